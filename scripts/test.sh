@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds everything and runs all tests: the normal build (with the Qt
+# program and its tests), the core under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# a short run of every fuzz target when clang is present.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+fuzz_seconds=${FUZZ_SECONDS:-20}
+
+cmake -S . -B build -G Ninja -DSCRIVAN_BENCH=ON
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVAN_GUI=OFF -DSCRIVAN_SANITIZE=ON
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+if command -v clang++ >/dev/null 2>&1; then
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DSCRIVAN_GUI=OFF -DSCRIVAN_TESTS=ON -DSCRIVAN_FUZZ=ON
+  targets=$(cmake --build build-fuzz --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p')
+  if [ -n "$targets" ]; then
+    cmake --build build-fuzz -j "$jobs" --target $targets
+    for t in $targets; do
+      corpus="build-fuzz/corpus/$t"
+      mkdir -p "$corpus"
+      seeds="tests/fuzz/seeds/${t#fuzz_}"
+      [ -d "$seeds" ] || seeds=""
+      echo "== $t for ${fuzz_seconds}s"
+      "build-fuzz/tests/fuzz/$t" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+        "$corpus" $seeds
+    done
+  fi
+fi
+echo "All tests passed."

@@ -1,0 +1,30 @@
+// The verbs of scrivan-tool. Each verb lives in its own source file and registers itself:
+//   static const ToolVerbRegistrar registrar{"pack", "pack IN OUT   store a text file as a container", runPack};
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace scrivan::tool {
+
+// A verb gets its arguments (without the program and verb names) and returns the exit status.
+using VerbFunction = int (*)(const std::vector<std::string>& args);
+
+struct ToolVerb {
+    const char* name;
+    const char* usage;
+    VerbFunction run;
+};
+
+std::vector<ToolVerb>& toolVerbs();
+
+struct ToolVerbRegistrar {
+    ToolVerbRegistrar(const char* name, const char* usage, VerbFunction run) {
+        toolVerbs().push_back({name, usage, run});
+    }
+};
+
+// Exit status for bad usage.
+constexpr int ExitUsage = 2;
+
+}  // namespace scrivan::tool

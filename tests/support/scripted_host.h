@@ -1,0 +1,39 @@
+// A host for tests: records every message and answers from a queue.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "foundation/host.h"
+
+namespace scrivan::test {
+
+class ScriptedHost final : public Host {
+public:
+    ScriptedHost();
+    ~ScriptedHost() override;
+
+    // Answers for the next messages, in order; when the queue is empty a message gets its default button.
+    void queueAnswer(int button) { answers_.push_back(button); }
+
+    int runMessageDialog(const MessageRequest& request) override;
+    void systemMessageBox(const std::string& caption, const std::string& text, int style) override;
+    bool openWithDesktop(const std::string& pathOrUrl) override;
+    void setWaitCursor(bool on) override;
+
+    std::vector<MessageRequest> messages;   // every message dialog, in order
+    std::vector<MessageRequest> systemBoxes;
+    std::vector<std::string> opened;        // what openWithDesktop was asked to open
+    bool openSucceeds = true;
+    int waitCount = 0;
+
+    // The text of the last message, or "" when none.
+    std::string lastText() const { return messages.empty() ? std::string() : messages.back().text; }
+
+private:
+    std::deque<int> answers_;
+    Host* previous_ = nullptr;
+};
+
+}  // namespace scrivan::test
