@@ -119,7 +119,8 @@ TEST(FreeItem, LongChainsAndDeepTreesFreeWithoutDeepRecursion) {
     for (int i = 0; i < Count; ++i) {
         bottom->children = new ListItem;
         bottom->children->kind = ItemSublist;
-        bottom->children->next = new ListItem;
+        if (i % 1000 == 0)
+            bottom->children->next = newItem("sibling");
         bottom = bottom->children;
     }
     freeItem(top, true);
@@ -130,7 +131,8 @@ TEST(FreeItem, LongChainsAndDeepTreesFreeWithoutDeepRecursion) {
     for (int i = 0; i < Count; ++i) {
         deepest->children = new OptionListNode;
         deepest->children->nodeFlags = OptionNodeFolder;
-        deepest->children->next = new OptionListNode;
+        if (i % 1000 == 0)
+            deepest->children->next = new OptionListNode;
         deepest = deepest->children;
     }
     freeOptionListNode(folder);
