@@ -2,7 +2,7 @@
 // (run under the address sanitizer, a leak or a freed child fails the test).
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -76,8 +76,12 @@ TEST(CreatedStamp, MonthDayYearAndTimeOrTheFallback) {
     EXPECT_EQ(formatCreatedStamp(nullptr), "01/01/1997 01:00:00");
     FileInfo sheet;
     stampCreated(sheet);
-    EXPECT_TRUE(std::regex_match(sheet.created.str(), std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)")))
-        << sheet.created.str();
+    const std::string shape = "dd/dd/dddd dd:dd:dd";
+    std::string stamp = sheet.created.str();
+    ASSERT_EQ(stamp.size(), shape.size()) << stamp;
+    for (size_t i = 0; i < shape.size(); ++i)
+        EXPECT_TRUE(shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(stamp[i])) != 0 : stamp[i] == shape[i])
+            << stamp;
 }
 
 TEST(FreeItem, WithChildrenFreesEveryLevelWithoutChildrenLeavesThem) {
