@@ -20,6 +20,13 @@ TEST(StringSet, MembershipDoesNotDependOnCase) {
     EXPECT_EQ(set.count(), 0u);
 }
 
+TEST(StringSet, CaseFoldingReachesBeyondAscii) {
+    StringSet set;
+    set.add("/Bücher/Ärger.chr");
+    EXPECT_TRUE(set.contains("/BÜCHER/ärger.CHR"));
+    EXPECT_FALSE(set.contains("/Bucher/Arger.chr"));
+}
+
 TEST(StringSet, IterationGivesEveryEntryInItsFirstSpelling) {
     StringSet set;
     set.add("/home/Ann/Zed.chr");

@@ -1,28 +1,14 @@
 // Free functions of the game-system records and the ordered insertion into an option-list tree.
 #include "foundation/records.h"
 
+#include "foundation/text.h"
+
 namespace scrivan {
-namespace {
-
-// Names of option-list nodes compare without case.
-int compareNodeNames(std::string_view a, std::string_view b) {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char ca = static_cast<unsigned char>(fold(a[i]));
-        unsigned char cb = static_cast<unsigned char>(fold(b[i]));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
-}  // namespace
 
 int insertOptionListNode(OptionListNode*& chain, OptionListNode* node) {
     OptionListNode** link = &chain;
     int position = 0;
-    while (*link && compareNodeNames((*link)->name, node->name) <= 0) {
+    while (*link && compareNoCaseText((*link)->name, node->name) <= 0) {
         link = &(*link)->next;
         ++position;
     }
