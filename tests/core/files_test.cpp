@@ -179,6 +179,10 @@ TEST_F(FilesTest, SearchesMatchPatternsWithoutCase) {
     EXPECT_FALSE(fileExists(at("*.chr")));
     EXPECT_FALSE(fileExists(at("none.txt")));
     EXPECT_EQ(findFiles(at("absent/*"), false).size(), 0u);
+
+    writeFile(root / "\xC3\x96lf.chr", "");  // Ölf.chr: "?" is one character, whatever its bytes
+    EXPECT_EQ(findFiles(at("?LF.CHR"), false).size(), 1u);
+    EXPECT_EQ(findFiles(at("\xC3\xB6*"), false).size(), 1u);  // ö*
 }
 
 TEST_F(FilesTest, MovingAndDeletingReportFailureAsMinusOne) {

@@ -45,6 +45,11 @@ TEST_F(PathsTest, NamesAreFoundWhateverTheirSeparatorsAndCase) {
         EXPECT_TRUE(fs::equivalent(found, hero)) << c.name;
     }
     EXPECT_EQ(locateFile(under("Examples/Nobody/hero.chr")), toFsPath(under("Examples/Nobody/hero.chr")));
+
+    fs::path accented = root / "\xC3\x84rger" / "\xC3\x89lan.chr";  // Ärger/Élan.chr
+    fs::create_directories(accented.parent_path());
+    std::ofstream(accented) << "x";
+    EXPECT_TRUE(fs::equivalent(locateFile(under("\xC3\xA4RGER\\\xC3\xA9LAN.CHR")), accented));  // äRGER\éLAN.CHR
 }
 
 TEST_F(PathsTest, AnExactNameWinsOverOneThatDiffersInCase) {

@@ -72,6 +72,8 @@ TEST_F(SettingsTest, NestedSectionsAndNamesWithoutCase) {
     EXPECT_EQ(readRegistryInt(key.get(), "rules\\dravik", "ARMOUR", 0), 1);
     EXPECT_EQ(readRegistryInt(key.get(), "Rules", "Armour", 0), 0);
     EXPECT_EQ(store.read("Rules\\Dravik", "Armour"), "1");
+    ASSERT_TRUE(writeRegistryInt(key.get(), "Rules\\Dr\xC3\xA4vik", "R\xC3\xBCstung", 2));  // Drävik, Rüstung
+    EXPECT_EQ(readRegistryInt(key.get(), "RULES\\DR\xC3\x84VIK", "R\xC3\x9CSTUNG", 0), 2);
 
     ASSERT_TRUE(writeRegistryInt(key.get(), "Preferences", "ShowTipWindow", 0));
     EXPECT_EQ(readSetting(key.get(), setting::ShowTipWindow), 0);  // stored as "showTipWindow"

@@ -16,6 +16,7 @@
 #include "foundation/paths.h"
 #include "foundation/registry_settings.h"
 #include "foundation/string_table.h"
+#include "foundation/text.h"
 
 namespace scrivan {
 namespace fs = std::filesystem;
@@ -49,27 +50,37 @@ bool syncToDisk(std::FILE* file) {
 
 bool hasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
 
-// "*" any run, "?" any one character; letters compared without case.
-bool matchesPattern(std::string_view name, std::string_view pattern) {
-    if (pattern == "*" || pattern == "*.*")
+// The characters of a text with their case folded.
+std::u32string foldedCodes(std::string_view text) {
+    std::string folded = foldCase(text);
+    std::u32string codes;
+    for (size_t i = 0; i < folded.size(); i = nextCharBoundary(folded, i))
+        codes += decodeUtf8(folded, i).code;
+    return codes;
+}
+
+// "*" any run, "?" any one character; characters compared without case.
+bool matchesPattern(std::string_view nameText, std::string_view patternText) {
+    if (patternText == "*" || patternText == "*.*")
         return true;
-    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    std::u32string name = foldedCodes(nameText);
+    std::u32string pattern = foldedCodes(patternText);
+    size_t n = 0, p = 0, starP = std::u32string::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
+        if (p < pattern.size() && pattern[p] == U'*') {
             starP = p++;
             starN = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || sameName(pattern.substr(p, 1), name.substr(n, 1)))) {
+        } else if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == name[n])) {
             ++p;
             ++n;
-        } else if (starP != std::string_view::npos) {
+        } else if (starP != std::u32string::npos) {
             p = starP + 1;
             n = ++starN;
         } else {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*')
+    while (p < pattern.size() && pattern[p] == U'*')
         ++p;
     return p == pattern.size();
 }
@@ -197,7 +208,7 @@ std::vector<FoundFile> findFiles(std::string_view pattern, bool foldersOnly) {
         found.push_back({name, isFolder});
     }
     std::sort(found.begin(), found.end(),
-              [](const FoundFile& a, const FoundFile& b) { return foldName(a.name) < foldName(b.name); });
+              [](const FoundFile& a, const FoundFile& b) { return compareNoCaseText(a.name, b.name) < 0; });
     return found;
 }
 
@@ -234,7 +245,7 @@ bool replaceFileKeepBackup(std::string_view newFile, std::string_view target) {
     fs::path destination = locateFile(target);
     fs::path backup = toFsPath(backupNameOf(fromFsPath(destination)));
     std::error_code error;
-    if (!sameName(fromFsPath(backup), fromFsPath(destination)) && settingOn(setting::MakeBackups) &&
+    if (!equalsNoCase(fromFsPath(backup), fromFsPath(destination)) && settingOn(setting::MakeBackups) &&
         fs::is_regular_file(destination, error) && !makeBackup(destination, backup, target))
         return false;
     fs::rename(source, destination, error);

@@ -3,15 +3,14 @@
 
 #include <system_error>
 
+#include "foundation/text.h"
+
 namespace scrivan {
 namespace fs = std::filesystem;
 
 namespace {
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-// ASCII-only until the shared case folding lands in the text layer.
-char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 size_t lastSeparator(std::string_view path) { return path.find_last_of("\\/"); }
 
@@ -47,7 +46,7 @@ std::optional<fs::path> findEntryNoCase(const fs::path& folder, const fs::path& 
     std::string wantedName = fromFsPath(wanted);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         fs::path name = it->path().filename();
-        if (sameName(fromFsPath(name), wantedName))
+        if (equalsNoCase(fromFsPath(name), wantedName))
             return folder / name;
     }
     return std::nullopt;
@@ -57,15 +56,6 @@ std::string programFolder;
 std::optional<std::string> sourceFolder;
 
 }  // namespace
-
-bool sameName(std::string_view a, std::string_view b) { return foldName(a) == foldName(b); }
-
-std::string foldName(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded)
-        c = foldAscii(c);
-    return folded;
-}
 
 fs::path toFsPath(std::string_view name) {
     std::u8string text;
@@ -141,7 +131,7 @@ std::string makeSheetRelativePath(std::string_view sheetPath, std::string_view f
         return std::string(fileName);
     std::string sheetFolder = withSlashes(getDirectoryPart(sheetPath));
     std::string fileFolder = withSlashes(getDirectoryPart(fileName));
-    if (!fileFolder.empty() && sameName(sheetFolder, fileFolder))
+    if (!fileFolder.empty() && equalsNoCase(sheetFolder, fileFolder))
         return fileNamePart(fileName);
     return std::string(fileName);
 }

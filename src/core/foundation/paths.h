@@ -15,11 +15,6 @@ constexpr size_t MaxPathChars = 259;
 // The folder below the source directory for temporary files and the delete list.
 inline constexpr std::string_view TempFolderName = "temp";
 
-// True when two file or setting names are the same without regard to letter case.
-bool sameName(std::string_view a, std::string_view b);
-// The name with its letter case folded: two names are the same when their folded forms are equal.
-std::string foldName(std::string_view name);
-
 // A stored name as a file-system path: "\" and "/" both separate folders; the text is UTF-8.
 std::filesystem::path toFsPath(std::string_view name);
 // A file-system path as UTF-8 text, with the platform's separators.

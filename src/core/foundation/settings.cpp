@@ -1,12 +1,12 @@
 // The in-memory settings store and the installed-store pointer.
 #include "foundation/settings.h"
 
-#include "foundation/paths.h"
+#include "foundation/text.h"
 
 namespace scrivan {
 
 std::optional<std::string> MemorySettingsStore::read(const std::string& section, const std::string& name) {
-    auto it = values_.find({foldName(section), foldName(name)});
+    auto it = values_.find({foldCase(section), foldCase(name)});
     if (it == values_.end())
         return std::nullopt;
     return it->second;
@@ -15,14 +15,14 @@ std::optional<std::string> MemorySettingsStore::read(const std::string& section,
 bool MemorySettingsStore::write(const std::string& section, const std::string& name, const std::string& text) {
     if (failWrites_)
         return false;
-    values_[{foldName(section), foldName(name)}] = text;
+    values_[{foldCase(section), foldCase(name)}] = text;
     return true;
 }
 
 bool MemorySettingsStore::remove(const std::string& section, const std::string& name) {
     if (failWrites_)
         return false;
-    values_.erase({foldName(section), foldName(name)});
+    values_.erase({foldCase(section), foldCase(name)});
     return true;
 }
 

@@ -1,7 +1,7 @@
 // Settings in QSettings, with sections and names found without case as the program expects.
 #include "platform/qsettings_store.h"
 
-#include "foundation/paths.h"
+#include "foundation/text.h"
 
 namespace scrivan {
 namespace {
@@ -18,7 +18,7 @@ QString matchNoCase(const QStringList& existing, const QString& wanted) {
         return wanted;
     std::string wantedText = wanted.toStdString();
     for (const QString& entry : existing)
-        if (sameName(entry.toStdString(), wantedText))
+        if (equalsNoCase(entry.toStdString(), wantedText))
             return entry;
     return wanted;
 }
