@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "foundation/registry_settings.h"
+#include "platform/path_display.h"
 #include "platform/qsettings_store.h"
 #include "platform/qt_host.h"
 
@@ -84,6 +85,18 @@ private slots:
             closeProgramKey(key);
         }
         setSettingsStore(previous);
+    }
+
+    void pathsAreShortenedToTheWindowsWidth() {
+        QWidget window;
+        std::string path = "/home/player/games/dravik/characters/hero.chr";
+        QFontMetrics metrics(window.font());
+        int full = metrics.horizontalAdvance(QString::fromStdString(path));
+        QCOMPARE(fitPathToWindow(&window, full, path), QString::fromStdString(path));
+        QString shorter = fitPathToWindow(&window, full - 1, path);
+        QCOMPARE(shorter, QStringLiteral("/home/player/games/dravik/.../hero.chr"));
+        QString shortest = fitPathToWindow(&window, 10, path);
+        QCOMPARE(shortest, QStringLiteral("/home/.../hero.chr"));
     }
 
     void saveDialogFollowsTheFileTypeWithTheExtension() {
