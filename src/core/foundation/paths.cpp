@@ -39,17 +39,21 @@ bool pathExists(const fs::path& path) {
     return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
 }
 
-// The entry of a folder whose name equals the wanted one without case, if any.
+// The entry of a folder whose name equals the wanted one without case, if any. When several do
+// ("Hero.chr" and "HERO.chr"), the first in byte order, so that the same one is always taken.
 std::optional<fs::path> findEntryNoCase(const fs::path& folder, const fs::path& wanted) {
     std::error_code error;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error);
     std::string wantedName = fromFsPath(wanted);
+    std::optional<std::string> best;
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        fs::path name = it->path().filename();
-        if (equalsNoCase(fromFsPath(name), wantedName))
-            return folder / name;
+        std::string name = fromFsPath(it->path().filename());
+        if (equalsNoCase(name, wantedName) && (!best || name < *best))
+            best = name;
     }
-    return std::nullopt;
+    if (!best)
+        return std::nullopt;
+    return folder / toFsPath(*best);
 }
 
 std::string programFolder;
