@@ -75,8 +75,8 @@ QWidget* QtHost::ownerWindow() const {
 }
 
 int QtHost::runMessageDialog(const MessageRequest& request) {
-    if (!QApplication::instance())
-        return ResultSuppressed;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return ResultSuppressed;  // no widgets without a widget application
     QPointer<QWidget> active = QApplication::activeWindow();
     std::function<void(int)> onHelp;
     if (helpViewer_)
