@@ -6,10 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "foundation/linked_list.h"
 #include "foundation/records.h"
+#include "foundation/host.h"
 
 namespace scrivan {
 namespace {
+
+static_assert(ChainNode<ListItem> && ChainNode<ItemOption> && ChainNode<OptionListNode> && ChainNode<DialogField> &&
+              ChainNode<Definition> && ChainNode<DataFileRef> && ChainNode<GameSystem> && ChainNode<MasterList> &&
+              ChainNode<OpenDataSheet> && ChainNode<StringDef> && ChainNode<CategoryBonus>);
 
 ListItem* newItem(const std::string& name, int kind = ItemPlain) {
     ListItem* item = new ListItem;
@@ -230,9 +236,25 @@ FileInfo* newFullSheet() {
     return sheet;
 }
 
-TEST(FreeSheet, FreesEveryListDialogAndDefinition) {
+// Records the wait-cursor switches, answering everything else as nothing happened.
+struct CursorLog final : Host {
+    CursorLog() : previous(setHost(this)) {}
+    ~CursorLog() override { setHost(previous); }
+    int runMessageDialog(const MessageRequest&) override { return 1; }
+    void systemMessageBox(const std::string&, const std::string&, int) override {}
+    bool openWithDesktop(const std::string&) override { return false; }
+    void setWaitCursor(bool on) override { switches.push_back(on); }
+    FileChoice chooseFile(const FileDialogRequest&) override { return {}; }
+    bool showHelp(const std::string&, const std::string&) override { return false; }
+    std::vector<bool> switches;
+    Host* previous;
+};
+
+TEST(FreeSheet, FreesEveryListDialogAndDefinitionUnderTheBusyCursor) {
+    CursorLog log;
     freeSheet(newFullSheet());
     freeSheet(nullptr);
+    EXPECT_EQ(log.switches, (std::vector<bool>{true, false}));
 }
 
 TEST(FreeSheet, ResourcesReleasedLeaveAnEmptyClosingRecord) {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "foundation/help_files.h"
+
 namespace scrivan {
 namespace {
 
@@ -249,9 +251,11 @@ void freeSheetContents(FileInfo* sheet) {
 void freeSheet(FileInfo* sheet) {
     if (!sheet)
         return;
+    showBusyCursor(true);
     releaseSheetResources(*sheet);
     clearFileInfo(sheet);
     delete sheet;
+    showBusyCursor(false);
 }
 
 }  // namespace scrivan
