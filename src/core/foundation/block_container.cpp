@@ -101,7 +101,8 @@ void ensureWindow(BlockInput& file, size_t wanted) {
 }
 
 int blockFault(BlockInput& file, BlockFault fault) {
-    file.fault = fault;
+    // A block cut short by a failed read is the read error, not a damaged file.
+    file.fault = file.source && file.source->failed() ? BlockFault::ReadError : fault;
     file.faultOffset = blockInputOffset(file);
     return -1;
 }
@@ -125,11 +126,8 @@ int readBlock(BlockInput& file, uint8_t* buffer, int capacity) {
         return -1;
     ensureWindow(file, MaxBlockBytes);
     size_t available = file.end - file.position;
-    if (available == 0) {
-        if (file.source && file.source->failed())
-            return blockFault(file, BlockFault::ReadError);
-        return 0;
-    }
+    if (available == 0)
+        return file.source && file.source->failed() ? blockFault(file, BlockFault::ReadError) : 0;
     const uint8_t* block = file.window + file.position;
     size_t filler = (block[0] >> 3) & 0x0F;
     if (available < filler + 2)

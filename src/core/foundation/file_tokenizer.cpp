@@ -49,30 +49,30 @@ int unterminatedString(StoredFileReader& reader, int line) {
 
 // ---- text form, token level ----
 
-// Collects a token's bytes up to a number of characters; the bytes beyond are dropped.
+// Collects a token's bytes up to a number of characters (as utf8Length counts them); the bytes
+// beyond are read and dropped.
 class TokenText {
 public:
-    TokenText(std::string& out, int maxChars) : out_(out), maxChars_(maxChars) { out_.clear(); }
+    TokenText(std::string& out, int maxChars)
+        : out_(out), maxChars_(static_cast<size_t>(maxChars)),
+          maxBytes_(maxChars >= NoCharLimit / 4 ? static_cast<size_t>(-1) : static_cast<size_t>(maxChars) * 4 + 4) {
+        out_.clear();
+    }
+    // The cut is made once the token is complete, so that it never splits a UTF-8 sequence.
+    ~TokenText() {
+        if (out_.size() > maxChars_ && utf8Length(out_) > maxChars_)
+            out_ = utf8Cut(out_, maxChars_);
+    }
 
     void add(int byte) {
-        if ((byte & 0xC0) != 0x80) {
-            full_ = chars_ >= maxChars_;
-            if (full_)
-                return;
-            ++chars_;
-            continuations_ = 0;
-        } else if (full_ || chars_ == 0 || ++continuations_ > 3) {
-            return;  // belongs to a dropped character, or is no part of a well-formed one
-        }
-        out_.push_back(static_cast<char>(byte));
+        if (out_.size() < maxBytes_)
+            out_.push_back(static_cast<char>(byte));
     }
 
 private:
     std::string& out_;
-    int maxChars_;
-    int chars_ = 0;
-    int continuations_ = 0;
-    bool full_ = false;
+    size_t maxChars_;
+    size_t maxBytes_;
 };
 
 bool isSeparator(int c) { return c == ' ' || c == '\t' || c == CharLineEnd; }
