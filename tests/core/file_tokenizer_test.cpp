@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <random>
-#include <variant>
 
 #include "foundation/file_token_writer.h"
 #include "foundation/file_tokenizer.h"
@@ -331,7 +330,9 @@ enum class Kind { Int16, Int32, Float, String, Keyword, WordInKeywordPosition, B
 
 struct Token {
     Kind kind;
-    std::variant<int32_t, float, std::string> value;
+    int32_t number = 0;   // Int16, Int32, Keyword
+    float real = 0.0f;    // Float
+    std::string text;     // the texts
 };
 
 std::string randomText(std::mt19937& random, size_t maxLength) {
@@ -353,26 +354,26 @@ std::vector<Token> randomTokens(std::mt19937& random, int count) {
     for (int i = 0; i < count; ++i) {
         Kind kind = static_cast<Kind>(random() % 9);
         switch (kind) {
-        case Kind::Int16: tokens.push_back({kind, static_cast<int32_t>(static_cast<int16_t>(random()))}); break;
-        case Kind::Int32: tokens.push_back({kind, static_cast<int32_t>(random())}); break;
+        case Kind::Int16: tokens.push_back({kind, static_cast<int16_t>(random()), 0.0f, ""}); break;
+        case Kind::Int32: tokens.push_back({kind, static_cast<int32_t>(random()), 0.0f, ""}); break;
         case Kind::Float: {
             float value = std::bit_cast<float>(static_cast<uint32_t>(random()));
-            tokens.push_back({kind, std::isnan(value) ? 0.5f : value});
+            tokens.push_back({kind, 0, std::isnan(value) ? 0.5f : value, ""});
             break;
         }
         case Kind::Keyword: {
             std::span<const KeywordEntry> table = storedKeywords();
-            tokens.push_back({kind, table[random() % table.size()].code});
+            tokens.push_back({kind, table[random() % table.size()].code, 0.0f, ""});
             break;
         }
         case Kind::WordInKeywordPosition: {
             std::string word = randomText(random, 20);
             if (lookupStoredKeyword(word) != NotAKeyword)
                 word += "x";  // the text form cannot tell a keyword's name from a word
-            tokens.push_back({kind, word});
+            tokens.push_back({kind, 0, 0.0f, word});
             break;
         }
-        default: tokens.push_back({kind, randomText(random, random() % 8 == 0 ? 3000 : 40)});
+        default: tokens.push_back({kind, 0, 0.0f, randomText(random, random() % 8 == 0 ? 3000 : 40)});
         }
     }
     return tokens;
@@ -380,20 +381,20 @@ std::vector<Token> randomTokens(std::mt19937& random, int count) {
 
 void writeToken(StoredFileWriter& writer, const Token& token, std::mt19937& random) {
     switch (token.kind) {
-    case Kind::Int16: writer.writeInt16(static_cast<int16_t>(std::get<int32_t>(token.value))); break;
-    case Kind::Int32: writer.writeInt32(std::get<int32_t>(token.value)); break;
-    case Kind::Float: writer.writeFloat(std::get<float>(token.value)); break;
-    case Kind::Keyword: writer.writeKeyword(std::get<int32_t>(token.value)); break;
+    case Kind::Int16: writer.writeInt16(static_cast<int16_t>(token.number)); break;
+    case Kind::Int32: writer.writeInt32(token.number); break;
+    case Kind::Float: writer.writeFloat(token.real); break;
+    case Kind::Keyword: writer.writeKeyword(token.number); break;
     case Kind::String:
-    case Kind::WordInKeywordPosition: writer.writeString(std::get<std::string>(token.value)); break;
+    case Kind::WordInKeywordPosition: writer.writeString(token.text); break;
     case Kind::Bytes: {
-        const std::string& bytes = std::get<std::string>(token.value);
+        const std::string& bytes = token.text;
         writer.writeInt32(static_cast<int32_t>(bytes.size()));
         writer.writeBytes(bytes);
         break;
     }
-    case Kind::Notes: writer.writeNotesText(std::get<std::string>(token.value)); break;
-    case Kind::RichText: writer.writeRichText(std::get<std::string>(token.value)); break;
+    case Kind::Notes: writer.writeNotesText(token.text); break;
+    case Kind::RichText: writer.writeRichText(token.text); break;
     }
     if (random() % 3 == 0)
         writer.endLine();
@@ -406,49 +407,49 @@ void expectToken(StoredFileReader& reader, const Token& token, size_t index) {
     case Kind::Int16: {
         int16_t value = 0;
         ASSERT_EQ(readInt16(reader, value), ReadOk);
-        EXPECT_EQ(value, std::get<int32_t>(token.value));
+        EXPECT_EQ(value, token.number);
         break;
     }
     case Kind::Int32: {
         int32_t value = 0;
         ASSERT_EQ(readInt32(reader, value), ReadOk);
-        EXPECT_EQ(value, std::get<int32_t>(token.value));
+        EXPECT_EQ(value, token.number);
         break;
     }
     case Kind::Float: {
         float value = 0;
         ASSERT_EQ(readFloat(reader, value), ReadOk);
-        EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(std::get<float>(token.value)));
+        EXPECT_EQ(std::bit_cast<uint32_t>(value), std::bit_cast<uint32_t>(token.real));
         break;
     }
     case Kind::Keyword:
-        EXPECT_EQ(readKeyword(reader, text, 31), std::get<int32_t>(token.value));
+        EXPECT_EQ(readKeyword(reader, text, 31), token.number);
         break;
     case Kind::WordInKeywordPosition:
         EXPECT_EQ(readKeyword(reader, text, NoCharLimit), reader.binary ? 0 : NotAKeyword);
-        EXPECT_EQ(text, std::get<std::string>(token.value));
+        EXPECT_EQ(text, token.text);
         break;
     case Kind::String:
         ASSERT_EQ(readString(reader, text, NoCharLimit), ReadOk);
-        EXPECT_EQ(text, std::get<std::string>(token.value));
+        EXPECT_EQ(text, token.text);
         break;
     case Kind::Bytes: {
         int32_t count = 0;
         ASSERT_EQ(readInt32(reader, count), ReadOk);
         ASSERT_EQ(readBytes(reader, text, count), ReadOk);
-        EXPECT_EQ(text, std::get<std::string>(token.value));
+        EXPECT_EQ(text, token.text);
         break;
     }
     case Kind::Notes: {
         std::optional<std::string> notes = readTextBlock(reader);
         ASSERT_TRUE(notes);
-        EXPECT_EQ(*notes, std::get<std::string>(token.value));
+        EXPECT_EQ(*notes, token.text);
         break;
     }
     case Kind::RichText: {
         std::optional<std::string> details = readRichTextBlock(reader);
         ASSERT_TRUE(details);
-        EXPECT_EQ(*details, std::get<std::string>(token.value));
+        EXPECT_EQ(*details, token.text);
         break;
     }
     }

@@ -27,6 +27,24 @@ bool MemoryByteSource::wholeData(std::span<const uint8_t>& data) const {
     return true;
 }
 
+size_t MemoryViewByteSource::read(uint8_t* dest, size_t size) {
+    size_t count = std::min(size, bytes_.size() - position_);
+    if (count > 0)
+        std::memcpy(dest, bytes_.data() + position_, count);
+    position_ += count;
+    return count;
+}
+
+bool MemoryViewByteSource::rewind() {
+    position_ = 0;
+    return true;
+}
+
+bool MemoryViewByteSource::wholeData(std::span<const uint8_t>& data) const {
+    data = bytes_;
+    return true;
+}
+
 FileByteSource::FileByteSource(const std::filesystem::path& path) {
 #ifdef _WIN32
     file_ = _wfopen(path.c_str(), L"rb");
@@ -121,6 +139,54 @@ bool rewindBlockInput(BlockInput& file) {
     return true;
 }
 
+namespace {
+
+// Key words of a length, padded to 32 bytes, for the whole-block fast path.
+struct WideKey {
+    uint8_t bytes[32];
+};
+const WideKey& wideKey(int length);
+
+// One block when the window holds a whole block of any length beyond the payload start and the
+// buffer has 32 bytes free: fixed-size copy and unscrambling. Returns the length, or 0 to take the
+// careful path (also for every malformed block, which that path reports).
+inline int readBlockFast(BlockInput& file, uint8_t* buffer) {
+    const uint8_t* block = file.window + file.position;
+    size_t filler = (block[0] >> 3) & 0x0F;
+    int length = (block[filler + 1] >> 1) & 0x1F;
+    if (length == 0)
+        return 0;
+    uint64_t words[4];
+    uint64_t keyWords[4];
+    std::memcpy(words, block + filler + 2, sizeof words);
+    std::memcpy(keyWords, wideKey(length).bytes, sizeof keyWords);
+    for (int i = 0; i < 4; ++i)
+        words[i] ^= keyWords[i];
+    std::memcpy(buffer, words, sizeof words);
+    file.position += filler + 2 + static_cast<size_t>(length);
+    return length;
+}
+
+}  // namespace
+
+int readBlocks(BlockInput& file, uint8_t* buffer, int capacity) {
+    constexpr size_t FastWindow = 2 + MaxBlockFiller + 32;
+    int filled = 0;
+    while (capacity - filled >= 32) {
+        if (file.end - file.position < FastWindow)
+            ensureWindow(file, FastWindow);
+        int length = 0;
+        if (file.end - file.position >= FastWindow && file.fault == BlockFault::None)
+            length = readBlockFast(file, buffer + filled);
+        if (length == 0)
+            length = readBlock(file, buffer + filled, capacity - filled);
+        if (length <= 0)
+            break;
+        filled += length;
+    }
+    return filled;
+}
+
 int readBlock(BlockInput& file, uint8_t* buffer, int capacity) {
     if (file.fault != BlockFault::None)
         return -1;
@@ -163,6 +229,18 @@ constexpr std::array<std::array<uint8_t, MaxBlockPayload>, MaxBlockPayload + 1> 
 }
 
 constexpr auto scrambleKeys = makeScrambleKeys();
+
+constexpr std::array<WideKey, MaxBlockPayload + 1> makeWideKeys() {
+    std::array<WideKey, MaxBlockPayload + 1> wide{};
+    for (size_t length = 1; length <= MaxBlockPayload; ++length)
+        for (size_t i = 0; i < length; ++i)
+            wide[length].bytes[i] = scrambleKeys[length][i];
+    return wide;
+}
+
+constexpr auto wideKeys = makeWideKeys();
+
+const WideKey& wideKey(int length) { return wideKeys[static_cast<size_t>(length)]; }
 
 void applyKeys(uint8_t* payload, int length) {
     if (length < 1 || length > MaxBlockPayload)

@@ -49,6 +49,19 @@ private:
     size_t position_ = 0;
 };
 
+// Bytes in memory that the caller keeps alive while the source is read (no copy).
+class MemoryViewByteSource final : public ByteSource {
+public:
+    explicit MemoryViewByteSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    size_t read(uint8_t* dest, size_t size) override;
+    bool rewind() override;
+    bool wholeData(std::span<const uint8_t>& data) const override;
+
+private:
+    std::span<const uint8_t> bytes_;
+    size_t position_ = 0;
+};
+
 // A file opened for reading.
 class FileByteSource final : public ByteSource {
 public:
@@ -99,6 +112,10 @@ inline int64_t blockInputOffset(const BlockInput& file) {
 // Reads one block into buffer and unscrambles it. Returns the payload length (1 to 31), 0 when the
 // file ends where a header byte would begin, or -1 for a damaged block (file.fault tells why).
 int readBlock(BlockInput& file, uint8_t* buffer, int capacity);
+
+// Reads whole blocks into buffer while one more of any length fits; stops at the end or at a damaged
+// block (file.fault tells why; the blocks before it are kept). Returns the payload bytes read.
+int readBlocks(BlockInput& file, uint8_t* buffer, int capacity);
 
 // The matched pair applied to each payload of 1 to 31 bytes, in place.
 void scrambleBlock(uint8_t* payload, int length);

@@ -39,13 +39,13 @@ void reportDamagedFile(StoredFileReader& reader) {
                        faultText(reader.file.fault), static_cast<long long>(reader.file.faultOffset));
 }
 
+}  // namespace
+
 void countLineEnd(StoredFileReader& reader) {
     ++reader.lineCount;
     if (reader.macroFeed)
         reader.macroFeed->countLineEnd();
 }
-
-}  // namespace
 
 bool openStoredFile(StoredFileReader& reader, const std::filesystem::path& path) {
     auto source = std::make_unique<FileByteSource>(path);
@@ -88,13 +88,10 @@ bool rewindStoredFile(StoredFileReader& reader) {
 
 bool refillReadBuffer(StoredFileReader& reader) {
     resetReadBuffer(reader);
-    while (!reader.blocksEnded && reader.bufferLength <= ReadBufferSize - MaxBlockPayload) {
-        int length = readBlock(reader.file, reader.readBuffer + reader.bufferLength,
-                               ReadBufferSize - reader.bufferLength);
-        if (length <= 0)
+    if (!reader.blocksEnded) {
+        reader.bufferLength = readBlocks(reader.file, reader.readBuffer, ReadBufferSize);
+        if (reader.file.fault != BlockFault::None || reader.bufferLength == 0)
             reader.blocksEnded = true;
-        else
-            reader.bufferLength += length;
     }
     if (reader.bufferLength > 0)
         return true;
@@ -102,16 +99,6 @@ bool refillReadBuffer(StoredFileReader& reader) {
     if (reader.file.fault != BlockFault::None && !reader.damaged)
         reportDamagedFile(reader);
     return false;
-}
-
-void countRawControl(StoredFileReader& reader, int c) {
-    int64_t at = payloadOffset(reader) - 1;
-    if (c == '\r') {
-        countLineEnd(reader);
-        reader.lastCarriageReturn = at;
-    } else if (c == '\n' && reader.lastCarriageReturn != at - 1) {
-        countLineEnd(reader);
-    }
 }
 
 size_t readRawBytes(StoredFileReader& reader, std::string& out, size_t n) {

@@ -71,8 +71,19 @@ bool rewindStoredFile(StoredFileReader& reader);
 
 // Refills the read buffer with the next blocks; false at the end (a damaged file is reported here).
 bool refillReadBuffer(StoredFileReader& reader);
+// Counts one line end (also in the macro stream while it is active).
+void countLineEnd(StoredFileReader& reader);
+
 // Line-end bookkeeping of readRawChar for the bytes 0 to 13.
-void countRawControl(StoredFileReader& reader, int c);
+inline void countRawControl(StoredFileReader& reader, int c) {
+    int64_t at = reader.payloadBase + reader.bufferPosition - 1;
+    if (c == '\r') {
+        countLineEnd(reader);
+        reader.lastCarriageReturn = at;
+    } else if (c == '\n' && reader.lastCarriageReturn != at - 1) {
+        countLineEnd(reader);
+    }
+}
 
 // Next payload byte (0 to 255), or -1 at the end or after damage. A carriage return, or a line feed
 // not directly after one, counts one line.
