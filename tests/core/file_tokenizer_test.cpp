@@ -152,7 +152,8 @@ TEST_F(Tokens, KeywordTable) {
     EXPECT_EQ(lookupStoredKeyword("univar"), 14);
     EXPECT_EQ(lookupStoredKeyword("item"), 14);
     EXPECT_EQ(lookupStoredKeyword("size"), 185);
-    for (std::string_view word : {"", "zzz", "a", "ende", "siz"})
+    for (std::string_view word : {std::string_view(""), std::string_view("zzz"), std::string_view("a"),
+                                  std::string_view("ende"), std::string_view("siz"), std::string_view("cat\0", 4)})
         EXPECT_EQ(lookupStoredKeyword(word), NotAKeyword) << word;
     EXPECT_STREQ(keywordName(14), "item");
     EXPECT_STREQ(keywordName(KwColumnSpacing), "columnSpacing");

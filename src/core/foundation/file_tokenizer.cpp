@@ -2,6 +2,7 @@
 // the typed and text readers, and their format errors.
 #include "foundation/file_tokenizer.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <limits>
@@ -68,12 +69,47 @@ public:
         if (out_.size() < maxBytes_)
             out_.push_back(static_cast<char>(byte));
     }
+    void addRun(const uint8_t* bytes, size_t count) {
+        if (out_.size() < maxBytes_)
+            out_.append(reinterpret_cast<const char*>(bytes), std::min(count, maxBytes_ - out_.size()));
+    }
 
 private:
     std::string& out_;
     size_t maxChars_;
     size_t maxBytes_;
 };
+
+// Bytes that stand for themselves inside a word, and inside a quoted string.
+struct PlainBytes {
+    bool word[256];
+    bool quoted[256];
+};
+
+constexpr PlainBytes makePlainBytes() {
+    PlainBytes plain{};
+    for (int c = 0; c < 256; ++c) {
+        plain.quoted[c] = c != '"' && c != '\\' && c != '\r' && c != '\n';
+        plain.word[c] = plain.quoted[c] && c != ' ' && c != '\t' && c != '#';
+    }
+    return plain;
+}
+
+constexpr PlainBytes plainBytes = makePlainBytes();
+
+// Takes the plain bytes that follow in the read buffer in one run. They hold no line end and no
+// escape, so the character level would give them unchanged; the macro feed is read one by one.
+void takePlainRun(StoredFileReader& reader, TokenText& text, const bool (&plain)[256]) {
+    if (reader.macroFeed)
+        return;
+    const uint8_t* begin = reader.readBuffer + reader.bufferPosition;
+    const uint8_t* end = reader.readBuffer + reader.bufferLength;
+    const uint8_t* p = begin;
+    while (p < end && plain[*p])
+        ++p;
+    text.addRun(begin, static_cast<size_t>(p - begin));
+    reader.bufferPosition += static_cast<int32_t>(p - begin);
+}
 
 bool isSeparator(int c) { return c == ' ' || c == '\t' || c == CharLineEnd; }
 
@@ -103,6 +139,7 @@ int skipSeparatorsAndComments(StoredFileReader& reader) {
 
 int readQuotedText(StoredFileReader& reader, TokenText& text) {
     for (;;) {
+        takePlainRun(reader, text, plainBytes.quoted);
         int c = readStringChar(reader);
         if (c == CharQuote) {
             reader.lastChar = '"';
@@ -124,6 +161,7 @@ int readWord(StoredFileReader& reader, int first, TokenText& text) {
         if (c == CharQuote)
             c = '"';  // a quote mark inside a word is part of it
         text.add(c);
+        takePlainRun(reader, text, plainBytes.word);
         c = readStringChar(reader);
         if (c == ' ' || c == '\t' || c == '#' || c == CharLineEnd || c == CharEnd)
             break;

@@ -232,12 +232,30 @@ std::span<const KeywordEntry> storedKeywords() { return keywordTable; }
 
 int compareKeywordNames(std::string_view a, std::string_view b) { return compareNames(a, b); }
 
+namespace {
+
+// compareNames against a terminated name, without measuring it first.
+int compareWithName(std::string_view text, const char* name) {
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+        unsigned char cn = static_cast<unsigned char>(lowerAscii(name[i]));
+        if (cn == 0)
+            return 1;  // the name is a prefix of the text
+        unsigned char ct = static_cast<unsigned char>(lowerAscii(text[i]));
+        if (ct != cn)
+            return ct < cn ? -1 : 1;
+    }
+    return name[i] == '\0' ? 0 : -1;
+}
+
+}  // namespace
+
 int lookupKeyword(std::string_view text, const KeywordEntry* table, int count) {
     int low = 0;
     int high = count - 1;
     while (low <= high) {
         int middle = low + (high - low) / 2;
-        int order = compareNames(text, table[middle].name);
+        int order = compareWithName(text, table[middle].name);
         if (order == 0)
             return table[middle].code;
         if (order < 0)
