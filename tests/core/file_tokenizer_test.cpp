@@ -222,7 +222,7 @@ TEST_F(Tokens, DamageEndsTokensAsAShownErrorNotAsTheEnd) {
     stored.insert(stored.end(), {0x00, 0x00});  // a block of length 0
     openStoredBytes(reader, stored, "test.chr");
     ASSERT_EQ(detectBinaryMode(reader, BinaryMark), ReadOk);
-    EXPECT_EQ(strings(), (std::vector<std::string>{"first", "second", "third", "<-8>"}));
+    EXPECT_EQ(strings(), (std::vector<std::string>{"first", "second", "<-8>"}));  // "third" may go on
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.lastText().find("damaged"), std::string::npos);
 

@@ -167,6 +167,8 @@ int readWord(StoredFileReader& reader, int first, TokenText& text) {
             break;
     }
     reader.lastChar = c == CharLineEnd ? '\n' : c;
+    if (c == CharEnd && reader.damaged)
+        return ReadShownError;  // the word may go on in the part that is lost
     if (c == '#')
         skipToLineEnd(reader);  // a comment right after a word
     return ReadOk;
