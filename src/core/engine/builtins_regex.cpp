@@ -1,8 +1,9 @@
-// The Eighth Edition regular-expression matcher: a parser into a small instruction program and a
-// breadth-first matcher over it (one pass over the text, thread lists in priority order).
+// The Eighth Edition regular-expression matcher (a parser into a small instruction program and a
+// breadth-first matcher over it, one pass over the text) and the character view of UTF-8 texts it reads.
 #include <algorithm>
 
 #include "engine/builtins.h"
+#include "foundation/text.h"
 
 namespace scrivan {
 
@@ -394,4 +395,23 @@ std::optional<PatternMatch> EighthEditionRegex::search(std::u32string_view text,
     return found;
 }
 
+namespace builtins {
+
+CharText toCharText(std::string_view text) {
+    CharText out;
+    out.chars.reserve(text.size());
+    out.offsets.reserve(text.size() + 1);
+    for (size_t pos = 0; pos < text.size();) {
+        Utf8Char c = decodeUtf8(text, pos);
+        out.chars.push_back(c.code);
+        out.offsets.push_back(pos);
+        pos += c.length ? c.length : 1;
+    }
+    out.offsets.push_back(text.size());
+    return out;
+}
+
+std::u32string toChars(std::string_view text) { return toCharText(text).chars; }
+
+}  // namespace builtins
 }  // namespace scrivan

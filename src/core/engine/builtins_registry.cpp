@@ -5,7 +5,6 @@
 #include "engine/expression.h"
 #include "engine/symbol_table.h"
 #include "engine/values.h"
-#include "foundation/text.h"
 
 namespace scrivan {
 
@@ -66,22 +65,6 @@ void takeArgument(BuiltinCall& call, int i) {
     call.result = call.args[i];
     call.args[i] = integerValue(0);
 }
-
-CharText toCharText(std::string_view text) {
-    CharText out;
-    out.chars.reserve(text.size());
-    out.offsets.reserve(text.size() + 1);
-    for (size_t pos = 0; pos < text.size();) {
-        Utf8Char c = decodeUtf8(text, pos);
-        out.chars.push_back(c.code);
-        out.offsets.push_back(pos);
-        pos += c.length ? c.length : 1;
-    }
-    out.offsets.push_back(text.size());
-    return out;
-}
-
-std::u32string toChars(std::string_view text) { return toCharText(text).chars; }
 
 }  // namespace builtins
 }  // namespace scrivan
