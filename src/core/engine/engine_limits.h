@@ -45,6 +45,8 @@ constexpr int MaxPropagationDepth = 3;
 
 // Slot array of a new table and its growth (a quarter of the present capacity).
 constexpr int SymbolTableStartSlots = 100;
+// The most elements an array may hold (a declaration or growth beyond fails with "No memory").
+constexpr int MaxArrayElements = 1 << 20;
 // An open array starts with room for this many elements.
 constexpr int OpenArrayStartElements = 10;
 

@@ -64,6 +64,7 @@ int setExprError(int code);
 // Sets the code and the quoted symbol text (cut to 64 characters).
 int setExprError(int code, std::string_view symbol);
 void setExprErrorElement(int element);
+int exprErrorElement();
 const std::string& exprErrorSymbol();
 
 // The text of an error code with its symbol text and element number filled in.

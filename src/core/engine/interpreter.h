@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "engine/opcodes.h"
 #include "engine/typed_value.h"
@@ -43,5 +44,17 @@ public:
 private:
     bool entered_;
 };
+
+}  // namespace scrivan
+
+namespace scrivan {
+
+struct Symbol;
+
+// While code runs, code that is replaced and symbols that are deleted stay allocated until the outermost
+// run ends, so that a run never executes freed code or reads a freed symbol.
+void retireCode(std::vector<ByteCode>&& code);
+// Deletes the symbol now, or when the outermost run ends.
+void disposeSymbol(Symbol* symbol);
 
 }  // namespace scrivan

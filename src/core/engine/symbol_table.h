@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/engine_limits.h"
 #include "engine/opcodes.h"
 #include "engine/typed_value.h"
 
@@ -64,7 +65,7 @@ struct Symbol {
 
     // Bookkeeping of the engine, not part of the formula model.
     SymbolHandle handle = 0;
-    std::string key;                  // the name folded for comparison without case
+    std::string key;                  // the name folded for comparison without case (the sort key)
     std::vector<Symbol*> linkedInto;  // the symbols whose dependants hold this one
     uint32_t walkMark = 0;            // stamps of the dependency walks
     uint32_t freshEpoch = 0;          // recomputed as an input in this change epoch
@@ -82,8 +83,32 @@ struct Symbol {
     void clear(SymbolFlag flag) { flags &= ~static_cast<uint32_t>(flag); }
 };
 
+namespace detail {
+struct HandleSlot {
+    Symbol* symbol;
+    SymbolHandle handle;  // the handle now living in this slot (its generation included)
+};
+extern std::vector<HandleSlot> handleSlots;
+}  // namespace detail
+
 // The symbol a handle refers to, or null when none lives under it.
-Symbol* symbolFromHandle(SymbolHandle handle);
+inline Symbol* symbolFromHandle(SymbolHandle handle) {
+    uint32_t index = handle & MaxLiveSymbols;
+    if (index >= detail::handleSlots.size())
+        return nullptr;
+    const detail::HandleSlot& slot = detail::handleSlots[index];
+    return slot.handle == handle ? slot.symbol : nullptr;
+}
+
+// Hash and equality of names without case, so that lookups need no folded copy of the name.
+struct NoCaseNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const;
+};
+struct NoCaseNameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
 
 struct SymbolTable {
     SymbolResolver resolver = nullptr;
@@ -109,12 +134,20 @@ struct SymbolTable {
     // Slot of a name, or the insertion index when absent; true when found.
     bool findSlot(std::string_view name, int* index);
 
+    // Every symbol, in no particular order (for walks over the whole table).
+    template <typename F>
+    void forEach(F&& f) const {
+        for (const auto& entry : index_)
+            f(entry.second);
+    }
+
 private:
     void sortSlots();
 
-    std::vector<std::unique_ptr<Symbol>> owned_;             // storage, by creation
-    std::unordered_map<std::string, Symbol*> index_;          // folded name -> symbol
-    std::vector<Symbol*> slots_;                              // sorted prefix + unsorted tail, nulls removed lazily
+    // Owns the symbols; keyed by name, compared without case.
+    std::unordered_map<std::string, Symbol*, NoCaseNameHash, NoCaseNameEqual> index_;
+    // A sorted prefix, then symbols added since the last sort; removed ones leave null until then.
+    std::vector<Symbol*> slots_;
     size_t sortedCount_ = 0;
     size_t holes_ = 0;
 };
