@@ -7,7 +7,7 @@
 
 #include "engine/expression.h"
 #include "engine/interpreter.h"
-#include "engine/no_case.h"
+#include "foundation/text.h"
 #include "engine/opcodes.h"
 #include "engine/symbol_table.h"
 
@@ -110,7 +110,7 @@ const BuiltinEntry* findBuiltin(std::string_view name) {
     size_t low = 0, high = BuiltinCount;
     while (low < high) {
         size_t middle = (low + high) / 2;
-        int order = compareTextsNoCase(name, Builtins[middle].name);
+        int order = compareNoCaseText(name, Builtins[middle].name);
         if (order == 0)
             return &Builtins[middle];
         if (order < 0)

@@ -7,7 +7,7 @@
 #include "engine/builtin_table.h"
 #include "engine/expression.h"
 #include "engine/expression_lexer.h"
-#include "engine/no_case.h"
+#include "foundation/text.h"
 #include "engine/symbol_table.h"
 #include "engine/values.h"
 
@@ -194,14 +194,14 @@ std::string Compiler::tokenSourceText(size_t start, size_t end) const {
 
 int Compiler::localIndex(std::string_view name) const {
     for (size_t i = 0; i < locals_.size(); ++i)
-        if (compareTextsNoCase(locals_[i], name) == 0)
+        if (compareNoCaseText(locals_[i], name) == 0)
             return static_cast<int>(i);
     return -1;
 }
 
 int Compiler::argumentIndex(std::string_view name) const {
     for (size_t i = 0; i < arguments_.size(); ++i)
-        if (compareTextsNoCase(arguments_[i], name) == 0)
+        if (compareNoCaseText(arguments_[i], name) == 0)
             return static_cast<int>(i) + 1;
     return 0;
 }

@@ -8,7 +8,7 @@
 #include "engine/builtin_table.h"
 #include "engine/engine_limits.h"
 #include "engine/expression.h"
-#include "engine/no_case.h"
+#include "foundation/text.h"
 #include "engine/opcodes.h"
 #include "engine/values.h"
 
@@ -36,12 +36,10 @@ bool isLetterAt(std::string_view text, size_t i, size_t* length) {
     *length = 1;
     if (c < 0x80)
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    char32_t cp = decodeCharAt(text, i, length);
-    if (cp >= StrayByteBase && cp < StrayByteBase + 0x100 && *length == 1)
-        return false;
-    if (cp < 0xC0)
-        return cp == 0xAA || cp == 0xB5 || cp == 0xBA;
-    return cp != 0xD7 && cp != 0xF7;
+    Utf8Char ch = decodeUtf8(text, i);
+    *length = ch.length;
+    // Scripts beyond those the case folding covers (from the Japanese kana on) count as letters too.
+    return ch.valid && (isLetterCode(ch.code) || ch.code >= 0x3040);
 }
 
 bool isIdentifierStart(std::string_view text, size_t i) {
@@ -131,8 +129,7 @@ size_t lexNumber(std::string_view text, size_t i, ExprToken& token, char* buffer
 // stretches whose characters (blanks included) join the name.
 size_t lexIdentifier(std::string_view text, size_t i, ExprToken& token, char* buffer, size_t size) {
     TokenText out{buffer, size};
-    size_t first;
-    decodeCharAt(text, i, &first);
+    size_t first = decodeUtf8(text, i).length;
     out.append(text.substr(i, first));
     i += first;
     while (!atEnd(text, i)) {
@@ -148,7 +145,7 @@ size_t lexIdentifier(std::string_view text, size_t i, ExprToken& token, char* bu
                 }
                 if (text[i] == '`')
                     break;
-                decodeCharAt(text, i, &n);
+                n = decodeUtf8(text, i).length;
                 out.append(text.substr(i, n));
                 i += n;
             }
@@ -191,7 +188,7 @@ int reservedWordToken(std::string_view name) {
     if (name.size() < 2 || name.size() > 8)
         return 0;
     for (const ReservedWord& word : ReservedWords) {
-        if (compareTextsNoCase(name, word.word) == 0)
+        if (compareNoCaseText(name, word.word) == 0)
             return word.token;
     }
     return 0;
@@ -283,10 +280,8 @@ size_t nextExprToken(std::string_view text, size_t i, ExprToken& token, char* bu
         return lexNumber(text, i, token, buffer, size);
     if (isIdentifierStart(text, i))
         return lexIdentifier(text, i, token, buffer, size);
-    size_t n;
-    decodeCharAt(text, i, &n);
     token.code = TokBadCharacter;
-    return i + n;
+    return i + decodeUtf8(text, i).length;
 }
 
 }  // namespace scrivan

@@ -10,7 +10,7 @@
 #include "engine/builtin_table.h"
 #include "engine/engine_limits.h"
 #include "engine/expression.h"
-#include "engine/no_case.h"
+#include "foundation/text.h"
 #include "engine/symbol_table.h"
 #include "engine/values.h"
 #include "foundation/message_style.h"
@@ -172,7 +172,7 @@ int binaryOperation(int op, TypedValue& left, TypedValue& right) {
                 return ErrNoMemory;
         }
         if (left.type == TypeString && right.type == TypeString) {
-            int32_t result = isComparison(op) ? comparisonResult(op, compareTextsNoCase(textOf(left), textOf(right))) : 0;
+            int32_t result = isComparison(op) ? comparisonResult(op, compareNoCaseText(textOf(left), textOf(right))) : 0;
             release(left);
             release(right);
             left = integerValue(result);

@@ -11,7 +11,7 @@
 #include "engine/expression_compiler.h"
 #include "engine/expression_lexer.h"
 #include "engine/interpreter.h"
-#include "engine/no_case.h"
+#include "foundation/text.h"
 #include "engine/values.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
@@ -71,22 +71,6 @@ void eraseFirst(std::vector<T*>& list, const T* item) {
 
 }  // namespace
 
-size_t NoCaseNameHash::operator()(std::string_view name) const {
-    // FNV-1a over the folded characters, so that a name and its folded key hash alike.
-    uint64_t hash = 1469598103934665603ull;
-    for (size_t i = 0; i < name.size();) {
-        size_t n;
-        char32_t c = foldChar(decodeCharAt(name, i, &n));
-        hash = (hash ^ static_cast<uint64_t>(c)) * 1099511628211ull;
-        i += n;
-    }
-    return static_cast<size_t>(hash);
-}
-
-bool NoCaseNameEqual::operator()(std::string_view a, std::string_view b) const {
-    return compareTextsNoCase(a, b) == 0;
-}
-
 // ---- Symbols and tables --------------------------------------------------------------------------
 
 Symbol::~Symbol() {
@@ -112,7 +96,6 @@ Symbol* SymbolTable::create(std::string_view name) {
         return nullptr;
     try {
         symbol->name.assign(name);
-        symbol->key = noCaseKey(name);
         symbol->handle = allocateHandle(symbol);
         if (!symbol->handle) {
             delete symbol;
@@ -121,7 +104,7 @@ Symbol* SymbolTable::create(std::string_view name) {
         symbol->slotPosition = slots_.size();
         slots_.push_back(symbol);
         try {
-            index_.emplace(symbol->key, symbol);
+            index_.emplace(symbol->name, symbol);
         } catch (...) {
             slots_.pop_back();
             throw;
@@ -147,7 +130,7 @@ static void unlinkEverywhere(Symbol* symbol) {
 
 void SymbolTable::remove(Symbol* symbol) {
     unlinkEverywhere(symbol);
-    index_.erase(symbol->key);
+    index_.erase(symbol->name);
     if (symbol->slotPosition < slots_.size() && slots_[symbol->slotPosition] == symbol) {
         slots_[symbol->slotPosition] = nullptr;
         ++holes_;
@@ -183,7 +166,7 @@ void SymbolTable::clear() {
 void SymbolTable::sortSlots() {
     if (sortedCount_ == slots_.size() && holes_ == 0)
         return;
-    auto byKey = [](const Symbol* a, const Symbol* b) { return a->key < b->key; };
+    auto byKey = [](const Symbol* a, const Symbol* b) { return compareNoCaseText(a->name, b->name) < 0; };
     size_t keptSorted = 0, out = 0;
     for (size_t i = 0; i < slots_.size(); ++i) {
         if (!slots_[i])
@@ -208,11 +191,10 @@ Symbol* SymbolTable::slot(int i) {
 
 bool SymbolTable::findSlot(std::string_view name, int* index) {
     sortSlots();
-    std::string key = noCaseKey(name);
-    auto it = std::lower_bound(slots_.begin(), slots_.end(), key,
-                               [](const Symbol* s, const std::string& k) { return s->key < k; });
+    auto it = std::lower_bound(slots_.begin(), slots_.end(), name,
+                               [](const Symbol* s, std::string_view n) { return compareNoCaseText(s->name, n) < 0; });
     *index = static_cast<int>(it - slots_.begin());
-    return it != slots_.end() && (*it)->key == key;
+    return it != slots_.end() && equalsNoCase((*it)->name, name);
 }
 
 SymbolTable* newSymbolTable() { return new (std::nothrow) SymbolTable; }
@@ -641,7 +623,7 @@ int readProcedureHeader(std::string_view text, ProcedureHeader& out) {
         if (token.code != TokIdentifier)
             return token.code == OpEnd ? setExprError(ErrIncompleteFunction) : setExprError(ErrSymbolExpectedForArgument);
         for (const std::string& argument : out.arguments)
-            if (compareTextsNoCase(argument, buffer) == 0)
+            if (compareNoCaseText(argument, buffer) == 0)
                 return setExprError(ErrDuplicateArgument, buffer);
         if (static_cast<int>(out.arguments.size()) >= MaxProcedureArguments)
             return setExprError(ErrBadProcedureDeclaration);

@@ -12,6 +12,7 @@
 #include "engine/engine_limits.h"
 #include "engine/opcodes.h"
 #include "engine/typed_value.h"
+#include "foundation/text.h"
 
 namespace scrivan {
 
@@ -65,7 +66,6 @@ struct Symbol {
 
     // Bookkeeping of the engine, not part of the formula model.
     SymbolHandle handle = 0;
-    std::string key;                  // the name folded for comparison without case (the sort key)
     std::vector<Symbol*> linkedInto;  // the symbols whose dependants hold this one
     uint32_t walkMark = 0;            // stamps of the dependency walks
     uint32_t freshEpoch = 0;          // recomputed as an input in this change epoch
@@ -99,16 +99,6 @@ inline Symbol* symbolFromHandle(SymbolHandle handle) {
     const detail::HandleSlot& slot = detail::handleSlots[index];
     return slot.handle == handle ? slot.symbol : nullptr;
 }
-
-// Hash and equality of names without case, so that lookups need no folded copy of the name.
-struct NoCaseNameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const;
-};
-struct NoCaseNameEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
-};
 
 struct SymbolTable {
     SymbolResolver resolver = nullptr;
@@ -145,7 +135,7 @@ private:
     void sortSlots();
 
     // Owns the symbols; keyed by name, compared without case.
-    std::unordered_map<std::string, Symbol*, NoCaseNameHash, NoCaseNameEqual> index_;
+    std::unordered_map<std::string, Symbol*, NoCaseHash, NoCaseEqual> index_;
     // A sorted prefix, then symbols added since the last sort; removed ones leave null until then.
     std::vector<Symbol*> slots_;
     size_t sortedCount_ = 0;

@@ -1,53 +1,19 @@
 // TypedValue ownership, conversions and comparisons.
 #include "engine/values.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
 
-#include "engine/no_case.h"
+#include "foundation/numbers.h"
+#include "foundation/text.h"
 #include "foundation/messages.h"
 
 namespace scrivan {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// Reads a number that may end in a fraction character: sign, whole digits (blanks passed over) and
-// one fraction character; characters after it are ignored.
-double readFractionNumber(std::string_view text) {
-    size_t i = 0;
-    double sign = 1.0;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        sign = text[i] == '-' ? -1.0 : 1.0;
-        ++i;
-    }
-    const size_t afterSign = i;
-    double whole = 0.0;
-    for (; i < text.size(); ++i) {
-        float fraction;
-        if (fractionAt(text.substr(i), &fraction) > 0)
-            return sign * (whole + fraction);
-        if (isDigit(text[i]))
-            whole = whole * 10.0 + (text[i] - '0');
-        else if (!isBlank(text[i]))
-            break;
-    }
-    showMessage("Poorly formatted floating point value: %s", std::string(text.substr(afterSign)).c_str());
-    return 0.0;
-}
-
-bool holdsFraction(std::string_view text) {
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        float f;
-        if (fractionAt(text.substr(i), &f) > 0)
-            return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -110,24 +76,7 @@ int32_t floatToInt(double value) {
     return static_cast<int32_t>(value);
 }
 
-int32_t leadingInteger(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
-    int64_t magnitude = 0;
-    for (; i < text.size() && isDigit(text[i]); ++i) {
-        magnitude = magnitude * 10 + (text[i] - '0');
-        if (magnitude > 2147483648LL)
-            magnitude = 2147483648LL;  // saturates like the run time's conversion
-    }
-    int64_t result = negative ? -magnitude : magnitude;
-    if (result > std::numeric_limits<int32_t>::max())
-        result = std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(result);
-}
+int32_t leadingInteger(std::string_view text) { return parseLeadingInt(text); }
 
 void forceInteger(TypedValue& value) {
     switch (value.type) {
@@ -161,11 +110,10 @@ void forceFloat(TypedValue& value) {
         return;
     case TypeString: {
         std::string_view text = textOf(value);
-        float fraction;
         double result;
         if (!text.empty() && (isDigit(text[0]) || text[0] == '+' || text[0] == '-' || text[0] == '.' ||
-                              fractionAt(text, &fraction) > 0))
-            result = holdsFraction(text) ? readFractionNumber(text) : textToDouble(text);
+                              fractionCharAt(text, 0) > 0))
+            result = parseNumber(text);
         else
             result = text.empty() ? 0.0 : 1.0;
         freeText(value.s);
@@ -178,55 +126,24 @@ void forceFloat(TypedValue& value) {
 }
 
 int forceString(TypedValue& value) {
-    char buffer[512];
-    std::to_chars_result written;
+    std::string text;
     switch (value.type) {
     case TypeString:
         return 1;
     case TypeInteger:
-        written = std::to_chars(buffer, buffer + sizeof buffer, value.i);
+        text = formatInteger(value.i);
         break;
     case TypeFloat:
-        written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value.f),
-                                std::chars_format::fixed, 6);
+        text = formatFixed(static_cast<double>(value.f), 6);
         break;
     default:
         showMessage("Error in forceString");
         return 0;
     }
-    char* text = newText(std::string_view(buffer, static_cast<size_t>(written.ptr - buffer)));
-    if (!text)
-        return 0;
-    value.type = TypeString;
-    value.s = text;
-    return 1;
+    return setTextValue(value, text) ? 1 : 0;
 }
 
-double textToDouble(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    // from_chars takes no sign and no hexadecimal or infinity forms here: the leading number only.
-    if (i >= text.size() || !(isDigit(text[i]) || text[i] == '.'))
-        return 0.0;
-    double result = 0.0;
-    const char* first = text.data() + i;
-    auto [end, error] = std::from_chars(first, text.data() + text.size(), result, std::chars_format::general);
-    if (error == std::errc::result_out_of_range) {
-        // Beyond double: a negative exponent or a zero whole part underflows to 0, anything else is infinite.
-        std::string_view number(first, static_cast<size_t>(end - first));
-        size_t exponent = number.find_first_of("eE");
-        bool tiny = exponent != std::string_view::npos && exponent + 1 < number.size() && number[exponent + 1] == '-';
-        bool wholeNonZero = number.substr(0, number.find_first_of(".eE")).find_first_not_of('0') != std::string_view::npos;
-        result = !tiny && wholeNonZero ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (error != std::errc()) {
-        return 0.0;
-    }
-    return negative ? -result : result;
-}
+double textToDouble(std::string_view text) { return parseLeadingDouble(text); }
 
 int compareValues(const TypedValue& a, const TypedValue& b) {
     if (a.type == b.type) {
@@ -236,7 +153,7 @@ int compareValues(const TypedValue& a, const TypedValue& b) {
         case TypeFloat:
             return a.f < b.f ? -1 : a.f > b.f ? 1 : 0;
         case TypeString: {
-            int order = compareTextsNoCase(textOf(a), textOf(b));
+            int order = compareNoCaseText(textOf(a), textOf(b));
             return order < 0 ? -1 : order > 0 ? 1 : 0;
         }
         default:
@@ -268,35 +185,17 @@ int compareNoCase(std::string_view a, std::string_view b, size_t n) {
                 return 0;  // both ended together: equal, though shorter than n
             return aEnded ? -1 : 1;
         }
-        size_t la, lb;
-        char32_t ca = foldChar(decodeCharAt(a, i, &la));
-        char32_t cb = foldChar(decodeCharAt(b, j, &lb));
-        if (ca != cb)
-            return static_cast<int>(ca) - static_cast<int>(cb);
-        i += la;
-        j += lb;
+        Utf8Char ca = decodeUtf8(a, i), cb = decodeUtf8(b, j);
+        char32_t fa = foldCaseCode(ca.code), fb = foldCaseCode(cb.code);
+        if (fa != fb)
+            return static_cast<int>(fa) - static_cast<int>(fb);
+        i += ca.length;
+        j += cb.length;
     }
     return 0;
 }
 
-size_t findNoCase(std::string_view text, std::string_view part) {
-    size_t n = 0;
-    for (size_t i = 0; i < part.size(); ++n) {
-        size_t len;
-        decodeCharAt(part, i, &len);
-        i += len;
-    }
-    for (size_t i = 0; i <= text.size();) {
-        if (compareNoCase(text.substr(i), part, n) == 0)
-            return i;
-        if (i == text.size())
-            break;
-        size_t len;
-        decodeCharAt(text, i, &len);
-        i += len;
-    }
-    return std::string_view::npos;
-}
+size_t findNoCase(std::string_view text, std::string_view part) { return findNoCaseText(text, part); }
 
 bool isNumber(std::string_view text) {
     if (text.empty())
@@ -305,12 +204,11 @@ bool isNumber(std::string_view text) {
     if (!(isDigit(first) || first == '+' || first == '-' || first == '.'))
         return false;
     for (size_t i = 1; i < text.size();) {
-        float f;
         if (isDigit(text[i]) || text[i] == '.') {
             ++i;
             continue;
         }
-        size_t n = fractionAt(text.substr(i), &f);
+        size_t n = fractionCharAt(text, i);
         if (n == 0)
             return false;
         i += n;
@@ -319,21 +217,10 @@ bool isNumber(std::string_view text) {
 }
 
 size_t fractionAt(std::string_view text, float* value) {
-    if (text.size() < 2 || static_cast<unsigned char>(text[0]) != 0xC2)
-        return 0;
-    switch (static_cast<unsigned char>(text[1])) {
-    case 0xBC:
-        *value = 0.25f;
-        return 2;
-    case 0xBD:
-        *value = 0.5f;
-        return 2;
-    case 0xBE:
-        *value = 0.75f;
-        return 2;
-    default:
-        return 0;
-    }
+    size_t length = fractionCharAt(text, 0);
+    if (length > 0)
+        *value = static_cast<float>(fractionValue(decodeUtf8(text, 0).code));
+    return length;
 }
 
 }  // namespace scrivan

@@ -59,23 +59,17 @@ int compareNoCase(std::string_view a, std::string_view b, size_t n);
 // Byte offset of the first place where part matches without case, or npos.
 size_t findNoCase(std::string_view text, std::string_view part);
 
-// The standard decimal-to-double reading of a text: leading blanks, sign, digits, point, exponent;
-// 0 when it holds no number. Never depends on the C locale.
+// The standard decimal-to-double reading of a text (parseLeadingDouble): leading blanks, sign, digits,
+// point, exponent; 0 when it holds no number.
 double textToDouble(std::string_view text);
-// A text's leading decimal integer (leading blanks, optional sign, digits), wrapping like 32-bit
-// arithmetic; 0 when no digit follows.
+// A text's leading decimal integer (parseLeadingInt): leading blanks, optional sign, digits, saturated.
 int32_t leadingInteger(std::string_view text);
 
 // True when the text reads as a number in formulas: a digit, "+", "-" or "." first, then only digits,
 // "." or the fraction characters ¼ ½ ¾ (a lone sign or point counts). False for the empty text.
 bool isNumber(std::string_view text);
 
-// The fraction characters, as their UTF-8 texts, and the value of one at the start of a text
-// (0 when the text does not start with one).
-inline constexpr std::string_view FractionQuarter = "\u00BC";
-inline constexpr std::string_view FractionHalf = "\u00BD";
-inline constexpr std::string_view FractionThreeQuarters = "\u00BE";
-// The length in bytes of the fraction character at the start of text (0 when there is none) and its value.
+// The length in bytes of the fraction character ¼ ½ ¾ at the start of text (0 when there is none) and its value.
 size_t fractionAt(std::string_view text, float* value);
 
 }  // namespace scrivan
