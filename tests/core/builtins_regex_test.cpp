@@ -108,6 +108,10 @@ TEST(EighthEditionRegex, RefusesExpressionsBeyondTheProgramLimit) {
     EXPECT_FALSE(regex.compile(std::u32string(MaxRegexInstructions + 1, U'a'), &reason));
     EXPECT_EQ(reason, "regular expression too big");
     EXPECT_TRUE(regex.compile(std::u32string(1000, U'a')));
+    std::u32string alternatives;
+    for (int i = 0; i < 2000; ++i) alternatives += U"x|";
+    ASSERT_TRUE(regex.compile(alternatives + U"b"));
+    EXPECT_EQ(regex.search(chars("ab"))->start, 1u);
 }
 
 }  // namespace

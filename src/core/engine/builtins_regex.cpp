@@ -221,7 +221,7 @@ public:
                 if (!emit(child)) return false;
             return true;
         case Node::Alternate:
-            return alternate(node.children, 0);
+            return alternate(node.children);
         case Node::Star:
             return star(node.children[0]);
         case Node::Plus:
@@ -239,18 +239,20 @@ private:
     }
     int here() const { return static_cast<int>(code_.size()); }
 
-    // split L1, L2; L1: first; jump end; L2: the rest...
-    bool alternate(const std::vector<Node>& branches, size_t i) {
-        if (i + 1 == branches.size()) return emit(branches[i]);
-        int split = here();
-        if (!add({Op::Split})) return false;
-        code_[split].x = here();
-        if (!emit(branches[i])) return false;
-        int jump = here();
-        if (!add({Op::Jump})) return false;
-        code_[split].y = here();
-        if (!alternate(branches, i + 1)) return false;
-        code_[jump].x = here();
+    // Each branch but the last: split (this branch first, else the next), the branch, a jump to the end.
+    bool alternate(const std::vector<Node>& branches) {
+        std::vector<int> jumps;
+        for (size_t i = 0; i + 1 < branches.size(); ++i) {
+            int split = here();
+            if (!add({Op::Split})) return false;
+            code_[split].x = here();
+            if (!emit(branches[i])) return false;
+            jumps.push_back(here());
+            if (!add({Op::Jump})) return false;
+            code_[split].y = here();
+        }
+        if (!emit(branches.back())) return false;
+        for (int jump : jumps) code_[jump].x = here();
         return true;
     }
     bool star(const Node& operand) {
