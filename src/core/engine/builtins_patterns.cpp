@@ -193,9 +193,7 @@ int splitIntoVariables(BuiltinCall& call, std::string_view text, const Pattern& 
     size_t start = 0;
     bool usedUp = false;
     for (int i = 2; i < call.argCount; ++i) {
-        // The name is copied: defining and setting variables may run formulas that reuse argument texts.
-        std::string name(textOf(call.args[i]));
-        Symbol* symbol = splitVariable(call.table, name);
+        Symbol* symbol = splitVariable(call.table, textOf(call.args[i]));
         if (!symbol) return setExprError(ErrBadFormat);
         std::string_view piece;
         if (!usedUp) {

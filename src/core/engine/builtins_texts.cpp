@@ -149,9 +149,8 @@ int builtinEval(BuiltinCall& call) {
         return ErrNone;
     }
     if (evaluationDepth() >= MaxEvaluationNesting) return setExprError(ErrTooComplicated);
-    std::string formula(textOf(call.args[0]));
     TypedValue value;
-    if (parseExp(call.table, formula, &value) != 0) return ExprError < 0 ? ExprError : setExprError(ErrInternal);
+    if (parseExp(call.table, textOf(call.args[0]), &value) != 0) return ExprError < 0 ? ExprError : setExprError(ErrInternal);
     if (value.type == TypeString) return setTextResult(call, textOf(value));  // out of the shared buffer
     call.result = value;
     return ErrNone;
