@@ -10,6 +10,7 @@
 #include "engine/expression.h"
 #include "engine/symbol_table.h"
 #include "engine/values.h"
+#include "foundation/paths.h"
 #include "foundation/random.h"
 #include "support/scripted_host.h"
 
@@ -153,6 +154,7 @@ TEST_F(ServiceBuiltins, FileexistsLooksForFilesOnly) {
     expectAll({
         {("fileexists(" + quoted + ", 'present.txt')").c_str(), "i:1"},
         {("fileexists('" + folder + "\\present.txt')").c_str(), "i:1"},
+        {("fileexists(" + quoted + ", 'PRESENT.TXT')").c_str(), "i:1"},  // names are found without case
         {("fileexists(" + quoted + ")").c_str(), "i:0"},  // a folder is no file
         {("fileexists(" + quoted + ", 'missing.txt')").c_str(), "i:0"},
         {"fileexists('')", "i:0"},
@@ -162,6 +164,13 @@ TEST_F(ServiceBuiltins, FileexistsLooksForFilesOnly) {
         {"fileexists()", "e:-7"},
         {"fileexists('a', 'b', 'c')", "e:-7"},
     });
+}
+
+TEST_F(ServiceBuiltins, GetsourcedirIgnoresItsArgument) {
+    std::string previousFolder = sourceDirectory();
+    setSourceDirectory("/data/game \u00BD");
+    expectAll({{"getsourcedir(0)", "s:/data/game \u00BD"}, {"getsourcedir('anything')", "s:/data/game \u00BD"}});
+    setSourceDirectory(previousFolder);
 }
 
 TEST_F(ServiceBuiltins, GetfilevalueAsksTheOtherSheet) {

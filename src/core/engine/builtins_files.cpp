@@ -1,5 +1,5 @@
-// The file built-ins: fileexists and getfilevalue. They only look at files and ask other sheets for
-// values; nothing is opened for writing and nothing is run.
+// The file built-ins: getsourcedir, fileexists and getfilevalue. They only look at files and ask other
+// sheets for values; nothing is opened for writing and nothing is run.
 #include <filesystem>
 #include <system_error>
 
@@ -7,23 +7,21 @@
 #include "engine/expression.h"
 #include "engine/symbol_table.h"
 #include "engine/values.h"
+#include "foundation/paths.h"
 #include "foundation/text.h"
 
 namespace scrivan::builtins {
 
 namespace {
 
-// The longest path fileexists looks at, in characters.
-constexpr size_t MaxFilePathChars = 259;
+int builtinGetsourcedir(BuiltinCall& call) { return setTextResult(call, sourceDirectory()); }
 
-// True when the path names an existing entry that is not a folder. Names may use "\" or "/".
-bool isExistingFile(std::string path) {
-    if (path.empty() || utf8Length(path) > MaxFilePathChars) return false;
-    for (char& c : path)
-        if (c == '\\') c = '/';
+// True when the path names an existing entry that is not a folder. Names may use "\" or "/" and, on a
+// case-sensitive file system, any letter case.
+bool isExistingFile(std::string_view path) {
+    if (path.empty() || utf8Length(path) > MaxPathChars) return false;
     std::error_code error;
-    std::filesystem::file_status status =
-        std::filesystem::status(std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+    std::filesystem::file_status status = std::filesystem::status(locateFile(path), error);
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
@@ -52,6 +50,7 @@ int builtinGetfilevalue(BuiltinCall& call) {
 }  // namespace
 
 void installFileBuiltins() {
+    setBuiltinFunction(IdGetsourcedir, builtinGetsourcedir);
     setBuiltinFunction(IdFileexists, builtinFileexists);
     setBuiltinFunction(IdGetfilevalue, builtinGetfilevalue);
 }
