@@ -116,6 +116,7 @@ TEST_F(TextBuiltins, FormatConversions) {
         {"format(\"50%\")", "s:50%"},
         {"format(\"%\u00BD\")", "s:\u00BD"},
         {"format(12)", "e:-18"},
+        {"format()", "e:-18"},
     });
     setUseFractions(false);
     EXPECT_EQ(evaluate("format(\"%d\", 3.5)"), "s:3.5");

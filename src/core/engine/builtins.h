@@ -140,8 +140,8 @@ enum BuiltinId : int {
     IdSetconfigparam = 61,
 };
 
-// The longest text a text built-in builds (replaceString, split pieces, format), in bytes: a longer
-// result fails with -39 ("Number too large") instead of exhausting memory.
+// The longest text replaceString and format build, in bytes: a longer result fails with -39
+// ("Number too large") instead of exhausting memory.
 constexpr size_t MaxBuiltinTextBytes = 16u << 20;
 
 // Argument i as a text (converted in place with forceString): 0, or -3 when the text cannot be made and
