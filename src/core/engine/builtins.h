@@ -54,6 +54,7 @@ const BuiltinServices& builtinServices();
 // groups. Matching works on characters (code points), is case-sensitive, picks the leftmost match and at
 // that place the alternatives and repetitions in the order the backtracking matcher of that syntax tries
 // them. It runs in time linear in the text for a given expression and never recurses per character.
+// A compiled expression keeps its work space between searches: one thread uses it at a time.
 struct PatternMatch {
     size_t start = 0;  // characters
     size_t end = 0;

@@ -292,6 +292,19 @@ struct ThreadList {
 struct EighthEditionRegex::Program {
     std::vector<Instruction> code;
     std::vector<CharClass> classes;
+    // The matcher's work space, kept between searches (a text with many matches searches often).
+    mutable ThreadList lists[2];
+    mutable std::vector<int> stack;
+    mutable uint32_t generation = 0;
+
+    // A stamp no pc of either list carries yet.
+    uint32_t nextGeneration() const {
+        if (++generation == 0) {
+            for (ThreadList& list : lists) std::fill(list.mark.begin(), list.mark.end(), 0);
+            generation = 1;
+        }
+        return generation;
+    }
 
     // Follows jumps, splits and anchors from pc (preferred branch first) and adds the threads that
     // wait for a character, and Match, in priority order.
@@ -367,19 +380,21 @@ bool EighthEditionRegex::compile(std::u32string_view expression, std::string* er
 std::optional<PatternMatch> EighthEditionRegex::search(std::u32string_view text, size_t from) const {
     if (!program_ || from > text.size()) return std::nullopt;
     const Program& prog = *program_;
-    size_t size = prog.code.size();
-    ThreadList current, next;
-    current.mark.assign(size, 0);
-    next.mark.assign(size, 0);
-    uint32_t generation = 1;
-    std::vector<int> stack;
+    ThreadList& current = prog.lists[0];
+    ThreadList& next = prog.lists[1];
+    for (ThreadList* list : {&current, &next}) {
+        list->threads.clear();
+        list->mark.resize(prog.code.size(), 0);
+    }
+    std::vector<int>& stack = prog.stack;
+    uint32_t generation = prog.nextGeneration();
     std::optional<PatternMatch> found;
 
     for (size_t pos = from;; ++pos) {
         // A new attempt starts here with the lowest priority, until some attempt has matched.
         if (!found) prog.addThread(current, generation, 0, pos, pos, text.size(), stack);
         if (current.threads.empty()) break;
-        ++generation;
+        generation = prog.nextGeneration();
         char32_t c = pos < text.size() ? text[pos] : 0;
         for (auto [pc, start] : current.threads) {
             const Instruction& in = prog.code[pc];
