@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <map>
+#include <set>
 
 #include "engine/builtins.h"
 #include "engine/expression.h"
@@ -196,6 +197,18 @@ TEST_F(ServiceBuiltins, RolldiceKeepsTheBestWithAFixedSeed) {
     });
     setBuiltinServices(fakeServices());
     EXPECT_EQ(evaluate("rolldice('3d6')"), "s:rolled 3d6");
+}
+
+TEST(StandardBuiltins, EveryFunctionButTheItemOnesIsInstalled) {
+    const std::set<std::string> itemBuiltins = {
+        "categorybonus", "childiteminfo", "countitems", "dialogfieldvalue", "evaluatedefault", "finditemvalue",
+        "getcategorylist", "incategory", "itemcheckexpression", "itemcostfunction", "iteminfo", "listentries",
+        "listiteminfo", "listoptions", "optcount", "optpresent", "opttextvalue", "optvalue", "parentiteminfo",
+        "totalitems", "totalitemvalues"};
+    for (const BuiltinEntry& entry : builtinTable()) {
+        bool installed = builtinFunction(entry.id) != nullptr;
+        EXPECT_EQ(installed, !itemBuiltins.count(entry.name)) << entry.name;
+    }
 }
 
 TEST(RollDiceKeepBest, RecordsEveryDieInDescendingOrder) {
