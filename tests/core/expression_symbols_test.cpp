@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <set>
 
 #include "engine/interpreter.h"
 #include "expression_test_support.h"
@@ -271,6 +272,27 @@ TEST_F(Symbols, ManySymbolsInRandomOrderKeepHandlesAndOrder) {
     EXPECT_EQ(table.count(), 0);
     for (auto [symbol, handle] : made)
         ASSERT_EQ(symbolFromHandle(handle), nullptr);
+}
+
+TEST_F(Symbols, LookupMatchesAModelThroughRandomAddsAndRemovals) {
+    std::mt19937 random(1);
+    std::set<std::string> live;
+    for (int step = 0; step < 60000; ++step) {
+        std::string name = "N" + std::to_string(random() % 2000);
+        Symbol* found = findSymbol(&table, name);
+        ASSERT_EQ(found != nullptr, live.count(name) > 0) << step << " " << name;
+        if (found && random() % 2) {
+            ASSERT_EQ(deleteSymbol(&table, found), 1);
+            live.erase(name);
+        } else if (!found) {
+            ASSERT_NE(defineVariable(&table, name, "1"), nullptr);
+            live.insert(name);
+        }
+    }
+    ASSERT_EQ(static_cast<size_t>(table.count()), live.size());
+    int i = 0;
+    for (const std::string& name : live)
+        ASSERT_EQ(table.slot(i++)->name, name);
 }
 
 TEST_F(Symbols, FreeingATableUnlinksItFromOtherTables) {
