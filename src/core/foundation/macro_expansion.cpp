@@ -96,9 +96,12 @@ bool copyPlainRun(MacroStream& s, MacroFrame& frame, bool active, int& previous)
     if (p == start)
         return true;
     frame.position = p;
-    s.workLeft -= p - start;
     previous = static_cast<unsigned char>(p[-1]);
-    return !active || appendExpansion(s, std::string_view(start, static_cast<size_t>(p - start)));
+    if (!active) {
+        s.workLeft -= p - start;
+        return true;
+    }
+    return appendExpansion(s, std::string_view(start, static_cast<size_t>(p - start)));
 }
 
 // Reads the top frame to its end.

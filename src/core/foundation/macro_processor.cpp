@@ -179,7 +179,6 @@ bool appendExpansion(MacroStream& s, std::string_view text) {
     if (needed > s.output.capacity())
         s.output.reserve(std::max(needed + ExpansionGrowth, s.output.capacity() * 2));
     s.output.append(text);
-    s.workLeft -= static_cast<int64_t>(text.size());
     return true;
 }
 

@@ -37,14 +37,17 @@ constexpr int MaxErrorTextChars = 511;         // the text of "$$error"
 constexpr int MaxExpTextChars = 511;           // the text of "$$exp"
 constexpr int MaxScanPatternChars = 255;
 constexpr int MaxScanGroups = 9;
+// The text a scan runs on: searching is quadratic in it with the standard library's matcher.
+constexpr int MaxScanSubjectChars = 1023;
 constexpr int MacroLookaheadSlots = 4;
 
 // Bounds that keep a hostile file from taking unbounded memory or time.
 constexpr size_t MaxMacroValueBytes = 31999;   // the text of one named value
 constexpr size_t MaxIncludeFileBytes = 16u << 20;
-// Expansion work (characters read from bodies and values, scan effort): every stream may spend the
-// base amount, and every character it takes from its file or include file adds to the allowance, so
-// the work stays proportional to the input however the macros call each other.
+// Expansion work that outputs nothing (statements, arguments, inactive text, scans; what is output
+// is bounded by MaxExpansionBytes per statement): every stream may spend the base amount, and every
+// character it takes from its file or include file adds to the allowance, so the work stays
+// proportional to the input however the macros call each other.
 constexpr int64_t ExpansionWorkBase = 16'000'000;
 constexpr int64_t ExpansionWorkPerInputChar = 256;
 

@@ -4,14 +4,17 @@
 
 #include "foundation/macro_internal.h"
 #include "foundation/messages.h"
+#include "foundation/text.h"
 
 namespace scrivan::macro {
 namespace {
 
+// The characters that a backslash keeps special in the extended grammar ("]" and "}" are ordinary
+// there already and may not be escaped).
 bool isExtendedSpecial(char c) {
     switch (c) {
-    case '.': case '[': case ']': case '(': case ')': case '|': case '?': case '+': case '*':
-    case '^': case '$': case '\\': case '{': case '}':
+    case '.': case '[': case '(': case ')': case '|': case '?': case '+': case '*': case '^': case '$':
+    case '\\': case '{':
         return true;
     default:
         return false;
@@ -48,8 +51,9 @@ size_t copyBracket(const std::string& pattern, size_t i, std::string& out) {
     return j + 1;
 }
 
-// The extended-grammar form of an Eighth Edition pattern: braces are ordinary characters, and a
-// backslash makes the next character ordinary whatever it is.
+// The extended-grammar form of an Eighth Edition pattern: braces are ordinary characters ("{" is
+// escaped, a lone "}" is ordinary in both), and a backslash makes the next character ordinary
+// whatever it is.
 bool toExtendedPattern(const std::string& pattern, std::string& out) {
     out.clear();
     for (size_t i = 0; i < pattern.size();) {
@@ -70,7 +74,7 @@ bool toExtendedPattern(const std::string& pattern, std::string& out) {
             i += 2;
             continue;
         }
-        if (c == '{' || c == '}')
+        if (c == '{')
             out.push_back('\\');
         out.push_back(c);
         ++i;
@@ -115,6 +119,8 @@ bool readScanHead(MacroStream& s, bool active, ScanStatement& scan) {
         std::string_view text = value.text;
         if (text.size() >= 3 && text.front() == '"' && text.back() == '"')
             text = text.substr(1, text.size() - 2);
+        if (utf8Length(text) > static_cast<size_t>(MaxScanSubjectChars))
+            return scanSyntax(s, "Value too long for $$scan: %s (line %d, macro %s)", scan.valueName);
         scan.subject.assign(text);
     }
     if (skipMacroSpace(s, true) != ',') {
@@ -156,7 +162,9 @@ bool runScanPattern(MacroStream& s, const ScanStatement& scan, std::vector<const
         pattern.assign(extended, scanFlags());
         if (pattern.mark_count() > static_cast<unsigned>(MaxScanGroups))
             throw std::regex_error(std::regex_constants::error_complexity);
-        s.workLeft -= static_cast<int64_t>(scan.subject.size() + 1) * static_cast<int64_t>(extended.size() + 1);
+        // The search tries every start, each in time bounded by the rest of the text and the pattern.
+        int64_t n = static_cast<int64_t>(scan.subject.size()) + 1;
+        s.workLeft -= n * n * (static_cast<int64_t>(extended.size()) + 1) / 8;
         if (!std::regex_search(scan.subject, match, pattern))
             match = std::smatch();
     } catch (const std::exception&) {
