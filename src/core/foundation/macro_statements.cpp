@@ -37,7 +37,7 @@ bool readValueReference(MacroStream& s, std::string& value) {
 
 // A double-quoted value, quotes included, up to the next quote not preceded by a backslash.
 bool readQuotedValue(MacroStream& s, const MacroDefinition& macro, std::string& value) {
-    value = "\"";
+    value.assign(1, '"');
     int chars = 1;
     int previous = 0;
     for (;;) {
