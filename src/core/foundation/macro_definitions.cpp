@@ -3,6 +3,7 @@
 
 #include "foundation/macro_internal.h"
 #include "foundation/messages.h"
+#include "foundation/text.h"
 
 namespace scrivan::macro {
 namespace {
@@ -130,11 +131,6 @@ bool readDelimited(BodyCursor& cursor, char delimiter, std::string& out) {
     return true;
 }
 
-bool startsWithNoCase(const std::string& text, size_t pos, const char* word) {
-    size_t n = std::strlen(word);
-    return text.size() - pos >= n && MacroNameEqual()(std::string_view(text).substr(pos, n), word);
-}
-
 // One description statement at cursor.pos (after its "$$word("); false after a message.
 bool readDescription(MacroStream& s, MacroDefinition& macro, int kind, BodyCursor& cursor) {
     const char* name = macro.name.c_str();
@@ -183,7 +179,7 @@ bool processMacroDescriptions(MacroStream& s, MacroDefinition& macro) {
             break;
         int kind = -1;
         for (int k = 0; k < 3 && kind < 0; ++k)
-            if (startsWithNoCase(body, found, words[k]))
+            if (startsWithNoCase(std::string_view(body).substr(found), words[k]))
                 kind = k;
         if (kind < 0) {
             kept.append(body, pos, found + 2 - pos);

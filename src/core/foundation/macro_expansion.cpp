@@ -4,6 +4,7 @@
 
 #include "foundation/macro_internal.h"
 #include "foundation/messages.h"
+#include "foundation/text.h"
 
 namespace scrivan::macro {
 namespace {
@@ -59,11 +60,10 @@ bool runBodyStatement(MacroStream& s, ConditionStack& levels) {
     std::string word = readMacroName(s, MaxStatementWordChars, true);
     if (word.empty())
         return argumentSyntax(s);
-    MacroNameEqual same;
     bool active = levels.current();
-    if (same(word, "ifdef") || same(word, "ifnull"))
-        return conditionOnValue(s, levels, same(word, "ifdef"));
-    if (same(word, "else")) {
+    if (equalsNoCase(word, "ifdef") || equalsNoCase(word, "ifnull"))
+        return conditionOnValue(s, levels, equalsNoCase(word, "ifdef"));
+    if (equalsNoCase(word, "else")) {
         if (levels.top == 0) {
             showMessageId(MsgIconError, StrMacroElseUnmatched, currentMacroName(s), s.line);
             return false;
@@ -72,7 +72,7 @@ bool runBodyStatement(MacroStream& s, ConditionStack& levels) {
             levels.active[levels.top] = !levels.active[levels.top];
         return true;
     }
-    if (same(word, "endif")) {
+    if (equalsNoCase(word, "endif")) {
         if (levels.top == 0) {
             showMessageId(MsgIconError, StrMacroEndifUnmatched, currentMacroName(s), s.line);
             return false;
@@ -80,9 +80,9 @@ bool runBodyStatement(MacroStream& s, ConditionStack& levels) {
         --levels.top;
         return true;
     }
-    if (same(word, "scan"))
+    if (equalsNoCase(word, "scan"))
         return macroScan(s, active);
-    if (same(word, "error"))
+    if (equalsNoCase(word, "error"))
         return macroErrorStatement(s, active);
     return runMacroStatement(s, &word, active);
 }

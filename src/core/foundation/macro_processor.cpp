@@ -15,11 +15,30 @@ using namespace macro;
 
 namespace {
 
-char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string& sourceDirectoryStorage() {
     static std::string directory;
     return directory;
+}
+
+bool isAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Names compared without case; ASCII names (all that the statements read) the quick way.
+bool sameName(std::string_view a, std::string_view b) {
+    if (!isAscii(a) || !isAscii(b))
+        return equalsNoCase(a, b);
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    return true;
 }
 
 void clearReadState(MacroStream& s) {
@@ -37,22 +56,6 @@ void clearReadState(MacroStream& s) {
 }
 
 }  // namespace
-
-size_t MacroNameHash::operator()(std::string_view name) const noexcept {
-    size_t hash = 1469598103934665603ull;
-    for (char c : name)
-        hash = (hash ^ static_cast<unsigned char>(foldAscii(c))) * 1099511628211ull;
-    return hash;
-}
-
-bool MacroNameEqual::operator()(std::string_view a, std::string_view b) const noexcept {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (foldAscii(a[i]) != foldAscii(b[i]))
-            return false;
-    return true;
-}
 
 void startMacroStream(MacroStream& stream, MacroSourceFunction source, void* sourceData,
                       std::string currentFile) {
@@ -222,9 +225,8 @@ bool setMacroDefine(MacroStream& stream, std::string_view name, std::string_view
 }
 
 int macroArgIndex(const MacroDefinition& macro, std::string_view name) {
-    MacroNameEqual equal;
     for (int i = 0; i < macro.argCount; ++i)
-        if (equal(macro.argNames[static_cast<size_t>(i)], name))
+        if (sameName(macro.argNames[static_cast<size_t>(i)], name))
             return i;
     return -1;
 }

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/text.h"
+
 namespace scrivan {
 
 struct SymbolTable;
@@ -112,23 +114,13 @@ struct MacroInclude {
     int line = 1;
 };
 
-// Case-blind hashing and comparison of ASCII names (macro and value names are letters and digits).
-struct MacroNameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const noexcept;
-};
-struct MacroNameEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept;
-};
-
 struct MacroStream {
     MacroSourceFunction source = nullptr;
     void* sourceData = nullptr;
     // Definitions in the order they were made, with a case-blind index.
     std::vector<std::unique_ptr<MacroDefinition>> macros;
-    std::unordered_map<std::string, MacroDefinition*, MacroNameHash, MacroNameEqual> macroIndex;
-    std::unordered_map<std::string, MacroValue, MacroNameHash, MacroNameEqual> values;
+    std::unordered_map<std::string, MacroDefinition*, NoCaseHash, NoCaseEqual> macroIndex;
+    std::unordered_map<std::string, MacroValue, NoCaseHash, NoCaseEqual> values;
     // Expansion text and its read position.
     std::string output;
     size_t outputPos = 0;

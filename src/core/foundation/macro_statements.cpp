@@ -183,13 +183,12 @@ bool runMacroStatement(MacroStream& s, const std::string* given, bool active) {
         pushBack(s, skipMacroSpace(s, true));
         name = readMacroName(s, MaxMacroNameChars, false);
     }
-    MacroNameEqual same;
-    if (same(name, "macro")) {
+    if (equalsNoCase(name, "macro")) {
         if (s.depth > 0)
             return refuseNested(name);
         return defineMacro(s);
     }
-    if (same(name, "include")) {
+    if (equalsNoCase(name, "include")) {
         if (s.depth > 0)
             return refuseNested(name);
         if (s.include) {
@@ -198,7 +197,7 @@ bool runMacroStatement(MacroStream& s, const std::string* given, bool active) {
         }
         return openMacroInclude(s);
     }
-    if (same(name, "define"))
+    if (equalsNoCase(name, "define"))
         return defineMacroValue(s, active);
     return invokeMacro(s, name, active);
 }
