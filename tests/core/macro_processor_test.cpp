@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/symbol_table.h"
 #include "foundation/macro_processor.h"
 #include "foundation/message_style.h"
 #include "support/scripted_host.h"
@@ -165,6 +166,60 @@ TEST(MacroProcessor, TenConditionLevelsAreAllowedEleventhIsRefused) {
     ASSERT_EQ(e.messages.size(), 1u);
     EXPECT_EQ(e.messages[0], "Maximum $$if nesting level exceeded in 'm' (line 1)");
     EXPECT_TRUE(e.failed);
+}
+
+TEST(MacroProcessor, ExpressionConditionsAndValues) {
+    const char* t = "$$macro t(a, b) {{$$if(a > 1)big$$else small$$endif:$$exp(\"a + b\")}}";
+    auto with = [&](const char* rest) { return std::string(t) + rest; };
+    struct C { std::string input; const char* output; };
+    std::vector<C> cases = {
+        {with("$$t(2, 3)"), "big:5"},
+        {with("$$t(1, 4)"), " small:5"},
+        {"$$define n 4\n$$macro m() {{$$if((n - 1) * 2 = 6 and \"(\" = \"(\")yes$$endif}}$$m()", "yes"},
+        {"$$macro m(a) {{$$if(a)set$$else unset$$endif}}$$m(x)$$m()", "set unset"},
+        {"$$macro m() {{$$exp('\"q\"')$$exp(\"1.5\")}}$$m()", "q1\xC2\xBD"},
+        // Not evaluated under an inactive level, so a bad expression there is no error.
+        {"$$macro m(a) {{$$ifdef(a)$$if(+ +)x$$endif$$exp(\"+ +\")$$endif.}}$$m()", "."},
+    };
+    for (const C& c : cases) {
+        Expansion e = expand(c.input);
+        EXPECT_EQ(e.text, c.output) << c.input;
+        EXPECT_TRUE(e.messages.empty()) << c.input << ": " << (e.messages.empty() ? "" : e.messages[0]);
+    }
+}
+
+TEST(MacroProcessor, ExpressionsEvaluateInTheTableHandedOver) {
+    SymbolTable* table = newSymbolTable();
+    ASSERT_NE(defineVariable(table, "limit", "2 + 3"), nullptr);
+    setMacroSymbolTable(table);
+    Expansion e = expand("$$macro m(a) {{$$exp(\"limit * a\")$$if(limit < a) over$$endif}}$$m(2)$$m(7)");
+    setMacroSymbolTable(nullptr);
+    freeSymbolTable(table);
+    EXPECT_EQ(e.text, "1035 over");
+    // Back to the private table, which knows no such variable.
+    EXPECT_EQ(expand("$$macro m() {{$$exp(\"7\")}}$$m()").text, "7");
+}
+
+TEST(MacroProcessor, ExpressionMessages) {
+    const std::string body = "$$macro b(a) {{";
+    struct C { std::string input; std::string prefix; };
+    std::vector<C> cases = {
+        {body + "$$if(a +)x$$endif}}$$b(1)", "Bad expression in $$if: "},
+        {body + "$$if (a)x$$endif}}$$b(1)", "Macro argument syntax error in 'b' (line 1)"},
+        {body + "$$if(a x$$endif}}$$b(1)", "Macro argument syntax error in 'b' (line 1)"},
+        {body + "$$if(" + std::string(512, '1') + ")x$$endif}}$$b(1)", "Macro argument syntax error in 'b' (line 1)"},
+        {body + "$$exp(a)}}$$b(1)", "Error reading string in $$exp (line 1, macro b)"},
+        {body + "$$exp \"a\")}}$$b(1)", "Missing '(' in $$exp (line 1, macro b)"},
+        {body + "$$exp(\"a\"}}$$b(1)", "Missing '(' in $$exp (line 1, macro b)"},
+        {body + "$$exp(\"a *\")}}$$b(1)", "Error in expression in $$exp: "},
+    };
+    for (const C& c : cases) {
+        Expansion e = expand(c.input);
+        ASSERT_EQ(e.messages.size(), 1u) << c.input;
+        EXPECT_EQ(e.messages[0].rfind(c.prefix, 0), 0u) << e.messages[0];
+        EXPECT_GT(e.messages[0].size(), c.prefix.size() - (c.prefix.back() == ' ' ? 0 : 1)) << e.messages[0];
+        EXPECT_TRUE(e.failed);
+    }
 }
 
 TEST(MacroProcessor, Scan) {

@@ -55,6 +55,23 @@ bool conditionOnValue(MacroStream& s, ConditionStack& levels, bool ifdef) {
     return pushCondition(s, levels, active);
 }
 
+// "$$if(" expression ")": evaluated while the current level is active.
+bool conditionOnExpression(MacroStream& s, ConditionStack& levels) {
+    std::string expression;
+    if (macroGetChar(s) != '(' || !readBalancedText(s, MaxConditionChars, expression))
+        return argumentSyntax(s);
+    bool active = false;
+    if (levels.current()) {
+        MacroExpressionResult result = evaluateMacroExpression(s, expression);
+        if (!result.ok) {
+            macroMessage("Bad expression in $$if: %s", result.errorText.c_str());
+            return false;
+        }
+        active = result.asInt != 0;
+    }
+    return pushCondition(s, levels, active);
+}
+
 // A "$$" word inside a body.
 bool runBodyStatement(MacroStream& s, ConditionStack& levels) {
     std::string word = readMacroName(s, MaxStatementWordChars, true);
@@ -63,6 +80,8 @@ bool runBodyStatement(MacroStream& s, ConditionStack& levels) {
     bool active = levels.current();
     if (equalsNoCase(word, "ifdef") || equalsNoCase(word, "ifnull"))
         return conditionOnValue(s, levels, equalsNoCase(word, "ifdef"));
+    if (equalsNoCase(word, "if"))
+        return conditionOnExpression(s, levels);
     if (equalsNoCase(word, "else")) {
         if (levels.top == 0) {
             showMessageId(MsgIconError, StrMacroElseUnmatched, currentMacroName(s), s.line);
@@ -84,6 +103,8 @@ bool runBodyStatement(MacroStream& s, ConditionStack& levels) {
         return macroScan(s, active);
     if (equalsNoCase(word, "error"))
         return macroErrorStatement(s, active);
+    if (equalsNoCase(word, "exp"))
+        return macroExp(s, active);
     return runMacroStatement(s, &word, active);
 }
 

@@ -99,8 +99,19 @@ bool substituteValue(MacroStream& s, const std::string& context, bool active, bo
 bool expandArgument(MacroStream& s, std::string_view value, std::string& out);
 bool macroScan(MacroStream& s, bool active);
 bool macroErrorStatement(MacroStream& s, bool active);
+bool macroExp(MacroStream& s, bool active);
 bool openMacroInclude(MacroStream& s);
 void closeMacroInclude(MacroStream& s);
+
+// Evaluates a "$$if" or "$$exp" text in the macro symbol table with the stream's arguments and
+// named values in reach. On failure errorText holds the engine's error text.
+struct MacroExpressionResult {
+    bool ok = false;
+    int asInt = 0;
+    std::string asText;
+    std::string errorText;
+};
+MacroExpressionResult evaluateMacroExpression(MacroStream& s, const std::string& expression);
 
 // A message whose text is written here, shown like the string-table ones (error icon).
 void macroMessage(const char* format, ...)
