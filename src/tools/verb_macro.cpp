@@ -6,15 +6,17 @@
 #include "foundation/host.h"
 #include "foundation/macro_processor.h"
 #include "foundation/message_style.h"
+#include "foundation/paths.h"
 #include "tool_verbs.h"
 
 namespace scrivan::tool {
 namespace {
 
-// Prints every message on stderr, prefixed with the position the stream is reading.
+// Prints every message on stderr, prefixed with the position the stream is reading; everything else
+// goes to the host that was installed before.
 class MacroToolHost final : public Host {
 public:
-    explicit MacroToolHost(const MacroStream& stream) : stream_(stream) {}
+    MacroToolHost(const MacroStream& stream, Host& inner) : stream_(stream), inner_(inner) {}
 
     int runMessageDialog(const MessageRequest& request) override {
         MacroPosition where = macroPosition(stream_);
@@ -24,17 +26,22 @@ public:
         ++messages;
         return defaultButtonOf(request.style);
     }
-    void systemMessageBox(const std::string& caption, const std::string& text, int) override {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    void systemMessageBox(const std::string& caption, const std::string& text, int style) override {
         ++messages;
+        inner_.systemMessageBox(caption, text, style);
     }
-    bool openWithDesktop(const std::string&) override { return false; }
-    void setWaitCursor(bool) override {}
+    bool openWithDesktop(const std::string& pathOrUrl) override { return inner_.openWithDesktop(pathOrUrl); }
+    void setWaitCursor(bool on) override { inner_.setWaitCursor(on); }
+    FileChoice chooseFile(const FileDialogRequest& request) override { return inner_.chooseFile(request); }
+    bool showHelp(const std::string& helpFile, const std::string& keyword) override {
+        return inner_.showHelp(helpFile, keyword);
+    }
 
     int messages = 0;
 
 private:
     const MacroStream& stream_;
+    Host& inner_;
 };
 
 std::string folderOf(const std::string& path) {
@@ -65,12 +72,12 @@ int runMacro(const std::vector<std::string>& args) {
         std::fprintf(stderr, "scrivan-tool macro: cannot read %s\n", file.c_str());
         return 1;
     }
-    setMacroSourceDirectory(sourceDir.empty() ? folderOf(file) : sourceDir);
+    setSourceDirectory(sourceDir.empty() ? folderOf(file) : sourceDir);
 
     MacroStream stream;
     MacroTextSource source{text, 0, &stream};
     startMacroStream(stream, readMacroTextSource, &source, file);
-    MacroToolHost toolHost(stream);
+    MacroToolHost toolHost(stream, host());
     Host* previous = setHost(&toolHost);
     std::string out;
     for (int c; (c = macroReadChar(stream)) >= 0;) {

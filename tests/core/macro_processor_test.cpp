@@ -12,6 +12,7 @@
 #include "engine/symbol_table.h"
 #include "foundation/macro_processor.h"
 #include "foundation/message_style.h"
+#include "foundation/paths.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {
@@ -332,6 +333,7 @@ TEST(MacroProcessor, MessagesByTrigger) {
         {body + "$$include common.inc}}$$b(1)", "$$include may not be nested inside a macro"},
         {"$$include missing.inc", "Unable to open include file 'missing.inc' (line 1)"},
         {"$$include", "Unable to open include file '' (line 1)"},
+        {"$$include C:common.inc", "Unable to open include file 'C:common.inc' (line 1)"},
         {m + "$$m 1", "Macro invocation m must be followed by '(' or tab (line 1)"},
         {m + "$$m($(nope))", "Undeclared value in macro argument list: nope"},
         {m + "$$m($(nope x))", "Missing ')' in macro argument list after nope"},
@@ -415,9 +417,10 @@ TEST(MacroProcessor, IncludeFiles) {
     std::string path = kFixtures + "/main.mds";
     std::string text;
     ASSERT_TRUE(readMacroTextFile(path, text));
-    setMacroSourceDirectory(kFixtures + "/source");
+    std::string previous = sourceDirectory();
+    setSourceDirectory(kFixtures + "/source");
     Expansion e = expand(text, path);
-    setMacroSourceDirectory("");
+    setSourceDirectory(previous);
     EXPECT_TRUE(e.messages.empty()) << (e.messages.empty() ? "" : e.messages[0]);
     EXPECT_EQ(e.text,
               "\"Macro Data Sheet file v. 1\"\n\n"

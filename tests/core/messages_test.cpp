@@ -73,5 +73,49 @@ TEST(Messages, PrintfVariantsCutAt255CharactersOnACharacterBoundary) {
     EXPECT_EQ(host.lastText().size(), 300u);  // the captioned variant has no limit
 }
 
+TEST(Messages, HelpVariantsCarryTheHelpContext) {
+    test::ScriptedHost host;
+    showMessageIdHelp(MsgOkCancel | MsgIconWarning, 138, StrRenameTemporaryFile, "a.tmp", "a.chr");
+    showMessageBoxHelp("Caption", MsgYesNo, 140, "Keep %s?", "it");
+    showMessage("plain");
+    ASSERT_EQ(host.messages.size(), 3u);
+    EXPECT_EQ(host.messages[0].helpContext, 138);
+    EXPECT_EQ(host.messages[0].text, "Unable to rename temporary file a.tmp to a.chr.");
+    EXPECT_EQ(host.messages[0].caption, "Warning");
+    EXPECT_EQ(host.messages[1].helpContext, 140);
+    EXPECT_EQ(host.messages[2].helpContext, 0);
+}
+
+TEST(Messages, OutOfMemoryIsStringThirtyThreeWithTheErrorStyle) {
+    test::ScriptedHost host;
+    showOutOfMemory();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Insufficient memory.");
+    EXPECT_EQ(host.messages[0].caption, "Error");
+    EXPECT_EQ(host.messages[0].style & MsgIconMask, MsgIconError);
+}
+
+TEST(Messages, AHostThatCannotShowTheDialogGivesMinusOne) {
+    test::ScriptedHost host;
+    host.queueAnswer(ResultSuppressed);
+    EXPECT_EQ(showMessageId(MsgIconError, StrInsufficientMemory), ResultSuppressed);
+}
+
+TEST(Messages, AboutVersionFillsTheFormatWithStringFiveTwelve) {
+    struct Case { std::string format; std::string text; } cases[] = {
+        {"Version %s", "Version 2.2.1"},
+        {"%s (100%%)", "2.2.1 (100%)"},
+        {"%d items, %s", "%d items, 2.2.1"},  // only %s takes the version
+        {"%s and %s", "2.2.1 and "},
+        {"no version", "no version"},
+        {"trailing %", "trailing %"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatAboutVersion(c.format), c.text) << c.format;
+    std::string longFormat(600, 'v');
+    EXPECT_EQ(formatAboutVersion(longFormat).size(), 511u);
+    EXPECT_EQ(formatAboutVersion(std::string(509, 'v') + "%s").size(), 511u);
+}
+
 }  // namespace
 }  // namespace scrivan

@@ -16,6 +16,8 @@ public:
     void systemMessageBox(const std::string&, const std::string&, int) override {}
     bool openWithDesktop(const std::string&) override { return false; }
     void setWaitCursor(bool) override {}
+    scrivan::FileChoice chooseFile(const scrivan::FileDialogRequest&) override { return {}; }
+    bool showHelp(const std::string&, const std::string&) override { return false; }
 };
 
 // Include names resolve beside the macro fixtures, so the include statements find real files.

@@ -28,4 +28,18 @@ bool ScriptedHost::openWithDesktop(const std::string& pathOrUrl) {
 
 void ScriptedHost::setWaitCursor(bool on) { waitCount += on ? 1 : -1; }
 
+FileChoice ScriptedHost::chooseFile(const FileDialogRequest& request) {
+    fileDialogs.push_back(request);
+    if (fileChoices_.empty())
+        return {};
+    FileChoice choice = std::move(fileChoices_.front());
+    fileChoices_.pop_front();
+    return choice;
+}
+
+bool ScriptedHost::showHelp(const std::string& helpFile, const std::string& keyword) {
+    helpCalls.push_back({helpFile, keyword});
+    return helpSucceeds;
+}
+
 }  // namespace scrivan::test

@@ -21,18 +21,32 @@ public:
     void systemMessageBox(const std::string& caption, const std::string& text, int style) override;
     bool openWithDesktop(const std::string& pathOrUrl) override;
     void setWaitCursor(bool on) override;
+    FileChoice chooseFile(const FileDialogRequest& request) override;
+    bool showHelp(const std::string& helpFile, const std::string& keyword) override;
+
+    // Answers for the next file dialogs, in order; when the queue is empty a dialog is cancelled.
+    void queueFileChoice(FileChoice choice) { fileChoices_.push_back(std::move(choice)); }
+
+    struct HelpCall {
+        std::string file;
+        std::string keyword;
+    };
 
     std::vector<MessageRequest> messages;   // every message dialog, in order
     std::vector<MessageRequest> systemBoxes;
     std::vector<std::string> opened;        // what openWithDesktop was asked to open
     bool openSucceeds = true;
     int waitCount = 0;
+    std::vector<FileDialogRequest> fileDialogs;  // every file dialog, in order
+    std::vector<HelpCall> helpCalls;             // every showHelp, in order
+    bool helpSucceeds = true;
 
     // The text of the last message, or "" when none.
     std::string lastText() const { return messages.empty() ? std::string() : messages.back().text; }
 
 private:
     std::deque<int> answers_;
+    std::deque<FileChoice> fileChoices_;
     Host* previous_ = nullptr;
 };
 

@@ -22,6 +22,9 @@ public:
     }
     bool openWithDesktop(const std::string&) override { return false; }
     void setWaitCursor(bool) override {}
+    // No prompt on the command line: every file dialog counts as cancelled.
+    FileChoice chooseFile(const FileDialogRequest&) override { return {}; }
+    bool showHelp(const std::string&, const std::string&) override { return false; }
 };
 
 StderrHost stderrHost;

@@ -1,8 +1,10 @@
-// The one way the core reaches the user: messages, questions, the shell and the wait cursor.
-// The program installs a Qt implementation; tests install a scripted host; the tool prints to stderr.
+// The one way the core reaches the user: messages, questions, file prompts, help, the shell and
+// the wait cursor. The program installs a Qt implementation; tests install a scripted host; the
+// tool prints to stderr.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace scrivan {
 
@@ -12,6 +14,35 @@ struct MessageRequest {
     std::string text;
     std::string caption;
     int helpContext = 0;
+};
+
+enum class FileDialogKind { Open, Save };
+
+// One entry of a file dialog's type list: "Character Sheets" with "*.chr;*.cst".
+struct FileFilter {
+    std::string description;
+    std::string patterns;  // wildcard patterns separated by ";"
+};
+
+// What the Open or Save dialog is asked to show.
+struct FileDialogRequest {
+    FileDialogKind kind = FileDialogKind::Open;
+    std::string title;
+    std::string folder;    // the start folder; empty: the current folder
+    std::string fileName;  // the proposed file name
+    std::vector<FileFilter> filters;
+    int filterIndex = 0;   // the type selected at the start, from 0
+    bool multipleSelection = false;
+    bool mustExist = false;         // Open: only existing files
+    bool confirmOverwrite = true;   // Save: ask before replacing a file
+    int helpContext = 0;            // what the dialog's Help button opens (0: no Help button)
+};
+
+// The answer of a file dialog: no paths when the user cancelled or the dialog failed.
+struct FileChoice {
+    std::vector<std::string> paths;  // full paths, in the order the dialog gave them
+    int filterIndex = 0;             // the type selected when the dialog ended
+    int error = 0;                   // the dialog's failure code; 0 for a plain cancel
 };
 
 class Host {
@@ -31,6 +62,13 @@ public:
 
     // Raises (on) or lowers (off) the wait cursor; the host counts.
     virtual void setWaitCursor(bool on) = 0;
+
+    // Runs the Open or Save dialog.
+    virtual FileChoice chooseFile(const FileDialogRequest& request) = 0;
+
+    // Opens a help file at the first topic whose keyword begins with the keyword given.
+    // Returns false when no help viewer could show it.
+    virtual bool showHelp(const std::string& helpFile, const std::string& keyword) = 0;
 };
 
 // The installed host. Before any is installed, a host that prints messages on stderr and answers

@@ -2,10 +2,12 @@
 // reading a plain macro text file.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "foundation/macro_internal.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
 #include "foundation/text.h"
 
 namespace scrivan {
@@ -26,70 +28,40 @@ std::string directoryPart(const std::string& path) {
     return std::string();
 }
 
-// The entry of a folder with that name: the exact name, else the first one equal without case.
-bool findEntry(const fs::path& folder, const std::string& name, fs::path& found) {
+// The file that a name read from a file stands for in a folder, or nothing. The name is joined to
+// the folder as text, as the stored names always were: a leading separator stays inside the folder,
+// and a drive prefix (":") cannot be part of such a path.
+std::optional<std::string> findIncludeFile(const std::string& folder, std::string_view name) {
+    while (!name.empty() && (name.front() == '/' || name.front() == '\\'))
+        name.remove_prefix(1);
+    if (name.empty() || name.find(':') != std::string_view::npos)
+        return std::nullopt;
+    fs::path candidate = locateFile(fromFsPath(toFsPath(folder.empty() ? "." : folder) / toFsPath(name)));
     std::error_code error;
-    fs::path exact = folder / name;
-    if (fs::exists(exact, error)) {
-        found = exact;
-        return true;
-    }
-    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::string entry = it->path().filename().string();
-        if (equalsNoCase(entry, name)) {
-            found = folder / entry;
-            return true;
-        }
-    }
-    return false;
-}
-
-// The file that a name read from a file stands for in a folder. The name is joined to the folder as
-// text, so a leading separator stays inside it; "\" and "/" both separate.
-bool resolveInFolder(const std::string& folder, const std::string& name, fs::path& file) {
-    fs::path current = folder.empty() ? fs::path(".") : fs::path(folder);
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t stop = name.find_first_of("/\\", start);
-        if (stop == std::string::npos)
-            stop = name.size();
-        std::string part = name.substr(start, stop - start);
-        start = stop + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            current /= "..";
-            continue;
-        }
-        fs::path next;
-        if (!findEntry(current, part, next))
-            return false;
-        current = std::move(next);
-    }
-    std::error_code error;
-    file = current;
-    return fs::is_regular_file(current, error);
+    if (!fs::is_regular_file(candidate, error))
+        return std::nullopt;
+    return fromFsPath(candidate);
 }
 
 }  // namespace
 
 bool readMacroTextFile(const std::string& path, std::string& text) {
+    fs::path file = toFsPath(path);
     std::error_code error;
-    if (!fs::is_regular_file(path, error))
+    if (!fs::is_regular_file(file, error))
         return false;
     // Read no more than the size the file reports, so that a file that never ends cannot hold the
     // reader (such files report no size).
-    std::uintmax_t size = fs::file_size(path, error);
+    std::uintmax_t size = fs::file_size(file, error);
     if (error || size > MaxIncludeFileBytes)
         return false;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     if (!in)
         return false;
-    text.assign(static_cast<size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    text.resize(static_cast<size_t>(in.gcount()));
-    text = decodeTextFile(text);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    text = decodeTextFile(bytes);
     return true;
 }
 
@@ -107,15 +79,15 @@ bool openMacroInclude(MacroStream& s) {
         c = macroGetChar(s);
     }
     pushBack(s, c);
-    std::string folders[2] = {directoryPart(s.currentFile), macroSourceDirectory()};
+    const std::string folders[2] = {directoryPart(s.currentFile), sourceDirectory()};
     auto include = std::make_unique<MacroInclude>();
-    if (!name.empty() && chars <= MaxIncludeNameChars) {
+    if (chars <= MaxIncludeNameChars) {
         for (int i = 0; i < 2; ++i) {
             if (i == 1 && folders[1].empty())
                 break;
-            fs::path file;
-            if (resolveInFolder(folders[i], name, file) && readMacroTextFile(file.string(), include->text)) {
-                include->path = file.string();
+            std::optional<std::string> file = findIncludeFile(folders[i], name);
+            if (file && readMacroTextFile(*file, include->text)) {
+                include->path = *file;
                 s.include = std::move(include);
                 return true;
             }

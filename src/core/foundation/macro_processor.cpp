@@ -17,11 +17,6 @@ namespace {
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string& sourceDirectoryStorage() {
-    static std::string directory;
-    return directory;
-}
-
 bool isAscii(std::string_view text) {
     for (char c : text)
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -236,10 +231,6 @@ MacroPosition macroPosition(const MacroStream& stream) {
         return {stream.include->path, stream.include->line};
     return {stream.currentFile, stream.line};
 }
-
-void setMacroSourceDirectory(std::string directory) { sourceDirectoryStorage() = std::move(directory); }
-
-const std::string& macroSourceDirectory() { return sourceDirectoryStorage(); }
 
 int readMacroTextSource(void* data) {
     auto* source = static_cast<MacroTextSource*>(data);

@@ -175,9 +175,6 @@ MacroPosition macroPosition(const MacroStream& stream);
 // The table in which "$$if" and "$$exp" evaluate (not owned). Until one is handed over, the macro
 // processor makes a private one on first use.
 void setMacroSymbolTable(SymbolTable* table);
-// The source directory in which include files are looked for after the current file's folder.
-void setMacroSourceDirectory(std::string directory);
-const std::string& macroSourceDirectory();
 
 // A source over text held in memory. It counts line ends (LF, CR LF or a lone CR) into the
 // stream's line, as a file's character source does.

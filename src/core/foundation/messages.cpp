@@ -127,6 +127,29 @@ int showMessageBoxHelp(const char* caption, int style, int helpContext, const ch
     return runMessageDlgHelp(text, caption ? caption : "", style, helpContext);
 }
 
+std::string formatAboutVersion(const std::string& format) {
+    std::string version = utf8Cut(loadString(StrVersion), MaxVersionChars);
+    std::string source = utf8Cut(format, MaxAboutChars);
+    std::string text;
+    bool versionUsed = false;
+    for (size_t i = 0; i < source.size(); ++i) {
+        char next = i + 1 < source.size() ? source[i + 1] : '\0';
+        if (source[i] == '%' && next == '%') {
+            text += '%';
+            ++i;
+        } else if (source[i] == '%' && next == 's') {
+            // The version is the one argument; a second "%s" has nothing to show.
+            if (!versionUsed)
+                text += version;
+            versionUsed = true;
+            ++i;
+        } else {
+            text += source[i];
+        }
+    }
+    return utf8Cut(text, MaxAboutChars);
+}
+
 int showOutOfMemory() { return showMessageId(MsgIconError, StrInsufficientMemory); }
 
 }  // namespace scrivan

@@ -21,6 +21,9 @@ extern int currentHelpContext;
 
 // The longest text of the printf and string-id variants, in characters.
 constexpr int MaxMessageChars = 255;
+// The About box's text and the version text inserted in it, in characters.
+constexpr int MaxAboutChars = 511;
+constexpr int MaxVersionChars = 127;
 
 // Style 0 (OK, information), empty caption, text cut at 255 characters.
 int showMessage(const char* format, ...) SCRIVAN_PRINTF(1, 2);
@@ -40,6 +43,10 @@ const char* captionForStyle(int style);
 
 // String 33 with the error style: the out-of-memory message everywhere.
 int showOutOfMemory();
+
+// The About box's text: the format (its "%s" stands for the version text, string 512) filled in,
+// at most 511 characters. Only "%s" and "%%" are conversions; any other "%" stays as written.
+std::string formatAboutVersion(const std::string& format);
 
 // printf into a std::string, without a length limit.
 std::string formatText(const char* format, ...) SCRIVAN_PRINTF(1, 2);

@@ -1,10 +1,12 @@
 // The in-memory settings store and the installed-store pointer.
 #include "foundation/settings.h"
 
+#include "foundation/text.h"
+
 namespace scrivan {
 
 std::optional<std::string> MemorySettingsStore::read(const std::string& section, const std::string& name) {
-    auto it = values_.find({section, name});
+    auto it = values_.find({foldCase(section), foldCase(name)});
     if (it == values_.end())
         return std::nullopt;
     return it->second;
@@ -13,14 +15,14 @@ std::optional<std::string> MemorySettingsStore::read(const std::string& section,
 bool MemorySettingsStore::write(const std::string& section, const std::string& name, const std::string& text) {
     if (failWrites_)
         return false;
-    values_[{section, name}] = text;
+    values_[{foldCase(section), foldCase(name)}] = text;
     return true;
 }
 
 bool MemorySettingsStore::remove(const std::string& section, const std::string& name) {
     if (failWrites_)
         return false;
-    values_.erase({section, name});
+    values_.erase({foldCase(section), foldCase(name)});
     return true;
 }
 

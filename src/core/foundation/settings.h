@@ -8,6 +8,8 @@
 
 namespace scrivan {
 
+// Sections and names are compared without case, as the program always has; a section may be
+// nested with "\" ("Rules\Dravik").
 class SettingsStore {
 public:
     virtual ~SettingsStore() = default;
@@ -16,6 +18,8 @@ public:
     // Stores the text; false when the store refused it.
     virtual bool write(const std::string& section, const std::string& name, const std::string& text) = 0;
     virtual bool remove(const std::string& section, const std::string& name) = 0;
+    // Makes the writes so far lasting (the end of a group of reads and writes).
+    virtual void flush() {}
 };
 
 // A store held in memory (tests, the tool).
@@ -28,6 +32,7 @@ public:
     void setFailWrites(bool fail) { failWrites_ = fail; }
 
 private:
+    // Keyed by the folded section and name.
     std::map<std::pair<std::string, std::string>, std::string> values_;
     bool failWrites_ = false;
 };

@@ -15,7 +15,10 @@ struct StringEntry {
 // Keep sorted by id.
 constexpr StringEntry kStrings[] = {
     {15, "Expression error: %s (%s)"},
+    {22, "Unable to rename temporary file %s to %s."},
     {33, "Insufficient memory."},
+    {45, "Quillstone Reri"},
+    {48, "scrivan"},
     {62, "Premature end in macro '%s' (line %d)"},
     {63, "Duplicate definition of macro '%s' (line %d)"},
     {64, "Macro syntax error in '%s' (line %d)"},
@@ -32,10 +35,19 @@ constexpr StringEntry kStrings[] = {
     {75, "%s may not be nested inside a macro"},
     {76, "Include files may not be nested (line %d)"},
     {77, "Unable to open include file '%s' (line %d)"},
+    {274, "The web page cannot be found.\r\n\r\n"
+          "Please visit the game publisher's web site for the latest pages and documents."},
     {512, "2.2.1"},
-    {9000, "scrivan"},
-    {9001, "Quillstone Reri"},
+    {515, "dravik\\html\\OnlineSupport.html"},
 };
+
+constexpr bool sortedById() {
+    for (size_t i = 1; i < std::size(kStrings); ++i)
+        if (kStrings[i - 1].id >= kStrings[i].id)
+            return false;
+    return true;
+}
+static_assert(sortedById(), "the string table must stay sorted by id");
 
 const StringEntry* findEntry(int id) {
     auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,

@@ -8,10 +8,13 @@ namespace scrivan {
 // Ids of the strings that code refers to by name.
 enum StringId : int {
     StrExpressionError = 15,       // "Expression error: %s (%s)"
+    StrRenameTemporaryFile = 22,   // "Unable to rename temporary file %s to %s."
     StrInsufficientMemory = 33,    // "Insufficient memory."
-    StrProductWord = 9000,         // the short product word
-    StrWindowTitle = 9001,         // the frame window's title
+    StrWindowTitle = 45,           // the frame window's title
+    StrProductWord = 48,           // the short product word, also the main settings section
+    StrWebPageNotFound = 274,      // the message when a web page or document cannot be opened
     StrVersion = 512,              // the version text
+    StrOnlineSupportPage = 515,    // the online-support page, below the source directory
 };
 
 // The string of an id, or the empty text when the table has none.

@@ -3,10 +3,21 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "foundation/host.h"
 
 namespace scrivan {
+
+// What the help viewer is asked to open: a help file (empty: the program's own) at a context
+// number, or at the first topic whose keyword begins with the keyword given.
+struct HelpRequest {
+    std::string file;
+    int context = 0;
+    std::string keyword;
+};
+// Returns false when it could not show the help.
+using HelpViewer = std::function<bool(const HelpRequest&)>;
 
 class QtHost final : public Host {
 public:
@@ -14,13 +25,18 @@ public:
     void systemMessageBox(const std::string& caption, const std::string& text, int style) override;
     bool openWithDesktop(const std::string& pathOrUrl) override;
     void setWaitCursor(bool on) override;
+    FileChoice chooseFile(const FileDialogRequest& request) override;
+    bool showHelp(const std::string& helpFile, const std::string& keyword) override;
 
-    // The window that owns messages when no other window is active.
+    // The window that owns messages when no other window is active, and over which they are centred.
     void setFrameWindow(QWidget* frame) { frame_ = frame; }
+    // The help viewer; until one is set, messages have no Help button and showHelp fails.
+    void setHelpViewer(HelpViewer viewer) { helpViewer_ = std::move(viewer); }
 
 private:
     QWidget* ownerWindow() const;
     QPointer<QWidget> frame_;
+    HelpViewer helpViewer_;
     int waitCount_ = 0;
 };
 

@@ -1,0 +1,209 @@
+// The message dialog as a user meets it: buttons by style in one centred row, the default button,
+// Help that leaves it open, Escape and the close box giving Cancel, wrapped text and the caption.
+#include <QtTest>
+
+#include <QLabel>
+#include <QPushButton>
+#include <functional>
+
+#include "foundation/help_files.h"
+#include "foundation/message_style.h"
+#include "foundation/messages.h"
+#include "platform/message_dialog.h"
+#include "platform/qt_host.h"
+
+using namespace scrivan;
+
+namespace {
+
+// Runs the action on the message dialog once it is the active modal window.
+void whenDialogShows(std::function<void(MessageDialog*)> action) {
+    QTimer::singleShot(0, [action] {
+        auto tries = std::make_shared<int>(0);
+        auto step = std::make_shared<std::function<void()>>();
+        *step = [action, tries, step] {
+            auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
+            if (dialog && dialog->isVisible()) {
+                action(dialog);
+            } else if (++*tries < 200) {
+                QTimer::singleShot(10, *step);
+            }
+        };
+        (*step)();
+    });
+}
+
+QStringList shownButtons(MessageDialog* dialog) {
+    QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    QStringList texts;
+    for (QPushButton* button : buttons)
+        if (button->isVisible())
+            texts << button->text();
+    return texts;
+}
+
+}  // namespace
+
+class MessageDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { setHost(&host_); host_.setHelpViewer(nullptr); }
+    void cleanup() { setHost(nullptr); }
+
+    void buttonsFollowTheStyle_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<int>("defaultId");
+        QTest::newRow("OK") << 0x00 << QStringList{"OK"} << 1;
+        QTest::newRow("OK Cancel") << 0x01 << QStringList{"OK", "Cancel"} << 1;
+        QTest::newRow("OK Cancel, second default") << 0x101 << QStringList{"OK", "Cancel"} << 2;
+        QTest::newRow("Yes No Cancel") << 0x23 << QStringList{"&Yes", "&No", "Cancel"} << 6;
+        QTest::newRow("Yes No") << 0x24 << QStringList{"&Yes", "&No"} << 6;
+        QTest::newRow("Yes No, No default") << 0x124 << QStringList{"&Yes", "&No"} << 7;
+        QTest::newRow("Yes No Cancel, No default") << 0x223 << QStringList{"&Yes", "&No", "Cancel"} << 7;
+        QTest::newRow("unknown buttons") << 0x07 << QStringList{"OK"} << 1;
+    }
+    void buttonsFollowTheStyle() {
+        QFETCH(int, style);
+        QFETCH(QStringList, buttons);
+        QFETCH(int, defaultId);
+        QStringList seen;
+        int defaultSeen = 0;
+        bool centred = false;
+        whenDialogShows([&](MessageDialog* dialog) {
+            seen = shownButtons(dialog);
+            QList<QPushButton*> all = dialog->findChildren<QPushButton*>();
+            int left = INT_MAX, right = 0, top = -1;
+            bool oneRow = true;
+            for (QPushButton* button : all) {
+                if (button->isDefault())
+                    defaultSeen = button->property("ctlId").toInt();
+                left = std::min(left, button->x());
+                right = std::max(right, button->x() + button->width());
+                oneRow = oneRow && (top < 0 || top == button->y());
+                top = button->y();
+            }
+            int margin = left - (dialog->width() - right);
+            centred = oneRow && std::abs(margin) <= 1;
+            QTest::keyClick(dialog, Qt::Key_Return);  // Enter presses the default button
+        });
+        int result = showMessageBox("Caption", style, "Question?");
+        QCOMPARE(seen, buttons);
+        QCOMPARE(defaultSeen, defaultId);
+        QVERIFY(centred);
+        QCOMPARE(result, defaultId);
+    }
+
+    void clickingAButtonGivesItsId() {
+        whenDialogShows([](MessageDialog* dialog) { dialog->button(ResultNo)->click(); });
+        QCOMPARE(showMessageBox("Unacceptable Value", 0x24, "Keep %d?", 5), int(ResultNo));
+    }
+
+    void escapeAndTheCloseBoxGiveCancel() {
+        whenDialogShows([](MessageDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+        QCOMPARE(showMessageBox("C", MsgYesNo, "Escape?"), int(ResultCancel));
+        whenDialogShows([](MessageDialog* dialog) { dialog->close(); });
+        QCOMPARE(showMessage("Close box?"), int(ResultCancel));
+    }
+
+    void captionTextAndIcon() {
+        QString title, text;
+        bool hasIcon = false;
+        whenDialogShows([&](MessageDialog* dialog) {
+            title = dialog->windowTitle();
+            text = dialog->findChild<QLabel*>(QStringLiteral("text"))->text();
+            hasIcon = !dialog->findChild<QLabel*>(QStringLiteral("icon"))->pixmap().isNull();
+            dialog->button(ResultOk)->click();
+        });
+        showMessageId(MsgIconWarning, 22, "a.tmp", "<b>a.chr</b>");
+        QCOMPARE(title, QStringLiteral("Warning"));
+        QCOMPARE(text, QStringLiteral("Unable to rename temporary file a.tmp to <b>a.chr</b>."));
+        QVERIFY(hasIcon);
+    }
+
+    void longTextsWrapAndGrowTheDialog() {
+        int shortHeight = 0, longHeight = 0, shortWidth = 0, longWidth = 0, rowTop = 0, textBottom = 0;
+        whenDialogShows([&](MessageDialog* dialog) {
+            shortHeight = dialog->height();
+            shortWidth = dialog->width();
+            dialog->button(ResultOk)->click();
+        });
+        showMessage("One short line.");
+        whenDialogShows([&](MessageDialog* dialog) {
+            longHeight = dialog->height();
+            longWidth = dialog->width();
+            auto* label = dialog->findChild<QLabel*>(QStringLiteral("text"));
+            QVERIFY(label->wordWrap());
+            textBottom = label->geometry().bottom();
+            rowTop = dialog->button(ResultOk)->y();
+            dialog->button(ResultOk)->click();
+        });
+        QString words = QStringLiteral("A rather long message that cannot fit on one line. ").repeated(8);
+        showMessageBox("Long", 0, "%s\r\nLast line.", words.toUtf8().constData());
+        QCOMPARE(longWidth, shortWidth);
+        QVERIFY(longHeight > shortHeight + 40);
+        QVERIFY(rowTop > textBottom);
+    }
+
+    void helpButtonAsksTheViewerAndLeavesTheDialogOpen() {
+        std::vector<HelpRequest> asked;
+        host_.setHelpViewer([&](const HelpRequest& request) {
+            asked.push_back(request);
+            return true;
+        });
+        QStringList seen;
+        bool openAfterHelp = false;
+        whenDialogShows([&](MessageDialog* dialog) {
+            seen = shownButtons(dialog);
+            dialog->button(HelpButtonId)->click();
+            openAfterHelp = dialog->isVisible();
+            dialog->button(ResultCancel)->click();
+        });
+        QCOMPARE(showMessageBoxHelp("Help?", MsgOkCancel, 138, "With help"), int(ResultCancel));
+        QCOMPARE(seen, (QStringList{"OK", "Cancel", "&Help"}));
+        QVERIFY(openAfterHelp);
+        QCOMPARE(asked.size(), size_t(1));
+        QCOMPARE(asked[0].context, 138);
+        QVERIFY(asked[0].file.empty());
+
+        QCOMPARE(host_.showHelp("dravik.hlp", "Dialog: Combat"), true);
+        QCOMPARE(asked.size(), size_t(2));
+        QCOMPARE(QString::fromStdString(asked[1].keyword), QStringLiteral("Dialog: Combat"));
+    }
+
+    void noHelpButtonWithoutAViewerOrAContext() {
+        QStringList withoutViewer, withoutContext;
+        whenDialogShows([&](MessageDialog* dialog) {
+            withoutViewer = shownButtons(dialog);
+            dialog->button(ResultOk)->click();
+        });
+        showMessageBoxHelp("Help?", 0, 138, "No viewer");
+        QCOMPARE(withoutViewer, QStringList{"OK"});
+        QCOMPARE(host_.showHelp("dravik.hlp", "x"), false);
+
+        host_.setHelpViewer([](const HelpRequest&) { return true; });
+        whenDialogShows([&](MessageDialog* dialog) {
+            withoutContext = shownButtons(dialog);
+            dialog->button(ResultOk)->click();
+        });
+        showMessageBox("Help?", 0, "No context");
+        QCOMPARE(withoutContext, QStringList{"OK"});
+    }
+
+    void theBusyCursorIsCounted() {
+        showBusyCursor(true);
+        showBusyCursor(true);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        showBusyCursor(false);
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        showBusyCursor(false);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+private:
+    QtHost host_;
+};
+
+QTEST_MAIN(MessageDialogTest)
+#include "message_dialog_test.moc"

@@ -1,0 +1,154 @@
+// The Qt side of the foundation services: the settings store over QSettings and the file dialogs.
+#include <QtTest>
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "foundation/registry_settings.h"
+#include "platform/path_display.h"
+#include "platform/qsettings_store.h"
+#include "platform/qt_host.h"
+
+using namespace scrivan;
+
+namespace {
+
+// Runs the action on the file dialog once it is the active modal window.
+void whenFileDialogShows(std::function<void(QFileDialog*)> action) {
+    auto tries = std::make_shared<int>(0);
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [action, tries, step] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible())
+            action(dialog);
+        else if (++*tries < 300)
+            QTimer::singleShot(10, *step);
+    };
+    QTimer::singleShot(0, *step);
+}
+
+void touch(const QString& path) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+}  // namespace
+
+class PlatformServicesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void settingsRoundTripThroughTheIniFile() {
+        QTemporaryDir dir;
+        QString ini = dir.filePath(QStringLiteral("settings.ini"));
+        {
+            QSettingsStore store(ini);
+            QVERIFY(store.write("Rules\\Dravik", "Armour", "1"));
+            QVERIFY(store.write("Preferences", "showTipWindow", "0"));
+            QVERIFY(store.write("AltFormat", "Dravik\\Skills", "Short"));
+            QVERIFY(store.write("Recent Files", "File0", "/home/me/hero.chr"));
+            QVERIFY(store.write("scrivan", "curDir", ""));
+        }
+        QSettings raw(ini, QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("Rules/Dravik/Armour")).toString(), QStringLiteral("1"));
+        QCOMPARE(raw.value(QStringLiteral("AltFormat/Dravik/Skills")).toString(), QStringLiteral("Short"));
+
+        QSettingsStore store(ini);
+        QCOMPARE(store.read("rules\\DRAVIK", "armour").value_or("missing"), std::string("1"));
+        QCOMPARE(store.read("Preferences", "ShowTipWindow").value_or("missing"), std::string("0"));
+        QCOMPARE(store.read("Recent Files", "File0").value_or("missing"), std::string("/home/me/hero.chr"));
+        QCOMPARE(store.read("scrivan", "curDir").value_or("missing"), std::string());
+        QVERIFY(!store.read("scrivan", "missing").has_value());
+
+        // A write in another case replaces the stored setting instead of adding a second one.
+        QVERIFY(store.write("preferences", "SHOWTIPWINDOW", "1"));
+        QSettings again(ini, QSettings::IniFormat);
+        again.beginGroup(QStringLiteral("Preferences"));
+        QCOMPARE(again.childKeys(), QStringList{QStringLiteral("showTipWindow")});
+        QCOMPARE(again.value(QStringLiteral("showTipWindow")).toString(), QStringLiteral("1"));
+        again.endGroup();
+        QVERIFY(store.remove("PREFERENCES", "showtipwindow"));
+        QVERIFY(!store.read("Preferences", "showTipWindow").has_value());
+    }
+
+    void settingsFunctionsWorkOverTheStore() {
+        QTemporaryDir dir;
+        QSettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
+        SettingsStore* previous = setSettingsStore(&store);
+        {
+            std::unique_ptr<ProgramKey> key = openProgramKey();
+            QVERIFY(writeSetting(key.get(), setting::MaxUndo, 75));
+            QCOMPARE(readSetting(key.get(), setting::MaxUndo), 75L);
+            QCOMPARE(readSetting(key.get(), setting::ConversionWait), 60L);
+            closeProgramKey(key);
+        }
+        setSettingsStore(previous);
+    }
+
+    void pathsAreShortenedToTheWindowsWidth() {
+        QWidget window;
+        std::string path = "/home/player/games/dravik/characters/hero.chr";
+        QFontMetrics metrics(window.font());
+        int full = metrics.horizontalAdvance(QString::fromStdString(path));
+        QCOMPARE(fitPathToWindow(&window, full, path), QString::fromStdString(path));
+        QString shorter = fitPathToWindow(&window, full - 1, path);
+        QCOMPARE(shorter, QStringLiteral("/home/player/games/dravik/.../hero.chr"));
+        QString shortest = fitPathToWindow(&window, 10, path);
+        QCOMPARE(shortest, QStringLiteral("/home/.../hero.chr"));
+    }
+
+    void saveDialogFollowsTheFileTypeWithTheExtension() {
+        QTemporaryDir dir;
+        QtHost host;
+        FileDialogRequest request;
+        request.kind = FileDialogKind::Save;
+        request.title = "Save Character Sheet";
+        request.folder = dir.path().toStdString();
+        request.fileName = "notes";  // without an extension: the type gives it one
+        request.filters = {{"Text Files", "*.txt"}, {"Character Templates", "*.cst;*.chr"}};
+        QString title;
+        whenFileDialogShows([&](QFileDialog* dialog) {
+            title = dialog->windowTitle();
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            types->setCurrentIndex(1);
+            emit types->activated(1);  // as when the user picks the entry
+            emit types->textActivated(types->itemText(1));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        FileChoice choice = host.chooseFile(request);
+        QCOMPARE(title, QStringLiteral("Save Character Sheet"));
+        QCOMPARE(choice.paths.size(), size_t(1));
+        QCOMPARE(QFileInfo(QString::fromStdString(choice.paths[0])).fileName(), QStringLiteral("notes.cst"));
+        QCOMPARE(choice.filterIndex, 1);
+    }
+
+    void openDialogGivesTheChosenFilesOrNothing() {
+        QTemporaryDir dir;
+        touch(dir.filePath(QStringLiteral("hero.chr")));
+        touch(dir.filePath(QStringLiteral("elf.chr")));
+        QtHost host;
+        FileDialogRequest request;
+        request.title = "Open Character Sheet";
+        request.folder = dir.path().toStdString();
+        request.filters = {{"Character Sheets", "*.chr"}};
+        request.mustExist = true;
+        whenFileDialogShows([](QFileDialog* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("hero.chr"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        FileChoice choice = host.chooseFile(request);
+        QCOMPARE(choice.paths.size(), size_t(1));
+        QCOMPARE(QFileInfo(QString::fromStdString(choice.paths[0])).canonicalFilePath(),
+                 QFileInfo(dir.filePath(QStringLiteral("hero.chr"))).canonicalFilePath());
+
+        whenFileDialogShows([](QFileDialog* dialog) { dialog->reject(); });
+        choice = host.chooseFile(request);
+        QVERIFY(choice.paths.empty());
+        QCOMPARE(choice.error, 0);
+    }
+};
+
+QTEST_MAIN(PlatformServicesTest)
+#include "platform_services_test.moc"
