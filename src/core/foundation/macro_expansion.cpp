@@ -181,6 +181,7 @@ bool expandText(MacroStream& s, const MacroDefinition* macro, const std::vector<
         s.output.clear();
         s.outputPos = 0;
     }
+    s.workLeft -= ExpansionWorkPerFrame;
     MacroFrame& frame = s.frames[static_cast<size_t>(s.depth)];
     frame.macro = macro;
     frame.values = values;

@@ -50,8 +50,9 @@ constexpr size_t MaxIncludeFileBytes = 16u << 20;
 // is bounded by MaxExpansionBytes per statement): every stream may spend the base amount, and every
 // character it takes from its file or include file adds to the allowance, so the work stays
 // proportional to the input however the macros call each other.
-constexpr int64_t ExpansionWorkBase = 16'000'000;
+constexpr int64_t ExpansionWorkBase = 4'000'000;
 constexpr int64_t ExpansionWorkPerInputChar = 256;
+constexpr int64_t ExpansionWorkPerFrame = 64;  // what starting an expansion costs beyond its characters
 
 // String ids of the macro processor's messages (all shown with the error icon).
 enum MacroStringId : int {
