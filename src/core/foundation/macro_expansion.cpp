@@ -1,7 +1,5 @@
 // Expansion of macro bodies and substituted values: frames, condition levels, "$(" substitutions
 // and the statements that only bodies know.
-#include <cstring>
-
 #include "foundation/macro_internal.h"
 #include "foundation/messages.h"
 #include "foundation/text.h"
@@ -108,11 +106,12 @@ bool runBodyStatement(MacroStream& s, ConditionStack& levels) {
     return runMacroStatement(s, &word, active);
 }
 
-// Copies a run of ordinary characters of the current frame straight to the output.
+// Copies a run of ordinary characters of the current frame straight to the output (a NUL byte ends a
+// text, as the character reader takes it).
 bool copyPlainRun(MacroStream& s, MacroFrame& frame, bool active, int& previous) {
     const char* start = frame.position;
     const char* p = start;
-    while (p != frame.end && *p != '$' && *p != '"')
+    while (p != frame.end && *p != '$' && *p != '"' && *p != '\0')
         ++p;
     if (p == start)
         return true;
