@@ -58,6 +58,10 @@ MacroExpressionResult evaluateMacroExpression(MacroStream& s, const std::string&
     int status = parseExp(table, expression, &value);
     setSymbolResolver(table, previous);
     resolvingStream = previousStream;
+    // Names an expression refers to without a definition stay behind as placeholders; the private
+    // table holds nothing else, so it is emptied rather than left to grow with every such name.
+    if (table == privateTable)
+        clearSymbolTable(table);
     if (status != 0) {
         result.errorText = getExpressionError();
         return result;
