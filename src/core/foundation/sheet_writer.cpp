@@ -416,7 +416,7 @@ void SheetWriter::writeFieldKind(const DialogField& field) {
     }
     case FieldList:
         line();
-        keyword(KwList);
+        open(KwList);
         if (field.list) {
             writeList(*field.list);
         } else {
@@ -424,7 +424,6 @@ void SheetWriter::writeFieldKind(const DialogField& field) {
             writeList(empty);
         }
         close();
-        out_.setIndent(++depth_);  // close() stepped out of the field's level
         break;
     case FieldButton:
         text(field.name, "a dialog field's name");
