@@ -233,29 +233,48 @@ void BM_RecomputeLattice(benchmark::State& state) {
 }
 BENCHMARK(BM_RecomputeLattice)->Arg(32)->Arg(320);
 
-double secondsToDefine(int count) {
+struct DefineTimes {
+    double define;
+    double listing;
+};
+
+// Defines count symbols in random order, then asks for the sorted listing once (the best of a few runs,
+// so that first-touch page faults do not count).
+DefineTimes timeDefinitions(int count) {
     std::vector<int> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), std::mt19937(42));
-    SymbolTable table;
-    auto start = Clock::now();
+    std::vector<std::string> names;
     for (int n : order)
-        defineVariable(&table, "symbol" + std::to_string(n), std::to_string(n));
-    table.slot(0);  // the sorted order, as a listing would ask for it
-    return std::chrono::duration<double>(Clock::now() - start).count();
+        names.push_back("symbol" + std::to_string(n));
+    DefineTimes best{1e30, 1e30};
+    for (int round = 0; round < 3; ++round) {
+        SymbolTable table;
+        auto start = Clock::now();
+        for (const std::string& name : names)
+            defineVariable(&table, name, "1");
+        auto defined = Clock::now();
+        benchmark::DoNotOptimize(table.slot(0));
+        auto listed = Clock::now();
+        best.define = std::min(best.define, std::chrono::duration<double>(defined - start).count());
+        best.listing = std::min(best.listing, std::chrono::duration<double>(listed - defined).count());
+    }
+    return best;
 }
 
 void BM_DefineRandomOrder(benchmark::State& state) {
-    double small = 0, large = 0;
+    DefineTimes small{}, large{};
     for (auto _ : state) {
-        small += secondsToDefine(10000);
-        large += secondsToDefine(100000);
+        small = timeDefinitions(10000);
+        large = timeDefinitions(100000);
     }
-    state.counters["seconds_10k"] = small / static_cast<double>(state.iterations());
-    state.counters["seconds_100k"] = large / static_cast<double>(state.iterations());
-    state.counters["ratio_100k_over_10k"] = large / small;
+    state.counters["define_10k_s"] = small.define;
+    state.counters["define_100k_s"] = large.define;
+    state.counters["define_ratio_100k_over_10k"] = large.define / small.define;
+    state.counters["sorted_listing_10k_s"] = small.listing;
+    state.counters["sorted_listing_100k_s"] = large.listing;
 }
-BENCHMARK(BM_DefineRandomOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DefineRandomOrder)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
