@@ -8,7 +8,7 @@
 #include <new>
 #include <unordered_set>
 
-#include "engine/values.h"
+#include "engine/typed_value.h"
 #include "foundation/file_tokenizer.h"
 #include "foundation/game_systems.h"
 #include "foundation/help_files.h"
@@ -160,8 +160,11 @@ ListItem* copyDetached(const ListItem& item, ListItem* parent) {
     copy->next = nullptr;
     copy->children = nullptr;
     copy->options = nullptr;
-    copy->level = TypedValue{};
-    if (copyValue(copy->level, item.level) != 0 || (item.options && !(copy->options = copyOptions(item.options)))) {
+    // A master item's value is given again when it is taken onto a sheet; a text value would have
+    // two owners, so the copy starts from 0 instead.
+    if (item.level.type == TypeString)
+        copy->level = TypedValue{};
+    if (item.options && !(copy->options = copyOptions(item.options))) {
         freeItem(copy, false);
         return nullptr;
     }
@@ -226,6 +229,7 @@ private:
     void updateSplash();
     void pumpEvents();
     int failRead(int code);
+    int emptyFile();
     const char* name() const { return record_.name.c_str(); }
 
     FileInfo& record_;
@@ -264,8 +268,9 @@ int DataSheetRead::run(int32_t* tagOut, int32_t* levelOut) {
 
 int DataSheetRead::readHeaderAndBody(int32_t* tagOut, int32_t* levelOut) {
     resetReadBuffer(reader_);
-    if (detectBinaryMode(reader_, BinaryMark) != ReadOk)
-        return 0;
+    // A file too short to hold the form's mark holds no header either.
+    if (int rc = detectBinaryMode(reader_, BinaryMark); rc != ReadOk)
+        return rc == ReadEnd ? emptyFile() : failRead(rc);
     if (!reader_.binary) {
         startMacroStream(stream_, readFileChar, &reader_, std::string(record_.path.view()));
         feed_ = std::make_unique<MacroFeed>(stream_);
@@ -273,10 +278,8 @@ int DataSheetRead::readHeaderAndBody(int32_t* tagOut, int32_t* levelOut) {
     }
     std::string header;
     int rc = readString(reader_, header, MaxDataSheetHeaderChars);
-    if (rc == ReadEnd) {
-        showMessageBox("Empty File", MsgIconWarning, "The data sheet %s is empty.", name());
-        return 0;
-    }
+    if (rc == ReadEnd)
+        return emptyFile();
     if (rc != ReadOk)
         return failRead(rc);
     bool asSheet = header == CharacterSheetHeader;
@@ -633,6 +636,11 @@ void DataSheetRead::updateSplash() {
 void DataSheetRead::pumpEvents() {
     if (nestingCount <= 1 && startupHasFinished)
         host().processPendingEvents();
+}
+
+int DataSheetRead::emptyFile() {
+    showMessageBox("Empty File", MsgIconWarning, "The data sheet %s is empty.", name());
+    return 0;
 }
 
 int DataSheetRead::failRead(int code) {

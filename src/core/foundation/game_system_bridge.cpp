@@ -23,4 +23,9 @@ bool symbolIsInTable(SymbolTable* table, const Symbol* symbol) {
     return table && symbol && findSymbol(table, symbol->name) == symbol;
 }
 
+bool tableDefines(SymbolTable* table, std::string_view name) {
+    Symbol* symbol = table ? findSymbol(table, name) : nullptr;
+    return symbol && !symbol->is(SymbolPlaceholder);
+}
+
 }  // namespace scrivan

@@ -21,5 +21,7 @@ std::string pathToText(const std::filesystem::path& path);
 
 // True when the symbol is the table's symbol of its name.
 bool symbolIsInTable(SymbolTable* table, const Symbol* symbol);
+// True when the table holds a symbol of that name that is more than a placeholder.
+bool tableDefines(SymbolTable* table, std::string_view name);
 
 }  // namespace scrivan

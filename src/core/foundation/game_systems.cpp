@@ -25,6 +25,9 @@ namespace {
 
 GameSystem* gameSystemList = nullptr;
 OpenSheetLister openSheetLister = nullptr;
+// The data sheets being read with the data sheets they name: one named again while it is read
+// counts as loaded, so that data sheets naming each other load once each.
+std::vector<std::string> sheetsBeingLoaded;
 int runningSortKind = SortByName;
 
 GameSystem& defaultRecord() {
@@ -61,7 +64,9 @@ int readAndRegister(FileInfo& record, std::string_view path, std::string_view fi
     record.path = path;
     int32_t tag = 0;
     int32_t level = 0;
+    sheetsBeingLoaded.emplace_back(fileName);
     int ok = readDataSheet(record, allGameSystems(), &tag, true, true, &level);
+    sheetsBeingLoaded.pop_back();
     if (ok)
         ok = registerOpenDataSheet(record.gameSystemName.view(), path, tag, record.help.view(), level);
     clearFileInfo(&record);
@@ -392,6 +397,9 @@ int ensureDataSheetLoaded(FileInfo* sheet, std::string_view name, bool addRefere
         addDataFileRef(*sheet, fileName);
     if (findOpenDataSheet(fileName, nullptr))
         return 1;
+    for (const std::string& loading : sheetsBeingLoaded)
+        if (equalsNoCase(loading, fileName))
+            return 1;
     if (refuseWhileReading())
         return 0;
     std::string path = sourceFilePath(fileName);
