@@ -121,26 +121,30 @@ void pruneChain(Node*& chain, Matches matches, Descend descend) {
     }
 }
 
-// A sublist or folder of the tag whose contents all went. The parents were collected before their
-// children, so walking them backwards looks at a parent after every container below it.
+// A sublist or folder of the tag whose contents all went is removed; one that still holds what
+// other data sheets merged into it passes to the data sheet of its first entry, so that it goes when
+// that one goes. The parents were collected before their children, so walking them backwards looks
+// at a parent after every container below it.
+template <class Node>
+bool isEmptyContainerOf(const Node* node, int32_t tag) {
+    bool container;
+    if constexpr (std::is_same_v<Node, ListItem>)
+        container = node->isSublist();
+    else
+        container = node->isFolder();
+    return container && node->dataSheetTag == tag && !node->children;
+}
+
 template <class Node>
 void dropEmptyOfTag(std::vector<Node*>& parents, Node*& root, int32_t tag) {
+    auto empty = [tag](Node* node) { return isEmptyContainerOf(node, tag); };
     for (auto it = parents.rbegin(); it != parents.rend(); ++it) {
         Node* parent = *it;
-        Node*& children = parent->children;
-        pruneChain(children, [tag](Node* node) {
-            if constexpr (std::is_same_v<Node, ListItem>)
-                return node->isSublist() && node->dataSheetTag == tag && !node->children;
-            else
-                return node->isFolder() && node->dataSheetTag == tag && !node->children;
-        }, [](Node*) {});
+        pruneChain(parent->children, empty, [](Node*) {});
+        if (parent->dataSheetTag == tag && parent->children)
+            parent->dataSheetTag = parent->children->dataSheetTag;
     }
-    pruneChain(root, [tag](Node* node) {
-        if constexpr (std::is_same_v<Node, ListItem>)
-            return node->isSublist() && node->dataSheetTag == tag && !node->children;
-        else
-            return node->isFolder() && node->dataSheetTag == tag && !node->children;
-    }, [](Node*) {});
+    pruneChain(root, empty, [](Node*) {});
 }
 
 // ---- sorting
