@@ -23,12 +23,13 @@ protected:
 
 TEST_F(Entry, StringResultsShareOneBuffer) {
     TypedValue first = integerValue(0), second = integerValue(0);
-    ASSERT_EQ(parseExp(&table, "'first'", &first), 0);
+    ASSERT_EQ(parseExp(&table, "'first one'", &first), 0);
     ASSERT_EQ(first.type, TypeString);
-    EXPECT_STREQ(first.s, "first");
+    EXPECT_STREQ(first.s, "first one");
     ASSERT_EQ(parseExp(&table, "'second'", &second), 0);
     EXPECT_EQ(first.s, second.s);
     EXPECT_STREQ(first.s, "second");
+    // A longer text needs a larger buffer: the earlier results are no longer valid.
     ASSERT_EQ(parseExp(&table, "'a much longer text than before'", &second), 0);
     EXPECT_STREQ(second.s, "a much longer text than before");
     freeExpressionBuffers();
@@ -93,8 +94,9 @@ TEST_F(Entry, ReportExpressionErrorShowsTheWarning) {
 }
 
 TEST_F(Entry, UnimplementedBuiltinsFailHonestly) {
-    if (builtinFunction(4) == nullptr)
+    if (builtinFunction(4) == nullptr) {
         EXPECT_EQ(evaluate(&table, "max(1, 2)"), Outcome::failure(ErrInternal));
+    }
     EXPECT_EQ(callBuiltin(99, &table, nullptr, 0, *std::make_unique<TypedValue>()), ErrInternal);
 }
 

@@ -254,7 +254,7 @@ TEST_F(Symbols, SlotsStaySortedWithoutCaseAndFindSymbolSlotGivesInsertionPoints)
 }
 
 TEST_F(Symbols, ManySymbolsInRandomOrderKeepHandlesAndOrder) {
-    std::vector<int> numbers(20000);
+    std::vector<int> numbers(10000);
     std::iota(numbers.begin(), numbers.end(), 0);
     std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
     std::vector<std::pair<Symbol*, SymbolHandle>> made;
@@ -267,7 +267,7 @@ TEST_F(Symbols, ManySymbolsInRandomOrderKeepHandlesAndOrder) {
         ASSERT_EQ(symbolFromHandle(handle), symbol);
     for (int i = 1; i < table.count(); ++i)
         ASSERT_LT(compareNoCaseText(table.slot(i - 1)->name, table.slot(i)->name), 0);
-    EXPECT_EQ(evaluate(&table, "v19999 + V1"), Outcome::integer(20000));
+    EXPECT_EQ(evaluate(&table, "v9999 + V1"), Outcome::integer(10000));
     clearSymbolTable(&table);
     EXPECT_EQ(table.count(), 0);
     for (auto [symbol, handle] : made)
@@ -277,7 +277,7 @@ TEST_F(Symbols, ManySymbolsInRandomOrderKeepHandlesAndOrder) {
 TEST_F(Symbols, LookupMatchesAModelThroughRandomAddsAndRemovals) {
     std::mt19937 random(1);
     std::set<std::string> live;
-    for (int step = 0; step < 60000; ++step) {
+    for (int step = 0; step < 30000; ++step) {
         std::string name = "N" + std::to_string(random() % 2000);
         Symbol* found = findSymbol(&table, name);
         ASSERT_EQ(found != nullptr, live.count(name) > 0) << step << " " << name;

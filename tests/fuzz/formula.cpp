@@ -24,6 +24,8 @@ public:
     void systemMessageBox(const std::string&, const std::string&, int) override {}
     bool openWithDesktop(const std::string&) override { return false; }
     void setWaitCursor(bool) override {}
+    FileChoice chooseFile(const FileDialogRequest&) override { return {}; }
+    bool showHelp(const std::string&, const std::string&) override { return false; }
 };
 
 // Loops in procedure bodies run until the user interrupts them: here the "user" interrupts after a budget.
