@@ -198,7 +198,7 @@ bool ProfileFile::save(std::string_view path) const {
 
 // ---- paths
 
-std::string sourceFilePath(std::string_view fileName) {
+std::string sourceDirectoryFile(std::string_view fileName) {
     fs::path name = toFsPath(fileName).filename();
     return fromFsPath(toFsPath(sourceDirectory()) / name);
 }

@@ -51,7 +51,7 @@ private:
 };
 
 // The full path of a file of the source directory (folders in the name are not followed).
-std::string sourceFilePath(std::string_view fileName);
+std::string sourceDirectoryFile(std::string_view fileName);
 // The path of the pattern in the source directory.
 std::string sourcePatternPath(std::string_view pattern);
 // The last part of a path.

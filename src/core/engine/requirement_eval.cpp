@@ -5,12 +5,12 @@
 #include <new>
 
 #include "engine/expression.h"
-#include "engine/requirement_lookups.h"
 #include "engine/selection_rules.h"
 #include "engine/requirement_symbols.h"
 #include "engine/values.h"
 #include "foundation/help_files.h"
 #include "foundation/messages.h"
+#include "foundation/sheet_lookup.h"
 #include "foundation/registry_settings.h"
 #include "foundation/sheet_records.h"
 #include "foundation/text.h"
@@ -69,7 +69,7 @@ bool dialogFieldHolds(const PrereqElement& element) {
 
 ListItem* namedItem(const PrereqElement& element, ListWindow* currentList) {
     ListWindow* list = element.list ? element.list : currentList;
-    return list ? reqlookup::findItemByAnyName(list->items, element.text) : nullptr;
+    return list ? findItemByAnyName(list->items, element.text) : nullptr;
 }
 
 bool itemValueHolds(const PrereqElement& element, ListWindow* currentList) {
@@ -78,13 +78,13 @@ bool itemValueHolds(const PrereqElement& element, ListWindow* currentList) {
         return false;
     }
     ListItem* item = namedItem(element, currentList);
-    return item && reqlookup::compareItemvalue(item, element.op, valueToInt(element.value));
+    return item && compareItemvalue(item, element.op, valueToInt(element.value));
 }
 
 bool countHolds(const PrereqElement& element, ListItem* testedItem, bool byCategory) {
     if (!element.list)
         return false;
-    int count = reqlookup::countItems(element.list->items, testedItem,
+    int count = countItems(element.list->items, testedItem,
                                       byCategory ? element.category.c_str() : nullptr, element.op,
                                       valueToInt(element.value));
     return count >= element.n;
@@ -270,7 +270,7 @@ private:
 
     ElementOutcome categoryCountOutcome(PrereqElement& element) {
         if (!list_ || !equalsNoCase(element.listName, list_->name.view()) ||
-            !reqlookup::itemInCategory(newItem_, element.category))
+            !itemInCategory(newItem_, element.category))
             return ElementOutcome::Passed;
         if (element.n <= 1)
             return ElementOutcome::FailedByNewItem;
@@ -584,7 +584,7 @@ void tallyChain(ListItem* chain, CategoryTally*& tally, const ListItem* excluded
         }
         if (rules && !rules->allows(item, previous))
             continue;
-        if (op != CompareNone && !reqlookup::compareItemvalue(item, op, value))
+        if (op != CompareNone && !compareItemvalue(item, op, value))
             continue;
         tallyTokens(item->category, item, tally);
         for (const ItemOption* option = item->options; option; option = option->next)
@@ -613,7 +613,7 @@ void freeCategoryTally(CategoryTally*& tally) {
 }
 
 int categoryTallyArrays(FileInfo* sheet, std::string_view listName, Symbol* names, Symbol* costs, Symbol* counts) {
-    ListWindow* list = reqlookup::findList(sheet, listName);
+    ListWindow* list = findList(sheet, listName);
     if (!list)
         return 0;
     CategoryTally* tally = nullptr;

@@ -2,9 +2,9 @@
 #include "engine/requirements.h"
 
 #include "engine/expression.h"
-#include "engine/requirement_lookups.h"
 #include "engine/values.h"
 #include "foundation/messages.h"
+#include "foundation/sheet_lookup.h"
 #include "foundation/numbers.h"
 #include "foundation/sheet_records.h"
 #include "foundation/text.h"
@@ -52,7 +52,7 @@ std::optional<size_t> syntaxError(std::string_view text, size_t start) {
 
 // Takes the list by name: when the sheet has it, its reference and its own name.
 void resolveList(FileInfo* sheet, PrereqElement& element) {
-    if (ListWindow* list = reqlookup::findList(sheet, element.listName)) {
+    if (ListWindow* list = findList(sheet, element.listName)) {
         element.list = list;
         element.listName = std::string(list->name.view());
     }
@@ -103,7 +103,7 @@ void parseNamedBody(FileInfo* sheet, std::string buffer, PrereqElement& element)
     std::string_view name = std::string_view(buffer).substr(colon + 1);
     DialogWindow* dialog = nullptr;
     DialogField* field = nullptr;
-    if (reqlookup::findNamedDialogField(sheet, window, name, &dialog, &field)) {
+    if (findNamedDialogField(sheet, window, name, &dialog, nullptr, &field)) {
         element.dialogField = field;
         element.listName = std::string(dialog->name.view());
     } else {

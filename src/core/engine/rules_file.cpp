@@ -6,6 +6,7 @@
 #include "engine/selection_rules.h"
 #include "foundation/files.h"
 #include "foundation/game_system_records.h"
+#include "foundation/game_systems.h"
 #include "foundation/messages.h"
 #include "foundation/registry_settings.h"
 #include "foundation/text.h"
@@ -92,7 +93,7 @@ void readRuleFile(GameSystem& gameSystem, std::string_view path) {
 
 // ---- writing one rule
 
-std::string ruleFilePath(std::string_view fileName) { return sourceFilePath(fileName); }
+std::string ruleFilePath(std::string_view fileName) { return sourceDirectoryFile(fileName); }
 
 namespace {
 
@@ -156,23 +157,23 @@ bool SelectionRule::writeToFile(const GameSystem& gameSystem) const {
 
 // ---- loading every rule file
 
-void loadRuleFiles(const GameSystemFinder& getGameSystem) {
+void loadRuleFiles(GameSystem*& gameSystems) {
     std::string pattern = sourcePatternPath(RulesFilePattern);
     for (const FoundFile& found : findFiles(pattern, false)) {
         if (found.isFolder)
             continue;
-        std::string path = sourceFilePath(found.name);
+        std::string path = sourceDirectoryFile(found.name);
         std::optional<ProfileFile> file = ProfileFile::load(path);
         if (!file)
             continue;
         std::string name = file->text(RulesConfigurationSection, RulesGameSystemKey, "", MaxRulesGameSystemChars);
         if (name.empty())
             continue;
-        if (GameSystem* gameSystem = getGameSystem(name))
+        if (GameSystem* gameSystem = getGameSystem(name, gameSystems))
             readRuleFile(*gameSystem, *file, path);
     }
 }
 
-void loadSelectionRules(const GameSystemFinder& getGameSystem) { loadRuleFiles(getGameSystem); }
+void loadSelectionRules() { loadRuleFiles(allGameSystems()); }
 
 }  // namespace scrivan

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,10 +34,10 @@ bool prepareRuleFile(const SelectionRule& rule, const GameSystem& gameSystem, st
 // The full path of a rule's file in the source directory (folders in its name are not followed).
 std::string ruleFilePath(std::string_view fileName);
 
-// Finds the game system of a name, making it when missing.
-using GameSystemFinder = std::function<GameSystem*(std::string_view name)>;
-// Reads every "*.rules" file of the source directory into the game system it names.
-void loadRuleFiles(const GameSystemFinder& getGameSystem);
-void loadSelectionRules(const GameSystemFinder& getGameSystem);
+// Reads every "*.rules" file of the source directory into the game system it names, taken from the
+// list of game systems (made there when missing).
+void loadRuleFiles(GameSystem*& gameSystems);
+// The same over the program's game systems (start-up, and the rebuild after unloading data sheets).
+void loadSelectionRules();
 
 }  // namespace scrivan

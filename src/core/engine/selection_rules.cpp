@@ -2,8 +2,9 @@
 #include "engine/selection_rules.h"
 
 #include "engine/expression.h"
-#include "engine/requirement_lookups.h"
 #include "foundation/game_system_records.h"
+#include "foundation/game_systems.h"
+#include "foundation/sheet_lookup.h"
 #include "foundation/registry_settings.h"
 #include "foundation/sheet_records.h"
 #include "foundation/value_conversion.h"
@@ -134,7 +135,7 @@ SelectionRule::Verdict SelectionRule::verdict(FileInfo* sheet, ListItem* item) {
 }
 
 SelectionRule::Verdict SuppressCategoryRule::verdict(FileInfo*, ListItem* item) {
-    return {entriesAllow(value, [item](std::string_view entry) { return reqlookup::itemInCategory(item, entry); }),
+    return {entriesAllow(value, [item](std::string_view entry) { return itemInCategory(item, entry); }),
             false};
 }
 
@@ -269,7 +270,7 @@ RuleMap& ruleMapFor(GameSystem& gameSystem, std::string_view category, MasterLis
             gameSystem.rules = new RuleMap;
         return *gameSystem.rules;
     }
-    MasterList* master = reqlookup::findMasterList(&gameSystem, category);
+    MasterList* master = findMasterList(&gameSystem, category);
     if (!master) {
         master = new MasterList;
         master->name = utf8Cut(category, MaxNameChars);
@@ -319,7 +320,7 @@ std::unique_ptr<ActiveRuleSet> buildActiveRules(FileInfo* sheet, std::string_vie
     auto set = std::make_unique<ActiveRuleSet>(sheet);
     if (sheet && sheet->gameSystem) {
         addEnabled(*set, sheet->gameSystem->rules);
-        if (MasterList* master = reqlookup::findMasterList(sheet->gameSystem, masterListName))
+        if (MasterList* master = findMasterList(sheet->gameSystem, masterListName))
             addEnabled(*set, master->rules);
     }
     if (set->empty())
