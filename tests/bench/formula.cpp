@@ -238,35 +238,39 @@ struct DefineTimes {
     double listing;
 };
 
-// Defines count symbols in random order, then asks for the sorted listing once (the best of a few runs,
-// so that first-touch page faults do not count).
-DefineTimes timeDefinitions(int count) {
+std::vector<std::string> shuffledNames(int count) {
     std::vector<int> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), std::mt19937(42));
     std::vector<std::string> names;
     for (int n : order)
         names.push_back("symbol" + std::to_string(n));
-    DefineTimes best{1e30, 1e30};
-    for (int round = 0; round < 3; ++round) {
-        SymbolTable table;
-        auto start = Clock::now();
-        for (const std::string& name : names)
-            defineVariable(&table, name, "1");
-        auto defined = Clock::now();
-        benchmark::DoNotOptimize(table.slot(0));
-        auto listed = Clock::now();
-        best.define = std::min(best.define, std::chrono::duration<double>(defined - start).count());
-        best.listing = std::min(best.listing, std::chrono::duration<double>(listed - defined).count());
-    }
-    return best;
+    return names;
 }
 
+// Defines the names in their random order, then asks for the sorted listing once.
+DefineTimes timeDefinitions(const std::vector<std::string>& names) {
+    SymbolTable table;
+    auto start = Clock::now();
+    for (const std::string& name : names)
+        defineVariable(&table, name, "1");
+    auto defined = Clock::now();
+    benchmark::DoNotOptimize(table.slot(0));
+    auto listed = Clock::now();
+    return {std::chrono::duration<double>(defined - start).count(), std::chrono::duration<double>(listed - defined).count()};
+}
+
+// The two sizes take turns, and the best of five runs counts, so that both meet the same heap and
+// first-touch page faults do not decide the ratio.
 void BM_DefineRandomOrder(benchmark::State& state) {
-    DefineTimes small{}, large{};
+    const std::vector<std::string> smallNames = shuffledNames(10000), largeNames = shuffledNames(100000);
+    DefineTimes small{1e30, 1e30}, large{1e30, 1e30};
     for (auto _ : state) {
-        small = timeDefinitions(10000);
-        large = timeDefinitions(100000);
+        for (int round = 0; round < 5; ++round) {
+            DefineTimes s = timeDefinitions(smallNames), l = timeDefinitions(largeNames);
+            small = {std::min(small.define, s.define), std::min(small.listing, s.listing)};
+            large = {std::min(large.define, l.define), std::min(large.listing, l.listing)};
+        }
     }
     state.counters["define_10k_s"] = small.define;
     state.counters["define_100k_s"] = large.define;

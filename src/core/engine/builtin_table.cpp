@@ -105,12 +105,18 @@ const std::array<const BuiltinEntry*, BuiltinCount>& entriesById() {
 std::span<const BuiltinEntry> builtinTable() { return Builtins; }
 
 const BuiltinEntry* findBuiltin(std::string_view name) {
-    if (name.empty() || name.size() > 19)  // longer than the longest built-in name
+    static const std::array<std::string_view, BuiltinCount> names = [] {
+        std::array<std::string_view, BuiltinCount> result;
+        for (size_t i = 0; i < BuiltinCount; ++i)
+            result[i] = Builtins[i].name;
+        return result;
+    }();
+    if (name.empty() || name.size() > 4 * 19)  // more characters than the longest built-in name has
         return nullptr;
     size_t low = 0, high = BuiltinCount;
     while (low < high) {
         size_t middle = (low + high) / 2;
-        int order = compareNoCaseText(name, Builtins[middle].name);
+        int order = compareNoCaseText(name, names[middle]);
         if (order == 0)
             return &Builtins[middle];
         if (order < 0)

@@ -50,7 +50,9 @@ BuiltinFunction setBuiltinFunction(int id, BuiltinFunction function);
 BuiltinFunction builtinFunction(int id);
 
 // For builtins_*.cpp: static const BuiltinRegistrar registerAbs{22, builtinAbs};
-// The object file must be linked into the program for its registrars to run.
+// Registrars run only when their object file is linked: scrivan_core is a static library, so its
+// consumers must take every object of it (an OBJECT library, or $<LINK_LIBRARY:WHOLE_ARCHIVE,...>),
+// or something already linked must refer to a symbol of that file.
 struct BuiltinRegistrar {
     BuiltinRegistrar(int id, BuiltinFunction function) { setBuiltinFunction(id, function); }
 };

@@ -2,6 +2,7 @@
 // identifiers (with "&"/"~" prefixes and backquoted stretches) and reserved words.
 #include "engine/expression_lexer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -16,7 +17,7 @@ namespace scrivan {
 namespace {
 
 struct ReservedWord {
-    const char* word;
+    std::string_view word;
     int token;
 };
 
@@ -185,10 +186,12 @@ double parseDecimal(std::string_view text) {
 }
 
 int reservedWordToken(std::string_view name) {
-    if (name.size() < 2 || name.size() > 8)
+    // A name of ASCII characters can only equal a word of its own length; others are compared in full.
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii && (name.size() < 2 || name.size() > 8))
         return 0;
     for (const ReservedWord& word : ReservedWords) {
-        if (compareNoCaseText(name, word.word) == 0)
+        if ((!ascii || word.word.size() == name.size()) && equalsNoCase(name, word.word))
             return word.token;
     }
     return 0;
