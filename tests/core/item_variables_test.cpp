@@ -2,6 +2,7 @@
 // printable option counts, the "@" variables read by formulas and the nesting of their bracket.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,10 @@
 #include "foundation/sheet_lookup.h"
 #include "item_tools_test_support.h"
 #include "support/scripted_host.h"
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
 
 namespace scrivan {
 namespace {
@@ -293,6 +298,47 @@ TEST_F(ItemVariableTest, BracketsNestAndRestoreTheOuterItem) {
     test::setTestResolver(sheet.symbolTable, before);
     test::freeTestTable(ruleSheet.symbolTable);
 }
+
+#if defined(SCRIVAN_TOOL) && defined(SCRIVAN_FIXTURES) && !defined(_WIN32)
+// Runs scrivan-tool with the arguments; the output, and the exit status through the pointer.
+std::string runTool(const std::string& arguments, int* status) {
+    std::string output;
+    FILE* pipe = popen((std::string(SCRIVAN_TOOL) + " " + arguments + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    int raw = pclose(pipe);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return output;
+}
+
+TEST(ToolEvalSheet, FormulasReadTheChosenItem) {
+    std::string stored = ::testing::TempDir() + "hero_eval.chr";
+    int status = -1;
+    runTool("pack '" SCRIVAN_FIXTURES "/options/hero.chr.txt' '" + stored + "'", &status);
+    ASSERT_EQ(status, 0);
+    std::string output = runTool("eval --sheet '" + stored +
+                                     "' --item Equip/Longsword '@name' '@cost' '@edge + 1' '@note' '@weight' "
+                                     "'strength * 2' '@optname'",
+                                 &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(output, "text Longsword\nfloat 6.000000\nint 3\ntext sharp; and light\nfloat 3.000000\nint 24\n"
+                      "float 0.000000\n");
+    EXPECT_EQ(runTool("eval --sheet '" + stored + "' --item equipment/rope '@parent' '@indent'", &status),
+              "text Pack\nint 1\n");
+    runTool("eval --sheet '" + stored + "' --item Equipment/Axe 1", &status);
+    EXPECT_EQ(status, 1);
+    runTool("eval --sheet '" + stored + "' --item Longsword 1", &status);
+    EXPECT_EQ(status, 1);
+    runTool("eval --item Equipment/Rope 1", &status);
+    EXPECT_EQ(status, 2);
+    runTool("eval --sheet '" + stored + ".missing' 1", &status);
+    EXPECT_EQ(status, 1);
+    std::remove(stored.c_str());
+}
+#endif
 
 }  // namespace
 }  // namespace scrivan
