@@ -759,7 +759,7 @@ std::optional<std::vector<ChoiceEntry>> decodeChoiceEntries(std::string_view tex
         std::string_view trimmed = entry.substr(skipBlanks(entry, 0));
         auto [display, value] = splitChoiceEntry(entry);
         bool labelled = trimmed.find(',') != std::string_view::npos;
-        entries.push_back({labelled ? std::string(display) : std::string(), std::string(value)});
+        entries.push_back({labelled ? std::optional<std::string>(display) : std::nullopt, std::string(value)});
         if (semicolon == std::string_view::npos)
             break;
         start = semicolon + 1;
@@ -774,16 +774,17 @@ std::optional<std::string> encodeChoiceValue(int selected, const std::vector<Cho
     }
     std::string out = "?:" + formatInteger(selected);
     for (const ChoiceEntry& entry : entries) {
-        bool holdable = entry.label.find(';') == std::string::npos && entry.value.find(';') == std::string::npos &&
-                        entry.value.find(',') == std::string::npos && !entry.label.starts_with(' ') &&
-                        !entry.value.starts_with(' ') && !(entry.label.empty() && entry.value.starts_with(' '));
+        std::string label = entry.label.value_or("");
+        bool holdable = label.find(';') == std::string::npos && entry.value.find(';') == std::string::npos &&
+                        entry.value.find(',') == std::string::npos && !label.starts_with(' ') &&
+                        !entry.value.starts_with(' ');
         if (!holdable) {
-            showMessage("A choice cannot hold \";\", a value with \",\" or a leading blank: %s,%s",
-                        entry.label.c_str(), entry.value.c_str());
+            showMessage("A choice cannot hold \";\", a value with \",\" or a leading blank: %s,%s", label.c_str(),
+                        entry.value.c_str());
             return std::nullopt;
         }
         out += ";";
-        out += entry.label.empty() ? entry.value : entry.label + "," + entry.value;
+        out += entry.label ? label + "," + entry.value : entry.value;
     }
     return out;
 }
