@@ -283,7 +283,9 @@ int checkSelfReference(Symbol* symbol, std::span<const ByteCode> code) {
                     setExprError(ErrRecursiveDefinition);
                     return -1;
                 }
-                if (target && target->hasCode() && target->walkMark != stamp) {
+                // Installed code that names the symbol is always linked into its dependants, so a symbol
+                // that nobody uses cannot be reached through other code: only its new code needs looking at.
+                if (target && target->hasCode() && target->walkMark != stamp && !symbol->dependants.empty()) {
                     target->walkMark = stamp;
                     pending.push_back(target->code);
                 }

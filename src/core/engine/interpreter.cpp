@@ -186,9 +186,9 @@ int binaryOperation(int op, TypedValue& left, TypedValue& right) {
     if (right.type != TypeInteger && right.type != TypeFloat)
         forceInteger(right);
     if (left.type == TypeFloat || right.type == TypeFloat) {
-        forceFloat(left);
-        forceFloat(right);
-        left = floatOperation(op, left.f, right.f);
+        const float a = left.type == TypeFloat ? left.f : static_cast<float>(left.i);
+        const float b = right.type == TypeFloat ? right.f : static_cast<float>(right.i);
+        left = floatOperation(op, a, b);
     } else {
         left = integerOperation(op, left.i, right.i);
     }
@@ -197,7 +197,12 @@ int binaryOperation(int op, TypedValue& left, TypedValue& right) {
 
 // One run's value stack and locals; whatever is left in them is freed when the run ends.
 struct RunState {
-    TypedValue stack[ValueStackSlots];
+    // Left uninitialised: only slots below depth are ever read.
+    union Slots {
+        Slots() {}
+        TypedValue value[ValueStackSlots];
+    } slots;
+    TypedValue* const stack = slots.value;
     int depth = 0;
     std::unique_ptr<TypedValue[]> locals;
     int localCount = 0;
@@ -593,33 +598,51 @@ int runCode(SymbolTable* table, const char* name, std::span<const ByteCode> code
             break;
         }
 
-        case OpSubtract:
+// Binary operators: two integers or two floats are handled here, any other pair by binaryOperation.
+#define SCRIVAN_BINARY(integerResult, floatResult)                                   \
+    {                                                                                \
+        SCRIVAN_NEED_VALUES(2);                                                      \
+        TypedValue& left = stack[depth - 2];                                         \
+        TypedValue& right = stack[depth - 1];                                        \
+        if (left.type == TypeInteger && right.type == TypeInteger) {                 \
+            const int32_t a = left.i, b = right.i;                                   \
+            left = integerResult;                                                    \
+        } else if (left.type == TypeFloat && right.type == TypeFloat) {              \
+            const float a = left.f, b = right.f;                                     \
+            left = floatResult;                                                      \
+        } else if (int error = binaryOperation(op, left, right)) {                   \
+            return fail(error);                                                      \
+        }                                                                            \
+        --depth;                                                                     \
+        break;                                                                       \
+    }
         case OpAdd:
+            SCRIVAN_BINARY(integerValue(wrapAdd(a, b)), floatValue(a + b))
+        case OpSubtract:
+            SCRIVAN_BINARY(integerValue(wrapSub(a, b)), floatValue(a - b))
         case OpMultiply:
+            SCRIVAN_BINARY(integerValue(wrapMul(a, b)), floatValue(a * b))
         case OpDivide:
+            SCRIVAN_BINARY(floatValue(b == 0 ? 0.0f : static_cast<float>(a) / static_cast<float>(b)),
+                           floatValue(b == 0.0f ? 0.0f : a / b))
         case OpLess:
+            SCRIVAN_BINARY(integerValue(a < b), integerValue(a < b))
         case OpLessEqual:
+            SCRIVAN_BINARY(integerValue(a <= b), integerValue(a <= b))
         case OpGreater:
+            SCRIVAN_BINARY(integerValue(a > b), integerValue(a > b))
         case OpGreaterEqual:
+            SCRIVAN_BINARY(integerValue(a >= b), integerValue(a >= b))
         case OpEqual:
+            SCRIVAN_BINARY(integerValue(a == b), integerValue(a == b))
         case OpNotEqual:
+            SCRIVAN_BINARY(integerValue(a != b), integerValue(a != b))
         case OpPower:
         case OpAnd:
         case OpOr:
-        case OpMod: {
-            SCRIVAN_NEED_VALUES(2);
-            TypedValue& left = stack[depth - 2];
-            TypedValue& right = stack[depth - 1];
-            if (left.type == TypeInteger && right.type == TypeInteger && op != OpDivide) {
-                left = integerOperation(op, left.i, right.i);
-            } else if (left.type == TypeFloat && right.type == TypeFloat) {
-                left = floatOperation(op, left.f, right.f);
-            } else if (int error = binaryOperation(op, left, right)) {
-                return fail(error);
-            }
-            --depth;
-            break;
-        }
+        case OpMod:
+            SCRIVAN_BINARY(integerOperation(op, a, b), floatOperation(op, a, b))
+#undef SCRIVAN_BINARY
 
         default:
             return fail(ErrInternal);

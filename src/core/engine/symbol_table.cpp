@@ -85,9 +85,34 @@ SymbolTable::SymbolTable() { slots_.reserve(SymbolTableStartSlots); }
 
 SymbolTable::~SymbolTable() { clear(); }
 
+// The index position holding the name, or the empty position where it would go.
+size_t SymbolTable::indexPosition(std::string_view name, size_t hash) const {
+    const size_t mask = index_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const IndexEntry& entry = index_[i];
+        if (!entry.symbol || (entry.hash == hash && equalsNoCase(entry.symbol->name, name)))
+            return i;
+    }
+}
+
+void SymbolTable::growIndex() {
+    std::vector<IndexEntry> larger(index_.empty() ? 256 : index_.size() * 2);
+    const size_t mask = larger.size() - 1;
+    for (const IndexEntry& entry : index_) {
+        if (!entry.symbol)
+            continue;
+        size_t i = entry.hash & mask;
+        while (larger[i].symbol)
+            i = (i + 1) & mask;
+        larger[i] = entry;
+    }
+    index_.swap(larger);
+}
+
 Symbol* SymbolTable::find(std::string_view name) const {
-    auto it = index_.find(name);
-    return it == index_.end() ? nullptr : it->second;
+    if (index_.empty())
+        return nullptr;
+    return index_[indexPosition(name, hashNoCase(name))].symbol;
 }
 
 Symbol* SymbolTable::create(std::string_view name) {
@@ -96,19 +121,19 @@ Symbol* SymbolTable::create(std::string_view name) {
         return nullptr;
     try {
         symbol->name.assign(name);
+        symbol->sortKey = foldCase(name);
         symbol->handle = allocateHandle(symbol);
         if (!symbol->handle) {
             delete symbol;
             return nullptr;
         }
+        if ((indexCount_ + 1) * 2 > index_.size())
+            growIndex();
         symbol->slotPosition = slots_.size();
         slots_.push_back(symbol);
-        try {
-            index_.emplace(symbol->name, symbol);
-        } catch (...) {
-            slots_.pop_back();
-            throw;
-        }
+        const size_t hash = hashNoCase(symbol->name);
+        index_[indexPosition(symbol->name, hash)] = IndexEntry{hash, symbol};
+        ++indexCount_;
     } catch (const std::bad_alloc&) {
         if (symbol->handle)
             releaseHandle(symbol->handle);
@@ -130,7 +155,22 @@ static void unlinkEverywhere(Symbol* symbol) {
 
 void SymbolTable::remove(Symbol* symbol) {
     unlinkEverywhere(symbol);
-    index_.erase(symbol->name);
+    // Removal from the open-addressing index: later entries of the probe run move back into the gap.
+    const size_t mask = index_.size() - 1;
+    size_t gap = indexPosition(symbol->name, hashNoCase(symbol->name));
+    if (index_[gap].symbol == symbol) {
+        index_[gap] = IndexEntry{};
+        --indexCount_;
+        for (size_t i = (gap + 1) & mask; index_[i].symbol; i = (i + 1) & mask) {
+            size_t home = index_[i].hash & mask;
+            bool movable = gap <= i ? (home <= gap || home > i) : (home <= gap && home > i);
+            if (movable) {
+                index_[gap] = index_[i];
+                index_[i] = IndexEntry{};
+                gap = i;
+            }
+        }
+    }
     if (symbol->slotPosition < slots_.size() && slots_[symbol->slotPosition] == symbol) {
         slots_[symbol->slotPosition] = nullptr;
         ++holes_;
@@ -142,22 +182,21 @@ void SymbolTable::remove(Symbol* symbol) {
 void SymbolTable::clear() {
     // Links among the table's own symbols go with them; links to other tables' symbols are undone.
     const uint32_t mark = 0xFFFFFFFFu;
-    for (auto& entry : index_)
-        entry.second->walkMark = mark;
-    for (auto& entry : index_) {
-        Symbol* symbol = entry.second;
+    forEach([&](Symbol* symbol) { symbol->walkMark = mark; });
+    forEach([&](Symbol* symbol) {
         for (Symbol* input : symbol->linkedInto)
             if (input->walkMark != mark)
                 eraseFirst(input->dependants, symbol);
         for (Symbol* dependant : symbol->dependants)
             if (dependant->walkMark != mark)
                 eraseFirst(dependant->linkedInto, symbol);
-    }
-    for (auto& entry : index_) {
-        releaseHandle(entry.second->handle);
-        disposeSymbol(entry.second);
-    }
+    });
+    forEach([](Symbol* symbol) {
+        releaseHandle(symbol->handle);
+        disposeSymbol(symbol);
+    });
     index_.clear();
+    indexCount_ = 0;
     slots_.clear();
     sortedCount_ = 0;
     holes_ = 0;
@@ -166,7 +205,6 @@ void SymbolTable::clear() {
 void SymbolTable::sortSlots() {
     if (sortedCount_ == slots_.size() && holes_ == 0)
         return;
-    auto byKey = [](const Symbol* a, const Symbol* b) { return compareNoCaseText(a->name, b->name) < 0; };
     size_t keptSorted = 0, out = 0;
     for (size_t i = 0; i < slots_.size(); ++i) {
         if (!slots_[i])
@@ -176,7 +214,26 @@ void SymbolTable::sortSlots() {
         slots_[out++] = slots_[i];
     }
     slots_.resize(out);
-    std::sort(slots_.begin() + static_cast<std::ptrdiff_t>(keptSorted), slots_.end(), byKey);
+    // The new symbols are sorted by copies of their keys laid side by side, so that comparisons stay in
+    // one compact block instead of visiting every symbol record.
+    struct Entry {
+        size_t offset;
+        size_t length;
+        Symbol* symbol;
+    };
+    std::string keys;
+    std::vector<Entry> added;
+    added.reserve(slots_.size() - keptSorted);
+    for (size_t i = keptSorted; i < slots_.size(); ++i) {
+        added.push_back({keys.size(), slots_[i]->sortKey.size(), slots_[i]});
+        keys += slots_[i]->sortKey;
+    }
+    std::sort(added.begin(), added.end(), [&keys](const Entry& a, const Entry& b) {
+        return std::string_view(keys).substr(a.offset, a.length) < std::string_view(keys).substr(b.offset, b.length);
+    });
+    for (size_t i = 0; i < added.size(); ++i)
+        slots_[keptSorted + i] = added[i].symbol;
+    auto byKey = [](const Symbol* a, const Symbol* b) { return a->sortKey < b->sortKey; };
     std::inplace_merge(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(keptSorted), slots_.end(), byKey);
     for (size_t i = 0; i < slots_.size(); ++i)
         slots_[i]->slotPosition = i;
@@ -191,10 +248,11 @@ Symbol* SymbolTable::slot(int i) {
 
 bool SymbolTable::findSlot(std::string_view name, int* index) {
     sortSlots();
-    auto it = std::lower_bound(slots_.begin(), slots_.end(), name,
-                               [](const Symbol* s, std::string_view n) { return compareNoCaseText(s->name, n) < 0; });
+    std::string key = foldCase(name);
+    auto it = std::lower_bound(slots_.begin(), slots_.end(), key,
+                               [](const Symbol* s, const std::string& k) { return s->sortKey < k; });
     *index = static_cast<int>(it - slots_.begin());
-    return it != slots_.end() && equalsNoCase((*it)->name, name);
+    return it != slots_.end() && (*it)->sortKey == key;
 }
 
 SymbolTable* newSymbolTable() { return new (std::nothrow) SymbolTable; }

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/engine_limits.h"
@@ -66,6 +65,7 @@ struct Symbol {
 
     // Bookkeeping of the engine, not part of the formula model.
     SymbolHandle handle = 0;
+    std::string sortKey;              // the folded name: its byte order is the order without case
     std::vector<Symbol*> linkedInto;  // the symbols whose dependants hold this one
     uint32_t walkMark = 0;            // stamps of the dependency walks
     uint32_t freshEpoch = 0;          // recomputed as an input in this change epoch
@@ -112,7 +112,7 @@ struct SymbolTable {
     ~SymbolTable();
 
     // Number of symbols, and the symbol in slot i (slots sorted by name without case).
-    int count() const { return static_cast<int>(index_.size()); }
+    int count() const { return static_cast<int>(indexCount_); }
     Symbol* slot(int i);
 
     // Internal to the engine: lookup, insertion and removal keep the slot order lazily, so that
@@ -127,15 +127,24 @@ struct SymbolTable {
     // Every symbol, in no particular order (for walks over the whole table).
     template <typename F>
     void forEach(F&& f) const {
-        for (const auto& entry : index_)
-            f(entry.second);
+        for (const IndexEntry& entry : index_)
+            if (entry.symbol)
+                f(entry.symbol);
     }
 
 private:
     void sortSlots();
+    void growIndex();
+    size_t indexPosition(std::string_view name, size_t hash) const;
 
-    // Owns the symbols; keyed by name, compared without case.
-    std::unordered_map<std::string, Symbol*, NoCaseHash, NoCaseEqual> index_;
+    // Owns the symbols: an open-addressing index by name without case (hash kept beside each entry, so
+    // growing never touches the symbols themselves).
+    struct IndexEntry {
+        size_t hash = 0;
+        Symbol* symbol = nullptr;
+    };
+    std::vector<IndexEntry> index_;
+    size_t indexCount_ = 0;
     // A sorted prefix, then symbols added since the last sort; removed ones leave null until then.
     std::vector<Symbol*> slots_;
     size_t sortedCount_ = 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "foundation/help_files.h"
+#include "foundation/sheet_engine.h"
 
 namespace scrivan {
 namespace {
@@ -229,8 +230,12 @@ void releaseSheetResources(FileInfo& sheet) {
         freeListWindowContents(&list);
     for (DialogWindow& dialog : sheet.dialogs)
         freeDialogWindow(&sheet, &dialog);
+    freeSheetSymbolTable(sheet.symbolTable);
+    sheet.symbolTable = nullptr;
     freeDefinitionList(sheet.definitions);
     sheet.definitions = nullptr;
+    freeSheetSymbolTable(sheet.scriptSymbolTable);
+    sheet.scriptSymbolTable = nullptr;
 }
 
 void freeSheetContents(FileInfo* sheet) {

@@ -14,6 +14,7 @@
 #include "engine/typed_value.h"
 #include "foundation/containers.h"
 #include "foundation/inline_text.h"
+#include "foundation/stored_file_reader.h"
 #include "media/picture.h"
 #include "output/page_setup.h"
 
@@ -505,7 +506,6 @@ struct DataFileRef {
 // ---- the sheet
 
 // "file info": one open sheet, one data sheet being read, or the one embedded in a GameSystem.
-// The tokenizer's read state lives with the reader, not here.
 struct FileInfo {
     std::string title;
     int32_t tag = 0;  // FileInfoTag once made to be read
@@ -531,6 +531,7 @@ struct FileInfo {
     int32_t maxAttempts = 0;
     DataFileRef* dataFiles = nullptr;
     GameSystem* gameSystem = nullptr;  // not owned, except by a data sheet read as a private copy
+    StoredFileReader reader;  // the tokenizer's read state: buffer, line count, open file, token form
     HostWindow* sheetWindow = nullptr;
     HostWindow* notesWindow = nullptr;
     HostWindow* detailsWindow = nullptr;
