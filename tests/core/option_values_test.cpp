@@ -289,6 +289,27 @@ TEST_F(ListFixture, SelfReferencesEndWithAMessageNamingTheOption) {
     }
 }
 
+TEST_F(ListFixture, CyclesThroughPropertiesAndItemReferencesEnd) {
+    // Shield's option reads Longsword's field "x", whose option reads Shield's field "y" back.
+    item.variableName = "shield";
+    ItemOption* there = item.add("y", "?!@x@ + 1");
+    there->itemRef = "sword";
+    ItemOption* back = target.add("x", "?!@y@ + 1");
+    back->itemRef = "shield";
+    std::string value;
+    EXPECT_EQ(decodeOptionValue(&item, OptionText, there->itemRef, there->value, &value, 512, nullptr, 0), 0);
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_TRUE(host.messages.front().text.ends_with("refers to itself")) << host.messages.front().text;
+
+    // An Expression option that reads itself as a field of its item.
+    host.messages.clear();
+    item.add("Loop", "@Loop@ + 1", OptionExp);
+    std::string text;
+    EXPECT_EQ(evalExpressionOption(&item, "@Loop@ + 1", &text, 512, nullptr), 0);
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.front().text, "The option value @Loop@ + 1 of Shield refers to itself");
+}
+
 TEST_F(ListFixture, ExpressionOptions) {
     item.level = integerValue(4);
     item.add("Rate", "2");

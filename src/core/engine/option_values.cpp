@@ -29,6 +29,41 @@ constexpr int MaxChoiceCount = 1000000;
 // The Expression options being evaluated: one that is reached again refers to itself.
 std::vector<const ItemOption*> expressionsBeingEvaluated;
 
+// The evaluations of option texts under way, by item and text: one that is started again from
+// inside itself (through properties, fields or item references) refers to itself.
+struct ActiveEvaluation {
+    const ListItem* item;
+    std::string itemRef;
+    std::string text;
+};
+std::vector<ActiveEvaluation> activeEvaluations;
+
+// Enters an evaluation; false (message shown) when the same one is already under way.
+class EvaluationEntry {
+public:
+    EvaluationEntry(const ListItem* item, std::string_view itemRef, std::string_view text) {
+        for (const ActiveEvaluation& active : activeEvaluations) {
+            if (active.item == item && active.itemRef == itemRef && active.text == text) {
+                showMessage("The option value %s of %s refers to itself", std::string(text).c_str(),
+                            item ? item->name.c_str() : "");
+                return;
+            }
+        }
+        activeEvaluations.push_back({item, std::string(itemRef), std::string(text)});
+        entered_ = true;
+    }
+    ~EvaluationEntry() {
+        if (entered_)
+            activeEvaluations.pop_back();
+    }
+    EvaluationEntry(const EvaluationEntry&) = delete;
+    EvaluationEntry& operator=(const EvaluationEntry&) = delete;
+    explicit operator bool() const { return entered_; }
+
+private:
+    bool entered_ = false;
+};
+
 std::string cut(std::string_view text, size_t size) { return copyBounded(text, size); }
 
 void put(std::string* out, std::string_view text, size_t size) {
@@ -588,6 +623,9 @@ int evalItemRefOption(ListItem* item, std::string_view itemRef, std::string_view
         put(display, expression, displaySize);
         return 1;
     }
+    EvaluationEntry entry(item, itemRef, expression);
+    if (!entry)
+        return 0;
     ListItem* referenced = itemRef.empty() ? nullptr : findItemByVarName(listChainOf(item), itemRef);
     if (value) {
         std::string text = itemRefExpression(referenced, expression, valueSize);
@@ -657,6 +695,9 @@ void removePasteMarks(std::string& text) {
 
 int evalExpressionOption(ListItem* item, std::string_view expression, std::string* text, size_t size,
                          TypedValue* value) {
+    EvaluationEntry entry(item, "", expression);
+    if (!entry)
+        return 0;
     std::string formula = cut(expression, OptionValueChars);
     if (item) {
         replaceToken(formula, OptionValueChars, "c", formatNumber(item->totalCost));
