@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/item_costs.h"
 #include "engine/option_values.h"
 #include "engine/values.h"
 #include "foundation/item_tools.h"
@@ -469,6 +470,38 @@ TEST(ValueForms, Stepping) {
     EXPECT_EQ(host.lastText(), "Can't change value: 1/");
     EXPECT_FALSE(stepOptionValue(OptionText, 1, "??5;10;x*2;;"));
     EXPECT_EQ(host.lastText(), "Can't change value: ??5;10;x*2;;");
+}
+
+TEST_F(ListFixture, HostileValueTextsNeverBreakAnything) {
+    item.add("A", "`A`");
+    item.add("Long", std::string(5000, '`'));
+    std::vector<std::string> texts = {
+        "?:", "?:1", "?:1;", "?: ;", "??", "??;", "?!", "?!@", "?!@@", "?+", "?+;", "?@", "`", "``", "`!~`",
+        "`!", "@", "@@", "@!@", "'", "\"", "##", "?:2147483648;a", "?:1;\xC2", "\xFF\xFE`a", "1/",
+        std::string("?:1;a\0b", 8), std::string(10000, ';'), "?:1;" + std::string(10000, ','),
+        std::string(3000, '@'), "-\xC2\xBD/", "\xC2\xBD\xC2\xBD\xC2\xBD", "`Long`", "?!`A`",
+    };
+    for (const std::string& text : texts) {
+        std::string value, display;
+        int selected = 0, count = 0;
+        decodeOptionValue(&item, OptionAdj, "sword", text, &value, 64, &display, 64, &selected, &count);
+        EXPECT_LE(value.size(), 64u);
+        std::string formula = text;
+        substituteOptionRefs(&item, formula, 512, &target, true, true);
+        for (int kind : {OptionFrac, OptionMult, OptionAdd, OptionText, OptionExp, OptionAuxCost}) {
+            stepOptionValue(kind, 1, text);
+            ItemOption option;
+            option.kind = kind;
+            option.text = text;
+            option.displayExpression = text;
+            std::string line;
+            formatOptionText(&item, option, text, line, 128, false);
+            EXPECT_LE(line.size(), 128u);
+        }
+        parseFraction(text);
+        decodeChoiceEntries(text);
+        decodeFillInFields(text);
+    }
 }
 
 TEST(OptionListTree, FindsOptionsInFoldersInChainOrder) {

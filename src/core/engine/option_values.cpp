@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <new>
 #include <set>
 
 #include "engine/expression.h"
@@ -654,8 +655,25 @@ int itemPropertyValue(ListItem* item, std::string_view name, std::string& out, s
     return 1;
 }
 
+namespace {
+int substituteAll(ListItem* item, std::string& text, size_t size, ListItem* other, bool parenthesise,
+                  bool properties);
+}  // namespace
+
 int substituteOptionRefs(ListItem* item, std::string& text, size_t size, ListItem* other, bool parenthesise,
                          bool properties) {
+    try {
+        return substituteAll(item, text, size, other, parenthesise, properties);
+    } catch (const std::bad_alloc&) {
+        showOutOfMemory();
+        return 0;
+    }
+}
+
+namespace {
+
+int substituteAll(ListItem* item, std::string& text, size_t size, ListItem* other, bool parenthesise,
+                  bool properties) {
     RefContext c{item, other ? other : item, parenthesise};
     // Without a cycle every chain of references ends within this many replacing passes.
     size_t passLimit = optionsReachable(c.item) + (c.other != c.item ? optionsReachable(c.other) : 0) + 1;
@@ -687,6 +705,8 @@ int substituteOptionRefs(ListItem* item, std::string& text, size_t size, ListIte
     removePasteMarks(text);
     return 1;
 }
+
+}  // namespace
 
 void removePasteMarks(std::string& text) {
     for (size_t mark = text.find("##"); mark != std::string::npos; mark = text.find("##", mark))
