@@ -148,7 +148,7 @@ private:
 };
 
 // The rules of a game system or of one category, by name without case, in the order they were set.
-class RuleMap {
+struct RuleMap {
 public:
     SelectionRule* lookup(std::string_view name) const;
     // Enters the rule under its name, replacing (and deleting) a rule of that name.
