@@ -1,9 +1,11 @@
-// scrivan-tool macro: prints the expansion of a macro data sheet or include file, its messages on
-// stderr with the file and line where they arose.
+// scrivan-tool macro: prints the expansion of a macro data sheet (stored container or plain text) or
+// include file, its messages on stderr with the file and line where they arose.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "foundation/host.h"
+#include "foundation/macro_char_feed.h"
 #include "foundation/macro_processor.h"
 #include "foundation/message_style.h"
 #include "foundation/paths.h"
@@ -54,6 +56,48 @@ int usage() {
     return ExitUsage;
 }
 
+// The headers of the stored files whose text form is read through the macro processor.
+constexpr std::string_view kStoredHeaders[] = {"Macro Data Sheet file v. 1", "Data Sheet file v. 1",
+                                               "Character Sheet file v. 1"};
+
+// How a file holds its macro text.
+enum class MacroFileForm { Plain, Container, BinaryContainer };
+
+// A stored container is recognised by its payload: the binary mark, or a quoted stored-file header
+// after white space. Anything else is plain macro text (an include file, a text source).
+MacroFileForm detectForm(const std::string& path) {
+    StoredFileReader reader;
+    if (!openStoredFile(reader, toFsPath(path)))
+        return MacroFileForm::Plain;
+    reader.reportDamage = false;
+    std::string start;
+    readRawBytes(reader, start, 64);
+    closeStoredFile(reader);
+    if (start.size() >= 4 && start.compare(0, 4, "\x37\x57\x03\x05") == 0)
+        return MacroFileForm::BinaryContainer;
+    size_t first = start.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || start[first] != '"')
+        return MacroFileForm::Plain;
+    for (std::string_view header : kStoredHeaders)
+        if (std::string_view(start).substr(first + 1, header.size() + 1) == std::string(header) + '"')
+            return MacroFileForm::Container;
+    return MacroFileForm::Plain;
+}
+
+// Reads the whole expansion to stdout.
+void writeExpansion(MacroStream& stream) {
+    std::string out;
+    for (int c; (c = macroReadChar(stream)) >= 0;) {
+        out.push_back(static_cast<char>(c));
+        if (out.size() >= 1 << 16) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+}
+
 int runMacro(const std::vector<std::string>& args) {
     std::string sourceDir;
     std::string file;
@@ -67,31 +111,38 @@ int runMacro(const std::vector<std::string>& args) {
     }
     if (file.empty())
         return usage();
+    MacroFileForm form = detectForm(file);
+    if (form == MacroFileForm::BinaryContainer) {
+        std::fprintf(stderr, "scrivan-tool macro: %s holds the binary token form, which has no macros\n",
+                     file.c_str());
+        return 1;
+    }
     std::string text;
-    if (!readMacroTextFile(file, text)) {
+    StoredFileReader reader;
+    if (form == MacroFileForm::Plain ? !readMacroTextFile(file, text) : !openStoredFile(reader, toFsPath(file))) {
         std::fprintf(stderr, "scrivan-tool macro: cannot read %s\n", file.c_str());
         return 1;
     }
+    std::string previousSource = sourceDirectory();
     setSourceDirectory(sourceDir.empty() ? folderOf(file) : sourceDir);
 
     MacroStream stream;
-    MacroTextSource source{text, 0, &stream};
-    startMacroStream(stream, readMacroTextSource, &source, file);
+    MacroTextSource textSource{text, 0, &stream};
+    MacroCharFeed feed(stream);
+    if (form == MacroFileForm::Plain) {
+        startMacroStream(stream, readMacroTextSource, &textSource, file);
+    } else {
+        reader.macroFeed = &feed;
+        startMacroStream(stream, readStoredFileMacroSource, &reader, file);
+    }
     MacroToolHost toolHost(stream, host());
     Host* previous = setHost(&toolHost);
-    std::string out;
-    for (int c; (c = macroReadChar(stream)) >= 0;) {
-        out.push_back(static_cast<char>(c));
-        if (out.size() >= 1 << 16) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            out.clear();
-        }
-    }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    writeExpansion(stream);
     setHost(previous);
+    setSourceDirectory(previousSource);
     bool failed = stream.failed || toolHost.messages > 0;
     freeMacroStream(stream);
+    closeStoredFile(reader);
     return failed ? 1 : 0;
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/symbol_table.h"
+#include "foundation/block_container.h"
+#include "foundation/macro_char_feed.h"
 #include "foundation/macro_processor.h"
 #include "foundation/message_style.h"
 #include "foundation/paths.h"
@@ -566,6 +568,34 @@ TEST(MacroProcessor, StreamRestartKeepsDefinitions) {
     freeMacroStream(stream);
 }
 
+// A stored file read through the macro processor as the tokenizer reads it: the block reader's line
+// ends advance the stream's line, and a peeked character is the next one read.
+TEST(MacroProcessor, StoredFileThroughTheCharacterFeed) {
+    test::ScriptedHost host;
+    StoredFileReader reader;
+    openStoredBytes(reader, packBlocks("\"Macro Data Sheet file v. 1\"\r\n$$define v x\r\n$x$(v)\r\n$$bad()\r\n"),
+                    "feed.mds");
+    MacroStream stream;
+    MacroCharFeed feed(stream);
+    reader.macroFeed = &feed;
+    startMacroStream(stream, readStoredFileMacroSource, &reader, "feed.mds");
+    std::string out;
+    for (;;) {
+        int peeked = feed.peekChar();
+        EXPECT_EQ(feed.peekChar(), peeked);
+        int c = feed.readChar();
+        ASSERT_EQ(c, peeked);
+        if (c < 0)
+            break;
+        out.push_back(static_cast<char>(c));
+    }
+    EXPECT_EQ(out, "\"Macro Data Sheet file v. 1\"\r\n$xx\r\n");
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Undefined macro: 'bad' (line 4)");
+    EXPECT_EQ(feed.lineNumber(), 4);
+    freeMacroStream(stream);
+}
+
 // The tool prints the expansion on stdout and the messages with file and line on stderr.
 TEST(MacroTool, PrintsExpansionAndMessages) {
     std::string dir = testing::TempDir();
@@ -588,6 +618,19 @@ TEST(MacroTool, PrintsExpansionAndMessages) {
     EXPECT_EQ(slurp(outFile), "a\n\nitem \"Bow\" cost 4\n\n");
     EXPECT_EQ(slurp(errFile), input + ":4: Error: Undefined macro: 'nope' (line 4)\n");
     EXPECT_NE(std::system((std::string("\"") + SCRIVAN_TOOL + "\" macro >/dev/null 2>&1").c_str()), 0);
+
+    // The same text stored in the container gives the same expansion.
+    std::string stored = dir + "/tool_input_stored.mds";
+    {
+        std::vector<uint8_t> bytes = packBlocks("\"Macro Data Sheet file v. 1\"\n$$include common.inc\n$$weapon(Bow, 4)\n");
+        std::ofstream out(stored, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    command = std::string("\"") + SCRIVAN_TOOL + "\" macro --source \"" + kFixtures + "\" \"" + stored + "\" >\"" +
+              outFile + "\" 2>\"" + errFile + "\"";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(slurp(outFile), "\"Macro Data Sheet file v. 1\"\n\nitem \"Bow\" cost 4\n\n");
+    EXPECT_EQ(slurp(errFile), "");
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Fuzz target: any text read through the macro processor, twice (the second time through a
-// restarted stream that keeps the first read's definitions).
+// restarted stream that keeps the first read's definitions), then stored in a container and read
+// through the character feed as the tokenizer reads it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "foundation/block_container.h"
 #include "foundation/host.h"
+#include "foundation/macro_char_feed.h"
 #include "foundation/macro_processor.h"
 
 namespace {
@@ -45,6 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scrivan::MacroTextSource again{text, 0, &stream};
     scrivan::restartMacroSource(stream, scrivan::readMacroTextSource, &again);
     readAll(stream);
+    scrivan::freeMacroStream(stream);
+
+    scrivan::StoredFileReader reader;
+    scrivan::openStoredBytes(reader, scrivan::packBlocks(text), "fuzz.mds");
+    scrivan::MacroCharFeed feed(stream);
+    reader.macroFeed = &feed;
+    scrivan::startMacroStream(stream, scrivan::readStoredFileMacroSource, &reader, file);
+    while (feed.peekChar() >= 0 && feed.readChar() >= 0) {
+    }
     scrivan::freeMacroStream(stream);
     return 0;
 }

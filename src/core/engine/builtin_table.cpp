@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/builtins.h"
 #include "engine/expression.h"
 #include "engine/interpreter.h"
 #include "foundation/text.h"
@@ -85,8 +86,15 @@ constexpr BuiltinEntry Builtins[BuiltinCount] = {
     {"toupper", 47, One},
 };
 
+// The standard built-ins are installed on the first use of the table, before any call, look-up or
+// replacement (the flag is set first: the installation itself goes through setBuiltinFunction).
 std::array<BuiltinFunction, BuiltinCount>& functions() {
     static std::array<BuiltinFunction, BuiltinCount> table{};
+    static bool standardInstalled = false;
+    if (!standardInstalled) {
+        standardInstalled = true;
+        installStandardBuiltins();
+    }
     return table;
 }
 

@@ -8,10 +8,11 @@
 #include <new>
 #include <unordered_set>
 
-#include "engine/values.h"
+#include "engine/typed_value.h"
 #include "foundation/file_tokenizer.h"
 #include "foundation/game_systems.h"
 #include "foundation/help_files.h"
+#include "foundation/macro_char_feed.h"
 #include "foundation/macro_processor.h"
 #include "foundation/messages.h"
 #include "foundation/game_system_bridge.h"
@@ -34,36 +35,6 @@ int32_t lastTag = 0;
 int nestingCount = 0;
 bool startupHasFinished = false;
 int splashDelayMs = DefaultSplashDelayMs;
-
-// The tokenizer's characters while a text-form data sheet is read: the macro processor's expansion
-// of the file's characters.
-class MacroFeed final : public TextCharFeed {
-public:
-    explicit MacroFeed(MacroStream& stream) : stream_(stream) {}
-    int readChar() override {
-        if (hasPeeked_) {
-            hasPeeked_ = false;
-            return peeked_;
-        }
-        return macroReadChar(stream_);
-    }
-    int peekChar() override {
-        if (!hasPeeked_) {
-            peeked_ = macroReadChar(stream_);
-            hasPeeked_ = true;
-        }
-        return peeked_;
-    }
-    int lineNumber() const override { return macroPosition(stream_).line; }
-    void countLineEnd() override { ++stream_.line; }
-
-private:
-    MacroStream& stream_;
-    int peeked_ = -1;
-    bool hasPeeked_ = false;
-};
-
-int readFileChar(void* reader) { return readRawChar(*static_cast<StoredFileReader*>(reader)); }
 
 bool isOptionKeyword(int code) {
     switch (code) {
@@ -160,8 +131,11 @@ ListItem* copyDetached(const ListItem& item, ListItem* parent) {
     copy->next = nullptr;
     copy->children = nullptr;
     copy->options = nullptr;
-    copy->level = TypedValue{};
-    if (copyValue(copy->level, item.level) != 0 || (item.options && !(copy->options = copyOptions(item.options)))) {
+    // A master item's value is given again when it is taken onto a sheet; a text value would have
+    // two owners, so the copy starts from 0 instead.
+    if (item.level.type == TypeString)
+        copy->level = TypedValue{};
+    if (item.options && !(copy->options = copyOptions(item.options))) {
         freeItem(copy, false);
         return nullptr;
     }
@@ -226,6 +200,7 @@ private:
     void updateSplash();
     void pumpEvents();
     int failRead(int code);
+    int emptyFile();
     const char* name() const { return record_.name.c_str(); }
 
     FileInfo& record_;
@@ -236,7 +211,7 @@ private:
     bool throughCharacterSheet_ = false;
 
     MacroStream stream_;
-    std::unique_ptr<MacroFeed> feed_;
+    std::unique_ptr<MacroCharFeed> feed_;
     TextCharFeed* savedFeed_ = nullptr;
 
     bool splashExists_ = false;
@@ -264,19 +239,18 @@ int DataSheetRead::run(int32_t* tagOut, int32_t* levelOut) {
 
 int DataSheetRead::readHeaderAndBody(int32_t* tagOut, int32_t* levelOut) {
     resetReadBuffer(reader_);
-    if (detectBinaryMode(reader_, BinaryMark) != ReadOk)
-        return 0;
+    // A file too short to hold the form's mark holds no header either.
+    if (int rc = detectBinaryMode(reader_, BinaryMark); rc != ReadOk)
+        return rc == ReadEnd ? emptyFile() : failRead(rc);
     if (!reader_.binary) {
-        startMacroStream(stream_, readFileChar, &reader_, std::string(record_.path.view()));
-        feed_ = std::make_unique<MacroFeed>(stream_);
+        startMacroStream(stream_, readStoredFileMacroSource, &reader_, std::string(record_.path.view()));
+        feed_ = std::make_unique<MacroCharFeed>(stream_);
         reader_.macroFeed = feed_.get();
     }
     std::string header;
     int rc = readString(reader_, header, MaxDataSheetHeaderChars);
-    if (rc == ReadEnd) {
-        showMessageBox("Empty File", MsgIconWarning, "The data sheet %s is empty.", name());
-        return 0;
-    }
+    if (rc == ReadEnd)
+        return emptyFile();
     if (rc != ReadOk)
         return failRead(rc);
     bool asSheet = header == CharacterSheetHeader;
@@ -633,6 +607,11 @@ void DataSheetRead::updateSplash() {
 void DataSheetRead::pumpEvents() {
     if (nestingCount <= 1 && startupHasFinished)
         host().processPendingEvents();
+}
+
+int DataSheetRead::emptyFile() {
+    showMessageBox("Empty File", MsgIconWarning, "The data sheet %s is empty.", name());
+    return 0;
 }
 
 int DataSheetRead::failRead(int code) {

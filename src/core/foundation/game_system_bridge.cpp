@@ -6,6 +6,8 @@
 
 namespace scrivan {
 
+void useSourceDirectory(const std::string& folder) { setSourceDirectory(folder); }
+
 std::string sourceFilePath(std::string_view fileName) {
     const std::string& folder = sourceDirectory();
     if (folder.empty())
@@ -21,6 +23,11 @@ std::string pathToText(const std::filesystem::path& path) { return fromFsPath(pa
 
 bool symbolIsInTable(SymbolTable* table, const Symbol* symbol) {
     return table && symbol && findSymbol(table, symbol->name) == symbol;
+}
+
+bool tableDefines(SymbolTable* table, std::string_view name) {
+    Symbol* symbol = table ? findSymbol(table, name) : nullptr;
+    return symbol && !symbol->is(SymbolPlaceholder);
 }
 
 }  // namespace scrivan

@@ -67,10 +67,11 @@ int reloadAllDataSheets();
 // Removes the items, option-list nodes and definitions that carry the tag.
 void removeDataSheetContents(GameSystem& system, int32_t tag);
 // Frees every plain item and "addwholelist" sublist with the tag; other sublists are searched in
-// turn, and one with the tag that is left empty goes too.
+// turn, and one with the tag that is left empty goes too (one left holding other data sheets' items
+// passes to the data sheet of its first one).
 void removeDataSheetItems(ListItem*& chain, int32_t tag);
 // Frees every option node with the tag; folders are searched in turn, and one with the tag that is
-// left empty goes too.
+// left empty goes too (or passes on, as sublists do).
 void removeDataSheetOptionLists(OptionListNode*& chain, int32_t tag);
 // Deletes the symbol of every definition with the tag from the game system's table and frees it.
 void removeDataSheetDefinitions(GameSystem& system, int32_t tag);

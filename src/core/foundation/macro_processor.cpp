@@ -122,6 +122,19 @@ int macroReadChar(MacroStream& s) {
     }
 }
 
+void unreadMacroChar(MacroStream& s, int c) {
+    if (s.lookaheadPos > 0) {
+        s.lookahead[static_cast<size_t>(--s.lookaheadPos)] = static_cast<char>(c);
+        return;
+    }
+    if (s.lookaheadCount == MacroLookaheadSlots)
+        return;
+    for (int i = s.lookaheadCount; i > 0; --i)
+        s.lookahead[static_cast<size_t>(i)] = s.lookahead[static_cast<size_t>(i - 1)];
+    s.lookahead[0] = static_cast<char>(c);
+    ++s.lookaheadCount;
+}
+
 namespace macro {
 
 int readRawChar(MacroStream& s) {

@@ -153,6 +153,9 @@ void startMacroStream(MacroStream& stream, MacroSourceFunction source, void* sou
 void restartMacroSource(MacroStream& stream, MacroSourceFunction source, void* sourceData);
 // The next expanded character (0 to 255), or -1 at the end or after a failed statement.
 int macroReadChar(MacroStream& stream);
+// Hands a character back: the next macroReadChar gives it, before anything else. At most one at a
+// time (the stream keeps room for it beside its own).
+void unreadMacroChar(MacroStream& stream, int c);
 // Frees the macros, the named values and the output and closes the include file.
 void freeMacroStream(MacroStream& stream);
 

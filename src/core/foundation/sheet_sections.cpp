@@ -129,6 +129,8 @@ struct ItemRead {
 
 int readOptionBlock(ItemRead& read);
 int readMemberList(ItemRead& read);
+int readOptionShown(FileInfo& sheet, int keyword, ItemOption& option, int32_t dataSheetTag, const std::string& firstWord,
+                    bool& shown);
 
 // Sets a bit field of an item's flag word from an int16 value.
 bool readFlagField(FileInfo& sheet, uint32_t& word, int shift, int bits) {
@@ -223,8 +225,9 @@ int readOptionBlock(ItemRead& read) {
             return 0;
         }
         auto option = std::make_unique<ItemOption>();
-        if (!readOption(sheet, code, *option, read.place.dataSheetTag)) {
-            read.errorShown = true;
+        bool shown = false;
+        if (!readOptionShown(sheet, code, *option, read.place.dataSheetTag, read.word, shown)) {
+            read.errorShown = shown;
             return 0;
         }
         *tail = option.release();
@@ -313,17 +316,20 @@ bool isTwoStringOption(int code) {
            code == OptionAdd || code == OptionPercent;
 }
 
-int readOptionBeginBlock(FileInfo& sheet, ItemOption& option) {
+int readOptionBeginBlock(FileInfo& sheet, ItemOption& option, bool& shown) {
     std::string word;
     for (;;) {
         int code = nextKeyword(sheet, word);
         if (code == KwEnd)
             return 1;
-        if (code < 0 && !isWordToken(code))
+        if (code < 0 && !isWordToken(code)) {
+            shown = code == ReadShownError;
             return 0;
+        }
         if (isWordToken(code)) {
             showMessageBox("Read Error", MsgIconError, "Bad keyword: %s (line %d)\n\n%s", word.c_str(),
                            currentLineNumber(sheet.reader), readLocation(sheet).c_str());
+            shown = true;
             return 0;
         }
         if (std::string* field = optionTextField(option, code)) {
@@ -341,6 +347,7 @@ int readOptionBeginBlock(FileInfo& sheet, ItemOption& option) {
             const char* name = keywordName(code);
             showMessageBox("Read Error", MsgIconError, "Unexpected keyword: %d (%s)\n\n%s", code, name ? name : "",
                            readLocation(sheet).c_str());
+            shown = true;
             return 0;
         }
     }
@@ -708,8 +715,12 @@ int readAltFormatKeyword(FileInfo& sheet, AltFormatArray& array) {
     return 0;
 }
 
-int readOption(FileInfo& sheet, int keyword, ItemOption& option, int32_t dataSheetTag) {
-    std::string word;
+namespace {
+
+// readOption, telling whether a failure showed its message.
+int readOptionShown(FileInfo& sheet, int keyword, ItemOption& option, int32_t dataSheetTag, const std::string& firstWord,
+                    bool& shown) {
+    std::string word = firstWord;
     bool begin = keyword == KwBegin;
     if (begin)
         keyword = nextKeyword(sheet, word);
@@ -721,26 +732,46 @@ int readOption(FileInfo& sheet, int keyword, ItemOption& option, int32_t dataShe
             return 0;
         if (utf8Length(option.value) > static_cast<size_t>(MaxOptionValueChars)) {
             showReadMessage(sheet, "Option value too long (%s)", option.name.c_str());
+            shown = true;
             return 0;
         }
     } else if (isTwoStringOption(keyword)) {
         if (!readTextField(sheet, option.name) || !readTextField(sheet, option.value))
             return 0;
     } else {
+        shown = keyword == ReadShownError;
         if (keyword == ReadEnd || keyword == ReadShownError)
             return 0;
         showReadMessage(sheet, "Unknown option (%s) in item (%d, line %d)", tokenText(keyword, word).c_str(), keyword,
                         currentLineNumber(sheet.reader));
+        shown = true;
         return 0;
     }
-    return begin ? readOptionBeginBlock(sheet, option) : 1;
+    return begin ? readOptionBeginBlock(sheet, option, shown) : 1;
 }
 
+}  // namespace
+
+int readOption(FileInfo& sheet, int keyword, ItemOption& option, int32_t dataSheetTag, const std::string& word) {
+    bool shown = false;
+    return readOptionShown(sheet, keyword, option, dataSheetTag, word, shown);
+}
+
+
 int readItem(FileInfo& sheet, int& keyword, std::string& word, const ItemPlace& place, ItemChain& chain) {
-    if (!skipComments(sheet.reader, keyword, word, MaxWordChars)) {
-        keyword = ReadShownError;
-        return 0;
+    // Comments before an item are dropped; "end" or the end of the file after them closes the
+    // enclosing list or block, which gets it back.
+    while (keyword == KwComment) {
+        std::string dropped;
+        if (!readTextField(sheet, dropped)) {
+            showReadMessage(sheet, "Error reading list: %s (line %d)", "comment", currentLineNumber(sheet.reader));
+            keyword = ReadShownError;
+            return 0;
+        }
+        keyword = nextKeyword(sheet, word);
     }
+    if (keyword == KwEnd || keyword == ReadEnd)
+        return 1;
     if (!isItemStart(keyword)) {
         if (keyword != ReadShownError)
             showReadMessage(sheet, "Unexpected token: %s (line %d)", tokenText(keyword, word).c_str(),

@@ -50,13 +50,15 @@ int readDialogField(FileInfo& sheet, DialogWindow& dialog, int keyword);
 int readListWindow(FileInfo& sheet, ListWindow& list, int32_t dataSheetTag);
 
 // Reads one item or sublist whose first keyword is in `keyword` (after any "comment" entries) and
-// appends it to the chain. On return `keyword` (and `word`, for a word that is no keyword) holds
+// appends it to the chain; comments followed by "end" or the end of the file read no item. On return `keyword` (and `word`, for a word that is no keyword) holds
 // what ended the item: the next keyword for the enclosing reader, KwEnd, or ReadEnd at the end of
 // the file. 1, or 0 after its message.
 int readItem(FileInfo& sheet, int& keyword, std::string& word, const ItemPlace& place, ItemChain& chain);
 
-// Fills an option whose first keyword ("begin" or its kind) has been read. 1, or 0 after its message.
-int readOption(FileInfo& sheet, int keyword, ItemOption& option, int32_t dataSheetTag);
+// Fills an option whose first keyword ("begin" or its kind) has been read (`word`: the word read
+// there, for the message when it is no option kind). 1, or 0 after its message.
+int readOption(FileInfo& sheet, int keyword, ItemOption& option, int32_t dataSheetTag,
+               const std::string& word = std::string());
 
 // Reads name, header and format into the format and appends it to the array. 0, or AltFormatReadFailed.
 int readAltFormat(AltFormat& format, FileInfo& sheet, AltFormatArray& array);

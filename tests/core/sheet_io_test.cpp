@@ -1,0 +1,513 @@
+// Reading and writing character sheets: round trips through both token forms, the fields each
+// keyword fills, the reader's messages on bad input, file kinds, and safe saving.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "foundation/block_container.h"
+#include "foundation/file_tokenizer.h"
+#include "foundation/game_system_records.h"
+#include "foundation/records.h"
+#include "foundation/registry_settings.h"
+#include "foundation/settings.h"
+#include "foundation/sheet_dump.h"
+#include "foundation/sheet_reader.h"
+#include "foundation/sheet_sections.h"
+#include "foundation/sheet_writer.h"
+#include "support/scripted_host.h"
+
+namespace scrivan {
+namespace {
+
+namespace fs = std::filesystem;
+
+using SheetPtr = std::unique_ptr<FileInfo, void (*)(FileInfo*)>;
+
+std::string fixtureText(const char* name) {
+    std::ifstream file(fs::path(SCRIVAN_FIXTURES) / "sheets" / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> toBytes(std::string_view text) { return packBlocks(text); }
+
+SheetPtr readPacked(std::string_view payload, const char* name = "test.chr") {
+    return loadSheetBytes(toBytes(payload), name);
+}
+
+// A sheet around the given top-level keywords.
+std::string sheetText(std::string_view body) {
+    return "\"Character Sheet file v. 1\"\ngamesystem Test\n" + std::string(body) + "\nend\n";
+}
+
+struct TempDir {
+    fs::path path = fs::temp_directory_path() / ("sheet_io_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    TempDir() { fs::create_directories(path); }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// ---- round trips
+
+TEST(SheetRoundTrip, EveryFieldSurvivesTextThenBinaryAndSavesAreStable) {
+    test::ScriptedHost host;
+    SheetPtr first = readPacked(fixtureText("full.chr.txt"), "full.chr");
+    ASSERT_TRUE(first) << host.lastText();
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+    std::string dump = dumpSheet(*first);
+
+    std::string error;
+    auto text = writeSheetBytes(*first, TokenForm::Text, &error);
+    ASSERT_TRUE(text) << error;
+    SheetPtr second = loadSheetBytes(*text, "full.chr");
+    ASSERT_TRUE(second) << host.lastText();
+    EXPECT_EQ(dumpSheet(*second), dump);
+
+    auto binary = writeSheetBytes(*second, TokenForm::Binary, &error);
+    ASSERT_TRUE(binary) << error;
+    SheetPtr third = loadSheetBytes(*binary, "full.chr");
+    ASSERT_TRUE(third) << host.lastText();
+    EXPECT_TRUE(third->flags & SheetBinary);
+    EXPECT_EQ(dumpSheet(*third), dump);
+
+    // Saving an unchanged sheet again gives the same bytes, in either form.
+    EXPECT_EQ(writeSheetBytes(*second, TokenForm::Text), text);
+    EXPECT_EQ(writeSheetBytes(*third, TokenForm::Binary), binary);
+    EXPECT_EQ(writeSheetBytes(*third, TokenForm::Text), text);
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
+TEST(SheetRoundTrip, SavedFilesReadBackAndASecondSaveIsByteIdentical) {
+    test::ScriptedHost host;
+    TempDir dir;
+    SheetPtr sheet = readPacked(fixtureText("full.chr.txt"), "full.chr");
+    ASSERT_TRUE(sheet);
+    for (TokenForm form : {TokenForm::Text, TokenForm::Binary}) {
+        fs::path target = dir.path / "hero.chr";
+        ASSERT_TRUE(saveSheet(*sheet, target.string(), form));
+        std::string once = readFile(target);
+        SheetPtr again = loadSheetFile(target);
+        ASSERT_TRUE(again) << host.lastText();
+        EXPECT_EQ(dumpSheet(*again), dumpSheet(*sheet));
+        ASSERT_TRUE(saveSheet(*again, target.string(), form));
+        EXPECT_EQ(readFile(target), once);
+    }
+}
+
+TEST(SheetRoundTrip, TheBinarySettingChoosesTheForm) {
+    test::ScriptedHost host;
+    MemorySettingsStore store;
+    SettingsStore* previous = setSettingsStore(&store);
+    EXPECT_EQ(sheetSaveForm(), TokenForm::Binary);  // on by default
+    {
+        auto key = openProgramKey();
+        writeSetting(key.get(), setting::Binary, 0);
+    }
+    EXPECT_EQ(sheetSaveForm(), TokenForm::Text);
+    setSettingsStore(previous);
+}
+
+// ---- what the keywords fill
+
+TEST(SheetReader, KeywordsFillTheirFields) {
+    test::ScriptedHost host;
+    SheetPtr sheet = readPacked(fixtureText("full.chr.txt"), "full.chr");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->gameSystemName, "Test System");
+    EXPECT_EQ(sheet->level, 3);
+    EXPECT_TRUE(sheet->flags2 & SheetCompletelyRead);
+    EXPECT_EQ(findOpenSheet(sheet->id), sheet.get());
+
+    const DialogWindow& main = sheet->dialogs[0];
+    ASSERT_EQ(sheet->dialogCount, 2);
+    EXPECT_EQ(main.fontColor, 255);  // "fontcolor" followed by another keyword reads only the colour
+    ASSERT_EQ(main.fontList.size(), 2u);
+    EXPECT_EQ(main.fontList[0].face, "Times");
+    EXPECT_EQ(main.fontList[0].color, 65280);
+    std::vector<const DialogField*> fields;
+    for (const DialogField* field = main.fields; field; field = field->next)
+        fields.push_back(field);
+    ASSERT_EQ(fields.size(), 14u);
+    EXPECT_EQ(fields[1]->fontIndex, 1);
+    EXPECT_EQ(fields[1]->flags & (FieldNoBorder | FieldTransparent | FieldOwnBackground),
+              FieldNoBorder | FieldTransparent | FieldOwnBackground);
+    EXPECT_EQ(fields[5]->comboSelection, 1);
+    EXPECT_TRUE(fields[5]->flags & FieldSorted);
+    EXPECT_EQ(fields[6]->name, "size");  // a keyword in the name position is the name
+    ASSERT_TRUE(fields[8]->list);
+    EXPECT_EQ(fields[8]->list->name, "Pack");
+    EXPECT_EQ(fields[8]->variable, fields[8]->list->totalVariable);
+    EXPECT_EQ(fields[11]->text, "5");  // forceconst keeps the value of "2 + 3"
+    EXPECT_EQ(fields[13]->picture.raw.size(), 6u);
+
+    const ListWindow& skills = sheet->lists[0];
+    EXPECT_EQ(sheet->listCount, 2);
+    EXPECT_EQ(skills.totalPrompt, "Skill points");
+    EXPECT_EQ(skills.altFormats.count(), 2);
+    EXPECT_EQ(bitField(static_cast<uint32_t>(skills.flags), ListEditDialogShift, 3), 5u);
+    EXPECT_EQ(sheet->lists[1].totalPrompt, "Total");
+    const ListItem* climbing = skills.items;
+    ASSERT_TRUE(climbing);
+    EXPECT_EQ(climbing->category, "Physical;Outdoor");
+    EXPECT_EQ(climbing->adjustments, "+1 DX;-1 IQ");
+    EXPECT_EQ(climbing->itemClass, "Advanced");
+    EXPECT_EQ(climbing->dataSheetId, "ABCD");
+    EXPECT_EQ(bitField(climbing->flags, ItemRandShift, 9), 300u);
+    EXPECT_EQ(bitField(climbing->flags2, ItemPriorityShift, 4), 9u);
+    EXPECT_TRUE(climbing->flags & ItemNotInTotal);
+    int options = 0;
+    for (const ItemOption* option = climbing->options; option; option = option->next)
+        ++options;
+    EXPECT_EQ(options, 11);
+    const ListItem* swimming = climbing->next;
+    EXPECT_FALSE(swimming->flags & ItemNotInTotal);
+    EXPECT_FLOAT_EQ(swimming->totalCost, 1.0f);  // a total cost still 0 takes the cost
+    const ListItem* weapons = swimming->next;
+    ASSERT_TRUE(weapons && weapons->isSublist());
+    EXPECT_TRUE(weapons->flags & ItemOpen);
+    EXPECT_EQ(weapons->children->next->children->next->name, "Shortbow");
+    EXPECT_EQ(weapons->children->next->children->next->depth, 2);
+    // Equal sublist names make two sublists on a sheet; the item after the second one follows it.
+    EXPECT_EQ(weapons->next->name, "Weapons");
+    EXPECT_EQ(weapons->next->next->name, "Last item");
+    EXPECT_EQ(weapons->next->next->position, 4);
+
+    ASSERT_EQ(sheet->windowMenuCount, 3);
+    EXPECT_EQ(sheet->windowMenu[2].kind, MenuEntryList);
+}
+
+TEST(SheetReader, WithoutAMenuOrderDialogsASeparatorAndListsAreListed) {
+    test::ScriptedHost host;
+    SheetPtr sheet = readPacked(sheetText("dialog D 1 1 end\nlist A end\nlist B end"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    ASSERT_EQ(sheet->windowMenuCount, 4);
+    EXPECT_EQ(sheet->windowMenu[0].kind, MenuEntryDialog);
+    EXPECT_EQ(sheet->windowMenu[1].kind, MenuEntrySeparator);
+    EXPECT_EQ(sheet->windowMenu[3].kind, MenuEntryList);
+    EXPECT_EQ(sheet->windowMenu[3].index, 1);
+}
+
+TEST(SheetReader, MoreThanThirtyMenuEntriesKeepTheFirstThirtyAndStayInStep) {
+    test::ScriptedHost host;
+    std::string entries = "menuposition 32";
+    for (int i = 0; i < 32; ++i)
+        entries += " 1 " + std::to_string(i);
+    SheetPtr sheet = readPacked(sheetText(entries + "\nlevel 9"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    EXPECT_EQ(sheet->windowMenuCount, MaxWindowMenuEntries);
+    EXPECT_EQ(sheet->windowMenu[29].index, 29);
+    EXPECT_EQ(sheet->level, 9);  // the keyword after the entries is read as a keyword
+}
+
+TEST(SheetReader, AssociatedFilesKeepTheirSpellingAndMergeWithoutCase) {
+    test::ScriptedHost host;
+    SheetPtr sheet = readPacked(sheetText("assocfiles Maps/Dungeon.PNG maps/dungeon.png Notes.txt end"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    std::vector<std::string> names(sheet->associatedFiles.begin(), sheet->associatedFiles.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Maps/Dungeon.PNG", "Notes.txt"}));
+}
+
+TEST(SheetReader, DataFileReferencesKeepTheFileNameOnce) {
+    test::ScriptedHost host;
+    SheetPtr sheet = readPacked(sheetText("datafile sub/Core.cds core.CDS magic.cds end"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    ASSERT_TRUE(sheet->dataFiles && sheet->dataFiles->next);
+    EXPECT_EQ(sheet->dataFiles->name, "Core.cds");
+    EXPECT_EQ(sheet->dataFiles->next->name, "magic.cds");
+    EXPECT_FALSE(sheet->dataFiles->next->next);
+}
+
+TEST(SheetReader, WithoutNotesPlacementTheNotesWindowIsUnplaced) {
+    test::ScriptedHost host;
+    SheetPtr sheet = readPacked(sheetText("info notes \"hi\" end"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    EXPECT_LT(sheet->notesPlacement.width, 0);
+    auto again = loadSheetBytes(*writeSheetBytes(*sheet, TokenForm::Binary), "test.chr");
+    ASSERT_TRUE(again);
+    EXPECT_LT(again->notesPlacement.width, 0);
+}
+
+TEST(SheetReader, VersionAboveTheKnownOneIsRefused) {
+    test::ScriptedHost host;
+    EXPECT_TRUE(readPacked(sheetText("version 244")));
+    EXPECT_FALSE(readPacked(sheetText("version 245")));
+    EXPECT_NE(host.lastText().find("This character sheet (version 245) cannot be read by this version of the "
+                                   "application (244)"),
+              std::string::npos);
+}
+
+TEST(SheetReader, ASheetWithoutGameSystemFailsAfterReadingEverything) {
+    test::ScriptedHost host;
+    EXPECT_FALSE(readPacked("\"Character Sheet file v. 1\"\nlevel 2\nlist A end\nend\n"));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.lastText(), "No game system specified for this character sheet");
+}
+
+TEST(SheetReader, EditVarForceConstKeepsTheValue) {
+    test::ScriptedHost host;
+    SheetPtr sheet = readPacked(sheetText("dialog D 1 1 editvar \"2 + 3\" 0 0 1 1 forceconst five end"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    EXPECT_EQ(sheet->dialogs[0].fields->text, "5");
+    EXPECT_EQ(sheet->dialogs[0].fields->name, "five");
+}
+
+TEST(SheetReader, ADefinitionTheEngineRefusesStaysWithoutSymbol) {
+    test::ScriptedHost host;
+    SheetPtr sheet = readPacked(sheetText("define var bad \"1 +\" var good \"2\" end"));
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.lastText().rfind("Error: '", 0), 0u);
+    ASSERT_TRUE(sheet->definitions && sheet->definitions->next);
+    EXPECT_EQ(sheet->definitions->symbol, nullptr);
+    EXPECT_NE(sheet->definitions->next->symbol, nullptr);
+}
+
+TEST(SheetReader, SublistsMergeInMasterLists) {
+    test::ScriptedHost host;
+    FileInfo record;
+    openStoredBytes(record.reader, toBytes("sublist A memlist item x end sublist a memlist item y end end"), "m.cds");
+    ASSERT_EQ(detectBinaryMode(record.reader, BinaryMark), ReadOk);
+    ListItem* chain = nullptr;
+    ItemChain items(chain);
+    ItemPlace place;
+    place.merge = true;
+    std::string word;
+    int code = readKeyword(record.reader, word, 127);
+    while (code != KwEnd && code != ReadEnd)
+        ASSERT_TRUE(readItem(record, code, word, place, items)) << host.lastText();
+    ASSERT_TRUE(chain);
+    EXPECT_FALSE(chain->next);
+    EXPECT_EQ(chain->children->next->name, "y");
+    EXPECT_EQ(chain->children->sheet, nullptr);  // a record without a symbol table gives items no sheet
+    freeItemChain(chain);
+}
+
+// ---- bad input
+
+struct BadCase {
+    std::string body;
+    const char* message;  // the start of one of the messages shown
+    bool open = false;    // the file ends after the body, without the closing "end"
+};
+
+TEST(SheetReader, BadInputFailsWithItsMessageAndPlace) {
+    const BadCase cases[] = {
+        {"lists", "Keyword expected, found lists instead"},
+        {"cost 3", "File inconsistency: cost"},
+        {"list A item x memlist end end", "Error reading list: memlist (line 3)"},
+        {"list A item x opt adj a b " + std::string(512, 'v') + " end end", "Option value too long (a)"},
+        {"list A item x opt bogus end end", "Unknown option (bogus) in item (-6, line 3)"},
+        {"list A item x opt begin add a b bogus end end end", "Bad keyword: bogus (line 3)"},
+        {"list A item x opt begin add a b level end end end", "Unexpected keyword: 20 (level)"},
+        {"list A cost 1", "Unexpected token: cost (line 3)"},
+        {"dialog D 1 1 fontlist 2 font A 1 end font B 2 end font C 3 end end end", "Missing end for fontlist"},
+        {"dialog D 1 1 fontlist 1 font A 1", "Error reading dialog definition D"},
+        {"dialog D 1 1 text x 1 2 3 4 middle end", "Error reading dialog definition D"},
+        {"dialog D 1 1 begin text x 1 2 3 4 left level end end", "Unexpected keyword reading dialog item: 20"},
+        {"dialog D 1 1 begin level end", "Unexpected keyword: 20"},
+        {"dialog D 1 1 fontlist -1 end end", "Impossible count of fonts: -1"},
+        {"dialog D 1 1 fontlist 30000 end end", "Impossible count of fonts: 30000"},
+        {"dialog D 1 1 dispbm x 1 1 1 1 v 20000 a end", "Impossible count of bitmaps: 20000"},
+        {"dialog D 1 1 picture p 1 1 1 1 2000000000 \"ab\" end", "Can't allocate memory for picture"},
+        {"menuposition 20000 1 1", "Impossible count of Window menu entries: 20000"},
+        {"info bogus end", "Data file format error: bogus"},
+        {"info notesloc 1 2", "Data file format error: notesloc"},
+        {"define var", "Can't add name to define", true},
+        {"define var x", "Error reading definition of 'x'", true},
+        {"define level", "Unexpected token: level"},
+        {"datafile a.cds", "Error reading data file list.", true},
+        {"assocfiles a.txt", "Error reading associated file list.", true},
+        {"list A item x", "The file test.chr ends before its closing \"end\"", true},
+        {"list A comment", "Error reading list: comment (line 4)", true},
+        {"level \"unterminated", "Unterminated string on line 3 of test.chr", true},
+        {"description \"cut\nlist A end", "Unterminated string on line 3 of test.chr"},
+    };
+    for (const BadCase& bad : cases) {
+        test::ScriptedHost host;
+        std::string text = "\"Character Sheet file v. 1\"\ngamesystem Test\n" + bad.body + "\n";
+        if (!bad.open)
+            text += "end\n";
+        EXPECT_FALSE(readPacked(text)) << bad.body;
+        bool found = false;
+        for (const MessageRequest& message : host.messages)
+            found = found || message.text.rfind(bad.message, 0) == 0;
+        EXPECT_TRUE(found) << bad.body << ": " << host.lastText();
+        for (const MessageRequest& message : host.messages) {
+            if (message.text.find("Unterminated") == std::string::npos) {
+                EXPECT_NE(message.text.find("(test.chr, line "), std::string::npos) << message.text;
+            }
+        }
+    }
+}
+
+TEST(SheetReader, TooManyListsAndDialogs) {
+    for (const char* section : {"list L end\n", "dialog D 1 1 end\n"}) {
+        test::ScriptedHost host;
+        std::string body;
+        for (int i = 0; i < 13; ++i)
+            body += section;
+        EXPECT_FALSE(readPacked(sheetText(body)));
+        EXPECT_EQ(host.lastText().rfind(section[0] == 'l' ? "Too many lists." : "Too many dialogs!", 0), 0u);
+    }
+}
+
+TEST(SheetReader, EmptyAndForeignFiles) {
+    test::ScriptedHost host;
+    EXPECT_FALSE(loadSheetBytes({}, "none.chr"));
+    EXPECT_FALSE(readPacked("ab", "short.chr"));
+    EXPECT_FALSE(readPacked("\x37\x57\x03\x05", "mark.chr"));
+    ASSERT_EQ(host.messages.size(), 3u);
+    for (const MessageRequest& message : host.messages) {
+        EXPECT_EQ(message.caption, "Empty File");
+        EXPECT_NE(message.text.find("is empty."), std::string::npos);
+    }
+    EXPECT_FALSE(readPacked("\"Data Sheet file v. 1\"\nend\n", "other.chr"));
+    EXPECT_EQ(host.lastText(), "File other.chr is not a character sheet file.");
+}
+
+// A top-level value that fails after its own message fails the read: the sheet is not opened
+// truncated, where its next save would lose the rest of the file.
+TEST(SheetReader, AnErrorShownInsideATokenFailsTheRead) {
+    test::ScriptedHost host;
+    std::vector<uint8_t> bytes = toBytes(sheetText("description \"a\"\nlist A item x end\nlist B item y end"));
+    // The length byte of the block in the middle of the file says 0: the file is damaged there.
+    size_t at = 0;
+    while (at < bytes.size() / 2)
+        at += 2 + ((bytes[at] >> 3) & 15) + ((bytes[at + 1 + ((bytes[at] >> 3) & 15)] >> 1) & 31);
+    bytes[at + 1 + ((bytes[at] >> 3) & 15)] &= static_cast<uint8_t>(~0x3E);
+    SheetPtr sheet = loadSheetBytes(bytes, "damaged.chr");
+    EXPECT_FALSE(sheet);
+    EXPECT_FALSE(host.messages.empty());
+}
+
+// Every cut of a stored file either fails with a message or still holds the whole sheet (a cut after
+// the last "end"): a partial sheet is never reported as read.
+TEST(SheetReader, AFileCutShortAtAnyByteIsNeverReadAsPartOfASheet) {
+    test::ScriptedHost host;
+    SheetPtr whole = readPacked(fixtureText("full.chr.txt"), "full.chr");
+    ASSERT_TRUE(whole);
+    std::string dump = dumpSheet(*whole);
+    for (TokenForm form : {TokenForm::Text, TokenForm::Binary}) {
+        std::vector<uint8_t> bytes = *writeSheetBytes(*whole, form);
+        for (size_t cut = 0; cut < bytes.size(); ++cut) {
+            size_t before = host.messages.size();
+            SheetPtr part = loadSheetBytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), "cut.chr");
+            if (part) {
+                EXPECT_EQ(dumpSheet(*part), dump) << "cut at " << cut;
+            } else {
+                EXPECT_GT(host.messages.size(), before) << "cut at " << cut;
+            }
+        }
+    }
+}
+
+// ---- file kinds
+
+TEST(FileKind, HeadersAndExtensions) {
+    test::ScriptedHost host;
+    TempDir dir;
+    auto put = [&dir](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir.path / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                               static_cast<std::streamsize>(bytes.size()));
+        return (dir.path / name).string();
+    };
+    std::vector<uint8_t> sheet = toBytes("\"Character Sheet file v. 1\"\nversion 12\nlevel 4\ngamesystem \"Long Game System Name Here\"\n"
+                                         "copyright c\ntitle \"The title\"\nlist A end\nend\n");
+    std::string gameSystem;
+    std::unique_ptr<FileHeader> header;
+    EXPECT_EQ(getFileKind(put("hero.chr", sheet), &gameSystem, 8, &header), FileCharacterSheet);
+    EXPECT_EQ(gameSystem, "Long Ga");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->description, "The title");
+    EXPECT_EQ(header->level, 4);
+    EXPECT_EQ(header->version, 12);
+    EXPECT_EQ(header->gameSystem, "Long Game System Name H");
+    EXPECT_EQ(getFileKind(put("hero.CST", sheet), nullptr, 0, nullptr), FileCharacterTemplate);
+    EXPECT_EQ(getFileKind(put("other.chr", toBytes("\"Something else\"\nend\n")), nullptr, 0, nullptr),
+              FileNotRecognised);
+    EXPECT_EQ(getFileKind(put("data.cds", toBytes("\"Data Sheet file v. 1\"\nend\n")), nullptr, 0, &header),
+              FileDataSheet);
+    EXPECT_EQ(header->version, -1);
+    EXPECT_EQ(getFileKind(put("macro.mds", toBytes("\"Macro Data Sheet file v. 1\"\n")), nullptr, 0, nullptr),
+              FileMacroDataSheet);
+    EXPECT_EQ(getFileKind(put("notes.TXT", {'h', 'i'}), nullptr, 0, nullptr), FileIncludeOrText);
+    EXPECT_EQ(getFileKind(put("page.flt", {'@', 'x'}), nullptr, 0, nullptr), FileNotRecognised);
+    EXPECT_EQ(getFileKind((dir.path / "missing.chr").string(), nullptr, 0, nullptr), FileCannotOpen);
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
+// ---- the writer
+
+TEST(SheetWriter, WritesOwnAndScriptAddedDefinitionsNotUnchangedGameSystemCopies) {
+    test::ScriptedHost host;
+    SheetPtr sheet = readPacked(sheetText("define var own \"1\" end"));
+    ASSERT_TRUE(sheet);
+    GameSystem system;
+    system.definitions = new Definition{nullptr, DefineVar, 0, 5, "shared", "2", nullptr};
+    system.definitions->next = new Definition{nullptr, DefineVar, 0, 5, "changed", "3", nullptr};
+    sheet->gameSystem = &system;
+    Definition* copy = new Definition{nullptr, DefineVar, 0, 5, "shared", "2", nullptr};
+    copy->next = new Definition{nullptr, DefineVar, 0, 5, "changed", "4", nullptr};
+    copy->next->next = new Definition{nullptr, DefineVar, DefinitionScriptAdded, 5, "added", "5", nullptr};
+    sheet->definitions->next = copy;
+    std::string payload = *writeSheetPayload(*sheet, TokenForm::Text);
+    sheet->gameSystem = nullptr;
+    freeDefinitionList(system.definitions);
+    EXPECT_NE(payload.find("var own 1"), std::string::npos);
+    EXPECT_EQ(payload.find("shared"), std::string::npos);
+    EXPECT_NE(payload.find("var changed 4"), std::string::npos);
+    EXPECT_NE(payload.find("var added 5 scriptadded"), std::string::npos);
+}
+
+TEST(SheetWriter, TheHeaderKeywordsComeFirst) {
+    test::ScriptedHost host;
+    SheetPtr sheet = readPacked(fixtureText("full.chr.txt"), "full.chr");
+    ASSERT_TRUE(sheet);
+    std::string payload = *writeSheetPayload(*sheet, TokenForm::Text);
+    EXPECT_EQ(payload.rfind("\"Character Sheet file v. 1\"\r\nversion 244\r\ngamesystem \"Test System\"\r\nlevel 3\r\n"
+                            "sheettype Hero\r\ndescription",
+                            0),
+              0u);
+}
+
+TEST(SheetWriter, WhatAFormCannotHoldFailsTheSaveAndKeepsTheOldFile) {
+    test::ScriptedHost host;
+    TempDir dir;
+    SheetPtr sheet = readPacked(sheetText("list A item x end"));
+    ASSERT_TRUE(sheet);
+    fs::path target = dir.path / "keep.chr";
+    ASSERT_TRUE(saveSheet(*sheet, target.string(), TokenForm::Text));
+    std::string before = readFile(target);
+
+    sheet->lists[0].items->notes.assign(6000, 'n');  // over the text form's 4,999 characters
+    EXPECT_FALSE(saveSheet(*sheet, target.string(), TokenForm::Text));
+    EXPECT_EQ(host.messages.back().caption, "Save Error");
+    EXPECT_EQ(readFile(target), before);
+    ASSERT_TRUE(saveSheet(*sheet, target.string(), TokenForm::Binary));  // the binary form holds it
+    SheetPtr again = loadSheetFile(target);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->lists[0].items->notes.size(), 6000u);
+
+    sheet->lists[0].items->notes.assign(40000, 'n');  // over the binary form's 32,767 bytes
+    before = readFile(target);
+    EXPECT_FALSE(saveSheet(*sheet, target.string(), TokenForm::Binary));
+    EXPECT_EQ(readFile(target), before);
+
+    sheet->lists[0].items->notes.clear();
+    sheet->dialogCount = 1;
+    auto* field = new DialogField;
+    field->kind = FieldComboBox;
+    field->name = "sort";
+    sheet->dialogs[0].fields = field;
+    EXPECT_FALSE(writeSheetBytes(*sheet, TokenForm::Text));  // read back as the "sort" keyword
+    EXPECT_TRUE(writeSheetBytes(*sheet, TokenForm::Binary));
+}
+
+}  // namespace
+}  // namespace scrivan
