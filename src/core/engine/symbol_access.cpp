@@ -23,6 +23,11 @@ bool readVariable(const Symbol* symbol, TypedValue* value, float* bonus) {
     return true;
 }
 
+SymbolTable* spareSymbolTable() {
+    static SymbolTable* spare = newSymbolTable();  // kept to the end of the program
+    return spare;
+}
+
 SymbolResolver installSymbolResolver(SymbolTable* table, SymbolResolver resolver) {
     return setSymbolResolver(table, resolver);
 }

@@ -19,6 +19,8 @@ using SymbolResolver = int (*)(const char* name, TypedValue* value);
 const TypedValue* findArrayElements(SymbolTable* table, std::string_view name, size_t* count);
 // The variable's value (its text shared, not to be freed) and bonus; false for no variable.
 bool readVariable(const Symbol* symbol, TypedValue* value, float* bonus);
+// A table without symbols for evaluating texts of items that belong to no sheet (made on first use).
+SymbolTable* spareSymbolTable();
 // Installs a resolver on the table and returns the one it replaces.
 SymbolResolver installSymbolResolver(SymbolTable* table, SymbolResolver resolver);
 

@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "engine/option_strings.h"
+#include "engine/option_values.h"
 #include "engine/symbol_access.h"
 #include "engine/values.h"
 #include "foundation/item_tools.h"
@@ -120,6 +122,32 @@ bool readOptionQualifier(ListItem&, std::string& text) {
     return true;
 }
 
+FileInfo* filterSheet(const ListItem& item) {
+    const FilterFieldState* state = filterFieldState();
+    return state && state->sheet ? state->sheet : item.sheet;
+}
+
+bool readOptionValue(ListItem& item, std::string& text) {
+    ItemOption* option = currentFilterOption();
+    return option && getOptString(filterSheet(item), &item, option, &text, OptStringChars, nullptr);
+}
+
+bool readOptionTextValue(ListItem& item, std::string& text) {
+    ItemOption* option = currentFilterOption();
+    return option && decodeOptionValue(&item, option->kind, option->itemRef, option->value, nullptr, 0, &text,
+                                       OptionValueChars);
+}
+
+bool readOptionLine(ListItem& item, std::string& text) {
+    const FilterFieldState* state = filterFieldState();
+    ItemOption* option = currentFilterOption();
+    return option && formatOptionText(&item, *option, option->value, text, OptionValueChars, state->useAliases);
+}
+
+bool readNamedOption(ListItem& item, std::string_view name, std::string& text) {
+    return getOptionByName(name, filterSheet(item), &item, &text, OptStringChars, nullptr, true) != 0;
+}
+
 int optionCount(const ListItem& item) {
     int count = 0;
     for (const ItemOption* option = item.options; option; option = option->next)
@@ -161,6 +189,9 @@ const FieldReader ItemFields[] = {
     {"prereq", false, [](ListItem& i, std::string& t) { return copyText(i.requirements, t); }},
     {"dsid", true, [](ListItem& i, std::string& t) { return copyText(i.dataSheetId.str(), t); }},
     {"optname", true, readOptionName},
+    {"optvalue", true, readOptionValue},
+    {"opttextvalue", true, readOptionTextValue},
+    {"option", true, readOptionLine},
     {"options", true, [](ListItem& i, std::string& t) { return numberText(optionCount(i), t); }},
     {"alias", false, [](ListItem& i, std::string& t) { return copyText(i.alias, t); }},
     {"optqualifier", false, readOptionQualifier},
@@ -384,7 +415,7 @@ int getItemField(ListItem* item, std::string_view name, std::string& text) {
     std::string value;
     try {
         const FieldReader* field = selectField(fieldName, quoted);
-        bool read = field && field->read(*item, value);
+        bool read = field ? field->read(*item, value) : readNamedOption(*item, fieldName, value);
         if (!read)
             return 0;
         text = std::move(value);
