@@ -123,6 +123,7 @@ protected:
     void SetUp() override {
         sheet.symbolTable = test::newTestTable();
         item.sheet = &sheet;
+        item.name = "Blade";
         item.cost = 10;
     }
     void TearDown() override { test::freeTestTable(sheet.symbolTable); }
@@ -234,6 +235,16 @@ TEST_F(CostTest, OptionFormulasAndTheirFailures) {
     EXPECT_EQ(host.lastText(), "Bad value type");
     recompute();
     EXPECT_EQ(item.multiplier, 1.0f);
+    EXPECT_EQ(item.additions, 0);
+}
+
+TEST_F(CostTest, AModifierFormulaReadingTheItemsOwnModifiersFails) {
+    addOption(item, OptionFrac, "1/2");
+    addOption(item, OptionAdd, "1", "o + @m@");
+    recompute();
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.front().text, "The options of Blade refer to their own modifiers");
+    EXPECT_EQ(item.multiplier, 1.5f);
     EXPECT_EQ(item.additions, 0);
 }
 

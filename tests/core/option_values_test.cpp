@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/item_costs.h"
 #include "engine/option_values.h"
 #include "engine/values.h"
 #include "foundation/item_tools.h"
@@ -289,6 +290,27 @@ TEST_F(ListFixture, SelfReferencesEndWithAMessageNamingTheOption) {
     }
 }
 
+TEST_F(ListFixture, CyclesThroughPropertiesAndItemReferencesEnd) {
+    // Shield's option reads Longsword's field "x", whose option reads Shield's field "y" back.
+    item.variableName = "shield";
+    ItemOption* there = item.add("y", "?!@x@ + 1");
+    there->itemRef = "sword";
+    ItemOption* back = target.add("x", "?!@y@ + 1");
+    back->itemRef = "shield";
+    std::string value;
+    EXPECT_EQ(decodeOptionValue(&item, OptionText, there->itemRef, there->value, &value, 512, nullptr, 0), 0);
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_TRUE(host.messages.front().text.ends_with("refers to itself")) << host.messages.front().text;
+
+    // An Expression option that reads itself as a field of its item.
+    host.messages.clear();
+    item.add("Loop", "@Loop@ + 1", OptionExp);
+    std::string text;
+    EXPECT_EQ(evalExpressionOption(&item, "@Loop@ + 1", &text, 512, nullptr), 0);
+    ASSERT_FALSE(host.messages.empty());
+    EXPECT_EQ(host.messages.front().text, "The option value @Loop@ + 1 of Shield refers to itself");
+}
+
 TEST_F(ListFixture, ExpressionOptions) {
     item.level = integerValue(4);
     item.add("Rate", "2");
@@ -448,6 +470,38 @@ TEST(ValueForms, Stepping) {
     EXPECT_EQ(host.lastText(), "Can't change value: 1/");
     EXPECT_FALSE(stepOptionValue(OptionText, 1, "??5;10;x*2;;"));
     EXPECT_EQ(host.lastText(), "Can't change value: ??5;10;x*2;;");
+}
+
+TEST_F(ListFixture, HostileValueTextsNeverBreakAnything) {
+    item.add("A", "`A`");
+    item.add("Long", std::string(5000, '`'));
+    std::vector<std::string> texts = {
+        "?:", "?:1", "?:1;", "?: ;", "??", "??;", "?!", "?!@", "?!@@", "?+", "?+;", "?@", "`", "``", "`!~`",
+        "`!", "@", "@@", "@!@", "'", "\"", "##", "?:2147483648;a", "?:1;\xC2", "\xFF\xFE`a", "1/",
+        std::string("?:1;a\0b", 8), std::string(10000, ';'), "?:1;" + std::string(10000, ','),
+        std::string(3000, '@'), "-\xC2\xBD/", "\xC2\xBD\xC2\xBD\xC2\xBD", "`Long`", "?!`A`",
+    };
+    for (const std::string& text : texts) {
+        std::string value, display;
+        int selected = 0, count = 0;
+        decodeOptionValue(&item, OptionAdj, "sword", text, &value, 64, &display, 64, &selected, &count);
+        EXPECT_LE(value.size(), 64u);
+        std::string formula = text;
+        substituteOptionRefs(&item, formula, 512, &target, true, true);
+        for (int kind : {OptionFrac, OptionMult, OptionAdd, OptionText, OptionExp, OptionAuxCost}) {
+            stepOptionValue(kind, 1, text);
+            ItemOption option;
+            option.kind = kind;
+            option.text = text;
+            option.displayExpression = text;
+            std::string line;
+            formatOptionText(&item, option, text, line, 128, false);
+            EXPECT_LE(line.size(), 128u);
+        }
+        parseFraction(text);
+        decodeChoiceEntries(text);
+        decodeFillInFields(text);
+    }
 }
 
 TEST(OptionListTree, FindsOptionsInFoldersInChainOrder) {

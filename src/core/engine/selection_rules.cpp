@@ -1,6 +1,8 @@
 // Selection rules: the kinds and their tests, the rule maps, the switches and the active rule set.
 #include "engine/selection_rules.h"
 
+#include <algorithm>
+
 #include "engine/expression.h"
 #include "foundation/game_system_records.h"
 #include "foundation/game_systems.h"
@@ -14,6 +16,8 @@ namespace {
 
 // The tag of a data-sheet id: its first four characters.
 constexpr size_t DataSheetTagChars = 4;
+// A category token is compared up to this many characters.
+constexpr size_t MaxCategoryEntryChars = 127;
 
 bool isDuplicate(const ListItem* item, const ListItem* previous) {
     auto sameName = [item](const ListItem* other) {
@@ -22,29 +26,36 @@ bool isDuplicate(const ListItem* item, const ListItem* previous) {
     return sameName(previous) || sameName(item->next);
 }
 
-bool nameOrOriginalIs(const ListItem* item, std::string_view entry) {
-    return equalsNoCase(entry, item->name) || equalsNoCase(entry, item->original);
-}
-
-bool nameOrOriginalStartsWith(const ListItem* item, std::string_view entry) {
-    return startsWithNoCase(item->name, entry) || startsWithNoCase(item->original, entry);
-}
-
+// A verdict that only ever refuses: hidden when a plain entry matches or a "!" entry does not, so
+// the order of the entries does not matter.
 template <typename Matches>
-bool entriesAllow(std::string_view value, Matches matches) {
-    ListTokenizer entries(value);
-    std::string_view entry;
-    bool negated = false;
-    while (entries.next(entry, negated)) {
-        if (entry.empty())
-            continue;  // names nothing
-        bool match = matches(entry);
-        if (!negated && match)
+bool entriesAllow(const std::vector<SelectionRule::Entry>& entries, Matches matches) {
+    for (const auto& entry : entries)
+        if (matches(entry.folded) != entry.negated)
             return false;
-        if (negated && !match)
-            return false;
-    }
     return true;
+}
+
+// The folded category tokens of the item and its options, a leading "*" dropped, as compared by
+// the category test of items.
+std::vector<std::string> foldedCategories(const ListItem* item) {
+    std::vector<std::string> tokens;
+    auto add = [&tokens](std::string_view list) {
+        size_t pos = 0;
+        while (pos <= list.size()) {
+            size_t end = std::min(list.find(';', pos), list.size());
+            std::string_view token = list.substr(pos, end - pos);
+            if (!token.empty() && token.front() == '*')
+                token.remove_prefix(1);
+            if (!token.empty())
+                tokens.push_back(foldCase(utf8Cut(token, MaxCategoryEntryChars)));
+            pos = end + 1;
+        }
+    };
+    add(item->category);
+    for (const ItemOption* option = item->options; option; option = option->next)
+        add(option->category);
+    return tokens;
 }
 
 void setText(std::string& field, std::string_view text, bool& modified) {
@@ -134,32 +145,61 @@ SelectionRule::Verdict SelectionRule::verdict(FileInfo* sheet, ListItem* item) {
     return {nonEmptyText, false};
 }
 
+const std::vector<SelectionRule::Entry>& SelectionRule::entries() const {
+    if (entriesRead_ && entriesFrom_ == value)
+        return entries_;
+    entriesFrom_ = value;
+    entries_.clear();
+    ListTokenizer parts(entriesFrom_);
+    std::string_view text;
+    bool negated = false;
+    while (parts.next(text, negated))
+        if (!text.empty())
+            entries_.push_back({std::string(text), foldCase(text), negated});
+    entriesRead_ = true;
+    return entries_;
+}
+
 SelectionRule::Verdict SuppressCategoryRule::verdict(FileInfo*, ListItem* item) {
-    return {entriesAllow(value, [item](std::string_view entry) { return itemInCategory(item, entry); }),
+    std::vector<std::string> categories = foldedCategories(item);
+    return {entriesAllow(entries(),
+                         [&categories](const std::string& entry) {
+                             std::string_view name = entry;
+                             if (!name.empty() && name.front() == '*')
+                                 name.remove_prefix(1);
+                             for (const std::string& category : categories)
+                                 if (category == name)
+                                     return true;
+                             return false;
+                         }),
             false};
 }
 
 SelectionRule::Verdict SuppressItemRule::verdict(FileInfo*, ListItem* item) {
-    return {entriesAllow(value, [item](std::string_view entry) { return nameOrOriginalIs(item, entry); }), false};
+    std::string name = foldCase(item->name);
+    std::string original = foldCase(item->original);
+    return {entriesAllow(entries(), [&](const std::string& entry) { return entry == name || entry == original; }),
+            false};
 }
 
 SelectionRule::Verdict SuppressItemPrefixRule::verdict(FileInfo*, ListItem* item) {
-    return {entriesAllow(value, [item](std::string_view entry) { return nameOrOriginalStartsWith(item, entry); }),
+    std::string name = foldCase(item->name);
+    std::string original = foldCase(item->original);
+    return {entriesAllow(entries(),
+                         [&](const std::string& entry) {
+                             return std::string_view(name).starts_with(entry) ||
+                                    std::string_view(original).starts_with(entry);
+                         }),
             false};
 }
 
 SelectionRule::Verdict SuppressDatasheetIdRule::verdict(FileInfo*, ListItem* item) {
     std::string_view id = item->dataSheetId.view().substr(0, DataSheetTagChars);
-    ListTokenizer entries(value);
-    std::string_view entry;
-    bool negated = false;
-    while (entries.next(entry, negated)) {
-        if (entry.empty())
-            continue;
-        bool same = entry.substr(0, DataSheetTagChars) == id;
-        if (!negated && same)
+    for (const Entry& entry : entries()) {
+        bool same = entry.text.substr(0, DataSheetTagChars) == id;
+        if (!entry.negated && same)
             return {false, false};
-        if (negated)
+        if (entry.negated)
             return same ? Verdict{true, true} : Verdict{false, false};
     }
     return {true, false};

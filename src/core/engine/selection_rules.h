@@ -59,6 +59,15 @@ public:
     bool readEnabled(const ProgramKey* key) const;
     bool writeEnabled(const ProgramKey* key) const;
 
+    // One non-empty entry of the Value (an empty entry names nothing).
+    struct Entry {
+        std::string text;
+        std::string folded;  // without case, for comparisons
+        bool negated;
+    };
+    // The entries of the Value, read again whenever the Value changed.
+    const std::vector<Entry>& entries() const;
+
     bool enabled = false;
     bool checked = false;
     bool modified = false;
@@ -81,6 +90,12 @@ protected:
     };
     // The kind's own verdict, before Not.
     virtual Verdict verdict(FileInfo* sheet, ListItem* item);
+
+
+private:
+    mutable std::string entriesFrom_;
+    mutable std::vector<Entry> entries_;
+    mutable bool entriesRead_ = false;
 };
 
 class ExpressionRule final : public SelectionRule {};
@@ -148,7 +163,7 @@ private:
 };
 
 // The rules of a game system or of one category, by name without case, in the order they were set.
-class RuleMap {
+struct RuleMap {
 public:
     SelectionRule* lookup(std::string_view name) const;
     // Enters the rule under its name, replacing (and deleting) a rule of that name.

@@ -82,15 +82,11 @@ public:
     virtual bool showHelp(const std::string& helpFile, const std::string& keyword) { return false; }
 
     // Shows the splash of a data-sheet read, or brings the one shown up to date.
-    virtual void showSplash(const SplashRequest& request) { (void)request; }
+    virtual void showSplash(const SplashRequest& request) {}
     // Holds the splash for waitMs more milliseconds, then closes it. With takeInput the interface
     // handles its events meanwhile and a key or mouse press ends the wait at once: the result says
     // whether one did. Without it, nothing is handled while the splash is held.
-    virtual bool closeSplash(int waitMs, bool takeInput) {
-        (void)waitMs;
-        (void)takeInput;
-        return false;
-    }
+    virtual bool closeSplash(int waitMs, bool takeInput) { return false; }
     // Handles the interface's pending events, so that it stays responsive during a long read.
     virtual void processPendingEvents() {}
 };
