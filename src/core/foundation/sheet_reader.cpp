@@ -577,7 +577,13 @@ bool readNameList(FileInfo& sheet, Take take) {
             return true;
         if (code < 0 && !isWordToken(code))
             return false;
-        take(word.empty() && code > 0 ? std::string(keywordName(code)) : word);
+        if (code > 0 && word.empty()) {
+            const char* name = keywordName(code);  // the binary form gave a keyword code
+            if (!name)
+                return false;
+            word = name;
+        }
+        take(word);
     }
 }
 
