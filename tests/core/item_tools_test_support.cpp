@@ -18,4 +18,8 @@ Symbol* defineTestVariable(SymbolTable* table, std::string_view name, std::strin
 
 void setTestBonus(SymbolTable* table, Symbol* symbol, float bonus) { setVariableBonus(table, symbol, bonus); }
 
+SymbolResolver setTestResolver(SymbolTable* table, SymbolResolver resolver) {
+    return setSymbolResolver(table, resolver);
+}
+
 }  // namespace scrivan::test

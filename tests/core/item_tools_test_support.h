@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "engine/symbol_access.h"
+
 namespace scrivan {
 struct Symbol;
 struct SymbolTable;
@@ -16,5 +18,6 @@ void freeTestTable(SymbolTable* table);
 Symbol* defineTestArray(SymbolTable* table, std::string_view declaration, std::string_view elements);
 Symbol* defineTestVariable(SymbolTable* table, std::string_view name, std::string_view formula);
 void setTestBonus(SymbolTable* table, Symbol* symbol, float bonus);
+SymbolResolver setTestResolver(SymbolTable* table, SymbolResolver resolver);
 
 }  // namespace scrivan::test

@@ -45,14 +45,20 @@ size_t fractionCharParts(std::string_view text, size_t pos, double& numerator, d
     return length;
 }
 
-// "n/d" at pos: the position after it, or npos.
+// "n/d" at pos: the position after it, or npos (the outputs then untouched).
 size_t parseRatio(std::string_view text, size_t pos, double& numerator, double& denominator) {
-    size_t used = parseUnsignedDecimal(text.substr(pos), numerator);
+    double n = 0;
+    double d = 0;
+    size_t used = parseUnsignedDecimal(text.substr(pos), n);
     if (used == std::string_view::npos || pos + used >= text.size() || text[pos + used] != '/')
         return std::string_view::npos;
     pos += used + 1;
-    used = parseUnsignedDecimal(text.substr(pos), denominator);
-    return used == std::string_view::npos ? used : pos + used;
+    used = parseUnsignedDecimal(text.substr(pos), d);
+    if (used == std::string_view::npos)
+        return used;
+    numerator = n;
+    denominator = d;
+    return pos + used;
 }
 
 // The fraction after the sign; the position after it, or npos.
@@ -67,14 +73,8 @@ size_t parseUnsignedFraction(std::string_view text, size_t pos, FractionParts& p
     pos += used;
     if (size_t length = fractionCharParts(text, pos, parts.numerator, parts.denominator))
         return pos + length;
-    double numerator = 0;
-    double denominator = 0;
-    size_t end = parseRatio(text, skipBlanks(text, pos), numerator, denominator);
-    if (end == std::string_view::npos)
-        return pos;
-    parts.numerator = numerator;
-    parts.denominator = denominator;
-    return end;
+    size_t end = parseRatio(text, skipBlanks(text, pos), parts.numerator, parts.denominator);
+    return end == std::string_view::npos ? pos : end;
 }
 
 std::string_view withoutMultiplySign(std::string_view value) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <new>
 #include <set>
 
 #include "engine/expression.h"
@@ -28,6 +29,41 @@ constexpr int MaxChoiceCount = 1000000;
 
 // The Expression options being evaluated: one that is reached again refers to itself.
 std::vector<const ItemOption*> expressionsBeingEvaluated;
+
+// The evaluations of option texts under way, by item and text: one that is started again from
+// inside itself (through properties, fields or item references) refers to itself.
+struct ActiveEvaluation {
+    const ListItem* item;
+    std::string itemRef;
+    std::string text;
+};
+std::vector<ActiveEvaluation> activeEvaluations;
+
+// Enters an evaluation; false (message shown) when the same one is already under way.
+class EvaluationEntry {
+public:
+    EvaluationEntry(const ListItem* item, std::string_view itemRef, std::string_view text) {
+        for (const ActiveEvaluation& active : activeEvaluations) {
+            if (active.item == item && active.itemRef == itemRef && active.text == text) {
+                showMessage("The option value %s of %s refers to itself", std::string(text).c_str(),
+                            item ? item->name.c_str() : "");
+                return;
+            }
+        }
+        activeEvaluations.push_back({item, std::string(itemRef), std::string(text)});
+        entered_ = true;
+    }
+    ~EvaluationEntry() {
+        if (entered_)
+            activeEvaluations.pop_back();
+    }
+    EvaluationEntry(const EvaluationEntry&) = delete;
+    EvaluationEntry& operator=(const EvaluationEntry&) = delete;
+    explicit operator bool() const { return entered_; }
+
+private:
+    bool entered_ = false;
+};
 
 std::string cut(std::string_view text, size_t size) { return copyBounded(text, size); }
 
@@ -588,6 +624,9 @@ int evalItemRefOption(ListItem* item, std::string_view itemRef, std::string_view
         put(display, expression, displaySize);
         return 1;
     }
+    EvaluationEntry entry(item, itemRef, expression);
+    if (!entry)
+        return 0;
     ListItem* referenced = itemRef.empty() ? nullptr : findItemByVarName(listChainOf(item), itemRef);
     if (value) {
         std::string text = itemRefExpression(referenced, expression, valueSize);
@@ -616,8 +655,25 @@ int itemPropertyValue(ListItem* item, std::string_view name, std::string& out, s
     return 1;
 }
 
+namespace {
+int substituteAll(ListItem* item, std::string& text, size_t size, ListItem* other, bool parenthesise,
+                  bool properties);
+}  // namespace
+
 int substituteOptionRefs(ListItem* item, std::string& text, size_t size, ListItem* other, bool parenthesise,
                          bool properties) {
+    try {
+        return substituteAll(item, text, size, other, parenthesise, properties);
+    } catch (const std::bad_alloc&) {
+        showOutOfMemory();
+        return 0;
+    }
+}
+
+namespace {
+
+int substituteAll(ListItem* item, std::string& text, size_t size, ListItem* other, bool parenthesise,
+                  bool properties) {
     RefContext c{item, other ? other : item, parenthesise};
     // Without a cycle every chain of references ends within this many replacing passes.
     size_t passLimit = optionsReachable(c.item) + (c.other != c.item ? optionsReachable(c.other) : 0) + 1;
@@ -650,6 +706,8 @@ int substituteOptionRefs(ListItem* item, std::string& text, size_t size, ListIte
     return 1;
 }
 
+}  // namespace
+
 void removePasteMarks(std::string& text) {
     for (size_t mark = text.find("##"); mark != std::string::npos; mark = text.find("##", mark))
         text.erase(mark, 2);
@@ -657,6 +715,9 @@ void removePasteMarks(std::string& text) {
 
 int evalExpressionOption(ListItem* item, std::string_view expression, std::string* text, size_t size,
                          TypedValue* value) {
+    EvaluationEntry entry(item, "", expression);
+    if (!entry)
+        return 0;
     std::string formula = cut(expression, OptionValueChars);
     if (item) {
         replaceToken(formula, OptionValueChars, "c", formatNumber(item->totalCost));
@@ -759,7 +820,7 @@ std::optional<std::vector<ChoiceEntry>> decodeChoiceEntries(std::string_view tex
         std::string_view trimmed = entry.substr(skipBlanks(entry, 0));
         auto [display, value] = splitChoiceEntry(entry);
         bool labelled = trimmed.find(',') != std::string_view::npos;
-        entries.push_back({labelled ? std::string(display) : std::string(), std::string(value)});
+        entries.push_back({labelled ? std::optional<std::string>(display) : std::nullopt, std::string(value)});
         if (semicolon == std::string_view::npos)
             break;
         start = semicolon + 1;
@@ -774,16 +835,17 @@ std::optional<std::string> encodeChoiceValue(int selected, const std::vector<Cho
     }
     std::string out = "?:" + formatInteger(selected);
     for (const ChoiceEntry& entry : entries) {
-        bool holdable = entry.label.find(';') == std::string::npos && entry.value.find(';') == std::string::npos &&
-                        entry.value.find(',') == std::string::npos && !entry.label.starts_with(' ') &&
-                        !entry.value.starts_with(' ') && !(entry.label.empty() && entry.value.starts_with(' '));
+        std::string label = entry.label.value_or("");
+        bool holdable = label.find(';') == std::string::npos && entry.value.find(';') == std::string::npos &&
+                        entry.value.find(',') == std::string::npos && !label.starts_with(' ') &&
+                        !entry.value.starts_with(' ');
         if (!holdable) {
-            showMessage("A choice cannot hold \";\", a value with \",\" or a leading blank: %s,%s",
-                        entry.label.c_str(), entry.value.c_str());
+            showMessage("A choice cannot hold \";\", a value with \",\" or a leading blank: %s,%s", label.c_str(),
+                        entry.value.c_str());
             return std::nullopt;
         }
         out += ";";
-        out += entry.label.empty() ? entry.value : entry.label + "," + entry.value;
+        out += entry.label ? label + "," + entry.value : entry.value;
     }
     return out;
 }

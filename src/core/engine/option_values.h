@@ -84,7 +84,7 @@ int evaluateItemText(ListItem* item, ListItem* context, std::string_view text, T
 // ---- writing value forms back (nothing when a part cannot be held: message shown)
 
 struct ChoiceEntry {
-    std::string label;  // empty: the entry is its value alone
+    std::optional<std::string> label;  // none: the entry is its value alone
     std::string value;
 };
 struct FillInFields {
@@ -97,8 +97,8 @@ struct FillInFields {
 
 // The entries of a choice value, in order; nothing when it is malformed (message shown).
 std::optional<std::vector<ChoiceEntry>> decodeChoiceEntries(std::string_view text);
-// "?:N;" and the entries joined by ";" (label "," value). Refused: an entry part holding ";", a
-// value holding "," or starting with a blank, a label-less value holding ",", N outside 1..count.
+// "?:N;" and the entries joined by ";" (label "," value). Refused: a part holding ";", a value
+// holding "," or beginning with a blank, a label beginning with a blank, N outside 1..count.
 std::optional<std::string> encodeChoiceValue(int selected, const std::vector<ChoiceEntry>& entries);
 // "?+" state ";" text; any text can be held.
 std::string encodeSwitchValue(bool on, std::string_view text);
