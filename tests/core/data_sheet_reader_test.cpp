@@ -199,3 +199,31 @@ TEST_F(DataSheetReader, DataSheetsThatNameEachOtherLoadOnceEach) {
 
 }  // namespace
 }  // namespace scrivan::test
+
+namespace scrivan::test {
+namespace {
+
+#if defined(SCRIVAN_TOOL) && !defined(_WIN32)
+TEST_F(DataSheetReader, TheDumpVerbPrintsTheMasterListsOfADataSheetAndWhatItNames) {
+    install("base.mds");
+    std::string top = writePacked("top.mds", "\"Macro Data Sheet file v. 1\" gamesystem Testland level 3 "
+                                             "datafile base.mds end end");
+    std::string out = (dir / "out.txt").string();
+    std::string command = std::string("\"") + SCRIVAN_TOOL + "\" dump --source \"" + dir.string() + "\" \"" + top +
+                          "\" >\"" + out + "\" 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("data sheet \"base.mds\" tag 2\ndata sheet \"top.mds\" tag 1\nmaster list \"Weapons\" sort 0\n"
+                        "  item \"axe\" cost 5 priority 0 tag 2\n"),
+              std::string::npos)
+        << text;
+    writePacked("broken.mds", fixtureText("bad_option.mds"));
+    command = std::string("\"") + SCRIVAN_TOOL + "\" dump --source \"" + dir.string() + "\" \"" +
+              (dir / "broken.mds").string() + "\" >/dev/null 2>&1";
+    EXPECT_NE(std::system(command.c_str()), 0);
+}
+#endif
+
+}  // namespace
+}  // namespace scrivan::test

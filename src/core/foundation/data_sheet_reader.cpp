@@ -12,6 +12,7 @@
 #include "foundation/file_tokenizer.h"
 #include "foundation/game_systems.h"
 #include "foundation/help_files.h"
+#include "foundation/macro_char_feed.h"
 #include "foundation/macro_processor.h"
 #include "foundation/messages.h"
 #include "foundation/game_system_bridge.h"
@@ -34,36 +35,6 @@ int32_t lastTag = 0;
 int nestingCount = 0;
 bool startupHasFinished = false;
 int splashDelayMs = DefaultSplashDelayMs;
-
-// The tokenizer's characters while a text-form data sheet is read: the macro processor's expansion
-// of the file's characters.
-class MacroFeed final : public TextCharFeed {
-public:
-    explicit MacroFeed(MacroStream& stream) : stream_(stream) {}
-    int readChar() override {
-        if (hasPeeked_) {
-            hasPeeked_ = false;
-            return peeked_;
-        }
-        return macroReadChar(stream_);
-    }
-    int peekChar() override {
-        if (!hasPeeked_) {
-            peeked_ = macroReadChar(stream_);
-            hasPeeked_ = true;
-        }
-        return peeked_;
-    }
-    int lineNumber() const override { return macroPosition(stream_).line; }
-    void countLineEnd() override { ++stream_.line; }
-
-private:
-    MacroStream& stream_;
-    int peeked_ = -1;
-    bool hasPeeked_ = false;
-};
-
-int readFileChar(void* reader) { return readRawChar(*static_cast<StoredFileReader*>(reader)); }
 
 bool isOptionKeyword(int code) {
     switch (code) {
@@ -240,7 +211,7 @@ private:
     bool throughCharacterSheet_ = false;
 
     MacroStream stream_;
-    std::unique_ptr<MacroFeed> feed_;
+    std::unique_ptr<MacroCharFeed> feed_;
     TextCharFeed* savedFeed_ = nullptr;
 
     bool splashExists_ = false;
@@ -272,8 +243,8 @@ int DataSheetRead::readHeaderAndBody(int32_t* tagOut, int32_t* levelOut) {
     if (int rc = detectBinaryMode(reader_, BinaryMark); rc != ReadOk)
         return rc == ReadEnd ? emptyFile() : failRead(rc);
     if (!reader_.binary) {
-        startMacroStream(stream_, readFileChar, &reader_, std::string(record_.path.view()));
-        feed_ = std::make_unique<MacroFeed>(stream_);
+        startMacroStream(stream_, readStoredFileMacroSource, &reader_, std::string(record_.path.view()));
+        feed_ = std::make_unique<MacroCharFeed>(stream_);
         reader_.macroFeed = feed_.get();
     }
     std::string header;

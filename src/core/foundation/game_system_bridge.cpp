@@ -6,6 +6,8 @@
 
 namespace scrivan {
 
+void useSourceDirectory(const std::string& folder) { setSourceDirectory(folder); }
+
 std::string sourceFilePath(std::string_view fileName) {
     const std::string& folder = sourceDirectory();
     if (folder.empty())

@@ -11,6 +11,8 @@ namespace scrivan {
 struct Symbol;
 struct SymbolTable;
 
+// Sets the data folder (the setting "Source Directory" as the start-up would).
+void useSourceDirectory(const std::string& folder);
 // The file of that name in the source directory (the name itself while there is none).
 std::string sourceFilePath(std::string_view fileName);
 // The file a stored name means, looked up without case where the exact name is missing.

@@ -149,47 +149,95 @@ void dropEmptyOfTag(std::vector<Node*>& parents, Node*& root, int32_t tag) {
 
 // ---- sorting
 
+int16_t priorityOf(const ListItem* item) { return static_cast<int16_t>(bitField(item->flags2, ItemPriorityShift, 4)); }
+bool mergeableSublist(const ListItem* item) { return item->isSublist() && !(item->flags2 & ItemAddWholeList); }
+
+// One item of a chain being sorted: its folded name and, for class or category order, the other
+// folded text, both held in one shared buffer so that sorting a long list allocates little.
 struct SortEntry {
     ListItem* item;
-    std::string nameKey;
-    std::string otherKey;  // class or category, folded
+    uint32_t position;  // in the chain, so that equal entries keep their order
+    // Read in the first pass over the chain: later passes go in sorted order, where every look at
+    // the item itself would be a cache miss in a long list.
+    int16_t priority;
+    bool sortsChildren;
+    uint32_t nameAt;
+    uint32_t nameLength;
+    uint32_t otherAt;
+    uint32_t otherLength;
 };
 
-int compareEntries(const SortEntry& a, const SortEntry& b, int kind) {
-    switch (kind) {
-    case SortByName:
-        break;
-    case SortByCost:
-        if (a.item->cost != b.item->cost)
-            return a.item->cost < b.item->cost ? -1 : 1;
-        break;
-    case SortByClass:
-    case SortByCategory:
-        if (int order = a.otherKey.compare(b.otherKey))
-            return order;
-        break;
-    default:
-        return 0;
-    }
-    return a.nameKey.compare(b.nameKey);
-}
+class SortKeys {
+public:
+    explicit SortKeys(int kind) : kind_(kind) {}
 
-int priorityOf(const ListItem* item) { return static_cast<int>(bitField(item->flags2, ItemPriorityShift, 4)); }
+    SortEntry add(ListItem* item, uint32_t position) {
+        SortEntry entry{item, position, priorityOf(item), mergeableSublist(item), 0, 0, 0, 0};
+        append(item->name, entry.nameAt, entry.nameLength);
+        if (kind_ == SortByClass)
+            append(item->itemClass, entry.otherAt, entry.otherLength);
+        else if (kind_ == SortByCategory)
+            append(item->category, entry.otherAt, entry.otherLength);
+        return entry;
+    }
+    std::string_view name(const SortEntry& entry) const { return {keys_.data() + entry.nameAt, entry.nameLength}; }
+    std::string_view other(const SortEntry& entry) const { return {keys_.data() + entry.otherAt, entry.otherLength}; }
+
+    int compare(const SortEntry& a, const SortEntry& b) const {
+        switch (kind_) {
+        case SortByName:
+            break;
+        case SortByCost:
+            if (a.item->cost != b.item->cost)
+                return a.item->cost < b.item->cost ? -1 : 1;
+            break;
+        case SortByClass:
+        case SortByCategory:
+            if (int order = other(a).compare(other(b)))
+                return order;
+            break;
+        default:
+            return 0;
+        }
+        return name(a).compare(name(b));
+    }
+
+private:
+    // ASCII texts, the common case, fold in place; others through the shared folding.
+    void append(std::string_view text, uint32_t& at, uint32_t& length) {
+        at = static_cast<uint32_t>(keys_.size());
+        bool ascii = true;
+        for (char c : text) {
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+            keys_.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+        if (!ascii) {
+            keys_.resize(at);
+            keys_ += foldCase(text);
+        }
+        length = static_cast<uint32_t>(keys_.size() - at);
+    }
+
+    int kind_;
+    std::string keys_;
+};
 
 // Of each run of equal names, only the items of the run's highest priority stay.
-void dropLowerPriorities(std::vector<SortEntry>& entries) {
-    std::vector<SortEntry> kept;
-    kept.reserve(entries.size());
+void dropLowerPriorities(std::vector<SortEntry>& entries, const SortKeys& keys) {
+    size_t kept = 0;
     for (size_t start = 0; start < entries.size();) {
         size_t end = start + 1;
-        int highest = priorityOf(entries[start].item);
-        while (end < entries.size() && entries[end].nameKey == entries[start].nameKey) {
-            highest = std::max(highest, priorityOf(entries[end].item));
+        int16_t highest = entries[start].priority;
+        while (end < entries.size() && keys.name(entries[end]) == keys.name(entries[start])) {
+            highest = std::max(highest, entries[end].priority);
             ++end;
         }
         for (size_t i = start; i < end; ++i) {
-            if (priorityOf(entries[i].item) == highest) {
-                kept.push_back(std::move(entries[i]));
+            if (entries[i].priority == highest) {
+                entries[kept++] = entries[i];
             } else {
                 entries[i].item->next = nullptr;
                 freeItem(entries[i].item, true);
@@ -197,31 +245,29 @@ void dropLowerPriorities(std::vector<SortEntry>& entries) {
         }
         start = end;
     }
-    entries.swap(kept);
+    entries.resize(kept);
 }
 
 // Sorts one chain and hands back its sublists to sort in turn.
 void sortOneChain(ListItem*& chain, int kind, bool removeDuplicates, std::vector<ListItem*>& sublists) {
+    SortKeys keys(kind);
     std::vector<SortEntry> entries;
-    for (ListItem* item = chain; item; item = item->next) {
-        SortEntry entry{item, foldCase(item->name), {}};
-        if (kind == SortByClass)
-            entry.otherKey = foldCase(item->itemClass);
-        else if (kind == SortByCategory)
-            entry.otherKey = foldCase(item->category);
-        entries.push_back(std::move(entry));
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [kind](const SortEntry& a, const SortEntry& b) { return compareEntries(a, b, kind) < 0; });
+    uint32_t position = 0;
+    for (ListItem* item = chain; item; item = item->next)
+        entries.push_back(keys.add(item, position++));
+    std::sort(entries.begin(), entries.end(), [&keys](const SortEntry& a, const SortEntry& b) {
+        int order = keys.compare(a, b);
+        return order != 0 ? order < 0 : a.position < b.position;
+    });
     if (removeDuplicates && kind == SortByName)
-        dropLowerPriorities(entries);
+        dropLowerPriorities(entries, keys);
     ListItem** link = &chain;
-    int32_t position = 0;
+    int32_t index = 0;
     for (SortEntry& entry : entries) {
         *link = entry.item;
         link = &entry.item->next;
-        entry.item->position = position++;
-        if (entry.item->isSublist() && !(entry.item->flags2 & ItemAddWholeList))
+        entry.item->position = index++;
+        if (entry.sortsChildren)
             sublists.push_back(entry.item);
     }
     *link = nullptr;
