@@ -59,4 +59,50 @@ void ScriptedHost::processPendingEvents() {
         onPendingEvents();
 }
 
+std::optional<std::vector<int>> ScriptedHost::chooseItems(const ChooseItemsRequest& request) {
+    chooseRequests.push_back(request);
+    if (chosenItems_.empty())
+        return std::nullopt;
+    std::optional<std::vector<int>> marked = std::move(chosenItems_.front());
+    chosenItems_.pop_front();
+    return marked;
+}
+
+int ScriptedHost::getItemRef(const ItemRefRequest& request) {
+    itemRefRequests.push_back(request);
+    if (itemRefs_.empty())
+        return -1;
+    int index = itemRefs_.front();
+    itemRefs_.pop_front();
+    return index;
+}
+
+int ScriptedHost::setValue(const SetValueRequest& request) {
+    setValueRequests.push_back(request);
+    if (setValues_.empty())
+        return -1;
+    int index = setValues_.front();
+    setValues_.pop_front();
+    return index;
+}
+
+bool ScriptedHost::runSatisfyCategory(SatisfyCategoryDialog& dialog) {
+    if (!satisfyDialogAvailable)
+        return false;
+    while (!dialog.ended()) {
+        satisfyViews.push_back({dialog.title(), dialog.countLine(), dialog.rows()});
+        if (satisfyPresses_.empty()) {
+            dialog.close();
+            break;
+        }
+        SatisfyPress press = satisfyPresses_.front();
+        satisfyPresses_.pop_front();
+        if (press.close)
+            dialog.close();
+        else
+            dialog.add(press.row);
+    }
+    return true;
+}
+
 }  // namespace scrivan::test

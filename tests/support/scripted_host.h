@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ public:
     void showSplash(const SplashRequest& request) override;
     bool closeSplash(int waitMs, bool takeInput) override;
     void processPendingEvents() override;
+    std::optional<std::vector<int>> chooseItems(const ChooseItemsRequest& request) override;
+    int getItemRef(const ItemRefRequest& request) override;
+    int setValue(const SetValueRequest& request) override;
+    bool runSatisfyCategory(SatisfyCategoryDialog& dialog) override;
 
     // Answers for the next file dialogs, in order; when the queue is empty a dialog is cancelled.
     void queueFileChoice(FileChoice choice) { fileChoices_.push_back(std::move(choice)); }
@@ -56,12 +61,40 @@ public:
     int pendingEventRuns = 0;
     std::function<void()> onPendingEvents;    // what a dispatched event does (a command, for example)
 
+    // Answers of the item dialogs, in order; when a queue is empty the dialog is cancelled.
+    void queueChosenItems(std::optional<std::vector<int>> marked) { chosenItems_.push_back(std::move(marked)); }
+    void queueItemRef(int index) { itemRefs_.push_back(index); }
+    void queueSetValue(int index) { setValues_.push_back(index); }
+    // Presses in the satisfy-category dialog, in order: Add on a row, or Close. When the queue runs
+    // dry the dialog is closed.
+    struct SatisfyPress {
+        bool close = false;
+        int row = 0;
+    };
+    void queueSatisfyAdd(int row) { satisfyPresses_.push_back({false, row}); }
+    void queueSatisfyClose() { satisfyPresses_.push_back({true, 0}); }
+    bool satisfyDialogAvailable = true;  // false: runSatisfyCategory answers that it cannot be shown
+
+    std::vector<ChooseItemsRequest> chooseRequests;
+    std::vector<ItemRefRequest> itemRefRequests;
+    std::vector<SetValueRequest> setValueRequests;
+    struct SatisfyView {
+        std::string title;
+        std::string countLine;
+        std::vector<std::string> rows;
+    };
+    std::vector<SatisfyView> satisfyViews;  // what the dialog showed before each press
+
     // The text of the last message, or "" when none.
     std::string lastText() const { return messages.empty() ? std::string() : messages.back().text; }
 
 private:
     std::deque<int> answers_;
     std::deque<FileChoice> fileChoices_;
+    std::deque<std::optional<std::vector<int>>> chosenItems_;
+    std::deque<int> itemRefs_;
+    std::deque<int> setValues_;
+    std::deque<SatisfyPress> satisfyPresses_;
     Host* previous_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 // tool prints to stderr.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,47 @@ struct SplashRequest {
     std::string logoPath;
 };
 
+// The "ChooseItems" dialog of automatic items: the user marks some of the choices.
+struct ChooseItemsRequest {
+    std::string title;                 // the caption
+    std::string prompt;                // what to choose, with the limits in words
+    std::vector<std::string> choices;  // the texts listed, in the core's order (the dialog sorts them)
+    int minimum = -1;                  // -1: no limit
+    int maximum = -1;
+    int helpContext = 0;
+};
+
+// The "GetItemRef" dialog: one item of a list is picked as an option's reference.
+struct ItemRefRequest {
+    std::string title;
+    std::vector<std::string> items;  // the item names listed, in the core's order
+    int helpContext = 0;
+};
+
+// The "SetValue" dialog: one value of a list is picked for a sheet variable.
+struct SetValueRequest {
+    std::string prompt;
+    std::vector<std::string> values;  // trimmed, non-empty, in the core's order
+    int helpContext = 0;
+};
+
+// The "Items in %s for %s" dialog of satisfying a category count: the core keeps the rows and the
+// count line and carries out the buttons; the host shows them and passes the user's presses on.
+class SatisfyCategoryDialog {
+public:
+    virtual ~SatisfyCategoryDialog() = default;
+    virtual std::string title() const = 0;
+    virtual std::string countLine() const = 0;
+    // The candidates' names, in the order the rows are shown.
+    virtual std::vector<std::string> rows() const = 0;
+    virtual int selectedRow() const = 0;
+    // Add (or a double click) on the row. False when the dialog has ended (with OK or after a failure).
+    virtual bool add(int row) = 0;
+    // Close: the dialog ends with OK.
+    virtual void close() = 0;
+    virtual bool ended() const = 0;
+};
+
 // Only the two message calls must be given; a host without a desktop, file dialogs or help keeps
 // the defaults below, which answer as if the service were not there.
 class Host {
@@ -89,6 +131,18 @@ public:
     virtual bool closeSplash(int waitMs, bool takeInput) { return false; }
     // Handles the interface's pending events, so that it stays responsive during a long read.
     virtual void processPendingEvents() {}
+
+    // The dialogs of automatic items and of satisfying requirements. A host without them answers
+    // as if the user cancelled: nothing chosen, no row picked, the category dialog not run.
+    // The indexes of the marked choices; none when cancelled.
+    virtual std::optional<std::vector<int>> chooseItems(const ChooseItemsRequest& request) { return std::nullopt; }
+    // The index of the item picked; -1 when cancelled.
+    virtual int getItemRef(const ItemRefRequest& request) { return -1; }
+    // The index of the value picked; -1 when cancelled.
+    virtual int setValue(const SetValueRequest& request) { return -1; }
+    // Runs the dialog until it has ended (the host presses Close when the user closes the window).
+    // False when it cannot be shown.
+    virtual bool runSatisfyCategory(SatisfyCategoryDialog& dialog) { return false; }
 };
 
 // The installed host. Before any is installed, a host that prints messages on stderr and answers
