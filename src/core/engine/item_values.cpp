@@ -304,11 +304,15 @@ void recordEffects(ListItem* item, const TypedValue& level, float cost) {
     item->flags2 |= ItemEffectsApplied;
 }
 
+// The list's category bonuses come before the item's own adjustments and go after them, so that an
+// item that gives a bonus to its own category receives it once (through the list's present items).
 void runEffects(FileInfo* sheet, ListWindow* list, ListItem* item, bool add, const TypedValue& level, float cost) {
-    applyOptionsAndAdjustments(item, add, level, cost, false);
     ListWindow* bonusList = bonusListOf(list, item);
-    if (bonusList && bonusList->categoryBonuses)
-        applyCategoryBonuses(sheet, bonusList, item, add);
+    if (add && bonusList && bonusList->categoryBonuses)
+        applyCategoryBonuses(sheet, bonusList, item, true);
+    applyOptionsAndAdjustments(item, add, level, cost, false);
+    if (!add && bonusList && bonusList->categoryBonuses)
+        applyCategoryBonuses(sheet, bonusList, item, false);
 }
 
 void removeStandingEffects(FileInfo* sheet, ListWindow* list, ListItem* item) {
