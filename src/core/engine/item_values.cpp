@@ -350,12 +350,21 @@ DistributedChanges scanOptions(const ListItem* item, const TypedValue& oldLevel,
     return changes;
 }
 
-void rescaleDistributed(ListItem* item, const DistributedChanges& changes, int32_t fromCost, int32_t toCost,
-                        int32_t fromLevel, int32_t toLevel) {
+// The distributed amounts rescaled: cost first, then level.
+void rescaleDistributed(ListItem* item, const DistributedChanges& changes, int32_t oldTotal, int32_t oldLevel) {
     if (changes.costOptions && changes.costChanged)
-        distAdj(nullptr, OptionAdjDistCost, item, -1, fromCost, toCost);
+        distAdj(nullptr, OptionAdjDistCost, item, -1, oldTotal, floatToInt(item->totalCost));
     if (changes.levelOptions && changes.levelChanged)
-        distAdj(nullptr, OptionAdjDistLevel, item, -1, fromLevel, toLevel);
+        distAdj(nullptr, OptionAdjDistLevel, item, -1, oldLevel, valueToInt(item->level));
+}
+
+// The values of the distributed options, put back exactly when a value is refused.
+std::vector<std::pair<ItemOption*, std::string>> distributedValues(ListItem* item) {
+    std::vector<std::pair<ItemOption*, std::string>> values;
+    for (ItemOption* option = item->options; option; option = option->next)
+        if (option->kind == OptionAdjDistLevel || option->kind == OptionAdjDistCost)
+            values.emplace_back(option, option->value);
+    return values;
 }
 
 // The text the item's variable was last bound with, for putting a refused value back.
@@ -377,12 +386,11 @@ struct SetLevelRun {
 };
 
 // Step 8 refused: effects, distributed amounts and the old value are put back.
-void rollBackValue(SetLevelRun& run, const DistributedChanges& changes, const TypedValue& oldLevel) {
+void rollBackValue(SetLevelRun& run, const std::vector<std::pair<ItemOption*, std::string>>& distributed) {
     ListItem* item = run.item;
-    int32_t newTotal = floatToInt(item->totalCost);
-    int32_t newLevel = valueToInt(item->level);
     removeStandingEffects(run.sheet, run.list, item);
-    rescaleDistributed(item, changes, newTotal, run.oldTotal, newLevel, valueToInt(oldLevel));
+    for (const auto& [option, value] : distributed)
+        option->value = value;
     bindItemVariables(run.sheet, run.list, item, run.oldText);
     applyItemAdjustments(run.sheet, run.list, item, true, item->level, item->totalCost, false);
     recheckItem(run.sheet, item);
@@ -440,12 +448,12 @@ int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_
         return 0;
     }
     DistributedChanges changes = scanOptions(item, oldLevel.value, run.oldTotal);
-    rescaleDistributed(item, changes, run.oldTotal, floatToInt(item->totalCost), valueToInt(oldLevel.value),
-                       valueToInt(item->level));
+    auto distributed = distributedValues(item);
+    rescaleDistributed(item, changes, run.oldTotal, valueToInt(oldLevel.value));
     applyItemAdjustments(sheet, list, item, true, item->level, item->totalCost, false);
     bool mayMoveChecks = changes.any() || changes.adjustmentOption || !item->adjustments.empty();
     if (applyEffects && mayMoveChecks && !failedFirst && !confirmItemValue(sheet, list, item, run.text, nullptr)) {
-        rollBackValue(run, changes, oldLevel.value);
+        rollBackValue(run, distributed);
         return 0;
     }
     ItemState& state = itemStates[item];
