@@ -7,6 +7,7 @@
 #include "foundation/game_system_bridge.h"
 #include "foundation/game_systems.h"
 #include "foundation/sheet_dump.h"
+#include "engine/item_values.h"
 #include "foundation/sheet_reader.h"
 #include "tool_verbs.h"
 
@@ -61,6 +62,7 @@ int runDump(const std::vector<std::string>& args) {
     int kind = getFileKind(file, &gameSystem, MaxGameSystemChars + 1, nullptr);
     if (kind == FileDataSheet || kind == FileMacroDataSheet || !sourceDir.empty())
         return dumpDataSheet(file, sourceDir);
+    installItemValueEngine();  // the dump shows every item's computed level, cost and total
     auto sheet = loadSheetFile(file);
     if (!sheet) {
         std::fprintf(stderr, "scrivan-tool: '%s' could not be read\n", file.c_str());

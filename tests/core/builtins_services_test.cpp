@@ -199,16 +199,9 @@ TEST_F(ServiceBuiltins, RolldiceKeepsTheBestWithAFixedSeed) {
     EXPECT_EQ(evaluate("rolldice('3d6')"), "s:rolled 3d6");
 }
 
-TEST(StandardBuiltins, EveryFunctionButTheItemOnesIsInstalled) {
-    const std::set<std::string> itemBuiltins = {
-        "categorybonus", "childiteminfo", "countitems", "dialogfieldvalue", "evaluatedefault", "finditemvalue",
-        "getcategorylist", "incategory", "itemcheckexpression", "itemcostfunction", "iteminfo", "listentries",
-        "listiteminfo", "listoptions", "optcount", "optpresent", "opttextvalue", "optvalue", "parentiteminfo",
-        "totalitems", "totalitemvalues"};
-    for (const BuiltinEntry& entry : builtinTable()) {
-        bool installed = builtinFunction(entry.id) != nullptr;
-        EXPECT_EQ(installed, !itemBuiltins.count(entry.name)) << entry.name;
-    }
+TEST(StandardBuiltins, EveryFunctionIsInstalled) {
+    for (const BuiltinEntry& entry : builtinTable())
+        EXPECT_NE(builtinFunction(entry.id), nullptr) << entry.name;
 }
 
 TEST(RollDiceKeepBest, RecordsEveryDieInDescendingOrder) {

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Errors, FormulaTable, ::testing::Values(
     Case{";", E(ErrEmptyExpression)}, Case{"()", E(ErrEmptyExpression)},
     Case{"{ while 1 endwhile return 0; }", E(ErrParenAroundWhile)},
     Case{"{ local max; return 1; }", E(ErrReservedWord)}, Case{"{ local if; return 1; }", E(ErrReservedWord)},
-    Case{"iteminfo(1)", E(ErrInternal)}));
+    Case{"iteminfo(1)", I(0)}));
 
 INSTANTIATE_TEST_SUITE_P(Procedures, FormulaTable, ::testing::Values(
     Case{"{ local a; a := 2; return a * 3; }", I(6)},

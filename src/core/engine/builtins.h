@@ -92,6 +92,7 @@ void installArrayBuiltins();
 void installGlobalBuiltins();
 void installFileBuiltins();
 void installDiceBuiltins();
+void installItemBuiltins();
 
 // The built-in ids the functions register under.
 enum BuiltinId : int {

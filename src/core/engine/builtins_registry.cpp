@@ -26,6 +26,7 @@ void installStandardBuiltins() {
     builtins::installGlobalBuiltins();
     builtins::installFileBuiltins();
     builtins::installDiceBuiltins();
+    builtins::installItemBuiltins();
 }
 
 BuiltinServices setBuiltinServices(const BuiltinServices& replacement) {

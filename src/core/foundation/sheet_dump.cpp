@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "foundation/value_conversion.h"
+
 namespace scrivan {
 namespace {
 
@@ -143,6 +145,7 @@ void dumpItem(Dump& d, const std::string& p, const ListItem& item) {
     };
     for (const auto& [name, value] : texts)
         d.text(p + "." + name, *value);
+    d.text(p + ".value", valueToText(item.level));  // the computed level
     d.real(p + ".cost", item.cost);
     d.real(p + ".totalcost", item.totalCost);
     d.integer(p + ".autoid", item.autoId);

@@ -1,0 +1,33 @@
+// Adjustment texts ("ST+2;DX*(x)!ST-1") applied to and removed from the sheet's variables, and the
+// category bonuses that a list keeps for its items.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace scrivan {
+
+struct CategoryBonus;
+struct FileInfo;
+struct ListItem;
+struct ListWindow;
+
+// The longest operand of an entry and the longest removal part, in characters.
+constexpr size_t MaxAdjustmentOperandChars = 1023;
+constexpr size_t MaxAdjustmentPartChars = 1023;
+
+// Applies (add) or removes an adjustment text for the item; "x" stands for the level. Errors are
+// shown; entries before a failing one stay applied.
+void applyAdjustments(FileInfo* sheet, ListItem* item, bool add, std::string_view text, int32_t level);
+
+// "list:category" gets the amount: the list's bonus record grows and its present items receive it.
+void addCategoryBonus(FileInfo* sheet, std::string_view name, float amount);
+void applyBonusToItems(FileInfo* sheet, ListItem* chain, std::string_view category, float amount);
+// True when the item is of the category (its variable name, original name or categories).
+bool applyBonusToItem(FileInfo* sheet, ListItem* item, std::string_view category, float amount);
+// Gives the item every bonus of the list (add) or takes them back.
+void applyCategoryBonuses(FileInfo* sheet, ListWindow* list, ListItem* item, bool add);
+CategoryBonus* findCategoryBonus(ListWindow* list, std::string_view category);
+
+}  // namespace scrivan

@@ -1,0 +1,362 @@
+// The item value engine: a sheet read with every level set, the same sheet built item by item,
+// effects that always come back in pairs, checks and the "Unacceptable Value" question, totals,
+// and bad formulas that leave the sheet as it was.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "engine/dependencies.h"
+#include "engine/item_costs.h"
+#include "engine/item_symbols.h"
+#include "engine/item_values.h"
+#include "engine/values.h"
+#include "foundation/block_container.h"
+#include "foundation/message_style.h"
+#include "foundation/item_tools.h"
+#include "foundation/sheet_dump.h"
+#include "foundation/value_conversion.h"
+#include "item_values_test_support.h"
+#include "support/scripted_host.h"
+
+namespace scrivan {
+namespace {
+
+using test::EngineSheet;
+using test::findTestItem;
+
+std::string valueOf(FileInfo& sheet, const char* name) {
+    Symbol* symbol = findItemSymbol(sheet.symbolTable, name);
+    return symbol ? valueToText(symbolValue(symbol)) + " " + valueToText(floatValue(symbolBonus(symbol))) : "none";
+}
+
+TEST(ItemValues, ReadingSetsEveryLevelCostTotalAndEffect) {
+    test::ScriptedHost host;
+    EngineSheet sheet = test::readEngineSheet(test::itemFixture("sample.chr.txt"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+    struct Expected {
+        const char* item;
+        const char* level;
+        float cost;
+    };
+    for (const Expected& e : {Expected{"Strength", "10", 0}, Expected{"Dexterity", "12", 40},
+                              Expected{"Climbing", "13", 26}, Expected{"Fencing", "13", 8},
+                              Expected{"Brawling", "11", 10}, Expected{"Sword", "3", 3}, Expected{"Bow", "2", 6},
+                              Expected{"Tactics", "10", 10}}) {
+        ListItem* item = findTestItem(*sheet, e.item);
+        ASSERT_TRUE(item) << e.item;
+        EXPECT_EQ(valueToText(item->level), e.level) << e.item;
+        EXPECT_EQ(item->totalCost, e.cost) << e.item;
+        EXPECT_TRUE(item->flags2 & ItemValueSet) << e.item;
+    }
+    EXPECT_EQ(findTestItem(*sheet, "Weapons")->cost, 3) << "the excluded bow adds nothing";
+    EXPECT_EQ(sheet->lists[0].total, 40);
+    EXPECT_EQ(sheet->lists[1].total, 26 + 8 + 10 + 3 + 10);
+    // Additive adjustments and category bonuses are bonuses; the pool follows the list total.
+    EXPECT_EQ(valueOf(*sheet, "points"), "0 15");  // climbing gives its level, fencing 2
+    EXPECT_EQ(valueOf(*sheet, "IQ"), "10 1");
+    EXPECT_EQ(valueOf(*sheet, "shares"), "0 13");
+    EXPECT_EQ(valueOf(*sheet, "ST"), "10 1");
+    EXPECT_EQ(valueOf(*sheet, "pool"), "43 0");
+    EXPECT_EQ(test::categoryBonuses(*sheet), "Skills:Combat 1\n");
+}
+
+TEST(ItemValues, AReadSheetEqualsTheSameSheetBuiltItemByItem) {
+    test::ScriptedHost host;
+    std::string text = test::itemFixture("sample.chr.txt");
+    EngineSheet read = test::readEngineSheet(text);
+    EngineSheet built = test::readEngineSheet(text, false);
+    ASSERT_TRUE(read && built);
+    EXPECT_NE(dumpSheet(*read), dumpSheet(*built)) << "without the engine nothing is computed";
+    ASSERT_TRUE(test::setEveryItem(*built)) << host.lastText();
+    EXPECT_EQ(dumpSheet(*built), dumpSheet(*read));
+    EXPECT_EQ(test::allVariables(*built), test::allVariables(*read));
+    EXPECT_EQ(test::categoryBonuses(*built), test::categoryBonuses(*read));
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
+// Adding, re-levelling, refusing and deleting items in any order: the sheet's own variables come
+// back to what they were, and taking back every item's effects leaves them as the define section
+// made them.
+TEST(ItemValues, EffectsComeBackInPairsWhateverTheOrder) {
+    test::ScriptedHost host;
+    std::string text = test::itemFixture("sample.chr.txt");
+    EngineSheet sheet = test::readEngineSheet(text);
+    ASSERT_TRUE(sheet);
+    const std::string baseline = test::defineVariables(*sheet);
+    const std::string bonuses = test::categoryBonuses(*sheet);
+    ListWindow& skills = sheet->lists[1];
+    std::mt19937 random(12345);
+    std::vector<ListItem*> added;
+    const char* levels[] = {"1", "5", "9", "14", "DX - 3", "0", "25"};
+    for (int step = 0; step < 400; ++step) {
+        int action = static_cast<int>(random() % 4);
+        if (action == 0 || added.empty()) {
+            std::string name = "Extra" + std::to_string(step);
+            ListItem* item = test::appendItem(*sheet, skills, name, "x" + std::to_string(step), "4", "x * 2",
+                                              "points+x;Skills:Combat+2;shares-1");
+            item->category = step % 2 ? "Combat" : "Lore";
+            item->checkExpression = "x < 20";
+            ASSERT_TRUE(setItemLevel(sheet.get(), &skills, item, item->levelText, false, false));
+            added.push_back(item);
+        } else if (action == 3) {
+            size_t at = random() % added.size();
+            test::deleteItem(*sheet, added[at]);
+            added.erase(added.begin() + static_cast<long>(at));
+        } else {
+            ListItem* item = random() % 3 ? added[random() % added.size()] : findTestItem(*sheet, "Fencing");
+            host.queueAnswer(ResultCancel);  // a value that fails its check is refused
+            setItemLevel(sheet.get(), &skills, item, levels[random() % std::size(levels)], true, true);
+        }
+    }
+    for (ListItem* item : added)
+        test::deleteItem(*sheet, item);
+    ASSERT_TRUE(setItemLevel(sheet.get(), &skills, findTestItem(*sheet, "Fencing"), "12", true, true));
+    EXPECT_EQ(test::defineVariables(*sheet), baseline);
+    EXPECT_EQ(test::categoryBonuses(*sheet), bonuses);
+
+    EngineSheet bare = test::readEngineSheet(text, false);
+    for (int i = 0; i < sheet->listCount; ++i)
+        walkItemTree(sheet->lists[static_cast<size_t>(i)].items, [&](ListItem* item) {
+            applyItemAdjustments(sheet.get(), &sheet->lists[static_cast<size_t>(i)], item, false, item->level,
+                                 item->totalCost, false);
+            return ItemWalk::Continue;
+        });
+    auto withoutTotals = [](std::string text) {  // the pool follows the list total, not an effect
+        return text.erase(text.find("pool"), text.find('\n', text.find("pool")) - text.find("pool") + 1);
+    };
+    EXPECT_EQ(withoutTotals(test::defineVariables(*sheet)), withoutTotals(test::defineVariables(*bare)));
+}
+
+TEST(ItemValues, EffectsAreTakenBackAtTheValuesTheyWereAppliedAt) {
+    test::ScriptedHost host;
+    EngineSheet sheet = test::readEngineSheet(test::itemFixture("sample.chr.txt"));
+    ASSERT_TRUE(sheet);
+    std::string before = test::defineVariables(*sheet);
+    // Climbing gives points its level (Dex + 1); moving DX moves the level under the applied effect.
+    Symbol* dx = findItemSymbol(sheet->symbolTable, "DX");
+    setSymbolFormula(sheet->symbolTable, dx, "15");
+    ListItem* climbing = findTestItem(*sheet, "Climbing");
+    EXPECT_EQ(valueToText(climbing->level), "16") << "the level follows its variable";
+    applyItemAdjustments(sheet.get(), &sheet->lists[1], climbing, false, climbing->level, climbing->totalCost, false);
+    EXPECT_EQ(valueOf(*sheet, "points"), "0 2") << "13 taken back, as applied";
+    applyItemAdjustments(sheet.get(), &sheet->lists[1], climbing, false, climbing->level, climbing->totalCost, false);
+    EXPECT_EQ(valueOf(*sheet, "points"), "0 2") << "effects that do not stand are not taken back again";
+    applyItemAdjustments(sheet.get(), &sheet->lists[1], climbing, true, climbing->level, climbing->totalCost, false);
+    applyItemAdjustments(sheet.get(), &sheet->lists[1], climbing, true, climbing->level, climbing->totalCost, false);
+    EXPECT_EQ(valueOf(*sheet, "points"), "0 18") << "applying over standing effects replaces them";
+    (void)before;
+}
+
+class UnacceptableValue : public ::testing::Test {
+protected:
+    test::ScriptedHost host;
+    test::ScopedSettings settings;
+    EngineSheet sheet = test::readEngineSheet(test::itemFixture("sample.chr.txt"));
+    ListItem* climbing = findTestItem(*sheet, "Climbing");
+    void SetUp() override { resetAcceptedValues(); }
+};
+
+TEST_F(UnacceptableValue, CancelRefusesAndLeavesTheItemAsItWas) {
+    std::string before = dumpSheet(*sheet);
+    host.queueAnswer(ResultCancel);
+    EXPECT_EQ(setItemLevel(sheet.get(), &sheet->lists[1], climbing, "0", true, true), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].caption, "Unacceptable Value");
+    EXPECT_EQ(host.messages[0].text, "Climbing needs a level");
+    EXPECT_EQ(host.messages[0].style, MsgOkCancel | MsgIconInformation);
+    EXPECT_EQ(dumpSheet(*sheet), before);
+}
+
+TEST_F(UnacceptableValue, AnAcceptedMessageIsNotAskedAgainForTheSameItem) {
+    host.queueAnswer(ResultOk);
+    EXPECT_EQ(setItemLevel(sheet.get(), &sheet->lists[1], climbing, "0", true, true), 1);
+    EXPECT_EQ(valueToText(climbing->level), "0") << "accepted";
+    EXPECT_EQ(setItemLevel(sheet.get(), &sheet->lists[1], climbing, "-1", true, true), 1);
+    EXPECT_EQ(host.messages.size(), 1u) << "the same message was accepted already";
+    ListItem* brawling = findTestItem(*sheet, "Brawling");
+    host.queueAnswer(ResultOk);
+    EXPECT_EQ(setItemLevel(sheet.get(), &sheet->lists[1], brawling, "30", true, true), 1);
+    EXPECT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[1].text, "Brawling: The value '30' is not allowed.");
+    host.queueAnswer(ResultCancel);
+    EXPECT_EQ(setItemLevel(sheet.get(), &sheet->lists[1], climbing, "-1", true, true), 0)
+        << "another item was asked about in between";
+}
+
+TEST_F(UnacceptableValue, DisallowShowsOnlyOkAndRefuses) {
+    settings.set("DisallowIfNotSatisfied", "1");
+    EXPECT_EQ(setItemLevel(sheet.get(), &sheet->lists[1], climbing, "0", true, true), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].style, MsgOk | MsgIconInformation);
+    EXPECT_EQ(valueToText(climbing->level), "13");
+}
+
+TEST_F(UnacceptableValue, NoBadValueDlgBeepsWithoutABox) {
+    settings.set("NoBadValueDlg", "1");
+    static int beeps = 0;
+    beeps = 0;
+    ItemDisplayHooks hooks;
+    hooks.warningBeep = [] { ++beeps; };
+    ItemDisplayHooks previous = setItemDisplayHooks(hooks);
+    EXPECT_EQ(setItemLevel(sheet.get(), &sheet->lists[1], climbing, "0", true, true), 0);
+    setItemDisplayHooks(previous);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(UnacceptableValue, AFormulaMessageIsEvaluatedWithTheValue) {
+    climbing->checkMessage = "$concat(\"Climbing cannot be \", x)";
+    host.queueAnswer(ResultCancel);
+    setItemLevel(sheet.get(), &sheet->lists[1], climbing, "-2", true, true);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Climbing cannot be -2");
+}
+
+// A value that passes before its effects but fails once they moved the check is refused after the
+// effects were applied; the old effects and distributed amounts come back.
+TEST_F(UnacceptableValue, ASecondCheckAfterTheEffectsRollsEverythingBack) {
+    // At 24 the distributed shares 5 and 8 of climbing become 9 and 15: the check passes before
+    // the effects and fails after them.
+    climbing->checkExpression = "shares < 20";
+    std::string variables = test::allVariables(*sheet);
+    std::string dump = dumpSheet(*sheet);
+    host.queueAnswer(ResultCancel);
+    EXPECT_EQ(setItemLevel(sheet.get(), &sheet->lists[1], climbing, "24", true, true), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Climbing needs a level");
+    EXPECT_TRUE(test::allVariables(*sheet) == variables) << test::allVariables(*sheet);
+    EXPECT_TRUE(dumpSheet(*sheet) == dump);
+    host.queueAnswer(ResultOk);
+    EXPECT_EQ(setItemLevel(sheet.get(), &sheet->lists[1], climbing, "24", true, true), 1);
+    EXPECT_EQ(climbing->options->value, "9");
+    EXPECT_EQ(climbing->options->next->value, "15");
+    EXPECT_EQ(valueOf(*sheet, "shares"), "0 24");
+}
+
+TEST(ItemValues, FormulasThatDoNotCompileAreReportedAndChangeNothing) {
+    struct Case {
+        const char* field;  // which text is broken
+        const char* broken;
+        const char* message;
+    };
+    for (const Case& c : {Case{"level", "3 +* 4", "Expression error:"},
+                          Case{"adj", "points+(3", "Error in adjustment expression ((3)"},
+                          Case{"checkexp", "x >", "Expression error:"}}) {
+        test::ScriptedHost host;
+        EngineSheet sheet = test::readEngineSheet(test::itemFixture("sample.chr.txt"));
+        ListItem* sword = findTestItem(*sheet, "Sword");
+        std::string variables = test::allVariables(*sheet);
+        std::string level = "4";
+        if (std::string(c.field) == "level")
+            level = c.broken;
+        else if (std::string(c.field) == "adj")
+            sword->adjustments = std::string("ST+1;") + c.broken;
+        else
+            sword->checkExpression = c.broken;
+        host.queueAnswer(ResultOk);      // the expression error
+        host.queueAnswer(ResultCancel);  // the question that follows a check that cannot run
+        int result = setItemLevel(sheet.get(), &sheet->lists[1], sword, level, true, true);
+        ASSERT_FALSE(host.messages.empty()) << c.field;
+        EXPECT_EQ(host.messages[0].text.rfind(c.message, 0), 0u) << c.field << ": " << host.messages[0].text;
+        if (std::string(c.field) != "adj") {
+            EXPECT_EQ(result, 0) << c.field;
+            EXPECT_EQ(test::allVariables(*sheet), variables) << c.field;
+            EXPECT_EQ(valueToText(sword->level), "3") << c.field;
+        } else {
+            // The entries before the broken one stand, and taking the text back takes back just those.
+            test::deleteItem(*sheet, sword);
+            EXPECT_EQ(valueOf(*sheet, "ST"), "10 0");
+        }
+    }
+}
+
+TEST(ItemValues, TotalsSkipExcludedItemsAndKeepSublistRules) {
+    test::ScriptedHost host;
+    EngineSheet sheet = test::readEngineSheet(test::sheetText(R"(
+list Gear
+  var gearTotal 0
+  item Rope
+    cost 2
+  item Lamp
+    cost 5
+    intotal 0
+  sublist Pack
+    childcostsseparate
+    cost 1
+    setlistcost
+    memlist
+      item Food
+        cost 3
+      item Water
+        cost 4
+    end
+  sublist Box
+    formula "10"
+    memlist
+      item Nail
+        cost 1
+    end
+end
+define
+  var load "gearTotal * 2"
+end)"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    ListItem* pack = findTestItem(*sheet, "Pack");
+    EXPECT_EQ(pack->childrenTotal, 7);
+    EXPECT_EQ(pack->cost, 1) << "setlistcost keeps its own cost";
+    EXPECT_EQ(findTestItem(*sheet, "Box")->cost, 10) << "a cost formula wins over the children";
+    EXPECT_EQ(sheet->lists[0].total, 2 + 1 + 7 + 10);
+    EXPECT_EQ(valueOf(*sheet, "load"), "40 0");
+    ListItem* water = findTestItem(*sheet, "Water");
+    water->cost = 9;
+    computeTotalCost(water);
+    updateItemTotals(water);
+    EXPECT_EQ(pack->childrenTotal, 12);
+    EXPECT_EQ(sheet->lists[0].total, 2 + 1 + 12 + 10);
+    EXPECT_EQ(valueOf(*sheet, "load"), "50 0");
+}
+
+// One item changed on a larger sheet recomputes what depends on it, not the sheet.
+TEST(ItemValues, ChangingOneItemRecomputesOnlyItsDependants) {
+    auto evaluationsFor = [](int items) {
+        test::ScriptedHost host;
+        std::string body = "define\n  var base \"10\"\n  var points \"0\"\nend\nlist Skills\n  var total 0\n";
+        for (int i = 0; i < items; ++i)
+            body += "  item S" + std::to_string(i) + "\n    varname s" + std::to_string(i) + "\n    level \"" +
+                    std::to_string(i % 7) + "\"\n    formula \"x * 2\"\n    adj \"points+1\"\n";
+        body += "end\ndefine\n  var spent \"total / 2\"\nend";
+        EngineSheet sheet = test::readEngineSheet(test::sheetText(body));
+        ListItem* item = findTestItem(*sheet, "S3");
+        long long before = recomputeCounters().evaluations;
+        EXPECT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], item, "9", true, true));
+        return recomputeCounters().evaluations - before;
+    };
+    long long small = evaluationsFor(50);
+    EXPECT_GT(small, 0);
+    EXPECT_EQ(evaluationsFor(800), small);
+}
+
+TEST(ItemValues, TheDumpVerbShowsComputedValues) {
+    std::filesystem::path file = std::filesystem::temp_directory_path() / "item_values_dump_test.chr";
+    std::vector<uint8_t> bytes = packBlocks(test::itemFixture("sample.chr.txt"));
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    std::filesystem::path out = file;
+    out += ".txt";
+    std::string command = std::string(SCRIVAN_TOOL) + " dump " + file.string() + " > " + out.string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream dump(out);
+    std::string text((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("list[1].item[0].value: \"13\"\nlist[1].item[0].cost: 26\nlist[1].item[0].totalcost: 26"),
+              std::string::npos);
+    EXPECT_NE(text.find("list[1].var.value: 57"), std::string::npos);
+    std::filesystem::remove(file);
+    std::filesystem::remove(out);
+}
+
+}  // namespace
+}  // namespace scrivan

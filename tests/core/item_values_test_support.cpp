@@ -1,0 +1,137 @@
+// Sheets for the tests of the item value engine.
+#include "item_values_test_support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "engine/item_symbols.h"
+#include "engine/item_values.h"
+#include "foundation/block_container.h"
+#include "engine/values.h"
+#include "foundation/item_tools.h"
+#include "foundation/sheet_lookup.h"
+#include "foundation/sheet_read_support.h"
+#include "foundation/sheet_reader.h"
+#include "foundation/value_conversion.h"
+
+namespace scrivan::test {
+
+std::string itemFixture(const char* name) {
+    std::ifstream file(std::filesystem::path(SCRIVAN_FIXTURES) / "items" / name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+EngineSheet readEngineSheet(std::string_view text, bool withEngine) {
+    SheetReadHooks saved = sheetReadHooks();
+    if (withEngine) {
+        installItemValueEngine();
+    } else {
+        sheetReadHooks().setItemLevel = nullptr;
+        sheetReadHooks().recheckItem = nullptr;
+        sheetReadHooks().computeListTotal = nullptr;
+        sheetReadHooks().computeItemCosts = nullptr;
+    }
+    auto loaded = loadSheetBytes(packBlocks(text), "items.chr");
+    sheetReadHooks() = saved;
+    return EngineSheet(loaded.release());
+}
+
+std::string sheetText(std::string_view body) {
+    return "\"Character Sheet file v. 1\"\ngamesystem Test\n" + std::string(body) + "\nend\n";
+}
+
+std::string defineVariables(FileInfo& sheet) {
+    std::string all = variableSnapshot(sheet.symbolTable);
+    std::istringstream lines(all);
+    std::string out, line;
+    while (std::getline(lines, line)) {
+        std::string name = line.substr(0, line.find(' '));
+        for (const Definition* d = sheet.definitions; d; d = d->next)
+            if (d->kind == DefineVar && d->name == name)
+                out += line + "\n";
+    }
+    return out;
+}
+
+std::string allVariables(FileInfo& sheet) { return variableSnapshot(sheet.symbolTable); }
+
+std::string categoryBonuses(const FileInfo& sheet) {
+    std::string out;
+    for (int i = 0; i < sheet.listCount; ++i)
+        for (const CategoryBonus* b = sheet.lists[static_cast<size_t>(i)].categoryBonuses; b; b = b->next)
+            out += sheet.lists[static_cast<size_t>(i)].name.str() + ":" + b->category.str() + " " +
+                   valueToText(floatValue(b->bonus)) + "\n";
+    return out;
+}
+
+ListItem* findTestItem(FileInfo& sheet, std::string_view name) {
+    for (int i = 0; i < sheet.listCount; ++i)
+        if (ListItem* item = walkItemTree(sheet.lists[static_cast<size_t>(i)].items,
+                                          [&](ListItem* at) { return at->name == name ? ItemWalk::Stop : ItemWalk::Continue; }))
+            return item;
+    return nullptr;
+}
+
+ListItem* appendItem(FileInfo& sheet, ListWindow& list, std::string_view name, std::string_view variable,
+                     std::string_view level, std::string_view formula, std::string_view adjustments) {
+    auto* item = new ListItem;
+    item->name = std::string(name);
+    item->variableName = std::string(variable);
+    item->levelText = std::string(level);
+    item->formula = std::string(formula);
+    item->adjustments = std::string(adjustments);
+    item->sheet = &sheet;
+    item->list = &list;
+    ListItem** tail = &list.items;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = item;
+    return item;
+}
+
+void deleteItem(FileInfo& sheet, ListItem* item) {
+    ListWindow* list = item->list;
+    applyItemAdjustments(&sheet, list, item, false, item->level, item->totalCost, false);
+    for (Symbol** symbol : {&item->costVariable, &item->levelVariable})
+        if (*symbol) {
+            setSymbolCallback(*symbol, nullptr, nullptr);
+            setSymbolOwner(*symbol, nullptr);
+            removeItemSymbol(sheet.symbolTable, *symbol);
+            *symbol = nullptr;
+        }
+    ListItem* parent = item->parent;
+    ListItem** link = parent ? &parent->children : &list->items;
+    while (*link != item)
+        link = &(*link)->next;
+    *link = item->next;
+    item->next = nullptr;
+    forgetItemEffects(item);
+    freeItem(item, true);
+    if (parent)
+        computeSublistTotal(parent);
+    else
+        computeListTotal(&sheet, list);
+}
+
+int setEveryItem(FileInfo& sheet) {
+    for (int i = 0; i < sheet.listCount; ++i) {
+        ListWindow& list = sheet.lists[static_cast<size_t>(i)];
+        ListItem* failed = walkItemTree(list.items, [&](ListItem* item) {
+            if (!setItemLevel(&sheet, &list, item, item->levelText, false, false))
+                return ItemWalk::Stop;
+            item->levelValue = static_cast<float>(valueToDouble(item->level));
+            recheckItem(&sheet, item);
+            return ItemWalk::Continue;
+        });
+        if (failed)
+            return 0;
+    }
+    return 1;
+}
+
+ScopedSettings::ScopedSettings() : previous(setSettingsStore(&store)) {}
+ScopedSettings::~ScopedSettings() { setSettingsStore(previous); }
+
+}  // namespace scrivan::test
