@@ -63,9 +63,11 @@ std::optional<std::vector<int>> ScriptedHost::chooseItems(const ChooseItemsReque
     chooseRequests.push_back(request);
     if (chosenItems_.empty())
         return std::nullopt;
-    std::optional<std::vector<int>> marked = std::move(chosenItems_.front());
+    ChosenItems answer = std::move(chosenItems_.front());
     chosenItems_.pop_front();
-    return marked;
+    if (answer.cancel)
+        return std::nullopt;
+    return std::optional<std::vector<int>>(std::move(answer.marked));
 }
 
 int ScriptedHost::getItemRef(const ItemRefRequest& request) {

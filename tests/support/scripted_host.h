@@ -62,7 +62,8 @@ public:
     std::function<void()> onPendingEvents;    // what a dispatched event does (a command, for example)
 
     // Answers of the item dialogs, in order; when a queue is empty the dialog is cancelled.
-    void queueChosenItems(std::optional<std::vector<int>> marked) { chosenItems_.push_back(std::move(marked)); }
+    void queueChosenItems(std::vector<int> marked) { chosenItems_.push_back({false, std::move(marked)}); }
+    void queueChooseCancel() { chosenItems_.push_back({true, {}}); }
     void queueItemRef(int index) { itemRefs_.push_back(index); }
     void queueSetValue(int index) { setValues_.push_back(index); }
     // Presses in the satisfy-category dialog, in order: Add on a row, or Close. When the queue runs
@@ -91,7 +92,11 @@ public:
 private:
     std::deque<int> answers_;
     std::deque<FileChoice> fileChoices_;
-    std::deque<std::optional<std::vector<int>>> chosenItems_;
+    struct ChosenItems {
+        bool cancel = false;
+        std::vector<int> marked;
+    };
+    std::deque<ChosenItems> chosenItems_;
     std::deque<int> itemRefs_;
     std::deque<int> setValues_;
     std::deque<SatisfyPress> satisfyPresses_;

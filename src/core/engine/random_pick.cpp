@@ -37,7 +37,7 @@ ListItem* pickRandomItem(MasterList* master, ListItem* start, ActiveRuleSet* rul
                          ListItem* present) {
     if (!master)
         return nullptr;
-    if (rules && !settingOn(ApplyRules))
+    if (rules && !settingOn(setting::ApplyRules))
         rules = nullptr;
     ListItem* level = start && start->parent ? start->parent->children : master->items;
     // Each descent goes one level deeper into a finite tree, so the loop ends.
