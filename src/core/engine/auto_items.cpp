@@ -257,6 +257,13 @@ private:
 
     MasterList* masterFor(const EntryParts& parts) const;
     ListItem* presentItems() const { return state_.targetList ? state_.targetList->items : list_->items; }
+    // The list the next item goes to.
+    ListWindow* destination() const {
+        if (!state_.openSublists.empty())
+            if (ListWindow* home = listOfItem(state_.openSublists.back()))
+                return home;
+        return state_.targetList ? state_.targetList : list_;
+    }
     std::string levelWithOwner(std::string_view level) const;
     std::unique_ptr<ActiveRuleSet> rulesFor(const MasterList* master) const;
     bool offeredBySelection(ListItem* master) const;
@@ -637,7 +644,7 @@ Outcome AutoItemRun::resolve(EntryParts parts, ListItem* presetMaster, ActiveRul
         copy->next = nullptr;
         copy->parent = nullptr;
         copy->list = nullptr;
-        if (master && !equalsNoCase(master->name.view(), list_->category.view()))
+        if (master && !equalsNoCase(master->name.view(), destination()->category.view()))
             copy->originalCategory = std::string(master->name.view());
     } else {
         copy = new ListItem;

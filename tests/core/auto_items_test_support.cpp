@@ -1,0 +1,141 @@
+// The world of the automatic-item, list-edit and satisfy tests.
+#include "auto_items_test_support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/item_symbols.h"
+#include "engine/list_item_edit.h"
+#include "engine/values.h"
+#include "foundation/block_container.h"
+#include "foundation/game_system_records.h"
+#include "foundation/item_tools.h"
+#include "foundation/random.h"
+#include "foundation/sheet_engine.h"
+#include "foundation/sheet_lookup.h"
+#include "foundation/text.h"
+#include "foundation/value_conversion.h"
+
+namespace scrivan {
+// From the game-system and path layers, whose headers cannot share a source with these.
+MasterList* findSheetMasterList(const FileInfo* sheet, std::string_view name);
+bool freeAllGameSystems();
+void installGameSystemHooks();
+const std::string& sourceDirectory();
+void setSourceDirectory(std::string folder);
+}  // namespace scrivan
+
+namespace scrivan::test {
+namespace {
+
+std::string fixture(const char* name) {
+    std::ifstream in(std::filesystem::path(SCRIVAN_FIXTURES) / "autoitems" / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void describe(const ListItem* chain, std::string& out) {
+    for (const ListItem* item = chain; item; item = item->next) {
+        if (!out.empty() && out.back() != '(')
+            out += ", ";
+        out += item->name;
+        if (item->isSublist() && item->children) {
+            out += "(";
+            describe(item->children, out);
+            out += ")";
+        }
+    }
+}
+
+}  // namespace
+
+void AutoItemsWorld::SetUp() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                (std::string("scrivan_auto_") + info->test_suite_name() + "_" + info->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    dir_ = dir.string();
+    std::vector<uint8_t> bytes = packBlocks(fixture("autoland.cds"));
+    std::ofstream(dir / "autoland.cds", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    previousSource_ = sourceDirectory();
+    setSourceDirectory(dir_);
+    installGameSystemHooks();
+    seedRandom(7);
+    sheet = readSheet(fixture("hero.chr.txt"));
+    ASSERT_NE(sheet, nullptr) << messages();
+    ASSERT_TRUE(host.messages.empty()) << messages();
+}
+
+void AutoItemsWorld::TearDown() {
+    sheet.reset();
+    freeAllGameSystems();
+    setSourceDirectory(previousSource_);
+    std::filesystem::remove_all(dir_);
+}
+
+EngineSheet AutoItemsWorld::readSheet(std::string_view text) { return readEngineSheet(text); }
+
+ListWindow* AutoItemsWorld::list(std::string_view name) { return findList(sheet.get(), name); }
+
+MasterList* AutoItemsWorld::masterList(std::string_view name) { return findSheetMasterList(sheet.get(), name); }
+
+ListItem* AutoItemsWorld::master(std::string_view category, std::string_view name) {
+    MasterList* master = masterList(category);
+    return master ? findItem(master->items, name) : nullptr;
+}
+
+ListItem* AutoItemsWorld::addMaster(std::string_view listName, std::string_view category, std::string_view name,
+                                    bool* cancelled) {
+    ListItem* from = master(category, name);
+    if (!from)
+        return nullptr;
+    ListItem* item = copyItem(from, from->name, from->levelText);
+    item->levelVariable = nullptr;
+    item->costVariable = nullptr;
+    ListWindow* target = list(listName);
+    if (!equalsNoCase(target->category.view(), category))
+        item->originalCategory = std::string(category);
+    if (!addItemToList(sheet.get(), target, nullptr, item, nullptr, nullptr, true, cancelled)) {
+        discardItem(item);
+        return nullptr;
+    }
+    return item;
+}
+
+ListItem* AutoItemsWorld::addOwner(std::string_view text, std::string_view listName, bool* cancelled, uint32_t flags,
+                                   uint32_t flags2) {
+    auto* item = new ListItem;
+    item->name = "Owner";
+    item->autoItems = std::string(text);
+    item->flags = flags;
+    item->flags2 = flags2;
+    if (!addItemToList(sheet.get(), list(listName), nullptr, item, nullptr, nullptr, true, cancelled)) {
+        discardItem(item);
+        return nullptr;
+    }
+    return item;
+}
+
+std::string AutoItemsWorld::names(std::string_view listName) {
+    std::string out;
+    describe(list(listName)->items, out);
+    return out;
+}
+
+std::string AutoItemsWorld::messages() const {
+    std::string all;
+    for (const MessageRequest& m : host.messages)
+        all += "[" + m.caption + "] " + m.text + "\n";
+    return all;
+}
+
+SymbolTable* AutoItemsWorld::sheetTable() { return sheet ? sheet->symbolTable : nullptr; }
+
+std::string AutoItemsWorld::value(std::string_view name) {
+    std::string text;
+    return evaluateToText(sheetTable(), name, text) ? text : std::string();
+}
+
+}  // namespace scrivan::test
