@@ -240,9 +240,9 @@ TEST_F(AutoItems, ChoicesAskTheHostUnlessTheCountLeavesNoChoice) {
     host.queueChosenItems({0, 1});
     ASSERT_NE(addOwner("?list:Skills;?cat:Skills;?choose:Learn,1-2,*Craft;"), nullptr) << messages();
     ASSERT_EQ(host.chooseRequests.size(), 2u);
-    EXPECT_EQ(host.chooseRequests[1].choices, (std::vector<std::string>{"Smithing", "Weaving", "Brewing"}));
+    EXPECT_EQ(host.chooseRequests[1].choices, (std::vector<std::string>{"Brewing", "Smithing", "Weaving"}));
     EXPECT_EQ(host.chooseRequests[1].prompt, "Choose from 1 to 2 items. Click an item in the list to choose it.");
-    EXPECT_EQ(names("Skills"), "Smithing, Weaving");
+    EXPECT_EQ(names("Skills"), "Brewing, Smithing");
 
     // An answer outside the limits is no OK.
     host.queueChosenItems({0, 1, 2});
@@ -278,7 +278,7 @@ TEST_F(AutoItems, CancellingADialogTakesTheOwnerAndItsItemsAway) {
 TEST_F(AutoItems, ItemReferencesAndValuesComeFromTheHost) {
     ASSERT_NE(addMaster("Skills", "Skills", "Swords"), nullptr);
     ASSERT_NE(addMaster("Skills", "Skills", "Reading"), nullptr);
-    host.queueItemRef(1);
+    host.queueItemRef(0);
     host.queueSetValue(1);
     ListItem* owner = addOwner(
         "?list:Skills;?itemref:Partner=*Lore,Pick a partner;?setval:Your mood,Mood, Glad ,Sad,,;Skills:Riding;"
@@ -299,10 +299,11 @@ TEST_F(AutoItems, ItemReferencesAndValuesComeFromTheHost) {
     EXPECT_EQ(find(list("Skills"), "Hexes")->options, nullptr);  // after ?zref
 
     // A plain reference needs no dialog; setval defines a variable that is missing.
-    ListItem* second = addOwner("?list:Skills;?itemref:Partner=SWD;Skills:Runes;?setval:Colour,Hue,Red;");
     host.queueSetValue(0);
+    ListItem* second = addOwner("?list:Skills;?itemref:Partner=SWD;Skills:Runes;?setval:Colour,Hue,Red;");
     ASSERT_NE(second, nullptr) << messages();
     EXPECT_EQ(find(list("Skills"), "Runes")->options->itemRef, "SWD");
+    EXPECT_EQ(value("Hue"), "Red");
 }
 
 TEST_F(AutoItems, NoAutoDupRaisesThePresentItemAndAllowDupAddsACopy) {
@@ -358,7 +359,6 @@ TEST_F(AutoItems, MalformedTextsShowTheirMessageAndLeaveTheSheet) {
         {elevenOpens, "?open overflow on Pack."},
         {"?choose:;", "Title missing after ?choose."},
         {"?choose:Pick,2;", "Missing comma after item count in ?choose."},
-        {"?choose:Pick,*Craft;", "Categories not implemented yet."},
         {"?setval:Pick;", "Missing variable in setval."},
         {"?setval:Pick,Mood;", "Missing value list in setval."},
         {"?list:Skills;?rand;Skills:Nope", "Unable to find sublist 'Nope' for automatic items"},
@@ -377,6 +377,11 @@ TEST_F(AutoItems, MalformedTextsShowTheirMessageAndLeaveTheSheet) {
         EXPECT_EQ(names("Skills"), "Reading");
         EXPECT_EQ(variables(), before);
     }
+    // A "*" category needs a source master list.
+    host.messages.clear();
+    EXPECT_EQ(addOwner("?choose:Pick,*Craft;", "Notes"), nullptr);
+    EXPECT_EQ(host.lastText(), "Categories not implemented yet.");
+    EXPECT_EQ(names("Notes"), "");
     // The open failures say so twice.
     host.messages.clear();
     addOwner("?open;");

@@ -12,7 +12,7 @@
 #include "foundation/game_system_records.h"
 #include "foundation/item_tools.h"
 #include "foundation/random.h"
-#include "foundation/sheet_engine.h"
+#include "foundation/numbers.h"
 #include "foundation/sheet_lookup.h"
 #include "foundation/text.h"
 #include "foundation/value_conversion.h"
@@ -134,8 +134,13 @@ std::string AutoItemsWorld::messages() const {
 SymbolTable* AutoItemsWorld::sheetTable() { return sheet ? sheet->symbolTable : nullptr; }
 
 std::string AutoItemsWorld::value(std::string_view name) {
-    std::string text;
-    return evaluateToText(sheetTable(), name, text) ? text : std::string();
+    Symbol* symbol = findItemSymbol(sheetTable(), name);
+    if (!symbol)
+        return {};
+    TypedValue v = symbolValue(symbol);
+    if (v.type == TypeString)
+        return valueToText(v);
+    return formatDouble(valueToDouble(v) + symbolBonus(symbol));
 }
 
 }  // namespace scrivan::test

@@ -43,7 +43,7 @@ protected:
     std::string names(std::string_view listName);
     std::string variables() { return tableSnapshot(sheetTable()); }
     std::string messages() const;
-    // What a formula reads of a sheet variable (its value with its bonus), as text ("" when missing).
+    // A sheet variable's value with its bonus added, as text ("" when missing).
     std::string value(std::string_view name);
     SymbolTable* sheetTable();
 
