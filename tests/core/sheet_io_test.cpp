@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "engine/item_values.h"
 #include "foundation/block_container.h"
 #include "foundation/file_tokenizer.h"
 #include "foundation/game_system_records.h"
@@ -14,6 +15,7 @@
 #include "foundation/registry_settings.h"
 #include "foundation/settings.h"
 #include "foundation/sheet_dump.h"
+#include "foundation/sheet_read_support.h"
 #include "foundation/sheet_reader.h"
 #include "foundation/sheet_sections.h"
 #include "foundation/sheet_writer.h"
@@ -598,7 +600,11 @@ TEST(SheetVerbs, SaveAndDumpGiveTheSameFieldsAsTheLibrary) {
     fs::path dump = dir.path / "dump.txt";
     ASSERT_EQ(run("save --binary \"" + stored.string() + "\" \"" + binary.string() + "\""), 0);
     ASSERT_EQ(run("dump \"" + binary.string() + "\" > \"" + dump.string() + "\""), 0);
+    // The dump verb reads with the item value engine, so that it shows the computed values.
+    SheetReadHooks saved = sheetReadHooks();
+    installItemValueEngine();
     SheetPtr sheet = loadSheetFile(stored);
+    sheetReadHooks() = saved;
     ASSERT_TRUE(sheet);
     EXPECT_EQ(readFile(dump), dumpSheet(*sheet));
     EXPECT_NE(run("dump \"" + (dir.path / "missing.chr").string() + "\" 2> \"" + (dir.path / "err").string() + "\""),

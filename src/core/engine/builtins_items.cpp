@@ -78,6 +78,12 @@ int failed(std::string_view what) {
     return ExprError < 0 ? ExprError : setExprError(ErrSymbolUndefined, what);
 }
 
+// An option whose value failed because it asked for itself (or nested too deep) fails the
+// evaluation that asked for it too; any other failure of the value gives integer 0.
+int passedOnFailure() {
+    return ExprError == ErrRecursiveOptValue || ExprError == ErrTooComplicated ? ExprError : ErrNone;
+}
+
 FileInfo* sheetOf(const BuiltinCall& call) { return tableSheet(call.table); }
 
 bool inheritsFrom(const ListItem* item) { return item->parent && (item->parent->flags & ItemInheritOpts); }
@@ -225,7 +231,7 @@ int optionResult(BuiltinCall& call, ListItem* item, const ItemOption* option) {
     OptionReadScope scope(option);
     TypedValue value = integerValue(0);
     if (!getOptString(sheetOf(call), item, option, nullptr, 0, &value))
-        return ErrNone;
+        return passedOnFailure();
     return copyResult(call, value);
 }
 
@@ -274,7 +280,7 @@ int builtinOptpresent(BuiltinCall& call) {
     OptionReadScope scope(option);
     TypedValue value = integerValue(0);
     call.result = integerValue(getOptionByName(textOf(call.args[0]), sheetOf(call), item, nullptr, 0, &value, true));
-    return ErrNone;
+    return call.result.i ? ErrNone : passedOnFailure();
 }
 
 bool nameMatches(const ItemOption& option, std::string_view name) {

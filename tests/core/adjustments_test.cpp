@@ -1,0 +1,110 @@
+// Adjustment texts applied and removed, and category bonuses reaching present and later items.
+#include <gtest/gtest.h>
+
+#include "engine/adjustments.h"
+#include "engine/item_symbols.h"
+#include "engine/item_values.h"
+#include "engine/values.h"
+#include "foundation/value_conversion.h"
+#include "item_values_test_support.h"
+#include "support/scripted_host.h"
+
+namespace scrivan {
+namespace {
+
+std::string state(FileInfo& sheet, const char* name) {
+    Symbol* symbol = findItemSymbol(sheet.symbolTable, name);
+    return symbol ? valueToText(symbolValue(symbol)) + " " + valueToText(floatValue(symbolBonus(symbol))) : "none";
+}
+
+class Adjustments : public ::testing::Test {
+protected:
+    test::ScriptedHost host;
+    test::EngineSheet sheet = test::readEngineSheet(test::sheetText(R"(
+define
+  var ST "10"
+  var five "5"
+end
+list Skills
+  item Axe
+    cat Combat;Melee
+    varname axe
+    level "4"
+  sublist Ranged
+    memlist
+      item Sling
+        varname sling
+        cat Ranged
+        level "2"
+        opt
+          begin text "Kind" "thrown"
+            cat Combat
+          end
+        end
+    end
+  item Song
+    varname song
+    level "1"
+end)"));
+};
+
+TEST_F(Adjustments, EachOperatorAppliesAndComesBack) {
+    struct Case {
+        const char* text;
+        int level;
+        const char* applied;
+        const char* removed;
+        const char* variable;
+    };
+    for (const Case& c : {Case{"ST+2", 0, "10 2", "10 0", "ST"}, Case{"ST-x", 3, "10 -3", "10 0", "ST"},
+                          Case{" \"ST\" + 1 + 1 ", 0, "10 2", "10 0", "ST"},
+                          Case{"ST+2!ST-1", 0, "10 2", "10 1", "ST"},  // a removal part as written
+                          Case{"five*2", 0, "10 0", "5 0", "five"}, Case{"five/x", 5, "1 0", "5 0", "five"},
+                          Case{"new+4", 0, "0 4", "0 0", "new"}, Case{"made=ST*3", 0, "30 0", "0 0", "made"}}) {
+        test::EngineSheet fresh = test::readEngineSheet(test::sheetText("define\n var ST \"10\"\n var five \"5\"\nend"));
+        applyAdjustments(fresh.get(), nullptr, true, c.text, c.level);
+        EXPECT_EQ(state(*fresh, c.variable), c.applied) << c.text;
+        applyAdjustments(fresh.get(), nullptr, false, c.text, c.level);
+        EXPECT_EQ(state(*fresh, c.variable), c.removed) << c.text;
+    }
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
+TEST_F(Adjustments, ACategoryBonusReachesPresentItemsSublistsAndLaterItems) {
+    applyAdjustments(sheet.get(), nullptr, true, "Skills:Combat+2", 0);
+    EXPECT_EQ(state(*sheet, "axe"), "4 2");
+    EXPECT_EQ(state(*sheet, "sling"), "2 2") << "in a sublist, by its option's category";
+    EXPECT_EQ(state(*sheet, "song"), "1 0");
+    ListItem* later = test::appendItem(*sheet, sheet->lists[0], "Club", "club", "3", "");
+    later->category = "Combat";
+    ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], later, "3", false, false));
+    EXPECT_EQ(state(*sheet, "club"), "3 2");
+    EXPECT_EQ(valueToText(later->level), "5") << "the evaluated level holds the bonus";
+    test::deleteItem(*sheet, later);
+    applyAdjustments(sheet.get(), nullptr, false, "Skills:Combat+2", 0);
+    EXPECT_EQ(state(*sheet, "axe"), "4 0");
+    EXPECT_EQ(test::categoryBonuses(*sheet), "Skills:Combat 0\n") << "a spent bonus stays at 0";
+}
+
+TEST_F(Adjustments, BadTextsAreReportedAndKeepTheEntriesBefore) {
+    struct Case {
+        const char* text;
+        const char* message;
+        const char* st;
+    };
+    for (const Case& c : {Case{"ST+1;ST", "Error in adjustment list (item: Axe).", "10 1"},
+                          Case{"ST+1;ST%3", "Error in adjustment list (item: Axe).", "10 1"},
+                          Case{"ST+1;\"ST+2", "Missing \" in adjustment", "10 1"},
+                          Case{"ST+1;ST+(2", "Error in adjustment expression ((2)", "10 1"},
+                          Case{"Nowhere:Combat+1", "Non-existent list window name: Nowhere", "10 0"}}) {
+        test::ScriptedHost local;
+        test::EngineSheet fresh = test::readEngineSheet(test::sheetText("define\n var ST \"10\"\nend\nlist Skills\n item Axe\nend"));
+        applyAdjustments(fresh.get(), fresh->lists[0].items, true, c.text, 0);
+        ASSERT_EQ(local.messages.size(), 1u) << c.text;
+        EXPECT_EQ(local.messages[0].text, c.message) << c.text;
+        EXPECT_EQ(state(*fresh, "ST"), c.st) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace scrivan

@@ -1,0 +1,146 @@
+// Level searches and the commit of typed levels and costs.
+#include <gtest/gtest.h>
+
+#include "engine/item_symbols.h"
+#include "engine/item_values.h"
+#include "engine/level_search.h"
+#include "engine/values.h"
+#include "foundation/message_style.h"
+#include "foundation/value_conversion.h"
+#include "item_values_test_support.h"
+#include "support/scripted_host.h"
+
+namespace scrivan {
+namespace {
+
+class LevelSearch : public ::testing::Test {
+protected:
+    test::ScriptedHost host;
+    test::ScopedSettings settings;
+    test::EngineSheet sheet = test::readEngineSheet(test::sheetText(R"(
+define
+  var points "0"
+end
+list Skills
+  var total 0
+  item Tens
+    varname tens
+    level "1"
+    formula "10 * x"
+    adj "points+x"
+  item Flat
+    varname flat
+    level "3"
+    formula "7"
+  item Even
+    varname even
+    level "4"
+    formula "x"
+    checkexp "x mod 2 = 0"
+end)"));
+    ListItem* tens = test::findTestItem(*sheet, "Tens");
+    ListItem* flat = test::findTestItem(*sheet, "Flat");
+    ListItem* even = test::findTestItem(*sheet, "Even");
+};
+
+TEST_F(LevelSearch, TheLevelForACost) {
+    std::string level;
+    flat->cost = 99;
+    EXPECT_EQ(findLevelForCost(flat, level), 1);
+    EXPECT_EQ(level, "3") << "a formula without x keeps the level";
+    EXPECT_EQ(findLevelForCost(tens, level), 1);
+    EXPECT_EQ(level, "1") << "the start already gives the cost";
+    tens->cost = 50;
+    EXPECT_EQ(findLevelForCost(tens, level), 1);
+    EXPECT_EQ(level, "5");
+    tens->cost = 35;
+    EXPECT_EQ(findLevelForCost(tens, level), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].caption, "Can't Adjust Level");
+    EXPECT_EQ(host.messages[0].text, "Can't find level for Tens at cost 35. Try 30 or 40.");
+    even->cost = 6;
+    EXPECT_EQ(findLevelForCost(even, level), 1);
+    EXPECT_EQ(level, "6");
+    float cost = 0;
+    EXPECT_EQ(costForLevel(sheet.get(), tens, 4, &cost), 1);
+    EXPECT_EQ(cost, 40);
+}
+
+TEST_F(LevelSearch, NextAndNearestValidLevels) {
+    EXPECT_EQ(nextValidLevel(sheet.get(), tens, 5, 1), 6) << "no check: one step";
+    EXPECT_EQ(nextValidLevel(sheet.get(), even, 4, 1), 6);
+    EXPECT_EQ(nextValidLevel(sheet.get(), even, 5, -1), 4);
+    even->checkExpression = "x = 2";
+    EXPECT_EQ(nextValidLevel(sheet.get(), even, 5, -1), 2);
+    even->checkExpression = "x > 100";
+    sheet->maxAttempts = 10;
+    EXPECT_EQ(nextValidLevel(sheet.get(), even, 5, -1), 4) << "none within the attempts";
+    sheet->maxAttempts = 0;
+    even->checkExpression = "x = 6 or x = 4";
+    even->levelValue = 5;
+    int found = 0;
+    EXPECT_EQ(findNearestValidLevel(sheet.get(), even, &found), 1);
+    EXPECT_EQ(found, 6) << "above before below";
+    EXPECT_TRUE(even->flags & ItemSnapped);
+    even->levelText = "5";
+    EXPECT_EQ(snapToValidLevel(even->levelVariable, even), 1);
+    EXPECT_EQ(valueToText(even->level), "6");
+    EXPECT_EQ(even->levelText, "6");
+}
+
+int refuseList(FileInfo*, ListWindow*, std::string* message) {
+    *message = "The list is over budget";
+    return 0;
+}
+
+TEST_F(LevelSearch, ATypedCostRefusedByTheListCheckPutsBackCostAndLevel) {
+    ListCheckFunction previous = setListCheckFunction(refuseList);
+    std::string points = valueToText(floatValue(symbolBonus(findItemSymbol(sheet->symbolTable, "points"))));
+    LevelCostEdit edit;
+    edit.editedControl = CostField;
+    edit.levelField = "1";
+    edit.costField = "50";
+    std::string newLevel;
+    host.queueAnswer(ResultCancel);
+    EXPECT_EQ(applyEditedLevelOrCost(sheet.get(), &sheet->lists[0], tens, edit, "1", newLevel), 0);
+    setListCheckFunction(previous);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "The list is over budget");
+    EXPECT_EQ(valueToText(tens->level), "1") << "the level found for the new cost is not kept";
+    EXPECT_EQ(tens->cost, 10);
+    EXPECT_EQ(edit.levelField, "1");
+    EXPECT_EQ(edit.costField, "10");
+    EXPECT_EQ(sheet->lists[0].total, 10 + 7 + 4);
+    EXPECT_EQ(valueToText(floatValue(symbolBonus(findItemSymbol(sheet->symbolTable, "points")))), points);
+}
+
+TEST_F(LevelSearch, TypedLevelsAndCosts) {
+    LevelCostEdit edit;
+    edit.editedControl = CostField;
+    edit.levelField = "1";
+    edit.costField = "30";
+    std::string newLevel;
+    EXPECT_EQ(applyEditedLevelOrCost(sheet.get(), &sheet->lists[0], tens, edit, "1", newLevel), 1);
+    EXPECT_EQ(newLevel, "3");
+    EXPECT_EQ(valueToText(tens->level), "3");
+    EXPECT_EQ(edit.totalField, "30");
+    EXPECT_TRUE(edit.changed);
+    edit.costField = "(3";
+    EXPECT_EQ(applyEditedLevelOrCost(sheet.get(), &sheet->lists[0], tens, edit, "3", newLevel), 0);
+    EXPECT_EQ(host.lastText(), "Illegal cost value: '(3'");
+    EXPECT_EQ(edit.costField, "30");
+
+    LevelCostEdit level;
+    level.editedControl = LevelField;
+    level.levelField = "8";
+    EXPECT_EQ(applyEditedLevelOrCost(sheet.get(), &sheet->lists[0], even, level, "4", newLevel), 1);
+    EXPECT_EQ(level.costField, "8");
+    host.queueAnswer(ResultCancel);
+    level.levelField = "7";
+    EXPECT_EQ(applyEditedLevelOrCost(sheet.get(), &sheet->lists[0], even, level, "8", newLevel), 0);
+    EXPECT_EQ(level.levelField, "8");
+    EXPECT_EQ(valueToText(even->level), "8");
+}
+
+}  // namespace
+}  // namespace scrivan
