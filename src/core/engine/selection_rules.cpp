@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "engine/expression.h"
+#include "engine/item_variables.h"
+#include "engine/option_values.h"
 #include "foundation/game_system_records.h"
 #include "foundation/game_systems.h"
 #include "foundation/sheet_lookup.h"
@@ -16,6 +18,8 @@ namespace {
 
 // The tag of a data-sheet id: its first four characters.
 constexpr size_t DataSheetTagChars = 4;
+// The working copy of an Expression rule's Value: at least this many characters, else twice its length.
+constexpr size_t MinExpressionRuleChars = 1024;
 // A category token is compared up to this many characters.
 constexpr size_t MaxCategoryEntryChars = 127;
 
@@ -136,8 +140,15 @@ SelectionRule::Verdict SelectionRule::verdict(FileInfo* sheet, ListItem* item) {
     SymbolTable* table = sheet ? sheet->symbolTable : nullptr;
     if (!table)
         return {true, true};
+    std::string formula = value;
+    size_t size = std::max(MinExpressionRuleChars, 2 * value.size());
+    setCurrentItem(item, nullptr);
     TypedValue result;
-    if (evaluateForItem(table, item, item, value, &result) != 0)
+    bool evaluated = substituteOptionRefs(item, formula, size, nullptr, true, false) &&
+                     evaluateForItem(table, item, item, formula, &result) == 0;
+    setCurrentItem(nullptr, nullptr);
+    // A rule that cannot be worked out hides nothing.
+    if (!evaluated)
         return {true, true};
     if (valueToInt(result) != 0)
         return {true, false};
@@ -338,10 +349,15 @@ void freeRuleMaps(GameSystem& gameSystem) {
 // ---- the active rule set
 
 bool ActiveRuleSet::allows(ListItem* item, ListItem* previous) const {
+    beginItemVariables(sheet_, sheet_ ? sheet_->symbolTable : nullptr);
+    bool allowed = true;
     for (SelectionRule* rule : rules_)
-        if (!rule->test(sheet_, item, previous))
-            return false;
-    return true;
+        if (!rule->test(sheet_, item, previous)) {
+            allowed = false;
+            break;
+        }
+    endItemVariables();
+    return allowed;
 }
 
 namespace {
