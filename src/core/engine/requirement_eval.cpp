@@ -6,13 +6,13 @@
 #include <unordered_map>
 
 #include "engine/expression.h"
-#include "engine/selection_rules.h"
 #include "engine/requirement_symbols.h"
+#include "engine/selection_rules.h"
 #include "engine/values.h"
 #include "foundation/help_files.h"
 #include "foundation/messages.h"
-#include "foundation/sheet_lookup.h"
 #include "foundation/registry_settings.h"
+#include "foundation/sheet_lookup.h"
 #include "foundation/sheet_records.h"
 #include "foundation/text.h"
 #include "foundation/text_utils.h"

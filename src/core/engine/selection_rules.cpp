@@ -8,8 +8,8 @@
 #include "engine/option_values.h"
 #include "foundation/game_system_records.h"
 #include "foundation/game_systems.h"
-#include "foundation/sheet_lookup.h"
 #include "foundation/registry_settings.h"
+#include "foundation/sheet_lookup.h"
 #include "foundation/sheet_records.h"
 #include "foundation/value_conversion.h"
 
