@@ -27,9 +27,15 @@ namespace {
 const char* const Categories[] = {"Combat", "Magic", "Knowledge", "Social", "Craft", "Firearms", "Outdoor"};
 const char* const DataSheets[] = {"CORE", "EXP1", "EXP2", "HOUS"};
 
+// Names of one width at every size, so that comparing names costs the same per item.
+std::string skillName(int number) {
+    std::string digits = std::to_string(number);
+    return "Skill " + std::string(digits.size() < 6 ? 6 - digits.size() : 0, '0') + digits;
+}
+
 ListItem* benchItem(int i) {
     auto* item = new ListItem;
-    item->name = "Skill " + std::to_string(i / 2);  // neighbours share names, for DuplicatesOnly
+    item->name = skillName(i / 2);  // neighbours share names, for DuplicatesOnly
     item->category = std::string(Categories[i % 7]) + ";" + Categories[(i / 7) % 7];
     item->dataSheetId = DataSheets[i % 4];
     item->totalCost = static_cast<float>(i % 10);
@@ -84,9 +90,9 @@ void addAllKinds(RuleWorld& world) {
     world.addRule(SuppressCategoryRuleType, "", "No firearms", "Firearms;!Combat;Outdoor");
     std::string names;
     for (int i = 0; i < 40; ++i)
-        names += "Skill " + std::to_string(i * 97) + ";";
+        names += skillName(i * 97) + ";";
     world.addRule(SuppressItemRuleType, "Skills", "Banned", names);
-    world.addRule(SuppressItemPrefixRuleType, "Skills", "Prefix", "Skill 9;Skill 1234;Old ");
+    world.addRule(SuppressItemPrefixRuleType, "Skills", "Prefix", "Skill 0009;Skill 001234;Old ");
     world.addRule(SuppressDatasheetIdRuleType, "Skills", "House", "HOUS;EXP2");
     world.addRule(ExpressionRuleType, "Skills", "Expression", "1+2>2");
 }
@@ -123,14 +129,14 @@ void BM_AllRules(benchmark::State& state) {
 void BM_ListRules(benchmark::State& state) {
     RuleWorld world(static_cast<int>(state.range(0)));
     world.addRule(SuppressCategoryRuleType, "", "No firearms", "Firearms;!Combat;Outdoor");
-    world.addRule(SuppressItemPrefixRuleType, "Skills", "Prefix", "Skill 9;Skill 1234;Old ");
+    world.addRule(SuppressItemPrefixRuleType, "Skills", "Prefix", "Skill 0009;Skill 001234;Old ");
     world.addRule(SuppressDatasheetIdRuleType, "Skills", "House", "HOUS;EXP2");
     runRuleSet(state, world);
 }
 
 void BM_DuplicatesOnly(benchmark::State& state) {
     RuleWorld world(static_cast<int>(state.range(0)));
-    world.addRule(SuppressItemRuleType, "Skills", "Banned", "Skill 1;Skill 2");
+    world.addRule(SuppressItemRuleType, "Skills", "Banned", skillName(1) + ";" + skillName(2));
     ruleMapFor(world.system, "Skills").lookup("Banned")->duplicatesOnly = true;
     runRuleSet(state, world);
 }
@@ -146,8 +152,7 @@ void BM_CollectUnsatisfied(benchmark::State& state) {
     ListItem** tail = &sheet->lists[0].items;
     for (int i = 0; i < n; ++i) {
         ListItem* item = benchItem(i);
-        item->requirements = "Skill " + std::to_string((i * 7) % n) + ";Skills:Skill " + std::to_string(i / 3) +
-                             ">=0|$1~!Gear:Rope";
+        item->requirements = skillName((i * 7) % n) + ";Skills:" + skillName(i / 3) + ">=0|$1~!Gear:Rope";
         *tail = item;
         tail = &item->next;
     }

@@ -550,6 +550,8 @@ TEST_F(EvalTest, TheCollectionFollowsCheckReq) {
     skills->checkExpression = "0";
     axe->requirements = "Club";
     ice->requirements = "Mace";
+    fire->original = "Flame";
+    lore->requirements = "Flame;sword;Gear:Rope";  // met: by original name, without case, in another list
     ASSERT_TRUE(collectUnsatisfiedItems(sheet.get()));
     const auto& records = unsatisfiedRecords();
     ASSERT_EQ(records.size(), 3u);

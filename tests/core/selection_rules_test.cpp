@@ -246,6 +246,37 @@ TEST(ActiveRuleSet, EnabledRulesOfTheGameSystemThenTheMasterList) {
         freeItemChain(item);
 }
 
+TEST(ActiveRuleSet, ExpressionRulesSeeTheItemsVariablesAndOptions) {
+    test::ScriptedHost host;
+    test::TestGameSystem game("Dravik");
+    game.freeRules = freeRuleMaps;
+    test::TestSheet sheet;
+    sheet.get()->gameSystem = &game.system;
+    RuleMap& own = ruleMapFor(game.system, "");
+    own.set(createRule(nullptr, ExpressionRuleType, "", "", "Cheap", "@cost<3", "d"))->enabled = true;
+    own.set(createRule(nullptr, ExpressionRuleType, "", "", "Light", "`Weight`<10", "d"))->enabled = true;
+    auto set = buildActiveRules(sheet.get(), "Gear");
+    ASSERT_TRUE(set);
+    ListItem* cheap = makeItem("Rope", 1);
+    ListItem* dear = makeItem("Tent", 5);
+    auto* weight = new ItemOption;
+    weight->kind = OptionText;
+    weight->name = "Weight";
+    weight->value = "12";
+    ListItem* heavy = makeItem("Anvil", 1);
+    heavy->options = weight;
+    heavy->sheet = sheet.get();
+    cheap->sheet = sheet.get();
+    EXPECT_TRUE(set->allows(cheap, nullptr));
+    EXPECT_FALSE(set->allows(dear, nullptr));
+    EXPECT_FALSE(set->allows(heavy, nullptr));
+    weight->value = "2";
+    EXPECT_TRUE(set->allows(heavy, nullptr));
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+    for (ListItem* item : {cheap, dear, heavy})
+        freeItemChain(item);
+}
+
 TEST(ListTokenizer, EntriesAndTheirMarks) {
     ListTokenizer entries(" a;!b;;c");
     std::string_view entry;

@@ -3,15 +3,16 @@
 #include "engine/requirement_eval.h"
 
 #include <new>
+#include <unordered_map>
 
 #include "engine/expression.h"
-#include "engine/selection_rules.h"
 #include "engine/requirement_symbols.h"
+#include "engine/selection_rules.h"
 #include "engine/values.h"
 #include "foundation/help_files.h"
 #include "foundation/messages.h"
-#include "foundation/sheet_lookup.h"
 #include "foundation/registry_settings.h"
+#include "foundation/sheet_lookup.h"
 #include "foundation/sheet_records.h"
 #include "foundation/text.h"
 #include "foundation/text_utils.h"
@@ -67,9 +68,45 @@ bool dialogFieldHolds(const PrereqElement& element) {
     return orderSatisfies(compareValues(reqsymbols::valueOf(field->variable), element.value), element.op);
 }
 
+// While the sheet-wide collection runs, look-ups of items by name go through an index per list,
+// built on first use, that gives the same item as findItemByAnyName: the first in tree order
+// whose original name or name matches. The lists do not change during the collection.
+class NameIndex {
+public:
+    ListItem* find(ListWindow* list, std::string_view name) {
+        auto [entry, made] = lists_.try_emplace(list);
+        if (made)
+            add(entry->second, list->items);
+        auto found = entry->second.find(name);
+        return found == entry->second.end() ? nullptr : found->second;
+    }
+
+private:
+    using Names = std::unordered_map<std::string_view, ListItem*, NoCaseHash, NoCaseEqual>;
+
+    static void add(Names& names, ListItem* chain) {
+        for (ListItem* item = chain; item; item = item->next) {
+            if (item->isSublist() && !(item->flags2 & ItemAddWholeList)) {
+                add(names, item->children);
+                continue;
+            }
+            names.try_emplace(item->original, item);
+            names.try_emplace(item->name, item);
+        }
+    }
+
+    std::unordered_map<const ListWindow*, Names> lists_;
+};
+
+NameIndex* activeNameIndex = nullptr;
+
 ListItem* namedItem(const PrereqElement& element, ListWindow* currentList) {
     ListWindow* list = element.list ? element.list : currentList;
-    return list ? findItemByAnyName(list->items, element.text) : nullptr;
+    if (!list)
+        return nullptr;
+    if (activeNameIndex)
+        return activeNameIndex->find(list, element.text);
+    return findItemByAnyName(list->items, element.text);
 }
 
 bool itemValueHolds(const PrereqElement& element, ListWindow* currentList) {
@@ -514,6 +551,9 @@ bool collectUnsatisfiedItems(FileInfo* sheet) {
     if (!sheet)
         return true;
     bool checkLists = settingOn(setting::CheckReq);
+    NameIndex index;
+    activeNameIndex = &index;
+    bool ok = true;
     try {
         forEachSheetList(sheet, [&](ListWindow* list) {
             collectList(sheet, list, checkLists);
@@ -521,9 +561,10 @@ bool collectUnsatisfiedItems(FileInfo* sheet) {
         });
     } catch (const std::bad_alloc&) {
         showOutOfMemory();
-        return false;
+        ok = false;
     }
-    return true;
+    activeNameIndex = nullptr;
+    return ok;
 }
 
 const std::deque<UnsatisfiedRecord>& unsatisfiedRecords() { return collection().records; }

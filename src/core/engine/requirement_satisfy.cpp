@@ -2,6 +2,7 @@
 // look-ahead through master items that require each other.
 #include "engine/requirement_satisfy.h"
 
+#include <cstdint>
 #include <unordered_set>
 
 #include "engine/requirement_eval.h"

@@ -1,11 +1,13 @@
 // Requirement texts: reading and writing one element.
 #include "engine/requirements.h"
 
+#include <algorithm>
+
 #include "engine/expression.h"
 #include "engine/values.h"
 #include "foundation/messages.h"
-#include "foundation/sheet_lookup.h"
 #include "foundation/numbers.h"
+#include "foundation/sheet_lookup.h"
 #include "foundation/sheet_records.h"
 #include "foundation/text.h"
 

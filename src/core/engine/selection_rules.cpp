@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "engine/expression.h"
+#include "engine/item_variables.h"
+#include "engine/option_values.h"
 #include "foundation/game_system_records.h"
 #include "foundation/game_systems.h"
-#include "foundation/sheet_lookup.h"
 #include "foundation/registry_settings.h"
+#include "foundation/sheet_lookup.h"
 #include "foundation/sheet_records.h"
 #include "foundation/value_conversion.h"
 
@@ -16,6 +18,8 @@ namespace {
 
 // The tag of a data-sheet id: its first four characters.
 constexpr size_t DataSheetTagChars = 4;
+// The working copy of an Expression rule's Value: at least this many characters, else twice its length.
+constexpr size_t MinExpressionRuleChars = 1024;
 // A category token is compared up to this many characters.
 constexpr size_t MaxCategoryEntryChars = 127;
 
@@ -31,31 +35,37 @@ bool isDuplicate(const ListItem* item, const ListItem* previous) {
 template <typename Matches>
 bool entriesAllow(const std::vector<SelectionRule::Entry>& entries, Matches matches) {
     for (const auto& entry : entries)
-        if (matches(entry.folded) != entry.negated)
+        if (matches(std::string_view(entry.text)) != entry.negated)
             return false;
     return true;
 }
 
-// The folded category tokens of the item and its options, a leading "*" dropped, as compared by
-// the category test of items.
-std::vector<std::string> foldedCategories(const ListItem* item) {
-    std::vector<std::string> tokens;
-    auto add = [&tokens](std::string_view list) {
+// A category token as the category test compares it: without a leading "*", at most 127 characters.
+std::string_view categoryToken(std::string_view token) {
+    if (!token.empty() && token.front() == '*')
+        token.remove_prefix(1);
+    return token.substr(0, utf8Offset(token, MaxCategoryEntryChars));
+}
+
+// The item (or one of its options) lists the category.
+bool hasCategory(const ListItem* item, std::string_view wanted) {
+    auto listed = [wanted](std::string_view list) {
         size_t pos = 0;
         while (pos <= list.size()) {
             size_t end = std::min(list.find(';', pos), list.size());
-            std::string_view token = list.substr(pos, end - pos);
-            if (!token.empty() && token.front() == '*')
-                token.remove_prefix(1);
-            if (!token.empty())
-                tokens.push_back(foldCase(utf8Cut(token, MaxCategoryEntryChars)));
+            std::string_view token = categoryToken(list.substr(pos, end - pos));
+            if (!token.empty() && equalsNoCase(token, wanted))
+                return true;
             pos = end + 1;
         }
+        return false;
     };
-    add(item->category);
+    if (listed(item->category))
+        return true;
     for (const ItemOption* option = item->options; option; option = option->next)
-        add(option->category);
-    return tokens;
+        if (listed(option->category))
+            return true;
+    return false;
 }
 
 void setText(std::string& field, std::string_view text, bool& modified) {
@@ -136,8 +146,15 @@ SelectionRule::Verdict SelectionRule::verdict(FileInfo* sheet, ListItem* item) {
     SymbolTable* table = sheet ? sheet->symbolTable : nullptr;
     if (!table)
         return {true, true};
+    std::string formula = value;
+    size_t size = std::max(MinExpressionRuleChars, 2 * value.size());
+    setCurrentItem(item, nullptr);
     TypedValue result;
-    if (evaluateForItem(table, item, item, value, &result) != 0)
+    bool evaluated = substituteOptionRefs(item, formula, size, nullptr, true, false) &&
+                     evaluateForItem(table, item, item, formula, &result) == 0;
+    setCurrentItem(nullptr, nullptr);
+    // A rule that cannot be worked out hides nothing.
+    if (!evaluated)
         return {true, true};
     if (valueToInt(result) != 0)
         return {true, false};
@@ -155,40 +172,33 @@ const std::vector<SelectionRule::Entry>& SelectionRule::entries() const {
     bool negated = false;
     while (parts.next(text, negated))
         if (!text.empty())
-            entries_.push_back({std::string(text), foldCase(text), negated});
+            entries_.push_back({std::string(text), negated});
     entriesRead_ = true;
     return entries_;
 }
 
 SelectionRule::Verdict SuppressCategoryRule::verdict(FileInfo*, ListItem* item) {
-    std::vector<std::string> categories = foldedCategories(item);
     return {entriesAllow(entries(),
-                         [&categories](const std::string& entry) {
-                             std::string_view name = entry;
-                             if (!name.empty() && name.front() == '*')
-                                 name.remove_prefix(1);
-                             for (const std::string& category : categories)
-                                 if (category == name)
-                                     return true;
-                             return false;
+                         [item](std::string_view entry) {
+                             if (!entry.empty() && entry.front() == '*')
+                                 entry.remove_prefix(1);
+                             return hasCategory(item, entry);
                          }),
             false};
 }
 
 SelectionRule::Verdict SuppressItemRule::verdict(FileInfo*, ListItem* item) {
-    std::string name = foldCase(item->name);
-    std::string original = foldCase(item->original);
-    return {entriesAllow(entries(), [&](const std::string& entry) { return entry == name || entry == original; }),
+    return {entriesAllow(entries(),
+                         [item](std::string_view entry) {
+                             return equalsNoCase(entry, item->name) || equalsNoCase(entry, item->original);
+                         }),
             false};
 }
 
 SelectionRule::Verdict SuppressItemPrefixRule::verdict(FileInfo*, ListItem* item) {
-    std::string name = foldCase(item->name);
-    std::string original = foldCase(item->original);
     return {entriesAllow(entries(),
-                         [&](const std::string& entry) {
-                             return std::string_view(name).starts_with(entry) ||
-                                    std::string_view(original).starts_with(entry);
+                         [item](std::string_view entry) {
+                             return startsWithNoCase(item->name, entry) || startsWithNoCase(item->original, entry);
                          }),
             false};
 }
@@ -338,10 +348,15 @@ void freeRuleMaps(GameSystem& gameSystem) {
 // ---- the active rule set
 
 bool ActiveRuleSet::allows(ListItem* item, ListItem* previous) const {
+    beginItemVariables(sheet_, sheet_ ? sheet_->symbolTable : nullptr);
+    bool allowed = true;
     for (SelectionRule* rule : rules_)
-        if (!rule->test(sheet_, item, previous))
-            return false;
-    return true;
+        if (!rule->test(sheet_, item, previous)) {
+            allowed = false;
+            break;
+        }
+    endItemVariables();
+    return allowed;
 }
 
 namespace {

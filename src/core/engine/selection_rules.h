@@ -62,7 +62,6 @@ public:
     // One non-empty entry of the Value (an empty entry names nothing).
     struct Entry {
         std::string text;
-        std::string folded;  // without case, for comparisons
         bool negated;
     };
     // The entries of the Value, read again whenever the Value changed.
