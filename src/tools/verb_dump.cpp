@@ -1,7 +1,11 @@
-// scrivan-tool dump FILE: reads a character sheet or template and prints the canonical dump of
-// every stored field (one per line), so that two sheets can be compared with diff.
+// scrivan-tool dump [--source DIR] FILE: reads a character sheet or template and prints the canonical
+// dump of every stored field (one per line), so that two sheets can be compared with diff; a data
+// sheet is loaded (with the data sheets it names, from DIR) and its game systems' contents printed.
 #include <cstdio>
 
+#include "foundation/data_sheet_dump.h"
+#include "foundation/game_system_bridge.h"
+#include "foundation/game_systems.h"
 #include "foundation/sheet_dump.h"
 #include "foundation/sheet_reader.h"
 #include "tool_verbs.h"
@@ -9,14 +13,57 @@
 namespace scrivan::tool {
 namespace {
 
-int runDump(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: scrivan-tool dump FILE\n");
-        return ExitUsage;
+int usage() {
+    std::fprintf(stderr, "usage: scrivan-tool dump [--source DIR] FILE\n");
+    return ExitUsage;
+}
+
+int dumpDataSheet(const std::string& file, const std::string& sourceDir) {
+    std::string folder = sourceDir;
+    if (folder.empty()) {
+        size_t slash = file.find_last_of("/\\");
+        folder = slash == std::string::npos ? "." : file.substr(0, slash);
     }
-    auto sheet = loadSheetFile(args[0]);
+    useSourceDirectory(folder);
+    installGameSystemHooks();
+    if (!loadDataSheet(file, fileNamePart(file))) {
+        std::fprintf(stderr, "scrivan-tool: '%s' could not be read\n", file.c_str());
+        freeAllGameSystems();
+        return 1;
+    }
+    // The list holds the newest game system first; the dump shows them in the order they were made.
+    std::vector<const GameSystem*> systems;
+    for (const GameSystem* system = allGameSystems(); system; system = system->next)
+        systems.insert(systems.begin(), system);
+    std::string dump;
+    for (const GameSystem* system : systems)
+        if (system->dataSheets)
+            dump += describeGameSystem(*system);
+    freeAllGameSystems();
+    std::fwrite(dump.data(), 1, dump.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int runDump(const std::vector<std::string>& args) {
+    std::string sourceDir;
+    std::string file;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--source" && i + 1 < args.size())
+            sourceDir = args[++i];
+        else if (file.empty())
+            file = args[i];
+        else
+            return usage();
+    }
+    if (file.empty())
+        return usage();
+    std::string gameSystem;
+    int kind = getFileKind(file, &gameSystem, MaxGameSystemChars + 1, nullptr);
+    if (kind == FileDataSheet || kind == FileMacroDataSheet || !sourceDir.empty())
+        return dumpDataSheet(file, sourceDir);
+    auto sheet = loadSheetFile(file);
     if (!sheet) {
-        std::fprintf(stderr, "scrivan-tool: '%s' could not be read\n", args[0].c_str());
+        std::fprintf(stderr, "scrivan-tool: '%s' could not be read\n", file.c_str());
         return 1;
     }
     std::string dump = dumpSheet(*sheet);
@@ -24,7 +71,9 @@ int runDump(const std::vector<std::string>& args) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-const ToolVerbRegistrar registrar{"dump", "dump FILE          print every stored field of a character sheet", runDump};
+const ToolVerbRegistrar registrar{
+    "dump", "dump [--source DIR] FILE   print every stored field of a character sheet, or a data sheet's lists",
+    runDump};
 
 }  // namespace
 }  // namespace scrivan::tool

@@ -42,4 +42,21 @@ bool ScriptedHost::showHelp(const std::string& helpFile, const std::string& keyw
     return helpSucceeds;
 }
 
+void ScriptedHost::showSplash(const SplashRequest& request) {
+    splashShows.push_back(request);
+    splashOpen = true;
+}
+
+bool ScriptedHost::closeSplash(int waitMs, bool takeInput) {
+    splashCloses.push_back({waitMs, takeInput});
+    splashOpen = false;
+    return takeInput && pressDuringSplash;
+}
+
+void ScriptedHost::processPendingEvents() {
+    ++pendingEventRuns;
+    if (onPendingEvents)
+        onPendingEvents();
+}
+
 }  // namespace scrivan::test

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     void setWaitCursor(bool on) override;
     FileChoice chooseFile(const FileDialogRequest& request) override;
     bool showHelp(const std::string& helpFile, const std::string& keyword) override;
+    void showSplash(const SplashRequest& request) override;
+    bool closeSplash(int waitMs, bool takeInput) override;
+    void processPendingEvents() override;
 
     // Answers for the next file dialogs, in order; when the queue is empty a dialog is cancelled.
     void queueFileChoice(FileChoice choice) { fileChoices_.push_back(std::move(choice)); }
@@ -40,6 +44,17 @@ public:
     std::vector<FileDialogRequest> fileDialogs;  // every file dialog, in order
     std::vector<HelpCall> helpCalls;             // every showHelp, in order
     bool helpSucceeds = true;
+
+    struct SplashClose {
+        int waitMs;
+        bool takeInput;
+    };
+    std::vector<SplashRequest> splashShows;   // every showSplash, in order
+    std::vector<SplashClose> splashCloses;    // every closeSplash, in order
+    bool splashOpen = false;
+    bool pressDuringSplash = false;           // closeSplash answers that a key or mouse press ended it
+    int pendingEventRuns = 0;
+    std::function<void()> onPendingEvents;    // what a dispatched event does (a command, for example)
 
     // The text of the last message, or "" when none.
     std::string lastText() const { return messages.empty() ? std::string() : messages.back().text; }

@@ -1,6 +1,7 @@
 // Free functions of the game-system records and the ordered insertion into an option-list tree.
 #include "foundation/records.h"
 
+#include "foundation/sheet_engine.h"
 #include "foundation/text.h"
 
 namespace scrivan {
@@ -51,6 +52,9 @@ void freeStringDefs(StringDef* chain) {
 void freeGameSystemContents(GameSystem* system) {
     if (!system)
         return;
+    // The definitions point into the table: both go together.
+    freeSheetSymbolTable(system->sheet.symbolTable);
+    system->sheet.symbolTable = nullptr;
     freeOpenDataSheets(system->dataSheets);
     system->dataSheets = nullptr;
     freeMasterLists(system->masterLists);

@@ -45,6 +45,7 @@ struct OpenDataSheet {
     PathText helpFile;
     int32_t level = 0;
     std::string fileName;
+    std::string path;  // where it was read from, so a reload reads the same file
 };
 
 // A string definition of a game system.

@@ -45,6 +45,17 @@ struct FileChoice {
     int error = 0;                   // the dialog's failure code; 0 for a plain cancel
 };
 
+// What the splash of a data-sheet read shows: the title line (the title once the data sheet names
+// one, the path until then), the copyright text and the logo picture (a full path; empty: none).
+struct SplashRequest {
+    std::string path;
+    std::string title;
+    std::string copyright;
+    std::string logoPath;
+};
+
+// Only the two message calls must be given; a host without a desktop, file dialogs or help keeps
+// the defaults below, which answer as if the service were not there.
 class Host {
 public:
     virtual ~Host() = default;
@@ -58,17 +69,26 @@ public:
 
     // Opens a document or web address with the program the desktop associates with it.
     // Returns false when nothing could open it.
-    virtual bool openWithDesktop(const std::string& pathOrUrl) = 0;
+    virtual bool openWithDesktop(const std::string& pathOrUrl) { return false; }
 
     // Raises (on) or lowers (off) the wait cursor; the host counts.
-    virtual void setWaitCursor(bool on) = 0;
+    virtual void setWaitCursor(bool on) {}
 
     // Runs the Open or Save dialog.
-    virtual FileChoice chooseFile(const FileDialogRequest& request) = 0;
+    virtual FileChoice chooseFile(const FileDialogRequest& request) { return {}; }
 
     // Opens a help file at the first topic whose keyword begins with the keyword given.
     // Returns false when no help viewer could show it.
-    virtual bool showHelp(const std::string& helpFile, const std::string& keyword) = 0;
+    virtual bool showHelp(const std::string& helpFile, const std::string& keyword) { return false; }
+
+    // Shows the splash of a data-sheet read, or brings the one shown up to date.
+    virtual void showSplash(const SplashRequest& request) {}
+    // Holds the splash for waitMs more milliseconds, then closes it. With takeInput the interface
+    // handles its events meanwhile and a key or mouse press ends the wait at once: the result says
+    // whether one did. Without it, nothing is handled while the splash is held.
+    virtual bool closeSplash(int waitMs, bool takeInput) { return false; }
+    // Handles the interface's pending events, so that it stays responsive during a long read.
+    virtual void processPendingEvents() {}
 };
 
 // The installed host. Before any is installed, a host that prints messages on stderr and answers

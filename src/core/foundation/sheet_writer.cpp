@@ -508,7 +508,7 @@ void SheetWriter::writeList(const ListWindow& list) {
     textLine(KwHelp, list.help);
     writeAltFormats(list.altFormats);
     int16Line(KwEditdlg, static_cast<int32_t>(bitField(static_cast<uint32_t>(list.flags), ListEditDialogShift, 3)));
-    if (!list.totalVariableName.empty()) {
+    if (!list.totalVariableName.empty() || !isZero(list.total)) {
         line();
         keyword(KwVar);
         string(list.totalVariableName.view());

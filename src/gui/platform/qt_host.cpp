@@ -1,8 +1,18 @@
-// Qt host: the message dialog, the system message box, file dialogs, help, desktop opening and the
-// wait cursor.
+// Qt host: the message dialog, the system message box, file dialogs, help, desktop opening, the
+// wait cursor and the splash of data-sheet reads.
 #include "platform/qt_host.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -66,7 +76,111 @@ void configureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) 
         dialog.selectFile(QString::fromStdString(request.fileName));
 }
 
+// Ends a splash wait at the first key press or left or right mouse button press or release.
+class SplashInputWatch final : public QObject {
+public:
+    explicit SplashInputWatch(QEventLoop& loop) : loop_(loop) {}
+    bool pressed = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            pressed = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease: {
+            Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+            if (button == Qt::LeftButton || button == Qt::RightButton)
+                pressed = true;
+            break;
+        }
+        default:
+            break;
+        }
+        if (pressed)
+            loop_.quit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEventLoop& loop_;
+};
+
 }  // namespace
+
+// The splash window: the logo (control 104) at the top, the title line (103) below it and the
+// copyright text (102) at the bottom.
+class SplashWidget final : public QWidget {
+public:
+    static constexpr int BaseWidth = 360;  // the client width of the bare template
+    static constexpr int Gap = 16;
+
+    explicit SplashWidget(QWidget* owner)
+        : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+          logo_(this), title_(this), copyright_(this) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        logo_.setObjectName(QStringLiteral("104"));
+        logo_.setScaledContents(true);
+        title_.setObjectName(QStringLiteral("103"));
+        title_.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        title_.setWordWrap(true);
+        copyright_.setObjectName(QStringLiteral("102"));
+        copyright_.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        copyright_.setWordWrap(true);
+    }
+
+    void present(const SplashRequest& request) {
+        title_.setText(QString::fromStdString(request.title.empty() ? request.path : request.title));
+        copyright_.setText(QString::fromStdString(request.copyright));
+        if (request.logoPath != logoPath_) {
+            logoPath_ = request.logoPath;
+            picture_ = logoPath_.empty() ? QPixmap() : QPixmap(QString::fromStdString(logoPath_));
+            logo_.setPixmap(picture_);
+        }
+        layOut(!request.title.empty() || !request.path.empty(), !request.copyright.empty());
+    }
+
+private:
+    // Sizes the window to the logo and the two text bands, shrinking the logo to fit the screen.
+    void layOut(bool hasTitle, bool hasCopyright) {
+        QRect screen = (owner() ? owner()->screen() : QApplication::primaryScreen())->availableGeometry();
+        int logoWidth = picture_.isNull() ? 0 : picture_.width();
+        int logoHeight = picture_.isNull() ? 0 : picture_.height();
+        int width = logoWidth < BaseWidth ? BaseWidth : std::min(logoWidth, screen.width());
+        if (logoWidth > 0 && width != logoWidth)
+            logoHeight = logoHeight * width / logoWidth;
+        logoWidth = width;
+        int titleHeight = hasTitle ? title_.heightForWidth(width) : 0;
+        int copyrightHeight = hasCopyright ? copyright_.heightForWidth(width - 7) : 0;
+        int titleBand = hasTitle ? titleHeight + (hasCopyright ? 0 : Gap) : 0;
+        int copyrightBand = hasCopyright ? copyrightHeight + Gap : 0;
+        int height = logoHeight + titleBand + copyrightBand + (hasTitle ? 8 : 0);
+        if (height > screen.height() && logoHeight > 0) {
+            int fitted = std::max(0, screen.height() - (height - logoHeight));
+            logoWidth = logoWidth * fitted / logoHeight;
+            logoHeight = fitted;
+            height = screen.height();
+        }
+        width = std::max(logoWidth, picture_.isNull() ? BaseWidth : std::min(logoWidth, screen.width()));
+        resize(width, height);
+        move(screen.center() - rect().center());
+        logo_.setGeometry(0, 0, logoWidth, logoHeight);
+        logo_.setVisible(logoHeight > 0);
+        title_.setGeometry(0, logoHeight + 8, width, titleHeight);
+        title_.setVisible(hasTitle);
+        copyright_.setGeometry(3, logoHeight + titleBand + (hasTitle ? Gap : 8), width - 7, copyrightHeight);
+        copyright_.setVisible(hasCopyright);
+    }
+
+    QWidget* owner() const { return parentWidget(); }
+
+    QLabel logo_;
+    QLabel title_;
+    QLabel copyright_;
+    QPixmap picture_;
+    std::string logoPath_;
+};
 
 QWidget* QtHost::ownerWindow() const {
     if (QWidget* active = QApplication::activeWindow())
@@ -136,6 +250,39 @@ FileChoice QtHost::chooseFile(const FileDialogRequest& request) {
         choice.filterIndex = static_cast<int>(chosenType);
     return choice;
 }
+
+void QtHost::showSplash(const SplashRequest& request) {
+    bool first = !splash_;
+    if (first)
+        splash_ = new SplashWidget(frame_);
+    splash_->present(request);
+    if (first) {
+        splash_->show();
+        splash_->raise();
+    }
+    splash_->repaint();
+}
+
+bool QtHost::closeSplash(int waitMs, bool takeInput) {
+    QEventLoop loop;
+    SplashInputWatch watch(loop);
+    if (waitMs > 0) {
+        if (takeInput)
+            qApp->installEventFilter(&watch);
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(waitMs);
+        // Without input the splash still repaints; key and mouse events wait in the queue.
+        loop.exec(takeInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        if (takeInput)
+            qApp->removeEventFilter(&watch);
+    }
+    delete splash_;
+    return watch.pressed;
+}
+
+void QtHost::processPendingEvents() { QCoreApplication::processEvents(); }
 
 bool QtHost::showHelp(const std::string& helpFile, const std::string& keyword) {
     return helpViewer_ && helpViewer_(HelpRequest{helpFile, 0, keyword});

@@ -19,6 +19,8 @@ struct HelpRequest {
 // Returns false when it could not show the help.
 using HelpViewer = std::function<bool(const HelpRequest&)>;
 
+class SplashWidget;
+
 class QtHost final : public Host {
 public:
     int runMessageDialog(const MessageRequest& request) override;
@@ -27,6 +29,9 @@ public:
     void setWaitCursor(bool on) override;
     FileChoice chooseFile(const FileDialogRequest& request) override;
     bool showHelp(const std::string& helpFile, const std::string& keyword) override;
+    void showSplash(const SplashRequest& request) override;
+    bool closeSplash(int waitMs, bool takeInput) override;
+    void processPendingEvents() override;
 
     // The window that owns messages when no other window is active, and over which they are centred.
     void setFrameWindow(QWidget* frame) { frame_ = frame; }
@@ -38,6 +43,7 @@ private:
     QPointer<QWidget> frame_;
     HelpViewer helpViewer_;
     int waitCount_ = 0;
+    QPointer<SplashWidget> splash_;
 };
 
 }  // namespace scrivan

@@ -1,0 +1,229 @@
+// The data-sheet reader: master lists, strings, options and definitions from macro and plain data
+// sheets, merging across data sheets, the splash, bad input that leaves the game system as it was,
+// and a character sheet read as a data sheet.
+#include <gtest/gtest.h>
+
+#include "core/data_sheet_test_support.h"
+
+namespace scrivan::test {
+namespace {
+
+using DataSheetReader = DataSheetTest;
+
+TEST_F(DataSheetReader, ReadsListsStringsOptionsAndDefinitionsIntoTheGameSystem) {
+    install("base.mds");
+    ASSERT_EQ(load("base.mds"), 1) << allMessages();
+    EXPECT_TRUE(host.messages.empty()) << allMessages();
+    EXPECT_EQ(state(),
+              "game system \"Testland\" level 3\n"
+              "data sheet \"base.mds\" tag A\n"
+              "master list \"Weapons\" sort 0\n"
+              "  item \"axe\" cost 5 priority 0 tag A\n"
+              "  sublist \"Bows\" cost 0 priority 0 tag A\n"
+              "    item \"Longbow\" cost 15 priority 0 tag A\n"
+              "  item \"Dagger\" cost 2 priority 2 tag A\n"
+              "  item \"Sword\" cost 10 priority 0 tag A\n"
+              "options\n"
+              "  folder \"Edges\" tag A\n"
+              "    option 18 \"Keen\" \"+1\" tag A\n"
+              "  option 29 \"Note\" \"x\" tag A\n"
+              "string Greeting \"Hello\"\n"
+              "define 25 Strength \"10\"\n"
+              "define 27 Double(x) \"x * 2\"\n");
+    EXPECT_TRUE(defines("Strength"));
+    EXPECT_TRUE(defines("Double"));
+    ASSERT_EQ(host.splashShows.size(), 1u);
+    EXPECT_EQ(host.splashShows[0].title, "Testland Basics");
+    EXPECT_EQ(host.splashShows[0].copyright, "(c) Testland makers");
+    ASSERT_EQ(host.splashCloses.size(), 1u);
+    // The first data sheet of a game system holds the splash for 1500 ms; during start-up without input.
+    EXPECT_GT(host.splashCloses[0].waitMs, 1000);
+    EXPECT_FALSE(host.splashCloses[0].takeInput);
+    EXPECT_FALSE(dataSheetReadInProgress());
+}
+
+TEST_F(DataSheetReader, ASecondDataSheetMergesSublistsFoldersAndResolvesDuplicatesByPriority) {
+    install("base.mds");
+    install("extra.mds");
+    ASSERT_EQ(load("base.mds"), 1);
+    ASSERT_EQ(load("extra.mds"), 1) << allMessages();
+    std::string text = state();
+    // "dagger" of priority 5 replaces "Dagger" of priority 2; both "Club"s of priority 3 stay.
+    EXPECT_NE(text.find("  item \"Club\" cost 1 priority 3 tag B\n  item \"club\" cost 2 priority 3 tag B\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  item \"dagger\" cost 3 priority 5 tag B\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"Dagger\""), std::string::npos) << text;
+    EXPECT_NE(text.find("  sublist \"Bows\" cost 0 priority 0 tag A\n"
+                        "    item \"Longbow\" cost 15 priority 0 tag A\n"
+                        "    item \"Shortbow\" cost 8 priority 0 tag B\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  folder \"Edges\" tag A\n"
+                        "    option 18 \"Balanced\" \"+1\" tag B\n"
+                        "    option 18 \"Keen\" \"+1\" tag A\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("master list \"weapons\""), std::string::npos);
+    // The second data sheet of the game system closes the splash as soon as it is read.
+    ASSERT_EQ(host.splashCloses.size(), 2u);
+    EXPECT_EQ(host.splashCloses[1].waitMs, 0);
+}
+
+TEST_F(DataSheetReader, SplashDelayComesFromTheSettingOrTheDataSheetAndAPressEndsIt) {
+    store.write("scrivan", "CopyrightDelay", "300");
+    install("base.mds");
+    install("extra.mds");
+    setStartupFinished(true);
+    host.pressDuringSplash = true;
+    ASSERT_EQ(load("base.mds"), 1);
+    ASSERT_EQ(host.splashCloses.size(), 1u);
+    EXPECT_LE(host.splashCloses[0].waitMs, 300);
+    EXPECT_GT(host.splashCloses[0].waitMs, 0);
+    EXPECT_TRUE(host.splashCloses[0].takeInput);
+    EXPECT_EQ(splashDelay(), 0);  // the press
+    EXPECT_GT(host.pendingEventRuns, 0);
+
+    store.remove("scrivan", "CopyrightDelay");
+    host.pressDuringSplash = false;
+    writePacked("delayed.mds", "\"Data Sheet file v. 1\" gamesystem Testland cdelay 700 end");
+    ASSERT_EQ(load("delayed.mds"), 1);
+    EXPECT_GT(host.splashCloses.back().waitMs, 500);
+    EXPECT_LE(host.splashCloses.back().waitMs, 700);
+}
+
+struct BadInput {
+    const char* fixture;
+    const char* message;
+};
+
+class DataSheetBadInput : public DataSheetTest, public ::testing::WithParamInterface<BadInput> {};
+
+// Each bad data sheet adds items, lists, strings, options or definitions before its fault; the read
+// fails with its message, and the game system is as it was before the load.
+TEST_P(DataSheetBadInput, FailsWithItsMessageAndLeavesTheGameSystemAsItWas) {
+    install("base.mds");
+    ASSERT_EQ(load("base.mds"), 1);
+    std::string before = state();
+    install(GetParam().fixture);
+    host.messages.clear();
+    EXPECT_EQ(load(GetParam().fixture), 0);
+    EXPECT_NE(allMessages().find(GetParam().message), std::string::npos) << allMessages();
+    EXPECT_EQ(state(), before);
+    EXPECT_FALSE(defines("Dexterity"));
+    EXPECT_EQ(findOpenDataSheet(GetParam().fixture, nullptr), nullptr);
+    EXPECT_FALSE(dataSheetReadInProgress());
+    EXPECT_FALSE(host.splashOpen);
+    EXPECT_EQ(host.waitCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataSheetBadInput,
+    ::testing::Values(
+        BadInput{"bad_keyword.mds", "Improper data sheet format: bad_keyword.mds (line 21, token: bogus)\n\n"
+                                    "(bad_keyword.mds, line 21)"},
+        BadInput{"bad_option.mds", "Bad option type: cost (line 9)"},
+        BadInput{"missing_include.mds", "Unable to open include file 'nothere.inc' (line 7)"},
+        BadInput{"cat_first.cds", "Game system not specified for data sheet file cat_first.cds"},
+        BadInput{"string_conflict.mds", "String def Greeting inconsistent in file string_conflict.mds"},
+        BadInput{"no_end.cds", "End missing"},
+        BadInput{"new_version.cds", "This datasheet (version 245) cannot be read by this version of the "
+                                    "application (244)"},
+        BadInput{"not_a_data_sheet.cds", "File not_a_data_sheet.cds is not a data sheet file."}),
+    [](const ::testing::TestParamInfo<BadInput>& info) {
+        std::string name = info.param.fixture;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST_F(DataSheetReader, ADamagedBlockFailsTheReadAndLeavesTheGameSystemAsItWas) {
+    install("base.mds");
+    ASSERT_EQ(load("base.mds"), 1);
+    std::string before = state();
+    std::vector<uint8_t> bytes = packBlocks(fixtureText("bad_keyword.mds"));
+    bytes.resize(bytes.size() - 40);  // cuts a block short in the middle of the option lists
+    std::ofstream(dir / "damaged.mds", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    host.messages.clear();
+    EXPECT_EQ(load("damaged.mds"), 0);
+    EXPECT_NE(allMessages().find("The file damaged.mds is damaged"), std::string::npos) << allMessages();
+    EXPECT_EQ(state(), before);
+    EXPECT_FALSE(defines("Dexterity"));
+}
+
+TEST_F(DataSheetReader, AnEmptyFileIsReportedInItsOwnBox) {
+    for (const char* text : {"", "  \n\n  "}) {
+        host.messages.clear();
+        writePacked("empty.cds", text);
+        EXPECT_EQ(load("empty.cds"), 0);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].caption, "Empty File");
+        EXPECT_EQ(host.messages[0].text, "The data sheet empty.cds is empty.");
+    }
+}
+
+TEST_F(DataSheetReader, ACharacterSheetReadAsADataSheetMergesItsListsIntoTheMasterLists) {
+    install("base.mds");
+    install("sheet_lists.chr");
+    ASSERT_EQ(load("base.mds"), 1);
+    ASSERT_EQ(load("sheet_lists.chr"), 1) << allMessages();
+    std::string text = state();
+    EXPECT_NE(text.find("  item \"Net\" cost 2 priority 0 tag B\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    item \"Crossbow\" cost 20 priority 0 tag B\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("sublist \"Bows\"", text.find("sublist \"Bows\"") + 1), std::string::npos) << text;
+    // Unloading takes its items back out of the merged sublist.
+    ASSERT_EQ(unloadDataSheet("testland", "SHEET_LISTS.CHR"), 1);
+    EXPECT_EQ(state().find("Crossbow"), std::string::npos);
+    EXPECT_NE(state().find("Longbow"), std::string::npos);
+}
+
+TEST_F(DataSheetReader, PageInfoIsReadAndAnUnknownKeywordInItIsReportedWithoutFailing) {
+    writePacked("page.cds",
+                "\"Data Sheet file v. 1\"\ngamesystem Testland\n"
+                "pageinfo lm 720 facename Arial tabs 2 100 0 200 1 cost end\nend\n");
+    EXPECT_EQ(load("page.cds"), 1);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text.substr(0, 35), "Unexpected token in pageInfo: cost\n");
+}
+
+TEST_F(DataSheetReader, DataSheetsThatNameEachOtherLoadOnceEach) {
+    install("circle_a.mds");
+    install("circle_b.mds");
+    ASSERT_EQ(load("circle_a.mds"), 1) << allMessages();
+    EXPECT_NE(findOpenDataSheet("circle_a.mds", nullptr), nullptr);
+    EXPECT_NE(findOpenDataSheet("circle_b.mds", nullptr), nullptr);
+    EXPECT_EQ(testland()->dataSheets->next->next, nullptr);
+}
+
+}  // namespace
+}  // namespace scrivan::test
+
+namespace scrivan::test {
+namespace {
+
+#if defined(SCRIVAN_TOOL) && !defined(_WIN32)
+TEST_F(DataSheetReader, TheDumpVerbPrintsTheMasterListsOfADataSheetAndWhatItNames) {
+    install("base.mds");
+    std::string top = writePacked("top.mds", "\"Macro Data Sheet file v. 1\" gamesystem Testland level 3 "
+                                             "datafile base.mds end end");
+    std::string out = (dir / "out.txt").string();
+    std::string command = std::string("\"") + SCRIVAN_TOOL + "\" dump --source \"" + dir.string() + "\" \"" + top +
+                          "\" >\"" + out + "\" 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("data sheet \"base.mds\" tag 2\ndata sheet \"top.mds\" tag 1\nmaster list \"Weapons\" sort 0\n"
+                        "  item \"axe\" cost 5 priority 0 tag 2\n"),
+              std::string::npos)
+        << text;
+    writePacked("broken.mds", fixtureText("bad_option.mds"));
+    command = std::string("\"") + SCRIVAN_TOOL + "\" dump --source \"" + dir.string() + "\" \"" +
+              (dir / "broken.mds").string() + "\" >/dev/null 2>&1";
+    EXPECT_NE(std::system(command.c_str()), 0);
+}
+#endif
+
+}  // namespace
+}  // namespace scrivan::test
