@@ -1,11 +1,16 @@
-// scrivan-tool eval: evaluates formulas against a fresh symbol table, one result line per formula.
+// scrivan-tool eval: evaluates formulas against a fresh symbol table, or against a read sheet with
+// the "@" variables of one of its items, one result line per formula.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/expression.h"
-#include "engine/symbol_table.h"
+#include "engine/item_variables.h"
 #include "engine/values.h"
+#include "foundation/sheet_engine.h"
+#include "foundation/sheet_lookup.h"
+#include "foundation/sheet_reader.h"
 #include "tool_verbs.h"
 
 namespace scrivan::tool {
@@ -32,12 +37,35 @@ void printResult(const TypedValue& result) {
     }
 }
 
+// The item named "LIST/NAME" on the sheet (the list by a leading part of its name, the item anywhere
+// in it), or null after a message on stderr.
+ListItem* findNamedItem(FileInfo& sheet, const std::string& path) {
+    size_t slash = path.find('/');
+    if (slash == std::string::npos) {
+        std::fprintf(stderr, "scrivan-tool eval: --item needs LIST/NAME\n");
+        return nullptr;
+    }
+    ListWindow* list = findList(&sheet, path.substr(0, slash));
+    ListItem* item = list ? findItem(list->items, path.substr(slash + 1), true) : nullptr;
+    if (!item)
+        std::fprintf(stderr, "scrivan-tool eval: no item '%s' on the sheet\n", path.c_str());
+    return item;
+}
+
+struct TableDeleter {
+    void operator()(SymbolTable* table) const { freeSheetSymbolTable(table); }
+};
+
 int runEval(const std::vector<std::string>& args) {
     std::vector<std::pair<std::string, std::string>> definitions;
     std::vector<std::string> formulas;
+    std::string sheetPath;
+    std::string itemPath;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--define" || arg.starts_with("--define=")) {
+        if ((arg == "--sheet" || arg == "--item") && i + 1 < args.size()) {
+            (arg == "--sheet" ? sheetPath : itemPath) = args[++i];
+        } else if (arg == "--define" || arg.starts_with("--define=")) {
             std::string definition = arg == "--define" ? (i + 1 < args.size() ? args[++i] : "") : arg.substr(9);
             size_t equals = definition.find('=');
             if (equals == std::string::npos || equals == 0) {
@@ -55,28 +83,50 @@ int runEval(const std::vector<std::string>& args) {
             formulas.push_back(arg);
         }
     }
-    if (formulas.empty()) {
-        std::fprintf(stderr, "usage: scrivan-tool eval [--define NAME=FORMULA]... EXPR...\n");
+    if (formulas.empty() || (!itemPath.empty() && sheetPath.empty())) {
+        std::fprintf(stderr, "usage: scrivan-tool eval [--sheet FILE [--item LIST/NAME]] [--define NAME=FORMULA]... "
+                             "EXPR...\n");
         return ExitUsage;
     }
-    SymbolTable table;
+    std::unique_ptr<FileInfo, void (*)(FileInfo*)> sheet(nullptr, nullptr);
+    std::unique_ptr<SymbolTable, TableDeleter> ownTable;
+    SymbolTable* table = nullptr;
+    if (!sheetPath.empty()) {
+        sheet = loadSheetFile(sheetPath);
+        if (!sheet) {
+            std::fprintf(stderr, "scrivan-tool eval: '%s' could not be read\n", sheetPath.c_str());
+            return 1;
+        }
+        table = sheet->symbolTable;
+    } else {
+        ownTable.reset(newSheetSymbolTable(nullptr));
+        table = ownTable.get();
+    }
+    ListItem* item = itemPath.empty() ? nullptr : findNamedItem(*sheet, itemPath);
+    if (!itemPath.empty() && !item)
+        return 1;
     for (const auto& [name, formula] : definitions) {
-        if (!defineVariable(&table, name, formula)) {
+        if (!defineSheetVariable(table, name, formula)) {
             std::fprintf(stderr, "scrivan-tool eval: cannot define %s: %s\n", name.c_str(), getExpressionError().c_str());
             return 1;
         }
     }
+    beginItemVariables(sheet.get(), table);
+    setCurrentItem(item, nullptr);
     for (const std::string& formula : formulas) {
         TypedValue result = integerValue(0);
-        if (parseExp(&table, formula, &result) != 0)
+        int failed = item ? evaluateForItem(table, item, item, formula, &result) : parseExp(table, formula, &result);
+        if (failed != 0)
             std::printf("error %d %s\n", ExprError, getExpressionError().c_str());
         else
             printResult(result);
     }
+    endItemVariables();
     return 0;
 }
 
-const ToolVerbRegistrar registrar{"eval", "eval [--define NAME=FORMULA]... EXPR...   evaluate formulas", runEval};
+const ToolVerbRegistrar registrar{
+    "eval", "eval [--sheet FILE [--item LIST/NAME]] [--define NAME=FORMULA]... EXPR...   evaluate formulas", runEval};
 
 }  // namespace
 }  // namespace scrivan::tool

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <iterator>
 
 #include "foundation/block_container.h"
@@ -507,6 +508,102 @@ TEST(SheetWriter, WhatAFormCannotHoldFailsTheSaveAndKeepsTheOldFile) {
     sheet->dialogs[0].fields = field;
     EXPECT_FALSE(writeSheetBytes(*sheet, TokenForm::Text));  // read back as the "sort" keyword
     EXPECT_TRUE(writeSheetBytes(*sheet, TokenForm::Binary));
+}
+
+}  // namespace
+}  // namespace scrivan
+
+namespace scrivan {
+namespace {
+
+// ---- the services of later layers, called at their points of the read
+
+struct HookRecord {
+    static inline std::vector<std::string> levelled;
+    static inline bool flagSetWhileLevelling = true;
+    static inline GameSystem system;
+};
+
+int recordLevel(FileInfo&, ListItem& item) {
+    HookRecord::levelled.push_back(item.name);
+    HookRecord::flagSetWhileLevelling = HookRecord::flagSetWhileLevelling && (item.flags & ItemApplyingLevel);
+    item.level.type = TypeInteger;
+    item.level.i = static_cast<int32_t>(item.levelText.size());
+    return item.name != "refused";
+}
+
+GameSystem* testGameSystem(std::string_view) { return &HookRecord::system; }
+
+struct InstalledHooks {
+    SheetReadHooks saved = sheetReadHooks();
+    ~InstalledHooks() { sheetReadHooks() = saved; }
+};
+
+TEST(SheetReaderHooks, ItemLevelsAreSetInOrderThroughTheItemValueEngine) {
+    test::ScriptedHost host;
+    InstalledHooks installed;
+    sheetReadHooks().setItemLevel = recordLevel;
+    HookRecord::levelled.clear();
+    SheetPtr sheet = readPacked(sheetText("list A item a level \"12\" sublist s memlist item b end item c end\n"
+                                          "dialog D 1 1 list F 0 0 1 1 list L item d end end"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    EXPECT_EQ(HookRecord::levelled, (std::vector<std::string>{"a", "s", "b", "c", "d"}));
+    EXPECT_TRUE(HookRecord::flagSetWhileLevelling);
+    EXPECT_FALSE(sheet->lists[0].items->flags & ItemApplyingLevel);
+    EXPECT_FLOAT_EQ(sheet->lists[0].items->levelValue, 2.0f);
+
+    EXPECT_FALSE(readPacked(sheetText("list Skills item refused end")));
+    EXPECT_EQ(host.lastText(), "Unable to set list item 'refused' for list 'Skills'");
+}
+
+TEST(SheetReaderHooks, TheLevelIsCheckedAgainstTheGameSystem) {
+    InstalledHooks installed;
+    sheetReadHooks().findGameSystem = testGameSystem;
+    HookRecord::system.level = -1;
+    {
+        test::ScriptedHost host;
+        SheetPtr sheet = readPacked(sheetText("level 5"));
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->gameSystem, &HookRecord::system);
+        EXPECT_EQ(HookRecord::system.level, 5);  // a game system without a level takes the sheet's
+        EXPECT_TRUE(host.messages.empty());
+    }
+    for (int level : {3, 7}) {
+        test::ScriptedHost host;
+        EXPECT_TRUE(readPacked(sheetText("level " + std::to_string(level))));  // reading goes on
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].helpContext, level < 5 ? 120 : 131);
+        EXPECT_EQ(host.messages[0].style & MsgIconMask, MsgIconWarning);
+        EXPECT_NE(host.lastText().find(level < 5 ? "(3) is less than the level of the game system (5)"
+                                                 : "(7) is greater than the level of the game system (5)"),
+                  std::string::npos);
+    }
+}
+
+// ---- the tool verbs
+
+TEST(SheetVerbs, SaveAndDumpGiveTheSameFieldsAsTheLibrary) {
+    test::ScriptedHost host;
+    TempDir dir;
+    fs::path stored = dir.path / "full.chr";
+    {
+        std::vector<uint8_t> bytes = toBytes(fixtureText("full.chr.txt"));
+        std::ofstream(stored, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<std::streamsize>(bytes.size()));
+    }
+    auto run = [](const std::string& arguments) {
+        return std::system((std::string("\"") + SCRIVAN_TOOL + "\" " + arguments).c_str());
+    };
+    fs::path binary = dir.path / "binary.chr";
+    fs::path dump = dir.path / "dump.txt";
+    ASSERT_EQ(run("save --binary \"" + stored.string() + "\" \"" + binary.string() + "\""), 0);
+    ASSERT_EQ(run("dump \"" + binary.string() + "\" > \"" + dump.string() + "\""), 0);
+    SheetPtr sheet = loadSheetFile(stored);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(readFile(dump), dumpSheet(*sheet));
+    EXPECT_NE(run("dump \"" + (dir.path / "missing.chr").string() + "\" 2> \"" + (dir.path / "err").string() + "\""),
+              0);
+    EXPECT_NE(run("save --json a b 2> \"" + (dir.path / "err").string() + "\""), 0);
 }
 
 }  // namespace
