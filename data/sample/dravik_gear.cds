@@ -171,4 +171,51 @@ options
 	end
 end
 
+
+# Backgrounds: packages that bring their gear, skills and choices with them (automatic items), each
+# with a requirement. Together they use every automatic-item modifier and every requirement form.
+# They carry the data-sheet id KITS, which the "No Backgrounds" rule of dravik.rules can hide.
+cat "Advantages"
+	item "Lamplighter's Kit"
+		cost 4
+		cat "Background"
+		dsid "KITS"
+		deleteauto
+		prereq "Skills:Lampwright>=1|$KNK>=12::Lamplighters learn the wick first."
+		notes "The Hall's issue: a lantern, oil, a tinderbox and the first lessons of the wick."
+		autoitems "?list:Equipment;?charge;Equipment:Lantern;?opt:Fine Make;Equipment:Oil Flask=3;?clearopt;?nocharge;?adj:Load+0;?addcat:Issued;Equipment:Tinderbox;?list:Skills;Skills:Lampwright=2;"
+	item "Fen Pedlar"
+		cost 3
+		cat "Background"
+		dsid "KITS"
+		deleteauto
+		prereq "#1,Equipment:Container|#2,Equipment~!Disadvantages:Debt>=3"
+		notes "A satchel of odds and ends, and a second tinderbox to sell."
+		autoitems "?list:Equipment;Equipment:Satchel;?open;Equipment:Rope (10 yards);?dupopt:Extra Cost;?dupopt:Extra Cost;Equipment:Tinderbox;?zopt;?close;?cat:Equipment;?allowdup;Tinderbox;?defitem:Other Gear;Equipment:Pedlar's Wares;"
+	item "Marsh Wanderer"
+		cost 5
+		cat "Background"
+		dsid "KITS"
+		deleteauto
+		prereq "$GLM+WIT>=20|Advantages:Fog-Sight;#1,Skills~Skills:Tide Lore>=1::Wanderers know the tides."
+		notes "What the marsh taught: a working for the gifted, the tides for the clever, two pieces of gear for the rest, and a weapon picked up on the way."
+		autoitems "?if:GLM>=14;?list:Spells;Spells:Kindle;?elseif:WIT>=14;?list:Skills;Skills:Tide Lore;?else;?list:Equipment;?nrand:2;Equipment:Gear;?endif;?clear;?list:Equipment;?rand;Equipment:Weapons;"
+	item "Guild Apprentice"
+		cost 4
+		cat "Background"
+		dsid "KITS"
+		deleteauto
+		prereq "#2,1,Skills|Attributes:Knack>=11"
+		notes "A craft, a trade and one tool from the guild's chest."
+		autoitems "?list:Skills;?uchoose:A craft to learn,1,Skills:Lampwright,Skills:Boatwright;?choose:A trade,1,Skills:Haggling=2,Skills:Fast Talk;?default;Skills:Swimming;?list:Equipment;?cat:Equipment;?selexp:@c<=2;?choose:A tool,0-1,*Tool;"
+	item "Oath-Keeper"
+		cost 2
+		cat "Background"
+		dsid "KITS"
+		deleteauto
+		prereq "Lantern Sheet:Budget>=100;!Disadvantages:Short Temper~#1,Skills:Lore|#2,1,Skills::An oath needs some learning to lean on."
+		notes "Keeps an oath on one lore: the oath is written into the sheet's Oath."
+		autoitems "?datasheet:dravik_gear.cds;?list:Skills;?itemref:Paired Rating=*Lore,Which lore do you keep?;?opt:Named;?rmopt:Named;Skills:River Signs;?zref;?setval:Your oath,Oath,Lantern,River,Reed;"
+end
+
 end

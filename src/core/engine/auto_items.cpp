@@ -167,10 +167,13 @@ std::optional<ChoiceCount> parseCount(std::string_view token) {
     size_t dash = text.find('-');
     std::string_view low = trimSpaces(text.substr(0, dash));
     std::string_view high = dash == std::string_view::npos ? low : trimSpaces(text.substr(dash + 1));
-    if (!low.empty())
+    // A minimum of 0 is no minimum: "0-2" asks for up to two.
+    if (!low.empty() && parseLeadingInt(low) > 0)
         count.minimum = std::min<int32_t>(parseLeadingInt(low), 1 << 20);
     if (!high.empty())
         count.maximum = std::min<int32_t>(parseLeadingInt(high), 1 << 20);
+    if (dash == std::string_view::npos)
+        count.minimum = count.maximum;
     return count;
 }
 

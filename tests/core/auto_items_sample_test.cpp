@@ -1,0 +1,262 @@
+// The backgrounds of the sample game system, run headless on the example characters: every
+// automatic-item modifier with scripted answers and a fixed seed, their requirements, the rule
+// file with every rule kind, and adding then deleting a background leaving every variable as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "auto_items_test_support.h"
+#include "engine/item_values.h"
+#include "engine/list_item_edit.h"
+#include "engine/requirement_eval.h"
+#include "engine/rules_file.h"
+#include "engine/satisfy_requirements.h"
+#include "engine/selection_rules.h"
+#include "foundation/game_system_records.h"
+#include "foundation/item_tools.h"
+#include "foundation/random.h"
+#include "foundation/sheet_lookup.h"
+#include "foundation/sheet_read_support.h"
+#include "foundation/sheet_reader.h"
+#include "foundation/text.h"
+
+namespace scrivan {
+// From the game-system and path layers, whose headers cannot share a source with these.
+MasterList* findSheetMasterList(const FileInfo* sheet, std::string_view name);
+bool freeAllGameSystems();
+void installGameSystemHooks();
+void loadStartupDataSheets();
+const std::string& sourceDirectory();
+void setSourceDirectory(std::string folder);
+}  // namespace scrivan
+
+namespace scrivan::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSample = SCRIVAN_SAMPLE_DIR;
+const char* const kCharacters[] = {"Examples/Dravik/osric_fenmoor.chr", "Examples/Dravik/tamsin_reedwater.chr",
+                                   "Examples/Dravik/wenna_ash.chr"};
+
+void describe(const ListItem* chain, std::string& out) {
+    for (const ListItem* item = chain; item; item = item->next) {
+        if (!out.empty() && out.back() != '(')
+            out += ", ";
+        out += item->name;
+        if (item->isSublist() && item->children) {
+            out += "(";
+            describe(item->children, out);
+            out += ")";
+        }
+    }
+}
+
+class SampleBackgrounds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousSource_ = sourceDirectory();
+        setSourceDirectory(kSample.string());
+        installGameSystemHooks();
+        std::ifstream seed(kSample / "sample.ini");
+        std::string line, section;
+        while (std::getline(seed, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (line.empty() || line[0] == ';')
+                continue;
+            if (line[0] == '[') {
+                section = line.substr(1, line.size() - 2);
+            } else if (size_t eq = line.find('='); eq != std::string::npos) {
+                settings.store.write(section, line.substr(0, eq), line.substr(eq + 1));
+            }
+        }
+        loadStartupDataSheets();
+        loadSelectionRules();
+        seedRandom(2024);
+    }
+    void TearDown() override {
+        sheet.reset();
+        for (GameSystem* system = allGameSystemsList(); system; system = system->next)
+            freeRuleMaps(*system);
+        freeAllGameSystems();
+        setSourceDirectory(previousSource_);
+    }
+    static GameSystem* allGameSystemsList();
+
+    void open(const char* file) {
+        SheetReadHooks saved = sheetReadHooks();
+        installItemValueEngine();
+        auto loaded = loadSheetFile(kSample / file);
+        sheetReadHooks() = saved;
+        sheet.reset(loaded.release());
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(host.messages.empty()) << host.lastText();
+    }
+    ListWindow* list(std::string_view name) { return findList(sheet.get(), name); }
+    std::string names(std::string_view name) {
+        std::string out;
+        describe(list(name)->items, out);
+        return out;
+    }
+    std::string allNames() {
+        std::string out;
+        for (int i = 0; i < sheet->listCount; ++i)
+            out += sheet->lists[i].name.str() + ": " + names(sheet->lists[i].name.view()) + "\n";
+        return out;
+    }
+    ListItem* background(std::string_view name) {
+        MasterList* master = findSheetMasterList(sheet.get(), "Advantages");
+        return master ? findItem(master->items, name) : nullptr;
+    }
+    ListItem* add(std::string_view name) {
+        ListItem* from = background(name);
+        if (!from)
+            return nullptr;
+        ListItem* item = copyItem(from, from->name, from->levelText);
+        item->levelVariable = nullptr;
+        item->costVariable = nullptr;
+        if (!addItemToList(sheet.get(), list("Advantages"), nullptr, item, nullptr, nullptr, true)) {
+            discardItem(item);
+            return nullptr;
+        }
+        return item;
+    }
+
+    ScriptedHost host;
+    ScopedSettings settings;
+    EngineSheet sheet;
+
+private:
+    std::string previousSource_;
+};
+
+}  // namespace
+}  // namespace scrivan::test
+
+namespace scrivan {
+GameSystem*& allGameSystems();
+}
+
+namespace scrivan::test {
+namespace {
+
+GameSystem* SampleBackgrounds::allGameSystemsList() { return allGameSystems(); }
+
+TEST_F(SampleBackgrounds, TheRuleFileHoldsEveryKind) {
+    GameSystem* dravik = nullptr;
+    for (GameSystem* system = allGameSystems(); system; system = system->next)
+        if (equalsNoCase(system->name.view(), "Dravik"))
+            dravik = system;
+    ASSERT_NE(dravik, nullptr);
+    std::set<std::string> kinds;
+    auto collect = [&](const RuleMap* map) {
+        for (size_t i = 0; map && i < map->size(); ++i) {
+            kinds.insert(std::string(map->at(i)->typeName()));
+            EXPECT_FALSE(map->at(i)->enabled) << map->at(i)->name;
+        }
+    };
+    collect(dravik->rules);
+    for (const MasterList* master = dravik->masterLists; master; master = master->next)
+        collect(master->rules);
+    EXPECT_EQ(kinds, (std::set<std::string>{"Expression", "Suppress Category", "Suppress Item", "Suppress Item Prefix",
+                                            "Suppress Datasheet ID", "Rules List"}));
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
+TEST_F(SampleBackgrounds, EachBackgroundBringsItsItemsAndTakesThemAway) {
+    for (const char* file : kCharacters) {
+        SCOPED_TRACE(file);
+        open(file);
+        std::string variablesBefore = tableSnapshot(sheet->symbolTable);
+        std::string listsBefore = allNames();
+        for (const char* name : {"Lamplighter's Kit", "Fen Pedlar", "Marsh Wanderer", "Guild Apprentice"}) {
+            SCOPED_TRACE(name);
+            ScriptedHost answers;  // the answers of this background only
+            for (int i = 0; i < 3; ++i)
+                answers.queueChosenItems({0});
+            ListItem* item = add(name);
+            ASSERT_NE(item, nullptr) << answers.lastText();
+            EXPECT_TRUE(answers.messages.empty()) << answers.lastText();
+            EXPECT_NE(allNames(), listsBefore);
+            ASSERT_TRUE(deleteListItem(sheet.get(), list("Advantages"), item, nullptr, true, true));
+            EXPECT_EQ(allNames(), listsBefore);
+            EXPECT_EQ(tableSnapshot(sheet->symbolTable), variablesBefore);
+        }
+    }
+}
+
+TEST_F(SampleBackgrounds, TheKitsPutTheirItemsWhereTheySay) {
+    open(kCharacters[0]);  // Osric: no craft skill, Herb and Tide Lore, no lamp
+    std::string equipment = names("Equipment");
+    ASSERT_NE(add("Lamplighter's Kit"), nullptr) << host.lastText();
+    std::string added = names("Equipment").substr(equipment.size());
+    EXPECT_EQ(added, (equipment.empty() ? "" : ", ") + std::string("Lantern, Oil Flask, Tinderbox"));
+    ListItem* flask = findItem(list("Equipment")->items, "Oil Flask");
+    ASSERT_NE(flask, nullptr);
+    EXPECT_FALSE(flask->flags & ItemNotInTotal);
+    ASSERT_NE(flask->options, nullptr);
+    EXPECT_EQ(flask->options->name, "Fine Make");
+    ListItem* tinderbox = findItem(list("Equipment")->items, "Tinderbox");
+    EXPECT_TRUE(tinderbox->flags & ItemNotInTotal);
+    EXPECT_EQ(tinderbox->options, nullptr);
+    EXPECT_NE(tinderbox->category.find("Issued"), std::string::npos);
+    EXPECT_NE(names("Skills").find("Lampwright"), std::string::npos);
+
+    ASSERT_NE(add("Fen Pedlar"), nullptr) << host.lastText();
+    std::string pedlar = names("Equipment");
+    EXPECT_NE(pedlar.find("Satchel(Rope (10 yards), Tinderbox), Tinderbox, Pedlar's Wares"), std::string::npos)
+        << pedlar;
+    ListItem* wares = findItem(list("Equipment")->items, "Pedlar's Wares");
+    EXPECT_EQ(wares->original, "Other Gear");
+
+    host.queueChosenItems({0});
+    host.queueChosenItems({});
+    ASSERT_NE(add("Guild Apprentice"), nullptr) << host.lastText();
+    // The craft had one choice left (no dialog), the trade two, the tool a dialog of its own.
+    ASSERT_EQ(host.chooseRequests.size(), 2u);
+    EXPECT_EQ(host.chooseRequests[0].title, "A trade");
+    EXPECT_EQ(host.chooseRequests[1].title, "A tool");
+    EXPECT_EQ(host.chooseRequests[1].prompt, "Choose up to 1 item. Click an item in the list to choose it.");
+    EXPECT_TRUE(findItem(list("Skills")->items, "Swimming")->flags & ItemUseDefault);
+}
+
+TEST_F(SampleBackgrounds, TheOathAsksForALoreAndAWord) {
+    open(kCharacters[0]);
+    host.queueItemRef(1);
+    host.queueSetValue(2);
+    ASSERT_NE(add("Oath-Keeper"), nullptr) << host.lastText();
+    ASSERT_EQ(host.itemRefRequests.size(), 1u);
+    EXPECT_EQ(host.itemRefRequests[0].title, "Which lore do you keep?");
+    EXPECT_EQ(host.itemRefRequests[0].items, (std::vector<std::string>{"Herb Lore", "Tide Lore", "Old Script"}));
+    ListItem* signs = findItem(list("Skills")->items, "River Signs");
+    ASSERT_NE(signs, nullptr);
+    ASSERT_NE(signs->options, nullptr);
+    EXPECT_EQ(signs->options->name, "Paired Rating");
+    EXPECT_EQ(signs->options->itemRef, "TIDE");
+    EXPECT_NE(tableSnapshot(sheet->symbolTable).find("Oath kind 7 = Reed"), std::string::npos);
+}
+
+TEST_F(SampleBackgrounds, TheirRequirementsReadAndCanBeSatisfied) {
+    open(kCharacters[2]);
+    for (const char* name : {"Lamplighter's Kit", "Fen Pedlar", "Marsh Wanderer", "Guild Apprentice", "Oath-Keeper"}) {
+        SCOPED_TRACE(name);
+        ListItem* master = background(name);
+        ASSERT_NE(master, nullptr);
+        PrereqElement* elements = nullptr;
+        EXPECT_EQ(unsatisfiedPrereqs(sheet.get(), list("Advantages"), master, elements), 1);
+        freePrereqChain(elements);
+    }
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+    ListItem* wanderer = add("Marsh Wanderer");
+    ASSERT_NE(wanderer, nullptr);
+    satisfyItemRequirements(sheet.get(), list("Advantages"), nullptr, wanderer, nullptr);
+    EXPECT_TRUE(requirementsMet(sheet.get(), list("Advantages"), wanderer, false, false)) << host.lastText();
+}
+
+}  // namespace
+}  // namespace scrivan::test
