@@ -12,6 +12,7 @@
 #include "auto_items_test_support.h"
 #include "engine/item_values.h"
 #include "engine/list_item_edit.h"
+#include "engine/requirement_check.h"
 #include "engine/requirement_eval.h"
 #include "engine/rules_file.h"
 #include "engine/satisfy_requirements.h"
@@ -239,6 +240,27 @@ TEST_F(SampleBackgrounds, TheOathAsksForALoreAndAWord) {
     EXPECT_EQ(signs->options->name, "Paired Rating");
     EXPECT_EQ(signs->options->itemRef, "TIDE");
     EXPECT_NE(tableSnapshot(sheet->symbolTable).find("Oath kind 7 = Reed"), std::string::npos);
+}
+
+std::string describe(const std::deque<UnsatisfiedRecord>& records) {
+    std::string out;
+    for (const UnsatisfiedRecord& r : records)
+        out += (r.item ? r.item->name : "(list)") + " in " + r.list->name.str() + " " + r.message + "\n";
+    return out;
+}
+
+TEST_F(SampleBackgrounds, TheOnePassCheckAgreesOnTheExamples) {
+    for (const char* file : kCharacters) {
+        SCOPED_TRACE(file);
+        open(file);
+        // Every background on the sheet, so that their requirements are checked too.
+        for (const char* name : {"Lamplighter's Kit", "Fen Pedlar", "Marsh Wanderer"})
+            add(name);
+        collectUnsatisfiedItems(sheet.get());
+        std::string expected = describe(unsatisfiedRecords());
+        freeUnsatisfiedRecords();
+        EXPECT_EQ(describe(checkAllRequirements(sheet.get())), expected);
+    }
 }
 
 TEST_F(SampleBackgrounds, TheirRequirementsReadAndCanBeSatisfied) {

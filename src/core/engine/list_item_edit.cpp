@@ -259,9 +259,10 @@ int addItemToList(FileInfo* sheet, ListWindow* list, ListCursor* cursor, ListIte
         showMessage("Item '%s' recursively added", item->name.c_str());
         return 0;
     }
+    // A sublist with automatic items is open, so that they go into it.
+    if (item->isSublist() && withAutoItems && !item->autoItems.empty())
+        item->flags |= ItemOpen;
     if (cursor) {
-        if (item->isSublist() && !item->autoItems.empty())
-            item->flags |= ItemOpen;
         if (!insertListElement(sheet, list, *cursor, item))
             return 0;
     } else {
