@@ -62,6 +62,7 @@ protected:
     void SetUp() override {
         previousSource_ = sourceDirectory();
         setSourceDirectory(kSample.string());
+        savedHooks_ = sheetReadHooks();
         installGameSystemHooks();
         std::ifstream seed(kSample / "sample.ini");
         std::string line, section;
@@ -85,6 +86,7 @@ protected:
         for (GameSystem* system = allGameSystemsList(); system; system = system->next)
             freeRuleMaps(*system);
         freeAllGameSystems();
+        sheetReadHooks() = savedHooks_;
         setSourceDirectory(previousSource_);
     }
     static GameSystem* allGameSystemsList();
@@ -133,6 +135,7 @@ protected:
     EngineSheet sheet;
 
 private:
+    SheetReadHooks savedHooks_;
     std::string previousSource_;
 };
 

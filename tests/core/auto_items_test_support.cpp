@@ -61,6 +61,7 @@ void AutoItemsWorld::SetUp() {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     previousSource_ = sourceDirectory();
     setSourceDirectory(dir_);
+    savedHooks_ = sheetReadHooks();
     installGameSystemHooks();
     seedRandom(7);
     sheet = readSheet(fixture("hero.chr.txt"));
@@ -71,6 +72,7 @@ void AutoItemsWorld::SetUp() {
 void AutoItemsWorld::TearDown() {
     sheet.reset();
     freeAllGameSystems();
+    sheetReadHooks() = savedHooks_;
     setSourceDirectory(previousSource_);
     std::filesystem::remove_all(dir_);
 }

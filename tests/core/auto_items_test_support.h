@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "item_values_test_support.h"
+#include "foundation/sheet_read_support.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {
@@ -52,6 +53,7 @@ protected:
     EngineSheet sheet;
 
 private:
+    SheetReadHooks savedHooks_;
     std::string dir_;
     std::string previousSource_;
 };
