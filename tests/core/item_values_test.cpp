@@ -17,6 +17,8 @@
 #include "foundation/message_style.h"
 #include "foundation/item_tools.h"
 #include "foundation/sheet_dump.h"
+#include "foundation/sheet_read_support.h"
+#include "foundation/sheet_reader.h"
 #include "foundation/value_conversion.h"
 #include "item_values_test_support.h"
 #include "support/scripted_host.h"
@@ -338,6 +340,63 @@ TEST(ItemValues, ChangingOneItemRecomputesOnlyItsDependants) {
     long long small = evaluationsFor(50);
     EXPECT_GT(small, 0);
     EXPECT_EQ(evaluationsFor(800), small);
+}
+
+// The sample game system's example characters open without a message, and each equals the same
+// sheet built item by item.
+TEST(ItemValues, TheSampleCharactersOpenAndMatchTheirItemByItemForm) {
+    std::filesystem::path folder = std::filesystem::path(SCRIVAN_SAMPLE_DIR) / "Examples" / "Dravik";
+    if (!std::filesystem::exists(folder))
+        GTEST_SKIP() << "no sample examples in " << folder;
+    int read = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".chr")
+            continue;
+        test::ScriptedHost host;
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        SheetReadHooks saved = sheetReadHooks();
+        installItemValueEngine();
+        auto withEngine = loadSheetBytes(bytes, entry.path().filename().string());
+        sheetReadHooks() = SheetReadHooks{};
+        auto bare = loadSheetBytes(bytes, entry.path().filename().string());
+        sheetReadHooks() = saved;
+        ASSERT_TRUE(withEngine && bare) << entry.path() << ": " << host.lastText();
+        EXPECT_TRUE(host.messages.empty()) << entry.path() << ": " << host.lastText();
+        ASSERT_TRUE(test::setEveryItem(*bare)) << entry.path();
+        EXPECT_TRUE(dumpSheet(*bare) == dumpSheet(*withEngine)) << entry.path();
+        EXPECT_EQ(test::allVariables(*bare), test::allVariables(*withEngine)) << entry.path();
+        // Taking back every item's effects leaves each sheet variable with the bonus it was defined with.
+        auto bonuses = [](FileInfo& sheet) {
+            std::string out;
+            for (const Definition* d = sheet.definitions; d; d = d->next)
+                if (d->kind == DefineVar)
+                    out += d->name + " " + std::to_string(symbolBonus(findItemSymbol(sheet.symbolTable, d->name))) + "\n";
+            return out;
+        };
+        auto sheetLists = [](FileInfo& sheet) {
+            std::vector<ListWindow*> lists;
+            for (int i = 0; i < sheet.listCount; ++i)
+                lists.push_back(&sheet.lists[static_cast<size_t>(i)]);
+            for (int i = 0; i < sheet.dialogCount; ++i)
+                for (DialogField* field = sheet.dialogs[static_cast<size_t>(i)].fields; field; field = field->next)
+                    if (field->kind == FieldList && field->list)
+                        lists.push_back(field->list);
+            return lists;
+        };
+        for (ListWindow* list : sheetLists(*withEngine))
+            walkItemTree(list->items, [&](ListItem* item) {
+                applyItemAdjustments(withEngine.get(), list, item, false, item->level, item->totalCost, false);
+                return ItemWalk::Continue;
+            });
+        sheetReadHooks() = SheetReadHooks{};
+        auto unread = loadSheetBytes(bytes, entry.path().filename().string());
+        sheetReadHooks() = saved;
+        ASSERT_TRUE(unread);
+        EXPECT_EQ(bonuses(*withEngine), bonuses(*unread)) << entry.path();
+        ++read;
+    }
+    EXPECT_GT(read, 0);
 }
 
 TEST(ItemValues, TheDumpVerbShowsComputedValues) {

@@ -116,10 +116,16 @@ void deleteItem(FileInfo& sheet, ListItem* item) {
 }
 
 int setEveryItem(FileInfo& sheet) {
-    for (int i = 0; i < sheet.listCount; ++i) {
-        ListWindow& list = sheet.lists[static_cast<size_t>(i)];
-        ListItem* failed = walkItemTree(list.items, [&](ListItem* item) {
-            if (!setItemLevel(&sheet, &list, item, item->levelText, false, false))
+    std::vector<ListWindow*> lists;
+    for (int i = 0; i < sheet.listCount; ++i)
+        lists.push_back(&sheet.lists[static_cast<size_t>(i)]);
+    for (int i = 0; i < sheet.dialogCount; ++i)
+        for (DialogField* field = sheet.dialogs[static_cast<size_t>(i)].fields; field; field = field->next)
+            if (field->kind == FieldList && field->list)
+                lists.push_back(field->list);
+    for (ListWindow* list : lists) {
+        ListItem* failed = walkItemTree(list->items, [&](ListItem* item) {
+            if (!setItemLevel(&sheet, list, item, item->levelText, false, false))
                 return ItemWalk::Stop;
             item->levelValue = static_cast<float>(valueToDouble(item->level));
             recheckItem(&sheet, item);
