@@ -1,0 +1,264 @@
+// The packed sample game system (build tree "sample"): its data sheets load through the settings seed,
+// its template and example characters read through the sheet reader, all without a single message.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/data_sheet_reader.h"
+#include "foundation/game_system_records.h"
+#include "foundation/game_systems.h"
+#include "foundation/settings.h"
+#include "foundation/sheet_reader.h"
+#include "foundation/sheet_records.h"
+#include "foundation/text.h"
+#include "support/scripted_host.h"
+
+// The source-directory pair of foundation/paths.h, declared here because that header and
+// sheet_records.h both define MaxPathChars and cannot share a translation unit.
+namespace scrivan {
+const std::string& sourceDirectory();
+void setSourceDirectory(std::string folder);
+}  // namespace scrivan
+
+namespace scrivan::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSample = SCRIVAN_SAMPLE_DIR;
+
+struct SeedValue {
+    std::string section;
+    std::string name;
+    std::string value;
+};
+
+// The "name=value" lines of the settings seed with their "[section]"; ";" starts a comment line.
+std::vector<SeedValue> readSettingsSeed(const fs::path& path) {
+    std::vector<SeedValue> values;
+    std::ifstream in(path);
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line[0] == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            values.push_back({section, line.substr(0, eq), line.substr(eq + 1)});
+    }
+    return values;
+}
+
+std::string messageTexts(const ScriptedHost& host) {
+    std::string all;
+    for (const auto& m : host.messages)
+        all += "[" + m.caption + "] " + m.text + "\n";
+    for (const auto& m : host.systemBoxes)
+        all += "[system " + m.caption + "] " + m.text + "\n";
+    return all;
+}
+
+GameSystem* findGameSystem(std::string_view name) {
+    for (GameSystem* g = allGameSystems(); g; g = g->next)
+        if (equalsNoCase(g->name.view(), name))
+            return g;
+    return nullptr;
+}
+
+const ListItem* findChild(const ListItem* chain, std::string_view name) {
+    for (const ListItem* i = chain; i; i = i->next)
+        if (i->name == name)
+            return i;
+    return nullptr;
+}
+
+int countChain(const ListItem* chain) {
+    int n = 0;
+    for (const ListItem* i = chain; i; i = i->next)
+        ++n;
+    return n;
+}
+
+void collectOptionKinds(const OptionListNode* chain, std::set<int>& kinds, int& costModifierFolders) {
+    for (const OptionListNode* n = chain; n; n = n->next) {
+        if (n->isFolder()) {
+            if (n->name == "Cost Modifiers")
+                ++costModifierFolders;
+            collectOptionKinds(n->children, kinds, costModifierFolders);
+        } else {
+            kinds.insert(n->kind);
+        }
+    }
+}
+
+// What a list total adds up from stored costs: items left out of the total add nothing, a sublist
+// whose children's costs count separately adds its children's total as well.
+double storedTotal(const ListItem* chain) {
+    double total = 0;
+    for (const ListItem* i = chain; i; i = i->next) {
+        if (i->flags & ItemNotInTotal)
+            continue;
+        total += i->totalCost;
+        if (i->kind == ItemSublist && (i->flags & ItemChildCostsSeparate))
+            total += storedTotal(i->children);
+    }
+    return total;
+}
+
+class SampleData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::is_directory(kSample)) << kSample;
+        previousStore_ = setSettingsStore(&store_);
+        previousSource_ = sourceDirectory();
+        setSourceDirectory(kSample.string());
+        installGameSystemHooks();
+        for (const SeedValue& v : readSettingsSeed(kSample / "sample.ini"))
+            store_.write(v.section, v.name, v.value);
+    }
+    void TearDown() override {
+        freeAllGameSystems();
+        setSourceDirectory(previousSource_);
+        setSettingsStore(previousStore_);
+    }
+
+    ScriptedHost host_;
+    MemorySettingsStore store_;
+    SettingsStore* previousStore_ = nullptr;
+    std::string previousSource_;
+};
+
+TEST_F(SampleData, SettingsSeedLoadsTheDataSheetsWithoutMessages) {
+    loadStartupDataSheets();
+    ASSERT_TRUE(host_.messages.empty() && host_.systemBoxes.empty()) << messageTexts(host_);
+
+    GameSystem* dravik = findGameSystem("Dravik");
+    ASSERT_NE(dravik, nullptr);
+    std::set<std::string> loaded;
+    for (const OpenDataSheet* d = dravik->dataSheets; d; d = d->next)
+        loaded.insert(d->fileName);
+    EXPECT_EQ(loaded, (std::set<std::string>{"dravik.mds", "dravik_gear.cds"}));
+    EXPECT_EQ(dravik->level, 1);
+
+    // Every master list came through the macros with its items.
+    for (const char* name : {"Attributes", "Advantages", "Disadvantages", "Skills", "Spells", "Equipment"}) {
+        const MasterList* list = findMasterList(dravik, name);
+        ASSERT_NE(list, nullptr) << name;
+        EXPECT_GT(countChain(list->items), 1) << name;
+    }
+    EXPECT_EQ(countChain(findMasterList(dravik, "Attributes")->items), 5);
+    const ListItem* heft = findChild(findMasterList(dravik, "Attributes")->items, "Heft");
+    ASSERT_NE(heft, nullptr);
+    EXPECT_EQ(heft->variableName, "HFT");
+    EXPECT_EQ(heft->formula, "(~x-10)*8");
+    EXPECT_NE(heft->notes.find("costs 48 marks"), std::string::npos) << heft->notes;
+
+    // The gear sheet's "Lore Skills" joined the one of the macro data sheet.
+    const ListItem* lore = findChild(findMasterList(dravik, "Skills")->items, "Lore Skills");
+    ASSERT_NE(lore, nullptr);
+    EXPECT_EQ(countChain(lore->children), 4);
+    EXPECT_NE(findChild(lore->children, "River Signs"), nullptr);
+    const ListItem* oldScript = findChild(lore->children, "Old Script");
+    ASSERT_NE(oldScript, nullptr);
+    EXPECT_EQ(oldScript->formula, "~x*4");
+    EXPECT_EQ(oldScript->itemClass, "WIT");
+
+    // Every option kind is offered, and the folder named in both data sheets exists once.
+    std::set<int> kinds;
+    int costModifierFolders = 0;
+    collectOptionKinds(dravik->optionLists, kinds, costModifierFolders);
+    EXPECT_EQ(kinds, (std::set<int>{OptionAdj, OptionAuxCost, OptionAdjDistLevel, OptionAdjDistCost, OptionText,
+                                    OptionExp, OptionFrac, OptionMult, OptionAdd, OptionPercent}));
+    EXPECT_EQ(costModifierFolders, 1);
+
+    const std::string* currency = findStringDef(dravik, "CurrencyName");
+    ASSERT_NE(currency, nullptr);
+    EXPECT_EQ(*currency, "groats");
+    std::set<std::string> defined;
+    for (const Definition* d = dravik->definitions; d; d = d->next) {
+        EXPECT_NE(d->symbol, nullptr) << d->name;
+        defined.insert(d->name);
+    }
+    EXPECT_EQ(defined.count("RankTitle(n)"), 1u);
+    EXPECT_EQ(defined.count("CircleCost[3]"), 1u);
+    EXPECT_EQ(defined.count("CarryBase"), 1u);
+}
+
+struct SheetCase {
+    const char* file;
+    int32_t kind;
+};
+
+// The portrait that the build embeds in the sheet's picture field.
+fs::path portraitOf(std::string_view sheetFile) {
+    fs::path stem = fs::path(sheetFile).stem();
+    std::string who = stem == "dravik" ? "blank" : stem.string().substr(0, stem.string().find('_'));
+    return fs::path("Pictures/Dravik") / ("portrait_" + who + ".png");
+}
+
+TEST_F(SampleData, TemplateAndExamplesReadWithoutMessages) {
+    const SheetCase cases[] = {
+        {"dravik.cst", FileCharacterTemplate},
+        {"Examples/Dravik/tamsin_reedwater.chr", FileCharacterSheet},
+        {"Examples/Dravik/osric_fenmoor.chr", FileCharacterSheet},
+        {"Examples/Dravik/wenna_ash.chr", FileCharacterSheet},
+    };
+    for (const SheetCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string gameSystem;
+        EXPECT_EQ(getFileKind((kSample / c.file).string(), &gameSystem, 24, nullptr), c.kind);
+        EXPECT_EQ(gameSystem, "Dravik");
+
+        auto sheet = loadSheetFile(kSample / c.file);
+        ASSERT_NE(sheet, nullptr) << messageTexts(host_);
+        EXPECT_TRUE(host_.messages.empty() && host_.systemBoxes.empty()) << messageTexts(host_);
+        EXPECT_EQ(sheet->dialogCount, 3);
+        EXPECT_EQ(sheet->listCount, 5);
+        EXPECT_EQ(sheet->windowMenuCount, 9);
+
+        std::set<int> fieldKinds;
+        std::vector<const ListWindow*> lists;
+        for (int i = 0; i < sheet->listCount; ++i)
+            lists.push_back(&sheet->lists[i]);
+        for (int d = 0; d < sheet->dialogCount; ++d) {
+            for (const DialogField* f = sheet->dialogs[d].fields; f; f = f->next) {
+                fieldKinds.insert(f->kind);
+                if (f->kind == FieldList && f->list)
+                    lists.push_back(f->list);
+                if (f->kind == FieldPicture) {
+                    EXPECT_EQ(f->picture.raw.size(), fs::file_size(kSample / portraitOf(c.file)));
+                }
+            }
+        }
+        EXPECT_EQ(fieldKinds, (std::set<int>{FieldList, FieldFormula, FieldText, FieldCheckbox, FieldEditText,
+                                             FieldGroupBox, FieldEditVar, FieldComboBox, FieldPicture, FieldButton,
+                                             FieldBitmap}));
+        // The stored list totals agree with the stored item costs (the hand-worked figures).
+        for (const ListWindow* list : lists)
+            EXPECT_NEAR(storedTotal(list->items), list->total, 1e-4) << list->name.view();
+        host_.messages.clear();
+    }
+}
+
+TEST_F(SampleData, DataSheetsAndIncludeFileAreRecognised) {
+    std::string gameSystem;
+    EXPECT_EQ(getFileKind((kSample / "dravik.mds").string(), &gameSystem, 24, nullptr), FileMacroDataSheet);
+    EXPECT_EQ(gameSystem, "Dravik");
+    EXPECT_EQ(getFileKind((kSample / "dravik_gear.cds").string(), &gameSystem, 24, nullptr), FileDataSheet);
+    EXPECT_EQ(getFileKind((kSample / "dravik_macros.inc").string(), nullptr, 0, nullptr), FileIncludeOrText);
+    EXPECT_TRUE(host_.messages.empty()) << messageTexts(host_);
+}
+
+}  // namespace
+}  // namespace scrivan::test
