@@ -179,6 +179,7 @@ TEST(ItemFinders, ByIdDataSheetOriginalAnyNameAndVariable) {
 }
 
 TEST(ItemDisplayName, AliasReplacesTheOriginalName) {
+    test::ScriptedHost host;
     struct Case {
         const char* name;
         const char* original;
@@ -204,7 +205,9 @@ TEST(ItemDisplayName, AliasReplacesTheOriginalName) {
     item.name = "Skill (Sword)";
     item.original = "Skill";
     item.alias = "Fencing";
+    EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(itemDisplayName(&item, 8), "Skill (");
+    EXPECT_EQ(host.lastText(), "Error in replaceToken -- temporary string too small");
 }
 
 struct FilterScope {

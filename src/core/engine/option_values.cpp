@@ -143,12 +143,6 @@ std::pair<std::string_view, std::string_view> splitChoiceEntry(std::string_view 
     return {entry.substr(0, comma), value.substr(skipBlanks(value, 0))};
 }
 
-struct Decoded {
-    std::string_view value;
-    std::string_view display;
-    std::string owned;  // for "?!" values computed here
-};
-
 // ---- property table
 
 bool modifierProperty(ListItem& item, double ModifierSums::*field, std::string& out) {

@@ -16,7 +16,11 @@
 namespace scrivan {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int MaxWordChars = 127;
+// A sheet file is read into memory whole; a larger file is no sheet this program wrote.
+constexpr uintmax_t MaxSheetFileBytes = 256u * 1024 * 1024;
 constexpr std::string_view DataSheetHeader = "Data Sheet file v. 1";
 constexpr std::string_view MacroDataSheetHeader = "Macro Data Sheet file v. 1";
 
@@ -455,6 +459,12 @@ int readSheetFile(FileInfo& sheet, const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         showMessage("Cannot open file %s.", pathText.c_str());
+        return 0;
+    }
+    std::error_code sizeError;
+    uintmax_t size = fs::file_size(path, sizeError);
+    if (!sizeError && size > MaxSheetFileBytes) {
+        showMessage("The file %s is too large to be a character sheet.", pathText.c_str());
         return 0;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
