@@ -92,6 +92,23 @@ TEST_F(DataSheetReader, SplashDelayComesFromTheSettingOrTheDataSheetAndAPressEnd
     EXPECT_LE(host.splashCloses.back().waitMs, 700);
 }
 
+TEST_F(DataSheetReader, ALevelOtherThanTheGameSystemsIsReportedAndTheDataSheetStillLoads) {
+    install("base.mds");
+    ASSERT_EQ(load("base.mds"), 1);
+    EXPECT_EQ(testland()->level, 3);
+    writePacked("higher.cds", "\"Data Sheet file v. 1\" gamesystem Testland level 5 end");
+    writePacked("lower.cds", "\"Data Sheet file v. 1\" gamesystem Testland level 1 end");
+    EXPECT_EQ(load("higher.cds"), 1);
+    EXPECT_EQ(load("lower.cds"), 1);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0].caption, "Level Mismatch");
+    EXPECT_EQ(host.messages[0].text, "The level of this data sheet (5) is greater than the level of the data sheets "
+                                     "already loaded (3).\r\n\r\nItems may not be compatible with the character sheets.");
+    EXPECT_EQ(host.messages[1].text, "The level of this data sheet (1) is less than the level of the data sheets "
+                                     "already loaded (3).\r\n\r\nItems may not be compatible with the character sheets.");
+    EXPECT_EQ(testland()->level, 3);
+}
+
 struct BadInput {
     const char* fixture;
     const char* message;

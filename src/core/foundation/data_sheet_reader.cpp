@@ -291,6 +291,8 @@ int DataSheetRead::readCharacterSheetAsDataSheet(int32_t* levelOut) {
         ok = mergeSheetLists(*copy);
     }
     reader_ = std::move(copy->reader);
+    // A successful read entered the copy among the open sheets; it is no open sheet.
+    unregisterOpenSheet(copy.get());
     if (!ok) {
         freeSheet(copy.release());
         return 0;
