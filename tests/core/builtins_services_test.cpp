@@ -62,8 +62,8 @@ BuiltinServices fakeServices() {
         value->s = cached.data();
         return file == "unreadable" ? 0 : 1;
     };
-    services.rollDice = [](std::string_view specification, std::string* result) {
-        *result = "rolled " + std::string(specification);
+    services.rollDice = [](std::string_view diceText, std::string* result) {
+        *result = "rolled " + std::string(diceText);
         return true;
     };
     return services;

@@ -42,8 +42,8 @@ struct BuiltinServices {
     // shared with the cache; the built-in copies it), or 0 (getfilevalue).
     int (*externalValue)(FileInfo* sheet, std::string_view file, std::string_view expression,
                          TypedValue* value) = nullptr;
-    // Evaluates a dice specification into its result text (rolldice with one text).
-    bool (*rollDice)(std::string_view specification, std::string* result) = nullptr;
+    // Evaluates a dice text into its result text (rolldice with one text).
+    bool (*rollDice)(std::string_view diceText, std::string* result) = nullptr;
 };
 // Installs the services (copied); returns the previous set.
 BuiltinServices setBuiltinServices(const BuiltinServices& services);

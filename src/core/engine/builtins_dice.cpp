@@ -1,5 +1,5 @@
 // Dice: the best-of roll that the rolldice built-in and the die roller share, and the rolldice built-in
-// (a best-of roll of integers, or a dice specification handed to the die roller's evaluator).
+// (a best-of roll of integers, or a dice text handed to the die roller's evaluator).
 #include <algorithm>
 #include <functional>
 
@@ -32,18 +32,18 @@ namespace {
 // keeping the program busy for minutes.
 constexpr int32_t MaxFormulaDice = 1000000;
 
-int rollSpecification(BuiltinCall& call) {
+int rollDiceText(BuiltinCall& call) {
     auto roll = builtinServices().rollDice;
     if (!roll) return setExprError(ErrInternal);
-    std::string_view specification;
-    if (int error = textArgument(call, 0, &specification)) return error;
+    std::string_view diceText;
+    if (int error = textArgument(call, 0, &diceText)) return error;
     std::string result;
-    roll(specification, &result);  // a bad specification has shown its message; its text stands
+    roll(diceText, &result);  // a bad dice text has shown its message; its text stands
     return setTextResult(call, result);
 }
 
 int builtinRolldice(BuiltinCall& call) {
-    if (call.argCount == 1) return rollSpecification(call);
+    if (call.argCount == 1) return rollDiceText(call);
     if (call.argCount != 3) return setExprError(ErrStackUnderflow);
     for (int i = 0; i < 3; ++i) forceInteger(call.args[i]);
     if (call.args[1].i > MaxFormulaDice) return setExprError(ErrNumberTooLarge);

@@ -915,7 +915,7 @@ std::optional<std::string> stepOptionValue(int32_t kind, int step, std::string_v
     size_t prefixEnd = found->start > 0 && found->before == '+' ? found->start - 1 : found->start;
     std::string out(text.substr(0, prefixEnd));
     if (form == OptionValueForm::Choice) {
-        int index = floatToInt(parts.value) + step;
+        long long index = static_cast<long long>(floatToInt(parts.value)) + step;
         out += formatInteger(index > choices ? 1 : (index < 1 ? choices : index));
     } else {
         double delta = kind == OptionFrac ? (step == 1 || step == -1 ? 0.25 * step : (step > 0 ? 1 : -1)) : step;
