@@ -130,8 +130,8 @@ void BM_WriteSheet(benchmark::State& state) {
     report(state, data, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
-BENCHMARK(BM_ReadSheet)->Arg(0)->Arg(1)->ArgName("binary")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteSheet)->Arg(0)->Arg(1)->ArgName("binary")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSheet)->Arg(0)->Arg(1)->ArgName("binary")->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSheet)->Arg(0)->Arg(1)->ArgName("binary")->MinTime(2.0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace scrivan

@@ -693,10 +693,13 @@ std::optional<std::string> writeSheetPayload(const FileInfo& sheet, TokenForm fo
 }
 
 std::optional<std::vector<uint8_t>> writeSheetBytes(const FileInfo& sheet, TokenForm form, std::string* error) {
-    std::optional<std::string> payload = writeSheetPayload(sheet, form, error);
-    if (!payload)
+    SheetWriter writer(sheet, form);
+    if (!writer.write()) {
+        if (error)
+            *error = writer.error();
         return std::nullopt;
-    return packBlocks(*payload);
+    }
+    return packBlocks(writer.payload());  // straight from the writer: no copy of the payload
 }
 
 TokenForm sheetSaveForm() { return settingOn(setting::Binary) ? TokenForm::Binary : TokenForm::Text; }
