@@ -314,11 +314,15 @@ TEST_F(AutoItems, NoAutoDupRaisesThePresentItemAndAllowDupAddsACopy) {
     EXPECT_EQ(names("Skills"), "Swords");
     EXPECT_EQ(value("SWD"), "4");
     EXPECT_EQ(value("Melee"), "14");
-    ListItem* swords = find(list("Skills"), "Swords");
-    EXPECT_EQ(swords->autoParentId, owner->autoId);
+    // The present item stays its own: deleting the owner leaves it.
+    EXPECT_EQ(find(list("Skills"), "Swords")->autoParentId, 0);
+    ListItem* again = addOwner("?list:Skills;Skills:Swords=5", "Traits", nullptr, 0, ItemNoAutoDup);
+    ASSERT_TRUE(deleteItemWithAutoItems(sheet.get(), list("Traits"), again));
+    EXPECT_EQ(names("Skills"), "Swords");
+    EXPECT_EQ(value("SWD"), "5");
     // A lower level leaves the present one.
     ASSERT_NE(addOwner("?list:Skills;Skills:Swords=2", "Traits", nullptr, 0, ItemNoAutoDup), nullptr);
-    EXPECT_EQ(value("SWD"), "4");
+    EXPECT_EQ(value("SWD"), "5");
     ASSERT_NE(addOwner("?list:Skills;?allowdup;Skills:Riding[Swords]", "Traits", nullptr, 0, ItemNoAutoDup), nullptr);
     EXPECT_EQ(names("Skills"), "Swords, Swords");
 }
@@ -415,6 +419,25 @@ TEST_F(AutoItems, AnyTextEndsAndAFailedRunLeavesNothing) {
         ASSERT_EQ(names("Skills"), "");
         ASSERT_EQ(variables(), before);
     }
+}
+
+TEST_F(AutoItems, ABranchingChainOfItemsStopsAtTheLimit) {
+    // Each level brings two copies of the next, twenty levels deep: far past what one addition may
+    // bring. It fails as a recursive addition and leaves nothing.
+    MasterList* traits = masterList("Traits");
+    for (int level = 0; level < 20; ++level) {
+        ListItem* item = findItem(traits->items, "Plain");
+        ListItem* copy = copyItem(item, "Level " + std::to_string(level));
+        std::string next = "Traits:Level " + std::to_string(level + 1);
+        copy->autoItems = next + "[" + std::to_string(level) + "a];" + next + "[" + std::to_string(level) + "b]";
+        copy->next = traits->items;
+        traits->items = copy;
+    }
+    std::string before = variables();
+    EXPECT_EQ(addOwner("Traits:Level 0"), nullptr);
+    EXPECT_NE(host.lastText().find("recursively added"), std::string::npos) << messages();
+    EXPECT_EQ(names("Traits"), "");
+    EXPECT_EQ(variables(), before);
 }
 
 TEST_F(AutoItems, DeletingTheOwnerPutsEveryVariableBack) {

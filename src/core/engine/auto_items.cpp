@@ -567,8 +567,7 @@ Outcome AutoItemRun::reuseExisting(ListItem* existing, const EntryParts& parts, 
         setItemLevel(sheet_, home, existing, existing->levelText, false, false);
     }
     existing->flags = (existing->flags & ~ItemQuiet) | quiet;
-    if (existing->autoParentId == 0)
-        existing->autoParentId = owner_->autoId;
+    // The item stays its own: one that was there before the owner is not deleted with the owner.
     (void)master;
     return ok ? Outcome::Done : Outcome::Failed;
 }

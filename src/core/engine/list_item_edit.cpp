@@ -25,6 +25,8 @@ ItemDeleteHook deleteHook = nullptr;
 ItemScriptRunner scriptRunner = nullptr;
 // Nested deletions made for an item's automatic items do not look for automatic items again.
 int autoDeleteDepth = 0;
+// Items the outermost addition still may bring with it.
+int additionsLeft = MaxItemsPerAddition;
 
 // Room a script gets for its substitutions.
 constexpr size_t ScriptSubstitutionRoom = 10000;
@@ -110,8 +112,9 @@ void setNumericLevel(ListItem* item) {
 }
 
 bool addedRecursively(const AddItemChain* chain, const ListWindow* list, std::string_view name) {
+    int depth = 0;
     for (const AddItemChain* node = chain; node; node = node->previous)
-        if (node->list == list && equalsNoCase(node->name, name))
+        if ((node->list == list && equalsNoCase(node->name, name)) || ++depth >= MaxAdditionDepth)
             return true;
     return false;
 }
@@ -255,10 +258,14 @@ int addItemToList(FileInfo* sheet, ListWindow* list, ListCursor* cursor, ListIte
     if (item->flags & ItemAddAsList)
         item->kind = ItemSublist;
     // Refused before the item is placed, so that a refusal leaves the list as it was.
-    if (addedRecursively(chain, parent ? listOfItem(parent) : list, item->name)) {
+    if (!chain)
+        additionsLeft = MaxItemsPerAddition;
+    if (addedRecursively(chain, parent ? listOfItem(parent) : list, item->name) || (chain && additionsLeft <= 0)) {
         showMessage("Item '%s' recursively added", item->name.c_str());
         return 0;
     }
+    if (chain)
+        --additionsLeft;
     // A sublist with automatic items is open, so that they go into it.
     if (item->isSublist() && withAutoItems && !item->autoItems.empty())
         item->flags |= ItemOpen;

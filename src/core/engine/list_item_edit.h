@@ -19,6 +19,11 @@ struct AddItemChain {
     const ListWindow* list = nullptr;
 };
 
+// One addition brings at most this many items with it, and nests at most this deep; past that it
+// fails as a recursive addition would.
+constexpr int MaxItemsPerAddition = 5000;
+constexpr int MaxAdditionDepth = 64;
+
 // The current row of a list that is shown: new items go after its item, and the row moves on to each
 // item inserted. A row without an item stands above the first row (the item goes to the top).
 struct ListCursor {
