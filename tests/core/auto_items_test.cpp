@@ -349,6 +349,7 @@ TEST_F(AutoItems, MalformedTextsShowTheirMessageAndLeaveTheSheet) {
         {"?bogus;Traits:Plain", "Bad autoitem modifier: bogus (?bogus;Traits:Plain)"},
         {"?list:Gear", "Missing ; in autoitem modifier: list"},
         {"?list:Nowhere;Gear:Sword", "Target list 'Nowhere' referenced in autoitems list not found"},
+        {"?list;Gear:Sword", "Target list '' referenced in autoitems list not found"},
         {"?cat:Nothing;Sword", "Source category 'Nothing' does not exist (Owner)"},
         {"?else;", "?else found without ?if in automatic item: ?else;"},
         {"Traits:Plain;?endif;", "?endif found without ?if in automatic item: Traits:Plain;?endif;"},

@@ -440,7 +440,8 @@ Outcome AutoItemRun::modifier(const AutoModifier& entry, std::string_view argume
     case AutoItemRef: return itemRef(argument);
     case AutoList: {
         state_.targetListName = utf8Cut(text, MaxAutoListNameChars);
-        state_.targetList = findList(sheet_, state_.targetListName);
+        // An empty name would find the first list.
+        state_.targetList = state_.targetListName.empty() ? nullptr : findList(sheet_, state_.targetListName);
         if (!state_.targetList) {
             showMessage("Target list '%s' referenced in autoitems list not found", state_.targetListName.c_str());
             return Outcome::Failed;
