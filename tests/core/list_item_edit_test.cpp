@@ -116,8 +116,10 @@ TEST_F(ListItemEdit, DeletingFollowsTheLinksEverywhereAndOnlyWhenAsked) {
     EXPECT_EQ(detached->next, nullptr);
     EXPECT_EQ(value("Load"), "0");
     discardItem(detached);
-    EXPECT_FALSE(deleteListItem(sheet.get(), list("Gear"), named("Stranger"), nullptr, false, false));
+    ListItem* stranger = named("Stranger");
+    EXPECT_FALSE(deleteListItem(sheet.get(), list("Gear"), stranger, nullptr, false, false));
     EXPECT_EQ(host.lastText(), "Can't delete item in list");
+    discardItem(stranger);
 }
 
 TEST_F(ListItemEdit, ARecursiveAdditionIsRefusedBeforeItIsPlaced) {
