@@ -114,6 +114,8 @@ struct BadInput {
     const char* message;
 };
 
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.fixture; }
+
 class DataSheetBadInput : public DataSheetTest, public ::testing::WithParamInterface<BadInput> {};
 
 // Each bad data sheet adds items, lists, strings, options or definitions before its fault; the read

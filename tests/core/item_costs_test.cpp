@@ -121,6 +121,8 @@ TEST(RoundCost, EachMode) {
 class CostTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Other tests install the item value engine program-wide; these run without it.
+        setItemValueEngine(nullptr, nullptr);
         sheet.symbolTable = test::newTestTable();
         item.sheet = &sheet;
         item.name = "Blade";

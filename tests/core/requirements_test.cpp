@@ -3,6 +3,7 @@
 // exclusions, unsatisfied elements, list checks, the sheet-wide collection and category tallies.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct ParseCase {
     int op;
     const char* valueText;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
 

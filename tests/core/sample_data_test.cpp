@@ -123,12 +123,14 @@ protected:
         previousStore_ = setSettingsStore(&store_);
         previousSource_ = sourceDirectory();
         setSourceDirectory(kSample.string());
+        previousHooks_ = sheetReadHooks();
         installGameSystemHooks();
         for (const SeedValue& v : readSettingsSeed(kSample / "sample.ini"))
             store_.write(v.section, v.name, v.value);
     }
     void TearDown() override {
         freeAllGameSystems();
+        sheetReadHooks() = previousHooks_;
         setSourceDirectory(previousSource_);
         setSettingsStore(previousStore_);
     }
@@ -137,6 +139,7 @@ protected:
     MemorySettingsStore store_;
     SettingsStore* previousStore_ = nullptr;
     std::string previousSource_;
+    SheetReadHooks previousHooks_;
 };
 
 TEST_F(SampleData, SettingsSeedLoadsTheDataSheetsWithoutMessages) {

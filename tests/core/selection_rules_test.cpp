@@ -2,6 +2,7 @@
 // the settings, rule maps, Rules List rules in a check tree, and the active rule set of a list.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct VerdictCase {
     const char* category;
     bool allowed;
 };
+
+void PrintTo(const VerdictCase& c, std::ostream* os) {
+    *os << c.type << " '" << c.value << "'" << (c.notFlag ? " not" : "") << " on " << c.item;
+}
 
 class VerdictTest : public ::testing::TestWithParam<VerdictCase> {};
 
