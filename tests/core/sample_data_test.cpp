@@ -10,21 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/item_symbols.h"
+#include "engine/item_values.h"
+#include "engine/symbol_table.h"
 #include "foundation/data_sheet_reader.h"
 #include "foundation/game_system_records.h"
 #include "foundation/game_systems.h"
+#include "foundation/numbers.h"
+#include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/sheet_reader.h"
 #include "foundation/sheet_records.h"
 #include "foundation/text.h"
+#include "foundation/value_conversion.h"
 #include "support/scripted_host.h"
-
-// The source-directory pair of foundation/paths.h, declared here because that header and
-// sheet_records.h both define MaxPathChars and cannot share a translation unit.
-namespace scrivan {
-const std::string& sourceDirectory();
-void setSourceDirectory(std::string folder);
-}  // namespace scrivan
 
 namespace scrivan::test {
 namespace {
@@ -250,6 +249,63 @@ TEST_F(SampleData, TemplateAndExamplesReadWithoutMessages) {
         // The stored list totals agree with the stored item costs (the hand-worked figures).
         for (const ListWindow* list : lists)
             EXPECT_NEAR(storedTotal(list->items), list->total, 1e-4) << list->name.view();
+        host_.messages.clear();
+    }
+}
+
+// What a formula reads for the variable: its value, or its bonus when the value is zero.
+std::string readsAs(const FileInfo& sheet, std::string_view name) {
+    Symbol* symbol = findItemSymbol(sheet.symbolTable, name);
+    if (!symbol)
+        return "(none)";
+    TypedValue v = symbolValue(symbol);
+    if (v.type == TypeString)
+        return valueToText(v);
+    return formatDouble(valueToDouble(v) == 0 ? symbolBonus(symbol) : valueToDouble(v));
+}
+
+// Opened with their data sheets and every item set through the item value engine, the template and
+// the examples compute the figures worked out by hand in the sample's README.
+TEST_F(SampleData, TheExamplesComputeTheirHandWorkedFigures) {
+    struct Figures {
+        const char* file;
+        std::vector<std::pair<const char*, const char*>> values;
+    };
+    const char* const names[] = {"AttrCost", "AdvCost", "DisCost", "SkillCost", "SpellCost", "Budget",
+                                 "Spent", "Unspent", "GearCost", "Purse", "Coins", "Load", "Burden",
+                                 "Hale", "Pace", "Glow", "Composure", "Fortune", "Aura"};
+    auto row = [&](std::vector<const char*> figures) {
+        std::vector<std::pair<const char*, const char*>> out;
+        for (size_t i = 0; i < figures.size(); ++i)
+            out.emplace_back(names[i], figures[i]);
+        return out;
+    };
+    std::vector<Figures> cases = {
+        {"dravik.cst", row({"0", "0", "0", "0", "0", "120", "0", "120", "0", "40", "40", "0", "Unburdened",
+                            "20", "5", "20", "20", "1", "1"})},
+        {"Examples/Dravik/tamsin_reedwater.chr",
+         row({"24", "49", "-19", "17", "0", "100", "71", "29", "22", "40", "18", "14", "Burdened", "21", "5.5",
+              "18", "20", "3", "1"})},
+        {"Examples/Dravik/osric_fenmoor.chr",
+         row({"32", "31", "-17", "10", "23", "90", "79", "11", "20", "25", "5", "9", "Unburdened", "21", "5",
+              "26", "24", "1", "2"})},
+        {"Examples/Dravik/wenna_ash.chr",
+         row({"8", "36", "-23", "14", "0", "60", "35", "25", "11", "30", "19", "10", "Unburdened", "26", "6",
+              "16", "19", "4", "1"})},
+    };
+    // Osric's scores with the bonuses his gifts give them.
+    cases[2].values.insert(cases[2].values.end(), {{"HFT", "9"}, {"KNK", "11"}, {"WIT", "12"}, {"MTL", "12"},
+                                                   {"GLM", "13"}, {"HERB", "2"}, {"TIDE", "3"}, {"OLDS", "2"},
+                                                   {"TALK", "1"}});
+    installItemValueEngine();
+    for (const Figures& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto sheet = loadSheetFile(kSample / c.file);
+        ASSERT_NE(sheet, nullptr) << messageTexts(host_);
+        EXPECT_TRUE(host_.messages.empty() && host_.systemBoxes.empty()) << messageTexts(host_);
+        for (const auto& [name, expected] : c.values)
+            EXPECT_EQ(readsAs(*sheet, name), expected) << name;
+        sheet.reset();
         host_.messages.clear();
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/selection_rules.h"
+#include "foundation/records.h"
 #include "foundation/registry_settings.h"
 #include "foundation/settings.h"
 #include "requirements_test_support.h"
@@ -184,6 +185,19 @@ TEST(RuleMap, ACategoryWithoutMasterListGetsAnEmptyOne) {
     EXPECT_EQ(holder->name.view(), std::string(31, 'Q'));
     EXPECT_EQ(skills.next, holder);
     EXPECT_EQ(&ruleMapFor(game.system, std::string(31, 'q')), holder->rules);
+}
+
+// Freeing a game system frees the rule maps with it (the leak checker of the sanitizer build sees
+// any that stay).
+TEST(RuleMap, FreeingTheGameSystemFreesItsRuleMaps) {
+    GameSystem system;
+    ruleMapFor(system, "").set(createRule(nullptr, SuppressItemRuleType, "", "", "a", "Sword", "d"));
+    ruleMapFor(system, "Skills").set(createRule(nullptr, SuppressItemRuleType, "", "", "b", "Axe", "d"));
+    ASSERT_NE(system.rules, nullptr);
+    ASSERT_NE(system.masterLists, nullptr);
+    freeGameSystemContents(&system);
+    EXPECT_EQ(system.rules, nullptr);
+    EXPECT_EQ(system.masterLists, nullptr);
 }
 
 class RecordingTree final : public CheckTree {

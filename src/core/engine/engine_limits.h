@@ -27,7 +27,7 @@ constexpr int MaxProcedureArguments = 10;
 
 // Names: a defined variable keeps this many characters; the lexer stores at most
 // IdentifierChars characters of an identifier into a buffer of IdentifierBufferBytes.
-constexpr int MaxNameChars = 64;
+constexpr int MaxSymbolNameChars = 64;
 constexpr int IdentifierChars = 65;
 constexpr int IdentifierBufferBytes = 65;
 // The symbol text that an error message quotes.

@@ -34,12 +34,13 @@ public:
 
     bool inTree(ListWindow* list, const ListItem* item) {
         auto [entry, made] = members_.try_emplace(list);
+        auto& members = entry->second;
         if (made)
-            walkItemTree(list->items, [&](ListItem* node) {
-                entry->second.insert(node);
+            walkItemTree(list->items, [&members](ListItem* node) {
+                members.insert(node);
                 return ItemWalk::Continue;
             });
-        return entry->second.count(item) != 0;
+        return members.count(item) != 0;
     }
 
     // countItems over the list without leaving anything out.

@@ -8,6 +8,7 @@
 #include "engine/option_values.h"
 #include "foundation/game_system_records.h"
 #include "foundation/game_systems.h"
+#include "foundation/records.h"
 #include "foundation/registry_settings.h"
 #include "foundation/sheet_lookup.h"
 #include "foundation/sheet_records.h"
@@ -312,7 +313,12 @@ std::string ruleRegistryKey(std::string_view gameSystemName, std::string_view ca
     return key;
 }
 
+namespace {
+void deleteRuleMap(RuleMap* map) { delete map; }
+}  // namespace
+
 RuleMap& ruleMapFor(GameSystem& gameSystem, std::string_view category, MasterList** holder) {
+    setRuleMapFreer(deleteRuleMap);
     if (holder)
         *holder = nullptr;
     if (category.empty()) {

@@ -340,7 +340,7 @@ Symbol* defineVariable(SymbolTable* table, std::string_view name, std::string_vi
                        void* data, ListItem* item) {
     if (!table)
         return nullptr;
-    std::string cut = utf8Cut(name, MaxNameChars);
+    std::string cut = utf8Cut(name, MaxSymbolNameChars);
     if (isReservedName(cut)) {
         setExprError(ErrReservedWord, cut);
         return nullptr;

@@ -26,10 +26,23 @@ void freeOpenDataSheets(OpenDataSheet* chain) {
     }
 }
 
+namespace {
+RuleMapFreer theRuleMapFreer = nullptr;
+
+void freeRules(RuleMap*& rules) {
+    if (rules && theRuleMapFreer)
+        theRuleMapFreer(rules);
+    rules = nullptr;
+}
+}  // namespace
+
+void setRuleMapFreer(RuleMapFreer freer) { theRuleMapFreer = freer; }
+
 void freeMasterList(MasterList* list) {
     if (!list)
         return;
     freeItemChain(list->items);
+    freeRules(list->rules);
     delete list;
 }
 
@@ -65,6 +78,7 @@ void freeGameSystemContents(GameSystem* system) {
     system->stringDefs = nullptr;
     freeDefinitionList(system->definitions);
     system->definitions = nullptr;
+    freeRules(system->rules);
 }
 
 }  // namespace scrivan

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/limits.h"
+
 namespace scrivan {
 
-// The longest path the program stores or reads from a list, in characters.
-constexpr size_t MaxPathChars = 259;
 // The folder below the source directory for temporary files and the delete list.
 inline constexpr std::string_view TempFolderName = "temp";
 

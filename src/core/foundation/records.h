@@ -73,12 +73,16 @@ void freeDataFileRefs(DataFileRef* chain);
 // ---- game systems
 
 void freeOpenDataSheets(OpenDataSheet* chain);
-// Frees the master list's items (with children) and the record.
+// The rules layer owns the rule maps' type; it registers how a map is freed when it makes the first
+// one, so freeing a game system or a master list frees its rules too.
+using RuleMapFreer = void (*)(RuleMap*);
+void setRuleMapFreer(RuleMapFreer freer);
+// Frees the master list's items (with children), its rule map and the record.
 void freeMasterList(MasterList* list);
 void freeMasterLists(MasterList* chain);
 void freeStringDefs(StringDef* chain);
 // Frees the loaded-data-sheet records, every master list with its items, the option-list tree,
-// the string definitions and the definitions; the record itself stays.
+// the string definitions, the definitions and the rule maps; the record itself stays.
 void freeGameSystemContents(GameSystem* system);
 
 // ---- sheets

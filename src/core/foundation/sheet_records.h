@@ -14,6 +14,7 @@
 #include "engine/typed_value.h"
 #include "foundation/containers.h"
 #include "foundation/inline_text.h"
+#include "foundation/limits.h"
 #include "foundation/stored_file_reader.h"
 #include "media/picture.h"
 #include "output/page_setup.h"
@@ -43,7 +44,6 @@ constexpr int MaxSheetDialogs = 12;
 constexpr int MaxWindowMenuEntries = 30;
 constexpr size_t MaxNameChars = 31;        // list, dialog, font and variable names
 constexpr size_t MaxGameSystemChars = 23;  // game-system names and sheet types
-constexpr size_t MaxPathChars = 259;
 constexpr size_t MaxTotalPromptChars = 199;
 constexpr size_t MaxCategoryReadChars = 31;  // "catname" keeps at most this of its 33 bytes
 constexpr size_t MaxThreeStringOptionValue = 511;
