@@ -1,20 +1,14 @@
 // scrivan-tool dump [--source DIR] FILE: reads a character sheet or template and prints the canonical
 // dump of every stored field (one per line), so that two sheets can be compared with diff, followed
-// by the computed value of every variable; a data sheet is loaded (with the data sheets it names,
+// by the computed value of every variable ("value.NAME: ..."); a data sheet is loaded (with the data sheets it names,
 // from DIR) and its game systems' contents printed. With DIR a sheet's data sheets come from there.
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 #include "engine/item_symbols.h"
 #include "engine/item_values.h"
-#include "engine/symbol_table.h"
-#include "engine/values.h"
 #include "foundation/data_sheet_dump.h"
 #include "foundation/game_system_bridge.h"
 #include "foundation/game_systems.h"
-#include "foundation/numbers.h"
-#include "foundation/value_conversion.h"
 #include "foundation/sheet_dump.h"
 #include "foundation/sheet_reader.h"
 #include "tool_verbs.h"
@@ -53,33 +47,6 @@ int dumpDataSheet(const std::string& file, const std::string& sourceDir) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// Every variable of the sheet's table as a formula reads it (its value; its bonus when the value is
-// zero), with the bonus that effects gave it, sorted without case.
-std::string computedValues(const FileInfo& sheet) {
-    std::vector<const Symbol*> variables;
-    if (sheet.symbolTable)
-        sheet.symbolTable->forEach([&](const Symbol* symbol) {
-            if (symbol->isVariable())
-                variables.push_back(symbol);
-        });
-    std::sort(variables.begin(), variables.end(),
-              [](const Symbol* a, const Symbol* b) { return a->sortKey < b->sortKey; });
-    std::string out;
-    for (const Symbol* symbol : variables) {
-        TypedValue v = symbolValue(symbol);
-        float bonus = symbolBonus(symbol);
-        out += "value." + symbol->name + ": ";
-        if (v.type == TypeString)
-            out += "\"" + valueToText(v) + "\"";
-        else
-            out += formatDouble(valueToDouble(v) == 0 ? bonus : valueToDouble(v));
-        if (bonus != 0)
-            out += " bonus " + formatDouble(bonus);
-        out += "\n";
-    }
-    return out;
-}
-
 int runDump(const std::vector<std::string>& args) {
     std::string sourceDir;
     std::string file;
@@ -108,7 +75,7 @@ int runDump(const std::vector<std::string>& args) {
         freeAllGameSystems();
         return 1;
     }
-    std::string dump = dumpSheet(*sheet) + computedValues(*sheet);
+    std::string dump = dumpSheet(*sheet) + dumpVariableValues(sheet->symbolTable);
     sheet.reset();
     freeAllGameSystems();
     std::fwrite(dump.data(), 1, dump.size(), stdout);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "engine/item_symbols.h"
 #include "engine/item_values.h"
 #include "foundation/block_container.h"
 #include "foundation/file_tokenizer.h"
@@ -606,7 +607,7 @@ TEST(SheetVerbs, SaveAndDumpGiveTheSameFieldsAsTheLibrary) {
     SheetPtr sheet = loadSheetFile(stored);
     sheetReadHooks() = saved;
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(readFile(dump), dumpSheet(*sheet));
+    EXPECT_EQ(readFile(dump), dumpSheet(*sheet) + dumpVariableValues(sheet->symbolTable));
     EXPECT_NE(run("dump \"" + (dir.path / "missing.chr").string() + "\" 2> \"" + (dir.path / "err").string() + "\""),
               0);
     EXPECT_NE(run("save --json a b 2> \"" + (dir.path / "err").string() + "\""), 0);

@@ -6,6 +6,7 @@
 
 #include "engine/symbol_table.h"
 #include "engine/values.h"
+#include "foundation/numbers.h"
 #include "foundation/value_conversion.h"
 
 namespace scrivan {
@@ -72,6 +73,31 @@ std::string variableSnapshot(SymbolTable* table) {
         out += symbol->hasCode() ? " code" : "";
         out += symbol->is(SymbolPlaceholder) ? " placeholder" : "";
         out += '\n';
+    }
+    return out;
+}
+
+std::string dumpVariableValues(SymbolTable* table) {
+    std::vector<const Symbol*> variables;
+    if (table)
+        table->forEach([&](const Symbol* symbol) {
+            if (symbol->isVariable())
+                variables.push_back(symbol);
+        });
+    std::sort(variables.begin(), variables.end(),
+              [](const Symbol* a, const Symbol* b) { return a->sortKey < b->sortKey; });
+    std::string out;
+    for (const Symbol* symbol : variables) {
+        TypedValue v = symbolValue(symbol);
+        float bonus = symbolBonus(symbol);
+        out += "value." + symbol->name + ": ";
+        if (v.type == TypeString)
+            out += "\"" + valueToText(v) + "\"";
+        else
+            out += formatDouble(valueToDouble(v) == 0 ? bonus : valueToDouble(v));
+        if (bonus != 0)
+            out += " bonus " + formatDouble(bonus);
+        out += "\n";
     }
     return out;
 }

@@ -48,6 +48,9 @@ Symbol* symbolOfHandle(SymbolHandle handle);
 // Every variable of the table as "name value bonus" lines (name order without case, code presence
 // marked), for comparing the state of two sheets.
 std::string variableSnapshot(SymbolTable* table);
+// Every variable as a formula reads it (its value, or its bonus when the value is zero), with a
+// non-zero bonus after it, one "value.NAME: ..." line each, sorted without case.
+std::string dumpVariableValues(SymbolTable* table);
 
 }  // namespace scrivan
 
