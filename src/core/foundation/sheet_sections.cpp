@@ -111,14 +111,6 @@ std::string* itemTextField(ListItem& item, int code) {
     }
 }
 
-// The sublist of that name (without case) in a chain, for merging master lists.
-ListItem* findSublist(ListItem* chain, std::string_view name) {
-    for (ListItem* item = chain; item; item = item->next)
-        if (item->isSublist() && equalsNoCase(item->name, name))
-            return item;
-    return nullptr;
-}
-
 struct ItemRead {
     FileInfo& sheet;
     ListItem& item;
@@ -690,6 +682,23 @@ void ItemChain::append(ListItem* item) {
     else
         head = item;
     tail = item;
+    if (indexed_)
+        indexSublist(item);
+}
+
+void ItemChain::indexSublist(ListItem* item) {
+    if (item->isSublist())
+        sublists_.try_emplace(foldCase(item->name), item);  // the first of a name is the one found
+}
+
+ListItem* ItemChain::findSublist(std::string_view name) {
+    if (!indexed_) {
+        for (ListItem* item = head; item; item = item->next)
+            indexSublist(item);
+        indexed_ = true;
+    }
+    auto found = sublists_.find(foldCase(name));
+    return found == sublists_.end() ? nullptr : found->second;
 }
 
 std::string tokenText(int code, const std::string& word) {
@@ -786,7 +795,7 @@ int readItem(FileInfo& sheet, int& keyword, std::string& word, const ItemPlace& 
                         currentLineNumber(sheet.reader));
         return 0;
     }
-    ListItem* merged = sublist && place.merge ? findSublist(chain.head, name) : nullptr;
+    ListItem* merged = sublist && place.merge ? chain.findSublist(name) : nullptr;
     std::unique_ptr<ListItem, void (*)(ListItem*)> fresh(nullptr, [](ListItem* item) { freeItem(item, true); });
     if (!merged) {
         fresh.reset(new ListItem);

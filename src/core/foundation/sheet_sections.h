@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "foundation/keyword_table.h"
 #include "foundation/sheet_read_support.h"
@@ -16,7 +18,9 @@ constexpr int FieldReadFailed = -3;
 // Return code of readAltFormat for a format that could not be read.
 constexpr int AltFormatReadFailed = -7;
 
-// An item chain being built: items are appended at its end in constant time.
+// An item chain being built: items are appended at its end in constant time, and a sublist is
+// found by name (without case) through an index made on the first search, so that merging the
+// sublists of a long master list stays in proportion to its length.
 struct ItemChain {
     explicit ItemChain(ListItem*& head);
 
@@ -25,6 +29,13 @@ struct ItemChain {
     int32_t count = 0;
 
     void append(ListItem* item);
+    // The first sublist of the chain with that name, or null.
+    ListItem* findSublist(std::string_view name);
+
+private:
+    void indexSublist(ListItem* item);
+    std::unordered_map<std::string, ListItem*> sublists_;
+    bool indexed_ = false;
 };
 
 // Where an item read goes: its parent sublist (null at the top), its list (null in master lists),
