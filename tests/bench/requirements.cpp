@@ -1,8 +1,10 @@
 // Selection rules over master lists of 5,000 and 20,000 items (each rule kind, and all together as
 // one active rule set), and the sheet-wide collection of unsatisfied items on sheets of 1,000 and
-// 4,000 items; the ratio of the large size to the small one is printed at the end (linear: 4).
+// 4,000 items; the ratio of the large size to the small one (the fastest of five repetitions each)
+// is printed at the end (linear: 4).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -170,19 +172,25 @@ void BM_CollectUnsatisfied(benchmark::State& state) {
     freeSymbolTable(table);
 }
 
-BENCHMARK(BM_AllRules)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListRules)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DuplicatesOnly)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CollectUnsatisfied)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllRules)->Arg(5000)->Arg(20000)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListRules)->Arg(5000)->Arg(20000)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DuplicatesOnly)->Arg(5000)->Arg(20000)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectUnsatisfied)->Arg(1000)->Arg(4000)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 // The console report, then the time of each benchmark's large size over its small one.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // The fastest repetition of each: a run slowed by other work on the machine does not
+        // decide the ratio.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration) {
+                std::string name = run.run_name.function_name + "/" + run.run_name.args;
+                auto [at, fresh] = times_.try_emplace(name, run.GetAdjustedRealTime());
+                if (!fresh)
+                    at->second = std::min(at->second, run.GetAdjustedRealTime());
+            }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();

@@ -310,6 +310,7 @@ struct ListItem {
     uint32_t flags2 = 0;
     Size16 size;  // "size": the edit dialog's width and height
     ListItem* parent = nullptr;
+    ListItem* children = nullptr;  // "memlist" of a sublist
     int32_t dataSheetTag = 0;
     InlineText<5> dataSheetId;  // "dsid": its first four bytes
     FileInfo* sheet = nullptr;  // only when the reading record has a symbol table
@@ -317,10 +318,12 @@ struct ListItem {
     int32_t position = 0;
     int32_t listBoxRow = 0;
     int32_t depth = 0;
+    // What walks over whole master lists read (selection rules, finders) comes first, so that such
+    // a walk touches as few cache lines of each item as it can.
     std::string name;
+    std::string category;  // repeated "cat" keywords append with ";"
     std::string original;
     std::string originalCategory;
-    std::string category;  // repeated "cat" keywords append with ";"
     std::string itemClass;
     std::string lookupArray;
     std::string script;
@@ -354,7 +357,6 @@ struct ListItem {
     int32_t autoId = 0;
     int32_t autoParentId = 0;
     AltFormatArray altFormats;
-    ListItem* children = nullptr;  // "memlist" of a sublist
 
     bool isSublist() const { return kind == ItemSublist; }
 };
