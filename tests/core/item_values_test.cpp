@@ -12,6 +12,7 @@
 #include "engine/item_costs.h"
 #include "engine/item_symbols.h"
 #include "engine/item_values.h"
+#include "engine/requirement_eval.h"
 #include "engine/values.h"
 #include "foundation/block_container.h"
 #include "foundation/message_style.h"
@@ -274,6 +275,19 @@ TEST(ItemValues, FormulasThatDoNotCompileAreReportedAndChangeNothing) {
             EXPECT_EQ(valueOf(*sheet, "ST"), "10 0");
         }
     }
+}
+
+// With the engine installed, an item's requirements include its own check expressions.
+TEST(ItemValues, RequirementsRunTheItemsOwnChecks) {
+    test::ScriptedHost host;
+    EngineSheet sheet = test::readEngineSheet(test::itemFixture("sample.chr.txt"));
+    ListItem* sword = findTestItem(*sheet, "Sword");
+    ASSERT_EQ(sword->levelText, "3");
+    sword->checkExpression = "x<=3";
+    EXPECT_TRUE(requirementsMet(sheet.get(), &sheet->lists[1], sword, false, false));
+    sword->checkExpression = "x<=2";
+    EXPECT_FALSE(requirementsMet(sheet.get(), &sheet->lists[1], sword, false, false));
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 
 TEST(ItemValues, TotalsSkipExcludedItemsAndKeepSublistRules) {

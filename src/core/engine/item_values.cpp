@@ -12,6 +12,7 @@
 #include "engine/level_search.h"
 #include "engine/option_application.h"
 #include "engine/option_values.h"
+#include "engine/requirement_eval.h"
 #include "engine/symbol_access.h"
 #include "engine/values.h"
 #include "foundation/help_files.h"
@@ -1029,6 +1030,14 @@ void installItemValueEngine() {
         computeTotalCost(&item);
     };
     setItemValueEngine(setLevelForCosts, computeSublistTotal);
+    // Requirements run an item's own check expressions and evaluate "$" list messages through here.
+    ItemCheckServices checks;
+    checks.runCheckExpressions = [](FileInfo* sheet, ListItem* item, std::string_view valueText) {
+        std::string text(valueText);
+        return runCheckExpressions(sheet, item, &text, nullptr);
+    };
+    checks.evalMessageText = evalMessageText;
+    setItemCheckServices(checks);
 }
 
 }  // namespace scrivan
