@@ -337,6 +337,13 @@ TEST(ToolEvalSheet, FormulasReadTheChosenItem) {
     runTool("eval --sheet '" + stored + ".missing' 1", &status);
     EXPECT_EQ(status, 1);
     std::remove(stored.c_str());
+    // Levels and costs are those the sheet computes as it opens, not only the stored ones.
+    std::string computed = ::testing::TempDir() + "items_eval.chr";
+    runTool("pack '" SCRIVAN_FIXTURES "/items/sample.chr.txt' '" + computed + "'", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(runTool("eval --sheet '" + computed + "' --item Skills/Climbing '@level' '@cost' climb", &status),
+              "int 13\nfloat 26.000000\nint 13\n");
+    std::remove(computed.c_str());
 }
 #endif
 
