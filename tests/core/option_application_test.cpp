@@ -187,6 +187,13 @@ TEST(OptionEditing, AFillInCheckRefusesABadValue) {
     EXPECT_EQ(host.messages[0].caption, "Bad Value: I");
     EXPECT_EQ(host.messages[0].text, "Too big");
     EXPECT_EQ(text, "??3;6;x * 2;c < 10;Too big") << "refused: unchanged";
+    // A typed ";" would move the fields after it: refused with a message, the text kept.
+    host.messages.clear();
+    text = "??a;a;;;";
+    EXPECT_EQ(setFillInValue(sheet.get(), item, nullptr, text, "b;c", text, 512, value, 64), 0);
+    EXPECT_EQ(text, "??a;a;;;");
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].text.find("cannot hold"), std::string::npos) << host.messages[0].text;
 }
 
 TEST(OptionEditing, TheEditBufferTranslatesFlagsAndKeepsTextsThatAreLeftEmpty) {

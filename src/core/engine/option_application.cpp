@@ -339,13 +339,15 @@ int setFillInValue(FileInfo* sheet, ListItem* item, HostWindow* owner, std::stri
         if (passed < 0 || (passed == 0 && !askBadFillIn(item, owner, fields)))
             return 0;
     }
-    std::string out;
-    for (std::string_view piece : {std::string_view("??"), typed, std::string_view(";"), std::string_view(computed),
-                                   std::string_view(";"), std::string_view(fields.expression), std::string_view(";"),
-                                   std::string_view(fields.check), std::string_view(";"),
-                                   std::string_view(fields.message)})
-        appendBounded(out, piece, newFillInSize);
-    newFillIn = out;
+    // A typed or computed text holding ";" would shift the fields that follow it: refused.
+    FillInFields stored = fields;
+    stored.typed = std::string(typed);
+    stored.value = computed;
+    std::optional<std::string> encoded = encodeFillInValue(stored);
+    if (!encoded)
+        return 0;
+    newFillIn.clear();
+    appendBounded(newFillIn, *encoded, newFillInSize);
     value = copyBounded(computed, valueSize);
     return 1;
 }
