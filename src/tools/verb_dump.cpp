@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "engine/item_symbols.h"
-#include "engine/item_values.h"
+#include "engine/core_services.h"
 #include "foundation/data_sheet_dump.h"
 #include "foundation/game_system_bridge.h"
 #include "foundation/game_systems.h"
@@ -68,7 +68,7 @@ int runDump(const std::vector<std::string>& args) {
         useSourceDirectory(sourceDir);
         installGameSystemHooks();  // the sheet's data sheets are loaded from there as it is read
     }
-    installItemValueEngine();  // the dump shows every item's computed level, cost and total
+    installCoreServices();  // the dump shows every item's computed level, cost and total
     auto sheet = loadSheetFile(file);
     if (!sheet) {
         std::fprintf(stderr, "scrivan-tool: '%s' could not be read\n", file.c_str());

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/expression.h"
-#include "engine/item_values.h"
+#include "engine/core_services.h"
 #include "engine/item_variables.h"
 #include "engine/values.h"
 #include "foundation/sheet_engine.h"
@@ -93,7 +93,7 @@ int runEval(const std::vector<std::string>& args) {
     std::unique_ptr<SymbolTable, TableDeleter> ownTable;
     SymbolTable* table = nullptr;
     if (!sheetPath.empty()) {
-        installItemValueEngine();  // levels, costs and totals as the sheet computes them
+        installCoreServices();  // levels, costs and totals as the sheet computes them
         sheet = loadSheetFile(sheetPath);
         if (!sheet) {
             std::fprintf(stderr, "scrivan-tool eval: '%s' could not be read\n", sheetPath.c_str());

@@ -336,14 +336,17 @@ TEST(ToolEvalSheet, FormulasReadTheChosenItem) {
     EXPECT_EQ(status, 2);
     runTool("eval --sheet '" + stored + ".missing' 1", &status);
     EXPECT_EQ(status, 1);
-    std::remove(stored.c_str());
-    // Levels and costs are those the sheet computes as it opens, not only the stored ones.
+    // Levels and costs are those the sheet computes as it opens, not only the stored ones; a formula
+    // reads a value of another sheet in the same folder.
     std::string computed = ::testing::TempDir() + "items_eval.chr";
     runTool("pack '" SCRIVAN_FIXTURES "/items/sample.chr.txt' '" + computed + "'", &status);
     ASSERT_EQ(status, 0);
-    EXPECT_EQ(runTool("eval --sheet '" + computed + "' --item Skills/Climbing '@level' '@cost' climb", &status),
-              "int 13\nfloat 26.000000\nint 13\n");
+    EXPECT_EQ(runTool("eval --sheet '" + computed + "' --item Skills/Climbing '@level' '@cost' climb "
+                      "'getfilevalue(\"hero_eval.chr\", \"strength * 2\")'",
+                      &status),
+              "int 13\nfloat 26.000000\nint 13\nint 24\n");
     std::remove(computed.c_str());
+    std::remove(stored.c_str());
 }
 #endif
 
