@@ -5,19 +5,33 @@
 
 #include "engine/builtins.h"
 #include "engine/core_services.h"
+#include "engine/level_search.h"
 #include "engine/symbol_table.h"
 #include "foundation/game_system_records.h"
+#include "foundation/message_style.h"
 #include "foundation/sheet_engine.h"
+#include "foundation/sheet_read_support.h"
 #include "item_values_test_support.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {
 namespace {
 
+// Installs the services for one test; the sheet reader's hooks and the built-ins' services are put
+// back after it, so that tests of the bare reader keep reading without the engine.
+struct InstalledServices {
+    SheetReadHooks hooks = sheetReadHooks();
+    BuiltinServices services = builtinServices();
+    InstalledServices() { installCoreServices(); }
+    ~InstalledServices() {
+        sheetReadHooks() = hooks;
+        setBuiltinServices(services);
+    }
+};
+
 TEST(CoreServices, FormulasReachTheGameSystemAndTheCategoryTallies) {
     test::ScriptedHost host;
-    BuiltinServices previous = builtinServices();
-    installCoreServices();
+    InstalledServices installed;
     test::EngineSheet sheet = test::readEngineSheet(test::itemFixture("sample.chr.txt"));
     GameSystem system;
     system.sheet.symbolTable = newSymbolTable();
@@ -37,7 +51,36 @@ TEST(CoreServices, FormulasReachTheGameSystemAndTheCategoryTallies) {
     sheet->gameSystem = nullptr;
     freeSymbolTable(system.sheet.symbolTable);
     system.sheet.symbolTable = nullptr;
-    setBuiltinServices(previous);
+}
+
+TEST(CoreServices, AListsCheckRefusesATypedCost) {
+    test::ScriptedHost host;
+    test::ScopedSettings settings;
+    InstalledServices installed;
+    test::EngineSheet sheet = test::readEngineSheet(test::sheetText(R"(
+list Skills
+  var total 0
+  checkexp "total <= 30"
+  checkmsg "Over budget"
+  item Tens
+    varname tens
+    level "1"
+    formula "10 * x"
+end)"));
+    ListItem* tens = test::findTestItem(*sheet, "Tens");
+    LevelCostEdit edit;
+    edit.editedControl = CostField;
+    edit.levelField = "1";
+    edit.costField = "20";
+    std::string newLevel;
+    EXPECT_EQ(applyEditedLevelOrCost(sheet.get(), &sheet->lists[0], tens, edit, "1", newLevel), 1);
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+    edit.costField = "50";
+    host.queueAnswer(ResultCancel);
+    EXPECT_EQ(applyEditedLevelOrCost(sheet.get(), &sheet->lists[0], tens, edit, "2", newLevel), 0);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].text, "Over budget");
+    EXPECT_EQ(sheet->lists[0].total, 20);
 }
 
 }  // namespace

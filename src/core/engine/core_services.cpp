@@ -2,15 +2,33 @@
 // formula built-ins.
 #include "engine/core_services.h"
 
+#include <optional>
+#include <string>
+
 #include "engine/builtins.h"
 #include "engine/builtins_items.h"
 #include "engine/item_values.h"
+#include "engine/level_search.h"
 #include "engine/requirement_eval.h"
 #include "foundation/cross_file_values.h"
 #include "foundation/game_system_records.h"
 #include "foundation/sheet_records.h"
 
 namespace scrivan {
+namespace {
+
+// A typed level or cost is refused when the list's own check expression fails.
+int listCheckPasses(FileInfo* sheet, ListWindow* list, std::string* message) {
+    std::optional<std::string> failed;
+    if (!checkListExpression(sheet, list, failed))
+        return 1;  // out of memory, already reported: no verdict to refuse by
+    if (!failed)
+        return 1;
+    *message = *failed;
+    return 0;
+}
+
+}  // namespace
 
 void installCoreServices() {
     installItemValueEngine();
@@ -21,6 +39,7 @@ void installCoreServices() {
     services.externalValue = getExternalValue;
     setBuiltinServices(services);
     setCategoryTallyArrays(categoryTallyArrays);
+    setListCheckFunction(listCheckPasses);
 }
 
 }  // namespace scrivan
