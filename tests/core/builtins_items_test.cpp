@@ -1,6 +1,10 @@
 // The built-ins over items, lists and options, evaluated in a sheet for one of its items.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/builtins.h"
 #include "engine/expression.h"
 #include "engine/item_values.h"
@@ -137,6 +141,22 @@ TEST_F(ItemBuiltins, AnOptionThatAsksForItselfFailsInEveryForm) {
     note->value = "optvalue(\"Skills\", \"Bow\", \"Cost\")";
     std::string nested = eval("Sword", "optvalue(\"Note\")");
     EXPECT_TRUE(nested == "error -38" || nested == "error -9") << nested;
+    // A chain of distinct options longer than the nesting bound ends with "Expression too complicated".
+    std::vector<std::unique_ptr<ItemOption>> chain;
+    ItemOption* last = bow->options;
+    for (int i = 0; i < 120; ++i) {
+        auto option = std::make_unique<ItemOption>();
+        option->kind = OptionExp;
+        option->name = "Link" + std::to_string(i);
+        option->value = "optvalue(\"Link" + std::to_string(i + 1) + "\") + 1";
+        chain.push_back(std::move(option));
+    }
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        chain[i]->next = chain[i + 1].get();
+    ItemOption* rest = last->next;
+    last->next = chain.front().get();
+    EXPECT_EQ(eval("Bow", "optvalue(\"Link0\")"), "error -9");
+    last->next = rest;
 }
 
 TEST_F(ItemBuiltins, EvaluateDefaultTakesTheBestCandidateThatDoesNotLeadBack) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/builtins.h"
+#include "engine/engine_limits.h"
 #include "engine/expression.h"
 #include "engine/item_symbols.h"
 #include "engine/item_values.h"
@@ -68,7 +69,7 @@ struct OptionReadScope {
 int guardOption(const ItemOption* option) {
     if (std::find(optionsBeingRead.begin(), optionsBeingRead.end(), option) != optionsBeingRead.end())
         return setExprError(ErrRecursiveOptValue);
-    if (optionsBeingRead.size() >= static_cast<size_t>(100))
+    if (optionsBeingRead.size() >= static_cast<size_t>(MaxEvaluationNesting))
         return setExprError(ErrTooComplicated);
     return ErrNone;
 }
