@@ -3,7 +3,12 @@
 // and a character sheet read as a data sheet.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <vector>
+
 #include "core/data_sheet_test_support.h"
+#include "foundation/file_token_writer.h"
+#include "foundation/keyword_table.h"
 
 namespace scrivan::test {
 namespace {
@@ -40,6 +45,42 @@ TEST_F(DataSheetReader, ReadsListsStringsOptionsAndDefinitionsIntoTheGameSystem)
     EXPECT_GT(host.splashCloses[0].waitMs, 1000);
     EXPECT_FALSE(host.splashCloses[0].takeInput);
     EXPECT_FALSE(dataSheetReadInProgress());
+}
+
+// A data sheet stored in the binary token form loads as its keyword text would.
+TEST_F(DataSheetReader, TheBinaryTokenFormLoadsLikeTheText) {
+    StoredFileWriter out(TokenForm::Binary);
+    out.writeString("Data Sheet file v. 1");
+    out.writeKeyword(KwGamesystem);
+    out.writeString("Testland");
+    out.writeKeyword(KwCat);
+    out.writeString("Weapons");
+    out.writeKeyword(KwItem);
+    out.writeString("Whip");
+    out.writeKeyword(KwCost);
+    out.writeFloat(1);
+    out.writeKeyword(KwSublist);
+    out.writeString("Bows");
+    out.writeKeyword(KwMemlist);
+    out.writeKeyword(KwItem);
+    out.writeString("Longbow");
+    out.writeKeyword(KwCost);
+    out.writeFloat(15);
+    out.writeKeyword(KwEnd);
+    out.writeKeyword(KwEnd);
+    out.writeKeyword(KwEnd);
+    ASSERT_FALSE(out.hasError()) << out.errorString();
+    std::vector<uint8_t> bytes = out.finish();
+    writePacked("weapons.cds", "\"Data Sheet file v. 1\"\ngamesystem Testland\ncat Weapons\nitem \"Whip\" cost 1\n"
+                            "sublist \"Bows\" memlist\nitem \"Longbow\" cost 15\nend\nend\nend\n");
+    ASSERT_EQ(load("weapons.cds"), 1) << allMessages();
+    std::string fromText = state();
+    freeAllGameSystems();
+    std::ofstream(dir / "weapons.cds", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(load("weapons.cds"), 1) << allMessages();
+    EXPECT_EQ(state(), fromText);
+    EXPECT_NE(fromText.find("item \"Longbow\" cost 15"), std::string::npos) << fromText;
 }
 
 TEST_F(DataSheetReader, ASecondDataSheetMergesSublistsFoldersAndResolvesDuplicatesByPriority) {
