@@ -45,6 +45,13 @@ std::string sheetText(std::string_view body) {
     return "\"Character Sheet file v. 1\"\ngamesystem Test\n" + std::string(body) + "\nend\n";
 }
 
+std::string allMessageText(const test::ScriptedHost& host) {
+    std::string all;
+    for (const MessageRequest& message : host.messages)
+        all += message.text + "\n";
+    return all;
+}
+
 struct TempDir {
     fs::path path = fs::temp_directory_path() / ("sheet_io_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -373,6 +380,27 @@ TEST(SheetReader, EmptyAndForeignFiles) {
     }
     EXPECT_FALSE(readPacked("\"Data Sheet file v. 1\"\nend\n", "other.chr"));
     EXPECT_EQ(host.lastText(), "File other.chr is not a character sheet file.");
+}
+
+// Sizes a file cannot hold honestly are refused before anything is built from them: a file too large
+// to be a sheet (not even read into memory) and sublists nested past the bound.
+TEST(SheetReader, OversizedFilesAndNestingAreRefused) {
+    test::ScriptedHost host;
+    TempDir dir;
+    fs::path huge = dir.path / "huge.chr";
+    { std::ofstream(huge, std::ios::binary) << "x"; }
+    fs::resize_file(huge, 257ull * 1024 * 1024);  // sparse: costs no disk
+    EXPECT_FALSE(loadSheetFile(huge));
+    EXPECT_NE(host.lastText().find("too large to be a character sheet"), std::string::npos) << host.lastText();
+
+    std::string nested = "list Deep\n";
+    for (int i = 0; i < 120; ++i)
+        nested += "sublist \"S" + std::to_string(i) + "\" memlist\n";
+    for (int i = 0; i < 120; ++i)
+        nested += "end\n";
+    nested += "end";
+    EXPECT_FALSE(readPacked(sheetText(nested), "deep.chr"));
+    EXPECT_NE(allMessageText(host).find("Sublists are nested deeper than"), std::string::npos) << allMessageText(host);
 }
 
 // A top-level value that fails after its own message fails the read: the sheet is not opened
