@@ -1,9 +1,12 @@
-// Whole-file reading and the temporary-file-and-rename writing of the pack and unpack verbs.
+// Whole-file reading of the pack and unpack verbs, and their writing through the core's safe save.
 #include "pack_file_io.h"
 
 #include <cstdio>
 #include <fstream>
-#include <system_error>
+
+#include "foundation/files.h"
+#include "foundation/registry_settings.h"
+#include "foundation/settings.h"
 
 namespace scrivan::tool {
 
@@ -24,29 +27,15 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::filesystem::path& p
     return bytes;
 }
 
-bool replaceFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::fprintf(stderr, "scrivan-tool: cannot write '%s'\n", temporary.string().c_str());
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::fprintf(stderr, "scrivan-tool: cannot replace '%s': %s\n", path.string().c_str(),
-                     error.message().c_str());
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+bool replaceFile(std::string_view path, std::span<const uint8_t> bytes) {
+    // The output is made again from its source on every run (the build packs the sample this way),
+    // so the old one is not worth a backup beside it.
+    MemorySettingsStore noBackups;
+    noBackups.write(std::string(setting::MakeBackups.section), std::string(setting::MakeBackups.name), "0");
+    SettingsStore* previous = setSettingsStore(&noBackups);
+    bool saved = saveFileWithBackup(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    setSettingsStore(previous);
+    return saved;
 }
 
 }  // namespace scrivan::tool

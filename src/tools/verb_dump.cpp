@@ -7,8 +7,8 @@
 #include "engine/item_symbols.h"
 #include "engine/core_services.h"
 #include "foundation/data_sheet_dump.h"
-#include "foundation/game_system_bridge.h"
 #include "foundation/game_systems.h"
+#include "foundation/paths.h"
 #include "foundation/sheet_dump.h"
 #include "foundation/sheet_reader.h"
 #include "tool_verbs.h"
@@ -27,7 +27,7 @@ int dumpDataSheet(const std::string& file, const std::string& sourceDir) {
         size_t slash = file.find_last_of("/\\");
         folder = slash == std::string::npos ? "." : file.substr(0, slash);
     }
-    useSourceDirectory(folder);
+    setSourceDirectory(folder);
     installGameSystemHooks();
     if (!loadDataSheet(file, fileNamePart(file))) {
         std::fprintf(stderr, "scrivan-tool: '%s' could not be read\n", file.c_str());
@@ -65,7 +65,7 @@ int runDump(const std::vector<std::string>& args) {
     if (kind == FileDataSheet || kind == FileMacroDataSheet)
         return dumpDataSheet(file, sourceDir);
     if (!sourceDir.empty()) {
-        useSourceDirectory(sourceDir);
+        setSourceDirectory(sourceDir);
         installGameSystemHooks();  // the sheet's data sheets are loaded from there as it is read
     }
     installCoreServices();  // the dump shows every item's computed level, cost and total

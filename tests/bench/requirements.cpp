@@ -13,15 +13,10 @@
 
 #include "engine/requirement_eval.h"
 #include "engine/selection_rules.h"
+#include "engine/symbol_table.h"
 #include "foundation/game_system_records.h"
 #include "foundation/records.h"
 #include "foundation/sheet_records.h"
-
-namespace scrivan {
-// From the engine's symbol-table header, which cannot share a source with the records' header.
-SymbolTable* newSymbolTable();
-void freeSymbolTable(SymbolTable* table);
-}  // namespace scrivan
 
 namespace scrivan {
 namespace {

@@ -18,22 +18,14 @@
 #include "engine/satisfy_requirements.h"
 #include "engine/selection_rules.h"
 #include "foundation/game_system_records.h"
+#include "foundation/game_systems.h"
 #include "foundation/item_tools.h"
+#include "foundation/paths.h"
 #include "foundation/random.h"
 #include "foundation/sheet_lookup.h"
 #include "foundation/sheet_read_support.h"
 #include "foundation/sheet_reader.h"
 #include "foundation/text.h"
-
-namespace scrivan {
-// From the game-system and path layers, whose headers cannot share a source with these.
-MasterList* findSheetMasterList(const FileInfo* sheet, std::string_view name);
-bool freeAllGameSystems();
-void installGameSystemHooks();
-void loadStartupDataSheets();
-const std::string& sourceDirectory();
-void setSourceDirectory(std::string folder);
-}  // namespace scrivan
 
 namespace scrivan::test {
 namespace {
@@ -83,13 +75,12 @@ protected:
     }
     void TearDown() override {
         sheet.reset();
-        for (GameSystem* system = allGameSystemsList(); system; system = system->next)
+        for (GameSystem* system = allGameSystems(); system; system = system->next)
             freeRuleMaps(*system);
         freeAllGameSystems();
         sheetReadHooks() = savedHooks_;
         setSourceDirectory(previousSource_);
     }
-    static GameSystem* allGameSystemsList();
 
     void open(const char* file) {
         SheetReadHooks saved = sheetReadHooks();
@@ -138,18 +129,6 @@ private:
     SheetReadHooks savedHooks_;
     std::string previousSource_;
 };
-
-}  // namespace
-}  // namespace scrivan::test
-
-namespace scrivan {
-GameSystem*& allGameSystems();
-}
-
-namespace scrivan::test {
-namespace {
-
-GameSystem* SampleBackgrounds::allGameSystemsList() { return allGameSystems(); }
 
 TEST_F(SampleBackgrounds, TheRuleFileHoldsEveryKind) {
     GameSystem* dravik = nullptr;

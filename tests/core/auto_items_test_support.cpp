@@ -1,30 +1,26 @@
 // The world of the automatic-item, list-edit and satisfy tests.
 #include "auto_items_test_support.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "engine/item_symbols.h"
 #include "engine/list_item_edit.h"
+#include "engine/symbol_table.h"
 #include "engine/values.h"
 #include "foundation/block_container.h"
 #include "foundation/game_system_records.h"
+#include "foundation/game_systems.h"
 #include "foundation/item_tools.h"
+#include "foundation/paths.h"
 #include "foundation/random.h"
 #include "foundation/numbers.h"
 #include "foundation/sheet_lookup.h"
 #include "foundation/text.h"
 #include "foundation/value_conversion.h"
-
-namespace scrivan {
-// From the game-system and path layers, whose headers cannot share a source with these.
-MasterList* findSheetMasterList(const FileInfo* sheet, std::string_view name);
-bool freeAllGameSystems();
-void installGameSystemHooks();
-const std::string& sourceDirectory();
-void setSourceDirectory(std::string folder);
-}  // namespace scrivan
 
 namespace scrivan::test {
 namespace {
@@ -48,6 +44,34 @@ void describe(const ListItem* chain, std::string& out) {
 }
 
 }  // namespace
+
+std::string tableSnapshot(SymbolTable* table) {
+    if (!table)
+        return {};
+    std::vector<const Symbol*> symbols;
+    table->forEach([&](const Symbol* symbol) { symbols.push_back(symbol); });
+    std::sort(symbols.begin(), symbols.end(), [](const Symbol* a, const Symbol* b) { return a->sortKey < b->sortKey; });
+    std::string out;
+    for (const Symbol* symbol : symbols) {
+        if (symbol->is(SymbolPlaceholder))
+            continue;
+        // The code as bytes: the same formula compiles to the same bytes.
+        unsigned long long hash = 1469598103934665603ull;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(symbol->code.data());
+        for (size_t i = 0; i < symbol->code.size() * sizeof(symbol->code[0]); ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
+        out += symbol->name + " kind " + std::to_string(symbol->kind) + " = " +
+               (symbol->isVariable() ? valueToText(symbol->value) : std::string("-")) + " bonus " +
+               valueToText([&] {
+                   TypedValue bonus;
+                   bonus.type = TypeFloat;
+                   bonus.f = symbol->bonus;
+                   return bonus;
+               }()) +
+               " code " + std::to_string(symbol->code.size()) + ":" + std::to_string(hash) + "\n";
+    }
+    return out;
+}
 
 void AutoItemsWorld::SetUp() {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();

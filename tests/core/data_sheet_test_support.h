@@ -15,27 +15,24 @@
 #include "foundation/data_sheet_reader.h"
 #include "foundation/game_system_bridge.h"
 #include "foundation/game_systems.h"
+#include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/sheet_read_support.h"
 #include "support/scripted_host.h"
 
 namespace scrivan::test {
 
-// Paths.h shares a limit's name with the records; these two calls are all the tests need of it.
-void setTestSourceDirectory(const std::string& folder);
-std::string testSourceDirectory();
-
 class DataSheetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previousStore_ = setSettingsStore(&store);
-        previousSource_ = testSourceDirectory();
+        previousSource_ = sourceDirectory();
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = std::filesystem::temp_directory_path() /
               (std::string("scrivan_ds_") + info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        setTestSourceDirectory(dir.string());
+        setSourceDirectory(dir.string());
         sheetReadHooks() = SheetReadHooks{};
         installGameSystemHooks();
         setStartupFinished(false);
@@ -46,7 +43,7 @@ protected:
         sheetReadHooks() = SheetReadHooks{};
         setStartupFinished(false);
         setOpenSheetLister(nullptr);
-        setTestSourceDirectory(previousSource_);
+        setSourceDirectory(previousSource_);
         setSettingsStore(previousStore_);
         std::filesystem::remove_all(dir);
     }

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "engine/item_costs.h"
+#include "engine/symbol_table.h"
 #include "engine/values.h"
 #include "foundation/item_tools.h"
 #include "foundation/numbers.h"
 #include "foundation/records.h"
-#include "item_tools_test_support.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {
@@ -123,12 +123,12 @@ protected:
     void SetUp() override {
         // Other tests install the item value engine program-wide; these run without it.
         setItemValueEngine(nullptr, nullptr);
-        sheet.symbolTable = test::newTestTable();
+        sheet.symbolTable = newSymbolTable();
         item.sheet = &sheet;
         item.name = "Blade";
         item.cost = 10;
     }
-    void TearDown() override { test::freeTestTable(sheet.symbolTable); }
+    void TearDown() override { freeSymbolTable(sheet.symbolTable); }
 
     void recompute() {
         computeCostModifiers(&item);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/symbol_table.h"
 #include "engine/values.h"
 #include "foundation/item_tools.h"
 #include "foundation/records.h"
 #include "foundation/text_utils.h"
-#include "item_tools_test_support.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {
@@ -330,10 +330,10 @@ TEST(CompareItemsByKind, SortsByEachKind) {
 class LevelTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sheet.symbolTable = test::newTestTable();
+        sheet.symbolTable = newSymbolTable();
         item->sheet = &sheet;
     }
-    void TearDown() override { test::freeTestTable(sheet.symbolTable); }
+    void TearDown() override { freeSymbolTable(sheet.symbolTable); }
 
     std::optional<std::string> at(int level) {
         item->level = integerValue(level);
@@ -364,14 +364,14 @@ TEST_F(LevelTextTest, FailingExpressionIsReported) {
 }
 
 TEST_F(LevelTextTest, ArrayVariablePairs) {
-    ASSERT_TRUE(test::defineTestArray(sheet.symbolTable, "ranks[]", "'Novice', 1, 'Expert', 2"));
+    ASSERT_TRUE(defineArray(sheet.symbolTable, "ranks[]", "'Novice', 1, 'Expert', 2"));
     item->lookupArray = "ranks";
     EXPECT_EQ(at(2), "Expert");
     EXPECT_EQ(at(5), std::nullopt);
-    ASSERT_TRUE(test::defineTestArray(sheet.symbolTable, "odd[]", "'Novice', 1, 'Expert'"));
+    ASSERT_TRUE(defineArray(sheet.symbolTable, "odd[]", "'Novice', 1, 'Expert'"));
     item->lookupArray = "odd";
     EXPECT_EQ(at(1), std::nullopt);
-    ASSERT_TRUE(test::defineTestArray(sheet.symbolTable, "broken[]", "'Novice', 1, 7, 2, 'Late', 3"));
+    ASSERT_TRUE(defineArray(sheet.symbolTable, "broken[]", "'Novice', 1, 7, 2, 'Late', 3"));
     item->lookupArray = "broken";
     EXPECT_EQ(at(3), std::nullopt);
     item->lookupArray = "missing";

@@ -9,11 +9,11 @@
 #include "engine/expression.h"
 #include "engine/item_variables.h"
 #include "engine/option_strings.h"
+#include "engine/symbol_table.h"
 #include "engine/values.h"
 #include "foundation/item_tools.h"
 #include "foundation/records.h"
 #include "foundation/sheet_lookup.h"
-#include "item_tools_test_support.h"
 #include "support/scripted_host.h"
 
 #if !defined(_WIN32)
@@ -51,11 +51,11 @@ std::string describe(const TypedValue& v) {
 class OptionFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        sheet.symbolTable = test::newTestTable();
+        sheet.symbolTable = newSymbolTable();
         item.sheet = &sheet;
         item.name = "Blade";
     }
-    void TearDown() override { test::freeTestTable(sheet.symbolTable); }
+    void TearDown() override { freeSymbolTable(sheet.symbolTable); }
 
     std::string optString(const ItemOption* option, std::string* text = nullptr) {
         TypedValue value;
@@ -256,7 +256,7 @@ TEST_F(ItemVariableTest, TheCurrentOption) {
 
 TEST_F(ItemVariableTest, FormulasReadTheCurrentItem) {
     item.level = integerValue(3);
-    SymbolResolver before = test::setTestResolver(sheet.symbolTable, previousResolver);
+    SymbolResolver before = setSymbolResolver(sheet.symbolTable, previousResolver);
     beginItemVariables(&sheet, sheet.symbolTable);
     EXPECT_EQ(eval("@name"), "int 42");  // no current item: the previous resolver answers
     setCurrentItem(&item, nullptr);
@@ -266,15 +266,15 @@ TEST_F(ItemVariableTest, FormulasReadTheCurrentItem) {
     endItemVariables();
     EXPECT_EQ(eval("@name"), "int 42");
     EXPECT_EQ(itemVariableDepth(), 0);
-    test::setTestResolver(sheet.symbolTable, before);
+    setSymbolResolver(sheet.symbolTable, before);
 }
 
 TEST_F(ItemVariableTest, BracketsNestAndRestoreTheOuterItem) {
     OwnedItem inner;
     inner.name = "Rule target";
     FileInfo ruleSheet;
-    ruleSheet.symbolTable = test::newTestTable();
-    SymbolResolver before = test::setTestResolver(sheet.symbolTable, previousResolver);
+    ruleSheet.symbolTable = newSymbolTable();
+    SymbolResolver before = setSymbolResolver(sheet.symbolTable, previousResolver);
 
     beginItemVariables(&sheet, sheet.symbolTable);
     setCurrentItem(&item, nullptr);
@@ -295,8 +295,8 @@ TEST_F(ItemVariableTest, BracketsNestAndRestoreTheOuterItem) {
     EXPECT_EQ(currentVariableItem(), nullptr);
     EXPECT_EQ(eval("@name"), "int 42");
 
-    test::setTestResolver(sheet.symbolTable, before);
-    test::freeTestTable(ruleSheet.symbolTable);
+    setSymbolResolver(sheet.symbolTable, before);
+    freeSymbolTable(ruleSheet.symbolTable);
 }
 
 #if defined(SCRIVAN_TOOL) && defined(SCRIVAN_FIXTURES) && !defined(_WIN32)

@@ -9,10 +9,10 @@
 
 #include "engine/item_costs.h"
 #include "engine/option_values.h"
+#include "engine/symbol_table.h"
 #include "engine/values.h"
 #include "foundation/item_tools.h"
 #include "foundation/records.h"
-#include "item_tools_test_support.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {
@@ -119,7 +119,7 @@ TEST(DecodeOptionValue, MalformedValuesAreReported) {
 class ListFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        sheet.symbolTable = test::newTestTable();
+        sheet.symbolTable = newSymbolTable();
         list.items = &target;
         target.next = &item;
         for (ListItem* i : {static_cast<ListItem*>(&target), static_cast<ListItem*>(&item)}) {
@@ -135,7 +135,7 @@ protected:
     void TearDown() override {
         target.next = nullptr;
         list.items = nullptr;
-        test::freeTestTable(sheet.symbolTable);
+        freeSymbolTable(sheet.symbolTable);
     }
 
     test::ScriptedHost host;

@@ -11,6 +11,7 @@
 #include "engine/requirement_eval.h"
 #include "engine/requirement_satisfy.h"
 #include "engine/requirements.h"
+#include "engine/symbol_table.h"
 #include "foundation/registry_settings.h"
 #include "foundation/settings.h"
 #include "requirements_test_support.h"
@@ -349,7 +350,7 @@ TEST_F(EvalTest, DialogFields) {
     auto* strength = new DialogField;
     strength->kind = FieldEditVar;
     strength->name = "ST";
-    strength->variable = test::defineTestVariable(info->symbolTable, "ST", "12");
+    strength->variable = defineVariable(info->symbolTable, "ST", "12");
     auto* loose = new DialogField;
     loose->kind = FieldEditText;
     loose->name = "Free";
@@ -601,8 +602,8 @@ TEST_F(EvalTest, TalliesCountCategoriesOfItemsAndOptions) {
 }
 
 TEST_F(EvalTest, TallyArraysAndSortedNames) {
-    Symbol* names = test::defineTestArray(sheet.get()->symbolTable, "names[1]", "0");
-    Symbol* counts = test::defineTestArray(sheet.get()->symbolTable, "counts[1]", "0");
+    Symbol* names = defineArray(sheet.get()->symbolTable, "names[1]", "0");
+    Symbol* counts = defineArray(sheet.get()->symbolTable, "counts[1]", "0");
     ASSERT_NE(names, nullptr);
     ASSERT_NE(counts, nullptr);
     EXPECT_EQ(categoryTallyArrays(sheet.get(), "Nowhere", names, nullptr, counts), 0);

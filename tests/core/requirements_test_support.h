@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "engine/symbol_table.h"
 #include "engine/values.h"
 #include "foundation/game_system_records.h"
 #include "foundation/records.h"
 #include "foundation/sheet_records.h"
-#include "item_tools_test_support.h"
 
 namespace scrivan::test {
 
@@ -48,12 +48,12 @@ inline void appendItems(ListItem*& chain, std::initializer_list<ListItem*> items
 // A sheet with a symbol table and named lists; owns every item put into its lists.
 class TestSheet {
 public:
-    TestSheet() : sheet(std::make_unique<FileInfo>()) { sheet->symbolTable = newTestTable(); }
+    TestSheet() : sheet(std::make_unique<FileInfo>()) { sheet->symbolTable = newSymbolTable(); }
     ~TestSheet() {
         SymbolTable* table = sheet->symbolTable;
         sheet->symbolTable = nullptr;
         releaseSheetResources(*sheet);
-        freeTestTable(table);
+        freeSymbolTable(table);
     }
     TestSheet(const TestSheet&) = delete;
     TestSheet& operator=(const TestSheet&) = delete;

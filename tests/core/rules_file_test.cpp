@@ -11,9 +11,9 @@
 #include "engine/selection_rules.h"
 #include "foundation/game_system_records.h"
 #include "foundation/game_systems.h"
+#include "foundation/paths.h"
 #include "foundation/records.h"
 #include "foundation/settings.h"
-#include "rules_file_test_support.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {
@@ -60,7 +60,8 @@ protected:
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
-        previousFolder = test::swapSourceDirectory(folder.string());
+        previousFolder = sourceDirectory();
+        setSourceDirectory(folder.string());
         previousStore = setSettingsStore(&store);
     }
     void TearDown() override {
@@ -71,7 +72,7 @@ protected:
             delete system;
         }
         setSettingsStore(previousStore);
-        test::swapSourceDirectory(previousFolder);
+        setSourceDirectory(previousFolder);
         fs::remove_all(folder);
     }
     void copyFixture(const char* name) {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/symbol_table.h"
 #include "engine/values.h"
 #include "foundation/item_tools.h"
 #include "foundation/records.h"
 #include "foundation/sheet_lookup.h"
-#include "item_tools_test_support.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {
@@ -314,17 +314,17 @@ TEST_F(ItemFieldTest, LevelThroughALookupArrayOrDashes) {
     item.lookupArray = "$Low;1;";
     item.level = integerValue(1);
     EXPECT_EQ(field("level"), "--");  // no symbol table to evaluate the pairs in
-    sheet.symbolTable = test::newTestTable();
+    sheet.symbolTable = newSymbolTable();
     item.sheet = &sheet;
     EXPECT_EQ(field("level"), "Low");
     item.level = integerValue(2);
     EXPECT_EQ(field("level"), "--");
-    Symbol* variable = test::defineTestVariable(sheet.symbolTable, "rank", "4.5");
-    test::setTestBonus(sheet.symbolTable, variable, 1.5f);
+    Symbol* variable = defineVariable(sheet.symbolTable, "rank", "4.5");
+    setVariableBonus(sheet.symbolTable, variable, 1.5f);
     item.levelVariable = variable;
     EXPECT_EQ(field("bonus"), "1\xC2\xBD");
     EXPECT_EQ(field("basevalue"), "3.000000");
-    test::freeTestTable(sheet.symbolTable);
+    freeSymbolTable(sheet.symbolTable);
 }
 
 TEST(CountItems, CountsTheTreeByComparisonAndCategory) {

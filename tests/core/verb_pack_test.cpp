@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "foundation/block_container.h"
@@ -61,6 +62,19 @@ TEST_F(PackVerbs, TextSurvivesPackAndUnpack) {
     EXPECT_EQ(readFile(dir / "back.txt"), text);
 }
 
+TEST_F(PackVerbs, RewritingATargetReplacesItAndLeavesNothingBeside) {
+    writeFile(dir / "in.txt", "first");
+    ASSERT_EQ(tool("pack " + quoted("in.txt") + " " + quoted("out.cds")), 0) << errors();
+    writeFile(dir / "in.txt", "second");
+    ASSERT_EQ(tool("pack " + quoted("in.txt") + " " + quoted("out.cds")), 0) << errors();
+    ASSERT_EQ(tool("unpack " + quoted("out.cds") + " " + quoted("in.txt")), 0) << errors();
+    EXPECT_EQ(readFile(dir / "in.txt"), "second");
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"in.txt", "out.cds", "stderr.txt"}));  // no backup, no temporary
+}
+
 TEST_F(PackVerbs, FailuresExitNonZeroWithAMessageAndLeaveTheTargetAlone) {
     std::vector<uint8_t> stored = packBlocks(std::string(200, 'x'));
     writeFile(dir / "cut.chr", std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size() - 3));
@@ -72,6 +86,9 @@ TEST_F(PackVerbs, FailuresExitNonZeroWithAMessageAndLeaveTheTargetAlone) {
     EXPECT_EQ(tool("pack " + quoted("missing.txt") + " " + quoted("target.txt")), 1);
     EXPECT_NE(errors().find("cannot open"), std::string::npos);
     EXPECT_EQ(tool("unpack " + quoted("missing.chr") + " " + quoted("target.txt")), 1);
+    writeFile(dir / "in.txt", "text");
+    EXPECT_EQ(tool("pack " + quoted("in.txt") + " " + quoted("no/such/folder.cds")), 1);
+    EXPECT_NE(errors().find("Unable to create a temporary file"), std::string::npos) << errors();
     EXPECT_EQ(tool("pack onlyone"), 2);
     EXPECT_NE(errors().find("usage"), std::string::npos);
     EXPECT_EQ(readFile(dir / "target.txt"), "previous");

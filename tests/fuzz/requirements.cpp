@@ -10,18 +10,12 @@
 #include "engine/requirements.h"
 #include "engine/rules_file.h"
 #include "engine/selection_rules.h"
+#include "engine/symbol_table.h"
 #include "foundation/game_system_records.h"
 #include "foundation/host.h"
 #include "foundation/message_style.h"
 #include "foundation/records.h"
 #include "foundation/sheet_records.h"
-
-namespace scrivan {
-// From the engine's symbol-table header, which cannot share a source with the records' header.
-SymbolTable* newSymbolTable();
-Symbol* defineVariable(SymbolTable* table, std::string_view name, std::string_view formula,
-                       void (*callback)(Symbol*, void*), void* data, ListItem* item);
-}  // namespace scrivan
 
 namespace {
 

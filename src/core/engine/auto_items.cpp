@@ -18,6 +18,7 @@
 #include "engine/random_pick.h"
 #include "engine/selection_rules.h"
 #include "engine/values.h"
+#include "foundation/game_systems.h"
 #include "foundation/host.h"
 #include "foundation/item_tools.h"
 #include "foundation/messages.h"
@@ -30,12 +31,6 @@
 #include "foundation/value_conversion.h"
 
 namespace scrivan {
-
-// From the game-system layer, whose header cannot share a source with item_tools.h (both name the
-// sort kinds).
-MasterList* findSheetMasterList(const FileInfo* sheet, std::string_view name);
-int ensureDataSheetLoaded(FileInfo* sheet, std::string_view name, bool addReference);
-
 namespace {
 
 // Sorted by name for the binary search; "clearopt" and "zopt" share their code.

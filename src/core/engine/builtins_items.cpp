@@ -15,6 +15,7 @@
 #include "engine/option_values.h"
 #include "engine/symbol_access.h"
 #include "engine/values.h"
+#include "foundation/game_systems.h"
 #include "foundation/item_tools.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
@@ -25,10 +26,6 @@
 #include "foundation/value_conversion.h"
 
 namespace scrivan {
-
-// Of the game-system layer (its header and the item tools' header name the same sort kinds).
-MasterList* findSheetMasterList(const FileInfo* sheet, std::string_view name);
-
 namespace {
 
 enum ItemBuiltinId : int {

@@ -1,5 +1,5 @@
-// The symbol operations of the item rules, for code that also holds the sheet records: the engine's
-// limits header and the records header both name a MaxNameChars, so item code reaches symbols here.
+// The symbol operations of the item rules: null-safe reads and the few writes that item code makes,
+// with symbols kept opaque to it.
 #pragma once
 
 #include <cstdint>

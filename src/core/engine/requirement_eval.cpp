@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "engine/expression.h"
-#include "engine/requirement_symbols.h"
 #include "engine/selection_rules.h"
+#include "engine/symbol_table.h"
 #include "engine/values.h"
 #include "foundation/help_files.h"
 #include "foundation/messages.h"
@@ -65,7 +65,7 @@ bool dialogFieldHolds(const PrereqElement& element) {
         showMessage("error in prereqSatisfied");
         return false;
     }
-    return orderSatisfies(compareValues(reqsymbols::valueOf(field->variable), element.value), element.op);
+    return orderSatisfies(compareValues(field->variable->value, element.value), element.op);
 }
 
 // While the sheet-wide collection runs, look-ups of items by name go through an index per list,
@@ -668,8 +668,8 @@ int categoryTallyArrays(FileInfo* sheet, std::string_view listName, Symbol* name
     for (Symbol* array : {names, costs, counts}) {
         if (!array)
             continue;
-        reqsymbols::freeElements(array);
-        if (n > 0 && !reqsymbols::allocElements(array, n)) {
+        freeArrayElements(array);
+        if (n > 0 && !allocArrayElements(array, n)) {
             freeCategoryTally(tally);
             return -1;
         }
@@ -677,9 +677,9 @@ int categoryTallyArrays(FileInfo* sheet, std::string_view listName, Symbol* name
     int j = 0;
     for (CategoryTally* node = tally; node; node = node->next, ++j) {
         if (costs)
-            reqsymbols::putElement(costs, j, floatValue(static_cast<float>(node->cost)));
+            putArrayElement(costs, j, floatValue(static_cast<float>(node->cost)));
         if (counts)
-            reqsymbols::putElement(counts, j, integerValue(node->count));
+            putArrayElement(counts, j, integerValue(node->count));
         if (names) {
             TypedValue name;
             if (!setTextValue(name, node->category)) {
@@ -687,7 +687,7 @@ int categoryTallyArrays(FileInfo* sheet, std::string_view listName, Symbol* name
                 freeCategoryTally(tally);
                 return -1;
             }
-            reqsymbols::putElement(names, j, name);
+            putArrayElement(names, j, name);
         }
     }
     freeCategoryTally(tally);

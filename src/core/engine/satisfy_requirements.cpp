@@ -13,6 +13,7 @@
 #include "engine/requirements.h"
 #include "engine/selection_rules.h"
 #include "engine/values.h"
+#include "foundation/game_systems.h"
 #include "foundation/host.h"
 #include "foundation/item_tools.h"
 #include "foundation/messages.h"
@@ -24,10 +25,6 @@
 #include "foundation/value_conversion.h"
 
 namespace scrivan {
-
-// From the game-system layer, whose header cannot share a source with item_tools.h.
-MasterList* findSheetMasterList(const FileInfo* sheet, std::string_view name);
-
 namespace {
 
 FieldValueSetter fieldSetter = nullptr;

@@ -1,4 +1,4 @@
-// Narrow reads of symbols, compiled apart from the sheet records.
+// Narrow reads of symbols, over the symbol table.
 #include "engine/symbol_access.h"
 
 #include "engine/symbol_table.h"

@@ -1,5 +1,5 @@
-// Narrow reads of symbols for code that also holds the sheet records: the engine's limits header
-// and the records header both name a MaxNameChars, so such code reaches symbols through here.
+// Narrow reads of symbols for the records' layer and the item code, which need a symbol's value,
+// not the symbol table's layout.
 #pragma once
 
 #include <cstddef>

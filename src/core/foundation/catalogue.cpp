@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "foundation/files.h"
-#include "foundation/game_system_bridge.h"
 #include "foundation/game_systems.h"
+#include "foundation/paths.h"
 #include "foundation/sheet_reader.h"
 #include "foundation/text.h"
 
@@ -19,7 +19,7 @@ int64_t headerReads = 0;
 
 int64_t lastWriteOf(const std::string& path) {
     std::error_code error;
-    auto time = std::filesystem::last_write_time(locateStoredFile(path), error);
+    auto time = std::filesystem::last_write_time(locateFile(path), error);
     return error ? 0 : static_cast<int64_t>(time.time_since_epoch().count());
 }
 

@@ -7,7 +7,7 @@
 #include "engine/expression.h"
 #include "engine/values.h"
 #include "foundation/files.h"
-#include "foundation/game_system_bridge.h"
+#include "foundation/paths.h"
 #include "foundation/records.h"
 #include "foundation/sheet_reader.h"
 #include "foundation/text.h"
@@ -38,15 +38,15 @@ struct ExternalPath {
 
 ExternalPath fullPathOf(const FileInfo* sheet, std::string_view fileName) {
     namespace fs = std::filesystem;
-    fs::path name = storedNameToPath(fileName);
+    fs::path name = toFsPath(fileName);
     fs::path full;
     std::error_code error;
     bool ownFolder = sheet && !sheet->path.empty() && !(sheet->flags & SheetNew) && name.is_relative();
     if (ownFolder)
-        full = storedNameToPath(sheet->path.view()).parent_path() / name;
+        full = toFsPath(sheet->path.view()).parent_path() / name;
     else
         full = fs::absolute(name, error);
-    std::string text = pathToText(full.lexically_normal());
+    std::string text = fromFsPath(full.lexically_normal());
     text = utf8Cut(text, MaxExternalPathChars);
     return {foldCase(text), text};
 }
@@ -66,7 +66,7 @@ FileInfo* sheetFor(const ExternalPath& path) {
         return nullptr;
     sheetCache.emplace(path.key, HeldSheet(nullptr, [](FileInfo*) {}));
     ++opens;
-    HeldSheet sheet = loadSheetFile(locateStoredFile(path.path));
+    HeldSheet sheet = loadSheetFile(locateFile(path.path));
     if (!sheet) {
         sheetCache.erase(path.key);
         return nullptr;

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <vector>
 
-#include "foundation/game_system_bridge.h"
 #include "foundation/records.h"
 
 namespace scrivan {

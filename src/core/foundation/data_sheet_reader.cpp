@@ -15,7 +15,7 @@
 #include "foundation/macro_char_feed.h"
 #include "foundation/macro_processor.h"
 #include "foundation/messages.h"
-#include "foundation/game_system_bridge.h"
+#include "foundation/paths.h"
 #include "foundation/host.h"
 #include "foundation/sheet_engine.h"
 #include "foundation/registry_settings.h"

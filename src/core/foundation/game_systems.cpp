@@ -12,6 +12,7 @@
 #include "foundation/files.h"
 #include "foundation/help_files.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
 #include "foundation/game_system_bridge.h"
 #include "foundation/registry_settings.h"
 #include "foundation/sheet_engine.h"
@@ -461,7 +462,7 @@ int ensureDataSheetLoaded(FileInfo* sheet, std::string_view name, bool addRefere
         return 0;
     }
     auto record = std::make_unique<FileInfo>();
-    if (!openStoredFile(record->reader, locateStoredFile(path)))
+    if (!openStoredFile(record->reader, locateFile(path)))
         return cannotOpen(fileName);
     return readAndRegister(*record, path, fileName);
 }
@@ -487,7 +488,7 @@ int loadDataSheet(std::string_view path, std::string_view fileName) {
     if (!fileName.empty() && findOpenDataSheet(fileName, &system))
         unloadFrom(*system, fileName);
     auto record = std::make_unique<FileInfo>();
-    if (!openStoredFile(record->reader, locateStoredFile(path)))
+    if (!openStoredFile(record->reader, locateFile(path)))
         return cannotOpen(fileName);
     showBusyCursor(true);
     int ok = readAndRegister(*record, path, fileNamePart(fileName.empty() ? path : fileName));

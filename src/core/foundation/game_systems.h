@@ -91,13 +91,6 @@ int pushDefinitionsToOpenSheets(std::string_view gameSystemName, const Definitio
 
 // ---- sorting
 
-enum ListSortKind : int {
-    SortByName = 0,
-    SortByCost = 1,
-    SortByClass = 2,
-    SortByCategory = 3,
-};
-
 // Sorts the chain by the kind (ties by name), each sublist without "addwholelist" by its own kind,
 // and renumbers the positions. With duplicate removal and sorting by name, of the items that share
 // a name (without case) only those of the highest priority stay.

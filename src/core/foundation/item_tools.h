@@ -21,14 +21,6 @@ constexpr uint32_t ItemValueSet = 1u << 1;
 // The display text of a lookup-array level holds at most this many characters.
 constexpr size_t MaxLevelTextChars = 127;
 
-// The sort kinds of compareItemsByKind.
-enum ItemSortKind : int {
-    SortByName = 0,
-    SortByCost = 1,
-    SortByClass = 2,
-    SortByCategory = 3,
-};
-
 // ---- walking
 
 // What a visitor of walkItemTree asks for next.

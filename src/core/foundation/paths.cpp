@@ -155,6 +155,13 @@ void setProgramDirectory(std::string folder) { programFolder = std::move(folder)
 const std::string& sourceDirectory() { return sourceFolder ? *sourceFolder : programFolder; }
 void setSourceDirectory(std::string folder) { sourceFolder = std::move(folder); }
 
+std::string sourceFilePath(std::string_view fileName) {
+    const std::string& folder = sourceDirectory();
+    if (folder.empty())
+        return std::string(fileName);
+    return fromFsPath(toFsPath(folder) / toFsPath(fileName));
+}
+
 std::string getTempFolder() {
     fs::path existing = locateFile(fromFsPath(toFsPath(sourceDirectory()) / toFsPath(TempFolderName)));
     std::error_code error;

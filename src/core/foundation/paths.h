@@ -51,6 +51,8 @@ void setProgramDirectory(std::string folder);
 // The data folder (setting "Source Directory"); the program directory until the start-up sets it.
 const std::string& sourceDirectory();
 void setSourceDirectory(std::string folder);
+// The file of that name in the source directory (the name itself while there is none).
+std::string sourceFilePath(std::string_view fileName);
 
 // The source directory's "temp" folder, created when missing.
 std::string getTempFolder();

@@ -1,5 +1,5 @@
-// The engine calls of the sheet readers and writer, in a header that needs none of the engine's
-// own headers (their limits share names with the records' limits).
+// The engine calls of the sheet readers and writer: the few entry points they use, so that the
+// readers need none of the engine's own headers.
 #pragma once
 
 #include <string>

@@ -165,6 +165,13 @@ constexpr uint32_t ItemInheritOpts = 1u << 25;
 constexpr int ItemSortShift = 26;  // 4 bits: 0 name, 1 cost, 2 class, 3 category
 constexpr uint32_t ItemSetListCost = 1u << 30;
 constexpr uint32_t ItemChildCostsSeparate = 1u << 31;
+// The sort kinds, as a sublist's ItemSortShift bits and a master list's "sort" hold them.
+enum ItemSortKind : int {
+    SortByName = 0,
+    SortByCost = 1,
+    SortByClass = 2,
+    SortByCategory = 3,
+};
 // ListItem::flags2 (second word)
 constexpr uint32_t ItemAddWholeList = 1u << 2;
 constexpr uint32_t ItemDeleteAuto = 1u << 3;
