@@ -32,6 +32,34 @@ TEST_F(GameSystems, TheEmptyNameGivesTheDefaultRecordAndRegistrationWritesANameO
     EXPECT_EQ(findMasterList(testland(), "weapons"), nullptr);
 }
 
+// A record holds a name up to a zero byte and cut to its room; looking the same name up again must
+// find that record, not make a second one that answers to the same name.
+TEST_F(GameSystems, ANameFindsTheRecordItMadeWhateverTheRecordCutFromIt) {
+    GameSystem*& list = allGameSystems();
+    GameSystem* plain = getGameSystem("Testland", list);
+    EXPECT_EQ(getGameSystem(std::string_view("Testland\0\0junk", 14), list), plain);
+    registerGameSystem(std::string_view("TESTLAND\0", 9));
+    EXPECT_FALSE(store.read("GameSystems", "system0").has_value());
+    std::string wide;
+    for (int i = 0; i < 23; ++i)
+        wide += "\xC3\xA9";  // 23 characters in 46 bytes
+    GameSystem* first = getGameSystem(wide, list);
+    EXPECT_EQ(getGameSystem(wide, list), first);
+    int count = 0;
+    for (GameSystem* system = list; system; system = system->next)
+        ++count;
+    EXPECT_EQ(count, 2);
+
+    // A data sheet whose name holds a zero byte loads into that record and unloads from it.
+    std::string text = fixtureText("base.mds");
+    std::string_view shadowed("gamesystem \"Testland\0more\"", 26);
+    text.replace(text.find("gamesystem Testland"), 19, shadowed);
+    writePacked("shadow.mds", text);
+    ASSERT_EQ(load("shadow.mds"), 1) << allMessages();
+    EXPECT_EQ(findOpenDataSheet("shadow.mds", nullptr), plain->dataSheets);
+    EXPECT_EQ(unloadDataSheet("Testland", "shadow.mds"), 1);
+}
+
 TEST_F(GameSystems, StartUpLoadsTheListedDataSheetsUpToTheFirstEmptyValue) {
     install("base.mds");
     install("extra.mds");

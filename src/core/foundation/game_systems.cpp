@@ -90,7 +90,13 @@ int unloadFrom(GameSystem& system, std::string_view fileName) {
     return 1;
 }
 
+// A name as a record holds it (up to a zero byte, cut to the record's room): looked up in that form, a
+// name finds the record it made instead of making another that shadows the first under the same name.
+GameSystemText heldName(std::string_view name) { return GameSystemText(name); }
+
 GameSystem* findGameSystem(std::string_view name) {
+    GameSystemText held = heldName(name);
+    name = held.view();
     for (GameSystem* system = gameSystemList; system; system = system->next)
         if (equalsNoCase(system->name.view(), name))
             return system;
@@ -310,6 +316,8 @@ SymbolTable* makeGameSystemTable(GameSystem& system, std::string_view name) {
 }
 
 GameSystem* getGameSystem(std::string_view name, GameSystem*& list) {
+    GameSystemText held = heldName(name);
+    name = held.view();
     if (name.empty())
         return &defaultRecord();
     for (GameSystem* system = list; system; system = system->next) {
@@ -337,6 +345,8 @@ GameSystem* getGameSystem(std::string_view name, GameSystem*& list) {
 }
 
 void registerGameSystem(std::string_view name) {
+    GameSystemText held = heldName(name);
+    name = held.view();
     if (name.empty() || findGameSystem(name))
         return;
     std::unique_ptr<ProgramKey> key = openProgramKey();
