@@ -20,11 +20,11 @@
 #include "foundation/block_container.h"
 #include "foundation/data_sheet_dump.h"
 #include "foundation/data_sheet_reader.h"
-#include "foundation/game_system_bridge.h"
 #include "foundation/game_system_records.h"
 #include "foundation/game_systems.h"
 #include "foundation/host.h"
 #include "foundation/message_style.h"
+#include "foundation/paths.h"
 #include "foundation/records.h"
 #include "foundation/settings.h"
 #include "foundation/sheet_read_support.h"
@@ -98,7 +98,7 @@ struct Setup {
         setHost(&host);
         setInterruptPoll(budgetSpent);
         setSettingsStore(&store);
-        useSourceDirectory(folder.dir.string());
+        setSourceDirectory(folder.dir.string());
         installGameSystemHooks();
         basePath = (folder.dir / "base.cds").string();
         writeFile(basePath, packBlocks(BaseSheet));
