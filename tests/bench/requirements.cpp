@@ -117,6 +117,26 @@ void runRuleSet(benchmark::State& state, RuleWorld& world) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same walk with the caches emptied before each pass, as when a list is opened once: both sizes
+// then start from memory, and the ratio shows the work rather than which size fits the cache.
+void BM_AllRulesCold(benchmark::State& state) {
+    RuleWorld world(static_cast<int>(state.range(0)));
+    addAllKinds(world);
+    std::unique_ptr<ActiveRuleSet> rules = buildActiveRules(&world.sheet, "Skills");
+    std::vector<char> evict(64u << 20);
+    int shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 0; i < evict.size(); i += 64)
+            evict[i] = static_cast<char>(evict[i] + 1);
+        benchmark::ClobberMemory();
+        state.ResumeTiming();
+        shown = applyRules(*rules, world.master->items);
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["shown"] = shown;
+}
+
 void BM_AllRules(benchmark::State& state) {
     RuleWorld world(static_cast<int>(state.range(0)));
     addAllKinds(world);
@@ -168,6 +188,7 @@ void BM_CollectUnsatisfied(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AllRules)->Arg(5000)->Arg(20000)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllRulesCold)->Arg(5000)->Arg(20000)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListRules)->Arg(5000)->Arg(20000)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DuplicatesOnly)->Arg(5000)->Arg(20000)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectUnsatisfied)->Arg(1000)->Arg(4000)->Repetitions(5)->Unit(benchmark::kMillisecond);
@@ -191,6 +212,7 @@ public:
         ConsoleReporter::Finalize();
         std::printf("\nlarge / small (4x the items; linear is 4):\n");
         const std::pair<const char*, const char*> pairs[] = {{"BM_AllRules/20000", "BM_AllRules/5000"},
+                                                             {"BM_AllRulesCold/20000", "BM_AllRulesCold/5000"},
                                                              {"BM_ListRules/20000", "BM_ListRules/5000"},
                                                              {"BM_DuplicatesOnly/20000", "BM_DuplicatesOnly/5000"},
                                                              {"BM_CollectUnsatisfied/4000", "BM_CollectUnsatisfied/1000"}};
