@@ -957,7 +957,12 @@ void forgetItemEffects(ListItem* item) {
     if (!item)
         return;
     item->flags2 &= ~ItemEffectsApplied;
-    itemStates.erase(item);
+    // The record itself stays while the item lives: a string level points into it.
+    auto found = itemStates.find(item);
+    if (found != itemStates.end()) {
+        found->second.boundText.clear();
+        found->second.hasBoundText = false;
+    }
 }
 
 // ---- installation
@@ -1021,6 +1026,10 @@ int setLevelForCosts(FileInfo* sheet, ListWindow* list, ListItem* item, const st
 }  // namespace
 
 void installItemValueEngine() {
+    setItemReleaseHook([](const ListItem* item) {
+        if (!itemStates.empty())
+            itemStates.erase(item);
+    });
     SheetReadHooks& hooks = sheetReadHooks();
     hooks.setItemLevel = readItemLevel;
     hooks.recheckItem = [](FileInfo& sheet, ListItem& item) { recheckItem(&sheet, &item); };

@@ -65,6 +65,12 @@ void stampCreated(FileInfo& sheet) {
 
 // ---- items and options
 
+namespace {
+ItemReleaseHook theItemReleaseHook = nullptr;
+}  // namespace
+
+void setItemReleaseHook(ItemReleaseHook hook) { theItemReleaseHook = hook; }
+
 void freeItemContents(ListItem* item, bool withChildren) {
     if (!item)
         return;
@@ -88,6 +94,8 @@ void freeItem(ListItem* item, bool withChildren) {
     if (!item)
         return;
     freeItemContents(item, withChildren);
+    if (theItemReleaseHook)
+        theItemReleaseHook(item);
     delete item;
 }
 

@@ -28,6 +28,10 @@ void stampCreated(FileInfo& sheet);
 // Frees every text, the options and the alternate formats of the item; its children (with their
 // own children) only for a sublist and only when asked.
 void freeItemContents(ListItem* item, bool withChildren);
+// Layers that keep records beside an item (the item value engine) register how they drop them; the
+// hook runs for every item before its record goes, so no record outlives its item.
+using ItemReleaseHook = void (*)(const ListItem* item);
+void setItemReleaseHook(ItemReleaseHook hook);
 // freeItemContents, then the record.
 void freeItem(ListItem* item, bool withChildren);
 // Frees a chain of items (each with its children) by walking `next`.
