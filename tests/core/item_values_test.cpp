@@ -277,6 +277,21 @@ TEST(ItemValues, FormulasThatDoNotCompileAreReportedAndChangeNothing) {
     }
 }
 
+// The engine's side records of items go with the items: opening and closing a sheet again and again
+// leaves none behind.
+TEST(ItemValues, FreedItemsLeaveNoRecordBehind) {
+    test::ScriptedHost host;
+    std::string text = test::itemFixture("sample.chr.txt");
+    test::readEngineSheet(text).reset();  // installs the engine
+    size_t before = itemValueRecordCount();
+    for (int i = 0; i < 3; ++i) {
+        EngineSheet sheet = test::readEngineSheet(text);
+        ASSERT_TRUE(sheet);
+        EXPECT_GT(itemValueRecordCount(), before);
+    }
+    EXPECT_EQ(itemValueRecordCount(), before);
+}
+
 // With the engine installed, an item's requirements include its own check expressions.
 TEST(ItemValues, RequirementsRunTheItemsOwnChecks) {
     test::ScriptedHost host;

@@ -965,6 +965,8 @@ void forgetItemEffects(ListItem* item) {
     }
 }
 
+size_t itemValueRecordCount() { return itemStates.size(); }
+
 // ---- installation
 
 ItemDisplayHooks setItemDisplayHooks(const ItemDisplayHooks& hooks) {

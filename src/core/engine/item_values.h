@@ -91,6 +91,8 @@ void applyItemAdjustments(FileInfo* sheet, ListWindow* list, ListItem* item, boo
                           float cost, bool quiet);
 // Forgets what the engine keeps for an item whose effects were removed and that is being freed.
 void forgetItemEffects(ListItem* item);
+// How many items the engine keeps a side record for (applied effects, bound text, a text level).
+size_t itemValueRecordCount();
 
 // Services of the interface that the engine calls; each may be null (its step does nothing).
 struct ItemDisplayHooks {
