@@ -3,11 +3,10 @@
 // (linear: 4).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/size_ratio.h"
 #include "engine/item_values.h"
 #include "engine/list_item_edit.h"
 #include "engine/requirement_check.h"
@@ -115,38 +114,11 @@ void BM_AddAndDeleteWithAutoItems(benchmark::State& state) {
 BENCHMARK(BM_CheckAllRequirements)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddAndDeleteWithAutoItems)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
-// Prints the runs as usual and, at the end, each large run's time with its ratio to the small run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nlarge / small (4x the items; linear is 4):\n");
-        const std::pair<const char*, const char*> pairs[] = {
-            {"BM_CheckAllRequirements/4000", "BM_CheckAllRequirements/1000"},
-            {"BM_AddAndDeleteWithAutoItems/4000", "BM_AddAndDeleteWithAutoItems/1000"}};
-        for (const auto& [large, small] : pairs) {
-            double ratio = times_[small] > 0 ? times_[large] / times_[small] : 0.0;
-            std::printf("  %-36s %10.3f  ratio %.2f\n", large, times_[large], ratio);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 }  // namespace scrivan
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    scrivan::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return scrivan::bench::runWithSizeRatios(argc, argv,
+                                             {{"BM_CheckAllRequirements/4000", "BM_CheckAllRequirements/1000"},
+                                              {"BM_AddAndDeleteWithAutoItems/4000", "BM_AddAndDeleteWithAutoItems/1000"}});
 }

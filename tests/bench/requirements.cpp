@@ -4,13 +4,11 @@
 // is printed at the end (linear: 4).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/size_ratio.h"
 #include "engine/requirement_eval.h"
 #include "engine/selection_rules.h"
 #include "engine/symbol_table.h"
@@ -193,46 +191,14 @@ BENCHMARK(BM_ListRules)->Arg(5000)->Arg(20000)->Repetitions(5)->Unit(benchmark::
 BENCHMARK(BM_DuplicatesOnly)->Arg(5000)->Arg(20000)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollectUnsatisfied)->Arg(1000)->Arg(4000)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
-// The console report, then the time of each benchmark's large size over its small one.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        // The fastest repetition of each: a run slowed by other work on the machine does not
-        // decide the ratio.
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) {
-                std::string name = run.run_name.function_name + "/" + run.run_name.args;
-                auto [at, fresh] = times_.try_emplace(name, run.GetAdjustedRealTime());
-                if (!fresh)
-                    at->second = std::min(at->second, run.GetAdjustedRealTime());
-            }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nlarge / small (4x the items; linear is 4):\n");
-        const std::pair<const char*, const char*> pairs[] = {{"BM_AllRules/20000", "BM_AllRules/5000"},
-                                                             {"BM_AllRulesCold/20000", "BM_AllRulesCold/5000"},
-                                                             {"BM_ListRules/20000", "BM_ListRules/5000"},
-                                                             {"BM_DuplicatesOnly/20000", "BM_DuplicatesOnly/5000"},
-                                                             {"BM_CollectUnsatisfied/4000", "BM_CollectUnsatisfied/1000"}};
-        for (const auto& [large, small] : pairs) {
-            double ratio = times_[small] > 0 ? times_[large] / times_[small] : 0.0;
-            std::printf("  %-28s %8.3f ms  ratio %.2f\n", large, times_[large], ratio);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 }  // namespace scrivan
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    scrivan::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return scrivan::bench::runWithSizeRatios(argc, argv,
+                                             {{"BM_AllRules/20000", "BM_AllRules/5000"},
+                                              {"BM_AllRulesCold/20000", "BM_AllRulesCold/5000"},
+                                              {"BM_ListRules/20000", "BM_ListRules/5000"},
+                                              {"BM_DuplicatesOnly/20000", "BM_DuplicatesOnly/5000"},
+                                              {"BM_CollectUnsatisfied/4000", "BM_CollectUnsatisfied/1000"}});
 }

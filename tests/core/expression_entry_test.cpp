@@ -2,15 +2,13 @@
 // failed expression, bounded nesting of evaluations, the user interrupt, and scrivan-tool eval.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <memory>
 
 #include "engine/interpreter.h"
 #include "foundation/message_style.h"
 #include "expression_test_support.h"
 #include "support/scripted_host.h"
+#include "support/tool_run.h"
 
 namespace scrivan::test {
 namespace {
@@ -167,18 +165,9 @@ TEST_F(Entry, TheUserInterruptAsksAndAbortsOnYes) {
     setInterruptPoll(previous);
 }
 
-#ifdef SCRIVAN_TOOL
+#if defined(SCRIVAN_TOOL) && !defined(_WIN32)
 std::string runTool(const std::string& arguments, int* status) {
-    std::string output;
-    FILE* pipe = popen((std::string(SCRIVAN_TOOL) + " eval " + arguments + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[256];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    int raw = pclose(pipe);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
+    return test::runScrivanTool("eval " + arguments, status);
 }
 
 TEST(ToolEval, PrintsOneLinePerFormula) {

@@ -11,6 +11,7 @@
 #include "foundation/item_tools.h"
 #include "foundation/numbers.h"
 #include "foundation/records.h"
+#include "owned_item.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {
@@ -34,9 +35,7 @@ ItemOption* addOption(ListItem& item, int kind, const std::string& value, const 
     return option;
 }
 
-struct OwnedItem : ListItem {
-    ~OwnedItem() { freeOptionList(options); }
-};
+using test::OwnedItem;
 
 TEST(Fractions, ParseTheNotation) {
     struct Case {

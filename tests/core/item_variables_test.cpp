@@ -14,30 +14,15 @@
 #include "foundation/item_tools.h"
 #include "foundation/records.h"
 #include "foundation/sheet_lookup.h"
+#include "owned_item.h"
 #include "support/scripted_host.h"
+#include "support/tool_run.h"
 
-#if !defined(_WIN32)
-#include <sys/wait.h>
-#endif
 
 namespace scrivan {
 namespace {
 
-struct OwnedItem : ListItem {
-    ~OwnedItem() { freeOptionList(options); }
-
-    ItemOption* add(const std::string& name, const std::string& value, int kind = OptionText) {
-        auto* option = new ItemOption;
-        option->name = name;
-        option->value = value;
-        option->kind = kind;
-        ItemOption** tail = &options;
-        while (*tail)
-            tail = &(*tail)->next;
-        *tail = option;
-        return option;
-    }
-};
+using test::OwnedItem;
 
 std::string describe(const TypedValue& v) {
     switch (v.type) {
@@ -300,19 +285,7 @@ TEST_F(ItemVariableTest, BracketsNestAndRestoreTheOuterItem) {
 }
 
 #if defined(SCRIVAN_TOOL) && defined(SCRIVAN_FIXTURES) && !defined(_WIN32)
-// Runs scrivan-tool with the arguments; the output, and the exit status through the pointer.
-std::string runTool(const std::string& arguments, int* status) {
-    std::string output;
-    FILE* pipe = popen((std::string(SCRIVAN_TOOL) + " " + arguments + " 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[256];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    int raw = pclose(pipe);
-    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
-}
+std::string runTool(const std::string& arguments, int* status) { return test::runScrivanTool(arguments, status); }
 
 TEST(ToolEvalSheet, FormulasReadTheChosenItem) {
     std::string stored = ::testing::TempDir() + "hero_eval.chr";

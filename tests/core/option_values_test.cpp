@@ -13,6 +13,7 @@
 #include "engine/values.h"
 #include "foundation/item_tools.h"
 #include "foundation/records.h"
+#include "owned_item.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {
@@ -22,21 +23,7 @@ const std::string Half = "\xC2\xBD";
 const std::string Quarter = "\xC2\xBC";
 const std::string ThreeQuarters = "\xC2\xBE";
 
-struct OwnedItem : ListItem {
-    ~OwnedItem() { freeOptionList(options); }
-
-    ItemOption* add(const std::string& name, const std::string& value, int kind = OptionText) {
-        auto* option = new ItemOption;
-        option->name = name;
-        option->value = value;
-        option->kind = kind;
-        ItemOption** tail = &options;
-        while (*tail)
-            tail = &(*tail)->next;
-        *tail = option;
-        return option;
-    }
-};
+using test::OwnedItem;
 
 struct DecodedValue {
     int result = 0;

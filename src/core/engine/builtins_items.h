@@ -13,7 +13,7 @@ struct ListItem;
 struct Symbol;
 struct SymbolTable;
 
-// A list specification's list name keeps this many characters; texts that built-ins make, more.
+// A list name given to a built-in keeps this many characters; texts that built-ins make, more.
 constexpr size_t MaxListSpecNameChars = 31;
 constexpr size_t MaxConditionOptionChars = 127;
 constexpr size_t ItemInfoRoom = 128;

@@ -54,7 +54,10 @@ SymbolHandle symbolHandle(const Symbol* symbol) { return symbol ? symbol->handle
 
 Symbol* symbolOfHandle(SymbolHandle handle) { return handle ? symbolFromHandle(handle) : nullptr; }
 
-std::string variableSnapshot(SymbolTable* table) {
+namespace {
+
+// The table's variables, sorted without case.
+std::vector<const Symbol*> sortedVariables(SymbolTable* table) {
     std::vector<const Symbol*> variables;
     if (table)
         table->forEach([&](const Symbol* symbol) {
@@ -63,6 +66,13 @@ std::string variableSnapshot(SymbolTable* table) {
         });
     std::sort(variables.begin(), variables.end(),
               [](const Symbol* a, const Symbol* b) { return a->sortKey < b->sortKey; });
+    return variables;
+}
+
+}  // namespace
+
+std::string variableSnapshot(SymbolTable* table) {
+    std::vector<const Symbol*> variables = sortedVariables(table);
     std::string out;
     for (const Symbol* symbol : variables) {
         out += symbol->name;
@@ -78,14 +88,7 @@ std::string variableSnapshot(SymbolTable* table) {
 }
 
 std::string dumpVariableValues(SymbolTable* table) {
-    std::vector<const Symbol*> variables;
-    if (table)
-        table->forEach([&](const Symbol* symbol) {
-            if (symbol->isVariable())
-                variables.push_back(symbol);
-        });
-    std::sort(variables.begin(), variables.end(),
-              [](const Symbol* a, const Symbol* b) { return a->sortKey < b->sortKey; });
+    std::vector<const Symbol*> variables = sortedVariables(table);
     std::string out;
     for (const Symbol* symbol : variables) {
         TypedValue v = symbolValue(symbol);
