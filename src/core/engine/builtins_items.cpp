@@ -114,7 +114,7 @@ int countInOrder(ListItem* chain) {
 }
 
 ListItem* sheetListItems(FileInfo* sheet, std::string_view name, bool* found) {
-    ListWindow* list = sheet ? findList(sheet, utf8Cut(name, MaxListSpecNameChars)) : nullptr;
+    ListWindow* list = sheet ? findList(sheet, utf8Cut(name, MaxListArgumentNameChars)) : nullptr;
     *found = list != nullptr;
     return list ? list->items : nullptr;
 }
@@ -384,35 +384,35 @@ int builtinIncategory(BuiltinCall& call) {
 
 // ---- lists
 
-struct ListSpec {
+struct ListArgument {
     ListItem* chain = nullptr;
     bool found = false;
     std::string condition;
 };
 
-ListSpec readListSpec(BuiltinCall& call, int i) {
-    ListSpec spec;
+ListArgument readListArgument(BuiltinCall& call, int i) {
+    ListArgument target;
     std::string_view text;
     if (builtins::textArgument(call, i, &text) != ErrNone)
-        return spec;
+        return target;
     size_t colon = text.find(':');
     std::string name(text.substr(0, colon));
     if (colon != std::string_view::npos)
-        spec.condition = std::string(text.substr(colon + 1));
-    spec.chain = sheetListItems(sheetOf(call), name, &spec.found);
-    return spec;
+        target.condition = std::string(text.substr(colon + 1));
+    target.chain = sheetListItems(sheetOf(call), name, &target.found);
+    return target;
 }
 
 // Calls visit(item, value) for each item of the list in order that meets the condition and has
 // the item variable.
 template <class Visit>
-void forMatchingItems(BuiltinCall& call, const ListSpec& spec, std::string_view variable, Visit visit) {
+void forMatchingItems(BuiltinCall& call, const ListArgument& target, std::string_view variable, Visit visit) {
     ListItem* context = builtinItem(call.table);
     std::string name(variable);
-    walkItemTree(spec.chain, [&](ListItem* item) {
+    walkItemTree(target.chain, [&](ListItem* item) {
         if (item->isSublist())
             return ItemWalk::Continue;
-        if (!spec.condition.empty() && !itemMatchesCondition(context, item, spec.condition))
+        if (!target.condition.empty() && !itemMatchesCondition(context, item, target.condition))
             return ItemWalk::Continue;
         TypedValue value = integerValue(0);
         if (getItemVariable(item, name, &value))
@@ -437,13 +437,13 @@ int builtinListentries(BuiltinCall& call) {
 
 template <class Accumulate>
 int countOrTotal(BuiltinCall& call, Accumulate accumulate) {
-    ListSpec spec = readListSpec(call, 0);
+    ListArgument target = readListArgument(call, 0);
     std::string_view variable;
-    if (!spec.found || builtins::textArgument(call, 3, &variable) != ErrNone)
+    if (!target.found || builtins::textArgument(call, 3, &variable) != ErrNone)
         return ErrNone;
     TypedValue wanted = call.args[1];
     int comparison = valueToInt(call.args[2]);
-    forMatchingItems(call, spec, variable, [&](ListItem* item, const TypedValue& value) {
+    forMatchingItems(call, target, variable, [&](ListItem* item, const TypedValue& value) {
         if (comparesAs(value, wanted, comparison))
             accumulate(item);
     });
@@ -465,11 +465,11 @@ int builtinTotalitems(BuiltinCall& call) {
 }
 
 int builtinTotalitemvalues(BuiltinCall& call) {
-    ListSpec spec = readListSpec(call, 0);
+    ListArgument target = readListArgument(call, 0);
     std::string_view variable;
     double total = 0;
-    if (spec.found && builtins::textArgument(call, 1, &variable) == ErrNone)
-        forMatchingItems(call, spec, variable, [&](ListItem*, const TypedValue& value) {
+    if (target.found && builtins::textArgument(call, 1, &variable) == ErrNone)
+        forMatchingItems(call, target, variable, [&](ListItem*, const TypedValue& value) {
             total += value.type == TypeString ? textToDouble(textOf(value)) : valueToDouble(value);
         });
     call.result = floatValue(static_cast<float>(total));
@@ -477,16 +477,16 @@ int builtinTotalitemvalues(BuiltinCall& call) {
 }
 
 int builtinFinditemvalue(BuiltinCall& call) {
-    ListSpec spec = readListSpec(call, 0);
+    ListArgument target = readListArgument(call, 0);
     std::string_view mode, variable;
-    if (!spec.found || builtins::textArgument(call, 1, &mode) != ErrNone ||
+    if (!target.found || builtins::textArgument(call, 1, &mode) != ErrNone ||
         builtins::textArgument(call, 2, &variable) != ErrNone)
         return ErrNone;
     int keep = equalsNoCase(mode, "max") ? 1 : (equalsNoCase(mode, "min") ? -1 : 0);
     bool any = false;
     std::string bestText;
     TypedValue best = integerValue(0);
-    forMatchingItems(call, spec, variable, [&](ListItem*, const TypedValue& value) {
+    forMatchingItems(call, target, variable, [&](ListItem*, const TypedValue& value) {
         if (any && (keep == 0 || compareValues(value, best) != keep))
             return;
         best = value;

@@ -14,7 +14,7 @@ struct Symbol;
 struct SymbolTable;
 
 // A list name given to a built-in keeps this many characters; texts that built-ins make, more.
-constexpr size_t MaxListSpecNameChars = 31;
+constexpr size_t MaxListArgumentNameChars = 31;
 constexpr size_t MaxConditionOptionChars = 127;
 constexpr size_t ItemInfoRoom = 128;
 constexpr size_t MaxListedOptionChars = 255;
