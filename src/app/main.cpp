@@ -1,12 +1,12 @@
 // The scrivan program: installs the Qt host and the settings store, and opens the main window.
 #include <QApplication>
 
-#include "foundation/host.h"
-#include "foundation/paths.h"
-#include "foundation/settings.h"
-#include "platform/qsettings_store.h"
-#include "platform/qt_host.h"
-#include "shell/frame_window.h"
+#include "base/host.h"
+#include "base/settings.h"
+#include "files/paths.h"
+#include "gui/platform/qsettings_store.h"
+#include "gui/platform/qt_host.h"
+#include "gui/shell/frame_window.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <fstream>
 
-#include "foundation/files.h"
-#include "foundation/registry_settings.h"
-#include "foundation/settings.h"
+#include "base/registry_settings.h"
+#include "base/settings.h"
+#include "files/files.h"
 
 namespace scrivan::tool {
 

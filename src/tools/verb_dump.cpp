@@ -4,13 +4,13 @@
 // from DIR) and its game systems' contents printed. With DIR a sheet's data sheets come from there.
 #include <cstdio>
 
-#include "engine/item_symbols.h"
-#include "engine/core_services.h"
-#include "foundation/data_sheet_dump.h"
-#include "foundation/game_systems.h"
-#include "foundation/paths.h"
-#include "foundation/sheet_dump.h"
-#include "foundation/sheet_reader.h"
+#include "core_services.h"
+#include "files/paths.h"
+#include "gamesystem/data_sheet_dump.h"
+#include "gamesystem/game_systems.h"
+#include "items/item_symbols.h"
+#include "sheet/sheet_dump.h"
+#include "sheet/sheet_reader.h"
 #include "tool_verbs.h"
 
 namespace scrivan::tool {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/expression.h"
-#include "engine/core_services.h"
-#include "engine/item_variables.h"
-#include "engine/values.h"
-#include "foundation/sheet_engine.h"
-#include "foundation/sheet_lookup.h"
-#include "foundation/sheet_reader.h"
+#include "core_services.h"
+#include "formula/expression.h"
+#include "formula/values.h"
+#include "items/item_variables.h"
+#include "sheet/sheet_engine.h"
+#include "sheet/sheet_lookup.h"
+#include "sheet/sheet_reader.h"
 #include "tool_verbs.h"
 
 namespace scrivan::tool {

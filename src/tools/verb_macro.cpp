@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/host.h"
-#include "foundation/macro_char_feed.h"
-#include "foundation/macro_processor.h"
-#include "foundation/message_style.h"
-#include "foundation/paths.h"
+#include "base/host.h"
+#include "base/message_style.h"
+#include "files/paths.h"
+#include "macros/macro_char_feed.h"
+#include "macros/macro_processor.h"
 #include "tool_verbs.h"
 
 namespace scrivan::tool {

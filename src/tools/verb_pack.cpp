@@ -1,7 +1,7 @@
 // scrivan-tool pack IN OUT: stores a text file (the payload, as it stands) in the block container.
 #include <cstdio>
 
-#include "foundation/block_container.h"
+#include "format/block_container.h"
 #include "pack_file_io.h"
 #include "tool_verbs.h"
 

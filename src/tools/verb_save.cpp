@@ -2,8 +2,8 @@
 // in the chosen token form (through the same writer and safe replacement as the program's Save).
 #include <cstdio>
 
-#include "foundation/sheet_reader.h"
-#include "foundation/sheet_writer.h"
+#include "sheet/sheet_reader.h"
+#include "sheet/sheet_writer.h"
 #include "tool_verbs.h"
 
 namespace scrivan::tool {

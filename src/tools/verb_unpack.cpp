@@ -1,7 +1,7 @@
 // scrivan-tool unpack IN OUT: writes the payload of a stored container back out.
 #include <cstdio>
 
-#include "foundation/stored_file_reader.h"
+#include "format/stored_file_reader.h"
 #include "pack_file_io.h"
 #include "tool_verbs.h"
 

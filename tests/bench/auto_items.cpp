@@ -7,13 +7,13 @@
 #include <string>
 
 #include "bench/size_ratio.h"
-#include "engine/item_values.h"
-#include "engine/list_item_edit.h"
-#include "engine/requirement_check.h"
-#include "foundation/game_system_records.h"
-#include "foundation/records.h"
-#include "foundation/sheet_engine.h"
-#include "foundation/sheet_records.h"
+#include "items/item_values.h"
+#include "rules/list_item_edit.h"
+#include "rules/requirement_check.h"
+#include "sheet/game_system_records.h"
+#include "sheet/records.h"
+#include "sheet/sheet_engine.h"
+#include "sheet/sheet_records.h"
 
 namespace scrivan {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/block_container.h"
-#include "foundation/data_sheet_reader.h"
-#include "foundation/game_systems.h"
+#include "format/block_container.h"
+#include "gamesystem/data_sheet_reader.h"
+#include "gamesystem/game_systems.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/dependencies.h"
-#include "engine/expression.h"
-#include "engine/expression_compiler.h"
-#include "engine/interpreter.h"
-#include "engine/symbol_table.h"
-#include "engine/values.h"
+#include "formula/dependencies.h"
+#include "formula/expression.h"
+#include "formula/expression_compiler.h"
+#include "formula/interpreter.h"
+#include "formula/symbol_table.h"
+#include "formula/values.h"
 
 #ifdef SCRIVAN_BENCH_LUA
 extern "C" {

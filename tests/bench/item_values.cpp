@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/dependencies.h"
-#include "engine/item_values.h"
-#include "foundation/block_container.h"
-#include "foundation/item_tools.h"
-#include "foundation/records.h"
-#include "foundation/sheet_reader.h"
-#include "foundation/sheet_lookup.h"
-#include "foundation/sheet_read_support.h"
+#include "format/block_container.h"
+#include "formula/dependencies.h"
+#include "items/item_values.h"
+#include "sheet/item_tools.h"
+#include "sheet/records.h"
+#include "sheet/sheet_lookup.h"
+#include "sheet/sheet_read_support.h"
+#include "sheet/sheet_reader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "foundation/macro_processor.h"
+#include "macros/macro_processor.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "bench/size_ratio.h"
-#include "engine/requirement_eval.h"
-#include "engine/selection_rules.h"
-#include "engine/symbol_table.h"
-#include "foundation/game_system_records.h"
-#include "foundation/records.h"
-#include "foundation/sheet_records.h"
+#include "formula/symbol_table.h"
+#include "rules/requirement_eval.h"
+#include "rules/selection_rules.h"
+#include "sheet/game_system_records.h"
+#include "sheet/records.h"
+#include "sheet/sheet_records.h"
 
 namespace scrivan {
 namespace {

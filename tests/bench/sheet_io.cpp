@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/block_container.h"
-#include "foundation/host.h"
-#include "foundation/records.h"
-#include "foundation/sheet_reader.h"
-#include "foundation/sheet_writer.h"
-#include "foundation/stored_file_reader.h"
+#include "base/host.h"
+#include "format/block_container.h"
+#include "format/stored_file_reader.h"
+#include "sheet/records.h"
+#include "sheet/sheet_reader.h"
+#include "sheet/sheet_writer.h"
 
 namespace scrivan {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/file_token_writer.h"
-#include "foundation/file_tokenizer.h"
+#include "format/file_token_writer.h"
+#include "format/file_tokenizer.h"
 
 namespace scrivan {
 namespace {

@@ -1,12 +1,12 @@
 // Adjustment texts applied and removed, and category bonuses reaching present and later items.
 #include <gtest/gtest.h>
 
-#include "engine/adjustments.h"
-#include "engine/item_symbols.h"
-#include "engine/item_values.h"
-#include "engine/values.h"
-#include "foundation/value_conversion.h"
+#include "formula/value_conversion.h"
+#include "formula/values.h"
 #include "item_values_test_support.h"
+#include "items/adjustments.h"
+#include "items/item_symbols.h"
+#include "items/item_values.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "auto_items_test_support.h"
-#include "engine/auto_items.h"
-#include "engine/list_item_edit.h"
-#include "engine/values.h"
-#include "foundation/item_tools.h"
-#include "foundation/random.h"
-#include "foundation/sheet_lookup.h"
-#include "foundation/sheet_records.h"
-#include "foundation/value_conversion.h"
+#include "base/random.h"
+#include "formula/value_conversion.h"
+#include "formula/values.h"
+#include "rules/auto_items.h"
+#include "rules/list_item_edit.h"
+#include "sheet/item_tools.h"
+#include "sheet/sheet_lookup.h"
+#include "sheet/sheet_records.h"
 
 namespace scrivan::test {
 namespace {

@@ -7,20 +7,20 @@
 #include <iterator>
 #include <vector>
 
-#include "engine/item_symbols.h"
-#include "engine/list_item_edit.h"
-#include "engine/symbol_table.h"
-#include "engine/values.h"
-#include "foundation/block_container.h"
-#include "foundation/game_system_records.h"
-#include "foundation/game_systems.h"
-#include "foundation/item_tools.h"
-#include "foundation/paths.h"
-#include "foundation/random.h"
-#include "foundation/numbers.h"
-#include "foundation/sheet_lookup.h"
-#include "foundation/text.h"
-#include "foundation/value_conversion.h"
+#include "base/numbers.h"
+#include "base/random.h"
+#include "base/text.h"
+#include "files/paths.h"
+#include "format/block_container.h"
+#include "formula/symbol_table.h"
+#include "formula/value_conversion.h"
+#include "formula/values.h"
+#include "gamesystem/game_systems.h"
+#include "items/item_symbols.h"
+#include "rules/list_item_edit.h"
+#include "sheet/game_system_records.h"
+#include "sheet/item_tools.h"
+#include "sheet/sheet_lookup.h"
 
 namespace scrivan::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "item_values_test_support.h"
-#include "foundation/sheet_read_support.h"
+#include "sheet/sheet_read_support.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <random>
 
-#include "foundation/block_container.h"
-#include "foundation/stored_file_reader.h"
+#include "format/block_container.h"
+#include "format/stored_file_reader.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "foundation/buffers.h"
+#include "base/buffers.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/builtins.h"
-#include "engine/expression.h"
-#include "engine/item_values.h"
-#include "engine/symbol_access.h"
-#include "engine/values.h"
-#include "foundation/value_conversion.h"
+#include "formula/builtins.h"
+#include "formula/expression.h"
+#include "formula/symbol_access.h"
+#include "formula/value_conversion.h"
+#include "formula/values.h"
 #include "item_values_test_support.h"
+#include "items/item_values.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

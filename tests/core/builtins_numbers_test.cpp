@@ -4,10 +4,10 @@
 
 #include <charconv>
 
-#include "engine/expression.h"
-#include "engine/symbol_table.h"
-#include "engine/values.h"
-#include "foundation/random.h"
+#include "base/random.h"
+#include "formula/expression.h"
+#include "formula/symbol_table.h"
+#include "formula/values.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

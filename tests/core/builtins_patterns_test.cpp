@@ -5,9 +5,9 @@
 
 #include <charconv>
 
-#include "engine/expression.h"
-#include "engine/symbol_table.h"
-#include "engine/values.h"
+#include "formula/expression.h"
+#include "formula/symbol_table.h"
+#include "formula/values.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

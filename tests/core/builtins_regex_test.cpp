@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 
-#include "engine/builtins.h"
+#include "formula/builtins.h"
 
 namespace scrivan {
 namespace {

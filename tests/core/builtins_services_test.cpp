@@ -7,12 +7,12 @@
 #include <map>
 #include <set>
 
-#include "engine/builtins.h"
-#include "engine/expression.h"
-#include "engine/symbol_table.h"
-#include "engine/values.h"
-#include "foundation/paths.h"
-#include "foundation/random.h"
+#include "base/random.h"
+#include "files/paths.h"
+#include "formula/builtins.h"
+#include "formula/expression.h"
+#include "formula/symbol_table.h"
+#include "formula/values.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

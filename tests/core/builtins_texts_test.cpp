@@ -4,11 +4,11 @@
 
 #include <charconv>
 
-#include "engine/expression.h"
-#include "engine/symbol_table.h"
-#include "engine/values.h"
-#include "foundation/numbers.h"
-#include "foundation/settings.h"
+#include "base/numbers.h"
+#include "base/settings.h"
+#include "formula/expression.h"
+#include "formula/symbol_table.h"
+#include "formula/values.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

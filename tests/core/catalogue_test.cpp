@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/data_sheet_test_support.h"
-#include "foundation/catalogue.h"
+#include "gamesystem/catalogue.h"
 
 namespace scrivan::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/containers.h"
+#include "base/containers.h"
 
 namespace scrivan {
 namespace {

@@ -3,15 +3,15 @@
 
 #include <string>
 
-#include "engine/builtins.h"
-#include "engine/core_services.h"
-#include "engine/level_search.h"
-#include "engine/symbol_table.h"
-#include "foundation/game_system_records.h"
-#include "foundation/message_style.h"
-#include "foundation/sheet_engine.h"
-#include "foundation/sheet_read_support.h"
+#include "base/message_style.h"
+#include "core_services.h"
+#include "formula/builtins.h"
+#include "formula/symbol_table.h"
 #include "item_values_test_support.h"
+#include "items/level_search.h"
+#include "sheet/game_system_records.h"
+#include "sheet/sheet_engine.h"
+#include "sheet/sheet_read_support.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

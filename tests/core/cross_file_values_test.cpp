@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/data_sheet_test_support.h"
-#include "foundation/cross_file_values.h"
+#include "sheet/cross_file_values.h"
 
 namespace scrivan::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/data_sheet_test_support.h"
-#include "foundation/file_token_writer.h"
-#include "foundation/keyword_table.h"
+#include "format/file_token_writer.h"
+#include "format/keyword_table.h"
 
 namespace scrivan::test {
 namespace {

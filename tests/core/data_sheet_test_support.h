@@ -10,14 +10,14 @@
 #include <iterator>
 #include <string>
 
-#include "foundation/block_container.h"
-#include "foundation/data_sheet_dump.h"
-#include "foundation/data_sheet_reader.h"
-#include "foundation/game_system_bridge.h"
-#include "foundation/game_systems.h"
-#include "foundation/paths.h"
-#include "foundation/settings.h"
-#include "foundation/sheet_read_support.h"
+#include "base/settings.h"
+#include "files/paths.h"
+#include "format/block_container.h"
+#include "gamesystem/data_sheet_dump.h"
+#include "gamesystem/data_sheet_reader.h"
+#include "gamesystem/game_system_bridge.h"
+#include "gamesystem/game_systems.h"
+#include "sheet/sheet_read_support.h"
 #include "support/scripted_host.h"
 
 namespace scrivan::test {

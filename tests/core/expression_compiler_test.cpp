@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/expression_compiler.h"
-#include "engine/expression_lexer.h"
 #include "expression_test_support.h"
+#include "formula/expression_compiler.h"
+#include "formula/expression_lexer.h"
 #include "support/scripted_host.h"
 
 namespace scrivan::test {

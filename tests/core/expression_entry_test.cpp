@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "engine/interpreter.h"
-#include "foundation/message_style.h"
+#include "base/message_style.h"
 #include "expression_test_support.h"
+#include "formula/interpreter.h"
 #include "support/scripted_host.h"
 #include "support/tool_run.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/dependencies.h"
 #include "expression_test_support.h"
+#include "formula/dependencies.h"
 #include "support/scripted_host.h"
 
 namespace scrivan::test {

@@ -7,8 +7,8 @@
 #include <random>
 #include <set>
 
-#include "engine/interpreter.h"
 #include "expression_test_support.h"
+#include "formula/interpreter.h"
 #include "support/scripted_host.h"
 
 namespace scrivan::test {

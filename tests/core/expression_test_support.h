@@ -6,10 +6,10 @@
 #include <ostream>
 #include <string>
 
-#include "engine/builtin_table.h"
-#include "engine/expression.h"
-#include "engine/symbol_table.h"
-#include "engine/values.h"
+#include "formula/builtin_table.h"
+#include "formula/expression.h"
+#include "formula/symbol_table.h"
+#include "formula/values.h"
 
 namespace scrivan::test {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <random>
 
-#include "foundation/file_token_writer.h"
-#include "foundation/file_tokenizer.h"
+#include "format/file_token_writer.h"
+#include "format/file_tokenizer.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

@@ -7,11 +7,11 @@
 #include <random>
 #include <sstream>
 
-#include "foundation/delete_list.h"
-#include "foundation/files.h"
-#include "foundation/message_style.h"
-#include "foundation/paths.h"
-#include "foundation/registry_settings.h"
+#include "base/message_style.h"
+#include "base/registry_settings.h"
+#include "files/delete_list.h"
+#include "files/files.h"
+#include "files/paths.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

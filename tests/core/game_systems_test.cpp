@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/data_sheet_test_support.h"
-#include "foundation/sheet_reader.h"
+#include "sheet/sheet_reader.h"
 
 namespace scrivan::test {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "foundation/inline_text.h"
-#include "foundation/sheet_records.h"
+#include "base/inline_text.h"
+#include "sheet/sheet_records.h"
 
 namespace scrivan {
 namespace {

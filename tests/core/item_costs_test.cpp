@@ -5,13 +5,13 @@
 #include <cmath>
 #include <string>
 
-#include "engine/item_costs.h"
-#include "engine/symbol_table.h"
-#include "engine/values.h"
-#include "foundation/item_tools.h"
-#include "foundation/numbers.h"
-#include "foundation/records.h"
+#include "base/numbers.h"
+#include "formula/symbol_table.h"
+#include "formula/values.h"
+#include "items/item_costs.h"
 #include "owned_item.h"
+#include "sheet/item_tools.h"
+#include "sheet/records.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

@@ -8,20 +8,20 @@
 #include <fstream>
 #include <random>
 
-#include "engine/dependencies.h"
-#include "engine/item_costs.h"
-#include "engine/item_symbols.h"
-#include "engine/item_values.h"
-#include "engine/requirement_eval.h"
-#include "engine/values.h"
-#include "foundation/block_container.h"
-#include "foundation/message_style.h"
-#include "foundation/item_tools.h"
-#include "foundation/sheet_dump.h"
-#include "foundation/sheet_read_support.h"
-#include "foundation/sheet_reader.h"
-#include "foundation/value_conversion.h"
+#include "base/message_style.h"
+#include "format/block_container.h"
+#include "formula/dependencies.h"
+#include "formula/value_conversion.h"
+#include "formula/values.h"
 #include "item_values_test_support.h"
+#include "items/item_costs.h"
+#include "items/item_symbols.h"
+#include "items/item_values.h"
+#include "rules/requirement_eval.h"
+#include "sheet/item_tools.h"
+#include "sheet/sheet_dump.h"
+#include "sheet/sheet_read_support.h"
+#include "sheet/sheet_reader.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

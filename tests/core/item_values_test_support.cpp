@@ -6,15 +6,15 @@
 #include <iterator>
 #include <sstream>
 
-#include "engine/item_symbols.h"
-#include "engine/item_values.h"
-#include "foundation/block_container.h"
-#include "engine/values.h"
-#include "foundation/item_tools.h"
-#include "foundation/sheet_lookup.h"
-#include "foundation/sheet_read_support.h"
-#include "foundation/sheet_reader.h"
-#include "foundation/value_conversion.h"
+#include "format/block_container.h"
+#include "formula/value_conversion.h"
+#include "formula/values.h"
+#include "items/item_symbols.h"
+#include "items/item_values.h"
+#include "sheet/item_tools.h"
+#include "sheet/sheet_lookup.h"
+#include "sheet/sheet_read_support.h"
+#include "sheet/sheet_reader.h"
 
 namespace scrivan::test {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/records.h"
-#include "foundation/settings.h"
+#include "base/settings.h"
+#include "sheet/records.h"
 
 namespace scrivan::test {
 

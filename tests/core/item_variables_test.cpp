@@ -6,15 +6,15 @@
 #include <optional>
 #include <string>
 
-#include "engine/expression.h"
-#include "engine/item_variables.h"
-#include "engine/option_strings.h"
-#include "engine/symbol_table.h"
-#include "engine/values.h"
-#include "foundation/item_tools.h"
-#include "foundation/records.h"
-#include "foundation/sheet_lookup.h"
+#include "formula/expression.h"
+#include "formula/symbol_table.h"
+#include "formula/values.h"
+#include "items/item_variables.h"
+#include "items/option_strings.h"
 #include "owned_item.h"
+#include "sheet/item_tools.h"
+#include "sheet/records.h"
+#include "sheet/sheet_lookup.h"
 #include "support/scripted_host.h"
 #include "support/tool_run.h"
 

@@ -1,13 +1,13 @@
 // Level searches and the commit of typed levels and costs.
 #include <gtest/gtest.h>
 
-#include "engine/item_symbols.h"
-#include "engine/item_values.h"
-#include "engine/level_search.h"
-#include "engine/values.h"
-#include "foundation/message_style.h"
-#include "foundation/value_conversion.h"
+#include "base/message_style.h"
+#include "formula/value_conversion.h"
+#include "formula/values.h"
 #include "item_values_test_support.h"
+#include "items/item_symbols.h"
+#include "items/item_values.h"
+#include "items/level_search.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

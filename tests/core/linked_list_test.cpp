@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "foundation/linked_list.h"
+#include "base/linked_list.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

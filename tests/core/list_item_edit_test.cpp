@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "auto_items_test_support.h"
-#include "engine/list_item_edit.h"
-#include "foundation/item_tools.h"
-#include "foundation/records.h"
-#include "foundation/sheet_lookup.h"
-#include "foundation/sheet_records.h"
+#include "rules/list_item_edit.h"
+#include "sheet/item_tools.h"
+#include "sheet/records.h"
+#include "sheet/sheet_lookup.h"
+#include "sheet/sheet_records.h"
 
 namespace scrivan::test {
 namespace {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/symbol_table.h"
-#include "foundation/block_container.h"
-#include "foundation/macro_char_feed.h"
-#include "foundation/macro_processor.h"
-#include "foundation/message_style.h"
-#include "foundation/paths.h"
+#include "base/message_style.h"
+#include "files/paths.h"
+#include "format/block_container.h"
+#include "formula/symbol_table.h"
+#include "macros/macro_char_feed.h"
+#include "macros/macro_processor.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

@@ -1,8 +1,8 @@
 // Messages: captions by icon, buttons and defaults, suppression and the 255-character cut.
 #include <gtest/gtest.h>
 
-#include "foundation/messages.h"
-#include "foundation/string_table.h"
+#include "base/messages.h"
+#include "base/string_table.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "foundation/numbers.h"
-#include "foundation/settings.h"
+#include "base/numbers.h"
+#include "base/settings.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

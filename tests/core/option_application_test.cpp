@@ -5,14 +5,14 @@
 #include <memory>
 #include <vector>
 
-#include "engine/item_symbols.h"
-#include "engine/item_values.h"
-#include "engine/option_application.h"
-#include "engine/values.h"
-#include "foundation/message_style.h"
-#include "foundation/records.h"
-#include "foundation/value_conversion.h"
+#include "base/message_style.h"
+#include "formula/value_conversion.h"
+#include "formula/values.h"
 #include "item_values_test_support.h"
+#include "items/item_symbols.h"
+#include "items/item_values.h"
+#include "items/option_application.h"
+#include "sheet/records.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

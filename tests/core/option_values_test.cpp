@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/item_costs.h"
-#include "engine/option_values.h"
-#include "engine/symbol_table.h"
-#include "engine/values.h"
-#include "foundation/item_tools.h"
-#include "foundation/records.h"
+#include "formula/symbol_table.h"
+#include "formula/values.h"
+#include "items/item_costs.h"
+#include "items/option_values.h"
 #include "owned_item.h"
+#include "sheet/item_tools.h"
+#include "sheet/records.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "foundation/records.h"
+#include "sheet/records.h"
 
 namespace scrivan::test {
 

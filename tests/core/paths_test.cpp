@@ -6,7 +6,7 @@
 #include <fstream>
 #include <random>
 
-#include "foundation/paths.h"
+#include "files/paths.h"
 
 namespace scrivan {
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "foundation/random.h"
+#include "base/random.h"
 
 namespace scrivan {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/linked_list.h"
-#include "foundation/records.h"
-#include "foundation/host.h"
+#include "base/host.h"
+#include "base/linked_list.h"
+#include "sheet/records.h"
 
 namespace scrivan {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/requirement_check.h"
-#include "engine/requirement_eval.h"
-#include "foundation/random.h"
-#include "foundation/sheet_records.h"
+#include "base/random.h"
 #include "requirements_test_support.h"
+#include "rules/requirement_check.h"
+#include "rules/requirement_eval.h"
+#include "sheet/sheet_records.h"
 
 namespace scrivan::test {
 namespace {

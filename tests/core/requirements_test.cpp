@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/expression.h"
-#include "engine/requirement_eval.h"
-#include "engine/requirement_satisfy.h"
-#include "engine/requirements.h"
-#include "engine/symbol_table.h"
-#include "foundation/registry_settings.h"
-#include "foundation/settings.h"
+#include "base/registry_settings.h"
+#include "base/settings.h"
+#include "formula/expression.h"
+#include "formula/symbol_table.h"
 #include "requirements_test_support.h"
+#include "rules/requirement_eval.h"
+#include "rules/requirement_satisfy.h"
+#include "rules/requirements.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

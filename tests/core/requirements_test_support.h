@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/symbol_table.h"
-#include "engine/values.h"
-#include "foundation/game_system_records.h"
-#include "foundation/records.h"
-#include "foundation/sheet_records.h"
+#include "formula/symbol_table.h"
+#include "formula/values.h"
+#include "sheet/game_system_records.h"
+#include "sheet/records.h"
+#include "sheet/sheet_records.h"
 
 namespace scrivan::test {
 

@@ -7,13 +7,13 @@
 #include <iterator>
 #include <string>
 
-#include "engine/rules_file.h"
-#include "engine/selection_rules.h"
-#include "foundation/game_system_records.h"
-#include "foundation/game_systems.h"
-#include "foundation/paths.h"
-#include "foundation/records.h"
-#include "foundation/settings.h"
+#include "base/settings.h"
+#include "files/paths.h"
+#include "gamesystem/game_systems.h"
+#include "rules/rules_file.h"
+#include "rules/selection_rules.h"
+#include "sheet/game_system_records.h"
+#include "sheet/records.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

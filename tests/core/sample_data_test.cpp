@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/item_symbols.h"
-#include "engine/item_values.h"
-#include "engine/symbol_table.h"
-#include "foundation/data_sheet_reader.h"
-#include "foundation/game_system_records.h"
-#include "foundation/game_systems.h"
-#include "foundation/numbers.h"
-#include "foundation/paths.h"
-#include "foundation/settings.h"
-#include "foundation/sheet_reader.h"
-#include "foundation/sheet_records.h"
-#include "foundation/text.h"
-#include "foundation/value_conversion.h"
+#include "base/numbers.h"
+#include "base/settings.h"
+#include "base/text.h"
+#include "files/paths.h"
+#include "formula/symbol_table.h"
+#include "formula/value_conversion.h"
+#include "gamesystem/data_sheet_reader.h"
+#include "gamesystem/game_systems.h"
+#include "items/item_symbols.h"
+#include "items/item_values.h"
+#include "sheet/game_system_records.h"
+#include "sheet/sheet_reader.h"
+#include "sheet/sheet_records.h"
 #include "support/scripted_host.h"
 
 namespace scrivan::test {

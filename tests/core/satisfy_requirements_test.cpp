@@ -6,16 +6,16 @@
 #include <string>
 
 #include "auto_items_test_support.h"
-#include "engine/item_symbols.h"
-#include "engine/list_item_edit.h"
-#include "engine/requirement_eval.h"
-#include "engine/requirements.h"
-#include "engine/satisfy_requirements.h"
-#include "engine/selection_rules.h"
-#include "foundation/game_system_records.h"
-#include "foundation/item_tools.h"
-#include "foundation/records.h"
-#include "foundation/sheet_lookup.h"
+#include "items/item_symbols.h"
+#include "rules/list_item_edit.h"
+#include "rules/requirement_eval.h"
+#include "rules/requirements.h"
+#include "rules/satisfy_requirements.h"
+#include "rules/selection_rules.h"
+#include "sheet/game_system_records.h"
+#include "sheet/item_tools.h"
+#include "sheet/records.h"
+#include "sheet/sheet_lookup.h"
 
 namespace scrivan::test {
 namespace {

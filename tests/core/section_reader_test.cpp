@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/section_reader.h"
+#include "files/section_reader.h"
 
 namespace scrivan {
 namespace {

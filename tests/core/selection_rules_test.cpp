@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/selection_rules.h"
-#include "foundation/records.h"
-#include "foundation/registry_settings.h"
-#include "foundation/settings.h"
+#include "base/registry_settings.h"
+#include "base/settings.h"
 #include "requirements_test_support.h"
+#include "rules/selection_rules.h"
+#include "sheet/records.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <random>
 
-#include "foundation/help_files.h"
-#include "foundation/message_style.h"
-#include "foundation/paths.h"
-#include "foundation/registry_settings.h"
-#include "foundation/string_table.h"
+#include "base/message_style.h"
+#include "base/registry_settings.h"
+#include "base/string_table.h"
+#include "files/help_files.h"
+#include "files/paths.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

@@ -7,19 +7,19 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "engine/item_symbols.h"
-#include "engine/item_values.h"
-#include "foundation/block_container.h"
-#include "foundation/file_tokenizer.h"
-#include "foundation/game_system_records.h"
-#include "foundation/records.h"
-#include "foundation/registry_settings.h"
-#include "foundation/settings.h"
-#include "foundation/sheet_dump.h"
-#include "foundation/sheet_read_support.h"
-#include "foundation/sheet_reader.h"
-#include "foundation/sheet_sections.h"
-#include "foundation/sheet_writer.h"
+#include "base/registry_settings.h"
+#include "base/settings.h"
+#include "format/block_container.h"
+#include "format/file_tokenizer.h"
+#include "items/item_symbols.h"
+#include "items/item_values.h"
+#include "sheet/game_system_records.h"
+#include "sheet/records.h"
+#include "sheet/sheet_dump.h"
+#include "sheet/sheet_read_support.h"
+#include "sheet/sheet_reader.h"
+#include "sheet/sheet_sections.h"
+#include "sheet/sheet_writer.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/symbol_table.h"
-#include "engine/values.h"
-#include "foundation/item_tools.h"
-#include "foundation/records.h"
-#include "foundation/sheet_lookup.h"
+#include "formula/symbol_table.h"
+#include "formula/values.h"
+#include "sheet/item_tools.h"
+#include "sheet/records.h"
+#include "sheet/sheet_lookup.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "foundation/text.h"
+#include "base/text.h"
 
 namespace scrivan {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/random.h"
-#include "foundation/text.h"
-#include "foundation/text_utils.h"
+#include "base/random.h"
+#include "base/text.h"
+#include "base/text_utils.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "foundation/numbers.h"
-#include "foundation/value_conversion.h"
+#include "base/numbers.h"
+#include "formula/value_conversion.h"
 
 namespace scrivan {
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "foundation/block_container.h"
+#include "format/block_container.h"
 
 namespace scrivan {
 namespace {

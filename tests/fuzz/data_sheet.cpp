@@ -16,18 +16,18 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/interpreter.h"
-#include "foundation/block_container.h"
-#include "foundation/data_sheet_dump.h"
-#include "foundation/data_sheet_reader.h"
-#include "foundation/game_system_records.h"
-#include "foundation/game_systems.h"
-#include "foundation/host.h"
-#include "foundation/message_style.h"
-#include "foundation/paths.h"
-#include "foundation/records.h"
-#include "foundation/settings.h"
-#include "foundation/sheet_read_support.h"
+#include "base/host.h"
+#include "base/message_style.h"
+#include "base/settings.h"
+#include "files/paths.h"
+#include "format/block_container.h"
+#include "formula/interpreter.h"
+#include "gamesystem/data_sheet_dump.h"
+#include "gamesystem/data_sheet_reader.h"
+#include "gamesystem/game_systems.h"
+#include "sheet/game_system_records.h"
+#include "sheet/records.h"
+#include "sheet/sheet_read_support.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/expression.h"
-#include "engine/interpreter.h"
-#include "engine/symbol_table.h"
-#include "engine/values.h"
-#include "foundation/host.h"
-#include "foundation/message_style.h"
+#include "base/host.h"
+#include "base/message_style.h"
+#include "formula/expression.h"
+#include "formula/interpreter.h"
+#include "formula/symbol_table.h"
+#include "formula/values.h"
 
 namespace {
 

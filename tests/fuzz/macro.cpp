@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/block_container.h"
-#include "foundation/host.h"
-#include "foundation/macro_char_feed.h"
-#include "foundation/macro_processor.h"
+#include "base/host.h"
+#include "format/block_container.h"
+#include "macros/macro_char_feed.h"
+#include "macros/macro_processor.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/interpreter.h"
-#include "engine/option_strings.h"
-#include "engine/option_values.h"
-#include "engine/values.h"
-#include "foundation/host.h"
-#include "foundation/message_style.h"
-#include "foundation/records.h"
-#include "foundation/sheet_engine.h"
-#include "foundation/text.h"
+#include "base/host.h"
+#include "base/message_style.h"
+#include "base/text.h"
+#include "formula/interpreter.h"
+#include "formula/values.h"
+#include "items/option_strings.h"
+#include "items/option_values.h"
+#include "sheet/records.h"
+#include "sheet/sheet_engine.h"
 
 namespace {
 

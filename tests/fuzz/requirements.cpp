@@ -6,16 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include "engine/requirement_eval.h"
-#include "engine/requirements.h"
-#include "engine/rules_file.h"
-#include "engine/selection_rules.h"
-#include "engine/symbol_table.h"
-#include "foundation/game_system_records.h"
-#include "foundation/host.h"
-#include "foundation/message_style.h"
-#include "foundation/records.h"
-#include "foundation/sheet_records.h"
+#include "base/host.h"
+#include "base/message_style.h"
+#include "formula/symbol_table.h"
+#include "rules/requirement_eval.h"
+#include "rules/requirements.h"
+#include "rules/rules_file.h"
+#include "rules/selection_rules.h"
+#include "sheet/game_system_records.h"
+#include "sheet/records.h"
+#include "sheet/sheet_records.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/block_container.h"
-#include "foundation/file_tokenizer.h"
-#include "foundation/host.h"
-#include "foundation/sheet_dump.h"
-#include "foundation/sheet_reader.h"
-#include "foundation/sheet_writer.h"
+#include "base/host.h"
+#include "format/block_container.h"
+#include "format/file_tokenizer.h"
+#include "sheet/sheet_dump.h"
+#include "sheet/sheet_reader.h"
+#include "sheet/sheet_writer.h"
 
 namespace {
 

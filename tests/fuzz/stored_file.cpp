@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/file_tokenizer.h"
-#include "foundation/host.h"
+#include "base/host.h"
+#include "format/file_tokenizer.h"
 
 namespace {
 

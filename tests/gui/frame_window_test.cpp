@@ -1,7 +1,7 @@
 // The main window opens with the program's title and closes cleanly.
 #include <QtTest>
 
-#include "shell/frame_window.h"
+#include "gui/shell/frame_window.h"
 
 class FrameWindowTest : public QObject {
     Q_OBJECT

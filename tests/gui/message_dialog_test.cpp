@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <functional>
 
-#include "foundation/help_files.h"
-#include "foundation/message_style.h"
-#include "foundation/messages.h"
-#include "platform/message_dialog.h"
-#include "platform/qt_host.h"
+#include "base/message_style.h"
+#include "base/messages.h"
+#include "files/help_files.h"
+#include "gui/platform/message_dialog.h"
+#include "gui/platform/qt_host.h"
 
 using namespace scrivan;
 

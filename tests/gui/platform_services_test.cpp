@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "foundation/registry_settings.h"
-#include "platform/path_display.h"
-#include "platform/qsettings_store.h"
-#include "platform/qt_host.h"
+#include "base/registry_settings.h"
+#include "gui/platform/path_display.h"
+#include "gui/platform/qsettings_store.h"
+#include "gui/platform/qt_host.h"
 
 using namespace scrivan;
 

@@ -1,7 +1,7 @@
 // The scripted test host: installs itself for its lifetime.
 #include "support/scripted_host.h"
 
-#include "foundation/message_style.h"
+#include "base/message_style.h"
 
 namespace scrivan::test {
 

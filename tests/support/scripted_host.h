@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/host.h"
+#include "base/host.h"
 
 namespace scrivan::test {
 

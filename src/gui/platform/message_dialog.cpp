@@ -1,5 +1,5 @@
 // The message dialog: layout by style, default button, Help, and centring over the frame.
-#include "platform/message_dialog.h"
+#include "gui/platform/message_dialog.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "foundation/message_style.h"
+#include "base/message_style.h"
 
 namespace scrivan {
 namespace {

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "foundation/host.h"
+#include "base/host.h"
 
 class QLabel;
 class QPushButton;

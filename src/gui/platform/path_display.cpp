@@ -1,10 +1,10 @@
 // Measuring path texts in a window's font for the core's path shortening.
-#include "platform/path_display.h"
+#include "gui/platform/path_display.h"
 
 #include <QFontMetrics>
 #include <QWidget>
 
-#include "foundation/paths.h"
+#include "files/paths.h"
 
 namespace scrivan {
 

@@ -1,7 +1,7 @@
 // Settings in QSettings, with sections and names found without case as the program expects.
-#include "platform/qsettings_store.h"
+#include "gui/platform/qsettings_store.h"
 
-#include "foundation/text.h"
+#include "base/text.h"
 
 namespace scrivan {
 namespace {

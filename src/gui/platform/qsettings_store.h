@@ -5,7 +5,7 @@
 #include <QSettings>
 #include <memory>
 
-#include "foundation/settings.h"
+#include "base/settings.h"
 
 namespace scrivan {
 

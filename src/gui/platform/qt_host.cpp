@@ -1,6 +1,6 @@
 // Qt host: the message dialog, the system message box, file dialogs, help, desktop opening, the
 // wait cursor and the splash of data-sheet reads.
-#include "platform/qt_host.h"
+#include "gui/platform/qt_host.h"
 
 #include <algorithm>
 
@@ -20,9 +20,9 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "foundation/files.h"
-#include "foundation/message_style.h"
-#include "platform/message_dialog.h"
+#include "base/message_style.h"
+#include "files/files.h"
+#include "gui/platform/message_dialog.h"
 
 namespace scrivan {
 namespace {

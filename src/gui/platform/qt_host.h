@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "foundation/host.h"
+#include "base/host.h"
 
 namespace scrivan {
 

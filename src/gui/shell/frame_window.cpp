@@ -1,7 +1,7 @@
 // The main window, titled from the string table.
-#include "shell/frame_window.h"
+#include "gui/shell/frame_window.h"
 
-#include "foundation/string_table.h"
+#include "base/string_table.h"
 
 namespace scrivan {
 

@@ -1,0 +1,280 @@
+// File handles, folder searches, the file dialogs and the replacement of a file with a backup.
+#include "files/files.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <io.h>
+#elif __has_include(<unistd.h>)
+#include <unistd.h>
+#endif
+
+#include "base/message_style.h"
+#include "base/messages.h"
+#include "base/registry_settings.h"
+#include "base/string_table.h"
+#include "base/text.h"
+#include "files/paths.h"
+
+namespace scrivan {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Attempts at a temporary name that no other file holds.
+constexpr int MaxTemporaryNameTries = 100;
+
+std::FILE* openPath(const fs::path& path, const char* mode) {
+#if defined(_WIN32)
+    std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+    return _wfopen(path.c_str(), wideMode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
+// Pushes the written bytes to the disk where the platform lets us; the flush alone serves elsewhere.
+bool syncToDisk(std::FILE* file) {
+    if (std::fflush(file) != 0)
+        return false;
+#if defined(_WIN32)
+    return _commit(_fileno(file)) == 0;
+#elif __has_include(<unistd.h>)
+    return fsync(fileno(file)) == 0;
+#else
+    return true;
+#endif
+}
+
+bool hasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+// The characters of a text with their case folded.
+std::u32string foldedCodes(std::string_view text) {
+    std::string folded = foldCase(text);
+    std::u32string codes;
+    for (size_t i = 0; i < folded.size(); i = nextCharBoundary(folded, i))
+        codes += decodeUtf8(folded, i).code;
+    return codes;
+}
+
+// "*" any run, "?" any one character; characters compared without case.
+bool matchesPattern(std::string_view nameText, std::string_view patternText) {
+    if (patternText == "*" || patternText == "*.*")
+        return true;
+    std::u32string name = foldedCodes(nameText);
+    std::u32string pattern = foldedCodes(patternText);
+    size_t n = 0, p = 0, starP = std::u32string::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == U'*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == U'?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (starP != std::u32string::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == U'*')
+        ++p;
+    return p == pattern.size();
+}
+
+bool pathExists(const fs::path& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+std::string baseNameOf(std::string_view target) { return fromFsPath(toFsPath(target).stem()); }
+
+// The backup step: the old target is copied to its backup, the previous backup removed first.
+bool makeBackup(const fs::path& target, const fs::path& backup, std::string_view targetName) {
+    std::error_code error;
+    if (pathExists(backup) && !fs::remove(backup, error)) {
+        showMessageBox("Error", MsgIconError, "Unable to destroy previous backup of %s",
+                       baseNameOf(targetName).c_str());
+        return false;
+    }
+    if (!fs::copy_file(target, backup, error)) {
+        showMessageBox("Error", MsgIconError, "Unable to rename backup file %s", fromFsPath(backup).c_str());
+        return false;
+    }
+    return true;
+}
+
+// A new, empty file beside the target that no other file held.
+FileHandle createTemporaryBeside(const fs::path& target, fs::path& temporary) {
+    for (int attempt = 0; attempt < MaxTemporaryNameTries; ++attempt) {
+        fs::path name = target;
+        name += "." + std::to_string(attempt) + ".tmp";
+        if (std::FILE* file = openPath(name, "wbx")) {
+            temporary = name;
+            return FileHandle(file);
+        }
+        if (!pathExists(name))
+            break;  // not a name clash: the folder refuses new files
+    }
+    return nullptr;
+}
+
+bool runFileDialog(FileDialogRequest request, FileDialogKind kind, FileChoice& choice, int& error) {
+    request.kind = kind;
+    choice = host().chooseFile(request);
+    error = choice.error;
+    if (choice.paths.empty())
+        return false;
+    std::string folder = getDirectoryPart(choice.paths.front());
+    if (!folder.empty())
+        changeDirectory(folder);
+    return true;
+}
+
+}  // namespace
+
+FileHandle openFile(std::string_view path, FileAccess access) {
+    const char* mode = access == FileAccess::Read ? "rb" : "r+b";
+    return FileHandle(openPath(locateFile(path), mode));
+}
+
+FileHandle createFile(std::string_view path) { return FileHandle(openPath(locateFile(path), "wb")); }
+
+int closeFile(FileHandle& file) {
+    if (!file)
+        return -1;
+    int result = std::fclose(file.release());
+    return result == 0 ? 0 : -1;
+}
+
+long long getFileSize(std::FILE* file) {
+    if (!file)
+        return -1;
+    long position = std::ftell(file);
+    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    long size = std::ftell(file);
+    std::fseek(file, position, SEEK_SET);
+    return size;
+}
+
+int moveFile(std::string_view oldPath, std::string_view newPath) {
+    std::error_code error;
+    fs::rename(locateFile(oldPath), locateFile(newPath), error);
+    return error ? -1 : 0;
+}
+
+int deleteFile(std::string_view path) {
+    std::error_code error;
+    return fs::remove(locateFile(path), error) ? 0 : -1;
+}
+
+int changeDirectory(std::string_view path) {
+    std::error_code error;
+    fs::current_path(locateFile(path), error);
+    return error ? -1 : 0;
+}
+
+std::string currentDirectory() {
+    std::error_code error;
+    fs::path folder = fs::current_path(error);
+    return error ? std::string() : fromFsPath(folder);
+}
+
+bool fileExists(std::string_view pathOrPattern) {
+    std::string_view last = pathOrPattern.substr(pathOrPattern.find_last_of("\\/") + 1);
+    if (hasWildcard(last))
+        return !findFiles(pathOrPattern, false).empty();
+    return pathExists(locateFile(pathOrPattern));
+}
+
+std::vector<FoundFile> findFiles(std::string_view pattern, bool foldersOnly) {
+    std::string_view last = pattern.substr(pattern.find_last_of("\\/") + 1);
+    std::string folder = getDirectoryPart(pattern);
+    if (folder.empty() && !pattern.empty() && (pattern[0] == '\\' || pattern[0] == '/'))
+        folder = "/";
+    std::vector<FoundFile> found;
+    std::error_code error;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : locateFile(folder), error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::string name = fromFsPath(it->path().filename());
+        std::error_code typeError;
+        bool isFolder = it->is_directory(typeError);
+        if ((foldersOnly && !isFolder) || !matchesPattern(name, last))
+            continue;
+        found.push_back({name, isFolder});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const FoundFile& a, const FoundFile& b) { return compareNoCaseText(a.name, b.name) < 0; });
+    return found;
+}
+
+bool runOpenDialog(FileDialogRequest request, FileChoice& choice, int& error) {
+    return runFileDialog(std::move(request), FileDialogKind::Open, choice, error);
+}
+
+bool runSaveDialog(FileDialogRequest request, FileChoice& choice, int& error) {
+    return runFileDialog(std::move(request), FileDialogKind::Save, choice, error);
+}
+
+std::string applyFilterExtension(std::string_view fileName, std::string_view patterns) {
+    std::string_view first = patterns.substr(0, patterns.find(';'));
+    size_t dot = first.find('.');
+    if (fileName.empty() || dot == std::string_view::npos || hasWildcard(first.substr(dot)))
+        return std::string(fileName);
+    size_t nameStart = fileName.find_last_of("\\/");
+    nameStart = nameStart == std::string_view::npos ? 0 : nameStart + 1;
+    size_t extension = fileName.rfind('.');
+    std::string_view stem = extension == std::string_view::npos || extension < nameStart
+                                ? fileName
+                                : fileName.substr(0, extension);
+    return std::string(stem) + std::string(first.substr(dot));
+}
+
+std::string backupNameOf(std::string_view target) {
+    fs::path path = toFsPath(target);
+    path.replace_extension(".bak");
+    return fromFsPath(path);
+}
+
+bool replaceFileKeepBackup(std::string_view newFile, std::string_view target) {
+    fs::path source = locateFile(newFile);
+    fs::path destination = locateFile(target);
+    fs::path backup = toFsPath(backupNameOf(fromFsPath(destination)));
+    std::error_code error;
+    if (!equalsNoCase(fromFsPath(backup), fromFsPath(destination)) && settingOn(setting::MakeBackups) &&
+        fs::is_regular_file(destination, error) && !makeBackup(destination, backup, target))
+        return false;
+    fs::rename(source, destination, error);
+    if (error) {
+        showMessageId(MsgIconError, StrRenameTemporaryFile, fromFsPath(source).c_str(),
+                      fromFsPath(destination).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool saveFileWithBackup(std::string_view target, std::string_view bytes) {
+    fs::path destination = locateFile(target);
+    fs::path temporary;
+    FileHandle file = createTemporaryBeside(destination, temporary);
+    if (!file) {
+        showMessageBox("Error", MsgIconError, "Unable to create a temporary file beside %s.",
+                       fromFsPath(destination).c_str());
+        return false;
+    }
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() && syncToDisk(file.get());
+    written = closeFile(file) == 0 && written;
+    if (!written)
+        showMessageBox("Error", MsgIconError, "Unable to write %s.", fromFsPath(temporary).c_str());
+    if (written && replaceFileKeepBackup(fromFsPath(temporary), fromFsPath(destination)))
+        return true;
+    std::error_code error;
+    fs::remove(temporary, error);
+    return false;
+}
+
+}  // namespace scrivan

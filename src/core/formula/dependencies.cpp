@@ -1,0 +1,299 @@
+// Dependency links, change passes and the self-reference check. The walks keep the order of a
+// depth-first walk over the links but visit each symbol once per walk (marks), and use explicit
+// stacks so that long chains do not exhaust the native stack.
+#include "formula/dependencies.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "base/messages.h"
+#include "formula/expression.h"
+#include "formula/interpreter.h"
+#include "formula/symbol_table.h"
+#include "formula/values.h"
+
+namespace scrivan {
+namespace {
+
+uint32_t walkStamp = 0;
+// Raised by every change pass: an input recomputed in an older epoch may be out of date.
+uint32_t changeEpoch = 1;
+
+uint32_t nextStamp() {
+    if (++walkStamp == 0xFFFFFFFFu)  // the value that table clearing uses
+        walkStamp = 1;
+    return walkStamp;
+}
+
+// Length of the instruction at pos, never reaching past the end of the code.
+size_t instructionLengthAt(std::span<const ByteCode> code, size_t pos) {
+    if (code[pos] == OpString) {
+        size_t end = pos + 1;
+        while (end < code.size() && code[end] != 0)
+            ++end;
+        return end + 1 - pos;
+    }
+    return static_cast<size_t>(instructionLength(code.data() + pos));
+}
+
+// Calls f(op, symbol) for every symbol operand of the code.
+template <typename F>
+void forEachReference(std::span<const ByteCode> code, F&& f) {
+    for (size_t pos = 0; pos < code.size();) {
+        ByteCode op = code[pos];
+        size_t length = instructionLengthAt(code, pos);
+        if (pos + length > code.size())
+            break;
+        if (refersToSymbol(op)) {
+            if (Symbol* target = symbolFromHandle(readOperand32(code.data() + pos + 1)))
+                f(op, target);
+        }
+        pos += length;
+    }
+}
+
+void runChangeCallback(Symbol* symbol) {
+    ++recomputeCounters().callbacks;
+    symbol->changeCallback(symbol, symbol->callbackData);
+}
+
+// Runs a variable's code into its value; 0, or the run's error (the old value stays on failure).
+int recomputeVariable(SymbolTable* table, Symbol* symbol) {
+    ++recomputeCounters().evaluations;
+    const SymbolHandle handle = symbol->handle;
+    TypedValue result = integerValue(0);
+    int error = runCode(table, symbol->name.c_str(), symbol->code, &result, nullptr, 0, symbol->owningItem);
+    if (error != 0)
+        return error;
+    if (symbolFromHandle(handle) != symbol) {
+        freeValue(result);
+        return 0;
+    }
+    freeValue(symbol->value);
+    symbol->value = result;
+    return 0;
+}
+
+}  // namespace
+
+RecomputeCounters& recomputeCounters() {
+    static RecomputeCounters counters;
+    return counters;
+}
+
+int addDependencies(Symbol* symbol, std::span<const ByteCode> code) {
+    const uint32_t stamp = nextStamp();
+    try {
+        forEachReference(code, [&](ByteCode, Symbol* target) {
+            if (target == symbol || target->walkMark == stamp)
+                return;
+            target->walkMark = stamp;
+            if (std::find(symbol->linkedInto.begin(), symbol->linkedInto.end(), target) != symbol->linkedInto.end())
+                return;
+            target->dependants.push_back(symbol);
+            try {
+                symbol->linkedInto.push_back(target);
+            } catch (...) {
+                target->dependants.pop_back();
+                throw;
+            }
+        });
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return 0;
+}
+
+int removeDependencies(Symbol* symbol) {
+    for (Symbol* target : symbol->linkedInto) {
+        auto it = std::find(target->dependants.begin(), target->dependants.end(), symbol);
+        if (it != target->dependants.end())
+            target->dependants.erase(it);
+    }
+    symbol->linkedInto.clear();
+    return 0;
+}
+
+void clearCurrentFlags(Symbol* symbol) {
+    const uint32_t stamp = nextStamp();
+    std::vector<Symbol*> pending{symbol};
+    symbol->walkMark = stamp;
+    while (!pending.empty()) {
+        Symbol* next = pending.back();
+        pending.pop_back();
+        // Reverse order on the stack keeps the depth-first order of the chain.
+        for (auto it = next->dependants.rbegin(); it != next->dependants.rend(); ++it) {
+            Symbol* dependant = *it;
+            dependant->clear(SymbolCurrent);
+            if (dependant->walkMark != stamp) {
+                dependant->walkMark = stamp;
+                pending.push_back(dependant);
+            }
+        }
+    }
+}
+
+int recomputeInputs(SymbolTable* table, Symbol* symbol) {
+    if (!symbol->hasCode())
+        return 0;
+    struct Frame {
+        SymbolHandle handle;
+        size_t pos;
+    };
+    // Each frame scans its symbol's code for the next input that needs computing; a frame that has
+    // scanned all its code is done, and (unless it is the starting symbol) its own code is run.
+    std::vector<Frame> frames{{symbol->handle, 0}};
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        Symbol* current = symbolFromHandle(frame.handle);
+        if (!current) {
+            frames.pop_back();
+            continue;
+        }
+        std::span<const ByteCode> code = current->code;
+        Symbol* input = nullptr;
+        while (frame.pos < code.size() && !input) {
+            size_t pos = frame.pos;
+            size_t length = instructionLengthAt(code, pos);
+            frame.pos += length;
+            if (pos + length > code.size())
+                break;
+            ByteCode op = code[pos];
+            if (op != OpVariable && op != OpValueWithoutBonus)
+                continue;
+            Symbol* candidate = symbolFromHandle(readOperand32(code.data() + pos + 1));
+            if (!candidate || candidate->is(SymbolCurrent) || candidate->is(SymbolConstant) ||
+                !candidate->isVariable() || candidate->freshEpoch == changeEpoch)
+                continue;
+            candidate->freshEpoch = changeEpoch;
+            input = candidate;
+        }
+        if (input) {
+            frames.push_back({input->handle, 0});
+            continue;
+        }
+        const SymbolHandle done = frame.handle;
+        frames.pop_back();
+        if (frames.empty())
+            break;  // the starting symbol itself is left to the caller
+        if (!current->hasCode()) {
+            setExprError(ErrSymbolUndefined, current->name);
+            return -1;
+        }
+        int error = recomputeVariable(table, current);
+        if (error == ErrSymbolUndefined)
+            return -1;
+        current = symbolFromHandle(done);
+        if (current && current->changeCallback)
+            runChangeCallback(current);
+    }
+    return 0;
+}
+
+int recomputeDependents(SymbolTable* table, Symbol* symbol) {
+    ++changeEpoch;  // inputs computed before this walk may predate the change
+    struct Frame {
+        SymbolHandle handle;
+        size_t next;
+    };
+    std::vector<Frame> frames{{symbol->handle, 0}};
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        Symbol* owner = symbolFromHandle(frame.handle);
+        if (!owner || frame.next >= owner->dependants.size()) {
+            frames.pop_back();
+            continue;
+        }
+        Symbol* dependant = owner->dependants[frame.next++];
+        if (dependant->is(SymbolCurrent) || dependant->is(SymbolConstant))
+            continue;
+        const SymbolHandle handle = dependant->handle;
+        if (recomputeInputs(table, dependant) != 0)
+            return -1;
+        dependant = symbolFromHandle(handle);
+        if (!dependant)
+            continue;
+        if (dependant->isVariable()) {
+            if (!dependant->hasCode()) {
+                setExprError(ErrSymbolUndefined, dependant->name);
+                return -1;
+            }
+            if (recomputeVariable(table, dependant) == ErrSymbolUndefined)
+                return -1;
+            dependant = symbolFromHandle(handle);
+            if (dependant && dependant->changeCallback)
+                runChangeCallback(dependant);
+            dependant = symbolFromHandle(handle);
+            if (!dependant)
+                continue;
+        }
+        dependant->set(SymbolCurrent);
+        frames.push_back({handle, 0});  // invalidates frame
+    }
+    return 0;
+}
+
+int propagateChange(SymbolTable* table, Symbol* symbol) {
+    if (symbol->propagationDepth >= MaxPropagationDepth)
+        return 0;
+    EvaluationNestingGuard nesting;
+    if (!nesting)
+        return -1;
+    const SymbolHandle handle = symbol->handle;
+    ++symbol->propagationDepth;
+    ++changeEpoch;
+    int result = 0;
+    if (symbol->changeCallback && !symbol->is(SymbolCallbackRunning)) {
+        symbol->set(SymbolCallbackRunning);
+        runChangeCallback(symbol);
+        if (symbolFromHandle(handle) != symbol)
+            return 0;  // the callback removed the symbol
+        symbol->clear(SymbolCallbackRunning);
+    }
+    symbol->set(SymbolCurrent);
+    clearCurrentFlags(symbol);
+    if (recomputeDependents(table, symbol) != 0)
+        result = -1;
+    if (symbolFromHandle(handle) == symbol)
+        --symbol->propagationDepth;
+    return result;
+}
+
+int checkSelfReference(Symbol* symbol, std::span<const ByteCode> code) {
+    if (code.empty())
+        return 0;
+    const uint32_t stamp = nextStamp();
+    std::vector<std::span<const ByteCode>> pending{code};
+    while (!pending.empty()) {
+        std::span<const ByteCode> next = pending.back();
+        pending.pop_back();
+        for (size_t pos = 0; pos < next.size();) {
+            ByteCode op = next[pos];
+            if (static_cast<int8_t>(op) > HighestTokenCode || static_cast<int8_t>(op) < 0) {
+                showMessage("Illegal opcode for %s", symbol->name.c_str());
+                return -1;
+            }
+            size_t length = instructionLengthAt(next, pos);
+            if (pos + length > next.size())
+                break;
+            if (op == OpVariable || op == OpCall || op == OpValueWithoutBonus) {
+                Symbol* target = symbolFromHandle(readOperand32(next.data() + pos + 1));
+                if (target == symbol) {
+                    setExprError(ErrRecursiveDefinition);
+                    return -1;
+                }
+                // Installed code that names the symbol is always linked into its dependants, so a symbol
+                // that nobody uses cannot be reached through other code: only its new code needs looking at.
+                if (target && target->hasCode() && target->walkMark != stamp && !symbol->dependants.empty()) {
+                    target->walkMark = stamp;
+                    pending.push_back(target->code);
+                }
+            }
+            pos += length;
+        }
+    }
+    return 0;
+}
+
+}  // namespace scrivan

@@ -1,0 +1,33 @@
+// Dependency links between symbols, the change pass that recomputes dependent formulas, and the
+// refusal of code that would make a formula depend on itself.
+#pragma once
+
+#include <span>
+
+#include "formula/opcodes.h"
+
+namespace scrivan {
+
+struct Symbol;
+struct SymbolTable;
+
+// Links the symbol into the dependants of every symbol its code refers to (each once).
+int addDependencies(Symbol* symbol, std::span<const ByteCode> code);
+// Undoes addDependencies for the symbol's present links.
+int removeDependencies(Symbol* symbol);
+// After a symbol's value or formula changed: its callback, then every transitive dependant recomputed.
+int propagateChange(SymbolTable* table, Symbol* symbol);
+void clearCurrentFlags(Symbol* symbol);
+int recomputeDependents(SymbolTable* table, Symbol* symbol);
+int recomputeInputs(SymbolTable* table, Symbol* symbol);
+// 0, or -1 when the code refers back to the symbol (ExprError -4) or holds an illegal byte.
+int checkSelfReference(Symbol* symbol, std::span<const ByteCode> code);
+
+// Counts the runs of formula code made by the change passes (for measurements and tests).
+struct RecomputeCounters {
+    long long evaluations = 0;
+    long long callbacks = 0;
+};
+RecomputeCounters& recomputeCounters();
+
+}  // namespace scrivan

@@ -1,0 +1,730 @@
+// The game systems of the run: the list and the default record, registration, loaded data sheets
+// and their removal by tag, the replay of shared definitions into sheets, and master-list sorting.
+#include "gamesystem/game_systems.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <unordered_set>
+
+#include "base/messages.h"
+#include "base/registry_settings.h"
+#include "base/string_table.h"
+#include "base/text.h"
+#include "base/text_utils.h"
+#include "files/files.h"
+#include "files/help_files.h"
+#include "files/paths.h"
+#include "gamesystem/data_sheet_reader.h"
+#include "gamesystem/game_system_bridge.h"
+#include "sheet/sheet_engine.h"
+#include "sheet/sheet_reader.h"
+
+namespace scrivan {
+namespace {
+
+GameSystem* gameSystemList = nullptr;
+OpenSheetLister openSheetLister = nullptr;
+// The data sheets being read with the data sheets they name: one named again while it is read
+// counts as loaded, so that data sheets naming each other load once each.
+std::vector<std::string> sheetsBeingLoaded;
+int runningSortKind = SortByName;
+
+GameSystem& defaultRecord() {
+    static GameSystem* record = [] {
+        auto* system = new GameSystem;
+        system->level = 0;
+        return system;
+    }();
+    return *record;
+}
+
+std::string registryName(const char* prefix, int index) { return prefix + std::to_string(index); }
+
+// Shown when a load, unload or reload is asked for while a read is running (the shell dispatches
+// events during a read, so a command can arrive then).
+bool refuseWhileReading() {
+    if (!dataSheetReadInProgress())
+        return false;
+    showMessageBox("Data Sheets", MsgIconWarning,
+                   "A data sheet is being read. Try again when the reading has finished.");
+    return true;
+}
+
+int cannotOpen(std::string_view fileName) {
+    std::string name(fileName);
+    showMessageBox(captionForStyle(MsgIconWarning), MsgIconWarning, "Cannot open data sheet '%s'.", name.c_str());
+    return 0;
+}
+
+// Reads the file with a temporary record and registers it when the read succeeds.
+int readAndRegister(FileInfo& record, std::string_view path, std::string_view fileName) {
+    record.kind = FileDataSheet;
+    record.name = fileName;
+    record.path = path;
+    int32_t tag = 0;
+    int32_t level = 0;
+    sheetsBeingLoaded.emplace_back(fileName);
+    int ok = readDataSheet(record, allGameSystems(), &tag, true, true, &level);
+    sheetsBeingLoaded.pop_back();
+    if (ok)
+        ok = registerOpenDataSheet(record.gameSystemName.view(), path, tag, record.help.view(), level);
+    clearFileInfo(&record);
+    closeStoredFile(record.reader);
+    return ok;
+}
+
+// Unloads without the checks of the command (loading and reloading unload first).
+int unloadFrom(GameSystem& system, std::string_view fileName) {
+    std::string name = fileNamePart(fileName);
+    OpenDataSheet** link = &system.dataSheets;
+    while (*link && !equalsNoCase((*link)->fileName, name))
+        link = &(*link)->next;
+    if (!*link)
+        return 0;
+    OpenDataSheet* sheet = *link;
+    removeDataSheetContents(system, sheet->dataSheetTag);
+    *link = sheet->next;
+    delete sheet;
+    return 1;
+}
+
+// A name as a record holds it (up to a zero byte, cut to the record's room): looked up in that form, a
+// name finds the record it made instead of making another that shadows the first under the same name.
+GameSystemText heldName(std::string_view name) { return GameSystemText(name); }
+
+GameSystem* findGameSystem(std::string_view name) {
+    GameSystemText held = heldName(name);
+    name = held.view();
+    for (GameSystem* system = gameSystemList; system; system = system->next)
+        if (equalsNoCase(system->name.view(), name))
+            return system;
+    return nullptr;
+}
+
+// ---- removal by tag
+
+bool removesWhole(const ListItem* item) { return !item->isSublist() || (item->flags2 & ItemAddWholeList); }
+
+// Unlinks and frees the matching entries of one chain; the surviving sublists and folders are handed
+// to `descend` so that trees are walked without recursion.
+template <class Node, class Matches, class Descend>
+void pruneChain(Node*& chain, Matches matches, Descend descend) {
+    Node** link = &chain;
+    while (*link) {
+        Node* node = *link;
+        if (matches(node)) {
+            *link = node->next;
+            node->next = nullptr;
+            if constexpr (std::is_same_v<Node, ListItem>)
+                freeItem(node, true);
+            else
+                freeOptionListNode(node);
+            continue;
+        }
+        descend(node);
+        link = &node->next;
+    }
+}
+
+// A sublist or folder of the tag whose contents all went is removed; one that still holds what
+// other data sheets merged into it passes to the data sheet of its first entry, so that it goes when
+// that one goes. The parents were collected before their children, so walking them backwards looks
+// at a parent after every container below it.
+template <class Node>
+bool isEmptyContainerOf(const Node* node, int32_t tag) {
+    bool container;
+    if constexpr (std::is_same_v<Node, ListItem>)
+        container = node->isSublist();
+    else
+        container = node->isFolder();
+    return container && node->dataSheetTag == tag && !node->children;
+}
+
+template <class Node>
+void dropEmptyOfTag(std::vector<Node*>& parents, Node*& root, int32_t tag) {
+    auto empty = [tag](Node* node) { return isEmptyContainerOf(node, tag); };
+    for (auto it = parents.rbegin(); it != parents.rend(); ++it) {
+        Node* parent = *it;
+        pruneChain(parent->children, empty, [](Node*) {});
+        if (parent->dataSheetTag == tag && parent->children)
+            parent->dataSheetTag = parent->children->dataSheetTag;
+    }
+    pruneChain(root, empty, [](Node*) {});
+}
+
+// ---- sorting
+
+int16_t priorityOf(const ListItem* item) { return static_cast<int16_t>(bitField(item->flags2, ItemPriorityShift, 4)); }
+bool mergeableSublist(const ListItem* item) { return item->isSublist() && !(item->flags2 & ItemAddWholeList); }
+
+// One item of a chain being sorted: its folded name and, for class or category order, the other
+// folded text, both held in one shared buffer so that sorting a long list allocates little.
+struct SortEntry {
+    ListItem* item;
+    uint32_t position;  // in the chain, so that equal entries keep their order
+    // Read in the first pass over the chain: later passes go in sorted order, where every look at
+    // the item itself would be a cache miss in a long list.
+    int16_t priority;
+    bool sortsChildren;
+    uint32_t nameAt;
+    uint32_t nameLength;
+    uint32_t otherAt;
+    uint32_t otherLength;
+};
+
+class SortKeys {
+public:
+    explicit SortKeys(int kind) : kind_(kind) {}
+
+    SortEntry add(ListItem* item, uint32_t position) {
+        SortEntry entry{item, position, priorityOf(item), mergeableSublist(item), 0, 0, 0, 0};
+        append(item->name, entry.nameAt, entry.nameLength);
+        if (kind_ == SortByClass)
+            append(item->itemClass, entry.otherAt, entry.otherLength);
+        else if (kind_ == SortByCategory)
+            append(item->category, entry.otherAt, entry.otherLength);
+        return entry;
+    }
+    std::string_view name(const SortEntry& entry) const { return {keys_.data() + entry.nameAt, entry.nameLength}; }
+    std::string_view other(const SortEntry& entry) const { return {keys_.data() + entry.otherAt, entry.otherLength}; }
+
+    int compare(const SortEntry& a, const SortEntry& b) const {
+        switch (kind_) {
+        case SortByName:
+            break;
+        case SortByCost:
+            if (a.item->cost != b.item->cost)
+                return a.item->cost < b.item->cost ? -1 : 1;
+            break;
+        case SortByClass:
+        case SortByCategory:
+            if (int order = other(a).compare(other(b)))
+                return order;
+            break;
+        default:
+            return 0;
+        }
+        return name(a).compare(name(b));
+    }
+
+private:
+    // ASCII texts, the common case, fold in place; others through the shared folding.
+    void append(std::string_view text, uint32_t& at, uint32_t& length) {
+        at = static_cast<uint32_t>(keys_.size());
+        bool ascii = true;
+        for (char c : text) {
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+            keys_.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+        if (!ascii) {
+            keys_.resize(at);
+            keys_ += foldCase(text);
+        }
+        length = static_cast<uint32_t>(keys_.size() - at);
+    }
+
+    int kind_;
+    std::string keys_;
+};
+
+// Of each run of equal names, only the items of the run's highest priority stay.
+void dropLowerPriorities(std::vector<SortEntry>& entries, const SortKeys& keys) {
+    size_t kept = 0;
+    for (size_t start = 0; start < entries.size();) {
+        size_t end = start + 1;
+        int16_t highest = entries[start].priority;
+        while (end < entries.size() && keys.name(entries[end]) == keys.name(entries[start])) {
+            highest = std::max(highest, entries[end].priority);
+            ++end;
+        }
+        for (size_t i = start; i < end; ++i) {
+            if (entries[i].priority == highest) {
+                entries[kept++] = entries[i];
+            } else {
+                entries[i].item->next = nullptr;
+                freeItem(entries[i].item, true);
+            }
+        }
+        start = end;
+    }
+    entries.resize(kept);
+}
+
+// Sorts one chain and hands back its sublists to sort in turn.
+void sortOneChain(ListItem*& chain, int kind, bool removeDuplicates, std::vector<ListItem*>& sublists) {
+    SortKeys keys(kind);
+    std::vector<SortEntry> entries;
+    uint32_t position = 0;
+    for (ListItem* item = chain; item; item = item->next)
+        entries.push_back(keys.add(item, position++));
+    std::sort(entries.begin(), entries.end(), [&keys](const SortEntry& a, const SortEntry& b) {
+        int order = keys.compare(a, b);
+        return order != 0 ? order < 0 : a.position < b.position;
+    });
+    if (removeDuplicates && kind == SortByName)
+        dropLowerPriorities(entries, keys);
+    ListItem** link = &chain;
+    int32_t index = 0;
+    for (SortEntry& entry : entries) {
+        *link = entry.item;
+        link = &entry.item->next;
+        entry.item->position = index++;
+        if (entry.sortsChildren)
+            sublists.push_back(entry.item);
+    }
+    *link = nullptr;
+}
+
+// ---- definitions
+
+std::string definitionKey(std::string_view name) {
+    std::string key;
+    copyToken(key, MaxDefinitionKeyChars + 1, name, "[(");
+    return foldCase(key);
+}
+
+Symbol* defineByKind(SymbolTable* table, const Definition& definition) {
+    switch (definition.kind) {
+    case DefineVar: return defineSheetVariable(table, definition.name, definition.text);
+    case DefineFunc: return defineSheetProcedure(table, definition.name, definition.text);
+    case DefineArray: return defineSheetArray(table, definition.name, definition.text);
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+// ---- game systems
+
+GameSystem*& allGameSystems() { return gameSystemList; }
+
+GameSystem& defaultGameSystem() { return defaultRecord(); }
+
+SymbolTable* makeGameSystemTable(GameSystem& system, std::string_view name) {
+    SymbolTable* table = newSheetSymbolTable(&system.sheet);
+    if (!table)
+        return nullptr;
+    system.sheet.symbolTable = table;
+    system.sheet.gameSystemName = name;
+    system.sheet.gameSystem = &system;
+    return table;
+}
+
+GameSystem* getGameSystem(std::string_view name, GameSystem*& list) {
+    GameSystemText held = heldName(name);
+    name = held.view();
+    if (name.empty())
+        return &defaultRecord();
+    for (GameSystem* system = list; system; system = system->next) {
+        if (!equalsNoCase(system->name.view(), name))
+            continue;
+        if (!system->sheet.symbolTable && !makeGameSystemTable(*system, system->name.view()))
+            return nullptr;
+        return system;
+    }
+    auto* system = new (std::nothrow) GameSystem;
+    if (!system) {
+        showOutOfMemory();
+        return nullptr;
+    }
+    system->name = name;
+    system->level = -1;
+    if (!makeGameSystemTable(*system, system->name.view())) {
+        delete system;
+        showOutOfMemory();
+        return nullptr;
+    }
+    system->next = list;
+    list = system;
+    return system;
+}
+
+void registerGameSystem(std::string_view name) {
+    GameSystemText held = heldName(name);
+    name = held.view();
+    if (name.empty() || findGameSystem(name))
+        return;
+    std::unique_ptr<ProgramKey> key = openProgramKey();
+    bool listed = false;
+    int index = 0;
+    for (; index < MaxRegistryListEntries; ++index) {
+        std::string known = readRegistryString(key.get(), setting::GameSystemsSection, registryName("system", index),
+                                               "", MaxGameSystemChars + 1);
+        if (known.empty())
+            break;
+        getGameSystem(known, gameSystemList);
+        listed = listed || equalsNoCase(known, name);
+    }
+    if (!listed) {
+        writeRegistryString(key.get(), setting::GameSystemsSection, registryName("system", index),
+                            utf8Cut(name, MaxGameSystemChars));
+        getGameSystem(name, gameSystemList);
+    }
+    closeProgramKey(key);
+}
+
+MasterList* findMasterList(const GameSystem* system, std::string_view name) {
+    if (!system)
+        return nullptr;
+    for (MasterList* list = system->masterLists; list; list = list->next)
+        if (equalsNoCase(list->name.view(), name))
+            return list;
+    return nullptr;
+}
+
+MasterList* findSheetMasterList(const FileInfo* sheet, std::string_view name) {
+    return sheet ? findMasterList(sheet->gameSystem, name) : nullptr;
+}
+
+bool freeAllGameSystems() {
+    if (dataSheetReadInProgress())
+        return false;
+    while (gameSystemList) {
+        GameSystem* system = gameSystemList;
+        gameSystemList = system->next;
+        freeGameSystemContents(system);
+        delete system;
+    }
+    return true;
+}
+
+// ---- loaded data sheets
+
+std::string fileNamePart(std::string_view path) {
+    size_t cut = path.find_last_of("\\/:");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+int registerOpenDataSheet(std::string_view gameSystemName, std::string_view path, int32_t tag,
+                          std::string_view helpFile, int32_t level) {
+    std::string fileName = fileNamePart(path);
+    if (fileName.empty()) {
+        std::string shown(path);
+        showMessage("'%s' is a bad data sheet name", shown.c_str());
+        return 0;
+    }
+    GameSystem* system = getGameSystem(gameSystemName, gameSystemList);
+    if (!system)
+        return 0;
+    auto* sheet = new (std::nothrow) OpenDataSheet;
+    if (!sheet) {
+        showMessage("Can't allocate memory for open data sheet structure");
+        return 0;
+    }
+    sheet->dataSheetTag = tag;
+    sheet->helpFile = helpFile;
+    sheet->level = level;
+    sheet->fileName = std::move(fileName);
+    sheet->path = path;
+    OpenDataSheet** link = &system->dataSheets;
+    while (*link)
+        link = &(*link)->next;
+    *link = sheet;
+    return 1;
+}
+
+OpenDataSheet* findOpenDataSheet(std::string_view name, GameSystem** systemOut) {
+    std::string fileName = fileNamePart(name);
+    if (fileName.empty()) {
+        std::string shown(name);
+        showMessage("%s is a bad data sheet name", shown.c_str());
+        return nullptr;
+    }
+    for (GameSystem* system = gameSystemList; system; system = system->next)
+        for (OpenDataSheet* sheet = system->dataSheets; sheet; sheet = sheet->next)
+            if (equalsNoCase(sheet->fileName, fileName)) {
+                if (systemOut)
+                    *systemOut = system;
+                return sheet;
+            }
+    return nullptr;
+}
+
+OpenDataSheet* findOpenDataSheetByTag(const GameSystem* system, int32_t tag) {
+    for (OpenDataSheet* sheet = system ? system->dataSheets : nullptr; sheet; sheet = sheet->next)
+        if (sheet->dataSheetTag == tag)
+            return sheet;
+    return nullptr;
+}
+
+int ensureDataSheetLoaded(FileInfo* sheet, std::string_view name, bool addReference) {
+    std::string fileName = fileNamePart(name);
+    if (addReference && sheet)
+        addDataFileRef(*sheet, fileName);
+    if (findOpenDataSheet(fileName, nullptr))
+        return 1;
+    for (const std::string& loading : sheetsBeingLoaded)
+        if (equalsNoCase(loading, fileName))
+            return 1;
+    if (refuseWhileReading())
+        return 0;
+    std::string path = sourceFilePath(fileName);
+    if (fileName.empty() || !fileExists(path)) {
+        showMessageBox("Data Sheet Not Found", MsgIconWarning,
+                       "The data sheet file %s cannot be found. It should be located in the directory where the "
+                       "application was installed.",
+                       fileName.c_str());
+        return 0;
+    }
+    auto record = std::make_unique<FileInfo>();
+    if (!openStoredFile(record->reader, locateFile(path)))
+        return cannotOpen(fileName);
+    return readAndRegister(*record, path, fileName);
+}
+
+void installGameSystemHooks() {
+    SheetReadHooks& hooks = sheetReadHooks();
+    hooks.findGameSystem = [](std::string_view name) {
+        registerGameSystem(name);
+        return getGameSystem(name, gameSystemList);
+    };
+    hooks.ensureDataSheetLoaded = [](FileInfo& sheet, std::string_view name) {
+        return ensureDataSheetLoaded(&sheet, name, false);
+    };
+    hooks.defineDataSheetValues = [](FileInfo& sheet) {
+        return sheet.gameSystem ? defineDataSheetValues(sheet, sheet.gameSystem->definitions) : 1;
+    };
+}
+
+int loadDataSheet(std::string_view path, std::string_view fileName) {
+    if (refuseWhileReading())
+        return 0;
+    GameSystem* system = nullptr;
+    if (!fileName.empty() && findOpenDataSheet(fileName, &system))
+        unloadFrom(*system, fileName);
+    auto record = std::make_unique<FileInfo>();
+    if (!openStoredFile(record->reader, locateFile(path)))
+        return cannotOpen(fileName);
+    showBusyCursor(true);
+    int ok = readAndRegister(*record, path, fileNamePart(fileName.empty() ? path : fileName));
+    showBusyCursor(false);
+    return ok;
+}
+
+int unloadDataSheet(std::string_view gameSystemName, std::string_view fileName) {
+    if (refuseWhileReading())
+        return 0;
+    GameSystem* system = findGameSystem(gameSystemName);
+    return system ? unloadFrom(*system, fileName) : 0;
+}
+
+void loadStartupDataSheets() {
+    std::vector<std::string> names;
+    {
+        std::unique_ptr<ProgramKey> key = openProgramKey();
+        for (int index = 0; index < MaxRegistryListEntries; ++index) {
+            std::string name = readRegistryString(key.get(), setting::DataSheetsSection,
+                                                  registryName("datasheet", index), "", MaxPathChars + 1);
+            if (name.empty())
+                break;
+            names.push_back(std::move(name));
+        }
+    }
+    for (const std::string& name : names)
+        loadDataSheet(sourceFilePath(name), name);
+}
+
+int reloadAllDataSheets() {
+    if (refuseWhileReading())
+        return 0;
+    struct Loaded {
+        std::string path;
+        std::string fileName;
+    };
+    std::vector<Loaded> loaded;
+    for (GameSystem* system = gameSystemList; system; system = system->next) {
+        std::vector<std::string> names;
+        for (OpenDataSheet* sheet = system->dataSheets; sheet; sheet = sheet->next) {
+            names.push_back(sheet->fileName);
+            loaded.push_back({sheet->path.empty() ? sourceFilePath(sheet->fileName) : sheet->path, sheet->fileName});
+        }
+        for (const std::string& name : names)
+            unloadFrom(*system, name);
+        freeSheetSymbolTable(system->sheet.symbolTable);
+        system->sheet.symbolTable = nullptr;
+        for (Definition* definition = system->definitions; definition; definition = definition->next)
+            definition->symbol = nullptr;
+    }
+    int all = 1;
+    for (const Loaded& sheet : loaded)
+        all &= loadDataSheet(sheet.path, sheet.fileName);
+    return all;
+}
+
+// ---- removal by tag
+
+void removeDataSheetContents(GameSystem& system, int32_t tag) {
+    for (MasterList* list = system.masterLists; list; list = list->next)
+        removeDataSheetItems(list->items, tag);
+    removeDataSheetOptionLists(system.optionLists, tag);
+    removeDataSheetDefinitions(system, tag);
+}
+
+void removeDataSheetItems(ListItem*& chain, int32_t tag) {
+    std::vector<ListItem*> sublists;
+    std::vector<ListItem*> pending;
+    auto prune = [&](ListItem*& items) {
+        pruneChain(items, [tag](ListItem* item) { return item->dataSheetTag == tag && removesWhole(item); },
+                   [&](ListItem* item) {
+                       if (item->isSublist() && item->children)
+                           pending.push_back(item);
+                   });
+    };
+    prune(chain);
+    while (!pending.empty()) {
+        ListItem* sublist = pending.back();
+        pending.pop_back();
+        sublists.push_back(sublist);
+        prune(sublist->children);
+    }
+    dropEmptyOfTag(sublists, chain, tag);
+}
+
+void removeDataSheetOptionLists(OptionListNode*& chain, int32_t tag) {
+    std::vector<OptionListNode*> folders;
+    std::vector<OptionListNode*> pending;
+    auto prune = [&](OptionListNode*& nodes) {
+        pruneChain(nodes, [tag](OptionListNode* node) { return !node->isFolder() && node->dataSheetTag == tag; },
+                   [&](OptionListNode* node) {
+                       if (node->isFolder() && node->children)
+                           pending.push_back(node);
+                   });
+    };
+    prune(chain);
+    while (!pending.empty()) {
+        OptionListNode* folder = pending.back();
+        pending.pop_back();
+        folders.push_back(folder);
+        prune(folder->children);
+    }
+    dropEmptyOfTag(folders, chain, tag);
+}
+
+void removeDataSheetDefinitions(GameSystem& system, int32_t tag) {
+    Definition** link = &system.definitions;
+    while (*link) {
+        Definition* definition = *link;
+        if (definition->dataSheetTag != tag) {
+            link = &definition->next;
+            continue;
+        }
+        if (symbolIsInTable(system.sheet.symbolTable, definition->symbol))
+            deleteSheetSymbol(system.sheet.symbolTable, definition->symbol);
+        *link = definition->next;
+        freeDefinition(definition);
+    }
+}
+
+void deleteDefinitionSymbols(SymbolTable* table, Definition* chain) {
+    if (!table)
+        return;
+    for (Definition* definition = chain; definition; definition = definition->next)
+        if (symbolIsInTable(table, definition->symbol)) {
+            deleteSheetSymbol(table, definition->symbol);
+            definition->symbol = nullptr;
+        }
+}
+
+// ---- shared definitions
+
+int defineDataSheetValues(FileInfo& sheet, const Definition* definitions) {
+    std::unordered_set<std::string> defined;
+    Definition** tail = &sheet.definitions;
+    for (; *tail; tail = &(*tail)->next)
+        defined.insert(definitionKey((*tail)->name));
+    for (const Definition* source = definitions; source; source = source->next) {
+        if (!defined.insert(definitionKey(source->name)).second)
+            continue;
+        auto* copy = new (std::nothrow) Definition;
+        if (!copy) {
+            showOutOfMemory();
+            return 0;
+        }
+        copy->kind = source->kind;
+        copy->dataSheetTag = source->dataSheetTag;
+        copy->name = source->name;
+        copy->text = source->text;
+        copy->symbol = defineByKind(sheet.symbolTable, *copy);
+        if (!copy->symbol)
+            showMessage("Error defining data sheet value in character sheet: '%s': '%s': %s",
+                        engineErrorText().c_str(), copy->name.c_str(), copy->text.c_str());
+        *tail = copy;
+        tail = &copy->next;
+    }
+    return 1;
+}
+
+void setOpenSheetLister(OpenSheetLister lister) { openSheetLister = lister; }
+
+int pushDefinitionsToOpenSheets(std::string_view gameSystemName, const Definition* definitions) {
+    if (!openSheetLister || !definitions)
+        return 1;
+    for (FileInfo* sheet : openSheetLister())
+        if (sheet && sheet->gameSystem && equalsNoCase(sheet->gameSystem->name.view(), gameSystemName))
+            if (!defineDataSheetValues(*sheet, definitions))
+                return 0;
+    return 1;
+}
+
+// ---- sorting
+
+void sortListTree(ListItem*& chain, int sortKind, bool removeDuplicates) {
+    int remembered = runningSortKind;
+    struct Pending {
+        ListItem** chain;
+        int kind;
+    };
+    std::vector<Pending> pending{{&chain, sortKind}};
+    std::vector<ListItem*> sublists;
+    while (!pending.empty()) {
+        Pending next = pending.back();
+        pending.pop_back();
+        if (!*next.chain)
+            continue;
+        runningSortKind = next.kind;
+        sublists.clear();
+        sortOneChain(*next.chain, next.kind, removeDuplicates, sublists);
+        for (ListItem* sublist : sublists)
+            pending.push_back({&sublist->children, static_cast<int>(bitField(sublist->flags, ItemSortShift, 4))});
+    }
+    runningSortKind = remembered;
+}
+
+void sortMasterLists(GameSystem& system) {
+    for (MasterList* list = system.masterLists; list; list = list->next)
+        sortListTree(list->items, list->sortKind, true);
+}
+
+int currentSortKind() { return runningSortKind; }
+
+// ---- string-table helpers
+
+bool loadStringInto(int id, std::string& out) {
+    if (!hasString(id)) {
+        showMessage("Cannot load string %d", id);
+        return false;
+    }
+    out = utf8Cut(loadString(id), MaxMessageChars);
+    return true;
+}
+
+void slashToBackslash(std::string& path) { std::replace(path.begin(), path.end(), '/', '\\'); }
+
+bool loadFilterString(int id, std::vector<std::string>& out) {
+    std::string entry;
+    if (!loadStringInto(id, entry) || entry.empty())
+        return false;
+    char separator = entry.back();
+    out.clear();
+    size_t start = 0;
+    for (size_t at; (at = entry.find(separator, start)) != std::string::npos; start = at + 1)
+        out.push_back(entry.substr(start, at - start));
+    return true;
+}
+
+}  // namespace scrivan

@@ -1,0 +1,112 @@
+// The game systems of the run and the data sheets loaded into them: look-up and registration,
+// loading, unloading and reloading, removal by data-sheet tag, shared definitions, master-list sorting.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sheet/records.h"
+
+namespace scrivan {
+
+// Registry values of the known game systems and of the start-up data sheets.
+constexpr int MaxRegistryListEntries = 1000;  // "system%d" / "datasheet%d" read at most this far
+constexpr size_t MaxDefinitionKeyChars = 255;  // a definition's name up to "[" or "("
+
+// The list of all game systems, newest first.
+GameSystem*& allGameSystems();
+// The record of the empty name: no symbol table, level 0, never freed.
+GameSystem& defaultGameSystem();
+
+// The game system of that name (without case) in the list, made (at the front) when missing; the
+// empty name gives the default record. Null after "Insufficient memory." or when its symbol table
+// cannot be made.
+GameSystem* getGameSystem(std::string_view name, GameSystem*& list);
+// Makes the game system's symbol table, owned by its embedded record, which names the game system.
+SymbolTable* makeGameSystemTable(GameSystem& system, std::string_view name);
+// Makes sure the game system is in the list of all game systems and in the registry's
+// "GameSystems" section (written as the next "system%d" when new).
+void registerGameSystem(std::string_view name);
+
+// The master list of that name (without case), or null.
+MasterList* findMasterList(const GameSystem* system, std::string_view name);
+MasterList* findSheetMasterList(const FileInfo* sheet, std::string_view name);
+
+// Frees every game system of the list and empties it (at exit, and before a rebuild). Refused
+// (false) while a data sheet is being read.
+bool freeAllGameSystems();
+
+// ---- loaded data sheets
+
+// The part after the last "\", "/" or ":"; the whole path when there is none.
+std::string fileNamePart(std::string_view path);
+// Appends a loaded data sheet to the named game system. 1, or 0 after a message.
+int registerOpenDataSheet(std::string_view gameSystemName, std::string_view path, int32_t tag,
+                          std::string_view helpFile, int32_t level);
+// The loaded data sheet of that file name (without case) in any game system, with its game system.
+OpenDataSheet* findOpenDataSheet(std::string_view name, GameSystem** systemOut);
+OpenDataSheet* findOpenDataSheetByTag(const GameSystem* system, int32_t tag);
+
+// Loads the data sheet of that file name from the source directory unless it is loaded (a folder in
+// the name is dropped); records the file name in the sheet's references when asked. 1 or 0.
+int ensureDataSheetLoaded(FileInfo* sheet, std::string_view name, bool addReference);
+// Installs the sheet reader's hooks of this layer: the game system of a "gamesystem" name, the
+// loading of the data sheets a sheet names (ensureDataSheetLoaded) and the shared definitions.
+void installGameSystemHooks();
+// Loads the data sheet at the path, replacing a loaded one of the same file name. 1 or 0.
+int loadDataSheet(std::string_view path, std::string_view fileName);
+// Removes what the loaded data sheet added to its game system. 1, or 0 when it is not loaded.
+int unloadDataSheet(std::string_view gameSystemName, std::string_view fileName);
+// Loads every "datasheet%d" of the settings section "Data Sheets", from 0 to the first empty one.
+void loadStartupDataSheets();
+// Unloads every loaded data sheet and loads each again from the path it was loaded from. 1 or 0.
+int reloadAllDataSheets();
+
+// Removes the items, option-list nodes and definitions that carry the tag.
+void removeDataSheetContents(GameSystem& system, int32_t tag);
+// Frees every plain item and "addwholelist" sublist with the tag; other sublists are searched in
+// turn, and one with the tag that is left empty goes too (one left holding other data sheets' items
+// passes to the data sheet of its first one).
+void removeDataSheetItems(ListItem*& chain, int32_t tag);
+// Frees every option node with the tag; folders are searched in turn, and one with the tag that is
+// left empty goes too (or passes on, as sublists do).
+void removeDataSheetOptionLists(OptionListNode*& chain, int32_t tag);
+// Deletes the symbol of every definition with the tag from the game system's table and frees it.
+void removeDataSheetDefinitions(GameSystem& system, int32_t tag);
+// Deletes the symbols that the definitions made in the table (a failed read's own definitions).
+void deleteDefinitionSymbols(SymbolTable* table, Definition* chain);
+
+// ---- shared definitions
+
+// Defines in the sheet every definition whose name (up to "[" or "(") the sheet has not defined.
+// 1, or 0 when memory runs out.
+int defineDataSheetValues(FileInfo& sheet, const Definition* definitions);
+// The sheets open in windows, as the shell lists them for the definitions of a new data sheet.
+using OpenSheetLister = std::vector<FileInfo*> (*)();
+void setOpenSheetLister(OpenSheetLister lister);
+// defineDataSheetValues on every open sheet of the named game system; the first failure stops.
+int pushDefinitionsToOpenSheets(std::string_view gameSystemName, const Definition* definitions);
+
+// ---- sorting
+
+// Sorts the chain by the kind (ties by name), each sublist without "addwholelist" by its own kind,
+// and renumbers the positions. With duplicate removal and sorting by name, of the items that share
+// a name (without case) only those of the highest priority stay.
+void sortListTree(ListItem*& chain, int sortKind, bool removeDuplicates);
+// sortListTree on every master list of the game system by its own sort kind, removing duplicates.
+void sortMasterLists(GameSystem& system);
+// The sort kind of the sort that is running (0 when none).
+int currentSortKind();
+
+// ---- string-table helpers
+
+// The string-table entry (at most 255 characters); "Cannot load string %d" when missing.
+bool loadStringInto(int id, std::string& out);
+// Every "/" becomes "\".
+void slashToBackslash(std::string& path);
+// The entry split at its last character into the description and pattern texts of a file dialog.
+bool loadFilterString(int id, std::vector<std::string>& out);
+
+}  // namespace scrivan

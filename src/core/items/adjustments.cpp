@@ -1,0 +1,256 @@
+// Adjustment texts and category bonuses.
+#include "items/adjustments.h"
+
+#include <string>
+
+#include "base/messages.h"
+#include "base/numbers.h"
+#include "base/text.h"
+#include "base/text_utils.h"
+#include "formula/expression.h"
+#include "formula/symbol_access.h"
+#include "formula/value_conversion.h"
+#include "formula/values.h"
+#include "items/item_symbols.h"
+#include "sheet/item_tools.h"
+#include "sheet/records.h"
+#include "sheet/sheet_lookup.h"
+
+namespace scrivan {
+namespace {
+
+constexpr size_t MaxCategoryNameChars = 31;  // the bonus record holds 32 bytes
+
+struct Entry {
+    std::string name;
+    char op = 0;
+    std::string operand;
+};
+
+enum class EntryRead { Ok, End, Malformed, MissingQuote };
+
+bool isNameChar(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':' ||
+           c >= 0x80;
+}
+
+size_t skipBlanks(std::string_view text, size_t pos) {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+        ++pos;
+    return pos;
+}
+
+// Reads the entry at pos; pos moves past its ";" (or to the end).
+EntryRead readEntry(std::string_view text, size_t& pos, Entry& entry) {
+    pos = skipBlanks(text, pos);
+    if (pos >= text.size())
+        return EntryRead::End;
+    size_t start = pos;
+    if (text[pos] == '"') {
+        size_t close = text.find('"', pos + 1);
+        if (close == std::string_view::npos)
+            return EntryRead::MissingQuote;
+        entry.name = std::string(text.substr(pos + 1, close - pos - 1));
+        pos = close + 1;
+    } else {
+        while (pos < text.size() && isNameChar(static_cast<unsigned char>(text[pos])))
+            ++pos;
+        entry.name = std::string(text.substr(start, pos - start));
+    }
+    pos = skipBlanks(text, pos);
+    if (pos >= text.size() || entry.name.empty())
+        return EntryRead::Malformed;
+    entry.op = text[pos++];
+    if (entry.op != '*' && entry.op != '/' && entry.op != '+' && entry.op != '-' && entry.op != '=')
+        return EntryRead::Malformed;
+    size_t end = text.find_first_of(";!", pos);
+    if (end == std::string_view::npos)
+        end = text.size();
+    entry.operand = utf8Cut(text.substr(pos, end - pos), MaxAdjustmentOperandChars);
+    pos = end < text.size() ? end + 1 : end;
+    return EntryRead::Ok;
+}
+
+std::string valueFormulaText(const TypedValue& value) {
+    if (value.type == TypeFloat)
+        return formatDouble(value.f);
+    if (value.type == TypeString)
+        return "\"" + std::string(textOf(value)) + "\"";
+    return formatInteger(valueToInt(value));
+}
+
+void cantDefine(const std::string& name) { showMessage("Can't define variable %s", name.c_str()); }
+
+// "*" and "/": the variable becomes its present value times (or divided by) the operand.
+void scaleVariable(SymbolTable* table, const Entry& entry, char op) {
+    Symbol* symbol = findItemSymbol(table, entry.name);
+    if (!symbol && !(symbol = defineItemSymbol(table, entry.name, "1"))) {
+        cantDefine(entry.name);
+        return;
+    }
+    std::string formula = valueFormulaText(symbolValue(symbol)) + op + "(" + entry.operand + ")";
+    if (setSymbolFormula(table, symbol, formula) != 0)
+        cantDefine(entry.name);
+}
+
+// "+" and "-": the operand's value goes to the variable's bonus or a category bonus. False when the
+// operand cannot be evaluated (reported).
+bool addToBonus(FileInfo* sheet, ListItem* item, SymbolTable* table, const Entry& entry, bool negative) {
+    TypedValue result = integerValue(0);
+    if (evaluateForItem(table ? table : spareSymbolTable(), item, item, entry.operand, &result) != 0) {
+        showMessage("Error in adjustment expression (%s)", entry.operand.c_str());
+        return false;
+    }
+    float amount = static_cast<float>(negative ? -valueToDouble(result) : valueToDouble(result));
+    if (Symbol* symbol = findItemSymbol(table, entry.name)) {
+        setSymbolBonus(table, symbol, symbolBonus(symbol) + amount);
+        return true;
+    }
+    if (entry.name.find(':') != std::string::npos) {
+        addCategoryBonus(sheet, entry.name, amount);
+        return true;
+    }
+    Symbol* symbol = defineItemSymbol(table, entry.name, "0");
+    if (!symbol)
+        cantDefine(entry.name);
+    else
+        setSymbolBonus(table, symbol, amount);
+    return true;
+}
+
+void assignVariable(SymbolTable* table, const Entry& entry, bool inverted) {
+    Symbol* symbol = findItemSymbol(table, entry.name);
+    if (inverted) {
+        if (symbol && setSymbolValue(table, symbol, integerValue(0)) != 0)
+            cantDefine(entry.name);
+        return;
+    }
+    bool ok = symbol ? setSymbolFormula(table, symbol, entry.operand) == 0
+                     : defineItemSymbol(table, entry.name, entry.operand) != nullptr;
+    if (!ok)
+        cantDefine(entry.name);
+}
+
+// The part of the text that applying or removing uses, and whether it is applied inverted.
+std::string_view partToUse(std::string_view text, bool add, bool& inverted, std::string& removal) {
+    size_t bang = text.find('!');
+    inverted = false;
+    if (add)
+        return bang == std::string_view::npos ? text : text.substr(0, bang);
+    if (bang == std::string_view::npos) {
+        inverted = true;
+        return text;
+    }
+    removal = utf8Cut(text.substr(bang + 1), MaxAdjustmentPartChars);
+    return removal;
+}
+
+bool itemMatchesCategory(const ListItem* item, std::string_view category) {
+    if (equalsNoCase(item->variableName, category) || equalsNoCase(item->original, category))
+        return true;
+    return !item->category.empty() && itemInCategory(item, category);
+}
+
+}  // namespace
+
+void applyAdjustments(FileInfo* sheet, ListItem* item, bool add, std::string_view text, int32_t level) {
+    if (text.empty())
+        return;
+    SymbolTable* table = sheet ? sheet->symbolTable : nullptr;
+    bool inverted = false;
+    std::string removal;
+    std::string_view part = partToUse(text, add, inverted, removal);
+    std::string levelText = formatInteger(level);
+    size_t pos = 0;
+    for (;;) {
+        Entry entry;
+        EntryRead read = readEntry(part, pos, entry);
+        if (read == EntryRead::End)
+            return;
+        if (read == EntryRead::MissingQuote) {
+            showMessage("Missing \" in adjustment");
+            return;
+        }
+        if (read == EntryRead::Malformed) {
+            showMessage("Error in adjustment list (item: %s).", item ? item->name.c_str() : "");
+            return;
+        }
+        std::string op(1, entry.op);
+        replaceTokenInString(op, "x", levelText);
+        replaceTokenInString(entry.operand, "x", levelText);
+        switch (entry.op) {
+        case '*': case '/': {
+            char applied = inverted ? (entry.op == '*' ? '/' : '*') : entry.op;
+            scaleVariable(table, entry, applied);
+            break;
+        }
+        case '+': case '-':
+            if (!addToBonus(sheet, item, table, entry, (entry.op == '-') != inverted))
+                return;
+            break;
+        default:
+            assignVariable(table, entry, inverted);
+        }
+        if (pos >= part.size())
+            return;
+    }
+}
+
+void addCategoryBonus(FileInfo* sheet, std::string_view name, float amount) {
+    size_t colon = name.find(':');
+    if (colon == std::string_view::npos) {
+        showMessage("%s is bad category bonus", std::string(name).c_str());
+        return;
+    }
+    std::string listName = utf8Cut(name.substr(0, colon), MaxCategoryNameChars);
+    std::string category = utf8Cut(name.substr(colon + 1), MaxCategoryNameChars);
+    ListWindow* list = sheet ? findList(sheet, listName) : nullptr;
+    if (!list) {
+        showMessage("Non-existent list window name: %s", listName.c_str());
+        return;
+    }
+    CategoryBonus* bonus = findCategoryBonus(list, category);
+    if (!bonus) {
+        bonus = new CategoryBonus;
+        bonus->category = category;
+        bonus->next = list->categoryBonuses;
+        list->categoryBonuses = bonus;
+    }
+    bonus->bonus += amount;
+    applyBonusToItems(sheet, list->items, category, amount);
+}
+
+void applyBonusToItems(FileInfo* sheet, ListItem* chain, std::string_view category, float amount) {
+    walkItemTree(chain, [&](ListItem* item) {
+        if (!item->isSublist() && item->levelVariable)
+            applyBonusToItem(sheet, item, category, amount);
+        return ItemWalk::Continue;
+    });
+}
+
+bool applyBonusToItem(FileInfo* sheet, ListItem* item, std::string_view category, float amount) {
+    if (!itemMatchesCategory(item, category))
+        return false;
+    if (item->levelVariable) {
+        SymbolTable* table = sheet ? sheet->symbolTable : nullptr;
+        setSymbolBonus(table, item->levelVariable, symbolBonus(item->levelVariable) + amount);
+    }
+    return true;
+}
+
+void applyCategoryBonuses(FileInfo* sheet, ListWindow* list, ListItem* item, bool add) {
+    if (!list || !item)
+        return;
+    for (CategoryBonus* bonus = list->categoryBonuses; bonus; bonus = bonus->next)
+        if (bonus->bonus != 0)
+            applyBonusToItem(sheet, item, bonus->category.view(), add ? bonus->bonus : -bonus->bonus);
+}
+
+CategoryBonus* findCategoryBonus(ListWindow* list, std::string_view category) {
+    for (CategoryBonus* bonus = list ? list->categoryBonuses : nullptr; bonus; bonus = bonus->next)
+        if (equalsNoCase(bonus->category.view(), category))
+            return bonus;
+    return nullptr;
+}
+
+}  // namespace scrivan

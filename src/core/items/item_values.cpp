@@ -1,0 +1,1054 @@
+// The item value engine: binding, setting and checking values, effects in pairs, totals.
+#include "items/item_values.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/numbers.h"
+#include "base/registry_settings.h"
+#include "base/string_table.h"
+#include "base/text.h"
+#include "base/text_utils.h"
+#include "files/help_files.h"
+#include "formula/expression.h"
+#include "formula/symbol_access.h"
+#include "formula/value_conversion.h"
+#include "formula/values.h"
+#include "items/adjustments.h"
+#include "items/item_costs.h"
+#include "items/item_symbols.h"
+#include "items/level_search.h"
+#include "items/option_application.h"
+#include "items/option_values.h"
+#include "rules/requirement_eval.h"
+#include "sheet/item_tools.h"
+#include "sheet/records.h"
+#include "sheet/sheet_lookup.h"
+#include "sheet/sheet_read_support.h"
+
+namespace scrivan {
+namespace {
+
+ItemDisplayHooks theHooks;
+
+// What the engine keeps for an item beside its record: the level and cost its standing effects
+// were applied at (trusted only while ItemEffectsApplied is set and the name matches), and the
+// text of a string level of an item without a variable.
+struct ItemState {
+    std::string name;
+    TypedValue appliedLevel;
+    std::string appliedLevelText;
+    float appliedCost = 0;
+    std::string ownLevelText;
+    // The text the item's variables were last bound with by setItemLevel.
+    std::string boundText;
+    bool hasBoundText = false;
+};
+std::unordered_map<const ListItem*, ItemState> itemStates;
+
+// The list whose levels the reader is setting: totals and referring items of its items wait for
+// the end of the list, so that opening a sheet does no work per item that grows with the list.
+const ListWindow* listBeingRead = nullptr;
+
+// The items whose change is being passed on to the items that refer to them.
+std::vector<const ListItem*> itemsBeingRefreshed;
+
+// The texts accepted in the "Unacceptable Value" box, and the item they belong to.
+struct AcceptedValues {
+    const ListItem* item = nullptr;
+    std::vector<std::string> texts;
+};
+AcceptedValues accepted;
+
+struct BusyCursor {
+    BusyCursor() { showBusyCursor(true); }
+    ~BusyCursor() { showBusyCursor(false); }
+};
+
+// A value with its text held apart (the item's level may share a text that a binding frees).
+struct SavedValue {
+    TypedValue value;
+    std::string text;
+    explicit SavedValue(const TypedValue& v) : value(v) {
+        if (v.type == TypeString) {
+            text = std::string(textOf(v));
+            value.s = text.data();
+        }
+    }
+    SavedValue(const SavedValue&) = delete;
+};
+
+SymbolTable* tableOf(FileInfo* sheet, const ListItem* item) {
+    if (sheet && sheet->symbolTable)
+        return sheet->symbolTable;
+    return item && item->sheet ? item->sheet->symbolTable : nullptr;
+}
+
+// Evaluates for the item in the sheet's table (the spare table of constants without one).
+int evaluateIn(SymbolTable* table, ListItem* item, ListItem* context, std::string_view text, TypedValue* result) {
+    *result = integerValue(0);
+    return evaluateForItem(table ? table : spareSymbolTable(), item, context, text, result);
+}
+
+bool isDeferred(const ListItem* item) { return listBeingRead && item && item->list == listBeingRead; }
+
+bool sheetClosing(const ListItem* item) { return item->sheet && (item->sheet->flags & SheetClosing); }
+
+bool truthOf(const TypedValue& value) {
+    if (value.type == TypeFloat)
+        return value.f != 0;
+    if (value.type == TypeString)
+        return value.s != nullptr;
+    return value.i != 0;
+}
+
+void reportWithValue(std::string_view valueText) {
+    std::string error = getExpressionError();
+    std::string value(valueText);
+    showMessageId(MsgIconWarning, StrExpressionError, error.c_str(), value.c_str());
+}
+
+ListItem* chainOf(ListWindow* list, const ListItem* item) {
+    if (list)
+        return list->items;
+    return item && item->list ? item->list->items : nullptr;
+}
+
+ListWindow* bonusListOf(ListWindow* list, const ListItem* item) {
+    for (const ListItem* at = item; !list && at; at = at->parent)
+        list = at->list;
+    return list;
+}
+
+// ---- binding
+
+void setLevelValue(ListItem* item, const TypedValue& value) {
+    if (value.type != TypeString) {
+        item->level = value;
+        return;
+    }
+    ItemState& state = itemStates[item];
+    state.ownLevelText = std::string(textOf(value));
+    item->level.type = TypeString;
+    item->level.s = state.ownLevelText.data();
+}
+
+void deleteItemSymbols(SymbolTable* table, ListItem* item) {
+    for (Symbol** symbol : {&item->costVariable, &item->levelVariable}) {
+        if (!*symbol)
+            continue;
+        setSymbolCallback(*symbol, nullptr, nullptr);
+        setSymbolOwner(*symbol, nullptr);
+        removeItemSymbol(table, *symbol);
+        *symbol = nullptr;
+    }
+}
+
+bool takesOver(const Symbol* symbol, const ListItem* item) {
+    if (isPlaceholderSymbol(symbol) || symbolOwner(symbol) == item)
+        return true;
+    TypedValue value = symbolValue(symbol);
+    return !symbolOwner(symbol) && value.type == TypeInteger && value.i == 0;
+}
+
+// Steps 4 and 5 of binding: the level variable with the text as its formula.
+bool bindLevelVariable(SymbolTable* table, ListItem* item, const std::string& text) {
+    if (Symbol* symbol = item->levelVariable) {
+        if (setSymbolFormula(table, symbol, text) != 0)
+            return false;
+        setSymbolCallback(symbol, itemVariableChanged, item);
+        setSymbolOwner(symbol, item);
+        return true;
+    }
+    bool defaultName = (item->flags & ItemUseDefault) && (item->flags2 & ItemUseDefVarName);
+    std::string name = utf8Cut((defaultName ? "_default_" : "") + item->variableName, MaxVariableNameChars);
+    Symbol* existing = findItemSymbol(table, name);
+    if (existing && takesOver(existing, item)) {
+        setSymbolCallback(existing, itemVariableChanged, item);
+        setSymbolOwner(existing, item);
+        if (setSymbolFormula(table, existing, text) != 0)
+            return false;
+        item->levelVariable = existing;
+        return true;
+    }
+    if (existing) {
+        name = uniqueVariableName(table, name);
+        if (name.empty())
+            return false;
+        if (item->flags & ItemUniqueVar)
+            item->variableName = defaultName ? name.substr(9) : name;
+    }
+    item->levelVariable = defineItemSymbol(table, name, text, itemVariableChanged, item, item);
+    return item->levelVariable != nullptr;
+}
+
+bool bindCostVariable(SymbolTable* table, ListItem* item) {
+    const std::string& formula = itemCostFormula(*item);
+    if (formula.empty())
+        return true;
+    if (!item->costVariable) {
+        std::string levelName(symbolName(item->levelVariable));
+        std::string text = formula;
+        replaceTokenInString(text, "x", levelName);
+        item->costVariable = defineItemSymbol(table, "c_" + levelName, text);
+        if (!item->costVariable) {
+            reportExpressionError(text);
+            return false;
+        }
+    }
+    setSymbolCallback(item->costVariable, costVariableChanged, item);
+    setSymbolOwner(item->costVariable, item);
+    item->cost = static_cast<float>(valueToDouble(symbolValue(item->costVariable)));
+    return true;
+}
+
+// The cost of the default form: the value of the default formula, 0 without one.
+bool defaultFormCost(SymbolTable* table, ListItem* item) {
+    item->cost = 0;
+    if (item->defaultFormula.empty())
+        return true;
+    TypedValue result;
+    if (evaluateIn(table, item, nullptr, item->defaultFormula, &result) != 0) {
+        reportExpressionError(item->defaultFormula);
+        return false;
+    }
+    item->cost = static_cast<float>(valueToDouble(result));
+    return true;
+}
+
+void setDefaultBound(ListItem* item, bool on) {
+    item->flags2 = on ? (item->flags2 | ItemDefaultBound) : (item->flags2 & ~ItemDefaultBound);
+}
+
+// An item without a variable: the text is evaluated once, the cost formula with "x" as its value.
+bool bindWithoutVariable(SymbolTable* table, ListItem* item, const std::string& text) {
+    TypedValue result;
+    if (evaluateIn(table, item, nullptr, text, &result) != 0) {
+        reportExpressionError(text);
+        return false;
+    }
+    setLevelValue(item, result);
+    setDefaultBound(item, false);
+    if (item->flags & ItemUseDefault) {
+        setDefaultBound(item, true);
+        return defaultFormCost(table, item);
+    }
+    if (item->flags2 & ItemDefBaseable)
+        setDefaultBound(item, (item->flags2 & ItemDefBased) != 0);
+    const std::string& formula = itemCostFormula(*item);
+    if (formula.empty())
+        return true;
+    std::string cost = formula;
+    replaceTokenInString(cost, "x", valueToText(item->level));
+    if (evaluateIn(table, item, nullptr, cost, &result) != 0) {
+        reportExpressionError(cost);
+        return false;
+    }
+    item->cost = static_cast<float>(valueToDouble(result));
+    return true;
+}
+
+bool formChanges(const ListItem* item) {
+    bool bound = (item->flags2 & ItemDefaultBound) != 0;
+    if ((item->flags2 & ItemDefBaseable) && bound != ((item->flags2 & ItemDefBased) != 0))
+        return true;
+    return (item->flags2 & ItemUseDefVarName) && bound != ((item->flags & ItemUseDefault) != 0);
+}
+
+bool bindWithVariable(SymbolTable* table, ListItem* item, const std::string& text) {
+    if (formChanges(item))
+        deleteItemSymbols(table, item);
+    if (item->levelVariable && !(item->flags & ItemUseDefault) && (item->flags2 & ItemUseDefVarName) &&
+        compareNoCase(symbolName(item->levelVariable), "_default", 8) == 0)
+        deleteItemSymbols(table, item);
+    if (!bindLevelVariable(table, item, text)) {
+        reportExpressionError(text);
+        return false;
+    }
+    setDefaultBound(item, false);
+    computeItemValue(item);
+    if (item->flags & ItemUseDefault) {
+        setDefaultBound(item, true);
+        if (item->costVariable) {
+            setSymbolCallback(item->costVariable, nullptr, nullptr);
+            setSymbolOwner(item->costVariable, nullptr);
+            removeItemSymbol(table, item->costVariable);
+            item->costVariable = nullptr;
+        }
+        return defaultFormCost(table, item);
+    }
+    if (item->flags2 & ItemDefBaseable)
+        setDefaultBound(item, (item->flags2 & ItemDefBased) != 0);
+    return bindCostVariable(table, item);
+}
+
+// ---- effects
+
+bool effectsStand(const ListItem* item) {
+    if (!(item->flags2 & ItemEffectsApplied))
+        return false;
+    auto found = itemStates.find(item);
+    return found != itemStates.end() && found->second.name == item->name;
+}
+
+void recordEffects(ListItem* item, const TypedValue& level, float cost) {
+    ItemState& state = itemStates[item];
+    state.name = item->name;
+    state.appliedLevel = level;
+    if (level.type == TypeString) {
+        state.appliedLevelText = std::string(textOf(level));
+        state.appliedLevel.s = state.appliedLevelText.data();
+    }
+    state.appliedCost = cost;
+    item->flags2 |= ItemEffectsApplied;
+}
+
+// The list's category bonuses come before the item's own adjustments and go after them, so that an
+// item that gives a bonus to its own category receives it once (through the list's present items).
+void runEffects(FileInfo* sheet, ListWindow* list, ListItem* item, bool add, const TypedValue& level, float cost) {
+    ListWindow* bonusList = bonusListOf(list, item);
+    if (add && bonusList && bonusList->categoryBonuses)
+        applyCategoryBonuses(sheet, bonusList, item, true);
+    applyOptionsAndAdjustments(item, add, level, cost, false);
+    if (!add && bonusList && bonusList->categoryBonuses)
+        applyCategoryBonuses(sheet, bonusList, item, false);
+}
+
+void removeStandingEffects(FileInfo* sheet, ListWindow* list, ListItem* item) {
+    if (!effectsStand(item)) {
+        item->flags2 &= ~ItemEffectsApplied;
+        return;
+    }
+    ItemState& state = itemStates[item];
+    SavedValue level(state.appliedLevel);
+    float cost = state.appliedCost;
+    item->flags2 &= ~ItemEffectsApplied;
+    runEffects(sheet, list, item, false, level.value, cost);
+}
+
+// ---- setting a value
+
+struct DistributedChanges {
+    bool adjustmentOption = false;
+    bool levelOptions = false;
+    bool costOptions = false;
+    bool levelChanged = false;
+    bool costChanged = false;
+    bool any() const { return (levelOptions && levelChanged) || (costOptions && costChanged); }
+};
+
+DistributedChanges scanOptions(const ListItem* item, const TypedValue& oldLevel, int32_t oldTotal) {
+    DistributedChanges changes;
+    for (const ItemOption* option = item->options; option; option = option->next) {
+        changes.adjustmentOption |= option->kind == OptionAdj;
+        changes.levelOptions |= option->kind == OptionAdjDistLevel;
+        changes.costOptions |= option->kind == OptionAdjDistCost;
+    }
+    changes.levelChanged = compareValues(oldLevel, item->level) != 0;
+    changes.costChanged = oldTotal != floatToInt(item->totalCost);
+    return changes;
+}
+
+// The distributed amounts rescaled: cost first, then level.
+void rescaleDistributed(ListItem* item, const DistributedChanges& changes, int32_t oldTotal, int32_t oldLevel) {
+    if (changes.costOptions && changes.costChanged)
+        distAdj(nullptr, OptionAdjDistCost, item, -1, oldTotal, floatToInt(item->totalCost));
+    if (changes.levelOptions && changes.levelChanged)
+        distAdj(nullptr, OptionAdjDistLevel, item, -1, oldLevel, valueToInt(item->level));
+}
+
+// The values of the distributed options, put back exactly when a value is refused.
+std::vector<std::pair<ItemOption*, std::string>> distributedValues(ListItem* item) {
+    std::vector<std::pair<ItemOption*, std::string>> values;
+    for (ItemOption* option = item->options; option; option = option->next)
+        if (option->kind == OptionAdjDistLevel || option->kind == OptionAdjDistCost)
+            values.emplace_back(option, option->value);
+    return values;
+}
+
+// The text the item's variable was last bound with, for putting a refused value back.
+std::string boundText(const ListItem* item, const TypedValue& oldLevel) {
+    auto found = itemStates.find(item);
+    if (found != itemStates.end() && found->second.name == item->name && found->second.hasBoundText)
+        return found->second.boundText;
+    return valueToText(oldLevel);
+}
+
+struct SetLevelRun {
+    FileInfo* sheet;
+    ListWindow* list;
+    ListItem* item;
+    bool applyEffects;
+    std::string text;
+    std::string oldText;
+    int32_t oldTotal;
+};
+
+// Step 8 refused: effects, distributed amounts and the old value are put back.
+void rollBackValue(SetLevelRun& run, const std::vector<std::pair<ItemOption*, std::string>>& distributed) {
+    ListItem* item = run.item;
+    removeStandingEffects(run.sheet, run.list, item);
+    for (const auto& [option, value] : distributed)
+        option->value = value;
+    bindItemVariables(run.sheet, run.list, item, run.oldText);
+    applyItemAdjustments(run.sheet, run.list, item, true, item->level, item->totalCost, false);
+    recheckItem(run.sheet, item);
+}
+
+}  // namespace
+
+// ---- public
+
+const std::string& itemCostFormula(const ListItem& item) {
+    return (item.flags2 & ItemDefBased) ? item.defaultFormula : item.formula;
+}
+
+int bindItemVariables(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_view text) {
+    if (!item)
+        return 0;
+    (void)list;
+    std::string formula = text.empty() ? std::string("0") : std::string(text);
+    SymbolTable* table = tableOf(sheet, item);
+    bool ok = item->variableName.empty() || !table ? bindWithoutVariable(table, item, formula)
+                                                   : bindWithVariable(table, item, formula);
+    if (!ok)
+        return 0;
+    computeCostModifiers(item);
+    computeTotalCost(item);
+    redrawItem(item);
+    if (!(item->flags2 & ItemDefBased))
+        item->defaultBase = 0;
+    return 1;
+}
+
+int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_view text, bool applyEffects,
+                 bool checkFirst) {
+    if (!item)
+        return 0;
+    if (!sheet)
+        sheet = item->sheet;
+    BusyCursor busy;
+    SavedValue oldLevel(item->level);
+    SetLevelRun run{sheet, list, item, applyEffects, std::string(text), boundText(item, item->level),
+                    floatToInt(item->totalCost)};
+    float oldTotalCost = item->totalCost;
+    bool failedFirst = false;
+    if (checkFirst && !(item->flags & ItemUseDefault) && !item->checkExpression.empty() && !run.text.empty() &&
+        !confirmItemValue(sheet, list, item, run.text, &failedFirst))
+        return 0;
+    if ((item->flags & ItemUseDefault) && !item->defaultText.empty())
+        run.text = item->defaultText;
+    bool hadEffects = effectsStand(item);
+    if (applyEffects)
+        removeStandingEffects(sheet, list, item);
+    if (!bindItemVariables(sheet, list, item, run.text)) {
+        if (applyEffects && hadEffects)
+            applyItemAdjustments(sheet, list, item, true, oldLevel.value, oldTotalCost, false);
+        return 0;
+    }
+    DistributedChanges changes = scanOptions(item, oldLevel.value, run.oldTotal);
+    auto distributed = distributedValues(item);
+    rescaleDistributed(item, changes, run.oldTotal, valueToInt(oldLevel.value));
+    applyItemAdjustments(sheet, list, item, true, item->level, item->totalCost, false);
+    bool mayMoveChecks = changes.any() || changes.adjustmentOption || !item->adjustments.empty();
+    if (applyEffects && mayMoveChecks && !failedFirst && !confirmItemValue(sheet, list, item, run.text, nullptr)) {
+        rollBackValue(run, distributed);
+        return 0;
+    }
+    ItemState& state = itemStates[item];
+    state.name = item->name;
+    state.boundText = run.text;
+    state.hasBoundText = true;
+    refreshReferringItems(sheet, list, chainOf(list, item), item, false);
+    updateItemTotals(item);
+    item->flags2 |= ItemValueSet;
+    return 1;
+}
+
+
+// ---- checks
+
+namespace {
+
+bool inheritsFrom(const ListItem* item) { return item->parent && (item->parent->flags & ItemInheritOpts); }
+
+std::string fileNamePart(std::string_view path) {
+    size_t slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The message of a failing option check: the text after its first ";", "o" as the option's value.
+std::string optionFailureMessage(const ItemOption& option, const std::string& decoded) {
+    size_t semicolon = option.checkExpression.find(';');
+    std::string message = semicolon == std::string::npos ? std::string() : option.checkExpression.substr(semicolon + 1);
+    bool fileEdit = ((option.flags >> OptionEditDialogShift) & 7) == 1;
+    replaceTokenInString(message, "o", fileEdit ? fileNamePart(decoded) : decoded);
+    return message;
+}
+
+// One option's check: 1 passes (or skipped), 0 fails, -1 cannot be evaluated.
+int runOptionCheck(FileInfo* sheet, ListItem* item, const ItemOption& option, const std::string& value,
+                   std::string* message) {
+    std::string_view check = option.checkExpression;
+    bool againstItem = check.starts_with("?!");
+    if (againstItem)
+        check.remove_prefix(2);
+    check = check.substr(0, check.find(';'));
+    ListItem* context = againstItem ? findItemByVarName(chainOf(nullptr, item), option.itemRef) : nullptr;
+    std::string text;
+    if (!substituteItemFormula(sheet, item, text, CheckFormulaChars, value, check))
+        return -1;
+    std::string decoded;
+    if (!decodeOptionValue(item, option.kind, option.itemRef, option.value, &decoded, OptionValueChars, nullptr, 0)) {
+        showMessage("Error getting option value for checkexp");
+        return 0;
+    }
+    replaceToken(text, CheckFormulaChars, "o", decoded);
+    if (!substituteOptionRefs(item, text, CheckFormulaChars, context, true, true)) {
+        showMessage("Bad check expression in option %s of item %s", option.name.c_str(), item->name.c_str());
+        return 1;
+    }
+    TypedValue result;
+    if (evaluateIn(tableOf(sheet, item), item, context, text, &result) != 0) {
+        reportWithValue(value);
+        return -1;
+    }
+    if (truthOf(result))
+        return 1;
+    if (message)
+        *message = optionFailureMessage(option, decoded);
+    return 0;
+}
+
+// The message of the first option that has usemsg and a check with a message.
+std::string optionCheckMessage(const ListItem* item) {
+    for (const ItemOption* option = item->options; option; option = option->next) {
+        size_t semicolon = option->checkExpression.find(';');
+        if ((option->flags & OptionUseMsg) && semicolon != std::string::npos)
+            return option->checkExpression.substr(semicolon + 1);
+    }
+    return {};
+}
+
+}  // namespace
+
+int runCheckExpressions(FileInfo* sheet, ListItem* item, const std::string* valueText, std::string* message) {
+    if (!item)
+        return 1;
+    item->flags2 &= ~ItemViolation;
+    if (item->checkExpression.empty() || !valueText)
+        return 1;
+    std::string value = valueText->empty() ? std::string("0") : *valueText;
+    std::string text;
+    if (!substituteItemFormula(sheet, item, text, CheckFormulaChars, value, item->checkExpression))
+        return -1;
+    if (!substituteOptionRefs(item, text, CheckFormulaChars, nullptr, true, true))
+        return -1;
+    TypedValue result;
+    if (evaluateIn(tableOf(sheet, item), item, item, text, &result) != 0) {
+        reportWithValue(value);
+        return -1;
+    }
+    if (!truthOf(result)) {
+        item->flags2 |= ItemViolation;
+        return 0;
+    }
+    for (ListItem* owner = item; owner; owner = inheritsFrom(owner) ? owner->parent : nullptr)
+        for (const ItemOption* option = owner->options; option; option = option->next) {
+            if (option->checkExpression.empty())
+                continue;
+            int passed = runOptionCheck(sheet, item, *option, value, message);
+            if (passed < 0)
+                return -1;
+            if (passed == 0) {
+                item->flags2 |= ItemViolation;
+                return 0;
+            }
+        }
+    return 1;
+}
+
+int confirmItemValue(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_view valueText, bool* failed) {
+    std::string value(valueText);
+    std::string optionMessage;
+    if (runCheckExpressions(sheet, item, &value, &optionMessage) > 0)
+        return 1;
+    if (failed)
+        *failed = true;
+    bool noDialog = settingOn(setting::NoBadValueDlg);
+    bool refused = badValueRefused(item);
+    int answer = ResultOk;
+    if (noDialog) {
+        if (theHooks.warningBeep)
+            theHooks.warningBeep();
+    } else {
+        std::string message = optionMessage;
+        if (message.empty())
+            message = item->checkMessage;
+        if (message.empty() && list)
+            message = list->defaultCheckMessage;
+        if (message.empty())
+            message = optionCheckMessage(item);
+        if (message.empty())
+            message = formatText("%s: The value '%s' is not allowed.", item->name.c_str(), value.c_str());
+        message = evalMessageText(sheet, item, message, value);
+        answer = askUnacceptableValue(nullptr, item, message, refused);
+    }
+    if (noDialog || refused || answer == ResultCancel) {
+        recheckItem(sheet, item);
+        redrawItem(item);
+        return 0;
+    }
+    return 1;
+}
+
+int askUnacceptableValue(HostWindow* owner, ListItem* item, std::string_view message, bool refused) {
+    (void)owner;
+    bool remember = !refused && !(item && (item->flags2 & ItemNoViolation));
+    if (remember) {
+        if (accepted.item != item) {
+            accepted.texts.clear();
+            accepted.item = item;
+        }
+        if (std::find(accepted.texts.begin(), accepted.texts.end(), message) != accepted.texts.end())
+            return ResultOk;
+    }
+    std::string text(message);
+    int answer = showMessageBox("Unacceptable Value", (refused ? MsgOk : MsgOkCancel) | MsgIconInformation, "%s",
+                                text.c_str());
+    if (answer == ResultOk && remember)
+        accepted.texts.push_back(text);
+    return answer;
+}
+
+void resetAcceptedValues() {
+    accepted.item = nullptr;
+    accepted.texts.clear();
+}
+
+bool badValueRefused(const ListItem* item) {
+    if (settingOn(setting::DisallowIfNotSatisfied))
+        return true;
+    return item && (!item->lookupArray.empty() || (item->flags2 & ItemNoViolation));
+}
+
+std::string evalMessageText(FileInfo* sheet, ListItem* item, std::string_view text, std::string_view valueText) {
+    if (!text.starts_with('$'))
+        return std::string(text);
+    std::string formula = copyBounded(text.substr(1), MessageFormulaChars);
+    if (!item) {
+        if (replaceToken(formula, MessageFormulaChars, "x", valueText) < 0)
+            return std::string(text);
+    } else {
+        std::string substituted;
+        if (!substituteItemFormula(sheet, item, substituted, MessageFormulaChars, valueText, formula))
+            return std::string(text);
+        formula = substituted;
+    }
+    if (!substituteOptionRefs(item, formula, MessageFormulaChars, nullptr, true, true))
+        return std::string(text);
+    TypedValue result;
+    if (evaluateIn(tableOf(sheet, item), item, nullptr, formula, &result) != 0) {
+        reportExpressionError(formula);
+        return std::string(text);
+    }
+    return valueToText(result);
+}
+
+int substituteItemFormula(FileInfo* sheet, ListItem* item, std::string& output, size_t size,
+                          std::string_view valueText, std::string_view formula) {
+    output = copyBounded(formula, size);
+    if (!item)
+        return 1;
+    std::string value(valueText);
+    float bonus = symbolBonus(item->levelVariable);
+    if (item->levelVariable)
+        replaceToken(output, size, "&x", formatNumber(bonus));
+    replaceToken(output, size, "x", "(" + value + ")");
+    if (!item->defaultText.empty())
+        replaceToken(output, size, "d", "(" + item->defaultText + ")");
+    const std::string& costFormula = itemCostFormula(*item);
+    if (costFormula.empty())
+        return 1;
+    std::string cost = copyBounded(costFormula, size);
+    if (item->levelVariable)
+        replaceToken(cost, size, "&x", formatNumber(bonus));
+    if (bonus != 0)
+        replaceToken(cost, size, "~x", "((" + value + ")-" + formatNumber(bonus) + ")");
+    replaceToken(cost, size, "x", "(" + value + ")");
+    TypedValue result;
+    if (evaluateIn(tableOf(sheet, item), item, nullptr, cost, &result) != 0) {
+        output = getExpressionError();
+        reportWithValue(value);
+        return 0;
+    }
+    std::string costText = result.type == TypeFloat ? formatFixed(result.f, 6) : formatInteger(valueToInt(result));
+    replaceToken(output, size, "c", costText);
+    return 1;
+}
+
+// ---- values and totals
+
+void computeItemValue(ListItem* item) {
+    if (!item || !item->levelVariable)
+        return;
+    TypedValue value = symbolValue(item->levelVariable);
+    float bonus = symbolBonus(item->levelVariable);
+    if (value.type == TypeFloat) {
+        item->level = floatValue(value.f + bonus);
+    } else if (value.type == TypeInteger) {
+        int64_t sum = static_cast<int64_t>(value.i) + floatToInt(bonus);
+        item->level = integerValue(static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
+    } else {
+        item->level = value;
+    }
+}
+
+void recheckItem(FileInfo* sheet, ListItem* item) {
+    if (!item)
+        return;
+    std::string text = item->isSublist() ? formatDouble(item->cost) : item->levelText;
+    runCheckExpressions(sheet ? sheet : item->sheet, item, &text, nullptr);
+}
+
+void redrawItem(ListItem* item) {
+    if (item && theHooks.redrawRow)
+        theHooks.redrawRow(item);
+}
+
+void updateItemTotals(ListItem* item) {
+    if (!item || isDeferred(item))
+        return;
+    if (item->parent) {
+        computeSublistTotal(item->parent);
+    } else if (item->list) {
+        computeListTotal(item->sheet ? item->sheet : item->list->sheet, item->list);
+        if (theHooks.invalidateListFooter)
+            theHooks.invalidateListFooter(item->list);
+    }
+}
+
+namespace {
+
+float sumChain(const ListItem* chain) {
+    float total = 0;
+    for (const ListItem* item = chain; item; item = item->next) {
+        if (item->flags & ItemNotInTotal)
+            continue;
+        total += item->totalCost;
+        if (item->isSublist() && (item->flags & ItemChildCostsSeparate))
+            total += item->childrenTotal;
+    }
+    return total;
+}
+
+// The sublist's children total and cost, without carrying the change upward.
+void sumSublist(ListItem* sublist) {
+    sublist->childrenTotal = sumChain(sublist->children);
+    if (!(sublist->flags & ItemSetListCost)) {
+        if (sublist->formula.empty()) {
+            sublist->cost = sublist->childrenTotal;
+        } else {
+            TypedValue result;
+            if (evaluateIn(tableOf(sublist->sheet, sublist), sublist, nullptr, sublist->formula, &result) != 0)
+                reportExpressionError(sublist->formula);
+            else
+                sublist->cost = static_cast<float>(valueToDouble(result));
+        }
+    }
+    computeTotalCost(sublist);
+    redrawItem(sublist);
+}
+
+}  // namespace
+
+void computeListTotal(FileInfo* sheet, ListWindow* list) {
+    if (!list)
+        return;
+    list->total = sumChain(list->items);
+    if (!list->totalVariable)
+        return;
+    TypedValue present = symbolValue(list->totalVariable);
+    if (present.type == TypeFloat && present.f == list->total)
+        return;  // nothing that depends on it would change
+    setSymbolValue(tableOf(sheet ? sheet : list->sheet, nullptr), list->totalVariable, floatValue(list->total));
+}
+
+void computeSublistTotal(ListItem* sublist) {
+    if (!sublist)
+        return;
+    sumSublist(sublist);
+    updateItemTotals(sublist);
+}
+
+// ---- callbacks
+
+void itemVariableChanged(Symbol* symbol, void* data) {
+    (void)symbol;
+    ListItem* item = static_cast<ListItem*>(data);
+    if (!item || sheetClosing(item))
+        return;
+    // The level follows its variable always (its text may be the variable's); only the row waits
+    // for the cost callback when the item has a cost variable.
+    computeItemValue(item);
+    if (itemCostFormula(*item).empty() || (item->flags & ItemUseDefault))
+        redrawItem(item);
+}
+
+namespace {
+
+void snapOnCostChange(FileInfo* sheet, ListItem* item) {
+    if (sheet && (sheet->flags2 & SheetConstCost)) {
+        if (item->levelText.empty() && !item->checkExpression.empty()) {
+            snapToValidLevel(item->levelVariable, item);
+        } else if (!(item->flags & ItemUseDefault)) {
+            std::string level;
+            if (findLevelForCost(item, level))
+                setFoundLevel(item->levelVariable, item, level);
+        }
+        return;
+    }
+    if (item->checkExpression.empty())
+        return;
+    bool snap = (item->flags & ItemSnapped) || item->levelText.empty() ||
+                runCheckExpressions(sheet, item, &item->levelText, nullptr) <= 0;
+    if (snap)
+        snapToValidLevel(item->levelVariable, item);
+}
+
+}  // namespace
+
+void costVariableChanged(Symbol* symbol, void* data) {
+    ListItem* item = static_cast<ListItem*>(data);
+    if (!item || sheetClosing(item))
+        return;
+    if (!(item->flags & ItemQuiet))
+        snapOnCostChange(item->sheet, item);
+    if (item->costVariable != symbol && symbol)
+        return;  // the snap rebound the item
+    float oldTotal = item->totalCost;
+    item->cost = static_cast<float>(valueToDouble(symbolValue(symbol)));
+    computeTotalCost(item);
+    redrawItem(item);
+    if (item->totalCost != oldTotal)
+        updateItemTotals(item);
+}
+
+// ---- referring items
+
+bool defaultRefersTo(const ListItem* changed, ListItem* item) {
+    if (!changed || !item || item->defaultText.empty())
+        return false;
+    std::string text = item->defaultText;
+    if (!substituteOptionRefs(item, text, item->defaultText.size() + 1000, nullptr, false, true)) {
+        showMessage("Error replacing options in defaultValue: %s", item->defaultText.c_str());
+        return false;
+    }
+    std::string_view rest = text;
+    const std::string& name = changed->variableName;
+    for (size_t semicolon = rest.find(';'); semicolon != std::string_view::npos; semicolon = rest.find(';')) {
+        rest.remove_prefix(semicolon + 1);
+        std::string_view entry = trimSpaces(rest.substr(0, rest.find(';')));
+        if (!name.empty() && entry.size() >= name.size() && compareNoCase(entry, name, name.size()) == 0) {
+            unsigned char next = entry.size() > name.size() ? static_cast<unsigned char>(entry[name.size()]) : 0;
+            bool wordGoesOn = (next >= '0' && next <= '9') || (next >= 'a' && next <= 'z') ||
+                              (next >= 'A' && next <= 'Z') || next == '_';
+            if (!wordGoesOn)
+                return true;
+        }
+        if (entry.size() > 5 && compareNoCase(entry, "cat:", 4) == 0) {
+            char quote = entry[4];
+            size_t close = entry.find(quote, 5);
+            if (close != std::string_view::npos &&
+                itemInCategory(changed, utf8Cut(entry.substr(5, close - 5), 63)))
+                return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+bool refersTo(const ListItem* changed, ListItem* item) {
+    for (const ItemOption* option = item->options; option; option = option->next)
+        if (option->value.starts_with("?!") && option->itemRef == changed->variableName)
+            return true;
+    return (item->flags2 & ItemDefBased) && defaultRefersTo(changed, item);
+}
+
+bool beingRefreshed(const ListItem* item) {
+    return std::find(itemsBeingRefreshed.begin(), itemsBeingRefreshed.end(), item) != itemsBeingRefreshed.end();
+}
+
+// Sets a referring item again: its level text, or the level its cost gives when that text fails.
+void setReferringItem(FileInfo* sheet, ListWindow* list, ListItem* item, bool applyEffects) {
+    std::string text = item->levelText;
+    if (runCheckExpressions(sheet, item, &text, nullptr) != 1) {
+        std::string found;
+        if (findLevelForCost(item, found))
+            text = found;
+    }
+    setItemLevel(sheet, list, item, text, applyEffects, false);
+}
+
+}  // namespace
+
+void refreshReferringItems(FileInfo* sheet, ListWindow* list, ListItem* chain, ListItem* changed, bool flag) {
+    (void)flag;
+    if (!chain || !changed || changed->variableName.empty() || isDeferred(changed))
+        return;
+    std::vector<ListItem*> referring;
+    walkItemTree(chain, [&](ListItem* item) {
+        if (item != changed && !beingRefreshed(item) && refersTo(changed, item))
+            referring.push_back(item);
+        return ItemWalk::Continue;
+    });
+    if (referring.empty())
+        return;
+    itemsBeingRefreshed.push_back(changed);
+    for (ListItem* item : referring)
+        if (!beingRefreshed(item))
+            setReferringItem(sheet, list, item, true);
+    itemsBeingRefreshed.pop_back();
+}
+
+std::string uniqueVariableName(SymbolTable* table, std::string_view name, size_t size) {
+    auto isFree = [&](std::string_view candidate) {
+        Symbol* symbol = findItemSymbol(table, candidate);
+        return !symbol || isPlaceholderSymbol(symbol);
+    };
+    if (name.size() + 1 > size)
+        return {};
+    if (isFree(name))
+        return std::string(name);
+    for (int i = 0; i <= MaxUniqueVariableSuffix; ++i) {
+        std::string candidate = std::string(name) + formatInteger(i);
+        if (candidate.size() + 1 > size)
+            return {};
+        if (isFree(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+// ---- effects
+
+void applyItemAdjustments(FileInfo* sheet, ListWindow* list, ListItem* item, bool add, const TypedValue& level,
+                          float cost, bool quiet) {
+    if (!item)
+        return;
+    if (!sheet)
+        sheet = item->sheet;
+    uint32_t wasQuiet = item->flags & ItemQuiet;
+    if (quiet)
+        item->flags |= ItemQuiet;
+    SavedValue applied(level);
+    removeStandingEffects(sheet, list, item);
+    if (add) {
+        recordEffects(item, applied.value, cost);
+        runEffects(sheet, list, item, true, applied.value, cost);
+    }
+    item->flags = (item->flags & ~ItemQuiet) | wasQuiet;
+}
+
+void forgetItemEffects(ListItem* item) {
+    if (!item)
+        return;
+    item->flags2 &= ~ItemEffectsApplied;
+    // The record itself stays while the item lives: a string level points into it.
+    auto found = itemStates.find(item);
+    if (found != itemStates.end()) {
+        found->second.boundText.clear();
+        found->second.hasBoundText = false;
+    }
+}
+
+size_t itemValueRecordCount() { return itemStates.size(); }
+
+// ---- installation
+
+ItemDisplayHooks setItemDisplayHooks(const ItemDisplayHooks& hooks) {
+    ItemDisplayHooks previous = theHooks;
+    theHooks = hooks;
+    return previous;
+}
+
+const ItemDisplayHooks& itemDisplayHooks() { return theHooks; }
+
+namespace {
+
+struct ReadingList {
+    const ListWindow* saved;
+    explicit ReadingList(const ListWindow* list) : saved(listBeingRead) { listBeingRead = list; }
+    ~ReadingList() { listBeingRead = saved; }
+};
+
+int readItemLevel(FileInfo& sheet, ListItem& item) {
+    ReadingList reading(item.list);
+    return setItemLevel(&sheet, item.list, &item, item.levelText, false, false);
+}
+
+// The end of a list's levels: the items that refer to others are set again once, now that every
+// item has its value, then the sublists' totals (innermost first) and the list's total.
+void finishListLevels(FileInfo& sheet, ListWindow& list) {
+    std::vector<ListItem*> referring;
+    std::vector<ListItem*> sublists;
+    walkItemTree(list.items, [&](ListItem* item) {
+        if (item->isSublist())
+            sublists.push_back(item);
+        bool itemReference = false;
+        for (const ItemOption* option = item->options; option && !itemReference; option = option->next)
+            itemReference = option->value.starts_with("?!") && !option->itemRef.empty() &&
+                            findItemByVarName(list.items, option->itemRef);
+        if (itemReference || ((item->flags2 & ItemDefBased) && !item->defaultText.empty()))
+            referring.push_back(item);
+        return ItemWalk::Continue;
+    });
+    {
+        ReadingList reading(&list);
+        for (ListItem* item : referring) {
+            uint32_t quiet = item->flags & ItemQuiet;
+            item->flags |= ItemQuiet;
+            setReferringItem(&sheet, &list, item, false);
+            item->flags = (item->flags & ~ItemQuiet) | quiet;
+        }
+        for (auto it = sublists.rbegin(); it != sublists.rend(); ++it)
+            sumSublist(*it);
+    }
+    computeListTotal(&sheet, &list);
+}
+
+int setLevelForCosts(FileInfo* sheet, ListWindow* list, ListItem* item, const std::string& text, bool applyEffects,
+                     bool checkFirst) {
+    return setItemLevel(sheet, list, item, text, applyEffects, checkFirst);
+}
+
+}  // namespace
+
+void installItemValueEngine() {
+    setItemReleaseHook([](const ListItem* item) {
+        if (!itemStates.empty())
+            itemStates.erase(item);
+    });
+    SheetReadHooks& hooks = sheetReadHooks();
+    hooks.setItemLevel = readItemLevel;
+    hooks.recheckItem = [](FileInfo& sheet, ListItem& item) { recheckItem(&sheet, &item); };
+    hooks.computeListTotal = finishListLevels;
+    hooks.computeItemCosts = [](FileInfo&, ListItem& item) {
+        computeCostModifiers(&item);
+        computeTotalCost(&item);
+    };
+    setItemValueEngine(setLevelForCosts, computeSublistTotal);
+    // Requirements run an item's own check expressions and evaluate "$" list messages through here.
+    ItemCheckServices checks;
+    checks.runCheckExpressions = [](FileInfo* sheet, ListItem* item, std::string_view valueText) {
+        std::string text(valueText);
+        return runCheckExpressions(sheet, item, &text, nullptr);
+    };
+    checks.evalMessageText = evalMessageText;
+    setItemCheckServices(checks);
+}
+
+}  // namespace scrivan

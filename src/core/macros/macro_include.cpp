@@ -1,0 +1,103 @@
+// Include files: finding the named file beside the current file or in the source directory, and
+// reading a plain macro text file.
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
+
+#include "base/messages.h"
+#include "base/text.h"
+#include "files/paths.h"
+#include "macros/macro_internal.h"
+
+namespace scrivan {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder part of a path: the text before its last "/", "\" or ":" (a ":" stays); the first
+// character never counts as the separator. Empty when there is none.
+std::string directoryPart(const std::string& path) {
+    for (size_t i = path.size(); i-- > 1;) {
+        char c = path[i];
+        if (c == '/' || c == '\\')
+            return path.substr(0, i);
+        if (c == ':')
+            return path.substr(0, i + 1);
+    }
+    return std::string();
+}
+
+// The file that a name read from a file stands for in a folder, or nothing. The name is joined to
+// the folder as text, as the stored names always were: a leading separator stays inside the folder,
+// and a drive prefix (":") cannot be part of such a path.
+std::optional<std::string> findIncludeFile(const std::string& folder, std::string_view name) {
+    while (!name.empty() && (name.front() == '/' || name.front() == '\\'))
+        name.remove_prefix(1);
+    if (name.empty() || name.find(':') != std::string_view::npos)
+        return std::nullopt;
+    fs::path candidate = locateFile(fromFsPath(toFsPath(folder.empty() ? "." : folder) / toFsPath(name)));
+    std::error_code error;
+    if (!fs::is_regular_file(candidate, error))
+        return std::nullopt;
+    return fromFsPath(candidate);
+}
+
+}  // namespace
+
+bool readMacroTextFile(const std::string& path, std::string& text) {
+    fs::path file = toFsPath(path);
+    std::error_code error;
+    if (!fs::is_regular_file(file, error))
+        return false;
+    // Read no more than the size the file reports, so that a file that never ends cannot hold the
+    // reader (such files report no size).
+    std::uintmax_t size = fs::file_size(file, error);
+    if (error || size > MaxIncludeFileBytes)
+        return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    text = decodeTextFile(bytes);
+    return true;
+}
+
+namespace macro {
+
+bool openMacroInclude(MacroStream& s) {
+    int c = skipMacroSpace(s, false);
+    std::string name;
+    int chars = 0;
+    while (!isEnd(c) && !isWhite(c)) {
+        if (startsCharacter(c))
+            ++chars;
+        if (chars <= MaxIncludeNameChars)
+            name.push_back(static_cast<char>(c));
+        c = macroGetChar(s);
+    }
+    pushBack(s, c);
+    const std::string folders[2] = {directoryPart(s.currentFile), sourceDirectory()};
+    auto include = std::make_unique<MacroInclude>();
+    if (chars <= MaxIncludeNameChars) {
+        for (int i = 0; i < 2; ++i) {
+            if (i == 1 && folders[1].empty())
+                break;
+            std::optional<std::string> file = findIncludeFile(folders[i], name);
+            if (file && readMacroTextFile(*file, include->text)) {
+                include->path = *file;
+                s.include = std::move(include);
+                return true;
+            }
+        }
+    }
+    showMessageId(MsgIconError, StrMacroIncludeOpen, name.c_str(), s.line);
+    return false;
+}
+
+void closeMacroInclude(MacroStream& s) { s.include.reset(); }
+
+}  // namespace macro
+}  // namespace scrivan

@@ -1,0 +1,483 @@
+// Adding items to lists and deleting them with what they added: chains, positions, levels, effects.
+#include "rules/list_item_edit.h"
+
+#include <vector>
+
+#include "base/messages.h"
+#include "base/numbers.h"
+#include "base/text.h"
+#include "base/text_utils.h"
+#include "formula/value_conversion.h"
+#include "formula/values.h"
+#include "items/item_costs.h"
+#include "items/item_symbols.h"
+#include "items/item_values.h"
+#include "items/level_search.h"
+#include "items/option_values.h"
+#include "rules/auto_items.h"
+#include "sheet/item_tools.h"
+#include "sheet/records.h"
+
+namespace scrivan {
+namespace {
+
+ItemDeleteHook deleteHook = nullptr;
+ItemScriptRunner scriptRunner = nullptr;
+// Nested deletions made for an item's automatic items do not look for automatic items again.
+int autoDeleteDepth = 0;
+// Items the outermost addition still may bring with it.
+int additionsLeft = MaxItemsPerAddition;
+
+// Room a script gets for its substitutions.
+constexpr size_t ScriptSubstitutionRoom = 10000;
+
+ListItem** chainOf(ListWindow* list, ListItem* item) {
+    if (item->parent)
+        return &item->parent->children;
+    ListWindow* owner = item->list ? item->list : list;
+    return owner ? &owner->items : nullptr;
+}
+
+void renumber(ListItem* chain) {
+    int32_t position = 0;
+    for (ListItem* node = chain; node; node = node->next)
+        node->position = position++;
+}
+
+// Puts the item into the chain after the anchor (null: first) and renumbers the chain.
+void linkAfter(ListItem** chain, ListItem* anchor, ListItem* item) {
+    if (anchor) {
+        item->next = anchor->next;
+        anchor->next = item;
+    } else {
+        item->next = *chain;
+        *chain = item;
+    }
+    renumber(*chain);
+}
+
+void appendTo(ListItem** chain, ListItem* item) {
+    ListItem** tail = chain;
+    while (*tail)
+        tail = &(*tail)->next;
+    item->next = nullptr;
+    *tail = item;
+    renumber(*chain);
+}
+
+bool removeFrom(ListItem** chain, ListItem* item) {
+    for (ListItem** link = chain; *link; link = &(*link)->next) {
+        if (*link == item) {
+            *link = item->next;
+            renumber(*chain);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The level as the program sets it on insertion: quietly, without removing effects first (the item
+// has none standing yet) and without asking.
+void setQuietLevel(FileInfo* sheet, ListWindow* list, ListItem* item) {
+    uint32_t saved = item->flags & ItemQuiet;
+    item->flags |= ItemQuiet;
+    setItemLevel(sheet, list, item, item->levelText, false, false);
+    item->flags = (item->flags & ~(ItemQuiet | ItemSnapped)) | saved;
+}
+
+// Sets the levels of a sublist's descendants as they come into the sheet.
+void setChildLevels(FileInfo* sheet, ListWindow* list, ListItem* sublist) {
+    walkItemTree(sublist->children, [&](ListItem* node) {
+        if (!node->isSublist()) {
+            computeCostModifiers(node);
+            computeTotalCost(node);
+            setQuietLevel(sheet, list, node);
+        }
+        return ItemWalk::Continue;
+    });
+}
+
+void snapWhenChecked(ListItem* item) {
+    if (item->costVariable && !item->checkExpression.empty())
+        snapToValidLevel(item->levelVariable, item);
+}
+
+// The numeric level kept beside the level value: what the level text evaluates to for the item.
+void setNumericLevel(ListItem* item) {
+    if (item->levelText.empty())
+        return;
+    TypedValue result;
+    if (evaluateItemText(item, item, item->levelText, &result) >= 0 && result.type != TypeString)
+        item->levelValue = static_cast<float>(valueToDouble(result));
+}
+
+bool addedRecursively(const AddItemChain* chain, const ListWindow* list, std::string_view name) {
+    int depth = 0;
+    for (const AddItemChain* node = chain; node; node = node->previous)
+        if ((node->list == list && equalsNoCase(node->name, name)) || ++depth >= MaxAdditionDepth)
+            return true;
+    return false;
+}
+
+void removeEffects(FileInfo* sheet, ListWindow* list, ListItem* item) {
+    applyItemAdjustments(sheet, list, item, false, item->level, item->totalCost, false);
+}
+
+void detachSymbols(ListItem* item) {
+    if (item->levelVariable)
+        setSymbolCallback(item->levelVariable, nullptr, nullptr);
+    if (item->costVariable)
+        setSymbolCallback(item->costVariable, nullptr, nullptr);
+}
+
+// Every list of the sheet with its items: the sheet's lists, then the list fields of its dialogs.
+template <class Visit>
+void forEachSheetList(FileInfo* sheet, Visit&& visit) {
+    for (int i = 0; i < sheet->listCount; ++i)
+        visit(&sheet->lists[i]);
+    for (int d = 0; d < sheet->dialogCount; ++d)
+        for (DialogField* field = sheet->dialogs[d].fields; field; field = field->next)
+            if (field->kind == FieldList && field->list)
+                visit(field->list);
+}
+
+// Marks (automatic parent -1) every item the owner added, and every item those added, on the
+// whole sheet. Each pass marks at least one more item or ends, so the marking ends.
+bool markAutoItems(FileInfo* sheet, int32_t ownerId) {
+    std::vector<int32_t> ids{ownerId};
+    bool any = false;
+    for (size_t done = 0; done < ids.size(); ++done) {
+        int32_t id = ids[done];
+        forEachSheetList(sheet, [&](ListWindow* list) {
+            walkItemTree(list->items, [&](ListItem* node) {
+                if (node->autoParentId == id && id != -1) {
+                    node->autoParentId = -1;
+                    any = true;
+                    if (node->autoId > 0)
+                        ids.push_back(node->autoId);
+                }
+                return ItemWalk::Continue;
+            });
+        });
+    }
+    return any;
+}
+
+// Deletes the marked items one by one; each deletion may take marked descendants with it, so the
+// sheet is searched again each time.
+int deleteMarkedItems(FileInfo* sheet) {
+    for (;;) {
+        ListItem* marked = nullptr;
+        ListWindow* holder = nullptr;
+        forEachSheetList(sheet, [&](ListWindow* list) {
+            if (marked)
+                return;
+            marked = walkItemTree(list->items, [](ListItem* node) {
+                return node->autoParentId == -1 ? ItemWalk::Stop : ItemWalk::Continue;
+            });
+            holder = list;
+        });
+        if (!marked)
+            return 1;
+        if (!deleteListItem(sheet, holder, marked, nullptr, true, true))
+            return 0;
+    }
+}
+
+int deleteAutoItemsOf(FileInfo* sheet, ListItem* item) {
+    if (!sheet || autoDeleteDepth > 0)
+        return 1;
+    ++autoDeleteDepth;
+    int result = 1;
+    if (markAutoItems(sheet, item->autoId))
+        result = deleteMarkedItems(sheet);
+    autoDeleteDepth = 0;
+    return result;
+}
+
+std::string substituteItemValues(ListItem* item, const std::string& script) {
+    std::string text = script;
+    size_t size = script.size() + ScriptSubstitutionRoom;
+    float bonus = item->levelVariable ? symbolBonus(item->levelVariable) : 0.0f;
+    replaceToken(text, size, "&x", formatInteger(static_cast<long long>(bonus)));
+    replaceToken(text, size, "~x", formatNumber(item->levelValue - bonus));
+    replaceToken(text, size, "x", formatNumber(item->levelValue));
+    replaceToken(text, size, "c", formatNumber(item->cost));
+    substituteOptionRefs(item, text, size, nullptr, false, false);
+    return text;
+}
+
+}  // namespace
+
+int insertListElement(FileInfo* sheet, ListWindow* list, ListCursor& cursor, ListItem* item) {
+    if (!list) {
+        showMessage("List inconsistency: list window null");
+        return 0;
+    }
+    ListItem* anchor = cursor.row;
+    ListItem** chain = nullptr;
+    if (!anchor) {
+        item->parent = nullptr;
+        item->list = list;
+        item->depth = 0;
+        chain = &list->items;
+    } else if (anchor->isSublist() && (anchor->flags & ItemOpen)) {
+        item->parent = anchor;
+        item->list = nullptr;
+        item->depth = anchor->depth + 1;
+        chain = &anchor->children;
+        anchor = nullptr;
+    } else {
+        item->parent = anchor->parent;
+        item->list = anchor->parent ? nullptr : list;
+        item->depth = anchor->depth;
+        chain = chainOf(list, anchor);
+    }
+    item->sheet = sheet;
+    item->levelVariable = nullptr;
+    item->costVariable = nullptr;
+    linkAfter(chain, anchor, item);
+    if (item->isSublist()) {
+        relinkSublist(sheet, item);
+        setChildLevels(sheet, list, item);
+    }
+    computeCostModifiers(item);
+    computeTotalCost(item);
+    setQuietLevel(sheet, list, item);
+    snapWhenChecked(item);
+    cursor.row = item;
+    return 1;
+}
+
+int addItemToList(FileInfo* sheet, ListWindow* list, ListCursor* cursor, ListItem* item, ListItem* parent,
+                  const AddItemChain* chain, bool withAutoItems, bool* cancelled) {
+    if (cancelled)
+        *cancelled = false;
+    if (!item)
+        return 0;
+    if (item->flags & ItemAddAsList)
+        item->kind = ItemSublist;
+    // Refused before the item is placed, so that a refusal leaves the list as it was.
+    if (!chain)
+        additionsLeft = MaxItemsPerAddition;
+    if (addedRecursively(chain, parent ? listOfItem(parent) : list, item->name) || (chain && additionsLeft <= 0)) {
+        showMessage("Item '%s' recursively added", item->name.c_str());
+        return 0;
+    }
+    if (chain)
+        --additionsLeft;
+    // A sublist with automatic items is open, so that they go into it.
+    if (item->isSublist() && withAutoItems && !item->autoItems.empty())
+        item->flags |= ItemOpen;
+    if (cursor) {
+        if (!insertListElement(sheet, list, *cursor, item))
+            return 0;
+    } else {
+        if (!parent && !list) {
+            showMessage("List inconsistency: list window null");
+            return 0;
+        }
+        item->sheet = sheet;
+        item->parent = parent;
+        item->list = parent ? nullptr : list;
+        item->levelVariable = nullptr;
+        item->costVariable = nullptr;
+        item->depth = parent ? parent->depth + 1 : 0;
+        appendTo(parent ? &parent->children : &list->items, item);
+        if (item->isSublist()) {
+            relinkSublist(sheet, item);
+            setChildLevels(sheet, list, item);
+        }
+        computeCostModifiers(item);
+        computeTotalCost(item);
+        setQuietLevel(sheet, list, item);
+    }
+    setNumericLevel(item);
+    if (!withAutoItems || item->autoItems.empty()) {
+        updateItemTotals(item);
+        return 1;
+    }
+    ListWindow* home = listOfItem(item);
+    AddItemChain node{chain, item->name, home};
+    bool wasCancelled = false;
+    int added = processAutoItems(sheet, home, cursor, item, item->autoItems, &node, &wasCancelled);
+    if (added < 0 || wasCancelled) {
+        if (cancelled)
+            *cancelled = wasCancelled;
+        item->flags2 |= ItemDeleteAuto;
+        ListItem* detached = nullptr;
+        deleteListItem(sheet, home, item, &detached, true, true);
+        return 0;
+    }
+    if (item->flags & ItemAddAsList) {
+        computeSublistTotal(item);
+        computeCostModifiers(item);
+        computeTotalCost(item);
+        setQuietLevel(sheet, home, item);
+    }
+    updateItemTotals(item);
+    return 1;
+}
+
+int unlinkListItem(FileInfo* sheet, ListWindow* list, ListItem* item, bool withAutoItems, bool processAutoItems) {
+    if (!item)
+        return 0;
+    if (!sheet)
+        sheet = item->sheet;
+    ListItem** chain = chainOf(list, item);
+    if (!chain || !removeFrom(chain, item))
+        return 0;
+    item->next = nullptr;
+    ListWindow* home = item->parent ? listOfItem(item->parent) : (item->list ? item->list : list);
+    if (deleteHook)
+        deleteHook(item);
+    detachSymbols(item);
+    removeEffects(sheet, home, item);
+    if (item->isSublist()) {
+        walkItemTree(item->children, [&](ListItem* node) {
+            detachSymbols(node);
+            removeEffects(sheet, home, node);
+            if (deleteHook)
+                deleteHook(node);
+            return ItemWalk::Continue;
+        });
+    }
+    releaseItemSymbols(sheet, item);
+    if (home)
+        refreshReferringItems(sheet, home, home->items, item, false);
+    if (withAutoItems && processAutoItems && item->autoId > 0 && (item->flags2 & ItemDeleteAuto))
+        return deleteAutoItemsOf(sheet, item);
+    return 1;
+}
+
+int deleteListItem(FileInfo* sheet, ListWindow* list, ListItem* item, ListItem** detached, bool withAutoItems,
+                   bool processAutoItems) {
+    if (detached)
+        *detached = nullptr;
+    if (!item)
+        return 0;
+    ListItem* parent = item->parent;
+    ListWindow* home = parent ? nullptr : (item->list ? item->list : list);
+    if (!unlinkListItem(sheet, list, item, withAutoItems, processAutoItems)) {
+        showMessage("Can't delete item in list");
+        return 0;
+    }
+    // The totals of the place the item left.
+    if (parent)
+        computeSublistTotal(parent);
+    else if (home)
+        computeListTotal(sheet ? sheet : item->sheet, home);
+    item->parent = nullptr;
+    item->list = nullptr;
+    if (detached)
+        *detached = item;
+    else
+        discardItem(item);
+    return 1;
+}
+
+int deleteItemWithAutoItems(FileInfo* sheet, ListWindow* list, ListItem* item) {
+    if (!item)
+        return 0;
+    item->flags2 |= ItemDeleteAuto;
+    return deleteListItem(sheet, list, item, nullptr, true, true);
+}
+
+void discardItem(ListItem* item) {
+    if (!item)
+        return;
+    forgetItemEffects(item);
+    if (item->isSublist())
+        walkItemTree(item->children, [](ListItem* node) {
+            forgetItemEffects(node);
+            return ItemWalk::Continue;
+        });
+    freeItem(item, true);
+}
+
+void releaseItemSymbols(FileInfo* sheet, ListItem* item) {
+    if (!item)
+        return;
+    auto release = [sheet](ListItem* node) {
+        node->flags2 &= ~ItemValueSet;
+        SymbolTable* table = sheet ? sheet->symbolTable : (node->sheet ? node->sheet->symbolTable : nullptr);
+        for (Symbol** symbol : {&node->costVariable, &node->levelVariable}) {
+            if (!*symbol)
+                continue;
+            setSymbolCallback(*symbol, nullptr, nullptr);
+            if (table)
+                removeItemSymbol(table, *symbol);
+            *symbol = nullptr;
+        }
+    };
+    release(item);
+    if (item->isSublist())
+        walkItemTree(item->children, [&](ListItem* node) {
+            release(node);
+            return ItemWalk::Continue;
+        });
+}
+
+void relinkSublist(FileInfo* sheet, ListItem* sublist) {
+    if (!sublist)
+        return;
+    // Each level's depth follows its parent's, so the walk goes parent first.
+    walkItemTree(sublist->children, [&](ListItem* node) {
+        node->sheet = sheet;
+        node->list = nullptr;
+        return ItemWalk::Continue;
+    });
+    std::vector<ListItem*> parents{sublist};
+    while (!parents.empty()) {
+        ListItem* parent = parents.back();
+        parents.pop_back();
+        int32_t position = 0;
+        for (ListItem* child = parent->children; child; child = child->next) {
+            child->parent = parent;
+            child->depth = parent->depth + 1;
+            child->position = position++;
+            if (child->isSublist())
+                parents.push_back(child);
+        }
+    }
+}
+
+ListItem* findSublistByName(ListItem* chain, std::string_view name) {
+    return walkItemTree(chain, [name](ListItem* node) {
+        return node->isSublist() && equalsNoCase(node->name, name) ? ItemWalk::Stop : ItemWalk::Continue;
+    });
+}
+
+ListWindow* listOfItem(const ListItem* item) {
+    for (const ListItem* node = item; node; node = node->parent)
+        if (node->list)
+            return node->list;
+    return nullptr;
+}
+
+ListItem* listItemsOf(const ListItem* item) {
+    ListWindow* list = listOfItem(item);
+    return list ? list->items : nullptr;
+}
+
+ItemDeleteHook setItemDeleteHook(ItemDeleteHook hook) {
+    ItemDeleteHook previous = deleteHook;
+    deleteHook = hook;
+    return previous;
+}
+
+ItemScriptRunner setItemScriptRunner(ItemScriptRunner runner) {
+    ItemScriptRunner previous = scriptRunner;
+    scriptRunner = runner;
+    return previous;
+}
+
+int runItemScript(FileInfo* sheet, ListItem* item) {
+    if (!item || item->script.empty())
+        return 1;
+    if (!scriptRunner)
+        return 0;
+    return scriptRunner(sheet ? sheet : item->sheet, item, substituteItemValues(item, item->script));
+}
+
+}  // namespace scrivan

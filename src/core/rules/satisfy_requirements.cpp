@@ -1,0 +1,443 @@
+// Satisfying requirements: single elements, chains of elements by the stage rule, an item's own
+// requirements with the recursion chain, and the category dialog run through the host.
+#include "rules/satisfy_requirements.h"
+
+#include <memory>
+#include <vector>
+
+#include "base/host.h"
+#include "base/messages.h"
+#include "base/numbers.h"
+#include "base/registry_settings.h"
+#include "base/text.h"
+#include "formula/value_conversion.h"
+#include "formula/values.h"
+#include "gamesystem/game_systems.h"
+#include "items/item_costs.h"
+#include "items/item_values.h"
+#include "items/level_search.h"
+#include "rules/list_item_edit.h"
+#include "rules/requirement_eval.h"
+#include "rules/requirements.h"
+#include "rules/selection_rules.h"
+#include "sheet/item_tools.h"
+#include "sheet/records.h"
+#include "sheet/sheet_lookup.h"
+
+namespace scrivan {
+namespace {
+
+FieldValueSetter fieldSetter = nullptr;
+
+int chainDepth(const SatisfyChain* chain) {
+    int depth = 0;
+    for (const SatisfyChain* node = chain; node; node = node->previous)
+        ++depth;
+    return depth;
+}
+
+void markModified(FileInfo* sheet) {
+    if (sheet)
+        sheet->flags |= SheetModified;
+}
+
+void markSatisfied(PrereqElement& element) { element.flags |= PrereqSatisfied; }
+bool isSatisfied(const PrereqElement& element) { return (element.flags & PrereqSatisfied) != 0; }
+
+int topLevelCount(const ListWindow* list) {
+    int count = 0;
+    for (const ListItem* item = list->items; item; item = item->next)
+        ++count;
+    return count;
+}
+
+bool listIsFull(const ListWindow* list) { return list->maxItems > 0 && topLevelCount(list) >= list->maxItems; }
+
+// The list an element names (resolved when it was parsed), or the given one when it names none.
+ListWindow* elementList(FileInfo* sheet, const PrereqElement& element, ListWindow* given) {
+    if (element.list)
+        return element.list;
+    if (element.listName.empty())
+        return given;
+    return findList(sheet, element.listName);
+}
+
+// Sets the level of a new item (not yet in any list) to the text, with its cost.
+void setNewItemLevel(FileInfo* sheet, ListItem* item, const std::string& text, int level) {
+    item->levelText = text;
+    float cost = 0;
+    if (!itemCostFormula(*item).empty()) {
+        if (costForLevel(sheet, item, level, &cost))
+            item->cost = cost;
+        else
+            showMessage("Unable to compute cost");
+    }
+    freeValue(item->level);
+    item->level = integerValue(level);
+    item->levelValue = static_cast<float>(level);
+}
+
+// Sets the level of an item in a list from its level text: its standing effects are taken back at
+// the values they were applied at and applied again for the new value.
+bool setListedItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item) {
+    computeCostModifiers(item);
+    computeTotalCost(item);
+    uint32_t quiet = item->flags & ItemQuiet;
+    item->flags |= ItemQuiet;
+    int ok = setItemLevel(sheet, list, item, item->levelText, true, false);
+    item->flags = (item->flags & ~ItemQuiet) | quiet;
+    updateItemTotals(item);
+    if (ok)
+        markModified(sheet);
+    return ok != 0;
+}
+
+// The "Items in %s for %s" dialog: the candidates of the category, Add and Close.
+class SatisfyCategorySession final : public SatisfyCategoryDialog {
+public:
+    SatisfyCategorySession(FileInfo* sheet, ListWindow* list, MasterList* master, PrereqElement& element,
+                           ListItem* tested, const SatisfyChain* chain)
+        : sheet_(sheet), list_(list), master_(master), element_(element), tested_(tested), chain_(chain) {
+        if (settingOn(setting::ApplyRules))
+            rules_ = buildActiveRules(sheet, list->category.view());
+        fill(master->items);
+    }
+
+    std::string title() const override {
+        std::string category = element_.category;
+        if (element_.op != CompareNone)
+            category = formatText("%s %s %d", element_.category.c_str(), std::string(compareOpText(element_.op)).c_str(),
+                                  valueToInt(element_.value));
+        return formatText("Items in %s for %s", category.c_str(), tested_ ? tested_->name.c_str() : "");
+    }
+    std::string countLine() const override {
+        return formatText("&Required: %d; Present: %d", element_.n, presentCount());
+    }
+    std::vector<std::string> rows() const override {
+        std::vector<std::string> names;
+        for (const ListItem* row : rows_)
+            names.push_back(row->name);
+        return names;
+    }
+    int selectedRow() const override { return selected_; }
+    bool ended() const override { return ended_; }
+    bool ok() const { return ok_; }
+
+    bool add(int row) override;
+    void close() override {
+        if (presentCount() >= element_.n)
+            markSatisfied(element_);
+        end(true);
+    }
+
+private:
+    void end(bool ok) {
+        ended_ = true;
+        ok_ = ok;
+    }
+    int presentCount() const {
+        return countItems(list_->items, tested_, element_.category.c_str(), element_.op, valueToInt(element_.value));
+    }
+    bool holds(const ListItem* present) const {
+        return element_.op == CompareNone || compareItemvalue(present, element_.op, valueToInt(element_.value));
+    }
+    void fill(ListItem* chain);
+    void refresh();
+    bool addNew(ListItem* master);
+
+    FileInfo* sheet_;
+    ListWindow* list_;
+    MasterList* master_;
+    PrereqElement& element_;
+    ListItem* tested_;
+    const SatisfyChain* chain_;
+    std::unique_ptr<ActiveRuleSet> rules_;
+    std::vector<ListItem*> rows_;
+    int selected_ = 0;
+    bool ended_ = false;
+    bool ok_ = false;
+};
+
+void SatisfyCategorySession::fill(ListItem* chain) {
+    ListItem* previous = nullptr;
+    for (ListItem* item = chain; item; previous = item, item = item->next) {
+        if (item->isSublist()) {
+            fill(item->children);
+            continue;
+        }
+        if (rules_ && !rules_->allows(item, previous))
+            continue;
+        if ((tested_ && equalsNoCase(item->name, tested_->name)) || !itemInCategory(item, element_.category) ||
+            nameInChain(chain_, item->name))
+            continue;
+        if (ListItem* present = findItemByAnyName(list_->items, item->name)) {
+            if (element_.op == CompareNone || holds(present))
+                continue;
+        } else if (!item->requirements.empty() &&
+                   candidateNeedsChainItem(sheet_, list_, master_->items, item, chain_)) {
+            continue;
+        }
+        rows_.push_back(item);
+    }
+}
+
+void SatisfyCategorySession::refresh() {
+    std::erase_if(rows_, [&](ListItem* master) {
+        ListItem* present = findItemByAnyName(list_->items, master->name);
+        return present && holds(present);
+    });
+    int count = static_cast<int>(rows_.size());
+    if (selected_ >= count)
+        selected_ = count - 1;
+    if (selected_ < 0)
+        selected_ = 0;
+}
+
+bool SatisfyCategorySession::addNew(ListItem* master) {
+    if (!satisfyItemRequirements(sheet_, list_, &element_, master, chain_))
+        return false;
+    ListItem* copy = nullptr;
+    if (element_.op != CompareNone) {
+        std::string text;
+        bool error = false;
+        int level = setLevel(element_, text, SatisfyDialogLevelChars, &error);
+        if (error)
+            return false;
+        copy = copyItem(master, master->name, text);
+        if (copy)
+            setNewItemLevel(sheet_, copy, text, level);
+    } else {
+        copy = copyItem(master, master->name, master->levelText);
+        if (copy && !ensureValidLevel(sheet_, copy)) {
+            discardItem(copy);
+            return false;
+        }
+    }
+    if (!copy)
+        return false;
+    copy->levelVariable = nullptr;
+    copy->costVariable = nullptr;
+    copy->next = nullptr;
+    copy->parent = nullptr;
+    if (!addItemToList(sheet_, list_, nullptr, copy, nullptr, nullptr, true)) {
+        discardItem(copy);
+        return false;
+    }
+    markModified(sheet_);
+    return true;
+}
+
+bool SatisfyCategorySession::add(int row) {
+    if (ended_ || row < 0 || row >= static_cast<int>(rows_.size()))
+        return !ended_;
+    selected_ = row;
+    ListItem* master = rows_[row];
+    if (ListItem* present = findItemByAnyName(list_->items, master->name)) {
+        std::string text;
+        bool error = false;
+        setLevel(element_, text, SatisfyDialogLevelChars, &error);
+        if (!error) {
+            present->levelText = text;
+            present->levelValue = static_cast<float>(parseNumber(text));
+            // Effects are taken back at the values they stand at, so they are never applied twice.
+            setListedItemLevel(sheet_, listOfItem(present), present);
+        }
+    } else if (!addNew(master)) {
+        end(false);
+        return false;
+    }
+    refresh();
+    if (presentCount() >= element_.n) {
+        markSatisfied(element_);
+        end(true);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FieldValueSetter setFieldValueSetter(FieldValueSetter setter) {
+    FieldValueSetter previous = fieldSetter;
+    fieldSetter = setter;
+    return previous;
+}
+
+bool ensureValidLevel(FileInfo* sheet, ListItem* item) {
+    if (!item || item->checkExpression.empty() || itemCostFormula(*item).empty())
+        return true;
+    int level = 0;
+    if (!findNearestValidLevel(sheet, item, &level))
+        return true;
+    setNewItemLevel(sheet, item, formatInteger(level), level);
+    return true;
+}
+
+bool satisfyItemRequirements(FileInfo* sheet, ListWindow* list, const PrereqElement* element, ListItem* item,
+                             const SatisfyChain* chain) {
+    (void)element;
+    if (!item)
+        return false;
+    if (nameInChain(chain, item->name) || chainDepth(chain) >= MaxSatisfyDepth) {
+        showMessageBox("Recursive Requirement", MsgIconInformation, "Recursive item requirement for '%s'",
+                       item->name.c_str());
+        return false;
+    }
+    SatisfyChain node{chain, item->name};
+    if (requirementsMet(sheet, list, item, false, false))
+        return true;
+    PrereqElement* elements = nullptr;
+    if (!unsatisfiedPrereqs(sheet, list, item, elements)) {
+        freePrereqChain(elements);
+        return false;
+    }
+    satisfyAll(sheet, list, item, elements, &node);
+    freePrereqChain(elements);
+    return true;
+}
+
+bool satisfyAll(FileInfo* sheet, ListWindow* list, ListItem* testedItem, PrereqElement* elements,
+                const SatisfyChain* chain) {
+    SatisfyAllJudge judge([&](PrereqElement& element) { return satisfyPrereq(sheet, list, testedItem, element, chain); });
+    WalkResult result = walkPrereqChain(elements, judge);
+    return !result.syntaxError && result.passedStages >= result.stages;
+}
+
+bool satisfyCategoryCount(FileInfo* sheet, ListItem* testedItem, PrereqElement& element, const SatisfyChain* chain) {
+    if (element.negated())
+        return true;
+    ListWindow* list = element.list ? element.list : findList(sheet, element.listName);
+    if (!list) {
+        showMessage("List '%s' doesn't exist -- can't add item.", element.listName.c_str());
+        return false;
+    }
+    if (countItems(list->items, testedItem, element.category.c_str(), element.op, valueToInt(element.value)) >=
+        element.n)
+        return true;
+    if (listIsFull(list)) {
+        showMessage("List '%s' is full; cannot add any more", list->name.c_str());
+        return false;
+    }
+    MasterList* master = findSheetMasterList(sheet, list->category.view());
+    if (!master) {
+        showMessage("Category '%s' doesn't exist (specified for list '%s').", list->category.c_str(),
+                    element.listName.c_str());
+        return false;
+    }
+    SatisfyCategorySession session(sheet, list, master, element, testedItem, chain);
+    if (!host().runSatisfyCategory(session))
+        return false;
+    return session.ok();
+}
+
+bool satisfyPrereq(FileInfo* sheet, ListWindow* list, ListItem* testedItem, PrereqElement& element,
+                   const SatisfyChain* chain) {
+    if (element.kind == PrereqCategoryCount) {
+        satisfyCategoryCount(sheet, testedItem, element, chain);
+        return isSatisfied(element);
+    }
+    if ((element.kind != PrereqItemPresent && element.kind != PrereqComparison) || element.negated())
+        return isSatisfied(element);
+
+    if (element.dialogField) {
+        if (prereqSatisfied(element, sheet, list, nullptr)) {
+            markSatisfied(element);
+            return true;
+        }
+        std::string text;
+        bool error = false;
+        setLevel(element, text, SatisfyLevelChars, &error);
+        // Satisfied only when the field took the value (and the element holds with it).
+        if (!error && fieldSetter && fieldSetter(sheet, element.dialogField, text) &&
+            prereqSatisfied(element, sheet, list, nullptr))
+            markSatisfied(element);
+        return isSatisfied(element);
+    }
+
+    ListWindow* target = elementList(sheet, element, list);
+    if (!target) {
+        showMessage("List '%s' doesn't exist -- can't add item.", element.listName.c_str());
+        return false;
+    }
+    ListItem* item = findItemByAnyName(target->items, element.text);
+    bool modify = item != nullptr;
+    if (modify && element.kind == PrereqItemPresent) {
+        markSatisfied(element);
+        return true;
+    }
+    if (!modify) {
+        if (listIsFull(target)) {
+            showMessage("List '%s' is full; cannot add '%s'", target->name.c_str(), element.text.c_str());
+            return isSatisfied(element);
+        }
+        MasterList* master = findSheetMasterList(sheet, target->category.view());
+        if (!master) {
+            showMessage("Category '%s' doesn't exist (specified for list '%s').", target->category.c_str(),
+                        element.listName.c_str());
+            return false;
+        }
+        ListItem* from = findItemFromDataSheet(master->items, element.text,
+                                               testedItem ? testedItem->dataSheetId.view() : std::string_view());
+        if (!from) {
+            showMessageBox(testedItem ? testedItem->name.c_str() : "", MsgIconWarning,
+                           "Item '%s' not found in category '%s'.", element.text.c_str(), target->category.c_str());
+            return false;
+        }
+        item = copyItem(from, from->name, from->levelText);
+        if (!item)
+            return false;
+        item->levelVariable = nullptr;
+        item->costVariable = nullptr;
+        item->next = nullptr;
+        item->parent = nullptr;
+        item->list = nullptr;
+        item->sheet = sheet;
+        if (!equalsNoCase(master->name.view(), target->category.view()))
+            item->originalCategory = std::string(master->name.view());
+    }
+    // A new item whose own requirements come back to an item being satisfied is not added.
+    if (!item->requirements.empty() && !satisfyItemRequirements(sheet, target, &element, item, chain) && !modify) {
+        discardItem(item);
+        return false;
+    }
+    if (element.kind == PrereqComparison) {
+        if (modify && prereqSatisfied(element, sheet, target, testedItem)) {
+            markSatisfied(element);
+            return true;
+        }
+        std::string text;
+        bool error = false;
+        int level = setLevel(element, text, SatisfyLevelChars, &error);
+        if (error) {
+            if (!modify)
+                discardItem(item);
+            return isSatisfied(element);
+        }
+        if (modify) {
+            // The level value and text only: the standing effects are taken back at the values
+            // they were applied at when the level is set.
+            item->levelText = text;
+            item->levelValue = static_cast<float>(level);
+        } else {
+            setNewItemLevel(sheet, item, text, level);
+        }
+    } else if (!modify && !ensureValidLevel(sheet, item)) {
+        discardItem(item);
+        return false;
+    }
+    if (modify) {
+        if (setListedItemLevel(sheet, listOfItem(item), item) && prereqSatisfied(element, sheet, target, testedItem))
+            markSatisfied(element);
+        return isSatisfied(element);
+    }
+    if (!addItemToList(sheet, target, nullptr, item, nullptr, nullptr, true)) {
+        discardItem(item);
+        return false;
+    }
+    markModified(sheet);
+    if (prereqSatisfied(element, sheet, target, testedItem))
+        markSatisfied(element);
+    return isSatisfied(element);
+}
+
+}  // namespace scrivan

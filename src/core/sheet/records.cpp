@@ -1,0 +1,274 @@
+// Free functions of the sheet records and the creation stamp. Chains and trees are walked with
+// loops, never with one call per element, so any length or depth frees in constant stack.
+#include "sheet/records.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "files/help_files.h"
+#include "sheet/sheet_engine.h"
+
+namespace scrivan {
+namespace {
+
+// Gives a text's memory back, not just its length.
+void releaseText(std::string& text) { std::string().swap(text); }
+
+bool localNow(std::tm& out) {
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    if (now == static_cast<std::time_t>(-1))
+        return false;
+#if defined(_WIN32)
+    return localtime_s(&out, &now) == 0;
+#else
+    return localtime_r(&now, &out) != nullptr;
+#endif
+}
+
+// Puts the children of a sublist in front of the rest of the walk, so a tree frees as one chain.
+template <class Node>
+Node* spliceChildren(Node*& children, Node* rest) {
+    Node* first = children;
+    Node* last = first;
+    while (last->next)
+        last = last->next;
+    last->next = rest;
+    children = nullptr;
+    return first;
+}
+
+void freeCategoryBonuses(CategoryBonus* chain) {
+    while (chain) {
+        CategoryBonus* next = chain->next;
+        delete chain;
+        chain = next;
+    }
+}
+
+}  // namespace
+
+// ---- creation stamp
+
+std::string formatCreatedStamp(const std::tm* localTime) {
+    if (!localTime)
+        return FallbackCreatedStamp;
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d %02d:%02d:%02d", localTime->tm_mon + 1, localTime->tm_mday,
+                  localTime->tm_year + 1900, localTime->tm_hour, localTime->tm_min, localTime->tm_sec);
+    return stamp;
+}
+
+void stampCreated(FileInfo& sheet) {
+    std::tm now{};
+    sheet.created = formatCreatedStamp(localNow(now) ? &now : nullptr);
+}
+
+// ---- items and options
+
+namespace {
+ItemReleaseHook theItemReleaseHook = nullptr;
+}  // namespace
+
+void setItemReleaseHook(ItemReleaseHook hook) { theItemReleaseHook = hook; }
+
+void freeItemContents(ListItem* item, bool withChildren) {
+    if (!item)
+        return;
+    for (std::string* text : {&item->name, &item->original, &item->originalCategory, &item->category,
+                              &item->itemClass, &item->lookupArray, &item->script, &item->format,
+                              &item->shortFormat, &item->variableName, &item->checkExpression,
+                              &item->checkMessage, &item->levelText, &item->defaultText, &item->defaultFormula,
+                              &item->formula, &item->totalCostFormula, &item->notes, &item->adjustments,
+                              &item->requirements, &item->autoItems, &item->alias})
+        releaseText(*text);
+    freeOptionList(item->options);
+    item->options = nullptr;
+    item->altFormats.clear();
+    if (withChildren) {
+        freeItemChain(item->children);
+        item->children = nullptr;
+    }
+}
+
+void freeItem(ListItem* item, bool withChildren) {
+    if (!item)
+        return;
+    freeItemContents(item, withChildren);
+    if (theItemReleaseHook)
+        theItemReleaseHook(item);
+    delete item;
+}
+
+void freeItemChain(ListItem* chain) {
+    while (chain) {
+        ListItem* item = chain;
+        chain = item->next;
+        if (item->children)
+            chain = spliceChildren(item->children, chain);
+        freeItem(item, false);
+    }
+}
+
+void freeItemArray(std::vector<ListItem*>& items) {
+    for (ListItem* item : items)
+        freeItem(item, true);
+    items.clear();
+}
+
+void freeOption(ItemOption* option) { delete option; }
+
+void freeOptionList(ItemOption* chain) {
+    while (chain) {
+        ItemOption* next = chain->next;
+        freeOption(chain);
+        chain = next;
+    }
+}
+
+void freeOptionListNode(OptionListNode* node) {
+    if (!node)
+        return;
+    OptionListNode* walk = node->children;
+    node->children = nullptr;
+    delete node;
+    freeOptionListNodes(walk);
+}
+
+void freeOptionListNodes(OptionListNode* chain) {
+    while (chain) {
+        OptionListNode* node = chain;
+        chain = node->next;
+        if (node->children)
+            chain = spliceChildren(node->children, chain);
+        delete node;
+    }
+}
+
+// ---- lists and dialogs
+
+void freeListWindowContents(ListWindow* list) {
+    if (!list)
+        return;
+    freeItemChain(list->items);
+    list->items = nullptr;
+    freeCategoryBonuses(list->categoryBonuses);
+    list->categoryBonuses = nullptr;
+    for (std::string* text : {&list->header, &list->checkExpression, &list->checkMessage,
+                              &list->defaultCheckMessage, &list->displayFormat, &list->help})
+        releaseText(*text);
+    list->altFormats.clear();
+}
+
+void freeDialogField(DialogField* field) {
+    if (!field)
+        return;
+    if (field->list) {
+        freeListWindowContents(field->list);
+        delete field->list;
+    }
+    delete field;
+}
+
+void freeDialogFields(FileInfo* /*sheet*/, DialogField* chain) {
+    for (DialogField* field = chain; field; field = field->next)
+        if (field->kind == FieldList && field->list)
+            field->list->totalVariable = nullptr;
+    while (chain) {
+        DialogField* next = chain->next;
+        freeDialogField(chain);
+        chain = next;
+    }
+}
+
+void freeDialogFonts(std::vector<DialogFont>& fonts) { std::vector<DialogFont>().swap(fonts); }
+
+void freeDialogWindow(FileInfo* sheet, DialogWindow* dialog) {
+    if (!dialog)
+        return;
+    for (std::string* text : {&dialog->checkExpression, &dialog->checkMessage, &dialog->defaultCheckExpression,
+                              &dialog->defaultCheckMessage, &dialog->help, &dialog->skin})
+        releaseText(*text);
+    freeDialogFonts(dialog->fontList);
+    freeDialogFields(sheet, dialog->fields);
+    dialog->fields = nullptr;
+    dialog->firstFocusField = nullptr;
+}
+
+// ---- definitions and data files
+
+void freeDefinition(Definition* definition) { delete definition; }
+
+void freeDefinitionList(Definition* chain) {
+    while (chain) {
+        Definition* next = chain->next;
+        freeDefinition(chain);
+        chain = next;
+    }
+}
+
+void freeDataFileRefs(DataFileRef* chain) {
+    while (chain) {
+        DataFileRef* next = chain->next;
+        delete chain;
+        chain = next;
+    }
+}
+
+// ---- sheets
+
+void clearFileInfo(FileInfo* sheet) {
+    if (!sheet)
+        return;
+    for (std::string* text : {&sheet->title, &sheet->copyright, &sheet->totalCostFormula, &sheet->description,
+                              &sheet->loadScript, &sheet->shortcuts})
+        releaseText(*text);
+    sheet->associatedFiles.clear();
+    std::vector<TabStop>().swap(sheet->pageInfo.textProperties.tabs);
+    std::vector<VerticalRule>().swap(sheet->pageInfo.textProperties.vlines);
+    freeDataFileRefs(sheet->dataFiles);
+    sheet->dataFiles = nullptr;
+    sheet->tag = 0;
+}
+
+void releaseSheetResources(FileInfo& sheet) {
+    sheet.flags |= SheetClosing;
+    releaseText(sheet.notes);
+    releaseText(sheet.details);
+    for (ListWindow& list : sheet.lists)
+        freeListWindowContents(&list);
+    for (DialogWindow& dialog : sheet.dialogs)
+        freeDialogWindow(&sheet, &dialog);
+    freeSheetSymbolTable(sheet.symbolTable);
+    sheet.symbolTable = nullptr;
+    freeDefinitionList(sheet.definitions);
+    sheet.definitions = nullptr;
+    freeSheetSymbolTable(sheet.scriptSymbolTable);
+    sheet.scriptSymbolTable = nullptr;
+}
+
+void freeSheetContents(FileInfo* sheet) {
+    if (!sheet)
+        return;
+    freeItemChain(sheet->lists[0].items);
+    sheet->lists[0].items = nullptr;
+    if (sheet->gameSystem) {
+        freeGameSystemContents(sheet->gameSystem);
+        delete sheet->gameSystem;
+        sheet->gameSystem = nullptr;
+    }
+    clearFileInfo(sheet);
+    freeDefinitionList(sheet->definitions);
+    sheet->definitions = nullptr;
+}
+
+void freeSheet(FileInfo* sheet) {
+    if (!sheet)
+        return;
+    showBusyCursor(true);
+    releaseSheetResources(*sheet);
+    clearFileInfo(sheet);
+    delete sheet;
+    showBusyCursor(false);
+}
+
+}  // namespace scrivan

@@ -1,0 +1,76 @@
+// The sheet readers' hooks, located messages and file bounds.
+#include "sheet/sheet_read_support.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <span>
+
+#include "base/text.h"
+
+namespace scrivan {
+namespace {
+
+std::string formatArgs(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    int size = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (size <= 0)
+        return std::string();
+    std::string text(static_cast<size_t>(size) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<size_t>(size));
+    return utf8Cut(text, MaxMessageChars);
+}
+
+}  // namespace
+
+SheetReadHooks& sheetReadHooks() {
+    static SheetReadHooks hooks;
+    return hooks;
+}
+
+std::string readLocation(const FileInfo& sheet) {
+    const StoredFileReader& reader = sheet.reader;
+    const std::string& name = reader.name.empty() ? std::string(sheet.name.view()) : reader.name;
+    if (reader.binary)
+        return formatText("(%s, byte %lld)", name.c_str(), static_cast<long long>(payloadOffset(reader)));
+    return formatText("(%s, line %d)", name.c_str(), currentLineNumber(reader));
+}
+
+void showReadMessage(const FileInfo& sheet, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = formatArgs(format, args);
+    va_end(args);
+    showMessageBox("", MsgOk, "%s\n\n%s", text.c_str(), readLocation(sheet).c_str());
+}
+
+void showReadMessageBox(const FileInfo& sheet, const char* caption, int style, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = formatArgs(format, args);
+    va_end(args);
+    showMessageBox(caption, style, "%s\n\n%s", text.c_str(), readLocation(sheet).c_str());
+}
+
+std::optional<int64_t> storedBytesLeft(const StoredFileReader& reader) {
+    if (!reader.file.source)
+        return 0;
+    std::span<const uint8_t> whole;
+    if (!reader.file.source->wholeData(whole))
+        return std::nullopt;
+    int64_t unread = static_cast<int64_t>(whole.size()) - blockInputOffset(reader.file);
+    if (unread < 0)
+        unread = 0;
+    return unread + (reader.bufferLength - reader.bufferPosition);
+}
+
+bool fitsInFile(const StoredFileReader& reader, int64_t count, int64_t minBytesEach) {
+    if (count < 0)
+        return false;
+    std::optional<int64_t> left = storedBytesLeft(reader);
+    return !left || count <= *left / (minBytesEach > 0 ? minBytesEach : 1);
+}
+
+}  // namespace scrivan
