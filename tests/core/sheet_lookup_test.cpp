@@ -8,6 +8,7 @@
 
 #include "formula/symbol_table.h"
 #include "formula/values.h"
+#include "items/item_fields.h"
 #include "sheet/item_tools.h"
 #include "sheet/records.h"
 #include "sheet/sheet_lookup.h"

@@ -17,6 +17,7 @@
 #include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "items/item_costs.h"
+#include "items/item_fields.h"
 #include "sheet/item_tools.h"
 #include "sheet/records.h"
 #include "sheet/sheet_lookup.h"

@@ -1,5 +1,5 @@
 // Finding a sheet's lists, dialogs, fields and items by name, id or variable; an item's display
-// name and line, its fields as text, counts of items passing a comparison, and category bonus sums.
+// name and line, counts of items passing a comparison, and category bonus sums.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,6 @@
 
 namespace scrivan {
 
-// The longest text of formatItemLine as an item field, and of a backquoted field name.
-constexpr size_t MaxItemLineFieldChars = 511;
-constexpr size_t MaxQuotedFieldNameChars = 62;
 // What formatItemLine hands to the list-format engine.
 constexpr int MaxItemLineColumns = 10;
 constexpr size_t MaxItemLineColumnChars = 1024;
@@ -97,11 +94,6 @@ std::string itemLineFormat(const ListItem* item);
 // The display line: the columns of the format joined by TAB, cut to size - 1 characters. 1, or 0
 // when no list-format engine is installed or it fails.
 int formatItemLine(ListItem* item, std::string& line, size_t size);
-
-// A named field of the item as text (see the field table in sheet_lookup.cpp); a name in
-// backquotes must equal a field name, a plain name may be any leading part of one; any other
-// name is an option of the item. 1 with the text, or 0 with the text untouched.
-int getItemField(ListItem* item, std::string_view name, std::string& text);
 
 // The item's value (its level with a cost formula, else its total cost) against the integer.
 // Another operator shows "error in compareItemvalue" and gives false.
