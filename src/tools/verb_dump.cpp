@@ -7,6 +7,7 @@
 #include "core_services.h"
 #include "files/paths.h"
 #include "gamesystem/data_sheet_dump.h"
+#include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
 #include "items/item_symbols.h"
 #include "sheet/sheet_dump.h"

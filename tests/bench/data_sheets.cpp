@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "format/block_container.h"
+#include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/data_sheet_reader.h"
 #include "gamesystem/game_systems.h"
 

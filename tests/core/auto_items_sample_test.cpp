@@ -13,6 +13,7 @@
 #include "base/random.h"
 #include "base/text.h"
 #include "files/paths.h"
+#include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
 #include "items/item_values.h"
 #include "rules/list_item_edit.h"

@@ -15,6 +15,7 @@
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
+#include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
 #include "items/item_symbols.h"
 #include "rules/list_item_edit.h"

@@ -9,6 +9,7 @@
 #include "core/data_sheet_test_support.h"
 #include "format/file_token_writer.h"
 #include "format/keyword_table.h"
+#include "gamesystem/data_sheet_loading.h"
 
 namespace scrivan::test {
 namespace {

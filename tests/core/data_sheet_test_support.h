@@ -14,6 +14,7 @@
 #include "files/paths.h"
 #include "format/block_container.h"
 #include "gamesystem/data_sheet_dump.h"
+#include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/data_sheet_reader.h"
 #include "gamesystem/game_system_bridge.h"
 #include "gamesystem/game_systems.h"

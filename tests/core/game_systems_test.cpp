@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/data_sheet_test_support.h"
+#include "gamesystem/data_sheet_loading.h"
 #include "sheet/sheet_reader.h"
 
 namespace scrivan::test {

@@ -16,6 +16,7 @@
 #include "files/paths.h"
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
+#include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/data_sheet_reader.h"
 #include "gamesystem/game_systems.h"
 #include "items/item_symbols.h"

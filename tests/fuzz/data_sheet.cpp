@@ -23,6 +23,7 @@
 #include "format/block_container.h"
 #include "formula/interpreter.h"
 #include "gamesystem/data_sheet_dump.h"
+#include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/data_sheet_reader.h"
 #include "gamesystem/game_systems.h"
 #include "sheet/game_system_records.h"

@@ -632,25 +632,6 @@ int readDataSheetBody(FileInfo& record, GameSystem*& list, int32_t* tagOut, bool
     return read.run(tagOut, levelOut);
 }
 
-int readDataSheet(FileInfo& record, GameSystem*& list, int32_t* tagOut, bool loadReferenced, bool removeDuplicates,
-                  int32_t* levelOut) {
-    if (!readDataSheetBody(record, list, tagOut, removeDuplicates, levelOut))
-        return 0;
-    if (loadReferenced)
-        for (DataFileRef* ref = record.dataFiles; ref; ref = ref->next)
-            ensureDataSheetLoaded(&record, ref->name, false);
-    GameSystem* system = record.gameSystem;
-    if (!system || !record.definitions)
-        return 1;
-    pushDefinitionsToOpenSheets(system->name.view(), record.definitions);
-    Definition** tail = &system->definitions;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = record.definitions;
-    record.definitions = nullptr;
-    return 1;
-}
-
 // ---- sections
 
 int readPageInfo(FileInfo& record, StoredFileReader& reader) {

@@ -24,14 +24,11 @@ constexpr int MaxOptionFolderNameChars = 255;
 constexpr int MaxOptionFolderDepth = 255;
 constexpr int MaxPageInfoFaceChars = 31;
 
-// Reads the data sheet whose file the record's reader has open into the record (kind 6, name and path set by
-// the caller) and its game system, found by name in the list. On success, the data sheets it names
-// are loaded when asked, and its definitions are defined in the open sheets of its game system and
-// handed to the game system. The tag and level of the read come back. 1, or 0 after a message;
-// a failed read leaves the game system as it was before.
-int readDataSheet(FileInfo& record, GameSystem*& list, int32_t* tagOut, bool loadReferenced, bool removeDuplicates,
-                  int32_t* levelOut);
-// The read itself, without the referenced data sheets and the hand-over of the definitions.
+// Reads the data sheet whose file the record's reader has open into the record (kind 6, name and
+// path set by the caller) and its game system, found by name in the list; the tag and level of the
+// read come back. 1, or 0 after a message; a failed read leaves the game system as it was before.
+// readDataSheet (data_sheet_loading.h) adds the data sheets it names and the hand-over of its
+// definitions.
 int readDataSheetBody(FileInfo& record, GameSystem*& list, int32_t* tagOut, bool removeDuplicates,
                       int32_t* levelOut);
 

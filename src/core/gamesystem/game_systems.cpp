@@ -1,5 +1,6 @@
-// The game systems of the run: the list and the default record, registration, loaded data sheets
-// and their removal by tag, the replay of shared definitions into sheets, and master-list sorting.
+// The game systems of the run: the list and the default record, registration, the record of each
+// loaded data sheet and their removal by tag, the replay of shared definitions into sheets, and
+// master-list sorting.
 #include "gamesystem/game_systems.h"
 
 #include <algorithm>
@@ -13,22 +14,14 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "base/text_utils.h"
-#include "files/files.h"
-#include "files/help_files.h"
-#include "files/paths.h"
-#include "gamesystem/data_sheet_reader.h"
 #include "gamesystem/game_system_bridge.h"
 #include "sheet/sheet_engine.h"
-#include "sheet/sheet_reader.h"
 
 namespace scrivan {
 namespace {
 
 GameSystem* gameSystemList = nullptr;
 OpenSheetLister openSheetLister = nullptr;
-// The data sheets being read with the data sheets they name: one named again while it is read
-// counts as loaded, so that data sheets naming each other load once each.
-std::vector<std::string> sheetsBeingLoaded;
 int runningSortKind = SortByName;
 
 GameSystem& defaultRecord() {
@@ -42,66 +35,9 @@ GameSystem& defaultRecord() {
 
 std::string registryName(const char* prefix, int index) { return prefix + std::to_string(index); }
 
-// Shown when a load, unload or reload is asked for while a read is running (the shell dispatches
-// events during a read, so a command can arrive then).
-bool refuseWhileReading() {
-    if (!dataSheetReadInProgress())
-        return false;
-    showMessageBox("Data Sheets", MsgIconWarning,
-                   "A data sheet is being read. Try again when the reading has finished.");
-    return true;
-}
-
-int cannotOpen(std::string_view fileName) {
-    std::string name(fileName);
-    showMessageBox(captionForStyle(MsgIconWarning), MsgIconWarning, "Cannot open data sheet '%s'.", name.c_str());
-    return 0;
-}
-
-// Reads the file with a temporary record and registers it when the read succeeds.
-int readAndRegister(FileInfo& record, std::string_view path, std::string_view fileName) {
-    record.kind = FileDataSheet;
-    record.name = fileName;
-    record.path = path;
-    int32_t tag = 0;
-    int32_t level = 0;
-    sheetsBeingLoaded.emplace_back(fileName);
-    int ok = readDataSheet(record, allGameSystems(), &tag, true, true, &level);
-    sheetsBeingLoaded.pop_back();
-    if (ok)
-        ok = registerOpenDataSheet(record.gameSystemName.view(), path, tag, record.help.view(), level);
-    clearFileInfo(&record);
-    closeStoredFile(record.reader);
-    return ok;
-}
-
-// Unloads without the checks of the command (loading and reloading unload first).
-int unloadFrom(GameSystem& system, std::string_view fileName) {
-    std::string name = fileNamePart(fileName);
-    OpenDataSheet** link = &system.dataSheets;
-    while (*link && !equalsNoCase((*link)->fileName, name))
-        link = &(*link)->next;
-    if (!*link)
-        return 0;
-    OpenDataSheet* sheet = *link;
-    removeDataSheetContents(system, sheet->dataSheetTag);
-    *link = sheet->next;
-    delete sheet;
-    return 1;
-}
-
 // A name as a record holds it (up to a zero byte, cut to the record's room): looked up in that form, a
 // name finds the record it made instead of making another that shadows the first under the same name.
 GameSystemText heldName(std::string_view name) { return GameSystemText(name); }
-
-GameSystem* findGameSystem(std::string_view name) {
-    GameSystemText held = heldName(name);
-    name = held.view();
-    for (GameSystem* system = gameSystemList; system; system = system->next)
-        if (equalsNoCase(system->name.view(), name))
-            return system;
-    return nullptr;
-}
 
 // ---- removal by tag
 
@@ -344,6 +280,15 @@ GameSystem* getGameSystem(std::string_view name, GameSystem*& list) {
     return system;
 }
 
+GameSystem* findGameSystem(std::string_view name) {
+    GameSystemText held = heldName(name);
+    name = held.view();
+    for (GameSystem* system = gameSystemList; system; system = system->next)
+        if (equalsNoCase(system->name.view(), name))
+            return system;
+    return nullptr;
+}
+
 void registerGameSystem(std::string_view name) {
     GameSystemText held = heldName(name);
     name = held.view();
@@ -379,18 +324,6 @@ MasterList* findMasterList(const GameSystem* system, std::string_view name) {
 
 MasterList* findSheetMasterList(const FileInfo* sheet, std::string_view name) {
     return sheet ? findMasterList(sheet->gameSystem, name) : nullptr;
-}
-
-bool freeAllGameSystems() {
-    if (dataSheetReadInProgress())
-        return false;
-    while (gameSystemList) {
-        GameSystem* system = gameSystemList;
-        gameSystemList = system->next;
-        freeGameSystemContents(system);
-        delete system;
-    }
-    return true;
 }
 
 // ---- loaded data sheets
@@ -450,110 +383,6 @@ OpenDataSheet* findOpenDataSheetByTag(const GameSystem* system, int32_t tag) {
         if (sheet->dataSheetTag == tag)
             return sheet;
     return nullptr;
-}
-
-int ensureDataSheetLoaded(FileInfo* sheet, std::string_view name, bool addReference) {
-    std::string fileName = fileNamePart(name);
-    if (addReference && sheet)
-        addDataFileRef(*sheet, fileName);
-    if (findOpenDataSheet(fileName, nullptr))
-        return 1;
-    for (const std::string& loading : sheetsBeingLoaded)
-        if (equalsNoCase(loading, fileName))
-            return 1;
-    if (refuseWhileReading())
-        return 0;
-    std::string path = sourceFilePath(fileName);
-    if (fileName.empty() || !fileExists(path)) {
-        showMessageBox("Data Sheet Not Found", MsgIconWarning,
-                       "The data sheet file %s cannot be found. It should be located in the directory where the "
-                       "application was installed.",
-                       fileName.c_str());
-        return 0;
-    }
-    auto record = std::make_unique<FileInfo>();
-    if (!openStoredFile(record->reader, locateFile(path)))
-        return cannotOpen(fileName);
-    return readAndRegister(*record, path, fileName);
-}
-
-void installGameSystemHooks() {
-    SheetReadHooks& hooks = sheetReadHooks();
-    hooks.findGameSystem = [](std::string_view name) {
-        registerGameSystem(name);
-        return getGameSystem(name, gameSystemList);
-    };
-    hooks.ensureDataSheetLoaded = [](FileInfo& sheet, std::string_view name) {
-        return ensureDataSheetLoaded(&sheet, name, false);
-    };
-    hooks.defineDataSheetValues = [](FileInfo& sheet) {
-        return sheet.gameSystem ? defineDataSheetValues(sheet, sheet.gameSystem->definitions) : 1;
-    };
-}
-
-int loadDataSheet(std::string_view path, std::string_view fileName) {
-    if (refuseWhileReading())
-        return 0;
-    GameSystem* system = nullptr;
-    if (!fileName.empty() && findOpenDataSheet(fileName, &system))
-        unloadFrom(*system, fileName);
-    auto record = std::make_unique<FileInfo>();
-    if (!openStoredFile(record->reader, locateFile(path)))
-        return cannotOpen(fileName);
-    showBusyCursor(true);
-    int ok = readAndRegister(*record, path, fileNamePart(fileName.empty() ? path : fileName));
-    showBusyCursor(false);
-    return ok;
-}
-
-int unloadDataSheet(std::string_view gameSystemName, std::string_view fileName) {
-    if (refuseWhileReading())
-        return 0;
-    GameSystem* system = findGameSystem(gameSystemName);
-    return system ? unloadFrom(*system, fileName) : 0;
-}
-
-void loadStartupDataSheets() {
-    std::vector<std::string> names;
-    {
-        std::unique_ptr<ProgramKey> key = openProgramKey();
-        for (int index = 0; index < MaxRegistryListEntries; ++index) {
-            std::string name = readRegistryString(key.get(), setting::DataSheetsSection,
-                                                  registryName("datasheet", index), "", MaxPathChars + 1);
-            if (name.empty())
-                break;
-            names.push_back(std::move(name));
-        }
-    }
-    for (const std::string& name : names)
-        loadDataSheet(sourceFilePath(name), name);
-}
-
-int reloadAllDataSheets() {
-    if (refuseWhileReading())
-        return 0;
-    struct Loaded {
-        std::string path;
-        std::string fileName;
-    };
-    std::vector<Loaded> loaded;
-    for (GameSystem* system = gameSystemList; system; system = system->next) {
-        std::vector<std::string> names;
-        for (OpenDataSheet* sheet = system->dataSheets; sheet; sheet = sheet->next) {
-            names.push_back(sheet->fileName);
-            loaded.push_back({sheet->path.empty() ? sourceFilePath(sheet->fileName) : sheet->path, sheet->fileName});
-        }
-        for (const std::string& name : names)
-            unloadFrom(*system, name);
-        freeSheetSymbolTable(system->sheet.symbolTable);
-        system->sheet.symbolTable = nullptr;
-        for (Definition* definition = system->definitions; definition; definition = definition->next)
-            definition->symbol = nullptr;
-    }
-    int all = 1;
-    for (const Loaded& sheet : loaded)
-        all &= loadDataSheet(sheet.path, sheet.fileName);
-    return all;
 }
 
 // ---- removal by tag

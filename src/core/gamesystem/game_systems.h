@@ -1,5 +1,5 @@
-// The game systems of the run and the data sheets loaded into them: look-up and registration,
-// loading, unloading and reloading, removal by data-sheet tag, shared definitions, master-list sorting.
+// The game systems of the run and the data sheets loaded into them: look-up and registration, the
+// record of each loaded data sheet, removal by data-sheet tag, shared definitions, master-list sorting.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,8 @@ GameSystem& defaultGameSystem();
 GameSystem* getGameSystem(std::string_view name, GameSystem*& list);
 // Makes the game system's symbol table, owned by its embedded record, which names the game system.
 SymbolTable* makeGameSystemTable(GameSystem& system, std::string_view name);
+// The game system of that name (without case) in the list of all game systems, or null.
+GameSystem* findGameSystem(std::string_view name);
 // Makes sure the game system is in the list of all game systems and in the registry's
 // "GameSystems" section (written as the next "system%d" when new).
 void registerGameSystem(std::string_view name);
@@ -33,10 +35,6 @@ void registerGameSystem(std::string_view name);
 // The master list of that name (without case), or null.
 MasterList* findMasterList(const GameSystem* system, std::string_view name);
 MasterList* findSheetMasterList(const FileInfo* sheet, std::string_view name);
-
-// Frees every game system of the list and empties it (at exit, and before a rebuild). Refused
-// (false) while a data sheet is being read.
-bool freeAllGameSystems();
 
 // ---- loaded data sheets
 
@@ -48,21 +46,6 @@ int registerOpenDataSheet(std::string_view gameSystemName, std::string_view path
 // The loaded data sheet of that file name (without case) in any game system, with its game system.
 OpenDataSheet* findOpenDataSheet(std::string_view name, GameSystem** systemOut);
 OpenDataSheet* findOpenDataSheetByTag(const GameSystem* system, int32_t tag);
-
-// Loads the data sheet of that file name from the source directory unless it is loaded (a folder in
-// the name is dropped); records the file name in the sheet's references when asked. 1 or 0.
-int ensureDataSheetLoaded(FileInfo* sheet, std::string_view name, bool addReference);
-// Installs the sheet reader's hooks of this layer: the game system of a "gamesystem" name, the
-// loading of the data sheets a sheet names (ensureDataSheetLoaded) and the shared definitions.
-void installGameSystemHooks();
-// Loads the data sheet at the path, replacing a loaded one of the same file name. 1 or 0.
-int loadDataSheet(std::string_view path, std::string_view fileName);
-// Removes what the loaded data sheet added to its game system. 1, or 0 when it is not loaded.
-int unloadDataSheet(std::string_view gameSystemName, std::string_view fileName);
-// Loads every "datasheet%d" of the settings section "Data Sheets", from 0 to the first empty one.
-void loadStartupDataSheets();
-// Unloads every loaded data sheet and loads each again from the path it was loaded from. 1 or 0.
-int reloadAllDataSheets();
 
 // Removes the items, option-list nodes and definitions that carry the tag.
 void removeDataSheetContents(GameSystem& system, int32_t tag);

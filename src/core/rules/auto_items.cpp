@@ -16,6 +16,7 @@
 #include "formula/expression.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
+#include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
 #include "items/item_costs.h"
 #include "items/item_symbols.h"

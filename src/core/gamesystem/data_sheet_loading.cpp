@@ -1,0 +1,213 @@
+// Loading data sheets into their game systems: the loads that sheets and the settings ask for, with
+// the data sheets each names, unloading, reloading all, and freeing every game system at exit.
+#include "gamesystem/data_sheet_loading.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/messages.h"
+#include "base/registry_settings.h"
+#include "base/text.h"
+#include "files/files.h"
+#include "files/help_files.h"
+#include "files/paths.h"
+#include "gamesystem/data_sheet_reader.h"
+#include "gamesystem/game_systems.h"
+#include "sheet/sheet_engine.h"
+#include "sheet/sheet_reader.h"
+
+namespace scrivan {
+namespace {
+
+// The data sheets being read with the data sheets they name: one named again while it is read
+// counts as loaded, so that data sheets naming each other load once each.
+std::vector<std::string> sheetsBeingLoaded;
+
+// Shown when a load, unload or reload is asked for while a read is running (the shell dispatches
+// events during a read, so a command can arrive then).
+bool refuseWhileReading() {
+    if (!dataSheetReadInProgress())
+        return false;
+    showMessageBox("Data Sheets", MsgIconWarning,
+                   "A data sheet is being read. Try again when the reading has finished.");
+    return true;
+}
+
+int cannotOpen(std::string_view fileName) {
+    std::string name(fileName);
+    showMessageBox(captionForStyle(MsgIconWarning), MsgIconWarning, "Cannot open data sheet '%s'.", name.c_str());
+    return 0;
+}
+
+// Reads the file with a temporary record and registers it when the read succeeds.
+int readAndRegister(FileInfo& record, std::string_view path, std::string_view fileName) {
+    record.kind = FileDataSheet;
+    record.name = fileName;
+    record.path = path;
+    int32_t tag = 0;
+    int32_t level = 0;
+    sheetsBeingLoaded.emplace_back(fileName);
+    int ok = readDataSheet(record, allGameSystems(), &tag, true, true, &level);
+    sheetsBeingLoaded.pop_back();
+    if (ok)
+        ok = registerOpenDataSheet(record.gameSystemName.view(), path, tag, record.help.view(), level);
+    clearFileInfo(&record);
+    closeStoredFile(record.reader);
+    return ok;
+}
+
+// Unloads without the checks of the command (loading and reloading unload first).
+int unloadFrom(GameSystem& system, std::string_view fileName) {
+    std::string name = fileNamePart(fileName);
+    OpenDataSheet** link = &system.dataSheets;
+    while (*link && !equalsNoCase((*link)->fileName, name))
+        link = &(*link)->next;
+    if (!*link)
+        return 0;
+    OpenDataSheet* sheet = *link;
+    removeDataSheetContents(system, sheet->dataSheetTag);
+    *link = sheet->next;
+    delete sheet;
+    return 1;
+}
+
+}  // namespace
+
+int readDataSheet(FileInfo& record, GameSystem*& list, int32_t* tagOut, bool loadReferenced, bool removeDuplicates,
+                  int32_t* levelOut) {
+    if (!readDataSheetBody(record, list, tagOut, removeDuplicates, levelOut))
+        return 0;
+    if (loadReferenced)
+        for (DataFileRef* ref = record.dataFiles; ref; ref = ref->next)
+            ensureDataSheetLoaded(&record, ref->name, false);
+    GameSystem* system = record.gameSystem;
+    if (!system || !record.definitions)
+        return 1;
+    pushDefinitionsToOpenSheets(system->name.view(), record.definitions);
+    Definition** tail = &system->definitions;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = record.definitions;
+    record.definitions = nullptr;
+    return 1;
+}
+
+int ensureDataSheetLoaded(FileInfo* sheet, std::string_view name, bool addReference) {
+    std::string fileName = fileNamePart(name);
+    if (addReference && sheet)
+        addDataFileRef(*sheet, fileName);
+    if (findOpenDataSheet(fileName, nullptr))
+        return 1;
+    for (const std::string& loading : sheetsBeingLoaded)
+        if (equalsNoCase(loading, fileName))
+            return 1;
+    if (refuseWhileReading())
+        return 0;
+    std::string path = sourceFilePath(fileName);
+    if (fileName.empty() || !fileExists(path)) {
+        showMessageBox("Data Sheet Not Found", MsgIconWarning,
+                       "The data sheet file %s cannot be found. It should be located in the directory where the "
+                       "application was installed.",
+                       fileName.c_str());
+        return 0;
+    }
+    auto record = std::make_unique<FileInfo>();
+    if (!openStoredFile(record->reader, locateFile(path)))
+        return cannotOpen(fileName);
+    return readAndRegister(*record, path, fileName);
+}
+
+void installGameSystemHooks() {
+    SheetReadHooks& hooks = sheetReadHooks();
+    hooks.findGameSystem = [](std::string_view name) {
+        registerGameSystem(name);
+        return getGameSystem(name, allGameSystems());
+    };
+    hooks.ensureDataSheetLoaded = [](FileInfo& sheet, std::string_view name) {
+        return ensureDataSheetLoaded(&sheet, name, false);
+    };
+    hooks.defineDataSheetValues = [](FileInfo& sheet) {
+        return sheet.gameSystem ? defineDataSheetValues(sheet, sheet.gameSystem->definitions) : 1;
+    };
+}
+
+int loadDataSheet(std::string_view path, std::string_view fileName) {
+    if (refuseWhileReading())
+        return 0;
+    GameSystem* system = nullptr;
+    if (!fileName.empty() && findOpenDataSheet(fileName, &system))
+        unloadFrom(*system, fileName);
+    auto record = std::make_unique<FileInfo>();
+    if (!openStoredFile(record->reader, locateFile(path)))
+        return cannotOpen(fileName);
+    showBusyCursor(true);
+    int ok = readAndRegister(*record, path, fileNamePart(fileName.empty() ? path : fileName));
+    showBusyCursor(false);
+    return ok;
+}
+
+int unloadDataSheet(std::string_view gameSystemName, std::string_view fileName) {
+    if (refuseWhileReading())
+        return 0;
+    GameSystem* system = findGameSystem(gameSystemName);
+    return system ? unloadFrom(*system, fileName) : 0;
+}
+
+void loadStartupDataSheets() {
+    std::vector<std::string> names;
+    {
+        std::unique_ptr<ProgramKey> key = openProgramKey();
+        for (int index = 0; index < MaxRegistryListEntries; ++index) {
+            std::string name = readRegistryString(key.get(), setting::DataSheetsSection,
+                                                  "datasheet" + std::to_string(index), "", MaxPathChars + 1);
+            if (name.empty())
+                break;
+            names.push_back(std::move(name));
+        }
+    }
+    for (const std::string& name : names)
+        loadDataSheet(sourceFilePath(name), name);
+}
+
+int reloadAllDataSheets() {
+    if (refuseWhileReading())
+        return 0;
+    struct Loaded {
+        std::string path;
+        std::string fileName;
+    };
+    std::vector<Loaded> loaded;
+    for (GameSystem* system = allGameSystems(); system; system = system->next) {
+        std::vector<std::string> names;
+        for (OpenDataSheet* sheet = system->dataSheets; sheet; sheet = sheet->next) {
+            names.push_back(sheet->fileName);
+            loaded.push_back({sheet->path.empty() ? sourceFilePath(sheet->fileName) : sheet->path, sheet->fileName});
+        }
+        for (const std::string& name : names)
+            unloadFrom(*system, name);
+        freeSheetSymbolTable(system->sheet.symbolTable);
+        system->sheet.symbolTable = nullptr;
+        for (Definition* definition = system->definitions; definition; definition = definition->next)
+            definition->symbol = nullptr;
+    }
+    int all = 1;
+    for (const Loaded& sheet : loaded)
+        all &= loadDataSheet(sheet.path, sheet.fileName);
+    return all;
+}
+
+bool freeAllGameSystems() {
+    if (dataSheetReadInProgress())
+        return false;
+    GameSystem*& list = allGameSystems();
+    while (list) {
+        GameSystem* system = list;
+        list = system->next;
+        freeGameSystemContents(system);
+        delete system;
+    }
+    return true;
+}
+
+}  // namespace scrivan
