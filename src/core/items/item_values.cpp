@@ -22,7 +22,6 @@
 #include "items/level_search.h"
 #include "items/option_application.h"
 #include "items/option_values.h"
-#include "rules/requirement_eval.h"
 #include "sheet/item_tools.h"
 #include "sheet/records.h"
 #include "sheet/sheet_lookup.h"
@@ -32,6 +31,7 @@ namespace scrivan {
 namespace {
 
 ItemDisplayHooks theHooks;
+ItemCheckServices theItemChecks;
 
 // What the engine keeps for an item beside its record: the level and cost its standing effects
 // were applied at (trusted only while ItemEffectsApplied is set and the name matches), and the
@@ -976,6 +976,10 @@ ItemDisplayHooks setItemDisplayHooks(const ItemDisplayHooks& hooks) {
 }
 
 const ItemDisplayHooks& itemDisplayHooks() { return theHooks; }
+
+void setItemCheckServices(const ItemCheckServices& services) { theItemChecks = services; }
+
+const ItemCheckServices& itemCheckServices() { return theItemChecks; }
 
 namespace {
 

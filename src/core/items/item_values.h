@@ -107,6 +107,19 @@ struct ItemDisplayHooks {
 ItemDisplayHooks setItemDisplayHooks(const ItemDisplayHooks& hooks);
 const ItemDisplayHooks& itemDisplayHooks();
 
+// The services of the item value engine that requirements use: the item's own check expressions
+// for its level and the evaluation of "$" messages. Until the engine installs them, requirementsMet
+// has no item check to run and "$" list messages are evaluated as plain formulas.
+struct ItemCheckServices {
+    // 1 the value passes, 0 it fails, -1 an expression could not be evaluated.
+    int (*runCheckExpressions)(FileInfo* sheet, ListItem* item, std::string_view valueText) = nullptr;
+    std::string (*evalMessageText)(FileInfo* sheet, ListItem* item, std::string_view text,
+                                   std::string_view valueText) = nullptr;
+};
+// Installed by installItemValueEngine; requirements read them through the accessor.
+void setItemCheckServices(const ItemCheckServices& services);
+const ItemCheckServices& itemCheckServices();
+
 // Installs the engine into the sheet reader (each item set to its stored level, checks re-run,
 // list totals computed, costs recomputed after options) and into the cost recomputation of sublists.
 void installItemValueEngine();

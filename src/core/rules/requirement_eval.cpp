@@ -14,6 +14,7 @@
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
+#include "items/item_values.h"
 #include "rules/selection_rules.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_records.h"
@@ -24,8 +25,6 @@ namespace {
 // A category token of an item is read up to this many characters.
 constexpr size_t MaxTallyTokenChars = 63;
 constexpr std::string_view ValueNotAllowedText = "Value not allowed.";  // string 79
-
-ItemCheckServices itemChecks;
 
 SymbolTable* tableOf(FileInfo* sheet) { return sheet ? sheet->symbolTable : nullptr; }
 
@@ -350,9 +349,9 @@ private:
 };
 
 bool runItemCheck(FileInfo* sheet, ListItem* item) {
-    if (!item->sheet || !itemChecks.runCheckExpressions)
+    if (!item->sheet || !itemCheckServices().runCheckExpressions)
         return true;
-    return itemChecks.runCheckExpressions(sheet, item, item->levelText) == 1;
+    return itemCheckServices().runCheckExpressions(sheet, item, item->levelText) == 1;
 }
 
 }  // namespace
@@ -377,8 +376,6 @@ void SatisfyAllJudge::closeGroup(const GroupCount& group, int32_t separator, Sta
 bool SatisfyAllJudge::stagePasses(const StageCount& stage) const {
     return stage.orChoiceHeld || stage.passedGroups > 0;
 }
-
-void setItemCheckServices(const ItemCheckServices& services) { itemChecks = services; }
 
 bool requirementsMet(FileInfo* sheet, ListWindow* list, ListItem* item, bool checkExclusions, bool firstAddition) {
     if (!firstAddition && (item->flags2 & ItemCheckOnInsert))
@@ -455,8 +452,8 @@ bool checkResultHolds(const TypedValue& result) {
 std::string listCheckMessage(FileInfo* sheet, const ListWindow* list) {
     if (list->checkMessage.empty())
         return std::string(ValueNotAllowedText);
-    if (itemChecks.evalMessageText)
-        return itemChecks.evalMessageText(sheet, nullptr, list->checkMessage, "");
+    if (itemCheckServices().evalMessageText)
+        return itemCheckServices().evalMessageText(sheet, nullptr, list->checkMessage, "");
     if (list->checkMessage.front() != '$')
         return list->checkMessage;
     std::string_view formula = std::string_view(list->checkMessage).substr(1);

@@ -112,17 +112,6 @@ int checkListExpression(FileInfo* sheet, ListWindow* list, std::optional<std::st
 int unsatisfiedPrereqs(FileInfo* sheet, ListWindow* list, ListItem* item, PrereqElement*& chain);
 void freePrereqChain(PrereqElement*& chain);
 
-// The services of the item value engine that requirements use: the item's own check expressions
-// for its level and the evaluation of "$" messages. Until it installs them, requirementsMet has no
-// item check to run and "$" list messages are evaluated as plain formulas.
-struct ItemCheckServices {
-    // 1 the value passes, 0 it fails, -1 an expression could not be evaluated.
-    int (*runCheckExpressions)(FileInfo* sheet, ListItem* item, std::string_view valueText) = nullptr;
-    std::string (*evalMessageText)(FileInfo* sheet, ListItem* item, std::string_view text,
-                                   std::string_view valueText) = nullptr;
-};
-void setItemCheckServices(const ItemCheckServices& services);
-
 // ---- the sheet-wide collection of unsatisfied items
 
 // One entry: an item whose requirements fail, or a list message (no item).
