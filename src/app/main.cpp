@@ -1,8 +1,10 @@
-// The scrivan program: installs the Qt host and the settings store, and opens the main window.
+// The scrivan program: installs the Qt host, the settings store and the core services, and opens the
+// main window.
 #include <QApplication>
 
 #include "base/host.h"
 #include "base/settings.h"
+#include "core_services.h"
 #include "files/paths.h"
 #include "gui/platform/qsettings_store.h"
 #include "gui/platform/qt_host.h"
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
     scrivan::QSettingsStore settings;
     scrivan::setSettingsStore(&settings);
     scrivan::setProgramDirectory(QApplication::applicationDirPath().toStdString());
+    scrivan::installCoreServices();
 
     scrivan::FrameWindow frame;
     qtHost.setFrameWindow(&frame);

@@ -32,6 +32,7 @@ int listCheckPasses(FileInfo* sheet, ListWindow* list, std::string* message) {
 
 void installCoreServices() {
     installItemValueEngine();
+    installItemBuiltins();
     BuiltinServices services = builtinServices();
     services.gameSystemTable = [](FileInfo* sheet) -> SymbolTable* {
         return sheet && sheet->gameSystem ? sheet->gameSystem->sheet.symbolTable : nullptr;

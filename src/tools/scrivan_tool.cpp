@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "items/builtins_items.h"
 #include "tool_verbs.h"
 
 namespace scrivan::tool {
@@ -38,6 +39,10 @@ int main(int argc, char** argv) {
         printHelp(stdout);
         return 0;
     }
+    // The item built-ins answer in every verb's formulas, "$$if" and "$$exp" included; the verbs
+    // that compute a sheet's items install the rest of the core services themselves, so that save
+    // re-encodes a sheet without recomputing it.
+    scrivan::installItemBuiltins();
     for (const ToolVerb& verb : toolVerbs()) {
         if (verbName == verb.name)
             return verb.run(std::vector<std::string>(argv + 2, argv + argc));

@@ -11,6 +11,7 @@
 #include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "item_values_test_support.h"
+#include "items/builtins_items.h"
 #include "items/item_values.h"
 #include "support/scripted_host.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 class ItemBuiltins : public ::testing::Test {
 protected:
+    ItemBuiltins() { installItemBuiltins(); }
+
     test::ScriptedHost host;
     test::EngineSheet sheet = test::readEngineSheet(test::sheetText(R"(
 define

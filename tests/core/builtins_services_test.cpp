@@ -13,6 +13,7 @@
 #include "formula/expression.h"
 #include "formula/symbol_table.h"
 #include "formula/values.h"
+#include "items/builtins_items.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {
@@ -200,6 +201,7 @@ TEST_F(ServiceBuiltins, RolldiceKeepsTheBestWithAFixedSeed) {
 }
 
 TEST(StandardBuiltins, EveryFunctionIsInstalled) {
+    installItemBuiltins();
     for (const BuiltinEntry& entry : builtinTable())
         EXPECT_NE(builtinFunction(entry.id), nullptr) << entry.name;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "expression_test_support.h"
+#include "items/builtins_items.h"
 #include "support/scripted_host.h"
 
 namespace scrivan::test {
@@ -24,6 +25,8 @@ Outcome E(int code) { return Outcome::failure(code); }
 
 class FormulaTable : public ::testing::TestWithParam<Case> {
 protected:
+    FormulaTable() { installItemBuiltins(); }
+
     ScriptedHost host;
     SymbolTable table;
 };

@@ -12,6 +12,7 @@
 #include "formula/interpreter.h"
 #include "formula/symbol_table.h"
 #include "formula/values.h"
+#include "items/builtins_items.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QuietHost host;
     static bool installed = [] {
         setHost(&host);
+        installItemBuiltins();
         setInterruptPoll(budgetSpent);
         return true;
     }();

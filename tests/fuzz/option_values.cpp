@@ -18,6 +18,7 @@
 #include "base/text.h"
 #include "formula/interpreter.h"
 #include "formula/values.h"
+#include "items/builtins_items.h"
 #include "items/option_strings.h"
 #include "items/option_values.h"
 #include "sheet/records.h"
@@ -240,6 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SilentHost host;
     static bool installed = [] {
         setHost(&host);
+        installItemBuiltins();
         setInterruptPoll(budgetSpent);
         return true;
     }();

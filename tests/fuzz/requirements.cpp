@@ -9,6 +9,7 @@
 #include "base/host.h"
 #include "base/message_style.h"
 #include "formula/symbol_table.h"
+#include "items/builtins_items.h"
 #include "rules/requirement_eval.h"
 #include "rules/requirements.h"
 #include "rules/rules_file.h"
@@ -156,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static QuietHost host;
     static bool installed = [] {
         setHost(&host);
+        installItemBuiltins();
         return true;
     }();
     (void)installed;

@@ -19,8 +19,9 @@ struct FileInfo;
 struct Symbol;
 struct SymbolTable;
 
-// Installs every built-in of the builtins_*.cpp files with setBuiltinFunction. The built-in table calls
-// it once, before the first call or look-up of a built-in.
+// Installs every built-in of the builtins_*.cpp files of the formula engine with setBuiltinFunction.
+// The built-in table calls it once, before the first call or look-up of a built-in. The built-ins
+// over items come with installCoreServices (installItemBuiltins); until then they fail.
 void installStandardBuiltins();
 
 // Rolls count dice of the given sides, each (next random number mod sides) + offset + 1, keeps them in
@@ -92,7 +93,6 @@ void installArrayBuiltins();
 void installGlobalBuiltins();
 void installFileBuiltins();
 void installDiceBuiltins();
-void installItemBuiltins();
 
 // The built-in ids the functions register under.
 enum BuiltinId : int {

@@ -26,7 +26,6 @@ void installStandardBuiltins() {
     builtins::installGlobalBuiltins();
     builtins::installFileBuiltins();
     builtins::installDiceBuiltins();
-    builtins::installItemBuiltins();
 }
 
 BuiltinServices setBuiltinServices(const BuiltinServices& replacement) {

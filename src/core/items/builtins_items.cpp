@@ -845,8 +845,6 @@ CategoryTallyArrays setCategoryTallyArrays(CategoryTallyArrays tally) {
     return previous;
 }
 
-namespace builtins {
-
 void installItemBuiltins() {
     const std::pair<int, BuiltinFunction> functions[] = {
         {IdIteminfo, builtinIteminfo},
@@ -875,5 +873,4 @@ void installItemBuiltins() {
         setBuiltinFunction(id, function);
 }
 
-}  // namespace builtins
 }  // namespace scrivan

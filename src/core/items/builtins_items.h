@@ -33,6 +33,10 @@ int itemInfo(SymbolTable* table, ListItem* item, ListItem* context, std::string_
 int getDialogFieldValue(FileInfo* sheet, std::string_view dialog, std::string_view field, bool* found,
                         TypedValue* value);
 
+// Installs the built-ins over items, lists and options (iteminfo, optvalue, countitems...) in the
+// built-in table; installCoreServices calls it. Before that, a formula calling one of them fails.
+void installItemBuiltins();
+
 // Fills the arrays with the list's category names, summed total costs and counts (the requirements
 // layer supplies it). The number of categories, or -1.
 using CategoryTallyArrays = int (*)(FileInfo* sheet, std::string_view list, Symbol* names, Symbol* costs,
