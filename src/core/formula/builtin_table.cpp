@@ -7,7 +7,7 @@
 
 #include "base/text.h"
 #include "formula/builtins.h"
-#include "formula/expression.h"
+#include "formula/expression_error.h"
 #include "formula/interpreter.h"
 #include "formula/opcodes.h"
 #include "formula/symbol_table.h"

@@ -3,7 +3,7 @@
 #include "base/text.h"
 #include "base/text_utils.h"
 #include "formula/builtins.h"
-#include "formula/expression.h"
+#include "formula/expression_error.h"
 #include "formula/expression_lexer.h"
 #include "formula/symbol_table.h"
 #include "formula/values.h"

@@ -1,7 +1,7 @@
 // The built-ins over variables outside the running formula: getglobal and setglobal (the game system's
 // table), setvariable (the running table), configparam and setconfigparam (game-system parameters).
 #include "formula/builtins.h"
-#include "formula/expression.h"
+#include "formula/expression_error.h"
 #include "formula/expression_lexer.h"
 #include "formula/symbol_table.h"
 #include "formula/values.h"

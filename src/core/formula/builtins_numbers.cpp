@@ -4,7 +4,7 @@
 
 #include "base/random.h"
 #include "formula/builtins.h"
-#include "formula/expression.h"
+#include "formula/expression_error.h"
 #include "formula/values.h"
 
 namespace scrivan::builtins {

@@ -6,7 +6,7 @@
 #include "base/messages.h"
 #include "base/text.h"
 #include "formula/builtins.h"
-#include "formula/expression.h"
+#include "formula/expression_error.h"
 #include "formula/symbol_table.h"
 #include "formula/values.h"
 

@@ -2,7 +2,7 @@
 // result helpers that every builtins_*.cpp file uses.
 #include "formula/builtins.h"
 
-#include "formula/expression.h"
+#include "formula/expression_error.h"
 #include "formula/symbol_table.h"
 #include "formula/values.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/messages.h"
-#include "formula/expression.h"
+#include "formula/expression_error.h"
 #include "formula/interpreter.h"
 #include "formula/symbol_table.h"
 #include "formula/values.h"

@@ -1,16 +1,11 @@
-// The entry points parseExp and evaluateForItem, the program-wide error code with its texts,
-// and the report of a failed expression.
+// The entry points parseExp and evaluateForItem, and the shared buffer of string results.
 #include "formula/expression.h"
 
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "base/message_style.h"
 #include "base/messages.h"
-#include "base/string_table.h"
-#include "base/text.h"
-#include "formula/engine_limits.h"
 #include "formula/expression_compiler.h"
 #include "formula/interpreter.h"
 #include "formula/symbol_table.h"
@@ -18,12 +13,7 @@
 
 namespace scrivan {
 
-int ExprError = 0;
-
 namespace {
-
-std::string errorSymbol;
-int errorElement = 0;
 
 // The shared text of string results: grows only, lives until freeExpressionBuffers.
 char* resultBuffer = nullptr;
@@ -33,50 +23,6 @@ std::vector<void (*)()>& bufferReleases() {
     static std::vector<void (*)()> releases;
     return releases;
 }
-
-const char* const ErrorTexts[] = {
-    "No error",
-    "Symbol undefined %s",
-    "Variable redefined %s",
-    "No memory",
-    "Variable recursively defined",
-    "Stack underflow or missing argument",
-    "Variable of wrong type for indexing or array undefined",
-    "Stack overflow or missing argument",
-    "Expression incomplete",
-    "Expression too complicated",
-    "Ill-formed string",
-    "Error in array definition",
-    "Bad operator",
-    "Duplicate argument: %s",
-    "Comma or parenthesis expected in function definition",
-    "Incomplete function definition",
-    "Symbol expected for argument",
-    "Function name expected",
-    "Bad format invocation",
-    "Only constants allowed",
-    "Bad procedure declaration",
-    "Illegal symbol for local variable name: %s",
-    "No return in procedure: must be last statement before }",
-    "Parenthesis missing around if",
-    "Unrecognized statement: %s",
-    "Semicolon missing",
-    "Internal error",
-    "Local variable '%s' redefined",
-    "Local variable '%s' undefined",
-    "Assignment missing",
-    "Empty expression",
-    "Error in array %s, element %d",
-    "Missing parenthesis around while expression",
-    "Name is a reserved word: %s",
-    "Odd number of elements in associative array: %s",
-    "User interrupt in %s",
-    "Bad default value",
-    "Variable in default value missing",
-    "Recursive optValue reference",
-    "Number too large",
-};
-constexpr int KnownErrors = static_cast<int>(sizeof ErrorTexts / sizeof ErrorTexts[0]);
 
 // Puts a string result into the shared buffer; false after "Out of memory in parseExp".
 bool moveIntoResultBuffer(TypedValue* result) {
@@ -101,44 +47,6 @@ bool moveIntoResultBuffer(TypedValue* result) {
 }
 
 }  // namespace
-
-int setExprError(int code) {
-    ExprError = code;
-    return code;
-}
-
-int setExprError(int code, std::string_view symbol) {
-    errorSymbol = utf8Cut(symbol, MaxErrorSymbolChars);
-    ExprError = code;
-    return code;
-}
-
-void setExprErrorElement(int element) { errorElement = element; }
-int exprErrorElement() { return errorElement; }
-const std::string& exprErrorSymbol() { return errorSymbol; }
-
-std::string expressionErrorText(int code) {
-    if (code > 0)
-        code = 0;  // a compile's code length: no error
-    if (code < -(KnownErrors - 1))
-        return formatText("Unknown error %d", code);
-    const char* text = ErrorTexts[-code];
-    if (code == ErrArrayElement)
-        return formatText(text, errorSymbol.c_str(), errorElement);
-    if (std::strstr(text, "%s"))
-        return formatText(text, errorSymbol.c_str());
-    return text;
-}
-
-std::string getExpressionError() { return expressionErrorText(ExprError); }
-
-void getExpressionError(char* buffer, size_t size) {
-    if (!buffer || size == 0)
-        return;
-    std::string text = utf8CutBytes(getExpressionError(), size - 1);
-    std::memcpy(buffer, text.data(), text.size());
-    buffer[text.size()] = '\0';
-}
 
 int parseExp(SymbolTable* table, std::string_view text, TypedValue* result) {
     CodeBuffer code;
@@ -182,12 +90,6 @@ void freeExpressionBuffers() {
     resultBufferSize = 0;
     for (auto release : bufferReleases())
         release();
-}
-
-int reportExpressionError(std::string_view expression) {
-    std::string error = utf8CutBytes(getExpressionError(), ExpressionErrorTextChars - 1);
-    std::string quoted(expression);
-    return showMessageId(MsgIconWarning, StrExpressionError, error.c_str(), quoted.c_str());
 }
 
 }  // namespace scrivan

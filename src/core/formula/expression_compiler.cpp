@@ -6,7 +6,7 @@
 
 #include "base/text.h"
 #include "formula/builtin_table.h"
-#include "formula/expression.h"
+#include "formula/expression_error.h"
 #include "formula/expression_lexer.h"
 #include "formula/symbol_table.h"
 #include "formula/values.h"

@@ -9,7 +9,7 @@
 #include "base/text.h"
 #include "formula/builtin_table.h"
 #include "formula/engine_limits.h"
-#include "formula/expression.h"
+#include "formula/expression_error.h"
 #include "formula/opcodes.h"
 #include "formula/values.h"
 
