@@ -1,10 +1,12 @@
-// Free functions of the sheet records and the creation stamp. Chains and trees are walked with
-// loops, never with one call per element, so any length or depth frees in constant stack.
+// Free functions of the sheet and game-system records, the ordered insertion into an option-list
+// tree, and the creation stamp. Chains and trees are walked with loops, never with one call per
+// element, so any length or depth frees in constant stack.
 #include "sheet/records.h"
 
 #include <chrono>
 #include <cstdio>
 
+#include "base/text.h"
 #include "files/help_files.h"
 #include "sheet/sheet_engine.h"
 
@@ -144,6 +146,18 @@ void freeOptionListNodes(OptionListNode* chain) {
     }
 }
 
+int insertOptionListNode(OptionListNode*& chain, OptionListNode* node) {
+    OptionListNode** link = &chain;
+    int position = 0;
+    while (*link && compareNoCaseText((*link)->name, node->name) <= 0) {
+        link = &(*link)->next;
+        ++position;
+    }
+    node->next = *link;
+    *link = node;
+    return position;
+}
+
 // ---- lists and dialogs
 
 void freeListWindowContents(ListWindow* list) {
@@ -212,6 +226,71 @@ void freeDataFileRefs(DataFileRef* chain) {
         delete chain;
         chain = next;
     }
+}
+
+// ---- game systems
+
+void freeOpenDataSheets(OpenDataSheet* chain) {
+    while (chain) {
+        OpenDataSheet* next = chain->next;
+        delete chain;
+        chain = next;
+    }
+}
+
+namespace {
+RuleMapFreer theRuleMapFreer = nullptr;
+
+void freeRules(RuleMap*& rules) {
+    if (rules && theRuleMapFreer)
+        theRuleMapFreer(rules);
+    rules = nullptr;
+}
+}  // namespace
+
+void setRuleMapFreer(RuleMapFreer freer) { theRuleMapFreer = freer; }
+
+void freeMasterList(MasterList* list) {
+    if (!list)
+        return;
+    freeItemChain(list->items);
+    freeRules(list->rules);
+    delete list;
+}
+
+void freeMasterLists(MasterList* chain) {
+    while (chain) {
+        MasterList* next = chain->next;
+        freeMasterList(chain);
+        chain = next;
+    }
+}
+
+void freeStringDefs(StringDef* chain) {
+    while (chain) {
+        StringDef* next = chain->next;
+        delete chain;
+        chain = next;
+    }
+}
+
+void freeGameSystemContents(GameSystem* system) {
+    if (!system)
+        return;
+    // The definitions point into the table: both go together.
+    freeSheetSymbolTable(system->sheet.symbolTable);
+    system->sheet.symbolTable = nullptr;
+    freeOpenDataSheets(system->dataSheets);
+    system->dataSheets = nullptr;
+    freeMasterLists(system->masterLists);
+    system->masterLists = nullptr;
+    freeOptionListNodes(system->optionLists);
+    system->optionLists = nullptr;
+    freeStringDefs(system->stringDefs);
+    system->stringDefs = nullptr;
+    freeDefinitionList(system->definitions);
+    system->definitions = nullptr;
+    freeRules(system->rules);
 }
 
 // ---- sheets
