@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/data_sheet_test_support.h"
+#include "core/expression_test_support.h"
+#include "formula/builtins.h"
 #include "sheet/cross_file_values.h"
 
 namespace scrivan::test {
@@ -83,6 +85,24 @@ TEST_F(CrossFileValues, AMissingFileOrAFailingExpressionGivesZeroWithoutAMessage
     TypedValue none;
     EXPECT_EQ(getExternalValue(&asking, "", "Strength", &none), 1);
     EXPECT_EQ(none.i, 0);
+}
+
+TEST_F(CrossFileValues, AnArrayOfTheOtherSheetIsNoValue) {
+    writePacked("party/armory.chr", "\"Character Sheet file v. 1\"\ngamesystem Testland\n"
+                                    "define array \"arr[]\" \"10, 20, 30\" end\nend\n");
+    BuiltinServices saved = builtinServices();
+    BuiltinServices services = saved;
+    services.externalValue = getExternalValue;
+    setBuiltinServices(services);
+    SymbolTable table;
+    table.sheet = &asking;
+    EXPECT_EQ(evaluate(&table, "getfilevalue('armory.chr', 'arr')"), Outcome::integer(0));
+    EXPECT_EQ(evaluate(&table, "sizeof(getfilevalue('armory.chr', 'arr'))"),
+              Outcome::failure(ErrWrongTypeForIndexing));
+    EXPECT_EQ(evaluate(&table, "getfilevalue('armory.chr', 'arr[2]')"), Outcome::integer(20));
+    releaseExternalSheets();
+    EXPECT_EQ(evaluate(&table, "getfilevalue('armory.chr', 'arr') + 1"), Outcome::integer(1));
+    setBuiltinServices(saved);
 }
 
 TEST_F(CrossFileValues, ARelativeNameIsLookedUpInTheAskingSheetsFolder) {

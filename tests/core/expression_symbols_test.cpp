@@ -109,6 +109,23 @@ TEST_F(Symbols, ArraysHoldFixedAndOpenElementLists) {
     EXPECT_EQ(evaluate(&table, "none[1]"), Outcome::integer(0));
 }
 
+TEST_F(Symbols, AnArrayIsNoValueOutsideTheRunThatNamesIt) {
+    ASSERT_NE(defineArray(&table, "x[]", "10, 20, 30"), nullptr);
+    EXPECT_EQ(evaluate(&table, "x"), Outcome::failure(ErrWrongTypeForIndexing));
+    EXPECT_EQ(defineVariable(&table, "y", "x"), nullptr);
+    EXPECT_EQ(ExprError, ErrWrongTypeForIndexing);
+    EXPECT_EQ(valueOf(findSymbol(&table, "y")), Outcome::integer(0));
+    TypedValue reference;
+    reference.type = TypeArrayRef;
+    reference.array = findSymbol(&table, "x");
+    Symbol* z = defineVariable(&table, "z", "1");
+    EXPECT_EQ(setVariableValue(&table, z, reference), -1);
+    EXPECT_EQ(valueOf(z), Outcome::integer(1));
+    // A procedure hands an array back to the formula that called it.
+    ASSERT_NE(defineProcedure(&table, "pick()", "x"), nullptr);
+    EXPECT_EQ(evaluate(&table, "sizeof(pick()) + 1"), Outcome::integer(4));
+}
+
 TEST_F(Symbols, BadArrayDefinitionsFailAndLeaveNothing) {
     EXPECT_EQ(defineArray(&table, "x[2]", "1, 2, 3"), nullptr);
     EXPECT_EQ(ExprError, ErrArrayDefinition);

@@ -296,8 +296,12 @@ void disposeSymbol(Symbol* symbol) {
         retiredSymbols.push_back(symbol);
 }
 
-int runCode(SymbolTable* table, const char* name, std::span<const ByteCode> code, TypedValue* result,
-            const TypedValue* args, int argCount, ListItem* owningItem) {
+namespace {
+
+// One run. Only a procedure's result goes back onto its caller's stack, so only it may be an array
+// reference; every other result leaves the evaluation and must be an integer, a float or a text.
+int execute(SymbolTable* table, const char* name, std::span<const ByteCode> code, TypedValue* result,
+            const TypedValue* args, int argCount, ListItem* owningItem, bool procedureCall) {
     if (runDepth >= MaxEvaluationNesting)
         return setExprError(ErrTooComplicated);
     RunScope scope(owningItem);
@@ -330,6 +334,8 @@ int runCode(SymbolTable* table, const char* name, std::span<const ByteCode> code
         case OpEnd:
             if (depth != 1)
                 return fail(ErrIncomplete);
+            if (!isPlainValue(stack[0]) && !(procedureCall && stack[0].type == TypeArrayRef))
+                return fail(ErrWrongTypeForIndexing);
             freeValue(*result);
             *result = stack[0];
             depth = 0;
@@ -562,8 +568,8 @@ int runCode(SymbolTable* table, const char* name, std::span<const ByteCode> code
                 return fail(ErrStackUnderflow);
             TypedValue value = integerValue(0);
             if (procedure->hasCode()) {
-                int error = runCode(table, procedure->name.c_str(), procedure->code, &value, stack + (depth - count),
-                                    count, theRunningItem);
+                int error = execute(table, procedure->name.c_str(), procedure->code, &value, stack + (depth - count),
+                                    count, theRunningItem, true);
                 if (error)
                     return error;
             }
@@ -651,6 +657,13 @@ int runCode(SymbolTable* table, const char* name, std::span<const ByteCode> code
 #undef SCRIVAN_NEED_OPERAND
 #undef SCRIVAN_NEED_VALUES
 #undef SCRIVAN_NEED_ROOM
+}
+
+}  // namespace
+
+int runCode(SymbolTable* table, const char* name, std::span<const ByteCode> code, TypedValue* result,
+            const TypedValue* args, int argCount, ListItem* owningItem) {
+    return execute(table, name, code, result, args, argCount, owningItem, false);
 }
 
 }  // namespace scrivan

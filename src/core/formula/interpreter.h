@@ -14,6 +14,7 @@ struct ListItem;
 
 // Runs code (ending in OpEnd). On success frees the result's old value and stores the computed one;
 // on failure the result is untouched. Returns 0 or a negative ExprError (also stored in ExprError).
+// The result is an integer, a float or a text: code that ends with an array fails with -6.
 // Nested runs beyond MaxEvaluationNesting fail with -9.
 int runCode(SymbolTable* table, const char* name, std::span<const ByteCode> code, TypedValue* result,
             const TypedValue* args = nullptr, int argCount = 0, ListItem* owningItem = nullptr);

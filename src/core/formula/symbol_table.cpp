@@ -401,7 +401,7 @@ int setVariableFormula(SymbolTable* table, Symbol* symbol, std::string_view form
 }
 
 int setVariableValue(SymbolTable* table, Symbol* symbol, const TypedValue& value) {
-    if (!symbol || !symbol->isVariable())
+    if (!symbol || !symbol->isVariable() || !isPlainValue(value))
         return -1;
     TypedValue copy;
     if (!copyValue(copy, value))

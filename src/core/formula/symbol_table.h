@@ -163,6 +163,7 @@ int findSymbolSlot(SymbolTable* table, std::string_view name, int* index);
 Symbol* defineVariable(SymbolTable* table, std::string_view name, std::string_view formula,
                        ChangeCallback callback = nullptr, void* data = nullptr, ListItem* item = nullptr);
 int setVariableFormula(SymbolTable* table, Symbol* symbol, std::string_view formula);
+// -1 for a symbol that is no variable, a value that is no integer, float or text, or a failing dependant.
 int setVariableValue(SymbolTable* table, Symbol* symbol, const TypedValue& value);
 // The value shares the symbol's text (not to be freed).
 int getVariableValue(const Symbol* symbol, TypedValue* value);

@@ -82,7 +82,8 @@ std::unique_ptr<ExternalValue> computeValue(FileInfo* sheet, std::string_view ex
         return nullptr;
     record->expression = expression;
     TypedValue value;
-    if (sheet && sheet->symbolTable && parseExp(sheet->symbolTable, expression, &value) == 0 &&
+    // Only integers, floats and texts cross from one sheet to another; anything else reads as 0.
+    if (sheet && sheet->symbolTable && parseExp(sheet->symbolTable, expression, &value) == 0 && isPlainValue(value) &&
         copyValue(record->value, value) == 0)
         return nullptr;
     return record;
@@ -125,12 +126,7 @@ int getExternalValue(FileInfo* askingSheet, std::string_view fileName, std::stri
     }
     if (askingSheet)
         file->referrers.insert(askingSheet->id);
-    result->type = record->value.type;
-    result->i = record->value.i;
-    if (record->value.type == TypeString)
-        result->s = record->value.s;
-    else if (record->value.type == TypeFloat)
-        result->f = record->value.f;
+    *result = record->value;  // the text stays the record's
     return 1;
 }
 
