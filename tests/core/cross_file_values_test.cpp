@@ -25,8 +25,14 @@ protected:
         asking.path = (dir / "party" / "hero.chr").string();
         asking.id = 4242;
         opensBefore = externalSheetOpenCount();
+        savedServices = builtinServices();
+        BuiltinServices services = savedServices;
+        services.externalValue = getExternalValue;
+        setBuiltinServices(services);
+        table.sheet = &asking;
     }
     void TearDown() override {
+        setBuiltinServices(savedServices);
         freeExternalSheets();
         setExternalValueClock(nullptr);
         DataSheetTest::TearDown();
@@ -41,7 +47,9 @@ protected:
     int64_t opens() const { return externalSheetOpenCount() - opensBefore; }
 
     FileInfo asking;
+    SymbolTable table;  // the asking sheet's formulas
     int64_t opensBefore = 0;
+    BuiltinServices savedServices;
 };
 
 TEST_F(CrossFileValues, OneValuePerFileAndExpressionWhateverTheCaseOfThePath) {
@@ -90,19 +98,25 @@ TEST_F(CrossFileValues, AMissingFileOrAFailingExpressionGivesZeroWithoutAMessage
 TEST_F(CrossFileValues, AnArrayOfTheOtherSheetIsNoValue) {
     writePacked("party/armory.chr", "\"Character Sheet file v. 1\"\ngamesystem Testland\n"
                                     "define array \"arr[]\" \"10, 20, 30\" end\nend\n");
-    BuiltinServices saved = builtinServices();
-    BuiltinServices services = saved;
-    services.externalValue = getExternalValue;
-    setBuiltinServices(services);
-    SymbolTable table;
-    table.sheet = &asking;
     EXPECT_EQ(evaluate(&table, "getfilevalue('armory.chr', 'arr')"), Outcome::integer(0));
     EXPECT_EQ(evaluate(&table, "sizeof(getfilevalue('armory.chr', 'arr'))"),
               Outcome::failure(ErrWrongTypeForIndexing));
     EXPECT_EQ(evaluate(&table, "getfilevalue('armory.chr', 'arr[2]')"), Outcome::integer(20));
     releaseExternalSheets();
     EXPECT_EQ(evaluate(&table, "getfilevalue('armory.chr', 'arr') + 1"), Outcome::integer(1));
-    setBuiltinServices(saved);
+}
+
+TEST_F(CrossFileValues, NoSheetIsReleasedWhileItComputesANewValue) {
+    writePacked("party/relay.chr", "\"Character Sheet file v. 1\"\ngamesystem Testland\n"
+                                   "define var Strength \"3\" end\nend\n");
+    EXPECT_EQ(value("ally.chr", "Strength").i, 14);
+    fakeNow += ExternalSheetHoldMs + 1;
+    // relay.chr's expression asks for a cached value of ally.chr long after the latest new value.
+    EXPECT_EQ(value("relay.chr", "getfilevalue('ally.chr', 'Strength') + Strength").i, 17);
+    EXPECT_EQ(heldExternalSheetCount(), 2u);
+    fakeNow += ExternalSheetHoldMs + 1;
+    EXPECT_EQ(evaluate(&table, "getfilevalue('ally.chr', 'Strength')"), Outcome::integer(14));
+    EXPECT_EQ(heldExternalSheetCount(), 0u);
 }
 
 TEST_F(CrossFileValues, ARelativeNameIsLookedUpInTheAskingSheetsFolder) {

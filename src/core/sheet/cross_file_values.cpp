@@ -29,6 +29,8 @@ std::unordered_map<std::string, HeldSheet> sheetCache;
 std::unordered_map<std::string, std::unique_ptr<ExternalRef>> referenceCache;
 int64_t lastComputation = 0;
 int64_t opens = 0;
+// New values being computed now: a held sheet may be running one of them, so none is released meanwhile.
+int computationsRunning = 0;
 
 // The file's full path as the cache keys it, and as the file system finds it.
 struct ExternalPath {
@@ -114,8 +116,10 @@ int getExternalValue(FileInfo* askingSheet, std::string_view fileName, std::stri
         if (heldSheets() > 0 && tickSource() - lastComputation > ExternalSheetHoldMs)
             releaseExternalSheets();
     } else {
+        ++computationsRunning;
         FileInfo* sheet = sheetFor(path);
         std::unique_ptr<ExternalValue> computed = computeValue(sheet, expression);
+        --computationsRunning;
         if (!computed) {
             showOutOfMemory();
             return 0;
@@ -131,6 +135,8 @@ int getExternalValue(FileInfo* askingSheet, std::string_view fileName, std::stri
 }
 
 void releaseExternalSheets() {
+    if (computationsRunning > 0)
+        return;
     // Freeing a sheet can run code that asks for values again: take the sheets out first.
     std::unordered_map<std::string, HeldSheet> held;
     held.swap(sheetCache);
