@@ -17,6 +17,7 @@
 #include "items/item_costs.h"
 #include "items/item_symbols.h"
 #include "items/item_values.h"
+#include "rules/list_item_edit.h"
 #include "rules/requirement_eval.h"
 #include "sheet/item_tools.h"
 #include "sheet/sheet_dump.h"
@@ -275,6 +276,36 @@ TEST(ItemValues, FormulasThatDoNotCompileAreReportedAndChangeNothing) {
             EXPECT_EQ(valueOf(*sheet, "ST"), "10 0");
         }
     }
+}
+
+// A text level belongs to the item: it outlives the variable that computed it, whether the item is
+// detached and added again or its variables go with a default form that does not compile.
+TEST(ItemValues, ATextLevelOutlivesItsVariable) {
+    test::ScriptedHost host;
+    EngineSheet sheet = test::readEngineSheet(test::sheetText(
+        "list Titles\n  item Knight\n    varname title\n    level \"'Sir'\"\n"
+        "  item Squire\n    varname page\n    level \"'Page'\"\nend"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    ListWindow* titles = &sheet->lists[0];
+    ListItem* knight = findTestItem(*sheet, "Knight");
+    ASSERT_EQ(valueToText(knight->level), "Sir");
+    ListItem* detached = nullptr;
+    ASSERT_EQ(deleteListItem(sheet.get(), titles, knight, &detached, false, false), 1);
+    ASSERT_EQ(detached, knight);
+    EXPECT_EQ(valueToText(knight->level), "Sir");
+    ASSERT_EQ(addItemToList(sheet.get(), titles, nullptr, knight, nullptr, nullptr, false), 1);
+    EXPECT_EQ(valueToText(knight->level), "Sir");
+
+    ListItem* squire = findTestItem(*sheet, "Squire");
+    ASSERT_EQ(valueToText(squire->level), "Page");
+    squire->flags |= ItemUseDefault;
+    squire->flags2 |= ItemUseDefVarName;
+    squire->defaultText = "'Page' +";
+    EXPECT_EQ(setItemLevel(sheet.get(), titles, squire, squire->levelText, true, false), 0);
+    EXPECT_EQ(valueToText(squire->level), "Page");
+    squire->flags &= ~ItemUseDefault;
+    EXPECT_EQ(setItemLevel(sheet.get(), titles, squire, squire->levelText, true, false), 1);
+    EXPECT_EQ(valueToText(squire->level), "Page");
 }
 
 // The engine's side records of items go with the items: opening and closing a sheet again and again

@@ -34,14 +34,12 @@ ItemDisplayHooks theHooks;
 ItemCheckServices theItemChecks;
 
 // What the engine keeps for an item beside its record: the level and cost its standing effects
-// were applied at (trusted only while ItemEffectsApplied is set and the name matches), and the
-// text of a string level of an item without a variable.
+// were applied at (trusted only while ItemEffectsApplied is set and the name matches).
 struct ItemState {
     std::string name;
     TypedValue appliedLevel;
     std::string appliedLevelText;
     float appliedCost = 0;
-    std::string ownLevelText;
     // The text the item's variables were last bound with by setItemLevel.
     std::string boundText;
     bool hasBoundText = false;
@@ -123,17 +121,6 @@ ListWindow* bonusListOf(ListWindow* list, const ListItem* item) {
 }
 
 // ---- binding
-
-void setLevelValue(ListItem* item, const TypedValue& value) {
-    if (value.type != TypeString) {
-        item->level = value;
-        return;
-    }
-    ItemState& state = itemStates[item];
-    state.ownLevelText = std::string(textOf(value));
-    item->level.type = TypeString;
-    item->level.s = state.ownLevelText.data();
-}
 
 void deleteItemSymbols(SymbolTable* table, ListItem* item) {
     for (Symbol** symbol : {&item->costVariable, &item->levelVariable}) {
@@ -229,7 +216,7 @@ bool bindWithoutVariable(SymbolTable* table, ListItem* item, const std::string& 
         reportExpressionError(text);
         return false;
     }
-    setLevelValue(item, result);
+    setItemLevelValue(*item, result);
     setDefaultBound(item, false);
     if (item->flags & ItemUseDefault) {
         setDefaultBound(item, true);
@@ -702,7 +689,7 @@ void computeItemValue(ListItem* item) {
         int64_t sum = static_cast<int64_t>(value.i) + floatToInt(bonus);
         item->level = integerValue(static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
     } else {
-        item->level = value;
+        setItemLevelValue(*item, value);
     }
 }
 
@@ -957,7 +944,6 @@ void forgetItemEffects(ListItem* item) {
     if (!item)
         return;
     item->flags2 &= ~ItemEffectsApplied;
-    // The record itself stays while the item lives: a string level points into it.
     auto found = itemStates.find(item);
     if (found != itemStates.end()) {
         found->second.boundText.clear();

@@ -72,7 +72,6 @@ void setNewItemLevel(FileInfo* sheet, ListItem* item, const std::string& text, i
         else
             showMessage("Unable to compute cost");
     }
-    freeValue(item->level);
     item->level = integerValue(level);
     item->levelValue = static_cast<float>(level);
 }

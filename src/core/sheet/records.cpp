@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "files/help_files.h"
+#include "formula/values.h"
 #include "sheet/sheet_engine.h"
 
 namespace scrivan {
@@ -72,6 +73,17 @@ ItemReleaseHook theItemReleaseHook = nullptr;
 }  // namespace
 
 void setItemReleaseHook(ItemReleaseHook hook) { theItemReleaseHook = hook; }
+
+void setItemLevelValue(ListItem& item, const TypedValue& value) {
+    if (value.type != TypeString) {
+        item.level = value;
+        return;
+    }
+    if (value.s != item.levelString.data())
+        item.levelString = std::string(textOf(value));
+    item.level.type = TypeString;
+    item.level.s = item.levelString.data();
+}
 
 void freeItemContents(ListItem* item, bool withChildren) {
     if (!item)

@@ -32,6 +32,8 @@ void freeItemContents(ListItem* item, bool withChildren);
 // hook runs for every item before its record goes, so no record outlives its item.
 using ItemReleaseHook = void (*)(const ListItem* item);
 void setItemReleaseHook(ItemReleaseHook hook);
+// Sets the item's evaluated level; a text is copied into the item's own level string.
+void setItemLevelValue(ListItem& item, const TypedValue& value);
 // freeItemContents, then the record.
 void freeItem(ListItem* item, bool withChildren);
 // Frees a chain of items (each with its children) by walking `next`.
