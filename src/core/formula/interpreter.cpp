@@ -179,12 +179,13 @@ int binaryOperation(int op, TypedValue& left, TypedValue& right) {
             return 0;
         }
     }
-    if (op == OpDivide && left.type == TypeInteger)
-        forceFloat(left);
     if (left.type != TypeInteger && left.type != TypeFloat)
         forceInteger(left);
     if (right.type != TypeInteger && right.type != TypeFloat)
         forceInteger(right);
+    // "/" divides as floats whatever its operands, a text read as its integer included.
+    if (op == OpDivide && left.type == TypeInteger)
+        forceFloat(left);
     if (left.type == TypeFloat || right.type == TypeFloat) {
         const float a = left.type == TypeFloat ? left.f : static_cast<float>(left.i);
         const float b = right.type == TypeFloat ? right.f : static_cast<float>(right.i);
