@@ -42,6 +42,15 @@ TEST_F(Entry, FailuresLeaveTheResultAndSetTheErrorText) {
     char small[10];
     getExpressionError(small, sizeof small);
     EXPECT_STREQ(small, "Symbol un");
+    // A run that fails leaves the result as the caller had it, type included.
+    TypedValue number = floatValue(2.5f);
+    EXPECT_EQ(parseExp(&table, "rand()", &number), -1);
+    EXPECT_EQ(ExprError, ErrStackUnderflow);
+    EXPECT_EQ(outcomeOf(number), Outcome::number(2.5f));
+    TypedValue text = integerValue(0);
+    ASSERT_EQ(parseExp(&table, "'kept'", &text), 0);
+    EXPECT_EQ(evaluateForItem(&table, nullptr, nullptr, "1 + 'x' + rand()", &text), -1);
+    EXPECT_EQ(outcomeOf(text), Outcome::text("kept"));
 
     ASSERT_EQ(parseExp(&table, "1", &result), 0);
     EXPECT_EQ(getExpressionError(), "No error");
