@@ -128,6 +128,15 @@ TEST_F(ItemBuiltins, OptionsOfTheCurrentItem) {
     }
 }
 
+// A failure reports its own code and name, not those of an earlier failure that a built-in passed over.
+TEST_F(ItemBuiltins, AFailureQuotesItsOwnName) {
+    EXPECT_EQ(eval("Song", "iteminfo(\"(2 +\")"), "s:(2 +");
+    EXPECT_EQ(eval("Song", "iteminfo(\"(2 +\") + listiteminfo(\"Nowhere\", 1, \"x\")"), "error -1");
+    EXPECT_EQ(getExpressionError(), "Symbol undefined Nowhere");
+    EXPECT_EQ(eval("Song", "iteminfo(\"(2 +\") + optvalue(\"Skills\", 9, \"Cost\")"), "error -1");
+    EXPECT_EQ(getExpressionError(), "Symbol undefined optvalue");
+}
+
 TEST_F(ItemBuiltins, AnOptionThatAsksForItselfFailsInEveryForm) {
     ListItem* sword = test::findTestItem(*sheet, "Sword");
     ItemOption* note = sword->options->next;

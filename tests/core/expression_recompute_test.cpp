@@ -163,8 +163,12 @@ TEST_F(Recompute, AnUndefinedNameInADependantStopsThePass) {
     gone->dependants.clear();
     b->linkedInto.erase(std::find(b->linkedInto.begin(), b->linkedInto.end(), gone));
     ASSERT_EQ(deleteSymbol(&table, gone), 1);
+    EXPECT_EQ(defineVariable(&table, "A", "2"), nullptr);
+    EXPECT_EQ(getExpressionError(), "Variable redefined A");
     EXPECT_EQ(setVariableValue(&table, a, integerValue(7)), -1);
     EXPECT_EQ(ExprError, ErrSymbolUndefined);
+    // The message quotes no name from the earlier error.
+    EXPECT_EQ(exprErrorSymbol(), "");
 }
 
 TEST_F(Recompute, ChainsOfTenThousandRecomputeLinearlyWithoutRecursion) {

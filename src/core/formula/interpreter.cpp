@@ -590,12 +590,14 @@ int execute(SymbolTable* table, const char* name, std::span<const ByteCode> code
             pc += op == OpBuiltinN ? 2 : 1;
             SCRIVAN_NEED_VALUES(count);
             TypedValue value = integerValue(0);
+            // Each call starts with no present error, so a failure quotes only what this call raised.
+            setExprError(ErrNone);
             int error = callBuiltin(id, table, stack + (depth - count), count, value);
             for (int i = 0; i < count; ++i)
                 release(stack[--depth]);
             if (error) {
                 release(value);
-                return fail(error);
+                return error == ExprError ? error : fail(error);  // a built-in that raised its error keeps its name
             }
             if (depth >= ValueStackSlots) {
                 release(value);
