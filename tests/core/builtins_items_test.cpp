@@ -120,6 +120,7 @@ TEST_F(ItemBuiltins, OptionsOfTheCurrentItem) {
                           Case{"Sword", "listoptions(\"optvalue\", \"\", \"/\")", "s:5/sharp"},
                           Case{"Sword", "incategory(\"combat\")", "i:1"}, Case{"Song", "incategory(\"Combat\")", "i:0"},
                           Case{"Sword", "iteminfo(\"(2 + 3)\")", "i:5"}, Case{"Sword", "iteminfo(\"plain text\")", "s:plain text"},
+                          Case{"Sword", "iteminfo('\"x\" = \"X\"')", "i:1"}, Case{"Sword", "iteminfo(\"'x' = 'X'\")", "i:1"},
                           Case{"Rope", "parentiteminfo(\"@name@\")", "s:Pack"},
                           Case{"Sword", "itemcostfunction(4)", "i:8"}, Case{"Song", "itemcheckexpression(12)", "i:0"},
                           Case{"Song", "itemcheckexpression(2)", "i:1"}, Case{"Pack", "itemcheckexpression(2)", "i:1"},

@@ -133,12 +133,15 @@ ListItem* itemByArgument(ListItem* chain, TypedValue& argument, bool* byPosition
 
 // ---- item information
 
+// A text that begins like a value: a quote of either kind (as the lexer reads strings), "(", a sign, a
+// digit or a fraction character.
 bool readsAsValue(std::string_view text) {
     if (text.empty())
         return false;
     char c = text[0];
     float fraction = 0;
-    return c == '"' || c == '(' || c == '+' || c == '-' || (c >= '0' && c <= '9') || fractionAt(text, &fraction) > 0;
+    return c == '"' || c == '\'' || c == '(' || c == '+' || c == '-' || (c >= '0' && c <= '9') ||
+           fractionAt(text, &fraction) > 0;
 }
 
 int infoResult(BuiltinCall& call, ListItem* item, ListItem* context, std::string_view text) {
