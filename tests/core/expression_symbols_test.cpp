@@ -61,6 +61,24 @@ TEST_F(Symbols, LongNamesAreCutTo64Characters) {
     EXPECT_EQ(utf8Length(wide->name), 64u);
 }
 
+// Formulas read a name with the limit its definition had: 64 characters, however many bytes they take.
+TEST_F(Symbols, FormulasReadLongNamesAsTheirDefinitionsCutThem) {
+    std::string sixtyFour, seventy;
+    for (int i = 0; i < 70; ++i)
+        (i < 64 ? sixtyFour : seventy) += "é";
+    seventy = sixtyFour + seventy;
+    ASSERT_NE(defineVariable(&table, sixtyFour, "5"), nullptr);
+    EXPECT_EQ(evaluate(&table, sixtyFour + " + 1"), Outcome::integer(6));
+    EXPECT_EQ(evaluate(&table, seventy + " + 1"), Outcome::integer(6));
+    EXPECT_EQ(evaluate(&table, "~" + seventy), Outcome::integer(5));
+    EXPECT_EQ(findSymbol(&table, seventy), findSymbol(&table, sixtyFour));
+    EXPECT_EQ(defineArray(&table, seventy + "x[]", "7, 8"), nullptr);  // the same 64 characters
+    EXPECT_EQ(ExprError, ErrVariableRedefined);
+    std::string name(70, 'p');
+    ASSERT_NE(defineProcedure(&table, name + "(a)", "a * 2"), nullptr);
+    EXPECT_EQ(evaluate(&table, name.substr(0, 64) + "(4)"), Outcome::integer(8));
+}
+
 TEST_F(Symbols, AFailedDefinitionLeavesAVariableSoTheNameCannotBeDefinedAgain) {
     EXPECT_EQ(defineVariable(&table, "broken", "1 +"), nullptr);
     Symbol* left = findSymbol(&table, "broken");

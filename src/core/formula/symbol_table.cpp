@@ -272,7 +272,13 @@ SymbolResolver setSymbolResolver(SymbolTable* table, SymbolResolver resolver) {
     return previous;
 }
 
-Symbol* findSymbol(SymbolTable* table, std::string_view name) { return table ? table->find(name) : nullptr; }
+Symbol* findSymbol(SymbolTable* table, std::string_view name) {
+    if (!table)
+        return nullptr;
+    if (name.size() > static_cast<size_t>(MaxSymbolNameChars))  // a name of more bytes may hold more characters
+        return table->find(utf8Cut(name, MaxSymbolNameChars));
+    return table->find(name);
+}
 
 int findSymbolSlot(SymbolTable* table, std::string_view name, int* index) {
     int slot = 0;
@@ -496,7 +502,7 @@ int readArrayDeclaration(std::string_view text, ArrayDeclaration& out) {
     size_t position = nextExprToken(text, 0, token, buffer, sizeof buffer);
     if (token.code != TokIdentifier && reservedWordToken(buffer) == 0)
         return ErrArrayDefinition;
-    out.name = buffer;
+    out.name = utf8Cut(buffer, MaxSymbolNameChars);
     if (isReservedName(out.name))
         return ErrReservedWord;
     if (position == LexEnd)
@@ -663,7 +669,7 @@ int readProcedureHeader(std::string_view text, ProcedureHeader& out) {
     size_t position = nextExprToken(text, 0, token, buffer, sizeof buffer);
     if (token.code != TokIdentifier)
         return setExprError(ErrFunctionNameExpected);
-    out.name = buffer;
+    out.name = utf8Cut(buffer, MaxSymbolNameChars);
     if (position == LexEnd)
         return setExprError(ErrCommaOrParenExpected);
     position = nextExprToken(text, position, token, buffer, sizeof buffer);

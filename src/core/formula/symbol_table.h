@@ -156,6 +156,7 @@ SymbolTable* newSymbolTable();
 void freeSymbolTable(SymbolTable* table);
 void clearSymbolTable(SymbolTable* table);
 SymbolResolver setSymbolResolver(SymbolTable* table, SymbolResolver resolver);
+// Symbols are defined and found under the first MaxSymbolNameChars characters of a name.
 Symbol* findSymbol(SymbolTable* table, std::string_view name);
 int findSymbolSlot(SymbolTable* table, std::string_view name, int* index);
 
