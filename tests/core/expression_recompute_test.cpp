@@ -13,6 +13,7 @@ namespace scrivan::test {
 namespace {
 
 std::vector<std::string>* callbackLog = nullptr;
+SymbolTable* callbackTable = nullptr;
 
 void logChange(Symbol* symbol, void*) {
     if (callbackLog)
@@ -65,6 +66,29 @@ TEST_F(Recompute, ADiamondComputesItsJoinOnceFromUpToDateInputs) {
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c", "d", "c"}));
 }
 
+Symbol* unlinkOnce = nullptr;
+void fixValueOnce(Symbol* symbol, void*) {
+    if (symbol != unlinkOnce)
+        return;
+    unlinkOnce = nullptr;
+    setVariableValue(callbackTable, symbol, integerValue(100));  // takes it out of its inputs' chains
+}
+
+TEST_F(Recompute, ACallbackThatUnlinksItsDependantSkipsNoOther) {
+    callbackTable = &table;
+    Symbol* a = define("a", "1");
+    Symbol* b = define("b", "a + 1");
+    Symbol* c = define("c", "a + 2");
+    Symbol* d = define("d", "a + 3");
+    setChangeCallback(b, fixValueOnce, nullptr);
+    unlinkOnce = b;
+    ASSERT_EQ(setVariableValue(&table, a, integerValue(10)), 0);
+    EXPECT_EQ(valueOf(b), Outcome::integer(100));
+    EXPECT_EQ(valueOf(c), Outcome::integer(12));
+    EXPECT_EQ(valueOf(d), Outcome::integer(13));
+    EXPECT_EQ(a->dependants, (std::vector<Symbol*>{c, d}));
+}
+
 TEST_F(Recompute, LinksAreMadeOnceAndRemovedWithTheCode) {
     Symbol* a = define("a", "1");
     Symbol* twice = define("twice", "a + a + &a + ~a");
@@ -100,7 +124,6 @@ TEST_F(Recompute, IllegalBytesInCodeAreRefused) {
 }
 
 int nestedChanges = 0;
-SymbolTable* callbackTable = nullptr;
 Symbol* changedAgain = nullptr;
 void changeInputAgain(Symbol*, void*) {
     ++nestedChanges;

@@ -43,6 +43,43 @@ end)"));
     ListItem* even = test::findTestItem(*sheet, "Even");
 };
 
+// With constant costs every item whose cost a changed variable moves looks for the level that keeps its
+// cost, however the searches before it changed the variable's dependants.
+TEST(ConstantCosts, EveryItemOnAChangedVariableKeepsItsCost) {
+    test::ScriptedHost host;
+    test::EngineSheet sheet = test::readEngineSheet(test::sheetText(R"(
+info
+  constcost
+end
+define
+  var ST "10"
+end
+list Skills
+  item First
+    varname first
+    level "ST"
+    formula "x"
+  item Second
+    varname second
+    level "ST + 1"
+    formula "x"
+  item Third
+    varname third
+    level "ST + 2"
+    formula "x"
+end)"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    Symbol* st = findItemSymbol(sheet->symbolTable, "ST");
+    ASSERT_EQ(setSymbolValue(sheet->symbolTable, st, integerValue(14)), 0);
+    // Each keeps its cost: the search puts in the level that gives it, as the item's own level text.
+    for (auto [name, kept] : {std::pair{"First", "10"}, std::pair{"Second", "11"}, std::pair{"Third", "12"}}) {
+        ListItem* item = test::findTestItem(*sheet, name);
+        EXPECT_EQ(item->levelText, kept) << name;
+        EXPECT_EQ(valueToText(item->level), kept) << name;
+        EXPECT_EQ(valueToText(floatValue(item->cost)), kept) << name;
+    }
+}
+
 TEST_F(LevelSearch, TheLevelForACost) {
     std::string level;
     flat->cost = 99;
