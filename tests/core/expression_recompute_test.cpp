@@ -66,6 +66,20 @@ TEST_F(Recompute, ADiamondComputesItsJoinOnceFromUpToDateInputs) {
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c", "d", "c"}));
 }
 
+TEST_F(Recompute, InputsOfEachDependantAreBroughtUpToDateInTheirTurn) {
+    Symbol* a = define("a", "1");
+    define("b", "a + 1");
+    define("c", "a * 10");
+    Symbol* d = define("d", "b + c");
+    Symbol* f = define("f", "b + c");
+    log.clear();
+    ASSERT_EQ(setVariableValue(&table, a, integerValue(2)), 0);
+    // c is read by d and by f before its own turn in a's chain: each time it is computed again.
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c", "d", "c", "f", "c"}));
+    EXPECT_EQ(valueOf(d), Outcome::integer(23));
+    EXPECT_EQ(valueOf(f), Outcome::integer(23));
+}
+
 Symbol* unlinkOnce = nullptr;
 void fixValueOnce(Symbol* symbol, void*) {
     if (symbol != unlinkOnce)
@@ -211,7 +225,7 @@ TEST_F(Recompute, AStarRecomputesEachLeafOnce) {
     EXPECT_EQ(valueOf(findSymbol(&table, "leaf999")), Outcome::integer(1998));
 }
 
-TEST_F(Recompute, ALatticeStaysLinearInItsNodes) {
+TEST_F(Recompute, ALatticeStaysLinearInItsNodesAndLinks) {
     // 30 rows of 30 nodes; each node reads two nodes of the row above. Unshared walks would take 2^30 steps.
     const int rows = 30, width = 30;
     Symbol* top = define("top", "1");
@@ -224,8 +238,11 @@ TEST_F(Recompute, ALatticeStaysLinearInItsNodes) {
                                      name(r - 1, c) + " + " + name(r - 1, (c + 1) % width) + " mod 1000"),
                       nullptr);
     long long evaluations = evaluationsOf([&] { setVariableValue(&table, top, integerValue(2)); });
-    EXPECT_LE(evaluations, 2LL * rows * width);
-    EXPECT_GE(evaluations, static_cast<long long>(rows) * width);
+    // Each node in its own turn, again for every dependant that reads it before that turn (one per link),
+    // and at most once more as an input of an input.
+    const long long nodes = static_cast<long long>(rows) * width, links = 2 * nodes;
+    EXPECT_LE(evaluations, nodes + links + nodes);
+    EXPECT_GE(evaluations, nodes);
     // The values equal a fresh computation of the same formulas.
     SymbolTable fresh;
     defineVariable(&fresh, "top", "2");

@@ -164,7 +164,11 @@ int recomputeInputs(SymbolTable* table, Symbol* symbol) {
                 continue;
             Symbol* candidate = symbolFromHandle(readOperand32(code.data() + pos + 1));
             if (!candidate || candidate->is(SymbolCurrent) || candidate->is(SymbolConstant) ||
-                !candidate->isVariable() || candidate->freshEpoch == changeEpoch)
+                !candidate->isVariable())
+                continue;
+            // The dependant's own inputs are computed again in every turn, as they stand; inputs of
+            // inputs once per change pass, which keeps the walk linear on lattices.
+            if (frames.size() > 1 && candidate->freshEpoch == changeEpoch)
                 continue;
             candidate->freshEpoch = changeEpoch;
             input = candidate;
