@@ -278,6 +278,41 @@ TEST(ItemValues, FormulasThatDoNotCompileAreReportedAndChangeNothing) {
     }
 }
 
+// Checks and total-cost formulas are substituted whole however long they grow: a long check (an item's
+// or an option's) refuses what it should, a longer one still passes, and a long total-cost formula
+// counts every term.
+TEST(ItemValues, LongChecksAndTotalCostFormulasAreSubstitutedWhole) {
+    test::ScriptedHost host;
+    std::string check = "x<9";
+    while (check.size() < 230)
+        check += " and x<9";
+    std::string longer = check;
+    while (longer.size() < 400)
+        longer += " and x<9";
+    std::string optionCheck = "x<o";
+    while (optionCheck.size() < 230)
+        optionCheck += " and x<o";
+    std::string total = "c";
+    while (total.size() < 300)
+        total += " + 0*c";
+    total += " + 1";
+    EngineSheet sheet = test::readEngineSheet(test::sheetText(
+        "list Skills\n  item Short\n    varname shorter\n    level \"5\"\n    formula \"x\"\n    checkexp \"" + check +
+        "\"\n  item Long\n    varname longer\n    level \"5\"\n    formula \"x\"\n    checkexp \"" + longer +
+        "\"\n    totalcostformula \"" + total + "\"\n  item Opted\n    varname opted\n    level \"5\"\n    checkexp \"1\"\n"
+        "    opt\n      begin text \"Limit\" \"9\"\n        checkexp \"" + optionCheck + "\"\n      end\n    end\nend"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    ListItem* shorter = findTestItem(*sheet, "Short");
+    ListItem* longItem = findTestItem(*sheet, "Long");
+    for (ListItem* item : {shorter, longItem, findTestItem(*sheet, "Opted")}) {
+        std::string twelve = "12", five = "5";
+        EXPECT_EQ(runCheckExpressions(sheet.get(), item, &twelve, nullptr), 0) << item->name;
+        EXPECT_EQ(runCheckExpressions(sheet.get(), item, &five, nullptr), 1) << item->name;
+    }
+    EXPECT_EQ(longItem->totalCost, 6);
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
 // A text level belongs to the item: it outlives the variable that computed it, whether the item is
 // detached and added again or its variables go with a default form that does not compile.
 TEST(ItemValues, ATextLevelOutlivesItsVariable) {

@@ -550,14 +550,14 @@ int itemFormula(BuiltinCall& call, bool cost) {
     FileInfo* sheet = item ? item->sheet : nullptr;
     if (!sheet || !sheet->symbolTable)
         return ErrNone;
-    std::string argument = valueToText(call.args[0], CheckFormulaChars);
+    std::string argument = valueToText(call.args[0], ArgumentTextChars);
     const std::string& formula = cost ? item->formula : item->checkExpression;
     if (formula.empty()) {
         call.result = cost ? floatValue(item->cost) : integerValue(1);
         return ErrNone;
     }
     std::string text;
-    if (!substituteItemFormula(sheet, item, text, SearchFormulaChars, argument, formula))
+    if (!substituteItemFormula(sheet, item, text, argument, formula))
         return ErrNone;
     TypedValue result = integerValue(0);
     if (evaluateForItem(sheet->symbolTable, item, nullptr, text, &result) != 0)

@@ -485,15 +485,15 @@ int runOptionCheck(FileInfo* sheet, ListItem* item, const ItemOption& option, co
     check = check.substr(0, check.find(';'));
     ListItem* context = againstItem ? findItemByVarName(chainOf(nullptr, item), option.itemRef) : nullptr;
     std::string text;
-    if (!substituteItemFormula(sheet, item, text, CheckFormulaChars, value, check))
+    if (!substituteItemFormula(sheet, item, text, value, check))
         return -1;
     std::string decoded;
     if (!decodeOptionValue(item, option.kind, option.itemRef, option.value, &decoded, OptionValueChars, nullptr, 0)) {
         showMessage("Error getting option value for checkexp");
         return 0;
     }
-    replaceToken(text, CheckFormulaChars, "o", decoded);
-    if (!substituteOptionRefs(item, text, CheckFormulaChars, context, true, true)) {
+    replaceTokenInString(text, "o", decoded);
+    if (!substituteOptionRefs(item, text, NoLimit, context, true, true)) {
         showMessage("Bad check expression in option %s of item %s", option.name.c_str(), item->name.c_str());
         return 1;
     }
@@ -529,9 +529,9 @@ int runCheckExpressions(FileInfo* sheet, ListItem* item, const std::string* valu
         return 1;
     std::string value = valueText->empty() ? std::string("0") : *valueText;
     std::string text;
-    if (!substituteItemFormula(sheet, item, text, CheckFormulaChars, value, item->checkExpression))
+    if (!substituteItemFormula(sheet, item, text, value, item->checkExpression))
         return -1;
-    if (!substituteOptionRefs(item, text, CheckFormulaChars, nullptr, true, true))
+    if (!substituteOptionRefs(item, text, NoLimit, nullptr, true, true))
         return -1;
     TypedValue result;
     if (evaluateIn(tableOf(sheet, item), item, item, text, &result) != 0) {
@@ -630,7 +630,7 @@ std::string evalMessageText(FileInfo* sheet, ListItem* item, std::string_view te
             return std::string(text);
     } else {
         std::string substituted;
-        if (!substituteItemFormula(sheet, item, substituted, MessageFormulaChars, valueText, formula))
+        if (!substituteItemFormula(sheet, item, substituted, valueText, formula))
             return std::string(text);
         formula = substituted;
     }
@@ -644,27 +644,27 @@ std::string evalMessageText(FileInfo* sheet, ListItem* item, std::string_view te
     return valueToText(result);
 }
 
-int substituteItemFormula(FileInfo* sheet, ListItem* item, std::string& output, size_t size,
-                          std::string_view valueText, std::string_view formula) {
-    output = copyBounded(formula, size);
+int substituteItemFormula(FileInfo* sheet, ListItem* item, std::string& output, std::string_view valueText,
+                          std::string_view formula) {
+    output = std::string(formula);
     if (!item)
         return 1;
     std::string value(valueText);
     float bonus = symbolBonus(item->levelVariable);
     if (item->levelVariable)
-        replaceToken(output, size, "&x", formatNumber(bonus));
-    replaceToken(output, size, "x", "(" + value + ")");
+        replaceTokenInString(output, "&x", formatNumber(bonus));
+    replaceTokenInString(output, "x", "(" + value + ")");
     if (!item->defaultText.empty())
-        replaceToken(output, size, "d", "(" + item->defaultText + ")");
+        replaceTokenInString(output, "d", "(" + item->defaultText + ")");
     const std::string& costFormula = itemCostFormula(*item);
     if (costFormula.empty())
         return 1;
-    std::string cost = copyBounded(costFormula, size);
+    std::string cost = costFormula;
     if (item->levelVariable)
-        replaceToken(cost, size, "&x", formatNumber(bonus));
+        replaceTokenInString(cost, "&x", formatNumber(bonus));
     if (bonus != 0)
-        replaceToken(cost, size, "~x", "((" + value + ")-" + formatNumber(bonus) + ")");
-    replaceToken(cost, size, "x", "(" + value + ")");
+        replaceTokenInString(cost, "~x", "((" + value + ")-" + formatNumber(bonus) + ")");
+    replaceTokenInString(cost, "x", "(" + value + ")");
     TypedValue result;
     if (evaluateIn(tableOf(sheet, item), item, nullptr, cost, &result) != 0) {
         output = getExpressionError();
@@ -672,7 +672,7 @@ int substituteItemFormula(FileInfo* sheet, ListItem* item, std::string& output, 
         return 0;
     }
     std::string costText = result.type == TypeFloat ? formatFixed(result.f, 6) : formatInteger(valueToInt(result));
-    replaceToken(output, size, "c", costText);
+    replaceTokenInString(output, "c", costText);
     return 1;
 }
 
