@@ -240,6 +240,34 @@ TEST_F(UnacceptableValue, ASecondCheckAfterTheEffectsRollsEverythingBack) {
     EXPECT_EQ(valueOf(*sheet, "shares"), "0 24");
 }
 
+// Shares that do not add up to the level are the file's: reading gives them as stored; a value
+// that moves rescales them.
+TEST(ItemValues, ReadingLeavesDistributedAmountsAsStored) {
+    test::ScriptedHost host;
+    EngineSheet sheet = test::readEngineSheet(test::sheetText(R"(
+define var pool "0" end
+list Skills
+  item Tracking
+    varname track
+    level "10"
+    formula "x"
+    opt
+      adjdistlevel "Eyes" "pool+x" "1"
+      adjdistlevel "Ears" "pool+x" "2"
+    end
+end)"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    ListItem* tracking = findTestItem(*sheet, "Tracking");
+    EXPECT_EQ(tracking->options->value, "1");
+    EXPECT_EQ(tracking->options->next->value, "2");
+    EXPECT_EQ(valueOf(*sheet, "pool"), "0 3");
+    ASSERT_EQ(setItemLevel(sheet.get(), &sheet->lists[0], tracking, "20", true, false), 1);
+    EXPECT_EQ(tracking->options->value, "3");
+    EXPECT_EQ(tracking->options->next->value, "5");
+    EXPECT_EQ(valueOf(*sheet, "pool"), "0 8");
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
 TEST(ItemValues, FormulasThatDoNotCompileAreReportedAndChangeNothing) {
     struct Case {
         const char* field;  // which text is broken

@@ -434,6 +434,7 @@ int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_
     SetLevelRun run{sheet, list, item, applyEffects, std::string(text), boundText(item, item->level),
                     floatToInt(item->totalCost)};
     float oldTotalCost = item->totalCost;
+    bool hadValue = (item->flags2 & ItemValueSet) != 0;
     bool failedFirst = false;
     if (checkFirst && !(item->flags & ItemUseDefault) && !item->checkExpression.empty() && !run.text.empty() &&
         !confirmItemValue(sheet, list, item, run.text, &failedFirst))
@@ -450,7 +451,10 @@ int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_
     }
     DistributedChanges changes = scanOptions(item, oldLevel.value, run.oldTotal);
     auto distributed = distributedValues(item);
-    rescaleDistributed(item, changes, run.oldTotal, valueToInt(oldLevel.value));
+    // The distributed amounts follow a value that moves; an item's first value (the one a read
+    // gives it) has no old value to move from, and its amounts stay as stored.
+    if (hadValue)
+        rescaleDistributed(item, changes, run.oldTotal, valueToInt(oldLevel.value));
     applyItemAdjustments(sheet, list, item, true, item->level, item->totalCost, false);
     bool mayMoveChecks = changes.any() || changes.adjustmentOption || !item->adjustments.empty();
     if (applyEffects && mayMoveChecks && !failedFirst && !confirmItemValue(sheet, list, item, run.text, nullptr)) {
