@@ -497,6 +497,32 @@ TEST(SheetWriter, WritesOwnAndScriptAddedDefinitionsNotUnchangedGameSystemCopies
     EXPECT_NE(payload.find("var added 5 scriptadded"), std::string::npos);
 }
 
+// A list total without a variable is computed, not stored; a file that stored one under the empty
+// name reads without defining a variable of that name.
+TEST(SheetWriter, AListTotalWithoutVariableIsNotStoredAsAnEmptyName) {
+    test::ScriptedHost host;
+    SheetReadHooks saved = sheetReadHooks();
+    installItemValueEngine();
+    SheetPtr sheet = readPacked(sheetText("list A item a cost 3 end list B item b cost 4 end"));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->lists[1].total, 4);
+    for (TokenForm form : {TokenForm::Text, TokenForm::Binary}) {
+        auto bytes = writeSheetBytes(*sheet, form);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(writeSheetPayload(*sheet, TokenForm::Text)->find("var"), std::string::npos);
+        SheetPtr again = loadSheetBytes(*bytes, "test.chr");
+        ASSERT_TRUE(again) << host.lastText();
+        EXPECT_EQ(again->lists[1].total, 4);
+        EXPECT_EQ(findItemSymbol(again->symbolTable, ""), nullptr);
+    }
+    sheetReadHooks() = saved;
+    SheetPtr older = readPacked(sheetText("list A var \"\" 3 item a cost 3 end list B var \"\" 4 item b cost 4 end"));
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->lists[1].total, 4);
+    EXPECT_EQ(findItemSymbol(older->symbolTable, ""), nullptr);
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
 TEST(SheetWriter, TheHeaderKeywordsComeFirst) {
     test::ScriptedHost host;
     SheetPtr sheet = readPacked(fixtureText("full.chr.txt"), "full.chr");

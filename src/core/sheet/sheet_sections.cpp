@@ -654,6 +654,8 @@ int readListKeyword(FileInfo& sheet, ListWindow& list, int code, bool& errorShow
             return 0;
         list.totalVariableName = name;
         list.total = value;
+        if (name.empty())
+            return 1;  // a total without a variable, as earlier saves wrote it
         list.totalVariable = defineSheetVariable(sheet.symbolTable, list.totalVariableName, fixedText(value));
         if (!list.totalVariable)
             showReadMessage(sheet, "Error defining %s", list.totalVariableName.c_str());

@@ -508,7 +508,8 @@ void SheetWriter::writeList(const ListWindow& list) {
     textLine(KwHelp, list.help);
     writeAltFormats(list.altFormats);
     int16Line(KwEditdlg, static_cast<int32_t>(bitField(static_cast<uint32_t>(list.flags), ListEditDialogShift, 3)));
-    if (!list.totalVariableName.empty() || !isZero(list.total)) {
+    // The total itself is computed again on reading; it is stored beside its variable only.
+    if (!list.totalVariableName.empty()) {
         line();
         keyword(KwVar);
         string(list.totalVariableName.view());
