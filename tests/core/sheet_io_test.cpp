@@ -111,6 +111,24 @@ TEST(SheetRoundTrip, SavedFilesReadBackAndASecondSaveIsByteIdentical) {
     }
 }
 
+// A sheet keeps the creation stamp it was read with, an empty one too; one read without a stamp
+// keeps the stamp its record was given.
+TEST(SheetRoundTrip, TheCreationStampComesBackAsRead) {
+    test::ScriptedHost host;
+    for (const char* body : {"", "info end", "info created \"\" end", "info created \"05/07/2024 21:03:15\" end"}) {
+        SCOPED_TRACE(body);
+        SheetPtr first = readPacked(sheetText(body));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->created.empty(), std::string_view(body).find("\"\"") != std::string_view::npos);
+        for (TokenForm form : {TokenForm::Text, TokenForm::Binary}) {
+            SheetPtr again = loadSheetBytes(*writeSheetBytes(*first, form), "test.chr");
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->created.view(), first->created.view());
+        }
+    }
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
 TEST(SheetRoundTrip, TheBinarySettingChoosesTheForm) {
     test::ScriptedHost host;
     MemorySettingsStore store;
