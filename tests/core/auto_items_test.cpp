@@ -323,6 +323,16 @@ TEST_F(AutoItems, NoAutoDupRaisesThePresentItemAndAllowDupAddsACopy) {
     // A lower level leaves the present one.
     ASSERT_NE(addOwner("?list:Skills;Skills:Swords=2", "Traits", nullptr, 0, ItemNoAutoDup), nullptr);
     EXPECT_EQ(value("SWD"), "5");
+    // A raise the present item refuses leaves it as it was, its level text included.
+    ListItem* swords = find(list("Skills"), "Swords");
+    swords->checkExpression = "x <= 6";
+    swords->flags2 |= ItemNoViolation;
+    addOwner("?list:Skills;Skills:Swords=8", "Traits", nullptr, 0, ItemNoAutoDup);
+    EXPECT_EQ(value("SWD"), "5");
+    EXPECT_EQ(swords->levelText, "5");
+    swords->checkExpression.clear();
+    swords->flags2 &= ~ItemNoViolation;
+    host.messages.clear();
     ASSERT_NE(addOwner("?list:Skills;?allowdup;Skills:Riding[Swords]", "Traits", nullptr, 0, ItemNoAutoDup), nullptr);
     EXPECT_EQ(names("Skills"), "Swords, Swords");
 }

@@ -471,6 +471,16 @@ int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_
     return 1;
 }
 
+int setItemLevelText(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_view text, bool applyEffects,
+                     bool checkFirst) {
+    if (!item)
+        return 0;
+    std::string level(text);  // the text may be the item's own level text
+    if (!setItemLevel(sheet, list, item, level, applyEffects, checkFirst))
+        return 0;
+    item->levelText = std::move(level);
+    return 1;
+}
 
 // ---- checks
 

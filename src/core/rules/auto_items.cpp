@@ -549,14 +549,15 @@ Outcome AutoItemRun::reuseExisting(ListItem* existing, const EntryParts& parts, 
     ListWindow* home = listOfItem(existing);
     uint32_t quiet = existing->flags & ItemQuiet;
     existing->flags |= ItemQuiet;
+    std::string levelText = existing->levelText;
     if (parts.hasLevel) {
         std::string level = levelWithOwner(parts.level);
         TypedValue given;
         if (evaluateItemText(existing, existing, level, &given) >= 0 &&
             valueToDouble(given) > valueToDouble(existing->level))
-            existing->levelText = level;
+            levelText = level;
     }
-    setItemLevel(sheet_, home, existing, existing->levelText, true, false);
+    setItemLevelText(sheet_, home, existing, levelText, true, false);
     bool ok = true;
     if (!state_.options.empty()) {
         applyItemAdjustments(sheet_, home, existing, false, existing->level, existing->totalCost, false);
