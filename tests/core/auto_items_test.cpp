@@ -225,14 +225,14 @@ TEST_F(AutoItems, ChoicesAskTheHostUnlessTheCountLeavesNoChoice) {
 
     // Otherwise the host is asked; uchoose leaves out what is there, selexp what it refuses.
     host.queueChosenItems({1});
-    ASSERT_NE(addOwner("?list:Gear;?selexp:@c<5;?uchoose:Kit,1,Gear:Sword,Gear:Rope,Gear:Torch,Gear:Lantern=2;"),
+    ASSERT_NE(addOwner("?list:Gear;?selexp:@cost<3;?uchoose:Kit,1,Gear:Sword,Gear:Rope,Gear:Torch,Gear:Lantern=2;"),
               nullptr)
         << messages();
     ASSERT_EQ(host.chooseRequests.size(), 1u);
     const ChooseItemsRequest& request = host.chooseRequests[0];
     EXPECT_EQ(request.title, "Kit");
     EXPECT_EQ(request.prompt, "Choose 1 item. Click an item in the list to choose it.");
-    EXPECT_EQ(request.choices, (std::vector<std::string>{"Rope", "Torch", "Lantern"}));
+    EXPECT_EQ(request.choices, (std::vector<std::string>{"Rope", "Torch"})) << "the lantern costs 4";
     EXPECT_EQ(request.helpContext, ChooseItemsHelpContext);
     EXPECT_EQ(names("Gear"), "Sword, Shield, Torch");
 

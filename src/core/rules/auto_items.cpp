@@ -14,12 +14,14 @@
 #include "base/text.h"
 #include "base/text_utils.h"
 #include "formula/expression.h"
+#include "formula/symbol_access.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
 #include "items/item_costs.h"
 #include "items/item_symbols.h"
+#include "items/item_variables.h"
 #include "items/item_values.h"
 #include "items/level_search.h"
 #include "items/option_application.h"
@@ -803,8 +805,14 @@ Outcome AutoItemRun::itemRef(std::string_view argument) {
 bool AutoItemRun::offeredBySelection(ListItem* master) const {
     if (state_.selectionExpression.empty() || !master)
         return true;
-    TypedValue value;
-    if (evaluateItemText(master, master, state_.selectionExpression, &value) < 0) {
+    // The master item is the current item, so the expression reads its "@" variables.
+    SymbolTable* table = sheet_ && sheet_->symbolTable ? sheet_->symbolTable : spareSymbolTable();
+    beginItemVariables(sheet_, table);
+    setCurrentItem(master, nullptr);
+    TypedValue value = integerValue(0);
+    int failed = evaluateForItem(table, master, master, state_.selectionExpression, &value);
+    endItemVariables();
+    if (failed != 0) {
         reportExpressionError(state_.selectionExpression);
         return false;
     }
