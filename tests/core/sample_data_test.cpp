@@ -20,6 +20,8 @@
 #include "gamesystem/data_sheet_reader.h"
 #include "gamesystem/game_systems.h"
 #include "items/item_symbols.h"
+#include "items/option_application.h"
+#include "items/option_values.h"
 #include "items/item_values.h"
 #include "sheet/game_system_records.h"
 #include "sheet/sheet_reader.h"
@@ -309,6 +311,60 @@ TEST_F(SampleData, TheExamplesComputeTheirHandWorkedFigures) {
         sheet.reset();
         host_.messages.clear();
     }
+}
+
+void collectChoices(const OptionListNode* chain, std::vector<std::string>& out) {
+    for (const OptionListNode* n = chain; n; n = n->next) {
+        collectChoices(n->children, out);
+        if (n->value.starts_with("?:"))
+            out.push_back(n->value);
+    }
+}
+
+void collectChoices(const ListItem* chain, std::vector<std::string>& out) {
+    for (const ListItem* i = chain; i; i = i->next) {
+        collectChoices(i->children, out);
+        for (const ItemOption* o = i->options; o; o = o->next)
+            if (o->value.starts_with("?:"))
+                out.push_back(o->value);
+    }
+}
+
+// A choice holds as many choices as it has ";" and no empty one: stepping through every choice of
+// the sample lands only on real entries.
+TEST_F(SampleData, EveryChoiceStepsThroughRealEntriesOnly) {
+    loadStartupDataSheets();
+    GameSystem* dravik = findGameSystem("Dravik");
+    ASSERT_NE(dravik, nullptr);
+    std::vector<std::string> choices;
+    collectChoices(dravik->optionLists, choices);
+    for (const MasterList* list = dravik->masterLists; list; list = list->next)
+        collectChoices(list->items, choices);
+    for (const char* file : {"Examples/Dravik/tamsin_reedwater.chr", "Examples/Dravik/osric_fenmoor.chr",
+                             "Examples/Dravik/wenna_ash.chr"}) {
+        auto sheet = loadSheetFile(kSample / file);
+        ASSERT_NE(sheet, nullptr) << messageTexts(host_);
+        for (int i = 0; i < sheet->listCount; ++i)
+            collectChoices(sheet->lists[i].items, choices);
+    }
+    EXPECT_GE(choices.size(), 10u);
+    for (const std::string& choice : choices) {
+        SCOPED_TRACE(choice);
+        auto entries = decodeChoiceEntries(choice);
+        ASSERT_TRUE(entries);
+        std::string value = choice;
+        for (size_t step = 0; step <= entries->size(); ++step) {
+            std::string decoded;
+            int count = 0;
+            ASSERT_EQ(decodeOptionValue(nullptr, OptionMult, "", value, &decoded, 512, nullptr, 0, nullptr, &count), 1);
+            EXPECT_EQ(count, static_cast<int>(entries->size()));
+            EXPECT_FALSE(decoded.empty()) << value;
+            std::string next;
+            stepOptionValue(nullptr, nullptr, nullptr, OptionMult, "", 1, value, next, 512);
+            value = next;
+        }
+    }
+    EXPECT_TRUE(host_.messages.empty()) << messageTexts(host_);
 }
 
 TEST_F(SampleData, DataSheetsAndIncludeFileAreRecognised) {
