@@ -72,6 +72,9 @@ TEST_F(AutoItems, EntriesGoWhereTheModifiersSendThem) {
          "Owner, If", "", ""},
         {"?if:0;Traits:Plain[If];?elseif:0;Traits:Plain[ElseIf];?else;Traits:Plain[Else];?endif", "Owner, Else", "", ""},
         {"?if:0;?list:Nowhere;?cat:Nothing;?endif;Traits:Plain", "Owner, Plain", "", ""},
+        // The condition is read as an integer.
+        {"?if:0.5;Traits:Plain[Half];?elseif:-0.9;Traits:Plain[Less];?elseif:1.5;Traits:Plain[More];?endif",
+         "Owner, More", "", ""},
         {"?list:Skills;Skills:Swords=3;Skills:Reading", "Owner", "", "Swords, Reading"},
         {"?datasheet:autoland.cds;?list:Gear;Gear:Rope", "Owner", "Rope", ""},
     };

@@ -369,7 +369,7 @@ Outcome AutoItemRun::conditional(int code, std::string_view argument) {
         reportExpressionError(expression);
         return Outcome::Failed;
     }
-    bool truth = value.type == TypeFloat ? value.f != 0.0f : valueToInt(value) != 0;
+    bool truth = valueToInt(value) != 0;  // read as an integer: 0.5 is false
     if (code == AutoIf)
         state_.branchTaken = false;
     state_.active = truth;
