@@ -254,6 +254,26 @@ TEST_F(AutoItems, ChoicesAskTheHostUnlessTheCountLeavesNoChoice) {
     EXPECT_TRUE(cancelled);
 }
 
+// An entry's level on an item without a cost formula is a fixed cost; a choice's level is the
+// chosen item's level text whatever its cost formula.
+TEST_F(AutoItems, AChoicesLevelIsALevelEvenWithoutACostFormula) {
+    ASSERT_NE(addOwner("?list:Gear;Gear:Lantern=2"), nullptr) << messages();
+    ListItem* fixed = find(list("Gear"), "Lantern");
+    EXPECT_EQ(fixed->cost, 2);
+    EXPECT_TRUE(fixed->flags & ItemKeepCost);
+    while (ListItem* item = list("Traits")->items)
+        deleteItemWithAutoItems(sheet.get(), list("Traits"), item);
+
+    host.queueChosenItems({1});
+    ASSERT_NE(addOwner("?list:Gear;?choose:Lights,1,Gear:Torch,Gear:Lantern=2;"), nullptr) << messages();
+    ListItem* chosen = find(list("Gear"), "Lantern");
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->levelText, "2");
+    EXPECT_EQ(chosen->cost, 4) << "the lantern keeps its price";
+    EXPECT_FALSE(chosen->flags & ItemKeepCost);
+    EXPECT_TRUE(host.messages.empty()) << messages();
+}
+
 TEST_F(AutoItems, CancellingADialogTakesTheOwnerAndItsItemsAway) {
     std::string before = variables();
     struct Case {

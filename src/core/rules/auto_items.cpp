@@ -90,6 +90,9 @@ struct EntryParts {
     bool hasLevel = false;
     std::string level;
     std::string newName;
+    // A choice's level is the copy's level text even for an item without a cost formula (where an
+    // entry's level is a fixed cost).
+    bool levelIsLevel = false;
 };
 
 EntryParts splitEntry(std::string_view entry) {
@@ -627,7 +630,7 @@ Outcome AutoItemRun::resolve(EntryParts parts, ListItem* presetMaster, ActiveRul
     }
     ListItem* copy = nullptr;
     if (chosen) {
-        if (parts.hasLevel && !itemCostFormula(*chosen).empty()) {
+        if (parts.hasLevel && (parts.levelIsLevel || !itemCostFormula(*chosen).empty())) {
             copy = copyItem(chosen, chosen->name, levelWithOwner(parts.level));
         } else if (parts.hasLevel) {
             copy = copyItem(chosen, chosen->name);
@@ -922,6 +925,7 @@ Outcome AutoItemRun::choose(std::string_view argument, bool unique) {
     }
     for (int index : marked) {
         ListItem* item = nullptr;
+        offered[index].parts.levelIsLevel = true;
         Outcome outcome = resolve(offered[index].parts, offered[index].master, nullptr, item);
         if (outcome == Outcome::Done && item)
             outcome = addAutoItem(item);
