@@ -320,6 +320,41 @@ TEST(ItemValues, FreedItemsLeaveNoRecordBehind) {
     EXPECT_EQ(itemValueRecordCount(), before);
 }
 
+// A "?!" option check reads the item its itemref names, in the list that holds the item: for a
+// child of a sublist, the list of the sublist.
+TEST(ItemValues, AnItemCheckOfASublistsChildFindsTheReferencedItem) {
+    test::ScriptedHost host;
+    EngineSheet sheet = test::readEngineSheet(test::sheetText(R"(
+list Skills
+  item Fencing
+    varname fencing
+    level "12"
+  sublist Styles
+    memlist
+      item Riposte
+        varname riposte
+        level "3"
+        checkexp "x > 0"
+        opt
+          begin text "Style" "close"
+            itemref fencing
+            checkexp "?!x <= @!level@;Not above fencing"
+          end
+        end
+    end
+end)"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    ListItem* riposte = findTestItem(*sheet, "Riposte");
+    riposte->list = nullptr;  // as a child added into a sublist has it: only top-level items hold their list
+    std::string message;
+    for (auto [level, passes] : {std::pair{"12", 1}, {"13", 0}}) {
+        std::string text = level;
+        EXPECT_EQ(runCheckExpressions(sheet.get(), riposte, &text, &message), passes) << level;
+    }
+    EXPECT_EQ(message, "Not above fencing");
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
 // With the engine installed, an item's requirements include its own check expressions.
 TEST(ItemValues, RequirementsRunTheItemsOwnChecks) {
     test::ScriptedHost host;

@@ -110,16 +110,17 @@ void reportWithValue(std::string_view valueText) {
     showMessageId(MsgIconWarning, StrExpressionError, error.c_str(), value.c_str());
 }
 
-ListItem* chainOf(ListWindow* list, const ListItem* item) {
-    if (list)
-        return list->items;
-    return item && item->list ? item->list->items : nullptr;
-}
-
-ListWindow* bonusListOf(ListWindow* list, const ListItem* item) {
+// The given list, else the list that holds the item: its own, or that of its nearest ancestor
+// that has one (the children of a sublist may have none).
+ListWindow* holdingList(ListWindow* list, const ListItem* item) {
     for (const ListItem* at = item; !list && at; at = at->parent)
         list = at->list;
     return list;
+}
+
+ListItem* chainOf(ListWindow* list, const ListItem* item) {
+    ListWindow* holder = holdingList(list, item);
+    return holder ? holder->items : nullptr;
 }
 
 // ---- binding
@@ -308,7 +309,7 @@ void recordEffects(ListItem* item, const TypedValue& level, float cost) {
 // The list's category bonuses come before the item's own adjustments and go after them, so that an
 // item that gives a bonus to its own category receives it once (through the list's present items).
 void runEffects(FileInfo* sheet, ListWindow* list, ListItem* item, bool add, const TypedValue& level, float cost) {
-    ListWindow* bonusList = bonusListOf(list, item);
+    ListWindow* bonusList = holdingList(list, item);
     if (add && bonusList && bonusList->categoryBonuses)
         applyCategoryBonuses(sheet, bonusList, item, true);
     applyOptionsAndAdjustments(item, add, level, cost, false);
