@@ -22,6 +22,9 @@
 #include "items/item_symbols.h"
 #include "items/option_application.h"
 #include "items/option_values.h"
+#include "rules/requirement_eval.h"
+#include "rules/requirements.h"
+#include "sheet/sheet_lookup.h"
 #include "items/item_values.h"
 #include "sheet/game_system_records.h"
 #include "sheet/sheet_reader.h"
@@ -364,6 +367,51 @@ TEST_F(SampleData, EveryChoiceStepsThroughRealEntriesOnly) {
             value = next;
         }
     }
+    EXPECT_TRUE(host_.messages.empty()) << messageTexts(host_);
+}
+
+// An item's level is its whole score, bonuses included: Osric's Knack is the 11 stored (10 bought,
+// 1 from Quick Hands), the Lore skills hold their category bonus. Requirements compare those levels,
+// and every requirement of his holds.
+TEST_F(SampleData, OsricsLevelsAreHisWholeScoresAndHisRequirementsHold) {
+    installItemValueEngine();
+    auto sheet = loadSheetFile(kSample / "Examples/Dravik/osric_fenmoor.chr");
+    ASSERT_NE(sheet, nullptr) << messageTexts(host_);
+    struct Level {
+        const char* list;
+        const char* item;
+        const char* level;
+    };
+    for (const Level& l : {Level{"Attributes", "Heft", "9"}, Level{"Attributes", "Knack", "11"},
+                           Level{"Attributes", "Wit", "12"}, Level{"Attributes", "Mettle", "12"},
+                           Level{"Attributes", "Glimmer", "13"}, Level{"Skills", "Herb Lore", "2"},
+                           Level{"Skills", "Tide Lore", "3"}, Level{"Skills", "Old Script", "2"},
+                           Level{"Skills", "Fast Talk", "1"}, Level{"Spells", "Kindle", "2"}}) {
+        ListWindow* list = findList(sheet.get(), l.list);
+        ASSERT_NE(list, nullptr) << l.list;
+        ListItem* item = findItem(list->items, l.item);
+        ASSERT_NE(item, nullptr) << l.item;
+        EXPECT_EQ(valueToText(item->level), l.level) << l.item;
+    }
+    for (auto [text, holds] : {std::pair{"Attributes:Knack>11", false}, {"Attributes:Knack>=11", true},
+                               {"Attributes:Glimmer>13", false}, {"Attributes:Glimmer=13", true},
+                               {"Skills:Tide Lore>=3", true}, {"Skills:Herb Lore>2", false}}) {
+        PrereqElement element;
+        ASSERT_TRUE(parsePrereq(sheet.get(), text, 0, element)) << text;
+        EXPECT_EQ(prereqSatisfied(element, sheet.get(), nullptr, nullptr), holds) << text;
+    }
+    int withRequirements = 0;
+    std::vector<ListWindow*> lists;
+    for (int i = 0; i < sheet->listCount; ++i)
+        lists.push_back(&sheet->lists[i]);
+    lists.push_back(findList(sheet.get(), "Attributes"));
+    for (ListWindow* list : lists)
+        for (ListItem* item = list->items; item; item = item->next)
+            if (!item->requirements.empty()) {
+                ++withRequirements;
+                EXPECT_TRUE(requirementsMet(sheet.get(), list, item, false, false)) << item->name;
+            }
+    EXPECT_EQ(withRequirements, 9);
     EXPECT_TRUE(host_.messages.empty()) << messageTexts(host_);
 }
 

@@ -706,16 +706,18 @@ int substituteItemFormula(FileInfo* sheet, ListItem* item, std::string& output, 
 
 // ---- values and totals
 
+// The level is the whole value, bonuses included: the level text holds it, and "~x" takes the
+// bonus off for what is bought. So the evaluated level is what the variable reads as in a formula:
+// its value, or its bonus when the value is zero (a level that is all bonus).
 void computeItemValue(ListItem* item) {
     if (!item || !item->levelVariable)
         return;
     TypedValue value = symbolValue(item->levelVariable);
     float bonus = symbolBonus(item->levelVariable);
-    if (value.type == TypeFloat) {
-        item->level = floatValue(value.f + bonus);
-    } else if (value.type == TypeInteger) {
-        int64_t sum = static_cast<int64_t>(value.i) + floatToInt(bonus);
-        item->level = integerValue(static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
+    if (value.type == TypeFloat && value.f == 0) {
+        item->level = floatValue(bonus);
+    } else if (value.type == TypeInteger && value.i == 0) {
+        item->level = integerValue(floatToInt(bonus));
     } else {
         item->level = value;
     }
