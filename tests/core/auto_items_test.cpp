@@ -72,6 +72,9 @@ TEST_F(AutoItems, EntriesGoWhereTheModifiersSendThem) {
          "Owner, If", "", ""},
         {"?if:0;Traits:Plain[If];?elseif:0;Traits:Plain[ElseIf];?else;Traits:Plain[Else];?endif", "Owner, Else", "", ""},
         {"?if:0;?list:Nowhere;?cat:Nothing;?endif;Traits:Plain", "Owner, Plain", "", ""},
+        // The condition is read as an integer.
+        {"?if:0.5;Traits:Plain[Half];?elseif:-0.9;Traits:Plain[Less];?elseif:1.5;Traits:Plain[More];?endif",
+         "Owner, More", "", ""},
         {"?list:Skills;Skills:Swords=3;Skills:Reading", "Owner", "", "Swords, Reading"},
         {"?datasheet:autoland.cds;?list:Gear;Gear:Rope", "Owner", "Rope", ""},
     };
@@ -225,14 +228,14 @@ TEST_F(AutoItems, ChoicesAskTheHostUnlessTheCountLeavesNoChoice) {
 
     // Otherwise the host is asked; uchoose leaves out what is there, selexp what it refuses.
     host.queueChosenItems({1});
-    ASSERT_NE(addOwner("?list:Gear;?selexp:@c<5;?uchoose:Kit,1,Gear:Sword,Gear:Rope,Gear:Torch,Gear:Lantern=2;"),
+    ASSERT_NE(addOwner("?list:Gear;?selexp:@cost<3;?uchoose:Kit,1,Gear:Sword,Gear:Rope,Gear:Torch,Gear:Lantern=2;"),
               nullptr)
         << messages();
     ASSERT_EQ(host.chooseRequests.size(), 1u);
     const ChooseItemsRequest& request = host.chooseRequests[0];
     EXPECT_EQ(request.title, "Kit");
     EXPECT_EQ(request.prompt, "Choose 1 item. Click an item in the list to choose it.");
-    EXPECT_EQ(request.choices, (std::vector<std::string>{"Rope", "Torch", "Lantern"}));
+    EXPECT_EQ(request.choices, (std::vector<std::string>{"Rope", "Torch"})) << "the lantern costs 4";
     EXPECT_EQ(request.helpContext, ChooseItemsHelpContext);
     EXPECT_EQ(names("Gear"), "Sword, Shield, Torch");
 
@@ -249,6 +252,26 @@ TEST_F(AutoItems, ChoicesAskTheHostUnlessTheCountLeavesNoChoice) {
     bool cancelled = false;
     EXPECT_EQ(addOwner("?list:Skills;?cat:Skills;?choose:Learn,1,*Lore;", "Traits", &cancelled), nullptr);
     EXPECT_TRUE(cancelled);
+}
+
+// An entry's level on an item without a cost formula is a fixed cost; a choice's level is the
+// chosen item's level text whatever its cost formula.
+TEST_F(AutoItems, AChoicesLevelIsALevelEvenWithoutACostFormula) {
+    ASSERT_NE(addOwner("?list:Gear;Gear:Lantern=2"), nullptr) << messages();
+    ListItem* fixed = find(list("Gear"), "Lantern");
+    EXPECT_EQ(fixed->cost, 2);
+    EXPECT_TRUE(fixed->flags & ItemKeepCost);
+    while (ListItem* item = list("Traits")->items)
+        deleteItemWithAutoItems(sheet.get(), list("Traits"), item);
+
+    host.queueChosenItems({1});
+    ASSERT_NE(addOwner("?list:Gear;?choose:Lights,1,Gear:Torch,Gear:Lantern=2;"), nullptr) << messages();
+    ListItem* chosen = find(list("Gear"), "Lantern");
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->levelText, "2");
+    EXPECT_EQ(chosen->cost, 4) << "the lantern keeps its price";
+    EXPECT_FALSE(chosen->flags & ItemKeepCost);
+    EXPECT_TRUE(host.messages.empty()) << messages();
 }
 
 TEST_F(AutoItems, CancellingADialogTakesTheOwnerAndItsItemsAway) {
@@ -323,6 +346,16 @@ TEST_F(AutoItems, NoAutoDupRaisesThePresentItemAndAllowDupAddsACopy) {
     // A lower level leaves the present one.
     ASSERT_NE(addOwner("?list:Skills;Skills:Swords=2", "Traits", nullptr, 0, ItemNoAutoDup), nullptr);
     EXPECT_EQ(value("SWD"), "5");
+    // A raise the present item refuses leaves it as it was, its level text included.
+    ListItem* swords = find(list("Skills"), "Swords");
+    swords->checkExpression = "x <= 6";
+    swords->flags2 |= ItemNoViolation;
+    addOwner("?list:Skills;Skills:Swords=8", "Traits", nullptr, 0, ItemNoAutoDup);
+    EXPECT_EQ(value("SWD"), "5");
+    EXPECT_EQ(swords->levelText, "5");
+    swords->checkExpression.clear();
+    swords->flags2 &= ~ItemNoViolation;
+    host.messages.clear();
     ASSERT_NE(addOwner("?list:Skills;?allowdup;Skills:Riding[Swords]", "Traits", nullptr, 0, ItemNoAutoDup), nullptr);
     EXPECT_EQ(names("Skills"), "Swords, Swords");
 }

@@ -234,10 +234,18 @@ TEST_F(DataSheetReader, ACharacterSheetReadAsADataSheetMergesItsListsIntoTheMast
     EXPECT_NE(text.find("  item \"Net\" cost 2 priority 0 tag B\n"), std::string::npos) << text;
     EXPECT_NE(text.find("    item \"Crossbow\" cost 20 priority 0 tag B\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("sublist \"Bows\"", text.find("sublist \"Bows\"") + 1), std::string::npos) << text;
-    // Unloading takes its items back out of the merged sublist.
-    ASSERT_EQ(unloadDataSheet("testland", "SHEET_LISTS.CHR"), 1);
-    EXPECT_EQ(state().find("Crossbow"), std::string::npos);
-    EXPECT_NE(state().find("Longbow"), std::string::npos);
+    EXPECT_NE(text.find("  item \"Sling\" cost 1 priority 0 tag B\n"), std::string::npos) << "a dialog's list field";
+    // Unloading takes its items back out of the merged sublist, those of its dialog's list too; a
+    // reload brings each back once.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(unloadDataSheet("testland", "SHEET_LISTS.CHR"), 1);
+        EXPECT_EQ(state().find("Crossbow"), std::string::npos);
+        EXPECT_EQ(state().find("Sling"), std::string::npos);
+        EXPECT_NE(state().find("Longbow"), std::string::npos);
+        ASSERT_EQ(load("sheet_lists.chr"), 1) << allMessages();
+        text = state();
+        EXPECT_EQ(text.find("\"Sling\"", text.find("\"Sling\"") + 1), std::string::npos) << text;
+    }
 }
 
 TEST_F(DataSheetReader, PageInfoIsReadAndAnUnknownKeywordInItIsReportedWithoutFailing) {

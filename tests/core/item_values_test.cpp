@@ -46,9 +46,10 @@ TEST(ItemValues, ReadingSetsEveryLevelCostTotalAndEffect) {
         const char* level;
         float cost;
     };
+    // A level is the whole value: Fencing and Brawling hold the Combat bonus in their 12 and 10.
     for (const Expected& e : {Expected{"Strength", "10", 0}, Expected{"Dexterity", "12", 40},
-                              Expected{"Climbing", "13", 26}, Expected{"Fencing", "13", 8},
-                              Expected{"Brawling", "11", 10}, Expected{"Sword", "3", 3}, Expected{"Bow", "2", 6},
+                              Expected{"Climbing", "13", 26}, Expected{"Fencing", "12", 8},
+                              Expected{"Brawling", "10", 10}, Expected{"Sword", "3", 3}, Expected{"Bow", "2", 6},
                               Expected{"Tactics", "10", 10}}) {
         ListItem* item = findTestItem(*sheet, e.item);
         ASSERT_TRUE(item) << e.item;
@@ -241,6 +242,34 @@ TEST_F(UnacceptableValue, ASecondCheckAfterTheEffectsRollsEverythingBack) {
     EXPECT_EQ(valueOf(*sheet, "shares"), "0 24");
 }
 
+// Shares that do not add up to the level are the file's: reading gives them as stored; a value
+// that moves rescales them.
+TEST(ItemValues, ReadingLeavesDistributedAmountsAsStored) {
+    test::ScriptedHost host;
+    EngineSheet sheet = test::readEngineSheet(test::sheetText(R"(
+define var pool "0" end
+list Skills
+  item Tracking
+    varname track
+    level "10"
+    formula "x"
+    opt
+      adjdistlevel "Eyes" "pool+x" "1"
+      adjdistlevel "Ears" "pool+x" "2"
+    end
+end)"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    ListItem* tracking = findTestItem(*sheet, "Tracking");
+    EXPECT_EQ(tracking->options->value, "1");
+    EXPECT_EQ(tracking->options->next->value, "2");
+    EXPECT_EQ(valueOf(*sheet, "pool"), "0 3");
+    ASSERT_EQ(setItemLevel(sheet.get(), &sheet->lists[0], tracking, "20", true, false), 1);
+    EXPECT_EQ(tracking->options->value, "3");
+    EXPECT_EQ(tracking->options->next->value, "5");
+    EXPECT_EQ(valueOf(*sheet, "pool"), "0 8");
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
 TEST(ItemValues, FormulasThatDoNotCompileAreReportedAndChangeNothing) {
     struct Case {
         const char* field;  // which text is broken
@@ -356,6 +385,41 @@ TEST(ItemValues, FreedItemsLeaveNoRecordBehind) {
         EXPECT_GT(itemValueRecordCount(), before);
     }
     EXPECT_EQ(itemValueRecordCount(), before);
+}
+
+// A "?!" option check reads the item its itemref names, in the list that holds the item: for a
+// child of a sublist, the list of the sublist.
+TEST(ItemValues, AnItemCheckOfASublistsChildFindsTheReferencedItem) {
+    test::ScriptedHost host;
+    EngineSheet sheet = test::readEngineSheet(test::sheetText(R"(
+list Skills
+  item Fencing
+    varname fencing
+    level "12"
+  sublist Styles
+    memlist
+      item Riposte
+        varname riposte
+        level "3"
+        checkexp "x > 0"
+        opt
+          begin text "Style" "close"
+            itemref fencing
+            checkexp "?!x <= @!level@;Not above fencing"
+          end
+        end
+    end
+end)"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    ListItem* riposte = findTestItem(*sheet, "Riposte");
+    riposte->list = nullptr;  // as a child added into a sublist has it: only top-level items hold their list
+    std::string message;
+    for (auto [level, passes] : {std::pair{"12", 1}, {"13", 0}}) {
+        std::string text = level;
+        EXPECT_EQ(runCheckExpressions(sheet.get(), riposte, &text, &message), passes) << level;
+    }
+    EXPECT_EQ(message, "Not above fencing");
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 
 // With the engine installed, an item's requirements include its own check expressions.

@@ -111,6 +111,24 @@ TEST(SheetRoundTrip, SavedFilesReadBackAndASecondSaveIsByteIdentical) {
     }
 }
 
+// A sheet keeps the creation stamp it was read with, an empty one too; one read without a stamp
+// keeps the stamp its record was given.
+TEST(SheetRoundTrip, TheCreationStampComesBackAsRead) {
+    test::ScriptedHost host;
+    for (const char* body : {"", "info end", "info created \"\" end", "info created \"05/07/2024 21:03:15\" end"}) {
+        SCOPED_TRACE(body);
+        SheetPtr first = readPacked(sheetText(body));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->created.empty(), std::string_view(body).find("\"\"") != std::string_view::npos);
+        for (TokenForm form : {TokenForm::Text, TokenForm::Binary}) {
+            SheetPtr again = loadSheetBytes(*writeSheetBytes(*first, form), "test.chr");
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->created.view(), first->created.view());
+        }
+    }
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
 TEST(SheetRoundTrip, TheBinarySettingChoosesTheForm) {
     test::ScriptedHost host;
     MemorySettingsStore store;
@@ -495,6 +513,32 @@ TEST(SheetWriter, WritesOwnAndScriptAddedDefinitionsNotUnchangedGameSystemCopies
     EXPECT_EQ(payload.find("shared"), std::string::npos);
     EXPECT_NE(payload.find("var changed 4"), std::string::npos);
     EXPECT_NE(payload.find("var added 5 scriptadded"), std::string::npos);
+}
+
+// A list total without a variable is computed, not stored; a file that stored one under the empty
+// name reads without defining a variable of that name.
+TEST(SheetWriter, AListTotalWithoutVariableIsNotStoredAsAnEmptyName) {
+    test::ScriptedHost host;
+    SheetReadHooks saved = sheetReadHooks();
+    installItemValueEngine();
+    SheetPtr sheet = readPacked(sheetText("list A item a cost 3 end list B item b cost 4 end"));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->lists[1].total, 4);
+    for (TokenForm form : {TokenForm::Text, TokenForm::Binary}) {
+        auto bytes = writeSheetBytes(*sheet, form);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(writeSheetPayload(*sheet, TokenForm::Text)->find("var"), std::string::npos);
+        SheetPtr again = loadSheetBytes(*bytes, "test.chr");
+        ASSERT_TRUE(again) << host.lastText();
+        EXPECT_EQ(again->lists[1].total, 4);
+        EXPECT_EQ(findItemSymbol(again->symbolTable, ""), nullptr);
+    }
+    sheetReadHooks() = saved;
+    SheetPtr older = readPacked(sheetText("list A var \"\" 3 item a cost 3 end list B var \"\" 4 item b cost 4 end"));
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->lists[1].total, 4);
+    EXPECT_EQ(findItemSymbol(older->symbolTable, ""), nullptr);
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 
 TEST(SheetWriter, TheHeaderKeywordsComeFirst) {

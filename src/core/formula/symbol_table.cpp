@@ -399,6 +399,7 @@ int setVariableFormula(SymbolTable* table, Symbol* symbol, std::string_view form
             return -1;
         }
     }
+    symbol->formula = std::string(formula);
     if (propagateChange(table, symbol) != 0)
         return -1;
     if (symbolFromHandle(handle) == symbol)
@@ -414,6 +415,7 @@ int setVariableValue(SymbolTable* table, Symbol* symbol, const TypedValue& value
         return -1;
     freeValue(symbol->value);
     symbol->value = copy;
+    symbol->formula.clear();
     removeDependencies(symbol);
     replaceCode(symbol, {});
     symbol->clear(SymbolConstant);

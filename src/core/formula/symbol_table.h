@@ -70,6 +70,7 @@ struct Symbol {
     uint32_t walkMark = 0;            // stamps of the dependency walks
     uint32_t freshEpoch = 0;          // recomputed as an input in this change epoch
     size_t slotPosition = 0;          // position in the table's slot array
+    std::string formula;              // the text of a variable's present formula; empty once its value was set
 
     Symbol() = default;
     Symbol(const Symbol&) = delete;

@@ -108,16 +108,17 @@ void reportWithValue(std::string_view valueText) {
     showMessageId(MsgIconWarning, StrExpressionError, error.c_str(), value.c_str());
 }
 
-ListItem* chainOf(ListWindow* list, const ListItem* item) {
-    if (list)
-        return list->items;
-    return item && item->list ? item->list->items : nullptr;
-}
-
-ListWindow* bonusListOf(ListWindow* list, const ListItem* item) {
+// The given list, else the list that holds the item: its own, or that of its nearest ancestor
+// that has one (the children of a sublist may have none).
+ListWindow* holdingList(ListWindow* list, const ListItem* item) {
     for (const ListItem* at = item; !list && at; at = at->parent)
         list = at->list;
     return list;
+}
+
+ListItem* chainOf(ListWindow* list, const ListItem* item) {
+    ListWindow* holder = holdingList(list, item);
+    return holder ? holder->items : nullptr;
 }
 
 // ---- binding
@@ -295,7 +296,7 @@ void recordEffects(ListItem* item, const TypedValue& level, float cost) {
 // The list's category bonuses come before the item's own adjustments and go after them, so that an
 // item that gives a bonus to its own category receives it once (through the list's present items).
 void runEffects(FileInfo* sheet, ListWindow* list, ListItem* item, bool add, const TypedValue& level, float cost) {
-    ListWindow* bonusList = bonusListOf(list, item);
+    ListWindow* bonusList = holdingList(list, item);
     if (add && bonusList && bonusList->categoryBonuses)
         applyCategoryBonuses(sheet, bonusList, item, true);
     applyOptionsAndAdjustments(item, add, level, cost, false);
@@ -421,6 +422,7 @@ int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_
     SetLevelRun run{sheet, list, item, applyEffects, std::string(text), boundText(item, item->level),
                     floatToInt(item->totalCost)};
     float oldTotalCost = item->totalCost;
+    bool hadValue = (item->flags2 & ItemValueSet) != 0;
     bool failedFirst = false;
     if (checkFirst && !(item->flags & ItemUseDefault) && !item->checkExpression.empty() && !run.text.empty() &&
         !confirmItemValue(sheet, list, item, run.text, &failedFirst))
@@ -437,7 +439,10 @@ int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_
     }
     DistributedChanges changes = scanOptions(item, oldLevel.value, run.oldTotal);
     auto distributed = distributedValues(item);
-    rescaleDistributed(item, changes, run.oldTotal, valueToInt(oldLevel.value));
+    // The distributed amounts follow a value that moves; an item's first value (the one a read
+    // gives it) has no old value to move from, and its amounts stay as stored.
+    if (hadValue)
+        rescaleDistributed(item, changes, run.oldTotal, valueToInt(oldLevel.value));
     applyItemAdjustments(sheet, list, item, true, item->level, item->totalCost, false);
     bool mayMoveChecks = changes.any() || changes.adjustmentOption || !item->adjustments.empty();
     if (applyEffects && mayMoveChecks && !failedFirst && !confirmItemValue(sheet, list, item, run.text, nullptr)) {
@@ -454,6 +459,16 @@ int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_
     return 1;
 }
 
+int setItemLevelText(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_view text, bool applyEffects,
+                     bool checkFirst) {
+    if (!item)
+        return 0;
+    std::string level(text);  // the text may be the item's own level text
+    if (!setItemLevel(sheet, list, item, level, applyEffects, checkFirst))
+        return 0;
+    item->levelText = std::move(level);
+    return 1;
+}
 
 // ---- checks
 
@@ -678,16 +693,18 @@ int substituteItemFormula(FileInfo* sheet, ListItem* item, std::string& output, 
 
 // ---- values and totals
 
+// The level is the whole value, bonuses included: the level text holds it, and "~x" takes the
+// bonus off for what is bought. So the evaluated level is what the variable reads as in a formula:
+// its value, or its bonus when the value is zero (a level that is all bonus).
 void computeItemValue(ListItem* item) {
     if (!item || !item->levelVariable)
         return;
     TypedValue value = symbolValue(item->levelVariable);
     float bonus = symbolBonus(item->levelVariable);
-    if (value.type == TypeFloat) {
-        item->level = floatValue(value.f + bonus);
-    } else if (value.type == TypeInteger) {
-        int64_t sum = static_cast<int64_t>(value.i) + floatToInt(bonus);
-        item->level = integerValue(static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
+    if (value.type == TypeFloat && value.f == 0) {
+        item->level = floatValue(bonus);
+    } else if (value.type == TypeInteger && value.i == 0) {
+        item->level = integerValue(floatToInt(bonus));
     } else {
         setItemLevelValue(*item, value);
     }

@@ -43,6 +43,11 @@ const std::string& itemCostFormula(const ListItem& item);
 int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_view text, bool applyEffects,
                  bool checkFirst);
 
+// setItemLevel that, when the value stands, makes the text the item's level text; a refused value
+// leaves the level text (and everything else) as it was.
+int setItemLevelText(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_view text, bool applyEffects,
+                     bool checkFirst);
+
 // (Re)defines the item's level and cost variables from the text. 1, or 0 after an expression error.
 int bindItemVariables(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_view text);
 

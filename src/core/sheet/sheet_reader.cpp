@@ -184,7 +184,7 @@ int readTopLevelKeyword(TopLevelRead& read, int code, const std::string& word) {
     case KwSheettype: return readInlineField(sheet, sheet.sheetType, static_cast<int>(MaxGameSystemChars));
     case KwInfo: return readInfoSection(sheet) ? ReadOk : ReadShownError;
     case KwDefine: return readDefineSection(sheet, sheet.symbolTable, 0, true) ? ReadOk : ReadShownError;
-    case KwDialog: return readDialogWindow(sheet) ? ReadOk : ReadShownError;
+    case KwDialog: return readDialogWindow(sheet, read.dataSheetTag) ? ReadOk : ReadShownError;
     case KwList:
         if (sheet.listCount >= MaxSheetLists) {
             showReadMessage(sheet, "Too many lists.");

@@ -467,7 +467,7 @@ bool readPictureField(FileInfo& sheet, DialogField& field) {
     return true;
 }
 
-bool readFieldKind(FileInfo& sheet, DialogField& field) {
+bool readFieldKind(FileInfo& sheet, DialogField& field, int32_t dataSheetTag) {
     switch (field.kind) {
     case FieldText:
     case FieldGroupBox: return true;
@@ -485,7 +485,7 @@ bool readFieldKind(FileInfo& sheet, DialogField& field) {
             return false;
         field.name = field.text;
         field.list = new ListWindow;
-        if (!readListWindow(sheet, *field.list, 0))
+        if (!readListWindow(sheet, *field.list, dataSheetTag))
             return false;
         field.variable = field.list->totalVariable;
         return true;
@@ -654,6 +654,8 @@ int readListKeyword(FileInfo& sheet, ListWindow& list, int code, bool& errorShow
             return 0;
         list.totalVariableName = name;
         list.total = value;
+        if (name.empty())
+            return 1;  // a total without a variable, as earlier saves wrote it
         list.totalVariable = defineSheetVariable(sheet.symbolTable, list.totalVariableName, fixedText(value));
         if (!list.totalVariable)
             showReadMessage(sheet, "Error defining %s", list.totalVariableName.c_str());
@@ -858,7 +860,7 @@ int readListWindow(FileInfo& sheet, ListWindow& list, int32_t dataSheetTag) {
     }
 }
 
-int readDialogField(FileInfo& sheet, DialogWindow& dialog, int keyword) {
+int readDialogField(FileInfo& sheet, DialogWindow& dialog, int keyword, int32_t dataSheetTag) {
     std::string word;
     bool begin = keyword == KwBegin;
     if (begin)
@@ -878,7 +880,7 @@ int readDialogField(FileInfo& sheet, DialogWindow& dialog, int keyword) {
         return FieldReadFailed;
     if ((keyword == FieldText || keyword == FieldFormula) && !readAlignment(sheet, *field))
         return FieldReadFailed;
-    if (!readFieldKind(sheet, *field) || (begin && !readFieldBlock(sheet, *field))) {
+    if (!readFieldKind(sheet, *field, dataSheetTag) || (begin && !readFieldBlock(sheet, *field))) {
         if (field->variable && field->kind != FieldList)
             deleteSheetSymbol(sheet.symbolTable, field->variable);
         return FieldReadFailed;
@@ -892,7 +894,7 @@ int readDialogField(FileInfo& sheet, DialogWindow& dialog, int keyword) {
     return 0;
 }
 
-int readDialogWindow(FileInfo& sheet) {
+int readDialogWindow(FileInfo& sheet, int32_t dataSheetTag) {
     if (sheet.dialogCount >= MaxSheetDialogs) {
         showReadMessage(sheet, "Too many dialogs!");
         return 0;
@@ -914,7 +916,7 @@ int readDialogWindow(FileInfo& sheet) {
         }
         int result = readDialogKeyword(sheet, dialog, code);
         if (result < 0)
-            result = readDialogField(sheet, dialog, code) == 0 ? 1 : 0;
+            result = readDialogField(sheet, dialog, code, dataSheetTag) == 0 ? 1 : 0;
         ok = result == 1;
     }
     showReadMessage(sheet, "Error reading dialog definition %s (%s)", dialog.name.c_str(),
