@@ -148,21 +148,33 @@ TEST_F(Entry, NestedEvaluationsAreBoundedInsteadOfExhaustingTheStack) {
     EXPECT_EQ(evaluate(&table, "eval(eval(eval('\"1 + 1\"')))"), Outcome::integer(2));
 }
 
-int pollCount = 0;
-bool interruptAfterThree() { return ++pollCount > 3; }
-
+// The host's cancel poll is asked on entry and at every jump; its Nth answer stops a loop that never ends.
 TEST_F(Entry, TheUserInterruptAsksAndAbortsOnYes) {
     ASSERT_NE(defineProcedure(&table, "spin(n)", "{ local i; while (1) i := i + 1; endwhile return i; }"), nullptr);
-    pollCount = 0;
-    InterruptPoll previous = setInterruptPoll(interruptAfterThree);
-    host.queueAnswer(ResultNo);
+    host.cancelOnPoll = 7;
     host.queueAnswer(ResultYes);
     EXPECT_EQ(evaluate(&table, "spin(1)"), Outcome::failure(ErrUserInterrupt));
     EXPECT_EQ(getExpressionError(), "User interrupt in spin");
-    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.cancelPolls, 7);
+    ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].caption, "User Interrupt");
-    EXPECT_NE(host.messages[0].text.find("while evaluating \"spin.\""), std::string::npos);
-    setInterruptPoll(previous);
+    EXPECT_EQ(host.messages[0].style & MsgButtonMask, MsgYesNoCancel);
+    EXPECT_NE(host.messages[0].text.find("while evaluating \"spin.\" Do you wish to abort the evaluation?\r\n\r\n"),
+              std::string::npos);
+}
+
+TEST_F(Entry, TheUserInterruptAnsweredNoLetsTheEvaluationFinish) {
+    ASSERT_NE(defineProcedure(&table, "count(n)", "{ local i; while (i < n) i := i + 1; endwhile return i; }"),
+              nullptr);
+    for (int answer : {ResultNo, ResultCancel}) {
+        host.messages.clear();
+        host.cancelPolls = 0;
+        host.cancelOnPoll = 5;
+        host.queueAnswer(answer);
+        EXPECT_EQ(evaluate(&table, "count(40)"), Outcome::integer(40));
+        EXPECT_EQ(host.messages.size(), 1u);
+        EXPECT_GT(host.cancelPolls, 40);
+    }
 }
 
 #if defined(SCRIVAN_TOOL) && !defined(_WIN32)
