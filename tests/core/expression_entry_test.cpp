@@ -194,6 +194,25 @@ TEST(ToolEval, PrintsOneLinePerFormula) {
     runTool("--define 'max=1' 1", &status);
     EXPECT_NE(status, 0);
 }
+
+// The tool answers as a user who cancels once the run has taken its time limit: a loop that never
+// ends stops with the interrupt error and the run exits with status 3.
+TEST(ToolEval, TheTimeLimitCancelsALoopThatNeverEnds) {
+    const std::string endless = "'{ local i; while (1) i := i + 1; endwhile return i; }'";
+    int status = -1;
+    EXPECT_EQ(test::runScrivanTool("--time-limit 0.2 eval " + endless, &status),
+              "error -35 User interrupt in Expression\n");
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(test::runScrivanTool("eval --time-limit 0.2 " + endless + " '2 + 2'", &status),
+              "error -35 User interrupt in Expression\nerror -35 User interrupt in Expression\n");
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(test::runScrivanTool("--time-limit 0 eval '2 + 2'", &status), "int 4\n");
+    EXPECT_EQ(status, 0);
+    for (const char* bad : {"--time-limit", "--time-limit -1", "--time-limit soon"}) {
+        test::runScrivanTool(std::string(bad) + " eval '2 + 2'", &status);
+        EXPECT_EQ(status, 2) << bad;
+    }
+}
 #endif
 
 }  // namespace
