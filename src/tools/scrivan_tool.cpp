@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "items/builtins_items.h"
+#include "core_services.h"
 #include "tool_host.h"
 #include "tool_verbs.h"
 
@@ -74,10 +74,10 @@ int main(int argc, char** argv) {
     }
     ToolHost host(limitOf(seconds));
     scrivan::setHost(&host);
-    // The item built-ins answer in every verb's formulas, "$$if" and "$$exp" included; the verbs
-    // that compute a sheet's items install the rest of the core services themselves, so that save
-    // re-encodes a sheet without recomputing it.
-    scrivan::installItemBuiltins();
+    // Every built-in answers in every verb's formulas, "$$if" and "$$exp" included; the verbs that
+    // compute a sheet's items install the item value engine themselves, so that save re-encodes a
+    // sheet without recomputing it.
+    scrivan::installFormulaServices();
     for (const ToolVerb& verb : toolVerbs()) {
         if (verbName != verb.name)
             continue;

@@ -187,6 +187,9 @@ TEST(ToolEval, PrintsOneLinePerFormula) {
     std::string output = runTool("--define 'a=5' --define 'b=a * 2' 'b + 1' '7 / 2' \"'x'\" '1 +' 'b mod 0'", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(output, "int 11\nfloat 3.500000\ntext x\nerror -5 Stack underflow or missing argument\nint 0\n");
+    // The services of other layers answer too: dice texts and game-system parameters.
+    EXPECT_EQ(runTool("\"rolldice('2 + 3x4')\" \"configparam('Armour')\"", &status), "text 20\nint 0\n");
+    EXPECT_EQ(status, 0);
     runTool("", &status);
     EXPECT_NE(status, 0);
     runTool("--define nothing 1", &status);

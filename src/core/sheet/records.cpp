@@ -274,6 +274,14 @@ void freeStringDefs(StringDef* chain) {
     }
 }
 
+void freePreferenceParams(PreferenceParam* chain) {
+    while (chain) {
+        PreferenceParam* next = chain->next;
+        delete chain;
+        chain = next;
+    }
+}
+
 void freeGameSystemContents(GameSystem* system) {
     if (!system)
         return;
@@ -290,6 +298,8 @@ void freeGameSystemContents(GameSystem* system) {
     system->stringDefs = nullptr;
     freeDefinitionList(system->definitions);
     system->definitions = nullptr;
+    freePreferenceParams(system->preferences);
+    system->preferences = nullptr;
     freeRules(system->rules);
 }
 
