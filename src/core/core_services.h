@@ -5,12 +5,18 @@
 
 namespace scrivan {
 
-// Installs the item value engine (installItemValueEngine) and the built-ins over items
-// (installItemBuiltins), gives the built-ins the game system's globals (getglobal, setglobal),
-// values of other sheet files (getfilevalue) and the category tallies of a list (getcategorylist
-// with arrays), and lets a list's check expression refuse a typed level or cost. The loading of
-// data sheets while a sheet is read (installGameSystemHooks) is installed apart, once the source
-// directory is known.
+// Installs the item value engine (installItemValueEngine) and the services formulas ask for
+// (installFormulaServices).
 void installCoreServices();
+
+// Installs the built-ins over items (installItemBuiltins), gives the built-ins the game system's
+// globals (getglobal, setglobal), values of other sheet files (getfilevalue), the category tallies
+// of a list (getcategorylist with arrays), the game-system parameters (configparam,
+// setconfigparam, and the option texts' "PrintInheritedOptions") and the dice specifications
+// (rolldice with one text), and lets a list's check expression refuse a typed level or cost. The
+// sheet reader keeps the levels, costs and totals as stored until the item value engine is
+// installed too. The loading of data sheets while a sheet is read (installGameSystemHooks) is
+// installed apart, once the source directory is known.
+void installFormulaServices();
 
 }  // namespace scrivan

@@ -170,6 +170,11 @@ TEST_P(DataSheetBadInput, FailsWithItsMessageAndLeavesTheGameSystemAsItWas) {
     host.messages.clear();
     EXPECT_EQ(load(GetParam().fixture), 0);
     EXPECT_NE(allMessages().find(GetParam().message), std::string::npos) << allMessages();
+    for (const MessageRequest& message : host.messages) {
+        size_t line = message.text.find("line ");
+        EXPECT_TRUE(line == std::string::npos || message.text.find("line ", line + 1) == std::string::npos)
+            << "the place is named twice: " << message.text;
+    }
     EXPECT_EQ(state(), before);
     EXPECT_FALSE(defines("Dexterity"));
     EXPECT_EQ(findOpenDataSheet(GetParam().fixture, nullptr), nullptr);
@@ -181,8 +186,7 @@ TEST_P(DataSheetBadInput, FailsWithItsMessageAndLeavesTheGameSystemAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataSheetBadInput,
     ::testing::Values(
-        BadInput{"bad_keyword.mds", "Improper data sheet format: bad_keyword.mds (line 21, token: bogus)\n\n"
-                                    "(bad_keyword.mds, line 21)"},
+        BadInput{"bad_keyword.mds", "Improper data sheet format: bad_keyword.mds (line 21, token: bogus)"},
         BadInput{"bad_option.mds", "Bad option type: cost (line 9)"},
         BadInput{"missing_include.mds", "Unable to open include file 'nothere.inc' (line 7)"},
         BadInput{"cat_first.cds", "Game system not specified for data sheet file cat_first.cds"},

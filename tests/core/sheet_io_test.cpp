@@ -323,7 +323,15 @@ struct BadCase {
     std::string body;
     const char* message;  // the start of one of the messages shown
     bool open = false;    // the file ends after the body, without the closing "end"
+    size_t messages = 1;  // a failure in a dialog adds "Error reading dialog definition"
 };
+
+size_t countOf(const std::string& text, std::string_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
 
 TEST(SheetReader, BadInputFailsWithItsMessageAndPlace) {
     const BadCase cases[] = {
@@ -335,15 +343,15 @@ TEST(SheetReader, BadInputFailsWithItsMessageAndPlace) {
         {"list A item x opt begin add a b bogus end end end", "Bad keyword: bogus (line 3)"},
         {"list A item x opt begin add a b level end end end", "Unexpected keyword: 20 (level)"},
         {"list A cost 1", "Unexpected token: cost (line 3)"},
-        {"dialog D 1 1 fontlist 2 font A 1 end font B 2 end font C 3 end end end", "Missing end for fontlist"},
-        {"dialog D 1 1 fontlist 1 font A 1", "Error reading dialog definition D"},
+        {"dialog D 1 1 fontlist 2 font A 1 end font B 2 end font C 3 end end end", "Missing end for fontlist", false, 2},
+        {"dialog D 1 1 fontlist 1 font A 1", "Error reading dialog definition D", false, 2},
         {"dialog D 1 1 text x 1 2 3 4 middle end", "Error reading dialog definition D"},
-        {"dialog D 1 1 begin text x 1 2 3 4 left level end end", "Unexpected keyword reading dialog item: 20"},
-        {"dialog D 1 1 begin level end", "Unexpected keyword: 20"},
-        {"dialog D 1 1 fontlist -1 end end", "Impossible count of fonts: -1"},
-        {"dialog D 1 1 fontlist 30000 end end", "Impossible count of fonts: 30000"},
-        {"dialog D 1 1 dispbm x 1 1 1 1 v 20000 a end", "Impossible count of bitmaps: 20000"},
-        {"dialog D 1 1 picture p 1 1 1 1 2000000000 \"ab\" end", "Can't allocate memory for picture"},
+        {"dialog D 1 1 begin text x 1 2 3 4 left level end end", "Unexpected keyword reading dialog item: 20", false, 2},
+        {"dialog D 1 1 begin level end", "Unexpected keyword: 20", false, 2},
+        {"dialog D 1 1 fontlist -1 end end", "Impossible count of fonts: -1", false, 2},
+        {"dialog D 1 1 fontlist 30000 end end", "Impossible count of fonts: 30000", false, 2},
+        {"dialog D 1 1 dispbm x 1 1 1 1 v 20000 a end", "Impossible count of bitmaps: 20000", false, 2},
+        {"dialog D 1 1 picture p 1 1 1 1 2000000000 \"ab\" end", "Can't allocate memory for picture", false, 2},
         {"menuposition 20000 1 1", "Impossible count of Window menu entries: 20000"},
         {"info bogus end", "Data file format error: bogus"},
         {"info notesloc 1 2", "Data file format error: notesloc"},
@@ -352,10 +360,14 @@ TEST(SheetReader, BadInputFailsWithItsMessageAndPlace) {
         {"define level", "Unexpected token: level"},
         {"datafile a.cds", "Error reading data file list.", true},
         {"assocfiles a.txt", "Error reading associated file list.", true},
-        {"list A item x", "The file test.chr ends before its closing \"end\"", true},
+        {"list A item x", "The file ends before its closing \"end\"", true},
         {"list A comment", "Error reading list: comment (line 4)", true},
         {"level \"unterminated", "Unterminated string on line 3 of test.chr", true},
+        // A token reader's own message is the only one: no "Error reading" follows it.
         {"description \"cut\nlist A end", "Unterminated string on line 3 of test.chr"},
+        {"list A item x notes \"cut\nend end", "Unterminated string on line 3 of test.chr"},
+        {"list A comment \"cut\nend", "Unterminated string on line 3 of test.chr"},
+        {"dialog D 1 1 text \"cut\n 1 2 3 4 left end", "Unterminated string on line 3 of test.chr"},
     };
     for (const BadCase& bad : cases) {
         test::ScriptedHost host;
@@ -367,10 +379,11 @@ TEST(SheetReader, BadInputFailsWithItsMessageAndPlace) {
         for (const MessageRequest& message : host.messages)
             found = found || message.text.rfind(bad.message, 0) == 0;
         EXPECT_TRUE(found) << bad.body << ": " << host.lastText();
+        EXPECT_EQ(host.messages.size(), bad.messages) << bad.body << ": " << allMessageText(host);
+        // Each message names the file and its line once.
         for (const MessageRequest& message : host.messages) {
-            if (message.text.find("Unterminated") == std::string::npos) {
-                EXPECT_NE(message.text.find("(test.chr, line "), std::string::npos) << message.text;
-            }
+            EXPECT_EQ(countOf(message.text, "test.chr"), 1u) << message.text;
+            EXPECT_EQ(countOf(message.text, "line "), 1u) << message.text;
         }
     }
 }
@@ -649,9 +662,10 @@ TEST(SheetReaderHooks, TheLevelIsCheckedAgainstTheGameSystem) {
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(host.messages[0].helpContext, level < 5 ? 120 : 131);
         EXPECT_EQ(host.messages[0].style & MsgIconMask, MsgIconWarning);
-        EXPECT_NE(host.lastText().find(level < 5 ? "(3) is less than the level of the game system (5)"
-                                                 : "(7) is greater than the level of the game system (5)"),
-                  std::string::npos);
+        EXPECT_NE(host.lastText().find(level < 5 ? "(3) is less than the level of the game system (5).\r\n\r\nYou may"
+                                                 : "(7) is greater than the level of the game system (5).\r\n\r\nItems"),
+                  std::string::npos)
+            << host.lastText();
     }
 }
 

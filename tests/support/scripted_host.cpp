@@ -53,6 +53,8 @@ bool ScriptedHost::closeSplash(int waitMs, bool takeInput) {
     return takeInput && pressDuringSplash;
 }
 
+bool ScriptedHost::cancelRequested() { return ++cancelPolls == cancelOnPoll; }
+
 void ScriptedHost::processPendingEvents() {
     ++pendingEventRuns;
     if (onPendingEvents)

@@ -28,6 +28,7 @@ public:
     void showSplash(const SplashRequest& request) override;
     bool closeSplash(int waitMs, bool takeInput) override;
     void processPendingEvents() override;
+    bool cancelRequested() override;
     std::optional<std::vector<int>> chooseItems(const ChooseItemsRequest& request) override;
     int getItemRef(const ItemRefRequest& request) override;
     int setValue(const SetValueRequest& request) override;
@@ -59,6 +60,10 @@ public:
     bool splashOpen = false;
     bool pressDuringSplash = false;           // closeSplash answers that a key or mouse press ended it
     int pendingEventRuns = 0;
+    // The cancel poll answers true on its call number cancelOnPoll (from 1), false on every other;
+    // 0: never. cancelPolls counts the calls.
+    int cancelOnPoll = 0;
+    int cancelPolls = 0;
     std::function<void()> onPendingEvents;    // what a dispatched event does (a command, for example)
 
     // Answers of the item dialogs, in order; when a queue is empty the dialog is cancelled.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "base/host.h"
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "base/text.h"
@@ -21,7 +22,6 @@ namespace {
 
 ListItem* theRunningItem = nullptr;
 int runDepth = 0;
-InterruptPoll interruptPoll = nullptr;
 
 std::vector<std::vector<ByteCode>> retiredCode;
 std::vector<Symbol*> retiredSymbols;
@@ -247,14 +247,8 @@ ListItem* runningItem() { return theRunningItem; }
 
 int evaluationDepth() { return runDepth; }
 
-InterruptPoll setInterruptPoll(InterruptPoll poll) {
-    InterruptPoll previous = interruptPoll;
-    interruptPoll = poll;
-    return previous;
-}
-
 int checkUserInterrupt(const char* name) {
-    if (!interruptPoll || !interruptPoll())
+    if (!host().cancelRequested())
         return 0;
     int answer = showMessageBox("User Interrupt", MsgYesNoCancel,
                                 "The application was interrupted while evaluating \"%s.\" Do you wish to abort the "

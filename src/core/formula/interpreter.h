@@ -25,12 +25,9 @@ ListItem* runningItem();
 // How many runs of code are nested at this moment.
 int evaluationDepth();
 
-// Asks the user whether to abort when the interrupt key is held: 1 (ExprError -35, the name as its
-// symbol text) when the answer is Yes, else 0.
+// Asks the user whether to abort when the host's cancel poll says the interrupt key was pressed:
+// 1 (ExprError -35, the name as its symbol text) when the answer is Yes, else 0.
 int checkUserInterrupt(const char* name);
-// The platform's test for the interrupt key (Ctrl+Break); none installed means never held.
-using InterruptPoll = bool (*)();
-InterruptPoll setInterruptPoll(InterruptPoll poll);
 
 // Guards a nested evaluation that does not go through runCode (a change pass started by a callback):
 // false (ExprError -9) when the nesting limit is reached; a true guard must be released.

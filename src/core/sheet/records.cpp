@@ -286,6 +286,14 @@ void freeStringDefs(StringDef* chain) {
     }
 }
 
+void freePreferenceParams(PreferenceParam* chain) {
+    while (chain) {
+        PreferenceParam* next = chain->next;
+        delete chain;
+        chain = next;
+    }
+}
+
 void freeGameSystemContents(GameSystem* system) {
     if (!system)
         return;
@@ -302,6 +310,8 @@ void freeGameSystemContents(GameSystem* system) {
     system->stringDefs = nullptr;
     freeDefinitionList(system->definitions);
     system->definitions = nullptr;
+    freePreferenceParams(system->preferences);
+    system->preferences = nullptr;
     freeRules(system->rules);
 }
 

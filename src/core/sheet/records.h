@@ -87,8 +87,10 @@ void setRuleMapFreer(RuleMapFreer freer);
 void freeMasterList(MasterList* list);
 void freeMasterLists(MasterList* chain);
 void freeStringDefs(StringDef* chain);
+void freePreferenceParams(PreferenceParam* chain);
 // Frees the loaded-data-sheet records, every master list with its items, the option-list tree,
-// the string definitions, the definitions and the rule maps; the record itself stays.
+// the string definitions, the definitions, the preference parameters and the rule maps; the record
+// itself stays.
 void freeGameSystemContents(GameSystem* system);
 
 // ---- sheets

@@ -259,14 +259,13 @@ bool readSheetContents(TopLevelRead& read) {
         if (code == ReadEnd) {
             // Without its closing "end" the file may have lost entries at a block boundary: a sheet
             // opened from it would lose them for good at its next save.
-            showReadMessage(sheet, "The file %s ends before its closing \"end\": it is cut short or damaged.",
-                            sheet.name.c_str());
+            showReadMessage(sheet, "The file ends before its closing \"end\": it is cut short or damaged.");
             return false;
         }
         rc = readTopLevelKeyword(read, code, word);
         if (rc == ReadOk)
             continue;
-        if (rc != ReadShownError) {
+        if (rc != ReadShownError && !tokenErrorShown(sheet)) {
             const char* name = keywordName(code);
             showReadMessage(sheet, "Error reading the value of %s", name ? name : word.c_str());
         }
@@ -283,13 +282,13 @@ void checkLevel(FileInfo& sheet) {
         system->level = sheet.level;
     } else if (sheet.level < system->level) {
         showMessageBoxHelp(captionForStyle(MsgIconWarning), MsgIconWarning, 120,
-                           "The level of the character sheet (%d) is less than the level of the game system (%d).\n\n"
+                           "The level of the character sheet (%d) is less than the level of the game system (%d).\r\n\r\n"
                            "You may wish to convert the character sheet to the current version with the File | "
                            "Convert command.",
                            sheet.level, system->level);
     } else if (sheet.level > system->level) {
         showMessageBoxHelp(captionForStyle(MsgIconWarning), MsgIconWarning, 131,
-                           "The level of the character sheet (%d) is greater than the level of the game system (%d).\n\n"
+                           "The level of the character sheet (%d) is greater than the level of the game system (%d).\r\n\r\n"
                            "Items in the loaded data sheets may not be compatible with this character sheet. Unload "
                            "the data sheets and reopen this character sheet to obtain compatible items.",
                            sheet.level, system->level);

@@ -319,8 +319,8 @@ int readOptionBeginBlock(FileInfo& sheet, ItemOption& option, bool& shown) {
             return 0;
         }
         if (isWordToken(code)) {
-            showMessageBox("Read Error", MsgIconError, "Bad keyword: %s (line %d)\n\n%s", word.c_str(),
-                           currentLineNumber(sheet.reader), readLocation(sheet).c_str());
+            showReadMessageBox(sheet, "Read Error", MsgIconError, "Bad keyword: %s (line %d)", word.c_str(),
+                               currentLineNumber(sheet.reader));
             shown = true;
             return 0;
         }
@@ -337,8 +337,7 @@ int readOptionBeginBlock(FileInfo& sheet, ItemOption& option, bool& shown) {
                                                              3, static_cast<uint32_t>(value)));
         } else {
             const char* name = keywordName(code);
-            showMessageBox("Read Error", MsgIconError, "Unexpected keyword: %d (%s)\n\n%s", code, name ? name : "",
-                           readLocation(sheet).c_str());
+            showReadMessageBox(sheet, "Read Error", MsgIconError, "Unexpected keyword: %d (%s)", code, name ? name : "");
             shown = true;
             return 0;
         }
@@ -775,7 +774,8 @@ int readItem(FileInfo& sheet, int& keyword, std::string& word, const ItemPlace& 
     while (keyword == KwComment) {
         std::string dropped;
         if (!readTextField(sheet, dropped)) {
-            showReadMessage(sheet, "Error reading list: %s (line %d)", "comment", currentLineNumber(sheet.reader));
+            if (!tokenErrorShown(sheet))
+                showReadMessage(sheet, "Error reading list: %s (line %d)", "comment", currentLineNumber(sheet.reader));
             keyword = ReadShownError;
             return 0;
         }
@@ -793,8 +793,9 @@ int readItem(FileInfo& sheet, int& keyword, std::string& word, const ItemPlace& 
     std::string name;
     bool named = sublist ? readString(sheet.reader, name, MaxSublistNameChars) == ReadOk : readTextField(sheet, name);
     if (!named) {
-        showReadMessage(sheet, "Error reading list: %s (line %d)", tokenText(keyword, word).c_str(),
-                        currentLineNumber(sheet.reader));
+        if (!tokenErrorShown(sheet))
+            showReadMessage(sheet, "Error reading list: %s (line %d)", tokenText(keyword, word).c_str(),
+                            currentLineNumber(sheet.reader));
         return 0;
     }
     ListItem* merged = sublist && place.merge ? chain.findSublist(name) : nullptr;
@@ -814,7 +815,7 @@ int readItem(FileInfo& sheet, int& keyword, std::string& word, const ItemPlace& 
     }
     ItemRead read{sheet, merged ? *merged : *fresh, place, word};
     if (!readItemBody(read, keyword)) {
-        if (!read.errorShown)
+        if (!read.errorShown && !tokenErrorShown(sheet))
             showReadMessage(sheet, "Error reading list: %s (line %d)", tokenText(keyword, word).c_str(),
                             currentLineNumber(sheet.reader));
         keyword = ReadShownError;
@@ -852,7 +853,7 @@ int readListWindow(FileInfo& sheet, ListWindow& list, int32_t dataSheetTag) {
             result = 0;
         }
         if (result == 0) {
-            if (!errorShown)
+            if (!errorShown && !tokenErrorShown(sheet))
                 showReadMessage(sheet, "Error reading list: %s", list.name.c_str());
             return 0;
         }
@@ -919,8 +920,9 @@ int readDialogWindow(FileInfo& sheet, int32_t dataSheetTag) {
             result = readDialogField(sheet, dialog, code, dataSheetTag) == 0 ? 1 : 0;
         ok = result == 1;
     }
-    showReadMessage(sheet, "Error reading dialog definition %s (%s)", dialog.name.c_str(),
-                    tokenText(code, word).c_str());
+    if (!tokenErrorShown(sheet))
+        showReadMessage(sheet, "Error reading dialog definition %s (%s)", dialog.name.c_str(),
+                        tokenText(code, word).c_str());
     return 0;
 }
 

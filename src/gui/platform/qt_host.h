@@ -1,6 +1,7 @@
 // The Qt implementation of the core's host interface.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -32,14 +33,22 @@ public:
     void showSplash(const SplashRequest& request) override;
     bool closeSplash(int waitMs, bool takeInput) override;
     void processPendingEvents() override;
+    // Esc or Ctrl+Pause pressed since the last poll. At most every CancelPollIntervalMs the pending
+    // events are handled: the windows repaint, and every key and mouse event is dropped, so nothing
+    // the user does reaches the program while the evaluation runs.
+    bool cancelRequested() override;
 
     // The window that owns messages when no other window is active, and over which they are centred.
     void setFrameWindow(QWidget* frame) { frame_ = frame; }
     // The help viewer; until one is set, messages have no Help button and showHelp fails.
     void setHelpViewer(HelpViewer viewer) { helpViewer_ = std::move(viewer); }
 
+    static constexpr int CancelPollIntervalMs = 50;
+
 private:
     QWidget* ownerWindow() const;
+    QElapsedTimer lastCancelPoll_;
+    bool pollingCancel_ = false;
     QPointer<QWidget> frame_;
     HelpViewer helpViewer_;
     int waitCount_ = 0;
