@@ -172,6 +172,11 @@ TEST(RtfReader, ParagraphEntriesRecordFormatChanges) {
     EXPECT_EQ(m.paragraphs[2].start, 9);  // the last paragraph ends with the text
     EXPECT_EQ(m.paragraphs[2].format.alignment, AlignCentred);
 
+    // The document's closing brace ends its last paragraph in the format given inside the document.
+    RichTextModel grouped = read("{\\rtf1 a\\par\\qc b}");
+    ASSERT_EQ(grouped.paragraphs.size(), 2u);
+    EXPECT_EQ(grouped.paragraphs[1].format.alignment, AlignCentred);
+
     ParagraphCursor cursor(m);
     EXPECT_EQ(cursor.formatAt(10).alignment, AlignCentred);
     EXPECT_EQ(cursor.formatAt(4).leftIndent, 720);  // restarts when the offset lies before the last found

@@ -279,6 +279,10 @@ private:
         const SavedGroup& saved = groups_.back();
         if (saved.destination != destination_ && destination_ == Destination::FontEntry)
             endFontEntry();
+        // The document's group ends its last paragraph in the format given inside it, which the
+        // group's end would otherwise take away.
+        if (groups_.size() == 1 && model_.text.size() > static_cast<size_t>(model_.paragraphStart))
+            model_.endParagraph(paragraph_);
         character_ = saved.character;
         paragraph_ = saved.paragraph;
         model_.section = saved.section;
