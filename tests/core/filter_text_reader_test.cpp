@@ -63,11 +63,11 @@ TEST(FilterTextReader, CommandsChangeTheFormatsInForce) {
     EXPECT_EQ(m.paragraphs[1].format.firstIndent, -720);
     EXPECT_EQ(m.paragraphs[2].start, 18);  // "g": centred, kept with the next line
     EXPECT_EQ(m.paragraphs[2].format.firstIndent, 1440);
-    EXPECT_EQ(m.paragraphs[2].format.alignment, AlignCentred);
+    EXPECT_EQ(m.paragraphs[2].format.alignment, ParagraphCentred);
     EXPECT_EQ(m.paragraphs[2].format.keepNext, 1);
     EXPECT_EQ(m.paragraphs[3].start, 21);  // "h": alignment 7 ignored, "need" keeps it with the next
     EXPECT_EQ(m.paragraphs[3].format.firstIndent, -1440);
-    EXPECT_EQ(m.paragraphs[3].format.alignment, AlignCentred);
+    EXPECT_EQ(m.paragraphs[3].format.alignment, ParagraphCentred);
     EXPECT_EQ(m.paragraphs[3].format.keepNext, 1);
     EXPECT_EQ(m.paragraphs[4].start, 24);  // "i": keep with next lasts one line
     EXPECT_EQ(m.paragraphs[4].format.keepNext, 0);

@@ -59,9 +59,9 @@ TEST(HtmlWriter, ParagraphsIndentsAndAlignment) {
         {single("a", plain, indented(720)), "<blockquote><p>a</p>\r\n</blockquote>"},
         {single("a", plain, indented(721)), "<blockquote><blockquote><p>a</p>\r\n</blockquote></blockquote>"},
         {single("a", plain, indented(-720)), "<p>a</p>\r\n"},
-        {single("a", plain, aligned(AlignRight)), "<p align=\"right\">a</p>\r\n"},
-        {single("a", plain, aligned(AlignCentred)), "<p align=\"center\">a</p>\r\n"},
-        {single("a", plain, aligned(AlignJustified)), "<p align=\"left\">a</p>\r\n"},
+        {single("a", plain, aligned(ParagraphRight)), "<p align=\"right\">a</p>\r\n"},
+        {single("a", plain, aligned(ParagraphCentred)), "<p align=\"center\">a</p>\r\n"},
+        {single("a", plain, aligned(ParagraphJustified)), "<p align=\"left\">a</p>\r\n"},
         {read("\\par x"), "<p></p>\r\n<p>x</p>\r\n"},  // a paragraph end before any character is kept
         {read("\\li1440 a\\par\\pard b"), "<blockquote><blockquote><p>a</p>\r\n</blockquote></blockquote><p>b</p>\r\n"},
     };
@@ -133,7 +133,7 @@ TEST(RtfWriter, TextEscapesAndParagraphFormats) {
               RtfHeader + "\\plain\\pard a\\tab b\\line\r\nc\\\\d \\u945?\\u-10179?\\u-8704?\r\n}");
 
     ParagraphFormat first;
-    first.alignment = AlignCentred;
+    first.alignment = ParagraphCentred;
     first.firstIndent = -360;
     first.leftIndent = 720;
     first.rightIndent = 100;
@@ -151,7 +151,7 @@ TEST(RtfWriter, TextEscapesAndParagraphFormats) {
     m.appendText("b\r\n", format(0, 24));
     m.endParagraph(first);
     m.appendText("c", format(0, 24));
-    m.endParagraph(aligned(AlignJustified));
+    m.endParagraph(aligned(ParagraphJustified));
     EXPECT_EQ(writeRtf(m), RtfHeader + "\\plain\\pard\\qc\\fi-360\\li720\\ri100\\keep\\sa120\\sb240"
                                        "\\tqc\\tx1440\\tqr\\tx2880\\tqdec\\tx4320\\tx100 a\\par\r\nb\\par\r\n"
                                        "\\pard\\qj c\r\n}");

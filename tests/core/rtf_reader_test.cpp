@@ -66,9 +66,9 @@ TEST(RtfReader, PropertyWordsAndTheirDefaults) {
         {"\\deff2", format(2, 24), none},
         {"\\deff2\\f1\\fs30\\b\\plain", format(2, 24), none},
         {"\\li720\\ri360\\fi-360", format(0, 24), [](ParagraphFormat& p) { p.leftIndent = 720, p.rightIndent = 360, p.firstIndent = -360; }},
-        {"\\qc5", format(0, 24), [](ParagraphFormat& p) { p.alignment = AlignCentred; }},
-        {"\\qr", format(0, 24), [](ParagraphFormat& p) { p.alignment = AlignRight; }},
-        {"\\qj", format(0, 24), [](ParagraphFormat& p) { p.alignment = AlignJustified; }},
+        {"\\qc5", format(0, 24), [](ParagraphFormat& p) { p.alignment = ParagraphCentred; }},
+        {"\\qr", format(0, 24), [](ParagraphFormat& p) { p.alignment = ParagraphRight; }},
+        {"\\qj", format(0, 24), [](ParagraphFormat& p) { p.alignment = ParagraphJustified; }},
         {"\\qc\\ql", format(0, 24), none},
         {"\\sa120\\sb240", format(0, 24), [](ParagraphFormat& p) { p.spaceAfter = 120, p.spaceBefore = 240; }},
         {"\\keep0", format(0, 24), [](ParagraphFormat& p) { p.keepNext = 1; }},
@@ -170,15 +170,15 @@ TEST(RtfReader, ParagraphEntriesRecordFormatChanges) {
     EXPECT_EQ(m.paragraphs[1].start, 6);
     EXPECT_EQ(m.paragraphs[1].format, ParagraphFormat{});
     EXPECT_EQ(m.paragraphs[2].start, 9);  // the last paragraph ends with the text
-    EXPECT_EQ(m.paragraphs[2].format.alignment, AlignCentred);
+    EXPECT_EQ(m.paragraphs[2].format.alignment, ParagraphCentred);
 
     // The document's closing brace ends its last paragraph in the format given inside the document.
     RichTextModel grouped = read("{\\rtf1 a\\par\\qc b}");
     ASSERT_EQ(grouped.paragraphs.size(), 2u);
-    EXPECT_EQ(grouped.paragraphs[1].format.alignment, AlignCentred);
+    EXPECT_EQ(grouped.paragraphs[1].format.alignment, ParagraphCentred);
 
     ParagraphCursor cursor(m);
-    EXPECT_EQ(cursor.formatAt(10).alignment, AlignCentred);
+    EXPECT_EQ(cursor.formatAt(10).alignment, ParagraphCentred);
     EXPECT_EQ(cursor.formatAt(4).leftIndent, 720);  // restarts when the offset lies before the last found
     EXPECT_EQ(cursor.formatAt(7).leftIndent, 0);
 }

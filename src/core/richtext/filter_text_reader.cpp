@@ -115,7 +115,7 @@ private:
         case CmdLeftIndent: paragraph_.leftIndent = parsed.leftIndent; break;
         case CmdParInfo:
             paragraph_.firstIndent = parsed.firstIndent - paragraph_.leftIndent;
-            if (parsed.alignment >= AlignLeft && parsed.alignment <= AlignJustified)
+            if (parsed.alignment >= ParagraphLeft && parsed.alignment <= ParagraphJustified)
                 paragraph_.alignment = parsed.alignment;
             break;
         case CmdKeepNext:

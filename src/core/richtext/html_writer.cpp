@@ -61,9 +61,9 @@ private:
         for (int i = blockquotes(format.leftIndent); i > 0; --i)
             out_ += "<blockquote>";
         switch (format.alignment) {
-        case AlignRight: out_ += "<p align=\"right\">"; break;
-        case AlignCentred: out_ += "<p align=\"center\">"; break;
-        case AlignJustified: out_ += "<p align=\"left\">"; break;
+        case ParagraphRight: out_ += "<p align=\"right\">"; break;
+        case ParagraphCentred: out_ += "<p align=\"center\">"; break;
+        case ParagraphJustified: out_ += "<p align=\"left\">"; break;
         default: out_ += "<p>";
         }
         open_ = true;

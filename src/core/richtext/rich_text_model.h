@@ -28,7 +28,7 @@ constexpr int32_t makeTabStop(int32_t position, int32_t kind) {
 constexpr int32_t tabPosition(int32_t stop) { return stop & TabPositionMask; }
 constexpr int32_t tabKind(int32_t stop) { return (stop >> TabKindShift) & 0xF; }
 
-enum ParagraphAlignment : int32_t { AlignLeft = 0, AlignRight = 1, AlignCentred = 2, AlignJustified = 3 };
+enum ParagraphAlignment : int32_t { ParagraphLeft = 0, ParagraphRight = 1, ParagraphCentred = 2, ParagraphJustified = 3 };
 
 struct CharFormat {
     uint8_t bold = 0;  // each of the three 0 or 1
@@ -44,7 +44,7 @@ struct ParagraphFormat {
     int32_t leftIndent = 0;
     int32_t rightIndent = 0;
     int32_t firstIndent = 0;
-    int32_t alignment = AlignLeft;
+    int32_t alignment = ParagraphLeft;
     int32_t spaceAfter = 0;
     int32_t spaceBefore = 0;
     int32_t keepNext = 0;  // 0 or 1

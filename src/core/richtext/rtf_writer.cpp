@@ -76,9 +76,9 @@ private:
         lastWritten_ = format;
         control("\\pard");
         switch (format.alignment) {
-        case AlignRight: control("\\qr"); break;
-        case AlignCentred: control("\\qc"); break;
-        case AlignJustified: control("\\qj"); break;
+        case ParagraphRight: control("\\qr"); break;
+        case ParagraphCentred: control("\\qc"); break;
+        case ParagraphJustified: control("\\qj"); break;
         default: break;
         }
         controlUnlessZero("\\fi", format.firstIndent);
