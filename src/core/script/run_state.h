@@ -59,6 +59,7 @@ struct ScriptRunState {
     std::string scriptText;
     bool restartPending = false;
     const char* restartPosition = nullptr;
+    int restartLine = 1;
     bool returning = false;
     TypedValue returnValue;
     std::string execName;

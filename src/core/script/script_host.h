@@ -9,6 +9,7 @@
 
 namespace scrivan {
 
+struct DialogField;
 struct FileInfo;
 struct ListWindow;
 
@@ -27,6 +28,9 @@ struct ScriptHostHooks {
     std::optional<std::string> (*currentFieldName)(FileInfo* sheet) = nullptr;
     // The caret row (from 0) of the list's list box; -1 when the list has no open window or no caret.
     int (*listCaretRow)(ListWindow* list) = nullptr;
+    // A script changed the field's value, or the sheet's modified mark: the interface shows it.
+    void (*dialogFieldChanged)(FileInfo* sheet, DialogField* field) = nullptr;
+    void (*sheetModified)(FileInfo* sheet) = nullptr;
 };
 
 // The installed hooks (all null until the shell sets them).
