@@ -23,6 +23,7 @@ public:
     void systemMessageBox(const std::string& caption, const std::string& text, int style) override;
     bool openWithDesktop(const std::string& pathOrUrl) override;
     void setWaitCursor(bool on) override;
+    void beep() override { ++beeps; }
     FileChoice chooseFile(const FileDialogRequest& request) override;
     bool showHelp(const std::string& helpFile, const std::string& keyword) override;
     void showSplash(const SplashRequest& request) override;
@@ -47,6 +48,7 @@ public:
     std::vector<std::string> opened;        // what openWithDesktop was asked to open
     bool openSucceeds = true;
     int waitCount = 0;
+    int beeps = 0;
     std::vector<FileDialogRequest> fileDialogs;  // every file dialog, in order
     std::vector<HelpCall> helpCalls;             // every showHelp, in order
     bool helpSucceeds = true;

@@ -116,6 +116,9 @@ public:
     // Raises (on) or lowers (off) the wait cursor; the host counts.
     virtual void setWaitCursor(bool on) {}
 
+    // The warning beep of a refused value.
+    virtual void beep() {}
+
     // Runs the Open or Save dialog.
     virtual FileChoice chooseFile(const FileDialogRequest& request) { return {}; }
 
