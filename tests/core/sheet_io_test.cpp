@@ -534,10 +534,15 @@ TEST(SheetWriter, AListTotalWithoutVariableIsNotStoredAsAnEmptyName) {
         EXPECT_EQ(findItemSymbol(again->symbolTable, ""), nullptr);
     }
     sheetReadHooks() = saved;
-    SheetPtr older = readPacked(sheetText("list A var \"\" 3 item a cost 3 end list B var \"\" 4 item b cost 4 end"));
-    ASSERT_TRUE(older);
-    EXPECT_EQ(older->lists[1].total, 4);
-    EXPECT_EQ(findItemSymbol(older->symbolTable, ""), nullptr);
+    // A name that is empty once it is kept (up to its first zero byte) is no name either.
+    using namespace std::string_literals;
+    for (const std::string& name : {"\"\""s, "\"\0x\""s}) {
+        SheetPtr older = readPacked(sheetText("list A var " + name + " 3 item a cost 3 end list B var " + name +
+                                              " 4 item b cost 4 end"));
+        ASSERT_TRUE(older);
+        EXPECT_EQ(older->lists[1].total, 4);
+        EXPECT_EQ(findItemSymbol(older->symbolTable, ""), nullptr);
+    }
     EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 

@@ -654,7 +654,7 @@ int readListKeyword(FileInfo& sheet, ListWindow& list, int code, bool& errorShow
             return 0;
         list.totalVariableName = name;
         list.total = value;
-        if (name.empty())
+        if (list.totalVariableName.empty())
             return 1;  // a total without a variable, as earlier saves wrote it
         list.totalVariable = defineSheetVariable(sheet.symbolTable, list.totalVariableName, fixedText(value));
         if (!list.totalVariable)
