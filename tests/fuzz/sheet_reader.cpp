@@ -2,11 +2,12 @@
 // services installed, so every item's level, cost and total is computed). Input: a mode byte (bit 0:
 // the rest is a stored file as it stands, else keyword text or binary tokens that are packed into
 // the block container first), then the data. A sheet that reads is written in both forms and read
-// again; the dumps and the variables' values must agree and a second save must give the same bytes,
+// again; the dumps and the variables' values (placeholders aside) must agree and a second save must give the same bytes,
 // or the writer, the reader and the engine have drifted apart.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "format/block_container.h"
 #include "format/file_tokenizer.h"
 #include "formula/interpreter.h"
+#include "formula/symbol_table.h"
 #include "items/item_symbols.h"
 #include "sheet/sheet_dump.h"
 #include "sheet/sheet_reader.h"
@@ -46,8 +48,29 @@ std::unique_ptr<scrivan::FileInfo, void (*)(scrivan::FileInfo*)> open(std::vecto
     return scrivan::loadSheetBytes(std::move(bytes), "fuzz.chr");
 }
 
+// The variables' values as the dump shows them, without the placeholders that compiling left for
+// names nothing defines (a forced constant evaluates its text once, and keeps no formula naming them).
+std::string definedVariableValues(scrivan::SymbolTable* table) {
+    std::set<std::string> placeholders;
+    if (table)
+        table->forEach([&](const scrivan::Symbol* symbol) {
+            if (symbol->is(scrivan::SymbolPlaceholder))
+                placeholders.insert("value." + symbol->name + ": ");
+        });
+    std::string all = scrivan::dumpVariableValues(table), out;
+    for (size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = all.substr(start, end + 1 - start);
+        bool placeholder = false;
+        for (const std::string& prefix : placeholders)
+            placeholder |= line.starts_with(prefix);
+        if (!placeholder)
+            out += line;
+    }
+    return out;
+}
+
 std::string state(const scrivan::FileInfo& sheet) {
-    return scrivan::dumpSheet(sheet) + scrivan::dumpVariableValues(sheet.symbolTable);
+    return scrivan::dumpSheet(sheet) + definedVariableValues(sheet.symbolTable);
 }
 
 void checkRoundTrip(const scrivan::FileInfo& sheet, scrivan::TokenForm form) {
