@@ -11,6 +11,7 @@
 #include "base/settings.h"
 #include "format/block_container.h"
 #include "format/file_tokenizer.h"
+#include "formula/value_conversion.h"
 #include "items/item_symbols.h"
 #include "items/item_values.h"
 #include "sheet/game_system_records.h"
@@ -547,10 +548,30 @@ TEST(SheetWriter, AListTotalWithoutVariableIsNotStoredAsAnEmptyName) {
         EXPECT_EQ(findItemSymbol(again->symbolTable, ""), nullptr);
     }
     sheetReadHooks() = saved;
-    SheetPtr older = readPacked(sheetText("list A var \"\" 3 item a cost 3 end list B var \"\" 4 item b cost 4 end"));
-    ASSERT_TRUE(older);
-    EXPECT_EQ(older->lists[1].total, 4);
-    EXPECT_EQ(findItemSymbol(older->symbolTable, ""), nullptr);
+    // A name that is empty once it is kept (up to its first zero byte) is no name either.
+    using namespace std::string_literals;
+    for (const std::string& name : {"\"\""s, "\"\0x\""s}) {
+        SheetPtr older = readPacked(sheetText("list A var " + name + " 3 item a cost 3 end list B var " + name +
+                                              " 4 item b cost 4 end"));
+        ASSERT_TRUE(older);
+        EXPECT_EQ(older->lists[1].total, 4);
+        EXPECT_EQ(findItemSymbol(older->symbolTable, ""), nullptr);
+    }
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
+// A stored total that is no number gives its variable 0, not a formula naming "nan".
+TEST(SheetReader, ATotalThatIsNoNumberDefinesItsVariableAsZero) {
+    test::ScriptedHost host;
+    for (const char* total : {"nan", "inf", "-inf"}) {
+        SheetPtr sheet = readPacked(sheetText(std::string("list A var t ") + total + " end"));
+        ASSERT_TRUE(sheet) << total;
+        Symbol* variable = findItemSymbol(sheet->symbolTable, "t");
+        ASSERT_NE(variable, nullptr) << total;
+        EXPECT_EQ(valueToDouble(symbolValue(variable)), 0) << total;
+        EXPECT_EQ(findItemSymbol(sheet->symbolTable, "nan"), nullptr) << total;
+        EXPECT_EQ(findItemSymbol(sheet->symbolTable, "inf"), nullptr) << total;
+    }
     EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 

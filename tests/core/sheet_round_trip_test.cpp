@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "files/paths.h"
 #include "format/block_container.h"
 #include "formula/builtins.h"
+#include "formula/symbol_table.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
 #include "items/item_symbols.h"
@@ -132,6 +134,27 @@ std::string messageTexts(const std::vector<MessageRequest>& messages) {
     return all;
 }
 
+// The variables' values as the dump shows them, without the placeholders that compiling left for
+// names nothing defines (a forced constant evaluates its text once, and keeps no formula naming them).
+std::string definedVariableValues(SymbolTable* table) {
+    std::set<std::string> placeholders;
+    if (table)
+        table->forEach([&](const Symbol* symbol) {
+            if (symbol->is(SymbolPlaceholder))
+                placeholders.insert("value." + symbol->name + ": ");
+        });
+    std::string all = dumpVariableValues(table), out;
+    for (size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = all.substr(start, end + 1 - start);
+        bool placeholder = false;
+        for (const std::string& prefix : placeholders)
+            placeholder |= line.starts_with(prefix);
+        if (!placeholder)
+            out += line;
+    }
+    return out;
+}
+
 class SheetRoundTripWithEngine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -158,7 +181,7 @@ protected:
     }
 
     static std::string state(const FileInfo& sheet) {
-        return dumpSheet(sheet) + dumpVariableValues(sheet.symbolTable);
+        return dumpSheet(sheet) + definedVariableValues(sheet.symbolTable);
     }
 
     void roundTrip(const SheetCase& c) {

@@ -685,12 +685,8 @@ void linkBestCandidate(DefaultSearch& s) {
         s.item->defaultBase = 0;
         return;
     }
-    if (s.bestItem->autoId == 0 && s.item->sheet) {
-        FileInfo* sheet = s.item->sheet;
-        if (sheet->nextAutoId <= 0)
-            sheet->nextAutoId = 1;
-        s.bestItem->autoId = sheet->nextAutoId++;
-    }
+    if (s.bestItem->autoId == 0 && s.item->sheet)
+        s.bestItem->autoId = takeNextAutoId(s.item->sheet);
     s.item->defaultBase = s.bestItem->autoId;
 }
 

@@ -1022,7 +1022,7 @@ int processAutoItems(FileInfo* sheet, ListWindow* list, ListCursor* cursor, List
     if (!list)
         return -1;
     if (owner->autoId == 0)
-        owner->autoId = ++sheet->nextAutoId;
+        owner->autoId = takeNextAutoId(sheet);
     AutoItemRun run(sheet, list, cursor, owner, text, chain);
     Outcome outcome = run.run();
     if (outcome == Outcome::Cancelled && cancelled)

@@ -3,6 +3,7 @@
 #include "sheet/sheet_sections.h"
 
 #include <charconv>
+#include <cmath>
 #include <memory>
 
 #include "base/text.h"
@@ -37,8 +38,10 @@ bool readShort(FileInfo& sheet, int16_t& out) { return readInt16(sheet.reader, o
 bool readLong(FileInfo& sheet, int32_t& out) { return readInt32(sheet.reader, out) == ReadOk; }
 bool readReal(FileInfo& sheet, float& out) { return readFloat(sheet.reader, out) == ReadOk; }
 
-// "%f" of a value, with "." whatever the locale.
+// "%f" of a value, with "." whatever the locale; a value that is no number gives 0.
 std::string fixedText(float value) {
+    if (!std::isfinite(value))
+        return "0.000000";  // "nan" or "inf" would be read as a name
     char digits[64];
     auto result = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::fixed, 6);
     return result.ec == std::errc() ? std::string(digits, result.ptr) : std::string("0.000000");
@@ -653,7 +656,7 @@ int readListKeyword(FileInfo& sheet, ListWindow& list, int code, bool& errorShow
             return 0;
         list.totalVariableName = name;
         list.total = value;
-        if (name.empty())
+        if (list.totalVariableName.empty())
             return 1;  // a total without a variable, as earlier saves wrote it
         list.totalVariable = defineSheetVariable(sheet.symbolTable, list.totalVariableName, fixedText(value));
         if (!list.totalVariable)
