@@ -179,8 +179,9 @@ TEST(Dice, BadSpecificationsShowTheirMessage) {
         test::ScriptedHost host;
         std::string result = "old";
         EXPECT_EQ(rollDice(bad.specification, &result), bad.succeeds) << bad.specification;
-        if (bad.result)
+        if (bad.result) {
             EXPECT_EQ(result, bad.result) << bad.specification;
+        }
         ASSERT_EQ(host.messages.size(), 1u) << bad.specification;
         EXPECT_EQ(host.messages[0].caption, bad.caption) << bad.specification;
         EXPECT_EQ(host.messages[0].text, bad.text) << bad.specification;

@@ -10,6 +10,7 @@
 #include "files/help_files.h"
 #include "formula/values.h"
 #include "sheet/sheet_engine.h"
+#include "sheet/sheet_reader.h"
 
 namespace scrivan {
 namespace {
@@ -38,6 +39,33 @@ Node* spliceChildren(Node*& children, Node* rest) {
     last->next = rest;
     children = nullptr;
     return first;
+}
+
+// The table a list's or dialog's variables are removed from: none while the sheet closes, since its
+// whole table goes right after.
+SymbolTable* variableTable(const FileInfo* sheet) {
+    return sheet && !(sheet->flags & SheetClosing) ? sheet->symbolTable : nullptr;
+}
+
+// Adds the level and cost variables of the items of the chain, their children's too, and clears
+// them in the items.
+void takeItemVariables(ListItem* chain, std::vector<Symbol*>& symbols) {
+    std::vector<ListItem*> pending;
+    for (ListItem* item = chain;;) {
+        for (; item; item = item->next) {
+            for (Symbol** variable : {&item->levelVariable, &item->costVariable}) {
+                if (*variable)
+                    symbols.push_back(*variable);
+                *variable = nullptr;
+            }
+            if (item->children)
+                pending.push_back(item->children);
+        }
+        if (pending.empty())
+            return;
+        item = pending.back();
+        pending.pop_back();
+    }
 }
 
 void freeCategoryBonuses(CategoryBonus* chain) {
@@ -175,6 +203,11 @@ int insertOptionListNode(OptionListNode*& chain, OptionListNode* node) {
 void freeListWindowContents(ListWindow* list) {
     if (!list)
         return;
+    std::vector<Symbol*> symbols;
+    takeItemVariables(list->items, symbols);
+    symbols.push_back(list->totalVariable);
+    list->totalVariable = nullptr;
+    removeSheetVariables(variableTable(list->sheet), symbols);
     freeItemChain(list->items);
     list->items = nullptr;
     freeCategoryBonuses(list->categoryBonuses);
@@ -195,10 +228,15 @@ void freeDialogField(DialogField* field) {
     delete field;
 }
 
-void freeDialogFields(FileInfo* /*sheet*/, DialogField* chain) {
-    for (DialogField* field = chain; field; field = field->next)
+void freeDialogFields(FileInfo* sheet, DialogField* chain) {
+    std::vector<Symbol*> symbols;
+    for (DialogField* field = chain; field; field = field->next) {
+        symbols.push_back(field->variable);
+        field->variable = nullptr;
         if (field->kind == FieldList && field->list)
             field->list->totalVariable = nullptr;
+    }
+    removeSheetVariables(variableTable(sheet), symbols);
     while (chain) {
         DialogField* next = chain->next;
         freeDialogField(chain);
@@ -367,6 +405,7 @@ void freeSheet(FileInfo* sheet) {
         return;
     showBusyCursor(true);
     releaseSheetResources(*sheet);
+    unregisterOpenSheet(sheet);
     clearFileInfo(sheet);
     delete sheet;
     showBusyCursor(false);

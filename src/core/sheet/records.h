@@ -54,16 +54,19 @@ int insertOptionListNode(OptionListNode*& chain, OptionListNode* node);
 
 // ---- lists and dialogs
 
-// Frees every item with its children, the category bonuses, the header, the three check texts,
-// the display format, the help text and the alternate formats. The list keeps its name, prompts,
-// font and placement.
+// Removes the variables of every item and the total variable from the sheet's table (none while
+// the sheet closes: its table goes whole), then frees every item with its children, the category
+// bonuses, the header, the three check texts, the display format, the help text and the alternate
+// formats. The list keeps its name, prompts, font and placement, so a list can go while its sheet
+// stays open.
 void freeListWindowContents(ListWindow* list);
 
 // Frees the field's texts, then what its kind holds: a list field's ListWindow, an editable
 // variable's format and formula, a combo box's entries, a picture's bytes, a button's image names,
 // a bitmap field's names.
 void freeDialogField(DialogField* field);
-// Frees a chain of fields; a list field's total variable is cleared first.
+// Frees a chain of fields: first each field's variable is removed from the sheet's table (none
+// without a sheet or while it closes), a list field's total variable among them, then the fields.
 void freeDialogFields(FileInfo* sheet, DialogField* chain);
 // Empties a dialog's font list.
 void freeDialogFonts(std::vector<DialogFont>& fonts);
@@ -106,7 +109,8 @@ void releaseSheetResources(FileInfo& sheet);
 // still set (callers clear a shared one first, so one left here is a private copy), then
 // clearFileInfo and the definitions. The record itself stays.
 void freeSheetContents(FileInfo* sheet);
-// The full teardown of an open sheet, ending with the record itself.
+// The full teardown of an open sheet, ending with the record itself; the sheet leaves the map of
+// open sheets.
 void freeSheet(FileInfo* sheet);
 
 }  // namespace scrivan

@@ -476,17 +476,8 @@ int readSheetFile(FileInfo& sheet, const std::filesystem::path& path) {
     return readSheetBytes(sheet, std::move(bytes), path.filename().string(), kind);
 }
 
-namespace {
-
-void discardSheet(FileInfo* sheet) {
-    unregisterOpenSheet(sheet);
-    freeSheet(sheet);
-}
-
-}  // namespace
-
 std::unique_ptr<FileInfo, void (*)(FileInfo*)> loadSheetFile(const std::filesystem::path& path) {
-    std::unique_ptr<FileInfo, void (*)(FileInfo*)> sheet(new FileInfo, discardSheet);
+    std::unique_ptr<FileInfo, void (*)(FileInfo*)> sheet(new FileInfo, freeSheet);
     if (!readSheetFile(*sheet, path))
         sheet.reset();
     return sheet;
@@ -494,7 +485,7 @@ std::unique_ptr<FileInfo, void (*)(FileInfo*)> loadSheetFile(const std::filesyst
 
 std::unique_ptr<FileInfo, void (*)(FileInfo*)> loadSheetBytes(std::vector<uint8_t> bytes, std::string_view name,
                                                               int32_t kind) {
-    std::unique_ptr<FileInfo, void (*)(FileInfo*)> sheet(new FileInfo, discardSheet);
+    std::unique_ptr<FileInfo, void (*)(FileInfo*)> sheet(new FileInfo, freeSheet);
     if (!readSheetBytes(*sheet, std::move(bytes), name, kind))
         sheet.reset();
     return sheet;
