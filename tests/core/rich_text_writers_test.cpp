@@ -131,6 +131,7 @@ TEST(RtfWriter, TextEscapesAndParagraphFormats) {
               RtfHeader + "\\plain\\pard a\\{b\\}c\\'E9\\'80\r\n}");
     EXPECT_EQ(writeRtf(single("a\tb\rc\\d \xCE\xB1\xF0\x9F\x98\x80", format(0, 24))),
               RtfHeader + "\\plain\\pard a\\tab b\\line\r\nc\\\\d \\u945?\\u-10179?\\u-8704?\r\n}");
+    EXPECT_EQ(writeRtf(single("a\nb\x01", format(0, 24))), RtfHeader + "\\plain\\pard a\\'0Ab\\'01\r\n}");
 
     ParagraphFormat first;
     first.alignment = ParagraphCentred;

@@ -113,7 +113,8 @@ TEST(RtfReader, SectionAndDocumentWordsAndTheirDefaults) {
         {"\\sbkeven", [](const RichTextModel& m) { return int32_t{m.section.sectionBreak}; }, 2},
         {"\\sbkodd", [](const RichTextModel& m) { return int32_t{m.section.sectionBreak}; }, 3},
         {"\\sbkpage3", [](const RichTextModel& m) { return int32_t{m.section.sectionBreak}; }, 4},
-        {"{\\margl5}", [](const RichTextModel& m) { return m.document.marginLeft; }, 0},  // restored with the group
+        {"{{\\margl5}}", [](const RichTextModel& m) { return m.document.marginLeft; }, 0},  // restored with the group
+        {"{\\rtf1\\deff3\\margl5}", [](const RichTextModel& m) { return m.document.defaultFont + m.document.marginLeft; }, 8},  // kept by the document
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.field(read(c.words)), c.value) << c.words;
@@ -142,6 +143,7 @@ TEST(RtfReader, CharactersAndSkippedDestinations) {
         {"\\uc0\\u945 x", "\xCE\xB1x"},
         {"\\uc2\\u945 ??x", "\xCE\xB1x"},
         {"\\u-10179?\\u-8704?", "\xF0\x9F\x98\x80"},
+        {"a\\'00\\uc0\\u0 b", "ab"},  // a NUL is never text
     };
     for (const Case& c : cases)
         EXPECT_EQ(read(c.rtf).text, c.text) << c.rtf;

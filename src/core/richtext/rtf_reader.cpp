@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,8 @@ public:
         if (!groups_.empty())
             return RtfGroupsOpen;
         if (model_.text.size() > static_cast<size_t>(model_.paragraphStart))
-            model_.endParagraph(paragraph_);
+            model_.endParagraph(documentEndFormat_ && documentEndLength_ == model_.text.size() ? *documentEndFormat_
+                                                                                              : paragraph_);
         return RtfOk;
     }
 
@@ -91,6 +93,8 @@ private:
             --pendingFallback_;  // the stand-in that follows a "\u" character
             return RtfOk;
         }
+        if (code == 0)
+            return RtfOk;  // a NUL would end the text for everyone who reads it as a string
         switch (destination_) {
         case Destination::Normal: return model_.appendText(encodeUtf8(code), character_) ? RtfOk : RtfTextFull;
         case Destination::FontEntry: appendUtf8(fontName_, code); return RtfOk;
@@ -279,14 +283,18 @@ private:
         const SavedGroup& saved = groups_.back();
         if (saved.destination != destination_ && destination_ == Destination::FontEntry)
             endFontEntry();
-        // The document's group ends its last paragraph in the format given inside it, which the
-        // group's end would otherwise take away.
-        if (groups_.size() == 1 && model_.text.size() > static_cast<size_t>(model_.paragraphStart))
-            model_.endParagraph(paragraph_);
+        bool documentEnds = groups_.size() == 1;
+        if (documentEnds) {
+            // The document's group ends: its last paragraph keeps the format given inside it,
+            // which the restore below would take away, unless more text follows the group.
+            documentEndFormat_ = paragraph_;
+            documentEndLength_ = model_.text.size();
+        }
         character_ = saved.character;
         paragraph_ = saved.paragraph;
         model_.section = saved.section;
-        model_.document = saved.document;
+        if (!documentEnds)
+            model_.document = saved.document;  // the document keeps its own default font and page
         destination_ = saved.destination;
         state_ = saved.state;
         unicodeSkip_ = saved.unicodeSkip;
@@ -315,6 +323,8 @@ private:
     int32_t unicodeSkip_ = 1;
     int32_t pendingFallback_ = 0;
     char32_t highSurrogate_ = 0;
+    std::optional<ParagraphFormat> documentEndFormat_;
+    size_t documentEndLength_ = 0;
 };
 
 }  // namespace

@@ -155,6 +155,8 @@ private:
             if (byte < 0x80) {
                 if (byte == '\\' || byte == '{' || byte == '}')
                     plain(std::string{'\\', static_cast<char>(byte)});
+                else if (byte < 0x20)
+                    writeCharacter(byte, byte);  // a reader passes over control bytes written as they are
                 else
                     ordinary(static_cast<char>(byte));
                 ++i;
