@@ -10,6 +10,7 @@
 #include "items/item_values.h"
 #include "items/level_search.h"
 #include "rules/requirement_eval.h"
+#include "script/script_services.h"
 #include "sheet/cross_file_values.h"
 #include "sheet/game_system_records.h"
 #include "sheet/sheet_records.h"
@@ -41,6 +42,7 @@ void installCoreServices() {
     setBuiltinServices(services);
     setCategoryTallyArrays(categoryTallyArrays);
     setListCheckFunction(listCheckPasses);
+    installScriptServices();
 }
 
 }  // namespace scrivan
