@@ -137,19 +137,19 @@ bool runTopLevel(ScriptContext& context, const char* p, const std::function<void
     }
 }
 
-// The items of the chain and its sublists, in order.
+// The items of the chain, each sublist followed by its children.
 void collectItems(ListItem* chain, std::vector<ListItem*>& items) {
-    std::vector<ListItem*> pending{chain};
-    while (!pending.empty()) {
-        ListItem* item = pending.back();
-        pending.pop_back();
-        std::vector<ListItem*> sublists;
-        for (; item; item = item->next) {
-            items.push_back(item);
-            if (item->isSublist() && item->children)
-                sublists.push_back(item->children);
+    std::vector<ListItem*> levels{chain};  // the next item of each level being walked
+    while (!levels.empty()) {
+        ListItem* item = levels.back();
+        if (!item) {
+            levels.pop_back();
+            continue;
         }
-        pending.insert(pending.end(), sublists.rbegin(), sublists.rend());
+        levels.back() = item->next;
+        items.push_back(item);
+        if (item->isSublist() && item->children)
+            levels.push_back(item->children);
     }
 }
 
