@@ -2,7 +2,9 @@
 // restarts, the unconverted report, and the sheet's load script.
 #include "script/script_runs.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/text.h"
@@ -341,6 +343,17 @@ int runScriptFile(FileInfo* sheet, const std::string& scriptName, int isOnNew) {
     if (!ok && !runState().errorReported)
         showMessage("%s", scriptmsg::RunFailed);
     showBusyCursor(false);
+    return ok;
+}
+
+int runFieldScript(FileInfo* sheet, DialogField* field) {
+    static std::vector<const DialogField*> running;
+    if (!field || field->script.empty() || std::find(running.begin(), running.end(), field) != running.end())
+        return 1;
+    running.push_back(field);
+    std::string name = utf8Cut(formatText(scriptmsg::FieldScriptName, field->name.c_str()), LoadScriptTitleBytes - 1);
+    int ok = runSheetScript(sheet, nullptr, name, field->script);
+    running.erase(std::find(running.begin(), running.end(), field));
     return ok;
 }
 

@@ -8,6 +8,7 @@
 
 namespace scrivan {
 
+struct DialogField;
 struct FileInfo;
 struct ListItem;
 struct ScriptSubroutine;
@@ -33,6 +34,11 @@ int runMenuScript(FileInfo* sheet, const std::string& name, std::string_view tex
 // Runs the script file on the sheet alone (scriptmode has no effect); "Error running script." when
 // it failed without a message of its own.
 int runScriptFile(FileInfo* sheet, const std::string& scriptName, int isOnNew);
+
+// A dialog field's script, as the dialog window runs it from its deferred post: runSheetScript under
+// the name "Dialog Item script: NAME", unless that field's script is running already. 1 when the
+// field has no script or it ran.
+int runFieldScript(FileInfo* sheet, DialogField* field);
 
 // The sheet's load script (its "script" file): the header checked against the sheet's game system,
 // a fresh script variable table and subroutine chain, the body run. 1 when it has none or it ran.
