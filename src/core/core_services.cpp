@@ -13,6 +13,7 @@
 #include "items/option_strings.h"
 #include "media/dice.h"
 #include "rules/requirement_eval.h"
+#include "script/script_services.h"
 #include "sheet/cross_file_values.h"
 #include "sheet/game_system_records.h"
 #include "sheet/sheet_records.h"
@@ -36,6 +37,7 @@ int listCheckPasses(FileInfo* sheet, ListWindow* list, std::string* message) {
 void installCoreServices() {
     installItemValueEngine();
     installFormulaServices();
+    installScriptServices();
 }
 
 void installFormulaServices() {

@@ -5,8 +5,9 @@
 
 namespace scrivan {
 
-// Installs the item value engine (installItemValueEngine) and the services formulas ask for
-// (installFormulaServices).
+// Installs the item value engine (installItemValueEngine), the services formulas ask for
+// (installFormulaServices) and the script layer's (installScriptServices: item scripts, script
+// headers, deleted items).
 void installCoreServices();
 
 // Installs the built-ins over items (installItemBuiltins), gives the built-ins the game system's

@@ -3,11 +3,17 @@
 
 #include <atomic>
 #include <fstream>
+#include <iterator>
 
 #include <unistd.h>
 
 #include "files/paths.h"
+#include "formula/symbol_table.h"
+#include "formula/value_conversion.h"
 #include "script/run_state.h"
+#include "script/script_runs.h"
+#include "script/script_services.h"
+#include "sheet/sheet_records.h"
 
 namespace scrivan::test {
 
@@ -17,6 +23,7 @@ ScriptTestBase::ScriptTestBase() {
               ("scrivan_script_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
+    installScriptServices();
     previousSource_ = sourceDirectory();
     setSourceDirectory(folder_.string());
     ScriptRunState& run = runState();
@@ -51,6 +58,33 @@ std::string ScriptTestBase::lastError() const {
     size_t suffix = text.find("\r\n\r\nFile:");
     return suffix == std::string::npos ? text : text.substr(0, suffix);
 }
+
+int ScriptTestBase::runText(FileInfo& sheet, const std::string& text, ListItem* item) {
+    return runSheetScript(&sheet, item, "test.scp", text);
+}
+
+EngineSheet loadScriptSheet() {
+    std::ifstream file(std::filesystem::path(SCRIVAN_FIXTURES) / "scripts" / "script_sheet.chr.txt", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return readEngineSheet(text);
+}
+
+namespace {
+std::string variableText(SymbolTable* table, const std::string& name) {
+    Symbol* symbol = table ? findSymbol(table, name) : nullptr;
+    if (!symbol)
+        return "none";
+    if (symbol->kind == KindArray)
+        return "array";
+    return valueToText(symbol->value);
+}
+}  // namespace
+
+std::string scriptVariable(FileInfo& sheet, const std::string& name) {
+    return variableText(sheet.scriptSymbolTable, name);
+}
+
+std::string sheetVariable(FileInfo& sheet, const std::string& name) { return variableText(sheet.symbolTable, name); }
 
 std::string withCrLf(std::string_view text) {
     std::string out;

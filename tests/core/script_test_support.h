@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "item_values_test_support.h"
 #include "support/scripted_host.h"
 
 namespace scrivan::test {
@@ -26,12 +27,21 @@ public:
     // The first line of the last message (the text before "\r\n\r\nFile:").
     std::string lastError() const;
 
+    // Runs the text as a script of the sheet (no header), named "test.scp".
+    int runText(FileInfo& sheet, const std::string& text, ListItem* item = nullptr);
+
     ScriptedHost host;
 
 private:
     std::filesystem::path folder_;
     std::string previousSource_;
 };
+
+// The sheet of tests/fixtures/scripts/script_sheet.chr.txt, read with the item value engine.
+EngineSheet loadScriptSheet();
+// The text of a script variable of the sheet (its script table), a sheet variable, or "none".
+std::string scriptVariable(FileInfo& sheet, const std::string& name);
+std::string sheetVariable(FileInfo& sheet, const std::string& name);
 
 // The text with every LF turned into CR LF.
 std::string withCrLf(std::string_view text);

@@ -290,6 +290,11 @@ bool walkItems(ForeachRun& run, ListItem* chain) {
             continue;
         if (pollCancel())
             return false;
+        // The events handled by the poll may have deleted the item or its level.
+        if (walk.chainGone)
+            return true;
+        if (walk.visitingGone)
+            continue;
         run.scope.visit(item);
         if (!runLoopBody(run.context, run.bounds, run.work, ScEndForeach, scriptmsg::MissingEndforeach, run.startLine))
             return false;

@@ -147,7 +147,8 @@ inline constexpr char SuffixWithItem[] = "\r\n\r\nFile: %s, line: %d\r\nCurrent 
 inline constexpr char SuffixWithLastItem[] = "\r\n\r\nFile: %s, line: %d\r\nLast Item Added: %s";
 inline constexpr char SuffixPlain[] = "\r\n\r\nFile: %s, line: %d";
 
-// ---- the sheet's load script
+// ---- field scripts and the sheet's load script
+inline constexpr char FieldScriptName[] = "Dialog Item script: %s";
 inline constexpr char GameSystemMismatchCaption[] = "Game System Mismatch";
 inline constexpr char SourceSystemMismatch[] = "Source game system in script (%s) doesn't match original file (%s)";
 inline constexpr char DestinationSystemMismatch[] = "Destination game system in script (%s) doesn't match new file (%s)";

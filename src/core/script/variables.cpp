@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "base/messages.h"
 #include "base/text.h"
 #include "base/text_utils.h"
 #include "formula/symbol_table.h"
@@ -61,7 +62,7 @@ const char* declareVar(ScriptContext& context, const char* p) {
     p = scanStatement(p, name, DeclarationNameBytes, "=");
     if (p)
         p = scanStatement(p, text, RunBufferBytes, ";");
-    if (!p || !defineVariable(context.table, name, text)) {
+    if (!p || name.empty() || !defineVariable(context.table, name, text)) {
         scriptError(scriptmsg::DefineFailed, declaredName(name).c_str());
         return nullptr;
     }
@@ -197,7 +198,9 @@ bool sourceFieldValue(ScriptContext& context, const std::string& expression, Dia
     }
     if (source->kind == FieldPicture) {
         if (target->kind != FieldPicture) {
-            scriptError(scriptmsg::PictureToNonPicture, target->name.c_str());
+            // A plain message, yet it is the run's error report: no second message follows.
+            showMessage(scriptmsg::PictureToNonPicture, target->name.c_str());
+            runState().errorReported = true;
             return false;
         }
         target->picture = source->picture;

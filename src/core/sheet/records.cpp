@@ -369,6 +369,12 @@ void clearFileInfo(FileInfo* sheet) {
     sheet->tag = 0;
 }
 
+namespace {
+SheetScriptRelease theSheetScriptRelease = nullptr;
+}  // namespace
+
+void setSheetScriptRelease(SheetScriptRelease release) { theSheetScriptRelease = release; }
+
 void releaseSheetResources(FileInfo& sheet) {
     sheet.flags |= SheetClosing;
     releaseText(sheet.notes);
@@ -381,6 +387,8 @@ void releaseSheetResources(FileInfo& sheet) {
     sheet.symbolTable = nullptr;
     freeDefinitionList(sheet.definitions);
     sheet.definitions = nullptr;
+    if (theSheetScriptRelease)
+        theSheetScriptRelease(sheet);
     freeSheetSymbolTable(sheet.scriptSymbolTable);
     sheet.scriptSymbolTable = nullptr;
 }

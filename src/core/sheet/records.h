@@ -102,8 +102,12 @@ void freeGameSystemContents(GameSystem* system);
 // the associated files, the page information's tab and rule arrays and the data-file references,
 // and clears the tag.
 void clearFileInfo(FileInfo* sheet);
+// The script layer registers how a sheet's script subroutines are freed; the teardown below runs it.
+using SheetScriptRelease = void (*)(FileInfo& sheet);
+void setSheetScriptRelease(SheetScriptRelease release);
 // The teardown of everything a sheet holds, in order: closing flag, notes and details, every list,
-// every dialog, the definitions. freeSheet runs it before clearFileInfo.
+// every dialog, the definitions, the script subroutines and tables. freeSheet runs it before
+// clearFileInfo.
 void releaseSheetResources(FileInfo& sheet);
 // Empties a data sheet whose read failed: the items of the first list slot, a game-system record
 // still set (callers clear a shared one first, so one left here is a private copy), then
