@@ -336,6 +336,10 @@ CommandState FrameWindow::commandState(int id) {
         state.enabled = openSheets().empty();
         return state;
     }
+    if (id == CmdRecentFiles) {
+        state.enabled = recentFiles().count() > 0;
+        return state;
+    }
     if (isRecentFileCommand(id) || (!passedToChild(id) && (isLaterFrameCommand(id) || id == CmdNew || id == CmdOpen ||
                                                           id == CmdExit || id == CmdAbout || id == CmdCloseAll)))
         return state;

@@ -130,8 +130,9 @@ DialogSurface::~DialogSurface() { release(); }
 DialogWindow& DialogSurface::dialog() const { return sheet_->dialogs[static_cast<size_t>(index_)]; }
 
 QRect DialogSurface::scaled(int x, int y, int width, int height) const {
-    auto s = [this](int v) { return static_cast<int>(std::lround(v * scale_)); };
-    return QRect(s(x), s(y), s(width), s(height));
+    auto across = [this](int v) { return static_cast<int>(std::lround(v * scaleX_)); };
+    auto down = [this](int v) { return static_cast<int>(std::lround(v * scaleY_)); };
+    return QRect(across(x), down(y), across(width), down(height));
 }
 
 QSize DialogSurface::clientSize() const {
@@ -145,9 +146,12 @@ bool DialogSurface::build() {
     DialogWindow& d = dialog();
     const int32_t modified = sheet_->flags & SheetModified;
     dialogFont_ = fontOf(d.fontFace.view(), d.fontSize, QApplication::font());
-    charHeight_ = QFontMetrics(dialogFont_).height();
-    // The stored layout gives a one-line text 10 units: one unit is a tenth of the font's line.
-    scale_ = std::max(1.0, charHeight_ / 10.0);
+    QFontMetrics metrics(dialogFont_);
+    charHeight_ = metrics.height();
+    // The stored layout is in units of the dialog's font: a quarter of its average character
+    // across and an eighth of its line down, so that fields fit their texts with any font.
+    scaleX_ = std::max(1.0, metrics.averageCharWidth() / 4.0);
+    scaleY_ = std::max(1.0, charHeight_ / 8.0);
     setFont(dialogFont_);
     for (const DialogFont& entry : d.fontList)
         fontList_.push_back(fontOf(entry.face.view(), entry.size, dialogFont_));
@@ -252,7 +256,12 @@ QWidget* DialogSurface::createControl(DialogField& field, int position) {
     case FieldEditText:
     case FieldEditVar: control = createEdit(field, rect, rect.height() >= 2 * charHeight_ + 8); break;
     case FieldGroupBox: control = new QGroupBox(qText(field.text), this); break;
-    case FieldComboBox: control = createCombo(field, rect); break;
+    case FieldComboBox:
+        control = createCombo(field, rect);
+        // The stored height holds the drop-down list; the box itself is one line high.
+        if (control)
+            rect.setHeight(std::min(rect.height(), control->sizeHint().height()));
+        break;
     case FieldPicture: control = new PictureFrame(this); break;
     case FieldButton: control = createButton(field, rect); break;
     case FieldBitmap: control = createBitmap(field, rect); break;

@@ -35,8 +35,9 @@ public:
     FileInfo* sheet() const { return sheet_; }
     // The window's client size: the dialog's, in the scale of its font.
     QSize clientSize() const;
-    // How many pixels one unit of the stored layout takes with the dialog's font.
-    double layoutScale() const { return scale_; }
+    // How many pixels one unit of the stored layout takes with the dialog's font, across and down.
+    double layoutScaleX() const { return scaleX_; }
+    double layoutScaleY() const { return scaleY_; }
 
     // The control of the field at a position, and the field of a control.
     QWidget* controlAt(int position) const;
@@ -103,7 +104,8 @@ private:
     QPointer<QWidget> rememberedFocus_;
     QFont dialogFont_;
     std::vector<QFont> fontList_;
-    double scale_ = 1.0;
+    double scaleX_ = 1.0;
+    double scaleY_ = 1.0;
     int charHeight_ = 13;
     Skin* skin_ = nullptr;
     bool released_ = false;

@@ -6,34 +6,34 @@
 #include <QPainter>
 
 #include "base/numbers.h"
+#include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
-#include "gui/platform/qt_list_box.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_records.h"
 
 namespace scrivan {
 namespace {
 
-void addRows(QtListBox& box, const ListItem* chain, int depth) {
+void addRows(QListWidget* widget, const ListItem* chain, int depth) {
     for (const ListItem* item = chain; item; item = item->next) {
         std::string text(static_cast<size_t>(depth) * 3, ' ');
         text += itemDisplayName(item);
         text += '\t';
         text += formatNumber(item->totalCost);
         text += '\t';
-        text += valueToText(item->level);
-        box.addItem(text, reinterpret_cast<intptr_t>(item));
+        text += valueToText(item->levelVariable ? item->levelVariable->value : item->level);
+        auto* row = new QListWidgetItem(QString::fromStdString(text), widget);
+        row->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(reinterpret_cast<intptr_t>(item)));
         if (item->isSublist() && (item->flags & ItemOpen))
-            addRows(box, item->children, depth + 1);
+            addRows(widget, item->children, depth + 1);
     }
 }
 
 }  // namespace
 
 void fillListRows(QListWidget* widget, const ListWindow& list) {
-    QtListBox box(widget, ListBox::NoSelectOnAdd);
-    box.reset();
-    addRows(box, list.items, 0);
+    widget->clear();
+    addRows(widget, list.items, 0);
 }
 
 void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
