@@ -15,10 +15,16 @@
 #include "base/settings.h"
 #include "files/paths.h"
 #include "gui/platform/qsettings_store.h"
+#include "gui/shell/document_opening.h"
 #include "gui/shell/frame_window.h"
 #include "gui/shell/start_up.h"
 #include "gui/windows/mdi_child.h"
+#include "gui/windows/sheet_window.h"
 #include "gui/windows/sheet_windows.h"
+#include "formula/symbol_table.h"
+#include "sheet/sheet_state.h"
+#include "formula/value_conversion.h"
+#include "sheet/sheet_records.h"
 #include "support/scripted_host.h"
 
 namespace scrivan::test {
@@ -41,6 +47,40 @@ inline void whenModalShows(std::function<void(QDialog*)> action) {
     QTimer::singleShot(0, *step);
 }
 
+// Opens a file of the sample (or any path) as File > Open would; the sheet window or null.
+inline SheetWindow* openPath(const QString& path) {
+    MdiChild* made = nullptr;
+    openDocument(nullptr, path.toStdString(), QFileInfo(path).fileName().toStdString(), &made, false);
+    return qobject_cast<SheetWindow*>(made);
+}
+inline SheetWindow* openSample(const char* relative) { return openPath(sampleFile(relative)); }
+
+// A copy of a sample file in the folder, so that a test may change and save it.
+inline QString copySample(const char* relative, const QTemporaryDir& folder) {
+    QString target = folder.filePath(QFileInfo(sampleFile(relative)).fileName());
+    QFile::remove(target);
+    QFile::copy(sampleFile(relative), target);
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+// A field of a dialog of the sheet by its name.
+inline DialogField* fieldNamed(FileInfo* sheet, int dialog, const char* name) {
+    for (DialogField* f = sheet->dialogs[static_cast<size_t>(dialog)].fields; f; f = f->next)
+        if (f->name == name)
+            return f;
+    return nullptr;
+}
+inline QString valueOf(FileInfo* sheet, int dialog, const char* name) {
+    DialogField* field = fieldNamed(sheet, dialog, name);
+    return field && field->variable ? QString::fromStdString(valueToText(field->variable->value)) : QString();
+}
+// A field's control in a window, found by its field's name.
+template <typename T>
+T* controlNamed(QWidget* window, const char* name) {
+    return window->findChild<T*>(QString::fromLatin1(name));
+}
+
 class ShellFixture {
 public:
     explicit ShellFixture(std::vector<std::string> arguments = {}) {
@@ -50,6 +90,8 @@ public:
         options.programDirectory = QCoreApplication::applicationDirPath().toStdString();
         options.arguments = std::move(arguments);
         frame = startShell(options);
+        frame->resize(1100, 800);
+        QApplication::setActiveWindow(frame.get());
     }
     ~ShellFixture() {
         if (frame) {

@@ -261,7 +261,7 @@ void FrameWindow::childActivated(QMdiSubWindow* window) {
     if (!window && QApplication::activeWindow() && QApplication::activeWindow() != this && !mdiChildren().isEmpty())
         return;
     auto* child = qobject_cast<MdiChild*>(window);
-    if (child == active_)
+    if (child && child == active_)
         return;
     if (MdiChild* previous = activeChild())
         previous->activated(false);
