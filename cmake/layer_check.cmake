@@ -103,6 +103,9 @@ function(check_tree layer root order prefix)
           if(header MATCHES "/" AND NOT core EQUAL -1)
             continue()  # a core header: every core stage lies below the GUI
           endif()
+          if(NOT header MATCHES "/" AND EXISTS "${SOURCE_DIR}/src/core/${header}")
+            continue()  # the core's root (core_services.h), above every core stage and below the GUI
+          endif()
           list(APPEND found "${shown}:${number}: \"${header}\" names neither a core stage nor gui/")
           continue()
         endif()
