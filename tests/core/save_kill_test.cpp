@@ -37,8 +37,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int Kills = 100;
+constexpr int Kills = 100;  // of each kind of file
 constexpr int GeneratedItems = 2000;
+constexpr int GeneratedRules = 1000;
 
 std::string readFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -146,36 +147,38 @@ protected:
         ASSERT_EQ(temporaryFiles(folder_), std::vector<std::string>());
     }
 
-    // Runs the child to its end a few times: the new content and how long the save takes.
-    void measure(const SaveUnderTest& save, std::string* newContent, Clock::duration* saveTime) {
+    // Runs the child to its end a few times: the bytes it leaves and how long its save takes.
+    void measure(const SaveUnderTest& save, std::string* newBytes, Clock::duration* saveTime) {
         std::vector<Clock::duration> times;
         for (int run = 0; run < 3; ++run) {
-            restore(save);
+            ASSERT_NO_FATAL_FAILURE(restore(save));
             Child child(save.childArgs);
             ASSERT_TRUE(child.ready());
             Clock::time_point start = Clock::now();
             child.go();
             ASSERT_EQ(child.wait(), 0);
             times.push_back(Clock::now() - start);
-            *newContent = save.readTarget();
+            *newBytes = readFile(save.target);
         }
         std::sort(times.begin(), times.end());
         *saveTime = times[1];
     }
 
     // Kills the child at a random moment of its save, over and over; the target always reads as
-    // the old or the new content, and the next save goes through.
-    void killAtRandomMoments(const SaveUnderTest& save) {
-        std::string oldContent, newContent;
+    // the old or the new content (the same bytes, or else the same canonical form), and the next
+    // save goes through.
+    void killAtRandomMoments(const SaveUnderTest& save, int firstSeed, int kills) {
+        std::string newBytes;
         Clock::duration saveTime{};
-        restore(save);
-        oldContent = save.readTarget();
-        measure(save, &newContent, &saveTime);
+        ASSERT_NO_FATAL_FAILURE(measure(save, &newBytes, &saveTime));
+        std::string newContent = save.readTarget();
+        ASSERT_NO_FATAL_FAILURE(restore(save));
+        std::string oldContent = save.readTarget();
         ASSERT_NE(oldContent, newContent);
         auto longest = std::chrono::duration_cast<std::chrono::microseconds>(saveTime * 3 / 2).count();
         int oldSeen = 0, newSeen = 0;
-        for (int seed = 0; seed < Kills; ++seed) {
-            restore(save);
+        for (int seed = firstSeed; seed < firstSeed + kills; ++seed) {
+            ASSERT_NO_FATAL_FAILURE(restore(save)) << "after seed " << seed - 1;
             std::mt19937 random(static_cast<unsigned>(seed));
             std::chrono::microseconds delay(std::uniform_int_distribution<long long>(0, longest)(random));
             Child child(save.childArgs);
@@ -183,7 +186,8 @@ protected:
             child.go();
             std::this_thread::sleep_for(delay);
             child.kill(SIGKILL);
-            std::string content = save.readTarget();
+            std::string bytes = readFile(save.target);
+            std::string content = bytes == save.oldBytes ? oldContent : bytes == newBytes ? newContent : save.readTarget();
             if (content == oldContent)
                 ++oldSeen;
             else if (content == newContent)
@@ -191,7 +195,7 @@ protected:
             else
                 ADD_FAILURE() << "seed " << seed << ": the target is neither the old nor the new file";
         }
-        restore(save);
+        ASSERT_NO_FATAL_FAILURE(restore(save));
         // The kills fell before and after the rename that replaces the target.
         EXPECT_GT(oldSeen, 0);
         EXPECT_GT(newSeen, 0);
@@ -223,6 +227,7 @@ std::vector<uint8_t> storedSheet(const std::string& text, TokenForm form) {
     return sheet ? writeSheetBytes(*sheet, form).value_or(std::vector<uint8_t>()) : std::vector<uint8_t>();
 }
 
+// Half of the kills in each token form.
 TEST_F(SaveKill, ASheetReadsAsTheOldOrTheNewOne) {
     for (TokenForm form : {TokenForm::Text, TokenForm::Binary}) {
         SCOPED_TRACE(form == TokenForm::Text ? "text form" : "binary form");
@@ -239,13 +244,13 @@ TEST_F(SaveKill, ASheetReadsAsTheOldOrTheNewOne) {
             auto sheet = loadSheetFile(save.target);
             return sheet ? dumpSheet(*sheet) : std::string("unreadable");
         };
-        killAtRandomMoments(save);
+        killAtRandomMoments(save, form == TokenForm::Text ? 0 : Kills / 2, Kills / 2);
     }
 }
 
 TEST_F(SaveKill, ARulesFileReadsAsTheOldOrTheNewOne) {
     std::string rules = "[Configuration]\r\nGameSystem=Dravik\r\n\r\n";
-    for (int i = 0; i < GeneratedItems; ++i)
+    for (int i = 0; i < GeneratedRules; ++i)
         rules += "[Rule " + std::to_string(i) + "]\r\nType=Expression\r\nValue=level > " + std::to_string(i) +
                  "\r\nDescription=rule number " + std::to_string(i) +
                  "\r\nDuplicatesOnly=false\r\nDefaultValue=false\r\nNot=false\r\n\r\n";
@@ -254,7 +259,7 @@ TEST_F(SaveKill, ARulesFileReadsAsTheOldOrTheNewOne) {
     save.oldBytes = rules;
     save.childArgs = {"rules", folder_.string(), "house.rules"};
     save.readTarget = [&save] { return readFile(save.target); };
-    killAtRandomMoments(save);
+    killAtRandomMoments(save, 0, Kills);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The Qt host's cancel poll: Esc and Ctrl+Pause pressed while an evaluation runs stop it after the
-// interrupt question; other input is dropped, not delivered to the windows.
+// The Qt host's cancel poll: Esc and Ctrl+Pause pressed while a long evaluation runs stop it after
+// the interrupt question; other input is then dropped, while a short run leaves it alone.
 #include <QtTest>
 
 #include <QLabel>
@@ -41,6 +41,12 @@ bool pollAfterInterval(QtHost& host) {
     return host.cancelRequested();
 }
 
+// A run begins with the first poll after the event loop waited; it is long once the grace passed.
+void beginLongRun(QtHost& host) {
+    QVERIFY(!host.cancelRequested());
+    QThread::msleep(QtHost::CancelGraceMs + 10);
+}
+
 // Presses a button of the message dialog once it is the active modal window.
 void answerDialog(int button, QString* text) {
     auto tries = std::make_shared<int>(0);
@@ -63,11 +69,26 @@ void answerDialog(int button, QString* text) {
 class CancelPollTest : public QObject {
     Q_OBJECT
 private slots:
-    void escAndCtrlPauseCancelOtherKeysAreDropped() {
+    void aShortRunLeavesTheKeysTypedAhead() {
         QtHost host;
         KeyCounter window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        postKey(&window, Qt::Key_A);
+        postKey(&window, Qt::Key_Escape);
+        QVERIFY(!host.cancelRequested());
+        QThread::msleep(QtHost::CancelPollIntervalMs + 10);
+        QVERIFY(!host.cancelRequested());
+        QCoreApplication::processEvents();
+        QCOMPARE(window.keys, 2);
+    }
+
+    void escAndCtrlPauseCancelALongRunOtherKeysAreDropped() {
+        QtHost host;
+        KeyCounter window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        beginLongRun(host);
 
         struct Press {
             int key;
@@ -90,6 +111,14 @@ private slots:
         postKey(&window, Qt::Key_Escape);
         QVERIFY(!host.cancelRequested());
         QVERIFY(pollAfterInterval(host));
+        // Once the event loop has waited for events, the next run starts short again.
+        QEventLoop idle;
+        QTimer::singleShot(20, &idle, &QEventLoop::quit);
+        idle.exec();
+        postKey(&window, Qt::Key_Escape);
+        QVERIFY(!pollAfterInterval(host));
+        QCoreApplication::processEvents();
+        QCOMPARE(window.keys, 1);
     }
 
     void escDuringAnEndlessLoopAsksAndYesStopsIt() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -304,9 +305,23 @@ bool QtHost::closeSplash(int waitMs, bool takeInput) {
 
 void QtHost::processPendingEvents() { QCoreApplication::processEvents(); }
 
+void QtHost::watchForIdle() {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (idleWatch_ || !dispatcher)
+        return;
+    idleWatch_ = std::make_unique<QObject>();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, idleWatch_.get(),
+                     [this] { runStart_.invalidate(); });
+}
+
 bool QtHost::cancelRequested() {
     // A paint during the poll may evaluate formulas of its own: their polls answer no.
     if (pollingCancel_ || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    watchForIdle();
+    if (!runStart_.isValid())
+        runStart_.start();
+    if (runStart_.elapsed() < CancelGraceMs)
         return false;
     if (lastCancelPoll_.isValid() && lastCancelPoll_.elapsed() < CancelPollIntervalMs)
         return false;
