@@ -560,6 +560,22 @@ TEST(SheetWriter, AListTotalWithoutVariableIsNotStoredAsAnEmptyName) {
     EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 
+// A list that names its total variable twice keeps the last, without a message and without
+// leaving the first behind.
+TEST(SheetReader, AListReadWithTwoTotalVariablesKeepsTheLast) {
+    test::ScriptedHost host;
+    for (const char* second : {"total", "sum"}) {
+        SheetPtr sheet = readPacked(sheetText(std::string("list A var total 3 var ") + second + " 5 end"));
+        ASSERT_TRUE(sheet) << second;
+        EXPECT_EQ(sheet->lists[0].totalVariableName.view(), second);
+        ASSERT_NE(sheet->lists[0].totalVariable, nullptr) << second;
+        EXPECT_EQ(valueToDouble(symbolValue(sheet->lists[0].totalVariable)), 5) << second;
+        if (std::string_view(second) != "total")
+            EXPECT_EQ(findItemSymbol(sheet->symbolTable, "total"), nullptr);
+    }
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
 // A stored total that is no number gives its variable 0, not a formula naming "nan".
 TEST(SheetReader, ATotalThatIsNoNumberDefinesItsVariableAsZero) {
     test::ScriptedHost host;

@@ -654,6 +654,11 @@ int readListKeyword(FileInfo& sheet, ListWindow& list, int code, bool& errorShow
         float value = 0;
         if (readString(sheet.reader, name, MaxNameChars) != ReadOk || !readReal(sheet, value))
             return 0;
+        // A list read with "var" twice keeps the last: its first variable goes, so none is left behind.
+        if (list.totalVariable) {
+            deleteSheetSymbol(sheet.symbolTable, list.totalVariable);
+            list.totalVariable = nullptr;
+        }
         list.totalVariableName = name;
         list.total = value;
         if (list.totalVariableName.empty())
