@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "richtext/format_commands.h"
 #include "support/scripted_host.h"
@@ -150,6 +151,19 @@ TEST(FormatCommands, RefusedFontLinesReportTheirMessage) {
     EXPECT_EQ(host.messages[0].caption, "Filter Error");
     EXPECT_EQ(host.messages[1].text, "Missing end quote in @font");
     EXPECT_EQ(host.messages[2].text, "Unknown font style: x");
+}
+
+std::vector<std::string> reported;
+
+TEST(FormatCommands, AnInstalledReporterTakesTheMessages) {
+    test::ScriptedHost host;
+    FormatErrorReporter previous = setFormatErrorReporter([](const std::string& m) { reported.push_back(m); });
+    TextProperties tp;
+    EXPECT_EQ(parseFormatCommand("@font \xC3\xA9t\xC3\xA9'", tp), -1);
+    setFormatErrorReporter(previous);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], "Unknown quoting character in @font: \xC3\xA9");  // the whole character
+    EXPECT_TRUE(host.messages.empty());
 }
 
 }  // namespace

@@ -259,24 +259,6 @@ int lookupFormatCommand(std::string_view name) {
     return found != std::end(Commands) && equalsNoCase(found->name, name) ? found->id : 0;
 }
 
-bool isFilterOnlyCommand(int id) {
-    switch (id) {
-    case CmdClipFormat:
-    case CmdDescription:
-    case CmdExtension:
-    case CmdGameSystem:
-    case CmdLandscape:
-    case CmdMargins:
-    case CmdSamePage:
-    case CmdSheetType:
-    case CmdSortExp:
-    case CmdSortOrder:
-    case CmdTabWidth:
-    case CmdTrans: return true;
-    default: return false;
-    }
-}
-
 std::optional<FormatCommandLine> splitFormatCommand(std::string_view line) {
     std::string_view rest = skipBlanks(line);
     std::string_view word = firstWord(rest);

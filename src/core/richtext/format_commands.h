@@ -56,10 +56,6 @@ struct FormatCommand {
 std::span<const FormatCommand> formatCommands();
 // The id of the command of that name (without case), or 0.
 int lookupFormatCommand(std::string_view name);
-// True for the commands that change only a filter's own settings (clip format, margins, "@trans"...):
-// applied to text properties they do nothing.
-bool isFilterOnlyCommand(int id);
-
 // A command line split into its command and its arguments: the line's first word without its first
 // character names the command; the arguments follow the word and its blanks, up to the line end.
 struct FormatCommandLine {

@@ -26,8 +26,6 @@ public:
 
     // True when the read found formatting.
     bool formatted() const { return model_.formatted; }
-    RichTextModel& model() { return model_; }
-    const RichTextModel& model() const { return model_; }
 
 private:
     RichTextModel model_;

@@ -80,12 +80,10 @@ private:
 
     // A byte of the text, in the Windows-1252 code page.
     int character(int byte) {
-        if (state_ == InputState::RawBytes) {
-            if (--rawCount_ <= 0)
-                state_ = InputState::Normal;
-            return appendCode(windows1252Code(static_cast<unsigned char>(byte)), false);
-        }
-        return appendCode(windows1252Code(static_cast<unsigned char>(byte)), true);
+        bool raw = state_ == InputState::RawBytes;
+        if (raw && --rawCount_ <= 0)
+            state_ = InputState::Normal;
+        return appendCode(windows1252Code(static_cast<unsigned char>(byte)), !raw);
     }
 
     int appendCode(char32_t code, bool mayBeFallback) {
@@ -339,7 +337,6 @@ const char* rtfReadResultText(int result) {
     case RtfGroupsOpen: return "groups still open at the end";
     case RtfBadHexDigit: return "a bad hex digit after \\'";
     case RtfBadTableEntry: return "an unknown entry of the control-word table";
-    case RtfBadInputState: return "an unknown input state";
     case RtfEndInControlWord: return "the text ends inside a control word";
     case RtfTextFull: return "the text cannot grow";
     case RtfControlTooLong: return "a control word or parameter too long";

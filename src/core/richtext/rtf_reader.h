@@ -15,8 +15,7 @@ enum RtfReadResult : int {
     RtfGroupTooDeep = 2,     // a group could not be saved (nested past MaxRtfGroupDepth)
     RtfGroupsOpen = 3,       // the input ended inside a group
     RtfBadHexDigit = 4,      // a character after "\'" that is no hex digit
-    RtfBadTableEntry = 5,    // a table entry with an unknown action
-    RtfBadInputState = 6,    // the reader's input state is none it knows
+    RtfBadTableEntry = 5,    // a table entry with an unknown action (6, an unknown input state, cannot arise)
     RtfEndInControlWord = 7, // the input ended right after "\" or "-"
     RtfTextFull = 8,         // the text cannot grow
     RtfControlTooLong = 9,   // a control word over 31 letters or a parameter over 19 digits
