@@ -5,6 +5,7 @@
 #include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "script/control_flow.h"
+#include "script/expression_cache.h"
 #include "script/run_state.h"
 #include "script/script_keywords.h"
 #include "script/script_limits.h"
@@ -133,15 +134,7 @@ const char* runStatementsUntil(ScriptContext& context, const char* p, std::strin
 }
 
 bool evaluateScriptText(ScriptContext& context, std::string_view text, TypedValue& result) {
-    ListItem* item = runState().position.currentItem;
-    TypedValue value = integerValue(0);
-    if (evaluateForItem(context.table, item, item, text, &value) != 0)
-        return false;
-    if (value.type != TypeString) {
-        result = value;
-        return true;
-    }
-    return copyValue(result, value) != 0;
+    return evaluateCached(context.table, runState().position.currentItem, text, result) == 0;
 }
 
 bool isTrueForIf(const TypedValue& value) { return valueToInt(value) != 0; }

@@ -69,10 +69,7 @@ void forgetInWalk(ForeachWalk& walk, ListItem* deleted) {
 
 }  // namespace
 
-ScriptRunState& runState() {
-    static ScriptRunState state;
-    return state;
-}
+ScriptRunState theRunState;
 
 bool isScriptRunning() { return runState().runCount != 0; }
 

@@ -72,7 +72,9 @@ struct ScriptRunState {
     std::vector<ListItem**> itemSlots;
 };
 
-ScriptRunState& runState();
+// The one run state of the program.
+extern ScriptRunState theRunState;
+inline ScriptRunState& runState() { return theRunState; }
 // True while a run is in progress, and while it holds that sheet as its source or destination.
 bool isScriptRunning();
 bool scriptHoldsSheet(const FileInfo* sheet);

@@ -2,6 +2,8 @@
 #include "script/script_keywords.h"
 
 #include <array>
+#include <cstring>
+#include <utility>
 
 namespace scrivan {
 namespace {
@@ -107,8 +109,45 @@ constexpr std::array<KeywordEntry, ScriptKeywordCount> Keywords{{
 std::span<const KeywordEntry> scriptKeywords() { return Keywords; }
 
 int scriptKeywordCode(std::string_view word) {
-    int code = lookupKeyword(word, Keywords.data(), ScriptKeywordCount);
-    return code == NotAKeyword ? ScWord : code;
+    // Keywords are ASCII letters only: any other word is no keyword, without a search.
+    constexpr size_t LongestKeyword = 19;
+    if (word.empty() || word.size() > LongestKeyword)
+        return ScWord;
+    char lower[LongestKeyword + 1];
+    for (size_t i = 0; i < word.size(); ++i) {
+        char c = word[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        else if (c < 'a' || c > 'z')
+            return ScWord;
+        lower[i] = c;
+    }
+    lower[word.size()] = '\0';
+    // The search runs among the keywords of the same first letter.
+    static const std::array<std::pair<int, int>, 26> byLetter = [] {
+        std::array<std::pair<int, int>, 26> ranges{};
+        ranges.fill({0, -1});
+        for (int i = 0; i < ScriptKeywordCount; ++i) {
+            auto& range = ranges[static_cast<size_t>(Keywords[static_cast<size_t>(i)].name[0] - 'a')];
+            if (range.second < range.first)
+                range.first = i;
+            range.second = i;
+        }
+        return ranges;
+    }();
+    int low = byLetter[static_cast<size_t>(lower[0] - 'a')].first;
+    int high = byLetter[static_cast<size_t>(lower[0] - 'a')].second;
+    while (low <= high) {
+        int middle = (low + high) / 2;
+        int order = std::strcmp(lower, Keywords[static_cast<size_t>(middle)].name);
+        if (order == 0)
+            return Keywords[static_cast<size_t>(middle)].code;
+        if (order < 0)
+            high = middle - 1;
+        else
+            low = middle + 1;
+    }
+    return ScWord;
 }
 
 const char* scriptKeywordName(int code) {

@@ -15,6 +15,7 @@
 #include "formula/values.h"
 #include "items/item_variables.h"
 #include "rules/list_item_edit.h"
+#include "script/expression_cache.h"
 #include "script/interpreter.h"
 #include "script/run_state.h"
 #include "script/script_file.h"
@@ -56,6 +57,7 @@ public:
         run.lastAdded = item;
         run.statementsSincePoll = 0;
         previousChain_ = swapSubroutines(nullptr);
+        clearExpressionCache();
     }
     ~RunSession() {
         ScriptRunState& run = runState();
@@ -74,6 +76,7 @@ public:
         run.blockDepth = run.includeDepth = 0;
         // The chain of the run: freed unless its runner kept it (keepChain).
         freeSubroutines(swapSubroutines(previousChain_));
+        clearExpressionCache();
         run.runCount = 0;
     }
     RunSession(const RunSession&) = delete;

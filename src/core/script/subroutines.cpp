@@ -344,6 +344,8 @@ int getParameterValue(const char* name, TypedValue* value) {
     return outerResolver ? outerResolver(name, value) : 0;
 }
 
+bool parametersVisible() { return callDepth > 0; }
+
 ScriptSubroutine* getSubroutines() { return currentChain; }
 
 ScriptSubroutine* swapSubroutines(ScriptSubroutine* chain) {

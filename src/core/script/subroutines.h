@@ -44,6 +44,9 @@ ScriptParameter* findParameter(std::string_view name);
 // else the resolver that was installed before the outermost call answers.
 int getParameterValue(const char* name, TypedValue* value);
 
+// True while a call is under way: its parameters are visible to expressions.
+bool parametersVisible();
+
 ScriptSubroutine* getSubroutines();
 // Installs the chain as current; returns the previous one.
 ScriptSubroutine* swapSubroutines(ScriptSubroutine* chain);

@@ -107,7 +107,7 @@ bool replacementOf(ScriptContext& context, const char* p, const char** end, std:
     case 'c': case 'l': case 'o': case 'n': case 'v':
         return itemReplacement(*p, replacement);
     default:
-        replacement.assign(p - 1, 2);
+        replacement = std::string{p[-1], p[0]};
         return true;
     }
 }

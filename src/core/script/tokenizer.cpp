@@ -207,6 +207,9 @@ const char* readToken(const char* p, std::string& token, size_t size, int& code)
 
 const char* scanStatement(const char* p, std::string& text, size_t size, std::string_view terminators,
                           unsigned char* terminator) {
+    bool stops[256] = {};
+    for (char t : terminators)
+        stops[static_cast<unsigned char>(t)] = true;
     p = skipScriptBlanks(p);
     text.clear();
     for (;;) {
@@ -215,7 +218,7 @@ const char* scanStatement(const char* p, std::string& text, size_t size, std::st
             scriptError(scriptmsg::PrematureEndScanning);
             return nullptr;
         }
-        if (terminators.find(c) != std::string_view::npos)
+        if (stops[static_cast<unsigned char>(c)])
             break;
         if (c == '"' || c == '\'') {
             p = scanQuoted(p, text, size);
