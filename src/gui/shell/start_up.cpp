@@ -56,10 +56,15 @@ struct KeptSettings {
 
 bool isDirectory(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isDir(); }
 
-void readSettings() {
+// The source directory: the setting, else the default of the program's place.
+void readSourceDirectory() {
     auto key = openProgramKey();
     std::string folder = readSetting(key.get(), setting::SourceDirectory, 260);
     setSourceDirectory(folder.empty() ? defaultSourceDirectory(programDirectory()) : folder);
+}
+
+void readSettings() {
+    auto key = openProgramKey();
     std::string system = readSetting(key.get(), setting::GameSystem, 24);
     setCurrentGameSystem(system);
     if (!system.empty())
@@ -162,8 +167,9 @@ void seedSampleSettings(const std::string& sourceDirectory) {
 
 std::unique_ptr<FrameWindow> startShell(const StartOptions& options) {
     setProgramDirectory(options.programDirectory);
-    readSettings();
+    readSourceDirectory();
     seedSampleSettings(sourceDirectory());
+    readSettings();
 
     auto frame = std::make_unique<FrameWindow>();
     new AcceleratorFilter(frame.get());

@@ -271,7 +271,8 @@ QWidget* DialogSurface::createControl(DialogField& field, int position) {
         return nullptr;
     control->setGeometry(rect);
     control->setProperty("ctlId", FirstControlId + position);
-    control->setObjectName(QString::fromStdString(field.name.empty() ? field.text : field.name));
+    if (!field.name.empty())
+        control->setObjectName(QString::fromStdString(field.name));
     if (!isFocusableKind(field.kind))
         control->setFocusPolicy(Qt::NoFocus);
     applyFieldLook(field, control);
