@@ -26,6 +26,8 @@
 
 namespace {
 
+int pollsLeft = 0;
+
 // Answers Yes, so the interrupt question of a long loop in a formula ends it, and shows nothing.
 class SilentHost final : public scrivan::Host {
 public:
@@ -35,10 +37,9 @@ public:
     void setWaitCursor(bool) override {}
     scrivan::FileChoice chooseFile(const scrivan::FileDialogRequest&) override { return {}; }
     bool showHelp(const std::string&, const std::string&) override { return false; }
+    // A bounded loop budget: a formula that loops past it is asked to stop.
+    bool cancelRequested() override { return --pollsLeft < 0; }
 };
-
-int pollsLeft = 0;
-bool budgetSpent() { return --pollsLeft < 0; }
 
 // Each read starts from the same random seed and loop budget, so that the same sheet computes the
 // same values.
@@ -92,7 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static SilentHost silent;
     static bool installed = [] {
         setHost(&silent);
-        setInterruptPoll(budgetSpent);
         installCoreServices();
         return true;
     }();
