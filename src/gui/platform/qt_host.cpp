@@ -61,8 +61,8 @@ void followTypeWithExtension(QFileDialog& dialog, const std::vector<FileFilter>&
 }
 
 void configureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
-    // The program's own dialog on every platform, so that the type list can rename the typed file.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The platform's own dialog where it has one; Qt's dialog, where the type list also renames
+    // the typed file, elsewhere.
     if (request.kind == FileDialogKind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);

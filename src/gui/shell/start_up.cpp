@@ -121,6 +121,13 @@ void writeSettings(FrameWindow& frame) {
 
 }  // namespace
 
+QIcon programIcon() {
+    QIcon icon;
+    for (int size : {32, 64, 256})
+        icon.addFile(QStringLiteral(":/scrivan/scrivan-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 FramePlacement readFramePlacement(const QSize& screen) {
     FramePlacement placement;
     auto key = openProgramKey();
@@ -166,6 +173,7 @@ void seedSampleSettings(const std::string& sourceDirectory) {
 }
 
 std::unique_ptr<FrameWindow> startShell(const StartOptions& options) {
+    QApplication::setWindowIcon(programIcon());
     setProgramDirectory(options.programDirectory);
     readSourceDirectory();
     seedSampleSettings(sourceDirectory());
@@ -206,7 +214,6 @@ int runScrivan(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Brindlecove Software"));
     QApplication::setApplicationName(QStringLiteral("Quillstone Reri"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/scrivan/scrivan.svg")));
     QtHost qtHost;
     setHost(&qtHost);
     QSettingsStore settings;

@@ -11,6 +11,7 @@
 
 #include <QRect>
 
+class QIcon;
 class QWidget;
 
 namespace scrivan {
@@ -46,6 +47,9 @@ std::unique_ptr<FrameWindow> startShell(const StartOptions& options);
 // What the frame's end does: settings written, recent files saved, game systems, skins,
 // catalogue and listed files released.
 void shutDownShell(FrameWindow& frame);
+
+// The program's icon (our own drawing, in three sizes).
+QIcon programIcon();
 
 // The whole program: start, loop, end.
 int runScrivan(int argc, char** argv);

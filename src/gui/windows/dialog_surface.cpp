@@ -180,7 +180,9 @@ bool DialogSurface::build() {
         }
         if (!rememberedFocus_ && isFocusableKind(field->kind))
             rememberedFocus_ = control;
-        field->flags &= ~FieldEdited;
+        field->flags &= ~(FieldEdited | FieldDefaultFontShown);
+        if (field->kind == FieldEditVar)
+            applyDefaultValueFont(*field);
     }
     if (!d.skin.empty()) {
         skin_ = getSkin(sheet_, d.skin);
@@ -276,8 +278,6 @@ QWidget* DialogSurface::createControl(DialogField& field, int position) {
     if (!isFocusableKind(field.kind))
         control->setFocusPolicy(Qt::NoFocus);
     applyFieldLook(field, control);
-    if (field.kind == FieldEditVar)
-        applyDefaultValueFont(field);
     control->installEventFilter(this);
     control->show();
     return control;
