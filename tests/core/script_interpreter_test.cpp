@@ -129,6 +129,18 @@ TEST_F(ScriptInterpreter, ErrorsWithTheirLines) {
         EXPECT_EQ(outcome(c.script), c.expected) << c.script;
 }
 
+TEST_F(ScriptInterpreter, LongConditionsAndPartsAreUsedWhole) {
+    // 200 characters: longer than the 127 at which parts were once cut.
+    std::string sum = "0";
+    for (int i = 0; i < 66; ++i)
+        sum += " +1";
+    EXPECT_EQ(outcome("r = 0; if (" + sum + " = 66) r = 1; endif"), "1");
+    EXPECT_EQ(outcome("r = 0; for (i = " + sum + "; i < 68; i = i + 1) r = r + 1; endfor"), "2");
+    EXPECT_EQ(outcome("r = 0; n = 0; while (n < " + sum + ") n = n + 1; endwhile r = n;"), "66");
+    std::string tooLong(300, '1');
+    EXPECT_EQ(outcome("if (" + tooLong + ") endif"), "Expression too long @1");
+}
+
 TEST_F(ScriptInterpreter, LfAndCrLfScriptsGiveTheSameResultsAndLines) {
     const char* scripts[] = {
         "r = 0;\nfor (i = 0; i < 3; i = i + 1)\n  r = r + \n 2;\nendfor\n",

@@ -56,8 +56,10 @@ void forgetInTable(SymbolTable* table, const ListItem* deleted) {
 
 void forgetInWalk(ForeachWalk& walk, ListItem* deleted) {
     if (walk.visiting == deleted) {
+        walk.visiting = nullptr;
         walk.visitingGone = true;
     } else if (isSelfOrBelow(walk.visiting, deleted)) {
+        walk.visiting = nullptr;
         walk.visitingGone = true;
         walk.chainGone = true;
         walk.next = nullptr;
@@ -78,12 +80,26 @@ bool scriptHoldsSheet(const FileInfo* sheet) {
     return sheet && run.runCount != 0 && (run.source == sheet || run.destination == sheet);
 }
 
-const std::string* internScriptName(std::string_view name) {
+namespace {
+std::set<std::string, std::less<>>& internedNames() {
     static std::set<std::string, std::less<>> names;
+    return names;
+}
+}  // namespace
+
+const std::string* internScriptName(std::string_view name) {
+    std::set<std::string, std::less<>>& names = internedNames();
     auto found = names.find(name);
     if (found == names.end())
         found = names.emplace(name).first;
     return &*found;
+}
+
+void forgetScriptNames() {
+    ScriptRunState& run = runState();
+    run.position.fileName = nullptr;
+    run.tokenStart.fileName = nullptr;
+    internedNames().clear();
 }
 
 const std::string& positionFileName(const ScriptPosition& position) {

@@ -35,7 +35,8 @@ struct ScriptPosition {
 };
 
 // One level of a foreach walk: the item being visited and the one to visit next. The item delete
-// hook moves next on past a deleted item and marks the visited item gone when it is deleted.
+// hook moves next on past a deleted item, and clears the visited item and marks it gone when it is
+// deleted.
 struct ForeachWalk {
     ListItem* visiting = nullptr;
     ListItem* next = nullptr;
@@ -79,8 +80,10 @@ inline ScriptRunState& runState() { return theRunState; }
 bool isScriptRunning();
 bool scriptHoldsSheet(const FileInfo* sheet);
 
-// A stable copy of a file name for ScriptPosition; the copies live until the last run has ended.
+// A stable copy of a file name for ScriptPosition. The copies live until forgetScriptNames, which a
+// run calls as it starts (before it names its own file), so they are never more than one run's.
 const std::string* internScriptName(std::string_view name);
+void forgetScriptNames();
 // The position's file name, or "" without one.
 const std::string& positionFileName(const ScriptPosition& position);
 

@@ -50,7 +50,9 @@ public:
         run.source = source;
         run.destination = destination;
         run.position = ScriptPosition();
-        run.position.fileName = internScriptName(name);
+        std::string file(name);  // the name may be one of those forgotten now
+        forgetScriptNames();
+        run.position.fileName = internScriptName(file);
         run.position.line = firstLine;
         run.position.currentItem = item;
         run.tokenStart = run.position;
