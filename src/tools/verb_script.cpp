@@ -249,7 +249,7 @@ int runScript(const std::vector<std::string>& args) {
 const ToolVerbRegistrar registrar{
     "script",
     "script [--source DIR] [--sheet FILE | --template FILE] [--answers FILE] [--save OUT] SCRIPT   run a script "
-    "file, printing every call to the user interface",
+    "file, printing every message and dialog and its answer",
     runScript};
 
 }  // namespace
