@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds everything and runs all tests: the normal build (with the Qt
 # program and its tests), the core and the GUI tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and
-# a short run of every fuzz target when clang is present.
+# UndefinedBehaviorSanitizer, and a short run of every fuzz target when clang is present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
