@@ -33,18 +33,16 @@ inline QString sampleFile(const char* relative) {
     return QDir(QStringLiteral(SCRIVAN_SAMPLE_DIR)).filePath(QString::fromLatin1(relative));
 }
 
-// Runs the action on the program's next modal dialog once it shows (a responder).
-inline void whenModalShows(std::function<void(QDialog*)> action) {
-    auto tries = std::make_shared<int>(0);
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [action, tries, step] {
+// Runs the action on the program's next modal dialog once it shows (a responder), looking again
+// every 10 ms for 5 seconds.
+inline void whenModalShows(std::function<void(QDialog*)> action, int triesLeft = 500) {
+    QTimer::singleShot(triesLeft == 500 ? 0 : 10, [action, triesLeft] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dialog && dialog->isVisible())
             action(dialog);
-        else if (++*tries < 500)
-            QTimer::singleShot(10, *step);
-    };
-    QTimer::singleShot(0, *step);
+        else if (triesLeft > 0)
+            whenModalShows(action, triesLeft - 1);
+    });
 }
 
 // Opens a file of the sample (or any path) as File > Open would; the sheet window or null.

@@ -27,7 +27,7 @@ bool isMultiLineEdit(const QWidget* widget) {
 
 }  // namespace
 
-AcceleratorFilter::AcceleratorFilter(FrameWindow* frame) : QObject(frame), frame_(frame) {
+AcceleratorFilter::AcceleratorFilter(FrameWindow* frame) : frame_(frame) {
     qApp->installEventFilter(this);
 }
 

@@ -1,7 +1,7 @@
 // The message loop's order of tries, as one application-wide event filter that sees every key
 // before a widget does: nothing inside modal dialogs and popups; the current accelerator table (a
 // grey command eats its key); the MDI keys that move between children; then, in the active
-// modeless dialog, Esc as command 2 and Enter as command 1.
+// modeless dialog, Esc as command 2 and Enter as command 1. The frame owns it.
 #pragma once
 
 #include <QObject>
@@ -27,7 +27,7 @@ private:
     bool mdiKey(const QKeyEvent& key);
     bool modelessDialogKey(QWidget* target, const QKeyEvent& key);
 
-    QPointer<FrameWindow> frame_;
+    FrameWindow* frame_;
 };
 
 }  // namespace scrivan

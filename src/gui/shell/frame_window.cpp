@@ -24,6 +24,7 @@
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
 #include "gui/shell/about_dialog.h"
+#include "gui/shell/accelerator_filter.h"
 #include "gui/shell/accelerator_tables.h"
 #include "gui/shell/document_opening.h"
 #include "gui/shell/menu_tables.h"
@@ -89,6 +90,7 @@ FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 FrameWindow::~FrameWindow() {
+    accelerators_.reset();
     qDeleteAll(frameMenus_);
     qDeleteAll(sheetMenus_);
     if (shellState().frame == this)
@@ -96,8 +98,13 @@ FrameWindow::~FrameWindow() {
 }
 
 MdiChild* FrameWindow::activeChild() const {
-    MdiChild* child = active_.data();
+    auto* child = qobject_cast<MdiChild*>(active_.data());
     return child && !child->isDestroyed() ? child : nullptr;
+}
+
+void FrameWindow::installAccelerators() {
+    if (!accelerators_)
+        accelerators_ = std::make_unique<AcceleratorFilter>(this);
 }
 
 QList<QMenu*> FrameWindow::barMenus() const { return sheetMenuShown_ ? sheetMenus_ : frameMenus_; }
@@ -179,10 +186,10 @@ void FrameWindow::rebuildWindowMenu(QMenu* menu) {
         action->setData(CmdMdiWindow0 + n);
         action->setCheckable(true);
         action->setChecked(child == activeChild());
-        QPointer<MdiChild> target = child;
+        QPointer<QObject> target = child;
         connect(action, &QAction::triggered, this, [target] {
-            if (target)
-                raiseChildWindow(target);
+            if (auto* window = qobject_cast<MdiChild*>(target.data()))
+                raiseChildWindow(window);
         });
         ++n;
     }
@@ -261,7 +268,7 @@ void FrameWindow::childActivated(QMdiSubWindow* window) {
     if (!window && QApplication::activeWindow() && QApplication::activeWindow() != this && !mdiChildren().isEmpty())
         return;
     auto* child = qobject_cast<MdiChild*>(window);
-    if (child && child == active_)
+    if (child && child == activeChild())
         return;
     if (MdiChild* previous = activeChild())
         previous->activated(false);

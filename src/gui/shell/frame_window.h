@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 #include "gui/platform/command_ids.h"
 
@@ -41,6 +42,8 @@ public:
 
     // Close All: each child is asked and, when it agrees, destroyed.
     void closeAllChildren();
+    // Installs the accelerator tables for the whole program (once).
+    void installAccelerators();
     // Called when the frame has closed, to write what the shut-down keeps.
     void setShutDown(std::function<void(FrameWindow&)> shutDown) { shutDown_ = std::move(shutDown); }
 
@@ -66,7 +69,9 @@ private:
     QList<QMenu*> frameMenus_;
     QList<QMenu*> sheetMenus_;
     bool sheetMenuShown_ = false;
-    QPointer<MdiChild> active_;
+    // The active child as a plain object: a child being destroyed is no MdiChild any more.
+    QPointer<QObject> active_;
+    std::unique_ptr<QObject> accelerators_;
     std::function<void(FrameWindow&)> shutDown_;
     bool closed_ = false;
 };

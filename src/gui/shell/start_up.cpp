@@ -25,7 +25,6 @@
 #include "gui/platform/deferred_delivery.h"
 #include "gui/platform/qsettings_store.h"
 #include "gui/platform/qt_host.h"
-#include "gui/shell/accelerator_filter.h"
 #include "gui/shell/document_opening.h"
 #include "gui/shell/frame_window.h"
 #include "gui/windows/dialog_surface.h"
@@ -180,7 +179,7 @@ std::unique_ptr<FrameWindow> startShell(const StartOptions& options) {
     readSettings();
 
     auto frame = std::make_unique<FrameWindow>();
-    new AcceleratorFilter(frame.get());
+    frame->installAccelerators();
     if (options.frameCreated)
         options.frameCreated(frame.get());
     QScreen* screen = QGuiApplication::primaryScreen();

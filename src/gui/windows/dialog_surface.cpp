@@ -543,9 +543,14 @@ bool DialogSurface::eventFilter(QObject* watched, QEvent* event) {
             shellState().currentTable = AcceleratorTable::Main;
             bool wasRemembered = rememberedFocus_ == control;
             rememberFocus(control);
-            if (!wasRemembered && list && list->count() == 0 && window_)
-                QMetaObject::invokeMethod(window_, [w = window_] { if (w) w->onCommand(CmdSelectItem); },
-                                          Qt::QueuedConnection);
+            if (!wasRemembered && list && list->count() == 0)
+                QMetaObject::invokeMethod(
+                    window_,
+                    [w = QPointer<QObject>(window_)] {
+                        if (auto* window = qobject_cast<MdiChild*>(w.data()))
+                            window->onCommand(CmdSelectItem);
+                    },
+                    Qt::QueuedConnection);
         } else {
             if (field->kind == FieldComboBox)
                 shellState().currentTable = AcceleratorTable::Main;
@@ -692,7 +697,7 @@ void DialogSurface::runFieldScript(int) {
 
 void DialogSurface::activate() {
     if (hasFocusableField())
-        shellState().activeModelessDialog = window_.data();
+        shellState().activeModelessDialog = window_;
     shellState().currentTable = AcceleratorTable::Main;
     if (rememberedFocus_)
         rememberedFocus_->setFocus(Qt::OtherFocusReason);

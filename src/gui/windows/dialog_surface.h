@@ -98,7 +98,7 @@ private:
 
     FileInfo* sheet_;
     int index_;
-    QPointer<MdiChild> window_;
+    MdiChild* window_;  // the window that holds the surface, and outlives it
     std::vector<DialogField*> fields_;
     std::vector<QPointer<QWidget>> controls_;
     QPointer<QWidget> rememberedFocus_;

@@ -13,7 +13,10 @@ MdiChild::MdiChild(const char* className, FileInfo* sheet, int index) : sheet_(s
     registerMdiChild(this);
 }
 
-MdiChild::~MdiChild() { runTeardown(); }
+MdiChild::~MdiChild() {
+    runTeardown();
+    unregisterMdiChild(this);
+}
 
 bool MdiChild::onCommand(int) { return false; }
 

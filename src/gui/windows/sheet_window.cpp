@@ -28,7 +28,10 @@ SheetWindow::SheetWindow(OwnedSheet sheet)
     sendSheetMessage(this, SheetMessage::Retitle);
 }
 
-SheetWindow::~SheetWindow() { teardown(); }
+SheetWindow::~SheetWindow() {
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, &SheetWindow::carryWindowsAlong);
+    teardown();
+}
 
 bool SheetWindow::queryCloseSheet() {
     FileInfo* sheet = this->sheet();

@@ -19,8 +19,9 @@ QPointer<QMdiArea>& area() {
     return mdi;
 }
 
-QList<QPointer<MdiChild>>& children() {
-    static QList<QPointer<MdiChild>> all;
+// Every child from its construction to its destructor (a child leaves before its bases go).
+QList<MdiChild*>& children() {
+    static QList<MdiChild*> all;
     return all;
 }
 
@@ -38,12 +39,12 @@ void setSheetMdiArea(QMdiArea* mdi) { area() = mdi; }
 QMdiArea* sheetMdiArea() { return area(); }
 
 void registerMdiChild(MdiChild* child) { children().append(child); }
+void unregisterMdiChild(MdiChild* child) { children().removeAll(child); }
 
 QList<MdiChild*> mdiChildren() {
     QList<MdiChild*> live;
-    children().removeAll(nullptr);
-    for (const QPointer<MdiChild>& child : children())
-        if (child && !child->isDestroyed())
+    for (MdiChild* child : children())
+        if (!child->isDestroyed())
             live.append(child);
     return live;
 }

@@ -19,6 +19,7 @@ void setSheetMdiArea(QMdiArea* area);
 QMdiArea* sheetMdiArea();
 
 void registerMdiChild(MdiChild* child);
+void unregisterMdiChild(MdiChild* child);
 // Every child not yet destroyed, in order of creation.
 QList<MdiChild*> mdiChildren();
 // The children of a sheet: its sheet window first.
