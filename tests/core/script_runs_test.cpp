@@ -147,6 +147,14 @@ TEST_F(ScriptRuns, TheCancelPollEndsLoops) {
     EXPECT_TRUE(host.messages.empty());
 }
 
+TEST_F(ScriptRuns, WithoutAnEventPumpTheHostsCancelPollEndsLoops) {
+    scriptHostHooks().pumpEvents = nullptr;
+    host.cancelFromPoll = 3;
+    EXPECT_EQ(runText(*sheet, "n = 0; while (1) n = n + 1; endwhile"), 0);
+    EXPECT_LT(host.cancelPolls, 100) << "the run ends soon after the key is held";
+    expectIdle();
+}
+
 TEST_F(ScriptRuns, ItemsDeletedDuringARunAreCleared) {
     // The interface deletes items while the run handles its events.
     ListWindow* skills = findList(sheet.get(), "Skills");

@@ -53,7 +53,10 @@ bool ScriptedHost::closeSplash(int waitMs, bool takeInput) {
     return takeInput && pressDuringSplash;
 }
 
-bool ScriptedHost::cancelRequested() { return ++cancelPolls == cancelOnPoll; }
+bool ScriptedHost::cancelRequested() {
+    ++cancelPolls;
+    return cancelPolls == cancelOnPoll || (cancelFromPoll > 0 && cancelPolls >= cancelFromPoll);
+}
 
 void ScriptedHost::processPendingEvents() {
     ++pendingEventRuns;

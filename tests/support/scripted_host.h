@@ -65,6 +65,9 @@ public:
     // The cancel poll answers true on its call number cancelOnPoll (from 1), false on every other;
     // 0: never. cancelPolls counts the calls.
     int cancelOnPoll = 0;
+    // From this call number on (from 1) every poll answers true, as a key held down or the tool's
+    // time limit does; 0: never.
+    int cancelFromPoll = 0;
     int cancelPolls = 0;
     std::function<void()> onPendingEvents;    // what a dispatched event does (a command, for example)
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 
+#include "base/host.h"
 #include "base/text.h"
 #include "formula/symbol_table.h"
 #include "items/item_variables.h"
@@ -133,7 +134,10 @@ int pollCancel() {
     ScriptRunState& run = runState();
     const ScriptHostHooks& hooks = scriptHostHooks();
     run.statementsSincePoll = 0;
-    if (hooks.pumpEvents && hooks.pumpEvents()) {
+    // The shell's event pump when it installed one, else the host's own cancel poll (the tool's time
+    // limit, a test's scripted answer).
+    bool cancelKey = hooks.pumpEvents ? hooks.pumpEvents() : host().cancelRequested();
+    if (cancelKey) {
         if (hooks.progressWindowOpen && hooks.progressWindowOpen())
             run.progressCanceled = true;
         else

@@ -15,7 +15,7 @@ struct ListWindow;
 
 struct ScriptHostHooks {
     // Handles the interface's waiting events; true when Esc or Ctrl+Break was among them (the pump
-    // stops at that key and does not dispatch it).
+    // stops at that key and does not dispatch it). Without it the run asks the host's cancel poll.
     bool (*pumpEvents)() = nullptr;
     // True while the progress window of the run is open.
     bool (*progressWindowOpen)() = nullptr;
