@@ -294,6 +294,21 @@ private slots:
         QVERIFY(shell.children().isEmpty());
     }
 
+    void theSheetWindowCarriesItsWindowsAlong() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        shell.frame->onCommand(CmdOpenAll);
+        QList<MdiChild*> windows = windowsOfSheet(sheet->sheet());
+        QCOMPARE(windows.size(), 4);
+        sheet->showMinimized();
+        for (MdiChild* window : windows)
+            QVERIFY2(window->isMinimized(), qPrintable(window->windowTitle()));
+        sheet->showNormal();
+        for (MdiChild* window : windows)
+            QVERIFY2(!window->isMinimized(), qPrintable(window->windowTitle()));
+    }
+
     void notesAreKeptAndTheirPlaceToo() {
         ShellFixture shell;
         SheetWindow* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr");
