@@ -126,6 +126,12 @@ private slots:
         QCOMPARE(shell.host.messages.back().caption, std::string("File Not Found"));
         QCOMPARE(shell.host.lastText(), std::string("The file 'gone.chr' does not exist."));
 
+        // A data sheet opened as a document is loaded (again) into its game system; no window.
+        shell.host.messages.clear();
+        QVERIFY(openDocument(nullptr, sampleFile("dravik_gear.cds").toStdString(), "dravik_gear.cds", nullptr, false));
+        QVERIFY(shell.children().isEmpty());
+        QVERIFY(shell.host.messages.empty());
+
         // A file of unknown content with one of the program's extensions goes to the editor,
         // started with the path as its one argument, blanks and quotes and all.
         QString text = folder.filePath(QStringLiteral("my \"odd\" notes.flt"));

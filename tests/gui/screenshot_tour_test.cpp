@@ -56,6 +56,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             save(&dialog, QStringLiteral("new_file"));
         }
+        QApplication::setActiveWindow(&frame);
 
         const char* examples[] = {"Examples/Dravik/tamsin_reedwater.chr", "Examples/Dravik/osric_fenmoor.chr",
                                   "Examples/Dravik/wenna_ash.chr", "dravik.cst"};
@@ -66,6 +67,16 @@ private slots:
             QVERIFY2(openDocument(&frame, path.toStdString(), QFileInfo(path).fileName().toStdString(), &made, false),
                      qPrintable(QString::fromStdString(shell.host.lastText())));
             QVERIFY(made);
+            raiseChildWindow(made);
+            if (auto* budget = made->findChild<QWidget*>(QStringLiteral("Budget")))
+                budget->setFocus();
+            ShellFixture::settle();
+            if (made == shell.child("MdiCharsheetChild")) {
+                saveMenu(frame, 0, QStringLiteral("menu_sheet_file"));
+                saveMenu(frame, 3, QStringLiteral("menu_sheet_data"));
+                saveMenu(frame, 4, QStringLiteral("menu_sheet_tools"));
+                saveMenu(frame, 5, QStringLiteral("menu_sheet_window"));
+            }
             frame.onCommand(CmdOpenAll);
             ShellFixture::settle();
             save(made, QStringLiteral("sheet_") + stem);
@@ -82,12 +93,6 @@ private slots:
                     raiseChildWindow(child);
             ShellFixture::settle();
             save(&frame, QStringLiteral("frame_") + stem);
-            if (made == shell.child("MdiCharsheetChild")) {
-                saveMenu(frame, 0, QStringLiteral("menu_sheet_file"));
-                saveMenu(frame, 3, QStringLiteral("menu_sheet_data"));
-                saveMenu(frame, 4, QStringLiteral("menu_sheet_tools"));
-                saveMenu(frame, 5, QStringLiteral("menu_sheet_window"));
-            }
             made->destroyWindow();
             ShellFixture::settle();
         }

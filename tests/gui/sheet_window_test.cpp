@@ -211,6 +211,33 @@ private slots:
         QCOMPARE(saved->dialogs[0].placement.x, sheetX);  // the sheet window's place
     }
 
+    void saveAsAndSaveAll() {
+        QTemporaryDir folder;
+        ShellFixture shell;
+        SheetWindow* osric = openPath(copySample("Examples/Dravik/osric_fenmoor.chr", folder));
+        SheetWindow* wenna = openPath(copySample("Examples/Dravik/wenna_ash.chr", folder));
+        QVERIFY(osric && wenna);
+        tabOn(typeInto(osric, "Budget", "100"));
+        tabOn(typeInto(wenna, "Budget", "70"));
+        shell.frame->onCommand(CmdSaveAll);
+        QVERIFY(!isModified(osric->sheet()) && !isModified(wenna->sheet()));
+        QVERIFY(shell.host.fileDialogs.empty());  // sheets with a file need no name
+        SheetRecord saved = openSheetFile(folder.filePath(QStringLiteral("wenna_ash.chr")).toStdString());
+        QCOMPARE(QString::fromStdString(fieldNamed(saved.get(), 0, "Budget")->text), QStringLiteral("70"));
+
+        FileChoice choice;
+        choice.paths = {folder.filePath(QStringLiteral("osric copy")).toStdString()};
+        shell.host.queueFileChoice(choice);
+        raiseChildWindow(osric);
+        QVERIFY(shell.frame->onCommand(CmdSaveAs));
+        QCOMPARE(shell.host.fileDialogs.size(), size_t(1));
+        QCOMPARE(shell.host.fileDialogs[0].title, std::string("Save Character Sheet"));
+        QCOMPARE(shell.host.fileDialogs[0].kind, FileDialogKind::Save);
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("osric copy.chr"))));  // the sheet extension added
+        QCOMPARE(osric->windowTitle(), QStringLiteral("osric copy.chr"));
+        QVERIFY(openSheetFile(folder.filePath(QStringLiteral("osric copy.chr")).toStdString()));
+    }
+
     void aNewSheetNeverSavedIsNotARecentFile() {
         ShellFixture shell;
         whenModalShows([](QDialog* dialog) {
@@ -265,6 +292,21 @@ private slots:
         QVERIFY(!watched);
         ShellFixture::settle();
         QVERIFY(shell.children().isEmpty());
+    }
+
+    void theSheetWindowCarriesItsWindowsAlong() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        shell.frame->onCommand(CmdOpenAll);
+        QList<MdiChild*> windows = windowsOfSheet(sheet->sheet());
+        QCOMPARE(windows.size(), 4);
+        sheet->showMinimized();
+        for (MdiChild* window : windows)
+            QVERIFY2(window->isMinimized(), qPrintable(window->windowTitle()));
+        sheet->showNormal();
+        for (MdiChild* window : windows)
+            QVERIFY2(!window->isMinimized(), qPrintable(window->windowTitle()));
     }
 
     void notesAreKeptAndTheirPlaceToo() {

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QSessionManager>
 
 #include "base/messages.h"
 #include "base/string_table.h"
@@ -86,6 +87,7 @@ FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
     connect(mdi_, &QMdiArea::subWindowActivated, this, &FrameWindow::childActivated);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [](Qt::ApplicationState state) { shellState().applicationActive = state == Qt::ApplicationActive; });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &FrameWindow::sessionEnding);
     resize(900, 640);
 }
 
@@ -412,6 +414,24 @@ void FrameWindow::closeEvent(QCloseEvent* event) {
         closed_ = true;
         shutDown_(*this);
     }
+}
+
+void FrameWindow::sessionEnding(QSessionManager& manager) {
+    // The session may end only as the frame may close: not while busy, and after every window
+    // agreed (with the user's answers, when the session lets the program ask).
+    if (isBusy()) {
+        manager.cancel();
+        return;
+    }
+    if (!manager.allowsInteraction()) {
+        if (!mdiChildren().isEmpty())
+            manager.cancel();
+        return;
+    }
+    closeAllChildren();
+    if (!mdiChildren().isEmpty())
+        manager.cancel();
+    manager.release();
 }
 
 void FrameWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -15,6 +15,7 @@
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QSessionManager;
 
 namespace scrivan {
 
@@ -42,6 +43,8 @@ public:
 
     // Close All: each child is asked and, when it agrees, destroyed.
     void closeAllChildren();
+    // The desktop session is ending: as closing the frame, refused while a window stays.
+    void sessionEnding(QSessionManager& manager);
     // Installs the accelerator tables for the whole program (once).
     void installAccelerators();
     // Called when the frame has closed, to write what the shut-down keeps.

@@ -465,7 +465,10 @@ DialogField* DialogSurface::fieldOf(const QWidget* control) const {
     return nullptr;
 }
 
-DialogField* DialogSurface::focusedField() const { return fieldOf(QApplication::focusWidget()); }
+// The control that has the focus in the window (kept while a menu or another window is active).
+QWidget* DialogSurface::focusControl() const { return window_ ? window_->focusWidget() : QApplication::focusWidget(); }
+
+DialogField* DialogSurface::focusedField() const { return fieldOf(focusControl()); }
 
 bool DialogSurface::hasFocusableField() const {
     return std::any_of(fields_.begin(), fields_.end(), [](const DialogField* f) { return isModelessKind(f->kind); });
@@ -722,12 +725,12 @@ void DialogSurface::resetField(DialogField& field, QWidget* control, bool select
 void DialogSurface::resetAllFields() {
     if (DialogField* focused = focusedField(); focused && isEditKind(focused->kind)) {
         bool edited = false;
-        commitField(*focused, QApplication::focusWidget(), &edited);
+        commitField(*focused, focusControl(), &edited);
     }
     for (size_t i = 0; i < fields_.size(); ++i)
         resetField(*fields_[i], controls_[i], false);
     if (DialogField* focused = focusedField(); focused && isEditKind(focused->kind))
-        selectAllText(QApplication::focusWidget());
+        selectAllText(focusControl());
 }
 
 void DialogSurface::stepField(DialogField& field, QWidget* control, int direction) {
@@ -744,7 +747,7 @@ bool DialogSurface::onCommand(int id) {
     if (!sheet_)
         return false;
     DialogField* field = focusedField();
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = focusControl();
     bool inList = field && field->kind == FieldList;
     bool inEdit = field && isEditKind(field->kind);
     switch (id) {
@@ -841,7 +844,7 @@ bool DialogSurface::onCommand(int id) {
 
 CommandState DialogSurface::commandState(int id) const {
     DialogField* field = focusedField();
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = focusControl();
     bool inList = field && field->kind == FieldList;
     bool inEdit = field && isEditKind(field->kind);
     const ListWindow* list = inList ? field->list : nullptr;

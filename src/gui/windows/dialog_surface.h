@@ -43,8 +43,9 @@ public:
     QWidget* controlAt(int position) const;
     DialogField* fieldOf(const QWidget* control) const;
     DialogField* fieldAt(int position) const;
-    // The field whose control has the keyboard focus.
+    // The field whose control has the keyboard focus in the window.
     DialogField* focusedField() const;
+    QWidget* focusControl() const;
 
     // A command for the dialog's fields (dialogWindowProc): true when handled.
     bool onCommand(int id);
