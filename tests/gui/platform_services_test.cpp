@@ -85,6 +85,18 @@ private slots:
         setSettingsStore(previous);
     }
 
+    void numberSeparatorsComeFromTheLocaleUnlessStored() {
+        QTemporaryDir dir;
+        QSettingsStore store(dir.filePath(QStringLiteral("settings.ini")));
+        QLocale system = QLocale::system();
+        QCOMPARE(store.read("intl", "sDecimal"), std::optional<std::string>(system.decimalPoint().toStdString()));
+        QCOMPARE(store.read("INTL", "sthousand"), std::optional<std::string>(system.groupSeparator().toStdString()));
+        QVERIFY(store.read("intl", "iMeasure").has_value());
+        QVERIFY(store.write("intl", "sDecimal", ";"));
+        QCOMPARE(store.read("intl", "sDecimal"), std::optional<std::string>(";"));
+        QVERIFY(!store.read("intl", "sList").has_value());
+    }
+
     void pathsAreShortenedToTheWindowsWidth() {
         QWidget window;
         std::string path = "/home/player/games/dravik/characters/hero.chr";

@@ -1,6 +1,8 @@
 // Settings in QSettings, with sections and names found without case as the program expects.
 #include "gui/platform/qsettings_store.h"
 
+#include <QLocale>
+
 #include "base/text.h"
 
 namespace scrivan {
@@ -21,6 +23,20 @@ QString matchNoCase(const QStringList& existing, const QString& wanted) {
         if (equalsNoCase(entry.toStdString(), wantedText))
             return entry;
     return wanted;
+}
+
+// The system's number separators and measurement unit, for the "intl" values the settings do not hold.
+std::optional<std::string> systemProfileValue(const std::string& section, const std::string& name) {
+    if (!equalsNoCase(section, "intl"))
+        return std::nullopt;
+    QLocale locale = QLocale::system();
+    if (equalsNoCase(name, "sThousand"))
+        return locale.groupSeparator().toStdString();
+    if (equalsNoCase(name, "sDecimal"))
+        return locale.decimalPoint().toStdString();
+    if (equalsNoCase(name, "iMeasure"))
+        return locale.measurementSystem() == QLocale::MetricSystem ? "0" : "1";
+    return std::nullopt;
 }
 
 }  // namespace
@@ -49,7 +65,7 @@ QString QSettingsStore::keyOf(const std::string& section, const std::string& nam
 std::optional<std::string> QSettingsStore::read(const std::string& section, const std::string& name) {
     QVariant value = settings_->value(keyOf(section, name));
     if (!value.isValid())
-        return std::nullopt;
+        return systemProfileValue(section, name);
     return value.toString().toStdString();
 }
 

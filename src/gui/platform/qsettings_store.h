@@ -1,5 +1,6 @@
 // The program's settings store over QSettings ("Brindlecove Software" / "Quillstone Reri"): a
-// setting (section, name) is the key "section/name", a "\" in either nesting it further.
+// setting (section, name) is the key "section/name", a "\" in either nesting it further. The "intl"
+// values it does not hold (number separators, measurement unit) come from the system's locale.
 #pragma once
 
 #include <QSettings>
