@@ -53,11 +53,13 @@ void applyOwnOptions(ListItem* item, bool add, const TypedValue& level, float co
 void applyAdjustmentText(ListItem* item, bool add, const TypedValue& level, float cost) {
     if (item->adjustments.empty())
         return;
+    // The text may grow by its room; the reference substitution refuses a text that outgrew it, whichever
+    // step made it too long.
     size_t room = item->adjustments.size() + AdjustmentTextRoom;
     std::string text = item->adjustments;
     if (!item->variableName.empty())
-        replaceToken(text, room, "v", item->variableName);
-    replaceToken(text, room, "c", formatNumber(cost));
+        replaceTokenInString(text, "v", item->variableName);
+    replaceTokenInString(text, "c", formatNumber(cost));
     if (!substituteOptionRefs(item, text, room, nullptr, true, true)) {
         showMessageBox("Error", MsgIconWarning, "There was an error replacing the options in the adjustments for %s",
                        item->name.c_str());
@@ -249,16 +251,16 @@ void applyOptionAdjustment(ListItem* item, int32_t kind, std::string_view itemRe
                            std::string_view valueText, Symbol* levelVariable, float cost, bool add,
                            const TypedValue* level) {
     std::string decoded;
-    if (!decodeOptionValue(item, kind, itemRef, valueText, &decoded, OptionAdjustmentChars, nullptr, 0))
+    if (!decodeOptionValue(item, kind, itemRef, valueText, &decoded, NoLimit, nullptr, 0))
         return;
-    std::string text = copyBounded(formula, OptionAdjustmentChars);
-    replaceToken(text, OptionAdjustmentChars, "x", decoded);
-    replaceToken(text, OptionAdjustmentChars, "c", formatNumber(cost));
+    std::string text(formula);  // grows with what is put in
+    replaceTokenInString(text, "x", decoded);
+    replaceTokenInString(text, "c", formatNumber(cost));
     if (level)
-        replaceToken(text, OptionAdjustmentChars, "@v@", valueToText(*level));
+        replaceTokenInString(text, "@v@", valueToText(*level));
     if (levelVariable)
-        replaceToken(text, OptionAdjustmentChars, "v", symbolName(levelVariable));
-    if (!substituteOptionRefs(item, text, OptionAdjustmentChars, nullptr, true, true))
+        replaceTokenInString(text, "v", symbolName(levelVariable));
+    if (!substituteOptionRefs(item, text, NoLimit, nullptr, true, true))
         return;
     applyAdjustments(item ? item->sheet : nullptr, item, add, text, 0);
 }
