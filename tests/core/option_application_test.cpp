@@ -261,6 +261,51 @@ TEST(OptionEditing, AFillInCheckRefusesABadValue) {
     EXPECT_NE(host.messages[0].text.find("cannot hold"), std::string::npos) << host.messages[0].text;
 }
 
+// A fill-in's expression and check are substituted whole however long they grow: a long check refuses
+// what it should and passes what it should, and a long expression computes its value.
+TEST(OptionEditing, LongFillInExpressionsAndChecksAreSubstitutedWhole) {
+    auto padded = [](std::string formula, const char* term, size_t size) {
+        while (formula.size() < size)
+            formula += term;
+        return formula;
+    };
+    std::string checkX = padded("x<9", " and x<9", 300);
+    std::string checkC = padded("c<9", " and c<9", 300);
+    std::string limit = padded("9", " + 0", 300);
+    std::string expression = padded("x*2", " + 0*x", 300);
+    struct Case {
+        std::string fillIn;
+        const char* typed;
+        bool accepted;
+        const char* value;
+    };
+    for (const Case& c : {Case{"??1;1;;" + checkX + ";Too big", "12.0000000000", false, ""},
+                          Case{"??1;1;;" + checkX + ";Too big", "5.0000000000", true, "5.0000000000"},
+                          Case{"??1;1;;" + checkC + ";Too big", "12.0000000000", false, ""},
+                          Case{"??1;1;;x < `Limit` and x < `Limit`;Too big", "12", false, ""},
+                          Case{"??1;1;;x < `Limit` and x < `Limit`;Too big", "5", true, "5"},
+                          Case{"??1;1;" + expression + ";;", "3.5000000000", true, "7"}}) {
+        test::ScriptedHost host;
+        test::ScopedSettings settings;
+        test::EngineSheet sheet = test::readEngineSheet(test::sheetText(
+            "list L\n item I\n  level \"1\"\n  opt\n   text \"Limit\" \"" + limit + "\"\n  end\nend"));
+        ASSERT_TRUE(sheet) << host.lastText();
+        ListItem* item = sheet->lists[0].items;
+        if (!c.accepted)
+            host.queueAnswer(ResultCancel);
+        std::string text, value;
+        EXPECT_EQ(setFillInValue(sheet.get(), item, nullptr, c.fillIn, c.typed, text, 512, value, 64), c.accepted)
+            << c.fillIn << " " << c.typed;
+        EXPECT_EQ(value, c.value) << c.fillIn;
+        if (c.accepted) {
+            EXPECT_TRUE(host.messages.empty()) << host.lastText();
+        } else {
+            EXPECT_EQ(host.messages.size(), 1u) << host.lastText();
+            EXPECT_EQ(host.lastText(), "Too big");
+        }
+    }
+}
+
 TEST(OptionEditing, TheEditBufferTranslatesFlagsAndKeepsTextsThatAreLeftEmpty) {
     ItemOption option;
     option.kind = OptionAdj;

@@ -158,9 +158,9 @@ bool fillInValue(FileInfo* sheet, ListItem* item, const FillInFields& fields, st
         value = utf8Cut(typed, MaxFillInValueChars);
         return true;
     }
-    std::string formula = copyBounded(fields.expression, OptionAdjustmentChars);
-    replaceToken(formula, OptionAdjustmentChars, "x", typed);
-    if (!substituteOptionRefs(item, formula, OptionAdjustmentChars, nullptr, true, true))
+    std::string formula = fields.expression;  // grows with what is put in
+    replaceTokenInString(formula, "x", typed);
+    if (!substituteOptionRefs(item, formula, NoLimit, nullptr, true, true))
         return false;
     TypedValue result;
     if (evaluateItemText(item, nullptr, formula, &result) != 0) {
@@ -174,10 +174,10 @@ bool fillInValue(FileInfo* sheet, ListItem* item, const FillInFields& fields, st
 // The check of a fill-in: 1 passes, 0 fails, -1 cannot be evaluated (reported).
 int fillInCheck(FileInfo* sheet, ListItem* item, const FillInFields& fields, std::string_view typed,
                 std::string_view value) {
-    std::string check = copyBounded(fields.check, OptionAdjustmentChars);
-    replaceToken(check, OptionAdjustmentChars, "x", typed);
-    replaceToken(check, OptionAdjustmentChars, "c", value);
-    if (!substituteOptionRefs(item, check, OptionAdjustmentChars, item, true, true))
+    std::string check = fields.check;  // grows with what is put in
+    replaceTokenInString(check, "x", typed);
+    replaceTokenInString(check, "c", value);
+    if (!substituteOptionRefs(item, check, NoLimit, item, true, true))
         return -1;
     TypedValue result;
     if (evaluateItemText(item, nullptr, check, &result) != 0) {
@@ -365,7 +365,7 @@ int updateDependentFillIns(FileInfo* sheet, ListItem* item, const ItemOption* ch
         std::string typed = utf8Cut(decodeFillInFields(option->value).typed, MaxFillInChars);
         std::string text;
         std::string value;
-        if (setFillInValue(sheet, item, nullptr, option->value, typed, text, OptionAdjustmentChars, value,
+        if (setFillInValue(sheet, item, nullptr, option->value, typed, text, MaxFillInChars + 1, value,
                            MaxFillInValueChars + 1))
             option->value = text;
     }
@@ -415,7 +415,7 @@ int setOptionValue(FileInfo* sheet, ListItem* item, ItemOption* option, std::str
     case OptionValueForm::FillIn: {
         std::string text;
         std::string value;
-        if (setFillInValue(sheet, item, nullptr, option->value, second, text, OptionAdjustmentChars, value,
+        if (setFillInValue(sheet, item, nullptr, option->value, second, text, MaxFillInChars + 1, value,
                            MaxFillInValueChars + 1))
             option->value = text;
         break;
