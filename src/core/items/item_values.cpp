@@ -503,7 +503,7 @@ int runOptionCheck(FileInfo* sheet, ListItem* item, const ItemOption& option, co
     if (!substituteItemFormula(sheet, item, text, value, check))
         return -1;
     std::string decoded;
-    if (!decodeOptionValue(item, option.kind, option.itemRef, option.value, &decoded, OptionValueChars, nullptr, 0)) {
+    if (!decodeOptionValue(item, option.kind, option.itemRef, option.value, &decoded, NoLimit, nullptr, 0)) {
         showMessage("Error getting option value for checkexp");
         return 0;
     }
