@@ -3,10 +3,12 @@
 // predefined options found in an option-list tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/text_utils.h"
 #include "formula/symbol_table.h"
 #include "formula/values.h"
 #include "items/item_costs.h"
@@ -425,6 +427,31 @@ TEST_F(ListFixture, LongOptionTextsAreWorkedOutWhole) {
     EXPECT_EQ(runCheckExpressions(&sheet, &item, &twelve, nullptr), 1);
     EXPECT_EQ(runCheckExpressions(&sheet, &item, &twenty, nullptr), 0);
     EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
+// References that double at every step stop at the longest text a substitution builds: out of memory,
+// nothing evaluated, instead of exhausting it.
+TEST_F(ListFixture, ReferencesThatExpandWithoutEndRunOutOfRoom) {
+    for (int i = 0; i < 24; ++i)
+        item.add("A" + std::to_string(i), "`A" + std::to_string(i + 1) + "`+`A" + std::to_string(i + 1) + "`");
+    item.add("A24", "1");
+    std::string text = "`A0`";
+    EXPECT_EQ(substituteOptionRefs(&item, text, NoLimit, nullptr, true, true), 0);
+    EXPECT_EQ(host.lastText(), "Insufficient memory.");
+    EXPECT_LT(text.size(), MaxSubstitutedChars);
+    host.messages.clear();
+    std::string result = "kept";
+    EXPECT_EQ(evalExpressionOption(&item, "`A0`", &result, 512, nullptr), 0);
+    EXPECT_EQ(result, "kept");
+    EXPECT_EQ(host.lastText(), "Insufficient memory.");
+    // Within the room asked for, a text that does not fit fails quietly, as before.
+    host.messages.clear();
+    text = "`A10`";
+    EXPECT_EQ(substituteOptionRefs(&item, text, 512, nullptr, true, true), 0);
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+    text = "`A20`";
+    EXPECT_EQ(substituteOptionRefs(&item, text, NoLimit, nullptr, true, true), 1);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '1'), 16) << text;
 }
 
 TEST(ValueForms, ChoicesWriteBackWhatTheyDecode) {

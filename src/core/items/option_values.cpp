@@ -230,6 +230,19 @@ struct RefContext {
     bool parenthesise;
 };
 
+// The characters a pass has built, against the room it has.
+struct PassRoom {
+    size_t size;
+    size_t used = 0;
+    bool exceeded = false;
+    // False, noting it, once the text would no longer fit.
+    bool add(std::string_view piece) {
+        used += utf8Length(piece);
+        exceeded = exceeded || used >= size;
+        return !exceeded;
+    }
+};
+
 struct OptionRef {
     bool useOther = false;
     bool bare = false;
@@ -305,27 +318,27 @@ bool referenceText(const RefContext& c, const OptionRef& ref, std::string& out) 
 }
 
 // One pass over the text; false when a reference fails or the result does not fit.
-bool backquotePass(const RefContext& c, const std::string& text, size_t size, std::string& out, int& replaced) {
+bool backquotePass(const RefContext& c, const std::string& text, PassRoom& room, std::string& out, int& replaced) {
     out.clear();
+    room.used = 0;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t tick = text.find('`', pos);
-        if (tick == std::string::npos) {
-            out.append(text, pos);
+        std::string_view front = std::string_view(text).substr(pos, tick == std::string::npos ? tick : tick - pos);
+        if (!room.add(front))
+            return false;
+        out += front;
+        if (tick == std::string::npos)
             break;
-        }
-        out.append(text, pos, tick - pos);
         std::optional<OptionRef> ref = readOptionRef(text, tick);
         std::string inserted;
-        if (!ref || !referenceText(c, *ref, inserted))
+        if (!ref || !referenceText(c, *ref, inserted) || !room.add(inserted))
             return false;
         out += inserted;
         ++replaced;
         pos = ref->end;
-        if (utf8Length(out) >= size)
-            return false;
     }
-    return utf8Length(out) < size;
+    return room.add("");
 }
 
 // The options a text refers to, in order of their references.
@@ -376,7 +389,7 @@ size_t optionsReachable(const ListItem* item) {
 }
 
 // The "@" property references outside quoted strings; false when one fails or the text overflows.
-bool propertyPass(const RefContext& c, const std::string& text, size_t size, std::string& out) {
+bool propertyPass(const RefContext& c, const std::string& text, PassRoom& room, std::string& out) {
     out.clear();
     for (size_t pos = 0; pos < text.size();) {
         char ch = text[pos];
@@ -408,7 +421,8 @@ bool propertyPass(const RefContext& c, const std::string& text, size_t size, std
         out += value;
         pos = close + 1;
     }
-    return utf8Length(out) < size;
+    room.used = 0;
+    return room.add(out);
 }
 
 // ---- display lines
@@ -667,17 +681,26 @@ int substituteOptionRefs(ListItem* item, std::string& text, size_t size, ListIte
 
 namespace {
 
+// 0 after a failed pass; a text that outgrew the longest one a substitution builds (rather than the
+// caller's room) is out of memory.
+int outgrown(const PassRoom& room, size_t size) {
+    if (room.exceeded && room.size < size)
+        showOutOfMemory();
+    return 0;
+}
+
 int substituteAll(ListItem* item, std::string& text, size_t size, ListItem* other, bool parenthesise,
                   bool properties) {
     RefContext c{item, other ? other : item, parenthesise};
+    PassRoom room{std::min(size, MaxSubstitutedChars)};
     // Without a cycle every chain of references ends within this many replacing passes.
     size_t passLimit = optionsReachable(c.item) + (c.other != c.item ? optionsReachable(c.other) : 0) + 1;
     std::string next;
     for (size_t pass = 1;; ++pass) {
         int replaced = 0;
         std::string before = text;
-        if (!backquotePass(c, text, size, next, replaced))
-            return 0;
+        if (!backquotePass(c, text, room, next, replaced))
+            return outgrown(room, size);
         if (replaced == 0)
             break;
         if (pass > passLimit) {
@@ -693,8 +716,8 @@ int substituteAll(ListItem* item, std::string& text, size_t size, ListItem* othe
         text = next;
     }
     if (properties) {
-        if (!propertyPass(c, text, size, next))
-            return 0;
+        if (!propertyPass(c, text, room, next))
+            return outgrown(room, size);
         text = next;
     }
     removePasteMarks(text);

@@ -22,6 +22,10 @@ struct OptionListNode;
 // The size of the option texts that are shown or read as fields: decoded values, displays and
 // properties (the formulas they go into are substituted whole).
 constexpr size_t OptionValueChars = 512;
+// The longest text a substitution of references builds, whatever room it is given: references that
+// expand without end (each option naming the next one twice, say) fail as out of memory instead of
+// exhausting it.
+constexpr size_t MaxSubstitutedChars = 1000000;
 // A backquoted option name keeps this many characters; a property name fewer than the first in a
 // "?!" expression and at most the second in a substitution.
 constexpr size_t MaxOptionRefNameChars = 63;
