@@ -150,6 +150,22 @@ TEST_F(AutoItems, LevelsNamesAndTextsOfTheCopies) {
     EXPECT_EQ(value("Mood"), "2");
 }
 
+// A level formula takes the owner's level at every "x", however much longer that makes it.
+TEST_F(AutoItems, ALongLevelFormulaTakesTheOwnersLevelEverywhere) {
+    std::string level;
+    for (int i = 0; i < 110; ++i)
+        level += "0*x+";
+    auto* owner = new ListItem;
+    owner->name = "Owner";
+    owner->levelText = "-3";
+    owner->autoItems = "?list:Skills;Skills:Swords=" + level + "x+8";
+    ASSERT_TRUE(addItemToList(sheet.get(), list("Traits"), nullptr, owner, nullptr, nullptr, true, nullptr))
+        << messages();
+    EXPECT_EQ(valueToText(owner->level), "-3");
+    EXPECT_EQ(value("SWD"), "5");
+    EXPECT_TRUE(host.messages.empty()) << messages();
+}
+
 TEST_F(AutoItems, AnItemFromAnotherMasterListKeepsItsCategory) {
     ASSERT_NE(addOwner("Gear:Rope"), nullptr) << messages();
     ListItem* rope = find(list("Traits"), "Rope");

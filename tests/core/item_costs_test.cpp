@@ -239,6 +239,39 @@ TEST_F(CostTest, OptionFormulasAndTheirFailures) {
     EXPECT_EQ(item.additions, 0);
 }
 
+std::string padded(std::string formula, const char* term, size_t size) {
+    while (formula.size() < size)
+        formula += term;
+    return formula;
+}
+
+// Option formulas are substituted whole however long they grow: a formula longer than the text it was
+// once copied into, one that outgrows it as the value goes in, and one whose references outgrow it.
+TEST_F(CostTest, LongOptionFormulasAreSubstitutedWhole) {
+    struct Case {
+        int kind;
+        const char* value;
+        std::string formula;
+        double expected;  // the auxiliary cost, or the positive fractions
+    };
+    for (const Case& c : {Case{OptionAuxCost, "3.0000000000", padded("x*2", " + 0*x", 480), 6},
+                          Case{OptionAuxCost, "3", padded("x*2", " + 0", 600) + " + 1", 7},
+                          Case{OptionFrac, "0.2500000000", padded("o*2", " + 0*o", 480), 0.5},
+                          Case{OptionFrac, "0.25", padded("o*2", " + 0", 600) + " + 0.5", 1},
+                          Case{OptionFrac, "0.25", "o*2 + 0*`Pad` + 0*`Pad`", 0.5}}) {
+        host.messages.clear();
+        OwnedItem owner;
+        owner.sheet = &sheet;
+        owner.name = "Blade";
+        addOption(owner, c.kind, c.value, c.formula);
+        addOption(owner, OptionText, padded("1", " + 0", 300))->name = "Pad";
+        ModifierSums sums;
+        EXPECT_EQ(sumOptionModifiers(&owner, &sums), 1) << c.formula;
+        EXPECT_EQ(c.kind == OptionAuxCost ? owner.auxiliaryCost : sums.positiveFractions, c.expected) << c.formula;
+        EXPECT_TRUE(host.messages.empty()) << host.lastText();
+    }
+}
+
 TEST_F(CostTest, AModifierFormulaReadingTheItemsOwnModifiersFails) {
     addOption(item, OptionFrac, "1/2");
     addOption(item, OptionAdd, "1", "o + @m@");
@@ -349,6 +382,9 @@ TEST(ReformatModifier, NormalisesOrRefusesTypedValues) {
         {OptionAuxCost, "3", "'three'", "", "Bad value type"},
         {OptionAuxCost, "3", "x+", "", "Expression error: "},
         {99, "1", "", "", "Case missing in reformatModifier"},
+        // Long formulas are worked out whole: one that grows as the value goes in, one too long to cut.
+        {OptionAuxCost, "3.0000000000", padded("x*2", " + 0*x", 480), "3.0000000000", ""},
+        {OptionAuxCost, "3", padded("x*2", " + 0", 600) + " + (", "", "Expression error: "},
     };
     for (const Case& c : cases) {
         host.messages.clear();

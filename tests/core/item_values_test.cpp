@@ -221,6 +221,27 @@ TEST_F(UnacceptableValue, AFormulaMessageIsEvaluatedWithTheValue) {
     EXPECT_EQ(host.messages[0].text, "Climbing cannot be -2");
 }
 
+// A formula message is evaluated whole, with or without an item: one longer than the text it was once
+// copied into, and one that outgrows it as the value goes in.
+TEST_F(UnacceptableValue, LongFormulaMessagesAreEvaluatedWhole) {
+    auto padded = [](std::string formula, const char* term, size_t size) {
+        while (formula.size() < size)
+            formula += term;
+        return formula;
+    };
+    struct Case {
+        std::string message;
+        const char* value;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"$" + padded("x*2", " + 0", 1100) + " + 1", "5", "11"},
+                          Case{"$" + padded("x*2", " + 0*x", 900), "5.0000000000", "10"}}) {
+        for (ListItem* item : {climbing, static_cast<ListItem*>(nullptr)})
+            EXPECT_EQ(evalMessageText(sheet.get(), item, c.message, c.value), c.shown) << c.message.size();
+    }
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
 // A value that passes before its effects but fails once they moved the check is refused after the
 // effects were applied; the old effects and distributed amounts come back.
 TEST_F(UnacceptableValue, ASecondCheckAfterTheEffectsRollsEverythingBack) {

@@ -125,6 +125,50 @@ TEST_F(LevelSearch, NextAndNearestValidLevels) {
     EXPECT_EQ(even->levelText, "6");
 }
 
+// Long cost formulas are searched whole: one longer than the search text was once cut, one that grows
+// past it as the level goes in was once left with its placeholders.
+TEST(LevelSearchFormulas, LongCostFormulasAreSearchedWhole) {
+    std::string longer = "10 * x";
+    while (longer.size() < 600)
+        longer += " + 0";
+    longer += " + 5";
+    std::string growing = "10 * x";
+    while (growing.size() < 480)
+        growing += " + 0*x";
+    std::string bonused = "10 * ~x + &x";
+    while (bonused.size() < 500)
+        bonused += " + 0*~x";
+    struct Case {
+        std::string formula;
+        const char* start;
+        bool bonus;  // another item adds 3 to the variable
+        float wanted;
+        const char* level;
+        int costLevel;  // 0: not asked
+        float cost;
+    };
+    for (const Case& c : {Case{longer, "10", false, 125, "12", 7, 75}, Case{growing, "10", false, 120, "12", 12, 120},
+                          Case{bonused, "100", true, 1053, "108", 0, 0}}) {
+        test::ScriptedHost host;
+        std::string booster = c.bonus ? "  item Booster\n    varname booster\n    level \"1\"\n    adj \"long+3\"\n" : "";
+        test::EngineSheet sheet = test::readEngineSheet(
+            test::sheetText("list Skills\n  item Long\n    varname long\n    level \"" + std::string(c.start) +
+                            "\"\n    formula \"" + c.formula + "\"\n" + booster + "end"));
+        ASSERT_TRUE(sheet) << host.lastText();
+        ListItem* item = test::findTestItem(*sheet, "Long");
+        item->cost = c.wanted;
+        std::string level;
+        EXPECT_EQ(findLevelForCost(item, level), 1) << c.formula.size();
+        EXPECT_EQ(level, c.level) << c.formula.size();
+        float cost = 0;
+        if (c.costLevel) {
+            EXPECT_EQ(costForLevel(sheet.get(), item, c.costLevel, &cost), 1) << c.formula.size();
+            EXPECT_EQ(cost, c.cost) << c.formula.size();
+        }
+        EXPECT_TRUE(host.messages.empty()) << host.lastText();
+    }
+}
+
 int refuseList(FileInfo*, ListWindow*, std::string* message) {
     *message = "The list is over budget";
     return 0;

@@ -127,6 +127,66 @@ end)"));
     EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 
+// An option's adjustment is applied whole however long it grows: a formula longer than the text it was
+// once copied into, and formulas that outgrow it as the value, the cost, the level or the variable's
+// name goes in; removing the item takes back exactly what was given.
+TEST(OptionApplication, LongOptionAdjustmentsAreAppliedWhole) {
+    auto padded = [](std::string formula, const char* term, size_t size) {
+        while (formula.size() < size)
+            formula += term;
+        return formula;
+    };
+    struct Case {
+        std::string formula;
+        const char* target;
+        float bonus;
+    };
+    for (const Case& c : {Case{padded("ST+x", " + 0", 600) + " + 1", "ST", 13},
+                          Case{padded("ST+x", " + 0*x", 480), "ST", 12},
+                          Case{padded("ST+c", " + 0*c", 480), "ST", 15},
+                          Case{padded("ST+@v@", " + 0*@v@", 480), "ST", 11.25},
+                          Case{padded("v+1", " + 0*v", 480), "knowledge", 1}}) {
+        test::ScriptedHost host;
+        test::EngineSheet sheet = test::readEngineSheet(test::sheetText(
+            "define\n  var ST \"10\"\nend\nlist Skills\n  item Lore\n    varname knowledge\n    level \"11.25\"\n"
+            "    formula \"15\"\n    opt\n      adj \"Boost\" \"" + c.formula + "\" \"12\"\n    end\nend"));
+        ASSERT_TRUE(sheet) << host.lastText();
+        Symbol* target = findItemSymbol(sheet->symbolTable, c.target);
+        ASSERT_TRUE(target) << c.target;
+        EXPECT_EQ(symbolBonus(target), c.bonus) << c.formula;
+        test::deleteItem(*sheet, test::findTestItem(*sheet, "Lore"));
+        if (std::string_view(c.target) == "ST")
+            EXPECT_EQ(symbolBonus(target), 0) << c.formula;
+        EXPECT_TRUE(host.messages.empty()) << host.lastText();
+    }
+}
+
+// An item's adjustment text has a fixed room to grow in: one that outgrows it is refused with its
+// message and changes nothing, instead of being applied half substituted.
+TEST(OptionApplication, AnAdjustmentTextThatOutgrowsItsRoomIsRefused) {
+    std::string fits, outgrows;
+    for (int i = 0; i < 150; ++i)
+        fits += "points+c;points-c;";
+    for (int i = 0; i < 250; ++i)
+        outgrows += "points+c;points-c;";
+    for (const auto& [adjustments, bonus] : {std::pair{fits, 123457.0f}, std::pair{outgrows, 0.0f}}) {
+        test::ScriptedHost host;
+        test::EngineSheet sheet = test::readEngineSheet(test::sheetText(
+            "define\n  var points \"0\"\nend\nlist Skills\n  item Rich\n    varname rich\n    level \"1\"\n"
+            "    formula \"123456\"\n    adj \"" + adjustments + "points+c+1\"\nend"));
+        ASSERT_TRUE(sheet) << host.lastText();
+        Symbol* points = findItemSymbol(sheet->symbolTable, "points");
+        EXPECT_EQ(symbolBonus(points), bonus) << adjustments.size();
+        if (bonus != 0) {
+            EXPECT_TRUE(host.messages.empty()) << host.lastText();
+            continue;
+        }
+        ASSERT_EQ(host.messages.size(), 1u) << host.lastText();
+        EXPECT_EQ(host.messages[0].caption, "Error");
+        EXPECT_EQ(host.messages[0].text, "There was an error replacing the options in the adjustments for Rich");
+    }
+}
+
 TEST(OptionApplication, TheCountTextStaysWithinItsTotal) {
     struct Case {
         int total;
@@ -199,6 +259,51 @@ TEST(OptionEditing, AFillInCheckRefusesABadValue) {
     EXPECT_EQ(text, "??a;a;;;");
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].text.find("cannot hold"), std::string::npos) << host.messages[0].text;
+}
+
+// A fill-in's expression and check are substituted whole however long they grow: a long check refuses
+// what it should and passes what it should, and a long expression computes its value.
+TEST(OptionEditing, LongFillInExpressionsAndChecksAreSubstitutedWhole) {
+    auto padded = [](std::string formula, const char* term, size_t size) {
+        while (formula.size() < size)
+            formula += term;
+        return formula;
+    };
+    std::string checkX = padded("x<9", " and x<9", 300);
+    std::string checkC = padded("c<9", " and c<9", 300);
+    std::string limit = padded("9", " + 0", 300);
+    std::string expression = padded("x*2", " + 0*x", 300);
+    struct Case {
+        std::string fillIn;
+        const char* typed;
+        bool accepted;
+        const char* value;
+    };
+    for (const Case& c : {Case{"??1;1;;" + checkX + ";Too big", "12.0000000000", false, ""},
+                          Case{"??1;1;;" + checkX + ";Too big", "5.0000000000", true, "5.0000000000"},
+                          Case{"??1;1;;" + checkC + ";Too big", "12.0000000000", false, ""},
+                          Case{"??1;1;;x < `Limit` and x < `Limit`;Too big", "12", false, ""},
+                          Case{"??1;1;;x < `Limit` and x < `Limit`;Too big", "5", true, "5"},
+                          Case{"??1;1;" + expression + ";;", "3.5000000000", true, "7"}}) {
+        test::ScriptedHost host;
+        test::ScopedSettings settings;
+        test::EngineSheet sheet = test::readEngineSheet(test::sheetText(
+            "list L\n item I\n  level \"1\"\n  opt\n   text \"Limit\" \"" + limit + "\"\n  end\nend"));
+        ASSERT_TRUE(sheet) << host.lastText();
+        ListItem* item = sheet->lists[0].items;
+        if (!c.accepted)
+            host.queueAnswer(ResultCancel);
+        std::string text, value;
+        EXPECT_EQ(setFillInValue(sheet.get(), item, nullptr, c.fillIn, c.typed, text, 512, value, 64), c.accepted)
+            << c.fillIn << " " << c.typed;
+        EXPECT_EQ(value, c.value) << c.fillIn;
+        if (c.accepted) {
+            EXPECT_TRUE(host.messages.empty()) << host.lastText();
+        } else {
+            EXPECT_EQ(host.messages.size(), 1u) << host.lastText();
+            EXPECT_EQ(host.lastText(), "Too big");
+        }
+    }
 }
 
 TEST(OptionEditing, TheEditBufferTranslatesFlagsAndKeepsTextsThatAreLeftEmpty) {

@@ -3,13 +3,16 @@
 // predefined options found in an option-list tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/text_utils.h"
 #include "formula/symbol_table.h"
 #include "formula/values.h"
 #include "items/item_costs.h"
+#include "items/item_values.h"
 #include "items/option_values.h"
 #include "owned_item.h"
 #include "sheet/item_tools.h"
@@ -361,6 +364,94 @@ TEST_F(ListFixture, OptionDisplayLines) {
     EXPECT_EQ(formatOptionText(&item, option, "v", line, 512, true), 0);
     EXPECT_EQ(host.lastText(), "Internal Error");
     EXPECT_EQ(line, "kept");
+}
+
+std::string padded(std::string formula, const char* term, size_t size) {
+    while (formula.size() < size)
+        formula += term;
+    return formula;
+}
+
+// Expression options, display expressions, auxiliary-cost lines, item references and option checks
+// are worked out on whole texts however long they grow: a formula longer than the text it was once
+// copied into, one that outgrows it as values go in, and references, properties, decoded values and
+// results longer than it.
+TEST_F(ListFixture, LongOptionTextsAreWorkedOutWhole) {
+    item.level = floatValue(2.25f);
+    item.defaultText = padded("1", " + 0", 600) + " + 1";
+    target.level = floatValue(2.25f);
+    item.add("Pad", padded("1", " + 0", 300));
+    item.add("Big", "'" + padded("1", " + 0", 600) + " + 1'", OptionExp);
+    struct Case {
+        std::string expression;
+        std::string result;
+    };
+    for (const Case& c : {Case{padded("c*4", " + 0", 600) + " + 1", "13"},
+                          Case{padded("x", " + 0*x", 480), "2" + Quarter},
+                          Case{"`Pad` + `Pad`", "2"},
+                          Case{"`Big`*1", "2"},
+                          Case{"@d@", "2"}}) {
+        std::string text;
+        EXPECT_EQ(evalExpressionOption(&item, c.expression, &text, 512, nullptr), 1) << c.expression;
+        EXPECT_EQ(text, c.result) << c.expression;
+    }
+    std::string value, display;
+    EXPECT_EQ(evalItemRefOption(&item, "sword", padded("@v@", " + 0*@v@", 480) + " + 1", &value, 512, &display, 512), 1);
+    EXPECT_EQ(value, "3" + Quarter);
+
+    struct LineCase {
+        int kind;
+        const char* value;
+        std::string formula;
+        std::string display;
+        std::string line;
+    };
+    for (const LineCase& c : {LineCase{OptionAdd, "2.2500000000", "", padded("o*1", " + 0*o", 480), "2" + Quarter},
+                              LineCase{OptionExp, "`Big`", "", padded("o", " + 0*o", 480), "2"},
+                              LineCase{OptionAuxCost, "3.0000000000", padded("x*2", " + 0*x", 480), "",
+                                       "Opt: 3.0000000000 (cost 6)"}}) {
+        ItemOption option;
+        option.name = "Opt";
+        option.kind = c.kind;
+        option.text = c.formula;
+        option.displayExpression = c.display;
+        std::string line;
+        EXPECT_EQ(formatOptionText(&item, option, c.value, line, 512, false), 1) << c.value;
+        EXPECT_EQ(line, c.line) << c.value;
+    }
+
+    // An option check of a long option value: the value goes in whole.
+    item.checkExpression = "1";
+    item.add("Limit", padded("9", " + 0", 600) + " + 10")->checkExpression = "x < o;Too many";
+    std::string twelve = "12", twenty = "20";
+    EXPECT_EQ(runCheckExpressions(&sheet, &item, &twelve, nullptr), 1);
+    EXPECT_EQ(runCheckExpressions(&sheet, &item, &twenty, nullptr), 0);
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
+// References that double at every step stop at the longest text a substitution builds: out of memory,
+// nothing evaluated, instead of exhausting it.
+TEST_F(ListFixture, ReferencesThatExpandWithoutEndRunOutOfRoom) {
+    for (int i = 0; i < 24; ++i)
+        item.add("A" + std::to_string(i), "`A" + std::to_string(i + 1) + "`+`A" + std::to_string(i + 1) + "`");
+    item.add("A24", "1");
+    std::string text = "`A0`";
+    EXPECT_EQ(substituteOptionRefs(&item, text, NoLimit, nullptr, true, true), 0);
+    EXPECT_EQ(host.lastText(), "Insufficient memory.");
+    EXPECT_LT(text.size(), MaxSubstitutedChars);
+    host.messages.clear();
+    std::string result = "kept";
+    EXPECT_EQ(evalExpressionOption(&item, "`A0`", &result, 512, nullptr), 0);
+    EXPECT_EQ(result, "kept");
+    EXPECT_EQ(host.lastText(), "Insufficient memory.");
+    // Within the room asked for, a text that does not fit fails quietly, as before.
+    host.messages.clear();
+    text = "`A10`";
+    EXPECT_EQ(substituteOptionRefs(&item, text, 512, nullptr, true, true), 0);
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+    text = "`A20`";
+    EXPECT_EQ(substituteOptionRefs(&item, text, NoLimit, nullptr, true, true), 1);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '1'), 16) << text;
 }
 
 TEST(ValueForms, ChoicesWriteBackWhatTheyDecode) {

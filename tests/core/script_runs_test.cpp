@@ -273,6 +273,17 @@ TEST_F(ScriptRuns, ItemScriptsRunThroughTheItemEngine) {
     sling->script = "nope;";
     EXPECT_EQ(runItemScript(sheet.get(), sling), 0);
     EXPECT_NE(host.lastText().find("File: Sling, line: 1\r\nCurrent Item: Sling"), std::string::npos);
+
+    // The item's values go in at every place however much longer they make the script.
+    host.messages.clear();
+    sling->cost = 1234;
+    sling->script.clear();
+    for (int i = 0; i < 4000; ++i)
+        sling->script += "y = c;";
+    sling->script += "$@Budget = y + c;";
+    EXPECT_EQ(runItemScript(sheet.get(), sling), 1) << host.lastText();
+    EXPECT_EQ(sheetVariable(*sheet, "Budget"), "2468");
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 
 }  // namespace

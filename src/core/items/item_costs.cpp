@@ -103,8 +103,8 @@ double modifierValue(ListItem* item, const ItemOption& option, const std::string
 
 // Adds an auxiliary-cost option to the item; false after a failure is shown.
 bool addAuxiliaryCost(ListItem* item, const ItemOption& option, const std::string& decoded) {
-    std::string formula = copyBounded(option.text, OptionFormulaChars);
-    replaceToken(formula, OptionFormulaChars, "x", decoded);
+    std::string formula = option.text;  // grows with what is put in
+    replaceTokenInString(formula, "x", decoded);
     TypedValue result;
     if (evaluateItemText(item, nullptr, formula, &result) != 0) {
         reportExpressionError(formula);
@@ -125,7 +125,7 @@ bool addModifierOption(ListItem* item, const ItemOption& option, ModifierSums& s
     if (isSwitchedOff(option.value))
         return true;
     std::string decoded;
-    if (!decodeOptionValue(item, option.kind, option.itemRef, option.value, &decoded, OptionFormulaChars, nullptr, 0))
+    if (!decodeOptionValue(item, option.kind, option.itemRef, option.value, &decoded, NoLimit, nullptr, 0))
         decoded.clear();
     if (option.kind == OptionAuxCost)
         return addAuxiliaryCost(item, option, decoded);
@@ -254,9 +254,9 @@ int sumOptionModifiers(ListItem* item, ModifierSums* out) {
 int optionFormulaValue(ListItem* item, const ItemOption& option, std::string_view valueText, TypedValue* result) {
     if (option.text.empty())
         return 0;
-    std::string formula = copyBounded(option.text, OptionFormulaChars);
-    replaceToken(formula, OptionFormulaChars, "o", valueText);
-    if (!substituteOptionRefs(item, formula, OptionFormulaChars, nullptr, true, true)) {
+    std::string formula = option.text;  // grows with what is put in
+    replaceTokenInString(formula, "o", valueText);
+    if (!substituteOptionRefs(item, formula, NoLimit, nullptr, true, true)) {
         reportExpressionError(option.text);
         return 0;
     }
@@ -407,8 +407,8 @@ int reformatModifier(int32_t kind, std::string& value, std::string_view formula,
         return 1;
     }
     case OptionAuxCost: {
-        std::string text = copyBounded(formula, OptionFormulaChars);
-        replaceToken(text, OptionFormulaChars, "x", value);
+        std::string text(formula);
+        replaceTokenInString(text, "x", value);
         TypedValue result;
         if (evaluateItemText(item, nullptr, text, &result) != 0) {
             reportExpressionError(text);

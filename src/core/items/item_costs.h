@@ -17,9 +17,6 @@ struct ItemOption;
 struct ListItem;
 struct ListWindow;
 
-// The text of an option's formula once its placeholders are in (a total-cost formula grows as needed).
-constexpr size_t OptionFormulaChars = 512;
-
 // The sheet's rounding rule of modified costs. Another mode rounds as RoundNearest.
 enum CostRounding : int {
     RoundNearest = 0,      // halves away from zero

@@ -503,7 +503,7 @@ int runOptionCheck(FileInfo* sheet, ListItem* item, const ItemOption& option, co
     if (!substituteItemFormula(sheet, item, text, value, check))
         return -1;
     std::string decoded;
-    if (!decodeOptionValue(item, option.kind, option.itemRef, option.value, &decoded, OptionValueChars, nullptr, 0)) {
+    if (!decodeOptionValue(item, option.kind, option.itemRef, option.value, &decoded, NoLimit, nullptr, 0)) {
         showMessage("Error getting option value for checkexp");
         return 0;
     }
@@ -639,17 +639,16 @@ bool badValueRefused(const ListItem* item) {
 std::string evalMessageText(FileInfo* sheet, ListItem* item, std::string_view text, std::string_view valueText) {
     if (!text.starts_with('$'))
         return std::string(text);
-    std::string formula = copyBounded(text.substr(1), MessageFormulaChars);
+    std::string formula(text.substr(1));  // grows with what is put in
     if (!item) {
-        if (replaceToken(formula, MessageFormulaChars, "x", valueText) < 0)
-            return std::string(text);
+        replaceTokenInString(formula, "x", valueText);
     } else {
         std::string substituted;
         if (!substituteItemFormula(sheet, item, substituted, valueText, formula))
             return std::string(text);
         formula = substituted;
     }
-    if (!substituteOptionRefs(item, formula, MessageFormulaChars, nullptr, true, true))
+    if (!substituteOptionRefs(item, formula, NoLimit, nullptr, true, true))
         return std::string(text);
     TypedValue result;
     if (evaluateIn(tableOf(sheet, item), item, nullptr, formula, &result) != 0) {

@@ -25,10 +25,7 @@ constexpr uint32_t ItemSnapped = 1u << 4;        // flags: the level came from f
 constexpr uint32_t ItemDefaultBound = 1u << 6;   // flags2: the variables are bound for the default form
 constexpr uint32_t ItemEffectsApplied = 1u << 17;  // flags2: the effects stand applied (see applyItemAdjustments)
 
-// Texts the engine builds, in characters (check expressions and the formulas substituted into them grow
-// as needed).
-constexpr size_t SearchFormulaChars = 512;
-constexpr size_t MessageFormulaChars = 1024;
+// The variable names the engine builds, in characters (the formulas it builds grow as needed).
 constexpr size_t MaxVariableNameChars = 129;
 constexpr int MaxUniqueVariableSuffix = 31999;
 

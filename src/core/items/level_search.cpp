@@ -44,11 +44,11 @@ bool usesLevel(std::string_view formula) {
 
 // The cost formula at a level, evaluated; false after "Can't parse formula!".
 bool costAt(ListItem* item, double level, float& cost) {
-    std::string formula = copyBounded(itemCostFormula(*item), SearchFormulaChars);
+    std::string formula = itemCostFormula(*item);  // grows with what is put in
     float bonus = symbolBonus(item->levelVariable);
-    replaceToken(formula, SearchFormulaChars, "&x", formatInteger(floatToInt(bonus)));
-    replaceToken(formula, SearchFormulaChars, "~x", levelText(level - bonus));
-    replaceToken(formula, SearchFormulaChars, "x", levelText(level));
+    replaceTokenInString(formula, "&x", formatInteger(floatToInt(bonus)));
+    replaceTokenInString(formula, "~x", levelText(level - bonus));
+    replaceTokenInString(formula, "x", levelText(level));
     TypedValue result;
     if (evaluateItemText(item, nullptr, formula, &result) != 0) {
         showMessage("Can't parse formula!");
@@ -322,9 +322,9 @@ int costForLevel(FileInfo* sheet, ListItem* item, int level, float* cost) {
     (void)sheet;
     if (!item || itemCostFormula(*item).empty())
         return 0;
-    std::string formula = copyBounded(itemCostFormula(*item), SearchFormulaChars);
+    std::string formula = itemCostFormula(*item);
     int64_t base = static_cast<int64_t>(level) - floatToInt(symbolBonus(item->levelVariable));
-    replaceToken(formula, SearchFormulaChars, "x", formatInteger(base));
+    replaceTokenInString(formula, "x", formatInteger(base));
     TypedValue result;
     if (evaluateItemText(item, nullptr, formula, &result) != 0) {
         showMessage("Can't parse formula!");

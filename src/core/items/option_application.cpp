@@ -53,11 +53,13 @@ void applyOwnOptions(ListItem* item, bool add, const TypedValue& level, float co
 void applyAdjustmentText(ListItem* item, bool add, const TypedValue& level, float cost) {
     if (item->adjustments.empty())
         return;
+    // The text may grow by its room; the reference substitution refuses a text that outgrew it, whichever
+    // step made it too long.
     size_t room = item->adjustments.size() + AdjustmentTextRoom;
     std::string text = item->adjustments;
     if (!item->variableName.empty())
-        replaceToken(text, room, "v", item->variableName);
-    replaceToken(text, room, "c", formatNumber(cost));
+        replaceTokenInString(text, "v", item->variableName);
+    replaceTokenInString(text, "c", formatNumber(cost));
     if (!substituteOptionRefs(item, text, room, nullptr, true, true)) {
         showMessageBox("Error", MsgIconWarning, "There was an error replacing the options in the adjustments for %s",
                        item->name.c_str());
@@ -156,9 +158,9 @@ bool fillInValue(FileInfo* sheet, ListItem* item, const FillInFields& fields, st
         value = utf8Cut(typed, MaxFillInValueChars);
         return true;
     }
-    std::string formula = copyBounded(fields.expression, OptionAdjustmentChars);
-    replaceToken(formula, OptionAdjustmentChars, "x", typed);
-    if (!substituteOptionRefs(item, formula, OptionAdjustmentChars, nullptr, true, true))
+    std::string formula = fields.expression;  // grows with what is put in
+    replaceTokenInString(formula, "x", typed);
+    if (!substituteOptionRefs(item, formula, NoLimit, nullptr, true, true))
         return false;
     TypedValue result;
     if (evaluateItemText(item, nullptr, formula, &result) != 0) {
@@ -172,10 +174,10 @@ bool fillInValue(FileInfo* sheet, ListItem* item, const FillInFields& fields, st
 // The check of a fill-in: 1 passes, 0 fails, -1 cannot be evaluated (reported).
 int fillInCheck(FileInfo* sheet, ListItem* item, const FillInFields& fields, std::string_view typed,
                 std::string_view value) {
-    std::string check = copyBounded(fields.check, OptionAdjustmentChars);
-    replaceToken(check, OptionAdjustmentChars, "x", typed);
-    replaceToken(check, OptionAdjustmentChars, "c", value);
-    if (!substituteOptionRefs(item, check, OptionAdjustmentChars, item, true, true))
+    std::string check = fields.check;  // grows with what is put in
+    replaceTokenInString(check, "x", typed);
+    replaceTokenInString(check, "c", value);
+    if (!substituteOptionRefs(item, check, NoLimit, item, true, true))
         return -1;
     TypedValue result;
     if (evaluateItemText(item, nullptr, check, &result) != 0) {
@@ -249,16 +251,16 @@ void applyOptionAdjustment(ListItem* item, int32_t kind, std::string_view itemRe
                            std::string_view valueText, Symbol* levelVariable, float cost, bool add,
                            const TypedValue* level) {
     std::string decoded;
-    if (!decodeOptionValue(item, kind, itemRef, valueText, &decoded, OptionAdjustmentChars, nullptr, 0))
+    if (!decodeOptionValue(item, kind, itemRef, valueText, &decoded, NoLimit, nullptr, 0))
         return;
-    std::string text = copyBounded(formula, OptionAdjustmentChars);
-    replaceToken(text, OptionAdjustmentChars, "x", decoded);
-    replaceToken(text, OptionAdjustmentChars, "c", formatNumber(cost));
+    std::string text(formula);  // grows with what is put in
+    replaceTokenInString(text, "x", decoded);
+    replaceTokenInString(text, "c", formatNumber(cost));
     if (level)
-        replaceToken(text, OptionAdjustmentChars, "@v@", valueToText(*level));
+        replaceTokenInString(text, "@v@", valueToText(*level));
     if (levelVariable)
-        replaceToken(text, OptionAdjustmentChars, "v", symbolName(levelVariable));
-    if (!substituteOptionRefs(item, text, OptionAdjustmentChars, nullptr, true, true))
+        replaceTokenInString(text, "v", symbolName(levelVariable));
+    if (!substituteOptionRefs(item, text, NoLimit, nullptr, true, true))
         return;
     applyAdjustments(item ? item->sheet : nullptr, item, add, text, 0);
 }
@@ -363,7 +365,7 @@ int updateDependentFillIns(FileInfo* sheet, ListItem* item, const ItemOption* ch
         std::string typed = utf8Cut(decodeFillInFields(option->value).typed, MaxFillInChars);
         std::string text;
         std::string value;
-        if (setFillInValue(sheet, item, nullptr, option->value, typed, text, OptionAdjustmentChars, value,
+        if (setFillInValue(sheet, item, nullptr, option->value, typed, text, MaxFillInChars + 1, value,
                            MaxFillInValueChars + 1))
             option->value = text;
     }
@@ -413,7 +415,7 @@ int setOptionValue(FileInfo* sheet, ListItem* item, ItemOption* option, std::str
     case OptionValueForm::FillIn: {
         std::string text;
         std::string value;
-        if (setFillInValue(sheet, item, nullptr, option->value, second, text, OptionAdjustmentChars, value,
+        if (setFillInValue(sheet, item, nullptr, option->value, second, text, MaxFillInChars + 1, value,
                            MaxFillInValueChars + 1))
             option->value = text;
         break;

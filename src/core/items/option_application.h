@@ -22,8 +22,7 @@ struct Symbol;
 
 // At most this many options of one kind take part in a redistribution.
 constexpr int MaxDistributedAdjustments = 20;
-// The texts of option formulas and fill-ins, in characters.
-constexpr size_t OptionAdjustmentChars = 512;
+// The texts of fill-ins, in characters (option formulas and fill-in formulas grow as needed).
 constexpr size_t MaxFillInChars = 511;
 constexpr size_t MaxFillInValueChars = 63;
 constexpr size_t MaxSteppedNumberChars = 32;

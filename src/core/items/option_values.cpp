@@ -196,8 +196,8 @@ const Property* findProperty(std::string_view name) {
 
 // ---- "?!" expressions
 
-// The expression with "@name@" properties of the referenced item put in (see evalItemRefOption).
-std::string itemRefExpression(ListItem* referenced, std::string_view expression, size_t size) {
+// The expression with "@name@" properties of the referenced item put in (see evalItemRefOption), whole.
+std::string itemRefExpression(ListItem* referenced, std::string_view expression) {
     std::string out;
     size_t pos = 0;
     while (pos < expression.size()) {
@@ -214,12 +214,12 @@ std::string itemRefExpression(ListItem* referenced, std::string_view expression,
             break;
         }
         std::string value = "0";
-        if (referenced && !itemPropertyValue(referenced, name, value))
+        if (referenced && !itemPropertyValue(referenced, name, value, NoLimit))
             break;
         out += value;
         pos = close + 1;
     }
-    return cut(out, size);
+    return out;
 }
 
 // ---- backquote references
@@ -228,6 +228,19 @@ struct RefContext {
     ListItem* item;
     ListItem* other;
     bool parenthesise;
+};
+
+// The characters a pass has built, against the room it has.
+struct PassRoom {
+    size_t size;
+    size_t used = 0;
+    bool exceeded = false;
+    // False, noting it, once the text would no longer fit.
+    bool add(std::string_view piece) {
+        used += utf8Length(piece);
+        exceeded = exceeded || used >= size;
+        return !exceeded;
+    }
 };
 
 struct OptionRef {
@@ -281,7 +294,7 @@ bool expressionOptionText(const RefContext& c, const ItemOption& option, std::st
         return false;
     }
     ExpressionScope scope(&option);
-    return evalExpressionOption(c.item, option.value, &out, OptionValueChars, nullptr) != 0;
+    return evalExpressionOption(c.item, option.value, &out, NoLimit, nullptr) != 0;
 }
 
 // The option a reference names, or null.
@@ -298,34 +311,34 @@ bool referenceText(const RefContext& c, const OptionRef& ref, std::string& out) 
     if (option->kind == OptionExp)
         return expressionOptionText(c, *option, out);
     std::string value;
-    if (!decodeOptionValue(c.item, option->kind, option->itemRef, option->value, &value, OptionValueChars, nullptr, 0))
+    if (!decodeOptionValue(c.item, option->kind, option->itemRef, option->value, &value, NoLimit, nullptr, 0))
         return false;
     out = !ref.bare && c.parenthesise && isCompound(value) ? "(" + value + ")" : value;
     return true;
 }
 
 // One pass over the text; false when a reference fails or the result does not fit.
-bool backquotePass(const RefContext& c, const std::string& text, size_t size, std::string& out, int& replaced) {
+bool backquotePass(const RefContext& c, const std::string& text, PassRoom& room, std::string& out, int& replaced) {
     out.clear();
+    room.used = 0;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t tick = text.find('`', pos);
-        if (tick == std::string::npos) {
-            out.append(text, pos);
+        std::string_view front = std::string_view(text).substr(pos, tick == std::string::npos ? tick : tick - pos);
+        if (!room.add(front))
+            return false;
+        out += front;
+        if (tick == std::string::npos)
             break;
-        }
-        out.append(text, pos, tick - pos);
         std::optional<OptionRef> ref = readOptionRef(text, tick);
         std::string inserted;
-        if (!ref || !referenceText(c, *ref, inserted))
+        if (!ref || !referenceText(c, *ref, inserted) || !room.add(inserted))
             return false;
         out += inserted;
         ++replaced;
         pos = ref->end;
-        if (utf8Length(out) >= size)
-            return false;
     }
-    return utf8Length(out) < size;
+    return room.add("");
 }
 
 // The options a text refers to, in order of their references.
@@ -354,8 +367,7 @@ const ItemOption* findReferenceCycle(const RefContext& c, std::string_view text)
             if (finished.count(option))
                 continue;
             std::string value;
-            if (!decodeOptionValue(c.item, option->kind, option->itemRef, option->value, &value, OptionValueChars,
-                                   nullptr, 0))
+            if (!decodeOptionValue(c.item, option->kind, option->itemRef, option->value, &value, NoLimit, nullptr, 0))
                 continue;
             path.push_back(option);
             if (const ItemOption* cycle = visit(value))
@@ -377,7 +389,7 @@ size_t optionsReachable(const ListItem* item) {
 }
 
 // The "@" property references outside quoted strings; false when one fails or the text overflows.
-bool propertyPass(const RefContext& c, const std::string& text, size_t size, std::string& out) {
+bool propertyPass(const RefContext& c, const std::string& text, PassRoom& room, std::string& out) {
     out.clear();
     for (size_t pos = 0; pos < text.size();) {
         char ch = text[pos];
@@ -403,12 +415,14 @@ bool propertyPass(const RefContext& c, const std::string& text, size_t size, std
             return false;
         std::string_view name = std::string_view(text).substr(start, close - start);
         std::string value = "0";
-        if (utf8Length(name) > MaxPropertyNameChars || !itemPropertyValue(useOther ? c.other : c.item, name, value))
+        if (utf8Length(name) > MaxPropertyNameChars ||
+            !itemPropertyValue(useOther ? c.other : c.item, name, value, NoLimit))
             return false;
         out += value;
         pos = close + 1;
     }
-    return utf8Length(out) < size;
+    room.used = 0;
+    return room.add(out);
 }
 
 // ---- display lines
@@ -423,14 +437,15 @@ std::string fileNameOf(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-// The display expression with its placeholders put in, evaluated; nothing when it fails.
+// The display expression with its placeholders put in (a text that grows as needed), evaluated;
+// nothing when it fails.
 std::optional<std::string> displayExpressionText(ListItem* item, const ItemOption& option,
                                                  std::initializer_list<std::pair<const char*, std::string>> words) {
-    std::string text = cut(option.displayExpression, OptionValueChars);
+    std::string text = option.displayExpression;
     for (const auto& [word, value] : words)
-        replaceToken(text, OptionValueChars, word, value);
+        replaceTokenInString(text, word, value);
     std::string line;
-    if (!evalExpressionOption(item, text, &line, OptionValueChars, nullptr))
+    if (!evalExpressionOption(item, text, &line, NoLimit, nullptr))
         return std::nullopt;
     return line;
 }
@@ -442,8 +457,7 @@ std::optional<std::string> valueOptionLine(ListItem* item, const ItemOption& opt
         return label + ": " + fileNameOf(valueText);
     std::string value;
     std::string display;
-    if (!decodeOptionValue(item, option.kind, option.itemRef, valueText, &value, OptionValueChars, &display,
-                           OptionValueChars))
+    if (!decodeOptionValue(item, option.kind, option.itemRef, valueText, &value, NoLimit, &display, NoLimit))
         return valueText.empty() ? label : label + ": " + std::string(valueText);
     if (!option.displayExpression.empty()) {
         std::string raw = value;
@@ -459,7 +473,7 @@ std::optional<std::string> valueOptionLine(ListItem* item, const ItemOption& opt
 std::optional<std::string> expressionOptionLine(ListItem* item, const ItemOption& option, std::string_view valueText,
                                                 const std::string& label) {
     std::string result;
-    if (!evalExpressionOption(item, valueText, &result, OptionValueChars, nullptr))
+    if (!evalExpressionOption(item, valueText, &result, NoLimit, nullptr))
         return label + ": (Error!)";
     if (!option.displayExpression.empty())
         return displayExpressionText(item, option, {{"l", label}, {"o", result}, {"t", result}});
@@ -468,8 +482,8 @@ std::optional<std::string> expressionOptionLine(ListItem* item, const ItemOption
 
 std::optional<std::string> auxCostOptionLine(ListItem* item, const ItemOption& option, std::string_view valueText,
                                              const std::string& label) {
-    std::string formula = cut(option.text, OptionValueChars);
-    replaceToken(formula, OptionValueChars, "x", valueText);
+    std::string formula = option.text;  // grows with what is put in
+    replaceTokenInString(formula, "x", valueText);
     TypedValue result;
     if (evaluateItemText(item, nullptr, formula, &result) != 0) {
         reportExpressionError(formula);
@@ -624,7 +638,7 @@ int evalItemRefOption(ListItem* item, std::string_view itemRef, std::string_view
         return 0;
     ListItem* referenced = itemRef.empty() ? nullptr : findItemByVarName(listChainOf(item), itemRef);
     if (value) {
-        std::string text = itemRefExpression(referenced, expression, valueSize);
+        std::string text = itemRefExpression(referenced, expression);
         TypedValue result;
         if (evaluateItemText(item, referenced, text, &result) != 0) {
             reportExpressionError(text);
@@ -667,17 +681,26 @@ int substituteOptionRefs(ListItem* item, std::string& text, size_t size, ListIte
 
 namespace {
 
+// 0 after a failed pass; a text that outgrew the longest one a substitution builds (rather than the
+// caller's room) is out of memory.
+int outgrown(const PassRoom& room, size_t size) {
+    if (room.exceeded && room.size < size)
+        showOutOfMemory();
+    return 0;
+}
+
 int substituteAll(ListItem* item, std::string& text, size_t size, ListItem* other, bool parenthesise,
                   bool properties) {
     RefContext c{item, other ? other : item, parenthesise};
+    PassRoom room{std::min(size, MaxSubstitutedChars)};
     // Without a cycle every chain of references ends within this many replacing passes.
     size_t passLimit = optionsReachable(c.item) + (c.other != c.item ? optionsReachable(c.other) : 0) + 1;
     std::string next;
     for (size_t pass = 1;; ++pass) {
         int replaced = 0;
         std::string before = text;
-        if (!backquotePass(c, text, size, next, replaced))
-            return 0;
+        if (!backquotePass(c, text, room, next, replaced))
+            return outgrown(room, size);
         if (replaced == 0)
             break;
         if (pass > passLimit) {
@@ -693,8 +716,8 @@ int substituteAll(ListItem* item, std::string& text, size_t size, ListItem* othe
         text = next;
     }
     if (properties) {
-        if (!propertyPass(c, text, size, next))
-            return 0;
+        if (!propertyPass(c, text, room, next))
+            return outgrown(room, size);
         text = next;
     }
     removePasteMarks(text);
@@ -713,12 +736,12 @@ int evalExpressionOption(ListItem* item, std::string_view expression, std::strin
     EvaluationEntry entry(item, "", expression);
     if (!entry)
         return 0;
-    std::string formula = cut(expression, OptionValueChars);
+    std::string formula(expression);  // grows with what is put in
     if (item) {
-        replaceToken(formula, OptionValueChars, "c", formatNumber(item->totalCost));
-        replaceToken(formula, OptionValueChars, "x", valueToText(item->level));
+        replaceTokenInString(formula, "c", formatNumber(item->totalCost));
+        replaceTokenInString(formula, "x", valueToText(item->level));
     }
-    if (!substituteOptionRefs(item, formula, OptionValueChars, nullptr, true, true))
+    if (!substituteOptionRefs(item, formula, NoLimit, nullptr, true, true))
         return 0;
     if (!item || !item->sheet) {
         put(text, "0", size);

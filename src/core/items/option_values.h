@@ -19,8 +19,13 @@ struct ItemOption;
 struct ListItem;
 struct OptionListNode;
 
-// The working size of option texts: decoded values, displays and substituted formulas.
+// The size of the option texts that are shown or read as fields: decoded values, displays and
+// properties (the formulas they go into are substituted whole).
 constexpr size_t OptionValueChars = 512;
+// The longest text a substitution of references builds, whatever room it is given: references that
+// expand without end (each option naming the next one twice, say) fail as out of memory instead of
+// exhausting it.
+constexpr size_t MaxSubstitutedChars = 1000000;
 // A backquoted option name keeps this many characters; a property name fewer than the first in a
 // "?!" expression and at most the second in a substitution.
 constexpr size_t MaxOptionRefNameChars = 63;
@@ -46,7 +51,7 @@ bool isSwitchedOff(std::string_view value);
 int decodeOptionValue(ListItem* item, int32_t kind, std::string_view itemRef, std::string_view text,
                       std::string* value, size_t valueSize, std::string* display, size_t displaySize,
                       int* selected = nullptr, int* count = nullptr);
-// The "?!" form: the expression with the referenced item's properties put in and evaluated for
+// The "?!" form: the whole expression with the referenced item's properties put in, evaluated for
 // the item (only when a value is wanted); the display is the referenced item's name or "--".
 int evalItemRefOption(ListItem* item, std::string_view itemRef, std::string_view expression, std::string* value,
                       size_t valueSize, std::string* display, size_t displaySize);

@@ -520,7 +520,7 @@ std::string AutoItemRun::levelWithOwner(std::string_view level) const {
     std::string value = valueToText(owner_->level);
     if (!value.empty() && value[0] == '-')
         value = "(" + value + ")";
-    replaceToken(text, text.size() + value.size() * 64 + 64, "x", value);
+    replaceTokenInString(text, "x", value);
     return text;
 }
 

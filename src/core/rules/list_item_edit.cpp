@@ -28,9 +28,6 @@ int autoDeleteDepth = 0;
 // Items the outermost addition still may bring with it.
 int additionsLeft = MaxItemsPerAddition;
 
-// Room a script gets for its substitutions.
-constexpr size_t ScriptSubstitutionRoom = 10000;
-
 ListItem** chainOf(ListWindow* list, ListItem* item) {
     if (item->parent)
         return &item->parent->children;
@@ -195,15 +192,16 @@ int deleteAutoItemsOf(FileInfo* sheet, ListItem* item) {
     return result;
 }
 
+// The item's values put into its script, in a text that grows as needed. A failing pass of option
+// references is left out: the script runs without it.
 std::string substituteItemValues(ListItem* item, const std::string& script) {
     std::string text = script;
-    size_t size = script.size() + ScriptSubstitutionRoom;
     float bonus = item->levelVariable ? symbolBonus(item->levelVariable) : 0.0f;
-    replaceToken(text, size, "&x", formatInteger(static_cast<long long>(bonus)));
-    replaceToken(text, size, "~x", formatNumber(item->levelValue - bonus));
-    replaceToken(text, size, "x", formatNumber(item->levelValue));
-    replaceToken(text, size, "c", formatNumber(item->cost));
-    substituteOptionRefs(item, text, size, nullptr, false, false);
+    replaceTokenInString(text, "&x", formatInteger(static_cast<long long>(bonus)));
+    replaceTokenInString(text, "~x", formatNumber(item->levelValue - bonus));
+    replaceTokenInString(text, "x", formatNumber(item->levelValue));
+    replaceTokenInString(text, "c", formatNumber(item->cost));
+    substituteOptionRefs(item, text, NoLimit, nullptr, false, false);
     return text;
 }
 
