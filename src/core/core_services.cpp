@@ -12,6 +12,7 @@
 #include "items/level_search.h"
 #include "items/option_strings.h"
 #include "media/dice.h"
+#include "print/print_services.h"
 #include "rules/requirement_eval.h"
 #include "sheet/cross_file_values.h"
 #include "sheet/game_system_records.h"
@@ -36,6 +37,7 @@ int listCheckPasses(FileInfo* sheet, ListWindow* list, std::string* message) {
 void installCoreServices() {
     installItemValueEngine();
     installFormulaServices();
+    installPrintServices();
 }
 
 void installFormulaServices() {
