@@ -109,8 +109,9 @@ struct TemplateObject {
     TextProperties textFormat;
     TextProperties runFormat;    // the format reached at the end of the last layout
     std::optional<std::string> text;
-    const char* filledText = nullptr;  // kind 13: into a text block of the prepared copy
-    const char* restText = nullptr;    // kind 13: where the text that did not fit begins
+    const std::string* textBlock = nullptr;  // kind 13: the produced text block of the prepared copy
+    const char* filledText = nullptr;        // kind 13: the text laid out here, in textBlock
+    const char* restText = nullptr;          // kind 13: where the text that did not fit begins
     uint32_t textFlags = 0;
     std::optional<std::string> continuationTag;
     int32_t textId = 0;
@@ -192,7 +193,8 @@ struct PrintTemplate {
     std::vector<std::unique_ptr<TemplatePage>> pages;
     std::optional<std::string> description;
     std::optional<std::string> includeFile;  // relative to the source directory
-    std::unique_ptr<MacroStream> macros;     // from the include file; text boxes expand through it
+    // From the include file; text boxes expand through it. A prepared copy shares it.
+    std::shared_ptr<MacroStream> macros;
     int32_t lastTextId = 0;
 
     // Prepared copy: the produced text blocks that filled boxes point into.

@@ -84,7 +84,7 @@ void RecordingCanvas::fillRectangle(const DeviceRect& rect, uint32_t color) {
     record("fillrect " + describeRect(rect) + formatText(" #%06x", color));
 }
 
-bool RecordingCanvas::drawPicture(const PictureDraw& picture) {
+void RecordingCanvas::drawPicture(const PictureDraw& picture) {
     std::string command = "picture \"" + picture.name + "\" " + describeRect(picture.box);
     if (picture.fit)
         command += " fit";
@@ -92,10 +92,7 @@ bool RecordingCanvas::drawPicture(const PictureDraw& picture) {
         command += " centre";
     if (picture.picture)
         command += formatText(" bytes %d", picture.picture->rawSize());
-    if (!pictureAnswer)
-        command += " missing";
     record(std::move(command));
-    return pictureAnswer;
 }
 
 void RecordingCanvas::playMetafile(const MetafileDraw& metafile) {
