@@ -14,6 +14,7 @@
 #include "print/print_template.h"
 #include "print/template_reader.h"
 #include "print/template_tags.h"
+#include "print/template_text.h"
 #include "print/template_writer.h"
 #include "sheet/file_header.h"
 #include "sheet/sheet_read_support.h"
@@ -479,6 +480,60 @@ TEST_F(TemplateSave, TheFileKindCheckKnowsTemplatesByTheirHeader) {
     ASSERT_TRUE(header);
     EXPECT_EQ(header->level, 3);
     sheetReadHooks() = saved;
+}
+
+TEST(TemplateText, TheTextFormPacksBackToTheSameBytes) {
+    auto t = richTemplate();
+    t->pages[0]->objects[0]->text = "  indented\r\n\ttab \"quoted\" back\\slash \r\n>>\r\nlast ";
+    t->pages[1]->objects[0]->text = "one line";
+    std::vector<uint8_t> bytes = written(*t);
+    std::string error;
+    std::optional<std::string> text = templateBytesToText(bytes, error);
+    ASSERT_TRUE(text) << error;
+    EXPECT_NE(text->find("\n\npage 1\n  pagekind 1\n"), std::string::npos);
+    std::optional<std::vector<uint8_t>> packed = templateTextToBytes(*text, nullptr, error);
+    ASSERT_TRUE(packed) << error;
+    EXPECT_EQ(*packed, bytes);
+
+    // A block of lines is joined by CR LF; its indentation is not part of it.
+    std::string block = "object 7\n  text <<\n    @bold\n    Name:\\t%Name%\n  >>\nendobject\n";
+    packed = templateTextToBytes(block, nullptr, error);
+    ASSERT_TRUE(packed) << error;
+    std::string expected = "@bold\r\nName:\t%Name%";
+    EXPECT_EQ(std::string(packed->begin() + 8, packed->end() - 2), expected);
+}
+
+TEST(TemplateText, LinesThatMakeNoTagAreErrorsWithTheirNumber) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"magic 1\n# a comment\nnosuchtag", "line 3: no tag is called nosuchtag"},
+        {"level 32768", "line 1: expected 1 16-bit number"},
+        {"twips 1 2 3", "line 1: expected 4 16-bit numbers"},
+        {"level 1 2", "line 1: too many numbers"},
+        {"framed yes", "line 1: nothing may follow framed"},
+        {"text <<\nnever ended", "line 2: the block has no line \">>\""},
+        {"text \"open", "line 1: expected a quoted string or \"<<\""},
+        {"text \"bad \\q\"", "line 1: expected a quoted string or \"<<\""},
+        {"picture 0a0", "line 1: hexadecimal bytes come in pairs of digits"},
+        {"picture file \"missing.png\"", "line 1: cannot read missing.png"},
+    };
+    TemplateFileLoader none = [](const std::string&) { return std::optional<std::vector<uint8_t>>(); };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(templateTextToBytes(c.text, none, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+    std::string error;
+    TemplateFileLoader one = [](const std::string& name) {
+        return std::optional<std::vector<uint8_t>>(std::vector<uint8_t>(name.begin(), name.end()));
+    };
+    std::optional<std::vector<uint8_t>> bytes = templateTextToBytes("picture file \"ab\"\nlinecolor 0xff0000", one, error);
+    ASSERT_TRUE(bytes) << error;
+    EXPECT_EQ(*bytes, (std::vector<uint8_t>{70, 0, 2, 0, 0, 0, 'a', 'b', 25, 0, 0, 0, 0xFF, 0}));
+    EXPECT_FALSE(templateBytesToText(std::vector<uint8_t>{70, 0, 9, 0, 0, 0, 1}, error));
+    EXPECT_EQ(error, "the file ends inside the payload of picture");
 }
 
 TEST(TemplateRecords, ArraysGrowWithinTheirLimits) {
