@@ -12,6 +12,7 @@
 #include "items/level_search.h"
 #include "items/option_strings.h"
 #include "media/dice.h"
+#include "print/print_services.h"
 #include "rules/requirement_eval.h"
 #include "script/script_services.h"
 #include "sheet/cross_file_values.h"
@@ -38,6 +39,7 @@ void installCoreServices() {
     installItemValueEngine();
     installFormulaServices();
     installScriptServices();
+    installPrintServices();
 }
 
 void installFormulaServices() {
