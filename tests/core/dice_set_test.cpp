@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/random.h"
+#include "files/paths.h"
 #include "media/dice.h"
 #include "media/dice_set.h"
 #include "support/scripted_host.h"
@@ -100,6 +101,28 @@ TEST(DiceSet, FacePictureNames) {
         roll.card = c.card;
         EXPECT_EQ(dieImageName(roll), c.name) << c.name;
     }
+}
+
+// The sample's dice folder holds a face for every six-sided die, fudge die and coin side, and every
+// sound, under the names the roller looks for.
+TEST(DiceSet, TheSampleFacesAndSoundsAreWhereTheRollerLooks) {
+    test::ScriptedHost host;
+    std::string savedSource = sourceDirectory();
+    setSourceDirectory(SCRIVAN_SAMPLE_DIR);
+    DiceSet faces;
+    for (int32_t value = 1; value <= 6; ++value)
+        addDieRoll(faces, 6, 0, value, false);
+    for (int32_t value = -1; value <= 1; ++value)
+        addDieRoll(faces, 3, -2, value, false);
+    addDieRoll(faces, 2, -1, 0, false);
+    addDieRoll(faces, 2, -1, 1, false);
+    for (const DieRoll& roll : faces.rolls)
+        EXPECT_TRUE(findDataFile("dice/" + dieImageName(roll) + ".jpg")) << dieImageName(roll);
+    for (const char* specification : {"d6", "2d6", "3d6", "5d6", "9d6", "3d1", "2P52"}) {
+        std::string sound = rollSoundName(rolled(specification));
+        EXPECT_TRUE(findDataFile("dice/" + sound)) << sound;
+    }
+    setSourceDirectory(savedSource);
 }
 
 }  // namespace
