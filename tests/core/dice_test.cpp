@@ -219,7 +219,7 @@ struct BadCase {
     bool succeeds;  // the choose faults only make their term 0
     const char* result;  // null: not looked at
     const char* caption;
-    const char* text;
+    const char* text;  // null: not looked at
 };
 
 TEST(Dice, BadSpecificationsShowTheirMessage) {
@@ -244,9 +244,10 @@ TEST(Dice, BadSpecificationsShowTheirMessage) {
          "The specification asks for more than 1000000 dice and repetitions."},
         {"31*32767d6", false, nullptr, "Too Many Dice",
          "The specification asks for more than 1000000 dice and repetitions."},
-        // A choose fault met again by a repetition is shown once.
+        // A kind of choose fault is shown once per specification, however often it is met.
         {"3*5c3", true, "0,0,0", "Inconsistent Values",
          "The choose specification 5c3 is illegal. The number to choose is greater than the range."},
+        {"1000*d999U3", true, nullptr, "Inconsistent Values", nullptr},
     };
     for (const BadCase& bad : cases) {
         test::ScriptedHost host;
@@ -257,7 +258,9 @@ TEST(Dice, BadSpecificationsShowTheirMessage) {
         }
         ASSERT_EQ(host.messages.size(), 1u) << bad.specification;
         EXPECT_EQ(host.messages[0].caption, bad.caption) << bad.specification;
-        EXPECT_EQ(host.messages[0].text, bad.text) << bad.specification;
+        if (bad.text) {
+            EXPECT_EQ(host.messages[0].text, bad.text) << bad.specification;
+        }
     }
     test::ScriptedHost host;
     // A repetition costs the length of what it evaluates again, so a long rest cannot be repeated

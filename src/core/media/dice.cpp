@@ -66,8 +66,10 @@ private:
     std::string spec_;
     DiceSet* set_;
     int64_t work_ = 0;
-    // The choose faults already shown: a repetition meeting one again does not show it again.
-    std::vector<std::string> shownFaults_;
+    // Whether each kind of choose fault was shown: one message of a kind per specification, however
+    // many repetitions or terms meet it.
+    bool rangeFaultShown_ = false;
+    bool countFaultShown_ = false;
 };
 
 bool DiceEvaluation::spend(int64_t work) {
@@ -160,18 +162,17 @@ bool DiceEvaluation::rollDice(size_t& i, int32_t count, int32_t& value) {
     return true;
 }
 
-// A range above the limit or a count above the range: the message, once per specification.
+// A range above the limit or a count above the range: the message, once per kind and specification.
 bool DiceEvaluation::refuseChoice(int32_t count, DieSize size) {
     bool tooLarge = size.sides > MaxChooseRange;
     if (!tooLarge && count <= size.sides)
         return false;
-    std::string text = formatText("The choose specification %dc%d is illegal. %s", count, size.sides,
-                                  tooLarge ? "The limit on the range is 1000."
-                                           : "The number to choose is greater than the range.");
-    if (std::find(shownFaults_.begin(), shownFaults_.end(), text) == shownFaults_.end()) {
-        showMessageBox(tooLarge ? "Range Too Large" : "Inconsistent Values", MsgIconWarning, "%s", text.c_str());
-        shownFaults_.push_back(text);
-    }
+    bool& shown = tooLarge ? rangeFaultShown_ : countFaultShown_;
+    if (!shown)
+        showMessageBox(tooLarge ? "Range Too Large" : "Inconsistent Values", MsgIconWarning,
+                       "The choose specification %dc%d is illegal. %s", count, size.sides,
+                       tooLarge ? "The limit on the range is 1000." : "The number to choose is greater than the range.");
+    shown = true;
     return true;
 }
 
