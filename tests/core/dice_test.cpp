@@ -81,6 +81,9 @@ TEST(Dice, OperatorsApplyFromLeftToRight) {
         {"2+3x4", "20"}, {"10-3-2", "5"}, {"2X3", "6"},  {"5<>5", "0"}, {"5#4", "1"},    {"3>=3", "1"},
         {"2<=1", "0"},   {"3<4", "1"},    {"4=4", "1"},  {"4>9", "0"},  {"32767", "32767"}, {"7?3", "7"},
         {"", "0"},       {"3-5", "-2"},   {"0*2d6", ""}, {"U10", ""},
+        // Products and sums beyond 32 bits wrap instead of overflowing.
+        {"32767x32767x32767", "1073840127"}, {"0-32767x32767x32767", "-1073840127"},
+        {"32767x32767x32767x32767+32767x2", "-196608"},
     };
     for (const auto& [specification, expected] : cases)
         EXPECT_EQ(roll(specification), expected) << specification;
@@ -133,6 +136,67 @@ TEST(Dice, SemicolonsRepetitionsAndDraws) {
     EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 
+// The faces of a set as the die roller names them, "|" for a separator between two rolls.
+std::string facesOf(const DiceSet& set) {
+    std::string faces;
+    for (const DieRoll& die : set.rolls) {
+        if (!faces.empty())
+            faces += ' ';
+        faces += die.sides == SeparatorSides ? "|" : dieFaceText(die.sides, die.offset, die.value, die.card);
+    }
+    return faces;
+}
+
+// With seed 1 the generator gives 41, 18467, 6334, 26500, 19169, 15724, ... and every die is
+// r mod sides + offset + 1, every draw the entry r mod pool size of what is left of 1..R.
+TEST(Dice, FixedSeedGivesTheTextsAndRecordsOfTheRoll) {
+    test::ScriptedHost host;
+    const struct {
+        const char* specification;
+        const char* result;
+        const char* faces;
+    } cases[] = {
+        {"3d6+2", "19", "6 6 5"},
+        {"4:6d6", "23", "6 6 6 5 5 5"},  // rolled 6 6 5 5 6 5, recorded from the highest
+        {"4dF", "2", "+ + 0 0"},
+        {"2d6;d20", "12; 15", "6 6 | 15"},
+        {"2d00", "108", "41 67"},
+        {"3d1", "2", "1 1 0"},
+        {"3c10", "20", "2 10 8"},
+        {"5d6!5", "5", "6 6 5 5 6"},
+        {"5d6~6", "3", "6 6 5 5 6"},
+        {"6U49", "42,36,38,5,49,18", "42 36 38 5 49 18"},
+        {"5P52", "4D,7S,JH,6D,7C", "4D 7S JH 6D 7C"},
+        {"2d6;2P52", "12; 5D,7H", "6 6 | 5D 7H"},
+        {"2U6;d4", "6,3; 3", "6 3 | 3"},
+        {"3 * 2d6", "12,10,11", "6 6 5 5 6 5"},  // repetitions share the set without separators
+        {"7;3d6>17", "7; 0", "| 6 6 5"},
+    };
+    for (const auto& c : cases) {
+        seedRandom(1);
+        DiceSet set;
+        std::string result;
+        EXPECT_TRUE(rollDice(c.specification, &result, &set)) << c.specification;
+        EXPECT_EQ(result, c.result) << c.specification;
+        EXPECT_EQ(facesOf(set), c.faces) << c.specification;
+        for (const DieRoll& die : set.rolls)
+            EXPECT_TRUE(die.x == -1 && die.y == -1) << c.specification;
+    }
+    // Seed 13 draws the second joker of a 54-card deck.
+    seedRandom(13);
+    DiceSet set;
+    std::string result;
+    EXPECT_TRUE(rollDice("2P54", &result, &set));
+    EXPECT_EQ(result, "3H,J2");
+    ASSERT_EQ(set.rolls.size(), 2u);
+    EXPECT_TRUE(set.rolls[1].card && set.rolls[1].sides == 54 && set.rolls[1].value == 54);
+    // The formula's form rolls the same without a set.
+    seedRandom(1);
+    EXPECT_TRUE(rollDice("2d6;d20", &result));
+    EXPECT_EQ(result, "12; 15");
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
 TEST(Dice, FacesAndCardsAreNamed) {
     const struct {
         int32_t sides, offset, value;
@@ -143,6 +207,8 @@ TEST(Dice, FacesAndCardsAreNamed) {
         {32, 0, 1, true, "7S"},   {32, 0, 32, true, "AD"}, {54, 0, 53, true, "J1"},  {54, 0, 54, true, "J2"},
         {53, 0, 53, true, "J"},   {52, 0, 53, true, "2S"}, {3, 0, 2, true, "J2"},    {3, -2, -1, false, "-"},
         {3, -2, 0, false, "0"},   {3, -2, 1, false, "+"},  {10, -1, 0, false, "0"},  {20, 0, 17, false, "17"},
+        // Records no specification makes still name a card of the deck, or a joker.
+        {52, 0, 0, true, "AD"},   {0, 0, 5, true, "J"},    {2, 0, -7, true, "J1"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(dieFaceText(c.sides, c.offset, c.value, c.card), c.name) << c.sides << " " << c.value;
@@ -153,7 +219,7 @@ struct BadCase {
     bool succeeds;  // the choose faults only make their term 0
     const char* result;  // null: not looked at
     const char* caption;
-    const char* text;
+    const char* text;  // null: not looked at
 };
 
 TEST(Dice, BadSpecificationsShowTheirMessage) {
@@ -174,6 +240,14 @@ TEST(Dice, BadSpecificationsShowTheirMessage) {
         // Repeat counts multiplied together are refused before they keep the program busy.
         {"32767x32767*d6", false, nullptr, "Too Many Dice",
          "The specification asks for more than 1000000 dice and repetitions."},
+        {"2000x1000*0", false, nullptr, "Too Many Dice",
+         "The specification asks for more than 1000000 dice and repetitions."},
+        {"31*32767d6", false, nullptr, "Too Many Dice",
+         "The specification asks for more than 1000000 dice and repetitions."},
+        // A kind of choose fault is shown once per specification, however often it is met.
+        {"3*5c3", true, "0,0,0", "Inconsistent Values",
+         "The choose specification 5c3 is illegal. The number to choose is greater than the range."},
+        {"1000*d999U3", true, nullptr, "Inconsistent Values", nullptr},
     };
     for (const BadCase& bad : cases) {
         test::ScriptedHost host;
@@ -184,15 +258,32 @@ TEST(Dice, BadSpecificationsShowTheirMessage) {
         }
         ASSERT_EQ(host.messages.size(), 1u) << bad.specification;
         EXPECT_EQ(host.messages[0].caption, bad.caption) << bad.specification;
-        EXPECT_EQ(host.messages[0].text, bad.text) << bad.specification;
+        if (bad.text) {
+            EXPECT_EQ(host.messages[0].text, bad.text) << bad.specification;
+        }
     }
     test::ScriptedHost host;
+    // A repetition costs the length of what it evaluates again, so a long rest cannot be repeated
+    // thousands of times either.
+    std::string longRest = "30000*";
+    for (int i = 0; i < 10000; ++i)
+        longRest += "1+";
+    std::string refused;
+    EXPECT_FALSE(rollDice(longRest + "1", &refused));
+    EXPECT_EQ(host.lastText(), "The specification asks for more than 1000000 dice and repetitions.");
     std::string nested;
     for (int i = 0; i <= MaxRepeatNesting; ++i)
         nested += "1*";
     std::string result;
     EXPECT_FALSE(rollDice(nested + "d6", &result));
     EXPECT_EQ(host.lastText(), "Repetitions are nested too deeply.");
+
+    // The dice rolled before a fault stay in the set.
+    seedRandom(1);
+    DiceSet set;
+    EXPECT_FALSE(rollDice("2d6;d99999", &result, &set));
+    EXPECT_EQ(result, "12; ");
+    EXPECT_EQ(facesOf(set), "6 6 |");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Dice specifications: terms, operators from left to right without precedence, repetitions, unique
-// draws and playing cards.
+// draws and playing cards, with every die and card recorded in the roll's set.
 #include "media/dice.h"
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "base/random.h"
-#include "base/text.h"
 #include "formula/builtins.h"
 
 namespace scrivan {
@@ -27,9 +26,14 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 // Signed 32-bit arithmetic that wraps instead of overflowing.
 int32_t wrapped(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
 
+bool fail(const char* caption, const char* text) {
+    showMessageBox(caption, MsgIconWarning, "%s", text);
+    return false;
+}
+
 class DiceEvaluation {
 public:
-    explicit DiceEvaluation(std::string_view specification) {
+    DiceEvaluation(std::string_view specification, DiceSet* set) : set_(set) {
         for (char c : specification)
             if (c != ' ')
                 spec_ += c;
@@ -46,18 +50,27 @@ private:
     bool keepBest(size_t& i, int32_t keep, int32_t& value);
     bool rollDice(size_t& i, int32_t count, int32_t& value);
     bool choose(int32_t count, DieSize size, bool card, int32_t& total, std::string* names);
+    bool refuseChoice(int32_t count, DieSize size);
     bool operation(char sign, size_t& i, int32_t& value);
     bool repeat(size_t i, int depth, int32_t count, std::string& out);
     bool spend(int64_t work);
+    void record(int32_t sides, int32_t offset, int32_t value, bool card) {
+        if (set_)
+            addDieRoll(*set_, sides, offset, value, card);
+    }
+    void separate(std::string& out) {
+        out += "; ";
+        record(SeparatorSides, 0, 0, false);
+    }
 
     std::string spec_;
+    DiceSet* set_;
     int64_t work_ = 0;
+    // Whether each kind of choose fault was shown: one message of a kind per specification, however
+    // many repetitions or terms meet it.
+    bool rangeFaultShown_ = false;
+    bool countFaultShown_ = false;
 };
-
-bool fail(const char* caption, const char* text) {
-    showMessageBox(caption, MsgIconWarning, "%s", text);
-    return false;
-}
 
 bool DiceEvaluation::spend(int64_t work) {
     work_ += work;
@@ -79,6 +92,8 @@ bool DiceEvaluation::number(size_t& i, int32_t& value) {
     return true;
 }
 
+// "0" is 0 to 9, each further "0" ten times as many faces, digits after the zeros the sides with
+// the lowest face 0; digits alone are the sides (1 being a coin); "F" a fudge die; else a d6.
 bool DiceEvaluation::dieSize(size_t& i, DieSize& size) {
     size = DieSize{};
     char c = lower(at(i));
@@ -95,15 +110,15 @@ bool DiceEvaluation::dieSize(size_t& i, DieSize& size) {
         if (!number(i, size.sides))
             return false;
         if (size.sides == 1)
-            size = DieSize{2, -1};  // a coin
+            size = DieSize{2, -1};
     } else if (c == 'f') {
-        size = DieSize{3, -2};  // a fudge die
+        size = DieSize{3, -2};
         ++i;
     }
     return true;
 }
 
-// "N:MdS": the best N of M dice.
+// "N:MdS": the best N of M dice, all M recorded from the highest down.
 bool DiceEvaluation::keepBest(size_t& i, int32_t keep, int32_t& value) {
     int32_t count = 0;
     if (!number(++i, count))
@@ -119,7 +134,10 @@ bool DiceEvaluation::keepBest(size_t& i, int32_t keep, int32_t& value) {
         return fail(IllegalSpecification, "Number of dice to total is greater than dice rolled.");
     if (!spend(count))
         return false;
-    value = rollDiceKeepBest(keep, count, size.sides, size.offset, nullptr);
+    std::vector<int32_t> dice;
+    value = rollDiceKeepBest(keep, count, size.sides, size.offset, &dice);
+    for (int32_t die : dice)
+        record(size.sides, size.offset, die, false);
     return true;
 }
 
@@ -129,8 +147,10 @@ bool DiceEvaluation::rollDice(size_t& i, int32_t count, int32_t& value) {
     if (!dieSize(++i, size) || !spend(count))
         return false;
     std::vector<int32_t> dice;
-    for (int32_t n = 0; n < count; ++n)
+    for (int32_t n = 0; n < count; ++n) {
         dice.push_back(nextRandom() % size.sides + size.offset + 1);
+        record(size.sides, size.offset, dice.back(), false);
+    }
     char suffix = at(i);
     int32_t mark = 0;
     if ((suffix == '!' || suffix == '~') && !number(++i, mark))
@@ -142,18 +162,26 @@ bool DiceEvaluation::rollDice(size_t& i, int32_t count, int32_t& value) {
     return true;
 }
 
-// Draws count distinct values of the die size's range; a range above the limit or a count above
-// the range draws nothing and counts 0.
+// A range above the limit or a count above the range: the message, once per kind and specification.
+bool DiceEvaluation::refuseChoice(int32_t count, DieSize size) {
+    bool tooLarge = size.sides > MaxChooseRange;
+    if (!tooLarge && count <= size.sides)
+        return false;
+    bool& shown = tooLarge ? rangeFaultShown_ : countFaultShown_;
+    if (!shown)
+        showMessageBox(tooLarge ? "Range Too Large" : "Inconsistent Values", MsgIconWarning,
+                       "The choose specification %dc%d is illegal. %s", count, size.sides,
+                       tooLarge ? "The limit on the range is 1000." : "The number to choose is greater than the range.");
+    shown = true;
+    return true;
+}
+
+// Draws count distinct values of the die size's range and totals them; with names, each value's
+// name joins them, "," between. A refused choice draws nothing and counts 0.
 bool DiceEvaluation::choose(int32_t count, DieSize size, bool card, int32_t& total, std::string* names) {
     total = 0;
-    const char* fault = size.sides > MaxChooseRange ? "The limit on the range is 1000."
-                        : count > size.sides       ? "The number to choose is greater than the range."
-                                                   : nullptr;
-    if (fault) {
-        showMessageBox(size.sides > MaxChooseRange ? "Range Too Large" : "Inconsistent Values", MsgIconWarning,
-                       "The choose specification %dc%d is illegal. %s", count, size.sides, fault);
+    if (refuseChoice(count, size))
         return true;
-    }
     if (count > 0 && !spend(count))
         return false;
     std::vector<int32_t> pool(static_cast<size_t>(size.sides));
@@ -164,6 +192,7 @@ bool DiceEvaluation::choose(int32_t count, DieSize size, bool card, int32_t& tot
         size_t index = static_cast<size_t>(nextRandom()) % pool.size();
         int32_t value = size.offset + pool[index];
         pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(index));
+        record(size.sides, size.offset, value, card);
         sum += value;
         if (names)
             *names += (n > 0 ? "," : "") + dieFaceText(size.sides, size.offset, value, card);
@@ -199,8 +228,8 @@ bool DiceEvaluation::operation(char sign, size_t& i, int32_t& value) {
     case '+': value = wrapped(int64_t{value} + right); break;
     case '-': value = wrapped(int64_t{value} - right); break;
     case 'x': value = wrapped(int64_t{value} * right); break;
-    case '>': value = second == '=' ? value >= right : value > right; break;
-    case '<': value = second == '=' ? value <= right : second == '>' ? value != right : value < right; break;
+    case '>': value = twoSigns ? value >= right : value > right; break;
+    case '<': value = !twoSigns ? value < right : second == '=' ? value <= right : value != right; break;
     case '=': value = value == right; break;
     default: value = value != right; break;  // '#'
     }
@@ -211,8 +240,9 @@ bool DiceEvaluation::operation(char sign, size_t& i, int32_t& value) {
 bool DiceEvaluation::repeat(size_t i, int depth, int32_t count, std::string& out) {
     if (depth >= MaxRepeatNesting)
         return fail(IllegalSpecification, "Repetitions are nested too deeply.");
+    int64_t restLength = std::max<int64_t>(1, static_cast<int64_t>(spec_.size()) - static_cast<int64_t>(i));
     for (int32_t n = 0; n < count; ++n) {
-        if (!spend(1))
+        if (!spend(restLength))
             return false;
         if (n > 0)
             out += ',';
@@ -235,7 +265,8 @@ bool DiceEvaluation::evaluate(size_t from, int depth, std::string& out) {
                 return false;
             continue;
         case ';':
-            out += formatText("%d; ", value);
+            out += formatText("%d", value);
+            separate(out);
             if (!term(++i, value))
                 return false;
             continue;
@@ -243,14 +274,14 @@ bool DiceEvaluation::evaluate(size_t from, int depth, std::string& out) {
         case 'u':
         case 'p': {
             DieSize size;
-            int32_t dropped = 0;
-            if (!dieSize(++i, size) || !choose(value, size, sign == 'p', dropped, &out))
+            int32_t drawn = 0;
+            if (!dieSize(++i, size) || !choose(value, size, sign == 'p', drawn, &out))
                 return false;
             if (i >= spec_.size())
                 return true;
             if (at(i) == ';')
                 ++i;
-            out += "; ";
+            separate(out);
             if (!term(i, value))
                 return false;
             continue;
@@ -264,24 +295,28 @@ bool DiceEvaluation::evaluate(size_t from, int depth, std::string& out) {
 
 }  // namespace
 
-bool rollDice(std::string_view specification, std::string* result) {
+bool rollDice(std::string_view specification, std::string* result, DiceSet* set) {
     result->clear();
-    DiceEvaluation evaluation(specification);
+    DiceEvaluation evaluation(specification, set);
     return evaluation.evaluate(0, 0, *result);
 }
+
+bool rollDice(std::string_view specification, std::string* result) { return rollDice(specification, result, nullptr); }
 
 std::string dieFaceText(int32_t sides, int32_t offset, int32_t value, bool card) {
     if (card) {
         static constexpr const char* Ranks[] = {"2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A"};
-        int32_t deck = std::min(sides, 54);
-        int32_t position = value - offset;
-        if (deck > 0 && position > deck)
-            position = (position - 1) % deck + 1;
-        int32_t extra = deck % 4;
-        int32_t perSuit = (deck - extra) / 4;
+        int64_t deck = std::min(sides, 54);
+        if (deck <= 0)
+            return "J";
+        int64_t position = int64_t{value} - offset;
+        if (position < 1 || position > deck)
+            position = ((position - 1) % deck + deck) % deck + 1;
+        int64_t extra = deck % 4;
+        int64_t perSuit = (deck - extra) / 4;
         if (position > 4 * perSuit)
-            return extra <= 1 ? std::string("J") : formatText("J%d", position - 4 * perSuit);
-        int32_t rank = 13 - perSuit + (position - 1) % perSuit;
+            return extra <= 1 ? std::string("J") : formatText("J%lld", static_cast<long long>(position - 4 * perSuit));
+        int64_t rank = 13 - perSuit + (position - 1) % perSuit;
         return formatText("%s%c", Ranks[rank], "SCHD"[(position - 1) / perSuit]);
     }
     if (sides == 3 && offset == -2)
