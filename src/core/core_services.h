@@ -6,8 +6,8 @@
 namespace scrivan {
 
 // Installs the item value engine (installItemValueEngine), the services formulas ask for
-// (installFormulaServices) and the script layer's (installScriptServices: item scripts, script
-// headers, deleted items).
+// (installFormulaServices), the script layer's (installScriptServices: item scripts, script
+// headers, deleted items) and the print stage's (installPrintServices).
 void installCoreServices();
 
 // Installs the built-ins over items (installItemBuiltins), gives the built-ins the game system's

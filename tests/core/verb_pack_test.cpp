@@ -1,5 +1,6 @@
 // scrivan-tool pack and unpack: a text file survives the round trip; bad input fails with a message.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +31,8 @@ class PackVerbs : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              (std::string("scrivan_pack_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              (std::string("scrivan_pack_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+               std::to_string(::getpid()));
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
