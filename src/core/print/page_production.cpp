@@ -171,10 +171,8 @@ bool PageProduction::startText(const TemplateObject& box, TemplateObject& filled
     if (!expanded)
         return false;
     std::optional<std::string> output = filter_.filterText(sheet_, *expanded);
-    if (!output) {
-        showMessage("No text object to display");
-        return false;
-    }
+    if (!output)
+        return false;  // the filter engine has shown why: no second message
     copy_.textBlocks.push_back(std::make_unique<std::string>(std::move(*output)));
     filled.textBlock = copy_.textBlocks.back().get();
     filled.filledText = filled.textBlock->c_str();
