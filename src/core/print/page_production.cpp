@@ -393,6 +393,7 @@ DeviceRect textRectOf(const TemplateObject& object) {
 
 bool layoutTextBox(Canvas& canvas, TemplateObject& box, const char* text, bool continuing) {
     box.filledText = text;
+    box.textFlags &= ~TextMidParagraph;
     bool afterStart = text && box.textBlock && text > box.textBlock->c_str();
     if (continuing && afterStart && text[-1] != '\n')
         box.textFlags |= TextMidParagraph;
