@@ -208,9 +208,11 @@ TEST_F(PageProductionTest, TextsRunThroughTheMacrosAndTheFilter) {
     EXPECT_EQ(filter.calls, (Names{"Tamsin #"}));
     EXPECT_EQ(filter.pageNumbers, (std::vector<int>{0, 1, 0}));
 
+    // A filter error is the only message.
     filter.failing.insert("Tamsin #");
     EXPECT_FALSE(test::printTemplate(*b.tmpl, filter)->prepared);
-    EXPECT_EQ(host.lastText(), "No text object to display");
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.lastText(), "Filter failed on Tamsin #");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "print/page_production.h"
 #include "print/print_template.h"
 #include "print/recording_canvas.h"
@@ -28,13 +29,15 @@ inline TextProperties monoFormat() {
 }
 
 // Gives each text as it stands with "#" replaced by the page number, unless an output is set for
-// it; fails for a text in `failing`.
+// it; fails for a text in `failing` after its message, as the filter engine does.
 class EchoFilter final : public TemplateFilter {
 public:
     std::optional<std::string> filterText(FileInfo* sheet, std::string_view text) override {
         calls.emplace_back(text);
-        if (failing.count(std::string(text)))
+        if (failing.count(std::string(text))) {
+            showMessage("Filter failed on %s", std::string(text).c_str());
             return std::nullopt;
+        }
         auto set = outputs.find(std::string(text));
         std::string out = set != outputs.end() ? set->second : std::string(text);
         std::string result;

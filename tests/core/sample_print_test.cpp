@@ -76,7 +76,7 @@ protected:
         // The texts drawn on a page, each as "x,y text".
         Names texts(size_t page) const {
             Names all;
-            for (const TextRun& run : canvas.pages.at(page).texts)
+            for (const CanvasText& run : canvas.pages.at(page).texts)
                 all.push_back(std::to_string(run.origin.x) + "," + std::to_string(run.origin.y) + " " + run.text);
             return all;
         }

@@ -25,7 +25,7 @@ struct Laid {
     std::string placed;  // "x,y text" of every run, joined by " | "
     std::string rest;    // the text not laid out
     std::vector<std::string> commands;
-    std::vector<TextRun> runs;
+    std::vector<CanvasText> runs;
     DevicePoint end;
 };
 
@@ -48,7 +48,7 @@ Laid lay(const std::string& text, const TextProperties& format, DeviceRect rect,
     laid.rest = rest ? rest : "(null)";
     laid.commands = canvas.loose.commands;
     laid.runs = canvas.loose.texts;
-    for (const TextRun& run : canvas.loose.texts) {
+    for (const CanvasText& run : canvas.loose.texts) {
         if (!laid.placed.empty())
             laid.placed += " | ";
         laid.placed += formatText("%d,%d %s", run.origin.x, run.origin.y, run.text.c_str());
@@ -101,7 +101,7 @@ TEST(TextLayout, AlignmentAndJustification) {
     EXPECT_EQ(justified.runs[2].justifyBreaks, 0);
 
     Laid unbroken = lay("abcdefghijklmn", format, {0, 0, 40, 200});
-    for (const TextRun& run : unbroken.runs)
+    for (const CanvasText& run : unbroken.runs)
         EXPECT_EQ(run.justifyBreaks, 0);  // lines without blanks stay left-aligned
 
     format.alignment = 1;

@@ -45,7 +45,7 @@ struct Pen {
 // One piece of text. The origin is the top left corner of its cell before the escapement turns
 // it; the background stays as it is. Justification spreads `justifyExtra` pixels over the
 // `justifyBreaks` blanks of the text.
-struct TextRun {
+struct CanvasText {
     FontRequest font;
     uint32_t color = 0;
     DevicePoint origin;
@@ -76,19 +76,22 @@ struct MetafileDraw {
     int32_t extentY = 0;
 };
 
-class Canvas {
+// The metrics of fonts on a device, which layout measures with.
+class FontMetricsSource {
 public:
-    virtual ~Canvas() = default;
+    virtual ~FontMetricsSource() = default;
+    virtual FontMetrics fontMetrics(const FontRequest& font) = 0;
+    // The advance of the text in the font, without justification.
+    virtual int32_t textWidth(const FontRequest& font, std::string_view text) = 0;
+};
 
+class Canvas : public FontMetricsSource {
+public:
     // Pixels per inch.
     virtual int32_t resolutionX() const = 0;
     virtual int32_t resolutionY() const = 0;
 
-    virtual FontMetrics fontMetrics(const FontRequest& font) = 0;
-    // The advance of the text in the font, without justification.
-    virtual int32_t textWidth(const FontRequest& font, std::string_view text) = 0;
-
-    virtual void drawText(const TextRun& run) = 0;
+    virtual void drawText(const CanvasText& run) = 0;
     virtual void drawLine(const Pen& pen, DevicePoint from, DevicePoint to) = 0;
     // Outlines are drawn with the pen centred on the edges; a fill covers the inside up to, not
     // including, the right and bottom edges. No pen: no outline; no fill colour: no fill.

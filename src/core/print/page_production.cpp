@@ -171,10 +171,8 @@ bool PageProduction::startText(const TemplateObject& box, TemplateObject& filled
     if (!expanded)
         return false;
     std::optional<std::string> output = filter_.filterText(sheet_, *expanded);
-    if (!output) {
-        showMessage("No text object to display");
-        return false;
-    }
+    if (!output)
+        return false;  // the filter engine has shown why: no second message
     copy_.textBlocks.push_back(std::make_unique<std::string>(std::move(*output)));
     filled.textBlock = copy_.textBlocks.back().get();
     filled.filledText = filled.textBlock->c_str();
@@ -395,6 +393,7 @@ DeviceRect textRectOf(const TemplateObject& object) {
 
 bool layoutTextBox(Canvas& canvas, TemplateObject& box, const char* text, bool continuing) {
     box.filledText = text;
+    box.textFlags &= ~TextMidParagraph;
     bool afterStart = text && box.textBlock && text > box.textBlock->c_str();
     if (continuing && afterStart && text[-1] != '\n')
         box.textFlags |= TextMidParagraph;

@@ -153,7 +153,6 @@ struct TemplatePage {
     std::optional<std::string> expression;
     std::optional<std::string> background;
     int32_t objectCapacity = NewPageObjectCapacity;
-    int32_t selectedCount = 0;
     std::string name;
     // In drawing order. A prepared copy shares the template's objects.
     std::vector<ObjectPointer> objects;
@@ -182,7 +181,6 @@ struct PrintTemplate {
     InlineText<24> sheetType;
     TextProperties defaultFormat;
     LineFill defaultLineFill;
-    int32_t rulerTabKind = 0;
     std::array<uint32_t, CustomColorCount> customColors{};
     int32_t originX = 0;  // editor: the scroll position; printing: the printing offset
     int32_t originY = 0;

@@ -53,7 +53,7 @@ int32_t RecordingCanvas::textWidth(const FontRequest& font, std::string_view tex
 
 RecordingCanvas::Page& RecordingCanvas::current() { return inPage_ ? pages.back() : loose; }
 
-void RecordingCanvas::drawText(const TextRun& run) {
+void RecordingCanvas::drawText(const CanvasText& run) {
     std::string command = formatText("text %d,%d \"%s\" %s #%06x", run.origin.x, run.origin.y, run.text.c_str(),
                                      describeFont(run.font).c_str(), run.color);
     if (run.justifyBreaks)
@@ -124,7 +124,7 @@ std::string RecordingCanvas::pageText(size_t page) const {
     std::string joined;
     if (page >= pages.size())
         return joined;
-    for (const TextRun& run : pages[page].texts) {
+    for (const CanvasText& run : pages[page].texts) {
         if (!joined.empty())
             joined += "|";
         joined += run.text;

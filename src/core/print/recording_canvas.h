@@ -27,7 +27,7 @@ public:
 
     struct Page {
         std::vector<std::string> commands;  // in drawing order
-        std::vector<TextRun> texts;
+        std::vector<CanvasText> texts;
     };
     std::vector<Page> pages;  // begun with beginPage
     Page loose;               // what was drawn outside beginPage and endPage
@@ -43,7 +43,7 @@ public:
     int32_t resolutionY() const override { return resolutionY_; }
     FontMetrics fontMetrics(const FontRequest& font) override { return FixedFontMetrics::metrics(font); }
     int32_t textWidth(const FontRequest& font, std::string_view text) override;
-    void drawText(const TextRun& run) override;
+    void drawText(const CanvasText& run) override;
     void drawLine(const Pen& pen, DevicePoint from, DevicePoint to) override;
     void drawRectangle(const std::optional<Pen>& pen, std::optional<uint32_t> fill, const DeviceRect& rect) override;
     void drawRoundRect(const std::optional<Pen>& pen, std::optional<uint32_t> fill, const DeviceRect& rect,

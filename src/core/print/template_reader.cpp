@@ -4,9 +4,7 @@
 #include "print/template_reader.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 #include "base/messages.h"
 #include "base/text.h"
@@ -90,6 +88,35 @@ private:
 };
 
 int16_t clampedMagnitude(int16_t value) { return value == -32768 ? int16_t{32767} : static_cast<int16_t>(-value); }
+
+// The value of one of the text-format tags that carry an int16.
+void setFormatValue(TextProperties& format, int16_t tag, int16_t value) {
+    switch (tag) {
+    case TagSize: format.size = value; break;
+    case TagStyle: format.style = value; break;
+    case TagPitchFamily: format.pitchAndFamily = static_cast<uint8_t>(value & 0xFF); break;
+    case TagCharset: format.charset = static_cast<uint8_t>(value & 0xFF); break;
+    case TagAlignment: format.alignment = value; break;
+    case TagFirstIndent:
+        // A negative first indent stands for a hanging paragraph: that much left indent.
+        if (value < 0) {
+            format.leftIndent = clampedMagnitude(value);
+            format.firstIndent = 0;
+        } else {
+            format.firstIndent = value;
+        }
+        break;
+    case TagLeftIndent: format.leftIndent = value; break;
+    case TagLineSpacing: format.lineSpacing = value; break;
+    case TagColumns: format.columns = value; break;
+    case TagColumnSpacing: format.columnSpacing = value; break;
+    case TagDefTab: format.defTab = value; break;
+    case TagRotation: format.rotation = value; break;
+    default:  // TagWrapTabs
+        format.flags = (value & 1) ? format.flags | TextWrapTabs : format.flags & ~TextWrapTabs;
+        break;
+    }
+}
 
 enum class ObjectEnd { Next, Truncated };
 
@@ -549,35 +576,22 @@ bool TemplateReader::readTextFormat(TextProperties& format, int16_t& stop) {
             if (!readTabs(format))
                 return false;
             break;
-        case TagSize: case TagStyle: case TagPitchFamily: case TagCharset: case TagAlignment:
-        case TagFirstIndent: case TagLeftIndent: case TagLineSpacing: case TagColumns:
-        case TagColumnSpacing: case TagDefTab: case TagRotation: case TagWrapTabs:
+        case TagSize:
+        case TagStyle:
+        case TagPitchFamily:
+        case TagCharset:
+        case TagAlignment:
+        case TagFirstIndent:
+        case TagLeftIndent:
+        case TagLineSpacing:
+        case TagColumns:
+        case TagColumnSpacing:
+        case TagDefTab:
+        case TagRotation:
+        case TagWrapTabs:
             if (!in_.readInt16(value))
                 return false;
-            switch (tag) {
-            case TagSize: format.size = value; break;
-            case TagStyle: format.style = value; break;
-            case TagPitchFamily: format.pitchAndFamily = static_cast<uint8_t>(value & 0xFF); break;
-            case TagCharset: format.charset = static_cast<uint8_t>(value & 0xFF); break;
-            case TagAlignment: format.alignment = value; break;
-            case TagFirstIndent:
-                if (value < 0) {
-                    format.leftIndent = clampedMagnitude(value);
-                    format.firstIndent = 0;
-                } else {
-                    format.firstIndent = value;
-                }
-                break;
-            case TagLeftIndent: format.leftIndent = value; break;
-            case TagLineSpacing: format.lineSpacing = value; break;
-            case TagColumns: format.columns = value; break;
-            case TagColumnSpacing: format.columnSpacing = value; break;
-            case TagDefTab: format.defTab = value; break;
-            case TagRotation: format.rotation = value; break;
-            default:  // TagWrapTabs
-                format.flags = (value & 1) ? format.flags | TextWrapTabs : format.flags & ~TextWrapTabs;
-                break;
-            }
+            setFormatValue(format, tag, value);
             break;
         default:
             stop = tag;

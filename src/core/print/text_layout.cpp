@@ -504,7 +504,7 @@ void TextLayout::drawPiece(int32_t x, std::string_view text, int32_t justifyExtr
     fillLineBackground();
     if (text.empty())
         return;
-    TextRun run;
+    CanvasText run;
     run.font = font_;
     run.color = color_;
     run.origin = turned(x, y_);
