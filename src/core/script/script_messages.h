@@ -141,6 +141,9 @@ inline constexpr char UnconvertedName[] = "Unconverted: %s";
 inline constexpr char UnconvertedAdded[] = "%d item(s) not converted. Added to %s list.";
 inline constexpr char UnconvertedCount[] = "%d item(s) not converted.";
 inline constexpr char RunFailed[] = "Error running script.";
+inline constexpr char ChargenNotSet[] =
+    "Chargen template and script must be set in character sheet info before character generation can be done.";
+inline constexpr char GenerationFailed[] = "Error generating new character sheet.";
 inline constexpr char ConversionCanceled[] = "Conversion canceled.";
 inline constexpr char ScriptErrorCaption[] = "Script Error";
 inline constexpr char SuffixWithItem[] = "\r\n\r\nFile: %s, line: %d\r\nCurrent Item: %s";

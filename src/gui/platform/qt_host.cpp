@@ -108,6 +108,14 @@ private:
     QEventLoop& loop_;
 };
 
+// Esc or Ctrl+Pause, as a key press or as the shortcut test that comes before it.
+bool isCancelKeyPress(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    auto* key = static_cast<const QKeyEvent*>(event);
+    return key->key() == Qt::Key_Escape || (key->key() == Qt::Key_Pause && (key->modifiers() & Qt::ControlModifier));
+}
+
 // Watches the events handled during a cancel poll: notes Esc and Ctrl+Pause, and drops every input
 // event and every close of a window by the window system.
 class CancelKeyWatch final : public QObject {
@@ -116,14 +124,27 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Escape || (key->key() == Qt::Key_Pause && (key->modifiers() & Qt::ControlModifier)))
-                pressed = true;
-        }
+        if (isCancelKeyPress(event))
+            pressed = true;
         if (dynamic_cast<QInputEvent*>(event) || event->type() == QEvent::Shortcut ||
             event->type() == QEvent::ShortcutOverride || (event->type() == QEvent::Close && event->spontaneous()))
             return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Watches the events of a script's event pump: Esc and Ctrl+Pause are noted and kept from the
+// program; everything else is handled as usual.
+class CancelKeyCatch final : public QObject {
+public:
+    bool pressed = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (isCancelKeyPress(event)) {
+            pressed = true;
+            return true;
+        }
         return QObject::eventFilter(watched, event);
     }
 };
@@ -338,6 +359,23 @@ bool QtHost::cancelRequested() {
 
 bool QtHost::showHelp(const std::string& helpFile, const std::string& keyword) {
     return helpViewer_ && helpViewer_(HelpRequest{helpFile, 0, keyword});
+}
+
+bool pumpScriptEvents() {
+    static bool pumping = false;
+    static QElapsedTimer lastPump;
+    if (pumping || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    if (lastPump.isValid() && lastPump.elapsed() < QtHost::CancelPollIntervalMs)
+        return false;
+    pumping = true;
+    CancelKeyCatch watch;
+    qApp->installEventFilter(&watch);
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&watch);
+    lastPump.start();
+    pumping = false;
+    return watch.pressed;
 }
 
 }  // namespace scrivan

@@ -62,4 +62,9 @@ private:
     QPointer<SplashWidget> splash_;
 };
 
+// The event pump of a running script: handles the waiting events (at most every
+// CancelPollIntervalMs) so that the windows repaint and the user reaches the program's commands,
+// except Esc and Ctrl+Pause, which it keeps from the program and answers with true.
+bool pumpScriptEvents();
+
 }  // namespace scrivan

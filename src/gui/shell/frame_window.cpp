@@ -33,6 +33,7 @@
 #include "gui/windows/mdi_child.h"
 #include "gui/windows/sheet_windows.h"
 #include "rules/rules_file.h"
+#include "script/run_state.h"
 #include "sheet/data_menu.h"
 #include "sheet/sheet_state.h"
 
@@ -400,7 +401,7 @@ void FrameWindow::arrangeIcons() {
 // ---- frame events
 
 void FrameWindow::closeEvent(QCloseEvent* event) {
-    if (isBusy()) {
+    if (isBusy() || isScriptRunning()) {
         event->ignore();
         return;
     }
@@ -419,7 +420,7 @@ void FrameWindow::closeEvent(QCloseEvent* event) {
 void FrameWindow::sessionEnding(QSessionManager& manager) {
     // The session may end only as the frame may close: not while busy, and after every window
     // agreed (with the user's answers, when the session lets the program ask).
-    if (isBusy()) {
+    if (isBusy() || isScriptRunning()) {
         manager.cancel();
         return;
     }

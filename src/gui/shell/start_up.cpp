@@ -27,6 +27,7 @@
 #include "gui/platform/qt_host.h"
 #include "gui/shell/document_opening.h"
 #include "gui/shell/frame_window.h"
+#include "gui/shell/script_shell.h"
 #include "gui/windows/dialog_surface.h"
 #include "gui/windows/sheet_windows.h"
 #include "gui/windows/skins.h"
@@ -193,6 +194,7 @@ std::unique_ptr<FrameWindow> startShell(const StartOptions& options) {
 
     installDeferredPosts();
     installFieldDisplay();
+    installScriptShell();
     wireCore();
     openCommandLineFiles(parseCommandArguments(options.arguments), frame.get());
     frame->setShutDown(shutDownShell);

@@ -35,6 +35,7 @@
 #include "gui/windows/skins.h"
 #include "items/dialog_field_binding.h"
 #include "items/dialog_field_values.h"
+#include "script/script_runs.h"
 #include "sheet/game_system_records.h"
 #include "sheet/sheet_state.h"
 
@@ -692,9 +693,15 @@ void DialogSurface::postScript(const DialogField& field) {
     postDeferred(window_, RunFieldScriptMessage, 0, position);
 }
 
-void DialogSurface::runFieldScript(int) {
-    // The script language comes with its own part; until then a field's script runs nothing and
-    // the queue moves on to the next post.
+void DialogSurface::runFieldScript(int position) {
+    // The next post waits for this script: field scripts run one after the other, never one inside
+    // another's event pump. A window that goes meanwhile has moved the queue on itself.
+    if (DialogField* field = released_ ? nullptr : fieldAt(position); field && sheet_) {
+        QPointer<DialogSurface> alive(this);
+        scrivan::runFieldScript(sheet_, field);
+        if (!alive || alive->released_)
+            return;
+    }
     postNextDeferred();
 }
 

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 
 #include "gui/windows/sheet_windows.h"
+#include "script/run_state.h"
 
 namespace scrivan {
 
@@ -29,10 +30,12 @@ void MdiChild::runTeardown() {
     teardown();
 }
 
+bool MdiChild::mayClose() { return !scriptHoldsSheet(sheet_) && queryClose(); }
+
 bool MdiChild::closeIfAgreed() {
     if (destroyed_)
         return true;
-    if (!queryClose())
+    if (!mayClose())
         return false;
     destroyWindow();
     return true;
@@ -54,7 +57,7 @@ bool MdiChild::event(QEvent* event) {
 }
 
 void MdiChild::closeEvent(QCloseEvent* event) {
-    if (destroyed_ || queryClose()) {
+    if (destroyed_ || mayClose()) {
         runTeardown();
         event->accept();
         QMdiSubWindow::closeEvent(event);

@@ -35,7 +35,10 @@ public:
     // Becoming the active child, or no longer being it.
     virtual void activated(bool active) {}
 
-    // Destroys the window at once when it agrees (queryClose), as Close does. True when gone.
+    // Whether the window may close now: never while a script run holds its sheet, else as
+    // queryClose answers.
+    bool mayClose();
+    // Destroys the window at once when it agrees (mayClose), as Close does. True when gone.
     bool closeIfAgreed();
     // Destroys the window without asking (its sheet is closing).
     void destroyWindow();

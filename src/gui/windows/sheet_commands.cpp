@@ -25,6 +25,8 @@
 namespace scrivan {
 namespace {
 
+void (*generateCharacterCommand)(FileInfo*) = nullptr;
+
 // The commands of the sheet menu whose parts come later: printing, filters, conversion, scripts,
 // requirements, associated files, details, name finder, picture library, help.
 bool isLaterCommand(int id) {
@@ -98,6 +100,8 @@ bool askSavePath(FileInfo* sheet, std::string& path) {
 
 }  // namespace
 
+void setGenerateCharacterCommand(void (*command)(FileInfo* sheet)) { generateCharacterCommand = command; }
+
 bool saveSheetAs(FileInfo* sheet, QWidget*, bool askName) {
     if (!sheet)
         return false;
@@ -130,6 +134,11 @@ bool sheetProcCommand(FileInfo* sheet, MdiChild* window, int id) {
     case CmdNotes: openNotesWindow(sheet); return true;
     case CmdOnlineSupport: showOnlineSupport(); return true;
     case CmdOpenAll: openAllWindows(sheet, window); return true;
+    case CmdGenerateCharacter:
+        if (!generateCharacterCommand)
+            break;
+        generateCharacterCommand(sheet);
+        return true;
     case CmdOverlapWindows: {
         auto key = openProgramKey();
         writeSetting(key.get(), setting::OverlappingWindows, readSetting(key.get(), setting::OverlappingWindows) ? 0 : 1);

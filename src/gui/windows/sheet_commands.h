@@ -17,6 +17,9 @@ bool sheetProcCommand(FileInfo* sheet, MdiChild* window, int id);
 // The menu state the sheet gives its commands (commands it does not grey are enabled).
 CommandState sheetCommandState(const FileInfo* sheet, int id);
 
+// Generate Character opens a new sheet, which the shell does: it installs the command here.
+void setGenerateCharacterCommand(void (*command)(FileInfo* sheet));
+
 // Saves the sheet through the writer with the backup the settings ask for, asking for a name
 // (Save As, or a new sheet) first. The notes typed so far go with it. True when saved.
 bool saveSheetAs(FileInfo* sheet, QWidget* owner, bool askName);
