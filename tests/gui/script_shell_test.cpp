@@ -1,4 +1,4 @@
-// Script runs in the shell: a button's script runs from its deferred post and another field shows
+// Script runs in the shell: a sheet's load script runs as it opens; a button's script runs from its deferred post and another field shows
 // what it set; a running script keeps its sheet's windows and the program from closing, and Esc
 // ends it; Generate Character opens the chargen template as a new sheet and runs its script.
 #include <QtTest>
@@ -21,7 +21,8 @@ private slots:
         ShellFixture shell;
         SheetWindow* window = openSample("dravik.cst");
         QVERIFY(window);
-        QVERIFY(initSheetScript(window->sheet()));  // the button calls a subroutine of the load script
+        // The load script ran as the sheet opened: the subroutines it includes stay for the button.
+        QVERIFY(window->sheet()->scriptSubroutines);
         auto* player = controlNamed<QLineEdit>(window, "PlayerName");
         QVERIFY(player);
         QWidget* button = controlNamed<QWidget>(window, "LampButton");

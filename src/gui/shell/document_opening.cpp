@@ -22,6 +22,7 @@
 #include "gui/platform/run_dialog.h"
 #include "gui/windows/sheet_window.h"
 #include "gui/windows/sheet_windows.h"
+#include "script/script_runs.h"
 #include "sheet/sheet_reader.h"
 #include "sheet/sheet_state.h"
 
@@ -128,6 +129,7 @@ SheetWindow* openSheetWindow(const std::string& path, const std::string& display
     bool placed = main.placement.x != 0 || main.placement.y != 0;
     placeChildWindow(window, placed ? main.placement.x : -1, main.placement.y);
     markModified(window->sheet(), 0);
+    initSheetScript(window->sheet());
     window->widget()->setFocus();
     return window;
 }
