@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "filters/filter_file.h"
 #include "formula/builtins.h"
 #include "items/builtins_items.h"
 #include "items/item_values.h"
@@ -41,6 +42,7 @@ void installCoreServices() {
     setBuiltinServices(services);
     setCategoryTallyArrays(categoryTallyArrays);
     setListCheckFunction(listCheckPasses);
+    installFilterHooks();
 }
 
 }  // namespace scrivan

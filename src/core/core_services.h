@@ -8,7 +8,8 @@ namespace scrivan {
 // Installs the item value engine (installItemValueEngine) and the built-ins over items
 // (installItemBuiltins), gives the built-ins the game system's globals (getglobal, setglobal),
 // values of other sheet files (getfilevalue) and the category tallies of a list (getcategorylist
-// with arrays), and lets a list's check expression refuse a typed level or cost. The loading of
+// with arrays), lets a list's check expression refuse a typed level or cost, and lets the file
+// kinds (and the catalogue) recognise text filters. The loading of
 // data sheets while a sheet is read (installGameSystemHooks) is installed apart, once the source
 // directory is known.
 void installCoreServices();

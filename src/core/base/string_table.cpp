@@ -16,6 +16,7 @@ struct StringEntry {
 constexpr StringEntry kStrings[] = {
     {15, "Expression error: %s (%s)"},
     {22, "Unable to rename temporary file %s to %s."},
+    {27, "Can't open filter %s"},
     {33, "Insufficient memory."},
     {45, "Quillstone Reri"},
     {48, "scrivan"},
@@ -35,6 +36,8 @@ constexpr StringEntry kStrings[] = {
     {75, "%s may not be nested inside a macro"},
     {76, "Include files may not be nested (line %d)"},
     {77, "Unable to open include file '%s' (line %d)"},
+    {261, "Use Copy Filter for %s"},
+    {262, "Use Print Template for %s"},
     {274, "The web page cannot be found.\r\n\r\n"
           "Please visit the game publisher's web site for the latest pages and documents."},
     {512, "2.2.1"},

@@ -9,9 +9,12 @@ namespace scrivan {
 enum StringId : int {
     StrExpressionError = 15,       // "Expression error: %s (%s)"
     StrRenameTemporaryFile = 22,   // "Unable to rename temporary file %s to %s."
+    StrCantOpenFilter = 27,        // "Can't open filter %s"
     StrInsufficientMemory = 33,    // "Insufficient memory."
     StrWindowTitle = 45,           // the frame window's title
     StrProductWord = 48,           // the short product word, also the main settings section
+    StrUseCopyFilter = 261,        // "Use Copy Filter for %s", the filter chooser's title
+    StrUsePrintTemplate = 262,     // "Use Print Template for %s", the template chooser's title
     StrWebPageNotFound = 274,      // the message when a web page or document cannot be opened
     StrVersion = 512,              // the version text
     StrOnlineSupportPage = 515,    // the online-support page, below the source directory
