@@ -252,6 +252,8 @@ InterruptPoll setInterruptPoll(InterruptPoll poll) {
     return previous;
 }
 
+bool interruptRequested() { return interruptPoll && interruptPoll(); }
+
 int checkUserInterrupt(const char* name) {
     if (!interruptPoll || !interruptPoll())
         return 0;

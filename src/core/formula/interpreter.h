@@ -30,6 +30,8 @@ int checkUserInterrupt(const char* name);
 // The platform's test for the interrupt key (Ctrl+Break); none installed means never held.
 using InterruptPoll = bool (*)();
 InterruptPoll setInterruptPoll(InterruptPoll poll);
+// Asks the installed poll (false when none is installed); long runs outside formulas stop on it.
+bool interruptRequested();
 
 // Guards a nested evaluation that does not go through runCode (a change pass started by a callback):
 // false (ExprError -9) when the nesting limit is reached; a true guard must be released.
