@@ -4,6 +4,7 @@
 // whole) or to standard output; messages go to standard error, and any failure exits non-zero.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -68,11 +69,12 @@ bool writeText(const std::optional<std::string>& out, const std::string& text) {
     return false;
 }
 
-// The filter path: as given, or the file of that name in the source directory.
+// The filter's full path: the file as given, or the file of that name in the source directory.
 std::string filterPath(const std::string& filter) {
-    if (fileExists(filter) || sourceDirectory().empty())
-        return filter;
-    return sourceFilePath(filter);
+    std::string path = fileExists(filter) || sourceDirectory().empty() ? filter : sourceFilePath(filter);
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(toFsPath(path), error);
+    return error ? path : fromFsPath(absolute);
 }
 
 int filterOneSheet(const Arguments& args) {
@@ -84,6 +86,8 @@ int filterOneSheet(const Arguments& args) {
     Filter filter;
     if (!loadFilter(sheet.get(), filterPath(args.filter), filter, true))
         return 1;
+    // Pictures the filter writes go beside the output file (into the current folder for standard output).
+    setFilterOutputFolder(args.out ? getDirectoryPart(*args.out) : std::string());
     std::optional<std::string> output = runFilter(sheet.get(), filter, true);
     if (!output)
         return 1;
