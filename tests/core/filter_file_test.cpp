@@ -120,6 +120,7 @@ TEST(FilterHeader, EachCommandSetsItsFields) {
         {"@tabs 0 1in 1 3in 2\n", "tab=0:1440 tab=1:4320"},
         {"@tabs 0 1in\n@tabs 3 2in\n", "tab=3:2880"},
         {"@vline 20 1in 10 -1in\n", "vline=20:1440 vline=10:-1440"},
+        {"@vline 20 1in > x\n@tabs 1 x\n", "tab=1:0 vline=20:1440"},
         {"@wraptab 3\n@wraptab 2\n", ""},
         {"@wraptab 1\n", "flags=1"},
         {"@keepnext\n", ""},

@@ -191,6 +191,13 @@ TEST_F(FilterRunTest, WhileAssignAndArrays) {
     });
 }
 
+TEST_F(FilterRunTest, BlocksNestedTooDeeplyEndTheRun) {
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "@if 1\n";
+    check({{deep + "x\n", Fails, error("Blocks are nested too deeply in the filter (at most 256).", 258)}});
+}
+
 TEST_F(FilterRunTest, FailAndUnknownCommandsStopTheRun) {
     check({
         {"before\n@fail Not for you\nafter\n", Fails, "[Copy Filter Error] Not for you\n"},

@@ -93,6 +93,19 @@ bool runFail(std::string_view argument) {
 
 bool filterCancelRequested() { return interruptRequested(); }
 
+// Runs a block command one level deeper; too deep a nesting ends the run.
+template <typename Block>
+bool runNested(FilterRun& run, Block block, std::string_view argument) {
+    if (run.blockDepth >= MaxBlockNesting) {
+        reportFilterError("Blocks are nested too deeply in the filter (at most %d).", MaxBlockNesting);
+        return false;
+    }
+    ++run.blockDepth;
+    bool succeeded = block(run, argument);
+    --run.blockDepth;
+    return succeeded;
+}
+
 bool runControlCommand(FilterRun& run, std::string_view line) {
     std::string word = commandWord(line, MaxCommandWordChars);
     size_t at = line.find('@');
@@ -100,13 +113,13 @@ bool runControlCommand(FilterRun& run, std::string_view line) {
     // The character right after the word is passed over.
     std::string_view argument = after < line.size() ? line.substr(nextCharBoundary(line, after)) : std::string_view();
     if (word == "if")
-        return runIf(run, argument);
+        return runNested(run, runIf, argument);
     if (word == "foreach")
-        return runForeach(run, argument);
+        return runNested(run, runForeach, argument);
     if (word == "options")
-        return runOptions(run, argument);
+        return runNested(run, runOptions, argument);
     if (word == "while")
-        return runWhile(run, argument);
+        return runNested(run, runWhile, argument);
     if (word == "assign")
         return runAssign(run, argument);
     if (word == "array")

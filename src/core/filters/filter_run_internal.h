@@ -32,6 +32,9 @@ constexpr size_t MaxCommandWordChars = 127;
 constexpr size_t MaxBlockWordChars = 31;
 // Sublists nested deeper than this end a "@foreach" (sheets and data sheets hold fewer).
 constexpr int MaxForeachDepth = 200;
+// Blocks (@if, @foreach, @options, @while) nested deeper than this end the run: each level is a
+// level of the run's own call stack.
+constexpr int MaxBlockNesting = 256;
 
 // The character translations of a run: the replacement of each character that has one.
 class FilterTranslations {
@@ -61,6 +64,7 @@ struct FilterRun {
     ListItem* currentItem = nullptr;
     ItemOption* currentOption = nullptr;
     int foreachDepth = 0;
+    int blockDepth = 0;
     bool optionsRunning = false;
     bool dropFormatting = false;
     bool printInheritedOptions = true;

@@ -173,12 +173,15 @@ int parseFont(std::string_view args, TextProperties& tp) {
     return FmtFont;
 }
 
+// Reads entries until one is missing. A pair that reads without taking a character (a measurement
+// of no digits reads as 0) ends the list too, so that text that is no number cannot loop.
 template <typename Entry, typename Read>
 void readPairs(std::string_view args, std::vector<Entry>& entries, Read read) {
     entries.clear();
     entries.reserve(10);
     Entry entry;
-    while (read(args, entry))
+    for (size_t before = skipBlanks(args).size(); read(args, entry) && skipBlanks(args).size() < before;
+         before = skipBlanks(args).size())
         entries.push_back(entry);
 }
 
