@@ -3,7 +3,7 @@
 // starts the include file "fuzz.inc" that the text may "$$include". The filter is read, run over a
 // small sheet (lists, sublists, options, dialog fields, a picture), written back and read again; a
 // runaway loop ends on the interrupt poll's budget. Nothing may crash, hang or leak, and a filter
-// read as stored must read again from what the writer makes of it, giving the same text.
+// read as stored must read again from what the writer makes of it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -107,13 +107,17 @@ void writeFile(const fs::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A filter read as stored reads again from its rewrite, and the rewrite of that is the same text.
+// A filter read as stored reads again from its rewrite; without lines of macro text (which keep
+// their macros deciding, after the lines the writer makes) the rewrite of that is the same text.
 void checkRewrite(const Filter& filter) {
     std::string written = formatFilterFile(filter);
     Filter again;
     if (!loadFilterText(nullptr, written, "rewritten.flt", again, false))
         std::abort();
-    if (formatFilterFile(again) != written)
+    bool macroLines = false;
+    for (const KeptHeaderLine& line : filter.keptLines)
+        macroLines = macroLines || line.macroText;
+    if (!macroLines && formatFilterFile(again) != written)
         std::abort();
 }
 

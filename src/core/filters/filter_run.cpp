@@ -165,7 +165,7 @@ void runTranslation(FilterRun& run, std::string_view line) {
 // Restores what a run changed outside itself, whatever way the run ends.
 class RunScope {
 public:
-    RunScope(FilterRun& run, FileInfo* sheet) : run_(run), savedLine_(filterLineNumber()) {
+    explicit RunScope(FilterRun& run) : run_(run), savedLine_(filterLineNumber()) {
         previousState_ = setFilterFieldState(&run.fieldState);
         if (run.table)
             run.previousResolver = installSymbolResolver(run.table, filterIdentifier);
@@ -220,7 +220,7 @@ bool runText(FileInfo* sheet, std::string_view text, FilterSinkList& sinks, bool
             for (auto trans = translations->rbegin(); trans != translations->rend(); ++trans)
                 run.translations.set(trans->character, trans->replacement);
         run.currentSink = findOrCreateSink(sinks, SinkDestination, "");
-        RunScope scope(run, sheet);
+        RunScope scope(run);
         setRunPosition(run, 0, startLine - 1);
         bool succeeded = runLines(run);
         if (endPosition)
