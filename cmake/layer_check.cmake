@@ -31,9 +31,11 @@ set(STANDARD_HEADERS
   unordered_map unordered_set utility valarray variant vector version
   assert.h ctype.h errno.h fenv.h float.h inttypes.h limits.h locale.h math.h setjmp.h signal.h
   stdarg.h stddef.h stdint.h stdio.h stdlib.h string.h time.h uchar.h wchar.h wctype.h)
-# The one place the core asks the operating system directly: flushing a saved file to disk
-# before it replaces the old one (guarded so that other systems build without it).
-set(PLATFORM_HEADERS_ALLOWED "files/files.cpp:io.h" "files/files.cpp:unistd.h")
+# The one place the core asks the operating system directly: the temporary files of saves, synced
+# to the disk, locked while a save holds them, and the folder synced after the rename.
+set(PLATFORM_HEADERS_ALLOWED "files/temporary_files.cpp:fcntl.h" "files/temporary_files.cpp:io.h"
+  "files/temporary_files.cpp:share.h" "files/temporary_files.cpp:sys/file.h" "files/temporary_files.cpp:sys/stat.h"
+  "files/temporary_files.cpp:unistd.h")
 
 # rank_of(<order> <stage> <out>): the rank of a stage in an order, or -1 when it has none.
 function(rank_of order stage out)
@@ -100,6 +102,9 @@ function(check_tree layer root order prefix)
           rank_of("${CORE_ORDER}" "${target}" core)
           if(header MATCHES "/" AND NOT core EQUAL -1)
             continue()  # a core header: every core stage lies below the GUI
+          endif()
+          if(NOT header MATCHES "/" AND EXISTS "${SOURCE_DIR}/src/core/${header}")
+            continue()  # the core's root (core_services.h), above every core stage and below the GUI
           endif()
           list(APPEND found "${shown}:${number}: \"${header}\" names neither a core stage nor gui/")
           continue()

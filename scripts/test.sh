@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds everything and runs all tests: the normal build (with the Qt
-# program and its tests), the core under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# a short run of every fuzz target when clang is present.
+# program and its tests), the core and the GUI tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short run of every fuzz target when clang is present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,9 +12,10 @@ cmake -S . -B build -G Ninja -DSCRIVAN_BENCH=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVAN_GUI=OFF -DSCRIVAN_SANITIZE=ON
+# The core and the Qt program's tests again under the sanitizers, the windows offscreen.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVAN_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 if command -v clang++ >/dev/null 2>&1; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -207,7 +207,7 @@ cat "Advantages"
 		deleteauto
 		prereq "#2,1,Skills|Attributes:Knack>=11"
 		notes "A craft, a trade and one tool from the guild's chest."
-		autoitems "?list:Skills;?uchoose:A craft to learn,1,Skills:Lampwright,Skills:Boatwright;?choose:A trade,1,Skills:Haggling=2,Skills:Fast Talk;?default;Skills:Swimming;?list:Equipment;?cat:Equipment;?selexp:@c<=2;?choose:A tool,0-1,*Tool;"
+		autoitems "?list:Skills;?uchoose:A craft to learn,1,Skills:Lampwright,Skills:Boatwright;?choose:A trade,1,Skills:Haggling=2,Skills:Fast Talk;?default;Skills:Swimming;?list:Equipment;?cat:Equipment;?selexp:@cost<=1;?choose:A tool,0-1,*Tool;"
 	item "Oath-Keeper"
 		cost 2
 		cat "Background"

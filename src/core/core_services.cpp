@@ -1,5 +1,5 @@
-// Connects the item value engine, the requirements and the game-system and cross-file layers to the
-// formula built-ins.
+// Connects the item value engine, the requirements, the game-system parameters, the dice and the
+// cross-file layers to the formula built-ins, and the text filters to the file kinds.
 #include "core_services.h"
 
 #include <optional>
@@ -7,10 +7,14 @@
 
 #include "filters/filter_file.h"
 #include "formula/builtins.h"
+#include "gamesystem/game_system_params.h"
 #include "items/builtins_items.h"
 #include "items/item_values.h"
 #include "items/level_search.h"
+#include "items/option_strings.h"
+#include "media/dice.h"
 #include "rules/requirement_eval.h"
+#include "script/script_services.h"
 #include "sheet/cross_file_values.h"
 #include "sheet/game_system_records.h"
 #include "sheet/sheet_records.h"
@@ -33,16 +37,25 @@ int listCheckPasses(FileInfo* sheet, ListWindow* list, std::string* message) {
 
 void installCoreServices() {
     installItemValueEngine();
+    installFormulaServices();
+    installScriptServices();
+    installFilterHooks();
+}
+
+void installFormulaServices() {
     installItemBuiltins();
     BuiltinServices services = builtinServices();
     services.gameSystemTable = [](FileInfo* sheet) -> SymbolTable* {
         return sheet && sheet->gameSystem ? sheet->gameSystem->sheet.symbolTable : nullptr;
     };
     services.externalValue = getExternalValue;
+    services.gameSystemParam = getGameSystemParam;
+    services.setGameSystemParam = setGameSystemParam;
+    services.rollDice = rollDice;
     setBuiltinServices(services);
+    setGameSystemParamReader(getGameSystemParam);
     setCategoryTallyArrays(categoryTallyArrays);
     setListCheckFunction(listCheckPasses);
-    installFilterHooks();
 }
 
 }  // namespace scrivan

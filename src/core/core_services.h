@@ -5,13 +5,20 @@
 
 namespace scrivan {
 
-// Installs the item value engine (installItemValueEngine) and the built-ins over items
-// (installItemBuiltins), gives the built-ins the game system's globals (getglobal, setglobal),
-// values of other sheet files (getfilevalue) and the category tallies of a list (getcategorylist
-// with arrays), lets a list's check expression refuse a typed level or cost, and lets the file
-// kinds (and the catalogue) recognise text filters. The loading of
-// data sheets while a sheet is read (installGameSystemHooks) is installed apart, once the source
-// directory is known.
+// Installs the item value engine (installItemValueEngine), the services formulas ask for
+// (installFormulaServices) and the script layer's (installScriptServices: item scripts, script
+// headers, deleted items), and lets the file kinds (and the catalogue) recognise text filters
+// (installFilterHooks).
 void installCoreServices();
+
+// Installs the built-ins over items (installItemBuiltins), gives the built-ins the game system's
+// globals (getglobal, setglobal), values of other sheet files (getfilevalue), the category tallies
+// of a list (getcategorylist with arrays), the game-system parameters (configparam,
+// setconfigparam, and the option texts' "PrintInheritedOptions") and the dice specifications
+// (rolldice with one text), and lets a list's check expression refuse a typed level or cost. The
+// sheet reader keeps the levels, costs and totals as stored until the item value engine is
+// installed too. The loading of data sheets while a sheet is read (installGameSystemHooks) is
+// installed apart, once the source directory is known.
+void installFormulaServices();
 
 }  // namespace scrivan

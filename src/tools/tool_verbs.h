@@ -26,5 +26,7 @@ struct ToolVerbRegistrar {
 
 // Exit status for bad usage.
 constexpr int ExitUsage = 2;
+// Exit status of a run whose evaluations the time limit cancelled.
+constexpr int ExitCancelled = 3;
 
 }  // namespace scrivan::tool

@@ -2,7 +2,6 @@
 // sheets as writing a filtered file does (formatting lines dropped); several sheets run as multiple
 // filtering does, in the order of the filter's sort expression. The output goes to FILE (replaced
 // whole) or to standard output; messages go to standard error, and any failure exits non-zero.
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -15,7 +14,6 @@
 #include "filters/filter_run.h"
 #include "filters/multiple_filter.h"
 #include "filters/output_files.h"
-#include "formula/interpreter.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "sheet/records.h"
 #include "sheet/sheet_reader.h"
@@ -23,12 +21,6 @@
 
 namespace scrivan::tool {
 namespace {
-
-// A run that lasts longer than this is stopped: a runaway "@while" ends with "Filter canceled by
-// user.", a runaway formula is asked to abort (and the command line answers Yes).
-constexpr std::chrono::seconds TimeLimit{60};
-std::chrono::steady_clock::time_point deadline;
-bool pastDeadline() { return std::chrono::steady_clock::now() > deadline; }
 
 struct Arguments {
     std::string source;
@@ -135,10 +127,9 @@ int runFilterVerb(const std::vector<std::string>& argv) {
     }
     installCoreServices();
     setBlankSheet(args.blank);
-    deadline = std::chrono::steady_clock::now() + TimeLimit;
-    InterruptPoll previous = setInterruptPoll(pastDeadline);
+    // A run past the tool's --time-limit is stopped by its host's cancel poll: a runaway "@while"
+    // ends with "Filter canceled by user.", a runaway formula is asked to abort.
     int status = args.sheets.size() == 1 ? filterOneSheet(args) : filterSeveralSheets(args);
-    setInterruptPoll(previous);
     setBlankSheet(false);
     freeAllGameSystems();
     return status;

@@ -70,6 +70,37 @@ TEST_F(Adjustments, EachOperatorAppliesAndComesBack) {
     EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 
+// While "*" and "/" entries stand the variable holds a value times the operands; once the last is
+// taken back it has its own formula again and follows its inputs, in whatever order they went.
+TEST_F(Adjustments, TakingBackTheLastScalingRestoresTheFormula) {
+    test::EngineSheet fresh = test::readEngineSheet(test::sheetText(R"(
+define
+  var HFT "10"
+  var Hale "HFT+2"
+end
+list Gifts
+end)"));
+    SymbolTable* table = fresh->symbolTable;
+    applyAdjustments(fresh.get(), nullptr, true, "Hale*2", 0);
+    applyAdjustments(fresh.get(), nullptr, true, "Hale/4", 0);
+    EXPECT_EQ(state(*fresh, "Hale"), "6 0");
+    applyAdjustments(fresh.get(), nullptr, false, "Hale*2", 0);
+    EXPECT_EQ(state(*fresh, "Hale"), "3 0");
+    applyAdjustments(fresh.get(), nullptr, false, "Hale/4", 0);
+    EXPECT_EQ(state(*fresh, "Hale"), "12 0");
+    setSymbolFormula(table, findItemSymbol(table, "HFT"), "20");
+    EXPECT_EQ(state(*fresh, "Hale"), "22 0") << "Hale follows HFT again";
+
+    // The same through an item that is added and deleted.
+    ListItem* tough = test::appendItem(*fresh, fresh->lists[0], "Tough", "tough", "1", "", "Hale*2");
+    ASSERT_TRUE(setItemLevel(fresh.get(), &fresh->lists[0], tough, tough->levelText, false, false));
+    EXPECT_EQ(state(*fresh, "Hale"), "44 0");
+    test::deleteItem(*fresh, tough);
+    setSymbolFormula(table, findItemSymbol(table, "HFT"), "10");
+    EXPECT_EQ(state(*fresh, "Hale"), "12 0");
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
 TEST_F(Adjustments, ACategoryBonusReachesPresentItemsSublistsAndLaterItems) {
     applyAdjustments(sheet.get(), nullptr, true, "Skills:Combat+2", 0);
     EXPECT_EQ(state(*sheet, "axe"), "4 2");
@@ -79,8 +110,13 @@ TEST_F(Adjustments, ACategoryBonusReachesPresentItemsSublistsAndLaterItems) {
     later->category = "Combat";
     ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], later, "3", false, false));
     EXPECT_EQ(state(*sheet, "club"), "3 2");
-    EXPECT_EQ(valueToText(later->level), "5") << "the evaluated level holds the bonus";
+    EXPECT_EQ(valueToText(later->level), "3") << "the level is the whole value; ~x takes the bonus off";
     test::deleteItem(*sheet, later);
+    ListItem* unlevelled = test::appendItem(*sheet, sheet->lists[0], "Brawl", "brawl", "", "");
+    unlevelled->category = "Combat";
+    ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], unlevelled, "", false, false));
+    EXPECT_EQ(valueToText(unlevelled->level), "2") << "a level of 0 reads as its bonus";
+    test::deleteItem(*sheet, unlevelled);
     applyAdjustments(sheet.get(), nullptr, false, "Skills:Combat+2", 0);
     EXPECT_EQ(state(*sheet, "axe"), "4 0");
     EXPECT_EQ(test::categoryBonuses(*sheet), "Skills:Combat 0\n") << "a spent bonus stays at 0";

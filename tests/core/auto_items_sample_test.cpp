@@ -149,6 +149,22 @@ TEST_F(SampleBackgrounds, TheRuleFileHoldsEveryKind) {
         collect(master->rules);
     EXPECT_EQ(kinds, (std::set<std::string>{"Expression", "Suppress Category", "Suppress Item", "Suppress Item Prefix",
                                             "Suppress Datasheet ID", "Rules List"}));
+
+    // "Cheap Gear" reads each master item's cost.
+    open(kCharacters[0]);
+    MasterList* equipment = findSheetMasterList(sheet.get(), "Equipment");
+    ASSERT_TRUE(equipment && equipment->rules);
+    SelectionRule* cheap = equipment->rules->lookup("Cheap Gear");
+    ASSERT_NE(cheap, nullptr);
+    cheap->enabled = true;
+    auto rules = buildActiveRules(sheet.get(), "Equipment");
+    cheap->enabled = false;
+    ASSERT_TRUE(rules);
+    for (auto [name, allowed] : {std::pair{"Tinderbox", true}, {"Lantern", true}, {"Reed Cloak", false}}) {
+        ListItem* item = findItem(equipment->items, name);
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_EQ(rules->allows(item, nullptr), allowed) << name;
+    }
     EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 
@@ -206,6 +222,8 @@ TEST_F(SampleBackgrounds, TheKitsPutTheirItemsWhereTheySay) {
     EXPECT_EQ(host.chooseRequests[0].title, "A trade");
     EXPECT_EQ(host.chooseRequests[1].title, "A tool");
     EXPECT_EQ(host.chooseRequests[1].prompt, "Choose up to 1 item. Click an item in the list to choose it.");
+    // The selection expression reads each Tool's cost: the rope (2 groats) is not offered.
+    EXPECT_EQ(host.chooseRequests[1].choices, (std::vector<std::string>{"Tinderbox"}));
     EXPECT_TRUE(findItem(list("Skills")->items, "Swimming")->flags & ItemUseDefault);
 }
 

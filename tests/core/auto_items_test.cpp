@@ -3,15 +3,22 @@
 // cancelling, and the effects coming back when the owner is deleted with what it added.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "auto_items_test_support.h"
 #include "base/random.h"
+#include "formula/expression.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
+#include "items/builtins_items.h"
 #include "rules/auto_items.h"
 #include "rules/list_item_edit.h"
+#include "sheet/records.h"
+#include "sheet/sheet_writer.h"
 #include "sheet/item_tools.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_records.h"
@@ -72,6 +79,9 @@ TEST_F(AutoItems, EntriesGoWhereTheModifiersSendThem) {
          "Owner, If", "", ""},
         {"?if:0;Traits:Plain[If];?elseif:0;Traits:Plain[ElseIf];?else;Traits:Plain[Else];?endif", "Owner, Else", "", ""},
         {"?if:0;?list:Nowhere;?cat:Nothing;?endif;Traits:Plain", "Owner, Plain", "", ""},
+        // The condition is read as an integer.
+        {"?if:0.5;Traits:Plain[Half];?elseif:-0.9;Traits:Plain[Less];?elseif:1.5;Traits:Plain[More];?endif",
+         "Owner, More", "", ""},
         {"?list:Skills;Skills:Swords=3;Skills:Reading", "Owner", "", "Swords, Reading"},
         {"?datasheet:autoland.cds;?list:Gear;Gear:Rope", "Owner", "Rope", ""},
     };
@@ -225,14 +235,14 @@ TEST_F(AutoItems, ChoicesAskTheHostUnlessTheCountLeavesNoChoice) {
 
     // Otherwise the host is asked; uchoose leaves out what is there, selexp what it refuses.
     host.queueChosenItems({1});
-    ASSERT_NE(addOwner("?list:Gear;?selexp:@c<5;?uchoose:Kit,1,Gear:Sword,Gear:Rope,Gear:Torch,Gear:Lantern=2;"),
+    ASSERT_NE(addOwner("?list:Gear;?selexp:@cost<3;?uchoose:Kit,1,Gear:Sword,Gear:Rope,Gear:Torch,Gear:Lantern=2;"),
               nullptr)
         << messages();
     ASSERT_EQ(host.chooseRequests.size(), 1u);
     const ChooseItemsRequest& request = host.chooseRequests[0];
     EXPECT_EQ(request.title, "Kit");
     EXPECT_EQ(request.prompt, "Choose 1 item. Click an item in the list to choose it.");
-    EXPECT_EQ(request.choices, (std::vector<std::string>{"Rope", "Torch", "Lantern"}));
+    EXPECT_EQ(request.choices, (std::vector<std::string>{"Rope", "Torch"})) << "the lantern costs 4";
     EXPECT_EQ(request.helpContext, ChooseItemsHelpContext);
     EXPECT_EQ(names("Gear"), "Sword, Shield, Torch");
 
@@ -249,6 +259,26 @@ TEST_F(AutoItems, ChoicesAskTheHostUnlessTheCountLeavesNoChoice) {
     bool cancelled = false;
     EXPECT_EQ(addOwner("?list:Skills;?cat:Skills;?choose:Learn,1,*Lore;", "Traits", &cancelled), nullptr);
     EXPECT_TRUE(cancelled);
+}
+
+// An entry's level on an item without a cost formula is a fixed cost; a choice's level is the
+// chosen item's level text whatever its cost formula.
+TEST_F(AutoItems, AChoicesLevelIsALevelEvenWithoutACostFormula) {
+    ASSERT_NE(addOwner("?list:Gear;Gear:Lantern=2"), nullptr) << messages();
+    ListItem* fixed = find(list("Gear"), "Lantern");
+    EXPECT_EQ(fixed->cost, 2);
+    EXPECT_TRUE(fixed->flags & ItemKeepCost);
+    while (ListItem* item = list("Traits")->items)
+        deleteItemWithAutoItems(sheet.get(), list("Traits"), item);
+
+    host.queueChosenItems({1});
+    ASSERT_NE(addOwner("?list:Gear;?choose:Lights,1,Gear:Torch,Gear:Lantern=2;"), nullptr) << messages();
+    ListItem* chosen = find(list("Gear"), "Lantern");
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->levelText, "2");
+    EXPECT_EQ(chosen->cost, 4) << "the lantern keeps its price";
+    EXPECT_FALSE(chosen->flags & ItemKeepCost);
+    EXPECT_TRUE(host.messages.empty()) << messages();
 }
 
 TEST_F(AutoItems, CancellingADialogTakesTheOwnerAndItsItemsAway) {
@@ -323,6 +353,16 @@ TEST_F(AutoItems, NoAutoDupRaisesThePresentItemAndAllowDupAddsACopy) {
     // A lower level leaves the present one.
     ASSERT_NE(addOwner("?list:Skills;Skills:Swords=2", "Traits", nullptr, 0, ItemNoAutoDup), nullptr);
     EXPECT_EQ(value("SWD"), "5");
+    // A raise the present item refuses leaves it as it was, its level text included.
+    ListItem* swords = find(list("Skills"), "Swords");
+    swords->checkExpression = "x <= 6";
+    swords->flags2 |= ItemNoViolation;
+    addOwner("?list:Skills;Skills:Swords=8", "Traits", nullptr, 0, ItemNoAutoDup);
+    EXPECT_EQ(value("SWD"), "5");
+    EXPECT_EQ(swords->levelText, "5");
+    swords->checkExpression.clear();
+    swords->flags2 &= ~ItemNoViolation;
+    host.messages.clear();
     ASSERT_NE(addOwner("?list:Skills;?allowdup;Skills:Riding[Swords]", "Traits", nullptr, 0, ItemNoAutoDup), nullptr);
     EXPECT_EQ(names("Skills"), "Swords, Swords");
 }
@@ -460,6 +500,115 @@ TEST_F(AutoItems, DeletingTheOwnerPutsEveryVariableBack) {
     EXPECT_EQ(names("Gear"), "Sword, Shield");
     ASSERT_TRUE(deleteItemWithAutoItems(sheet.get(), list("Traits"), knight));
     EXPECT_EQ(variables(), before);
+}
+
+// Every automatic-item id of the sheet, in list order.
+std::vector<int32_t> autoIds(FileInfo& sheet) {
+    std::vector<int32_t> ids;
+    auto collect = [&](ListItem* chain) {
+        walkItemTree(chain, [&](ListItem* item) {
+            if (item->autoId != 0)
+                ids.push_back(item->autoId);
+            return ItemWalk::Continue;
+        });
+    };
+    for (int i = 0; i < sheet.listCount; ++i)
+        collect(sheet.lists[i].items);
+    for (int d = 0; d < sheet.dialogCount; ++d)
+        for (DialogField* field = sheet.dialogs[d].fields; field; field = field->next)
+            if (field->kind == FieldList && field->list)
+                collect(field->list->items);
+    return ids;
+}
+
+bool idsAreUnique(std::vector<int32_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+}
+
+// An item that takes its default from the skills, so that evaluatedefault gives the best of them an id.
+ListItem* addDefaulting(FileInfo& sheet, ListWindow* list, const std::string& name) {
+    installItemBuiltins();
+    auto* item = new ListItem;
+    item->name = name;
+    item->flags2 |= ItemDefBaseable;
+    item->defaultText = "v;SWD;RIDE;READ";
+    if (!addItemToList(&sheet, list, nullptr, item, nullptr, nullptr, true)) {
+        discardItem(item);
+        return nullptr;
+    }
+    TypedValue result = integerValue(0);
+    EXPECT_EQ(evaluateForItem(sheet.symbolTable, item, item, "evaluatedefault(0)", &result), 0) << name;
+    freeValue(result);
+    return item;
+}
+
+// The counter is the last id handed out: the next is the counter plus one, raised first, by every
+// caller, and past ids that items already hold.
+TEST_F(AutoItems, AutomaticItemIdsAreTheCounterRaisedFirst) {
+    ListItem* veteran = addOwner("");
+    veteran->name = "Veteran";
+    veteran->autoId = 40;
+    sheet->nextAutoId = 40;
+    ListItem* swords = addMaster("Skills", "Skills", "Swords");
+    ASSERT_NE(swords, nullptr);
+    EXPECT_EQ(swords->autoId, 0);
+    ListItem* learner = addDefaulting(*sheet, list("Traits"), "Learner");
+    ASSERT_NE(learner, nullptr);
+    EXPECT_EQ(swords->autoId, 41) << "evaluatedefault gives the best candidate the next id";
+    EXPECT_EQ(learner->defaultBase, 41);
+    EXPECT_EQ(sheet->nextAutoId, 41);
+    ListItem* owner = addOwner("Traits:Plain");
+    ASSERT_NE(owner, nullptr) << messages();
+    EXPECT_EQ(owner->autoId, 42);
+    // A counter below the ids the items hold skips them.
+    sheet->nextAutoId = 40;
+    ListItem* next = addOwner("Traits:Plain");
+    ASSERT_NE(next, nullptr) << messages();
+    EXPECT_EQ(next->autoId, 43);
+    EXPECT_TRUE(idsAreUnique(autoIds(*sheet)));
+    EXPECT_TRUE(host.messages.empty()) << messages();
+}
+
+// Whatever the mix of additions with automatic items, defaults that link items, deletions and
+// saving and reading the sheet again, no two items of the sheet share an id.
+TEST_F(AutoItems, NoTwoItemsShareAnIdWhateverTheMix) {
+    std::mt19937 random(31);
+    const char* owners[] = {"Traits:Plain", "?list:Gear;Gear:Sword;Gear:Shield", "?list:Skills;Skills:Riding",
+                            "?list:Gear;Gear:Pack;?open;Gear:Rope;?close"};
+    for (int step = 0; step < 120; ++step) {
+        SCOPED_TRACE(step);
+        switch (random() % 5) {
+        case 0:
+        case 1:
+            ASSERT_NE(addOwner(owners[random() % std::size(owners)]), nullptr) << messages();
+            break;
+        case 2:
+            if (!findItem(list("Skills")->items, "Swords"))
+                addMaster("Skills", "Skills", "Swords");
+            addDefaulting(*sheet, list("Traits"), "Learner" + std::to_string(step));
+            break;
+        case 3:
+            if (ListItem* first = list("Traits")->items) {
+                ASSERT_TRUE(deleteItemWithAutoItems(sheet.get(), list("Traits"), first));
+            }
+            break;
+        default: {
+            std::vector<int32_t> before = autoIds(*sheet);
+            int32_t counter = sheet->nextAutoId;
+            std::optional<std::string> text = writeSheetPayload(*sheet, TokenForm::Text);
+            ASSERT_TRUE(text);
+            sheet.reset();
+            sheet = readSheet(*text);
+            ASSERT_NE(sheet, nullptr) << messages();
+            EXPECT_EQ(autoIds(*sheet), before) << "a read keeps the ids";
+            EXPECT_EQ(sheet->nextAutoId, counter);
+        }
+        }
+        ASSERT_TRUE(idsAreUnique(autoIds(*sheet)));
+    }
+    EXPECT_GT(sheet->nextAutoId, 20);
+    EXPECT_TRUE(host.messages.empty()) << messages();
 }
 
 }  // namespace

@@ -120,12 +120,22 @@ TEST_F(ItemBuiltins, OptionsOfTheCurrentItem) {
                           Case{"Sword", "listoptions(\"optvalue\", \"\", \"/\")", "s:5/sharp"},
                           Case{"Sword", "incategory(\"combat\")", "i:1"}, Case{"Song", "incategory(\"Combat\")", "i:0"},
                           Case{"Sword", "iteminfo(\"(2 + 3)\")", "i:5"}, Case{"Sword", "iteminfo(\"plain text\")", "s:plain text"},
+                          Case{"Sword", "iteminfo('\"x\" = \"X\"')", "i:1"}, Case{"Sword", "iteminfo(\"'x' = 'X'\")", "i:1"},
                           Case{"Rope", "parentiteminfo(\"@name@\")", "s:Pack"},
                           Case{"Sword", "itemcostfunction(4)", "i:8"}, Case{"Song", "itemcheckexpression(12)", "i:0"},
                           Case{"Song", "itemcheckexpression(2)", "i:1"}, Case{"Pack", "itemcheckexpression(2)", "i:1"},
                           Case{"Sword", "categorybonus(\"Skills\", \"Combat\")", "f:0"}}) {
         EXPECT_EQ(eval(c.item, c.formula), c.expected) << c.item << ": " << c.formula;
     }
+}
+
+// A failure reports its own code and name, not those of an earlier failure that a built-in passed over.
+TEST_F(ItemBuiltins, AFailureQuotesItsOwnName) {
+    EXPECT_EQ(eval("Song", "iteminfo(\"(2 +\")"), "s:(2 +");
+    EXPECT_EQ(eval("Song", "iteminfo(\"(2 +\") + listiteminfo(\"Nowhere\", 1, \"x\")"), "error -1");
+    EXPECT_EQ(getExpressionError(), "Symbol undefined Nowhere");
+    EXPECT_EQ(eval("Song", "iteminfo(\"(2 +\") + optvalue(\"Skills\", 9, \"Cost\")"), "error -1");
+    EXPECT_EQ(getExpressionError(), "Symbol undefined optvalue");
 }
 
 TEST_F(ItemBuiltins, AnOptionThatAsksForItselfFailsInEveryForm) {

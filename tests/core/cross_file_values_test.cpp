@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/data_sheet_test_support.h"
+#include "core/expression_test_support.h"
+#include "formula/builtins.h"
 #include "sheet/cross_file_values.h"
 
 namespace scrivan::test {
@@ -23,8 +25,14 @@ protected:
         asking.path = (dir / "party" / "hero.chr").string();
         asking.id = 4242;
         opensBefore = externalSheetOpenCount();
+        savedServices = builtinServices();
+        BuiltinServices services = savedServices;
+        services.externalValue = getExternalValue;
+        setBuiltinServices(services);
+        table.sheet = &asking;
     }
     void TearDown() override {
+        setBuiltinServices(savedServices);
         freeExternalSheets();
         setExternalValueClock(nullptr);
         DataSheetTest::TearDown();
@@ -39,7 +47,9 @@ protected:
     int64_t opens() const { return externalSheetOpenCount() - opensBefore; }
 
     FileInfo asking;
+    SymbolTable table;  // the asking sheet's formulas
     int64_t opensBefore = 0;
+    BuiltinServices savedServices;
 };
 
 TEST_F(CrossFileValues, OneValuePerFileAndExpressionWhateverTheCaseOfThePath) {
@@ -83,6 +93,30 @@ TEST_F(CrossFileValues, AMissingFileOrAFailingExpressionGivesZeroWithoutAMessage
     TypedValue none;
     EXPECT_EQ(getExternalValue(&asking, "", "Strength", &none), 1);
     EXPECT_EQ(none.i, 0);
+}
+
+TEST_F(CrossFileValues, AnArrayOfTheOtherSheetIsNoValue) {
+    writePacked("party/armory.chr", "\"Character Sheet file v. 1\"\ngamesystem Testland\n"
+                                    "define array \"arr[]\" \"10, 20, 30\" end\nend\n");
+    EXPECT_EQ(evaluate(&table, "getfilevalue('armory.chr', 'arr')"), Outcome::integer(0));
+    EXPECT_EQ(evaluate(&table, "sizeof(getfilevalue('armory.chr', 'arr'))"),
+              Outcome::failure(ErrWrongTypeForIndexing));
+    EXPECT_EQ(evaluate(&table, "getfilevalue('armory.chr', 'arr[2]')"), Outcome::integer(20));
+    releaseExternalSheets();
+    EXPECT_EQ(evaluate(&table, "getfilevalue('armory.chr', 'arr') + 1"), Outcome::integer(1));
+}
+
+TEST_F(CrossFileValues, NoSheetIsReleasedWhileItComputesANewValue) {
+    writePacked("party/relay.chr", "\"Character Sheet file v. 1\"\ngamesystem Testland\n"
+                                   "define var Strength \"3\" end\nend\n");
+    EXPECT_EQ(value("ally.chr", "Strength").i, 14);
+    fakeNow += ExternalSheetHoldMs + 1;
+    // relay.chr's expression asks for a cached value of ally.chr long after the latest new value.
+    EXPECT_EQ(value("relay.chr", "getfilevalue('ally.chr', 'Strength') + Strength").i, 17);
+    EXPECT_EQ(heldExternalSheetCount(), 2u);
+    fakeNow += ExternalSheetHoldMs + 1;
+    EXPECT_EQ(evaluate(&table, "getfilevalue('ally.chr', 'Strength')"), Outcome::integer(14));
+    EXPECT_EQ(heldExternalSheetCount(), 0u);
 }
 
 TEST_F(CrossFileValues, ARelativeNameIsLookedUpInTheAskingSheetsFolder) {

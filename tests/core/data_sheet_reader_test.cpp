@@ -170,6 +170,11 @@ TEST_P(DataSheetBadInput, FailsWithItsMessageAndLeavesTheGameSystemAsItWas) {
     host.messages.clear();
     EXPECT_EQ(load(GetParam().fixture), 0);
     EXPECT_NE(allMessages().find(GetParam().message), std::string::npos) << allMessages();
+    for (const MessageRequest& message : host.messages) {
+        size_t line = message.text.find("line ");
+        EXPECT_TRUE(line == std::string::npos || message.text.find("line ", line + 1) == std::string::npos)
+            << "the place is named twice: " << message.text;
+    }
     EXPECT_EQ(state(), before);
     EXPECT_FALSE(defines("Dexterity"));
     EXPECT_EQ(findOpenDataSheet(GetParam().fixture, nullptr), nullptr);
@@ -181,8 +186,7 @@ TEST_P(DataSheetBadInput, FailsWithItsMessageAndLeavesTheGameSystemAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataSheetBadInput,
     ::testing::Values(
-        BadInput{"bad_keyword.mds", "Improper data sheet format: bad_keyword.mds (line 21, token: bogus)\n\n"
-                                    "(bad_keyword.mds, line 21)"},
+        BadInput{"bad_keyword.mds", "Improper data sheet format: bad_keyword.mds (line 21, token: bogus)"},
         BadInput{"bad_option.mds", "Bad option type: cost (line 9)"},
         BadInput{"missing_include.mds", "Unable to open include file 'nothere.inc' (line 7)"},
         BadInput{"cat_first.cds", "Game system not specified for data sheet file cat_first.cds"},
@@ -234,10 +238,18 @@ TEST_F(DataSheetReader, ACharacterSheetReadAsADataSheetMergesItsListsIntoTheMast
     EXPECT_NE(text.find("  item \"Net\" cost 2 priority 0 tag B\n"), std::string::npos) << text;
     EXPECT_NE(text.find("    item \"Crossbow\" cost 20 priority 0 tag B\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("sublist \"Bows\"", text.find("sublist \"Bows\"") + 1), std::string::npos) << text;
-    // Unloading takes its items back out of the merged sublist.
-    ASSERT_EQ(unloadDataSheet("testland", "SHEET_LISTS.CHR"), 1);
-    EXPECT_EQ(state().find("Crossbow"), std::string::npos);
-    EXPECT_NE(state().find("Longbow"), std::string::npos);
+    EXPECT_NE(text.find("  item \"Sling\" cost 1 priority 0 tag B\n"), std::string::npos) << "a dialog's list field";
+    // Unloading takes its items back out of the merged sublist, those of its dialog's list too; a
+    // reload brings each back once.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(unloadDataSheet("testland", "SHEET_LISTS.CHR"), 1);
+        EXPECT_EQ(state().find("Crossbow"), std::string::npos);
+        EXPECT_EQ(state().find("Sling"), std::string::npos);
+        EXPECT_NE(state().find("Longbow"), std::string::npos);
+        ASSERT_EQ(load("sheet_lists.chr"), 1) << allMessages();
+        text = state();
+        EXPECT_EQ(text.find("\"Sling\"", text.find("\"Sling\"") + 1), std::string::npos) << text;
+    }
 }
 
 TEST_F(DataSheetReader, PageInfoIsReadAndAnUnknownKeywordInItIsReportedWithoutFailing) {

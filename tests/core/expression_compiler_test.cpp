@@ -132,8 +132,9 @@ TEST_F(Compiler, IdentifiersAreCutAndBackquotesJoinNames) {
     char buffer[IdentifierBufferBytes];
     ExprToken token;
     std::string seventy(70, 'n');
-    nextExprToken(seventy, 0, token, buffer, sizeof buffer);
-    EXPECT_EQ(std::string(buffer), std::string(64, 'n'));
+    char narrow[65];
+    nextExprToken(seventy, 0, token, narrow, sizeof narrow);
+    EXPECT_EQ(std::string(narrow), std::string(64, 'n'));
     char wide[100];
     nextExprToken(seventy, 0, token, wide, sizeof wide);
     EXPECT_EQ(std::string(wide), std::string(65, 'n'));

@@ -42,6 +42,15 @@ TEST_F(Entry, FailuresLeaveTheResultAndSetTheErrorText) {
     char small[10];
     getExpressionError(small, sizeof small);
     EXPECT_STREQ(small, "Symbol un");
+    // A run that fails leaves the result as the caller had it, type included.
+    TypedValue number = floatValue(2.5f);
+    EXPECT_EQ(parseExp(&table, "rand()", &number), -1);
+    EXPECT_EQ(ExprError, ErrStackUnderflow);
+    EXPECT_EQ(outcomeOf(number), Outcome::number(2.5f));
+    TypedValue text = integerValue(0);
+    ASSERT_EQ(parseExp(&table, "'kept'", &text), 0);
+    EXPECT_EQ(evaluateForItem(&table, nullptr, nullptr, "1 + 'x' + rand()", &text), -1);
+    EXPECT_EQ(outcomeOf(text), Outcome::text("kept"));
 
     ASSERT_EQ(parseExp(&table, "1", &result), 0);
     EXPECT_EQ(getExpressionError(), "No error");
@@ -148,21 +157,33 @@ TEST_F(Entry, NestedEvaluationsAreBoundedInsteadOfExhaustingTheStack) {
     EXPECT_EQ(evaluate(&table, "eval(eval(eval('\"1 + 1\"')))"), Outcome::integer(2));
 }
 
-int pollCount = 0;
-bool interruptAfterThree() { return ++pollCount > 3; }
-
+// The host's cancel poll is asked on entry and at every jump; its Nth answer stops a loop that never ends.
 TEST_F(Entry, TheUserInterruptAsksAndAbortsOnYes) {
     ASSERT_NE(defineProcedure(&table, "spin(n)", "{ local i; while (1) i := i + 1; endwhile return i; }"), nullptr);
-    pollCount = 0;
-    InterruptPoll previous = setInterruptPoll(interruptAfterThree);
-    host.queueAnswer(ResultNo);
+    host.cancelOnPoll = 7;
     host.queueAnswer(ResultYes);
     EXPECT_EQ(evaluate(&table, "spin(1)"), Outcome::failure(ErrUserInterrupt));
     EXPECT_EQ(getExpressionError(), "User interrupt in spin");
-    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.cancelPolls, 7);
+    ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].caption, "User Interrupt");
-    EXPECT_NE(host.messages[0].text.find("while evaluating \"spin.\""), std::string::npos);
-    setInterruptPoll(previous);
+    EXPECT_EQ(host.messages[0].style & MsgButtonMask, MsgYesNoCancel);
+    EXPECT_NE(host.messages[0].text.find("while evaluating \"spin.\" Do you wish to abort the evaluation?\r\n\r\n"),
+              std::string::npos);
+}
+
+TEST_F(Entry, TheUserInterruptAnsweredNoLetsTheEvaluationFinish) {
+    ASSERT_NE(defineProcedure(&table, "count(n)", "{ local i; while (i < n) i := i + 1; endwhile return i; }"),
+              nullptr);
+    for (int answer : {ResultNo, ResultCancel}) {
+        host.messages.clear();
+        host.cancelPolls = 0;
+        host.cancelOnPoll = 5;
+        host.queueAnswer(answer);
+        EXPECT_EQ(evaluate(&table, "count(40)"), Outcome::integer(40));
+        EXPECT_EQ(host.messages.size(), 1u);
+        EXPECT_GT(host.cancelPolls, 40);
+    }
 }
 
 #if defined(SCRIVAN_TOOL) && !defined(_WIN32)
@@ -175,12 +196,34 @@ TEST(ToolEval, PrintsOneLinePerFormula) {
     std::string output = runTool("--define 'a=5' --define 'b=a * 2' 'b + 1' '7 / 2' \"'x'\" '1 +' 'b mod 0'", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(output, "int 11\nfloat 3.500000\ntext x\nerror -5 Stack underflow or missing argument\nint 0\n");
+    // The services of other layers answer too: dice texts and game-system parameters.
+    EXPECT_EQ(runTool("\"rolldice('2 + 3x4')\" \"configparam('Armour')\"", &status), "text 20\nint 0\n");
+    EXPECT_EQ(status, 0);
     runTool("", &status);
     EXPECT_NE(status, 0);
     runTool("--define nothing 1", &status);
     EXPECT_NE(status, 0);
     runTool("--define 'max=1' 1", &status);
     EXPECT_NE(status, 0);
+}
+
+// The tool answers as a user who cancels once the run has taken its time limit: a loop that never
+// ends stops with the interrupt error and the run exits with status 3.
+TEST(ToolEval, TheTimeLimitCancelsALoopThatNeverEnds) {
+    const std::string endless = "'{ local i; while (1) i := i + 1; endwhile return i; }'";
+    int status = -1;
+    EXPECT_EQ(test::runScrivanTool("--time-limit 0.2 eval " + endless, &status),
+              "error -35 User interrupt in Expression\n");
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(test::runScrivanTool("eval --time-limit 0.2 " + endless + " '2 + 2'", &status),
+              "error -35 User interrupt in Expression\nerror -35 User interrupt in Expression\n");
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(test::runScrivanTool("--time-limit 0 eval '2 + 2'", &status), "int 4\n");
+    EXPECT_EQ(status, 0);
+    for (const char* bad : {"--time-limit", "--time-limit -1", "--time-limit soon"}) {
+        test::runScrivanTool(std::string(bad) + " eval '2 + 2'", &status);
+        EXPECT_EQ(status, 2) << bad;
+    }
 }
 #endif
 

@@ -13,6 +13,7 @@ namespace scrivan::test {
 namespace {
 
 std::vector<std::string>* callbackLog = nullptr;
+SymbolTable* callbackTable = nullptr;
 
 void logChange(Symbol* symbol, void*) {
     if (callbackLog)
@@ -65,6 +66,43 @@ TEST_F(Recompute, ADiamondComputesItsJoinOnceFromUpToDateInputs) {
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c", "d", "c"}));
 }
 
+TEST_F(Recompute, InputsOfEachDependantAreBroughtUpToDateInTheirTurn) {
+    Symbol* a = define("a", "1");
+    define("b", "a + 1");
+    define("c", "a * 10");
+    Symbol* d = define("d", "b + c");
+    Symbol* f = define("f", "b + c");
+    log.clear();
+    ASSERT_EQ(setVariableValue(&table, a, integerValue(2)), 0);
+    // c is read by d and by f before its own turn in a's chain: each time it is computed again.
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c", "d", "c", "f", "c"}));
+    EXPECT_EQ(valueOf(d), Outcome::integer(23));
+    EXPECT_EQ(valueOf(f), Outcome::integer(23));
+}
+
+Symbol* unlinkOnce = nullptr;
+void fixValueOnce(Symbol* symbol, void*) {
+    if (symbol != unlinkOnce)
+        return;
+    unlinkOnce = nullptr;
+    setVariableValue(callbackTable, symbol, integerValue(100));  // takes it out of its inputs' chains
+}
+
+TEST_F(Recompute, ACallbackThatUnlinksItsDependantSkipsNoOther) {
+    callbackTable = &table;
+    Symbol* a = define("a", "1");
+    Symbol* b = define("b", "a + 1");
+    Symbol* c = define("c", "a + 2");
+    Symbol* d = define("d", "a + 3");
+    setChangeCallback(b, fixValueOnce, nullptr);
+    unlinkOnce = b;
+    ASSERT_EQ(setVariableValue(&table, a, integerValue(10)), 0);
+    EXPECT_EQ(valueOf(b), Outcome::integer(100));
+    EXPECT_EQ(valueOf(c), Outcome::integer(12));
+    EXPECT_EQ(valueOf(d), Outcome::integer(13));
+    EXPECT_EQ(a->dependants, (std::vector<Symbol*>{c, d}));
+}
+
 TEST_F(Recompute, LinksAreMadeOnceAndRemovedWithTheCode) {
     Symbol* a = define("a", "1");
     Symbol* twice = define("twice", "a + a + &a + ~a");
@@ -100,7 +138,6 @@ TEST_F(Recompute, IllegalBytesInCodeAreRefused) {
 }
 
 int nestedChanges = 0;
-SymbolTable* callbackTable = nullptr;
 Symbol* changedAgain = nullptr;
 void changeInputAgain(Symbol*, void*) {
     ++nestedChanges;
@@ -163,8 +200,12 @@ TEST_F(Recompute, AnUndefinedNameInADependantStopsThePass) {
     gone->dependants.clear();
     b->linkedInto.erase(std::find(b->linkedInto.begin(), b->linkedInto.end(), gone));
     ASSERT_EQ(deleteSymbol(&table, gone), 1);
+    EXPECT_EQ(defineVariable(&table, "A", "2"), nullptr);
+    EXPECT_EQ(getExpressionError(), "Variable redefined A");
     EXPECT_EQ(setVariableValue(&table, a, integerValue(7)), -1);
     EXPECT_EQ(ExprError, ErrSymbolUndefined);
+    // The message quotes no name from the earlier error.
+    EXPECT_EQ(exprErrorSymbol(), "");
 }
 
 TEST_F(Recompute, ChainsOfTenThousandRecomputeLinearlyWithoutRecursion) {
@@ -184,7 +225,7 @@ TEST_F(Recompute, AStarRecomputesEachLeafOnce) {
     EXPECT_EQ(valueOf(findSymbol(&table, "leaf999")), Outcome::integer(1998));
 }
 
-TEST_F(Recompute, ALatticeStaysLinearInItsNodes) {
+TEST_F(Recompute, ALatticeStaysLinearInItsNodesAndLinks) {
     // 30 rows of 30 nodes; each node reads two nodes of the row above. Unshared walks would take 2^30 steps.
     const int rows = 30, width = 30;
     Symbol* top = define("top", "1");
@@ -197,8 +238,11 @@ TEST_F(Recompute, ALatticeStaysLinearInItsNodes) {
                                      name(r - 1, c) + " + " + name(r - 1, (c + 1) % width) + " mod 1000"),
                       nullptr);
     long long evaluations = evaluationsOf([&] { setVariableValue(&table, top, integerValue(2)); });
-    EXPECT_LE(evaluations, 2LL * rows * width);
-    EXPECT_GE(evaluations, static_cast<long long>(rows) * width);
+    // Each node in its own turn, again for every dependant that reads it before that turn (one per link),
+    // and at most once more as an input of an input.
+    const long long nodes = static_cast<long long>(rows) * width, links = 2 * nodes;
+    EXPECT_LE(evaluations, nodes + links + nodes);
+    EXPECT_GE(evaluations, nodes);
     // The values equal a fresh computation of the same formulas.
     SymbolTable fresh;
     defineVariable(&fresh, "top", "2");

@@ -61,6 +61,24 @@ TEST_F(Symbols, LongNamesAreCutTo64Characters) {
     EXPECT_EQ(utf8Length(wide->name), 64u);
 }
 
+// Formulas read a name with the limit its definition had: 64 characters, however many bytes they take.
+TEST_F(Symbols, FormulasReadLongNamesAsTheirDefinitionsCutThem) {
+    std::string sixtyFour, seventy;
+    for (int i = 0; i < 70; ++i)
+        (i < 64 ? sixtyFour : seventy) += "é";
+    seventy = sixtyFour + seventy;
+    ASSERT_NE(defineVariable(&table, sixtyFour, "5"), nullptr);
+    EXPECT_EQ(evaluate(&table, sixtyFour + " + 1"), Outcome::integer(6));
+    EXPECT_EQ(evaluate(&table, seventy + " + 1"), Outcome::integer(6));
+    EXPECT_EQ(evaluate(&table, "~" + seventy), Outcome::integer(5));
+    EXPECT_EQ(findSymbol(&table, seventy), findSymbol(&table, sixtyFour));
+    EXPECT_EQ(defineArray(&table, seventy + "x[]", "7, 8"), nullptr);  // the same 64 characters
+    EXPECT_EQ(ExprError, ErrVariableRedefined);
+    std::string name(70, 'p');
+    ASSERT_NE(defineProcedure(&table, name + "(a)", "a * 2"), nullptr);
+    EXPECT_EQ(evaluate(&table, name.substr(0, 64) + "(4)"), Outcome::integer(8));
+}
+
 TEST_F(Symbols, AFailedDefinitionLeavesAVariableSoTheNameCannotBeDefinedAgain) {
     EXPECT_EQ(defineVariable(&table, "broken", "1 +"), nullptr);
     Symbol* left = findSymbol(&table, "broken");
@@ -107,6 +125,23 @@ TEST_F(Symbols, ArraysHoldFixedAndOpenElementLists) {
 
     EXPECT_NE(defineArray(&table, "none[0]", ""), nullptr);
     EXPECT_EQ(evaluate(&table, "none[1]"), Outcome::integer(0));
+}
+
+TEST_F(Symbols, AnArrayIsNoValueOutsideTheRunThatNamesIt) {
+    ASSERT_NE(defineArray(&table, "x[]", "10, 20, 30"), nullptr);
+    EXPECT_EQ(evaluate(&table, "x"), Outcome::failure(ErrWrongTypeForIndexing));
+    EXPECT_EQ(defineVariable(&table, "y", "x"), nullptr);
+    EXPECT_EQ(ExprError, ErrWrongTypeForIndexing);
+    EXPECT_EQ(valueOf(findSymbol(&table, "y")), Outcome::integer(0));
+    TypedValue reference;
+    reference.type = TypeArrayRef;
+    reference.array = findSymbol(&table, "x");
+    Symbol* z = defineVariable(&table, "z", "1");
+    EXPECT_EQ(setVariableValue(&table, z, reference), -1);
+    EXPECT_EQ(valueOf(z), Outcome::integer(1));
+    // A procedure hands an array back to the formula that called it.
+    ASSERT_NE(defineProcedure(&table, "pick()", "x"), nullptr);
+    EXPECT_EQ(evaluate(&table, "sizeof(pick()) + 1"), Outcome::integer(4));
 }
 
 TEST_F(Symbols, BadArrayDefinitionsFailAndLeaveNothing) {

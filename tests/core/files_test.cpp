@@ -12,6 +12,7 @@
 #include "files/delete_list.h"
 #include "files/files.h"
 #include "files/paths.h"
+#include "files/temporary_files.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {
@@ -68,6 +69,28 @@ TEST_F(FilesTest, SavingReplacesTheTargetAndKeepsTheOldOneAsBackup) {
     EXPECT_EQ(contentOf(root / "hero.bak"), "second");
     EXPECT_EQ(entryCount(), 2u);  // no temporary file left behind
     EXPECT_TRUE(host.messages.empty());
+}
+
+// Temporary files that saves cut off left are removed by the next save, however many there are;
+// one that a running save holds is left to it.
+TEST_F(FilesTest, LeftTemporaryFilesNeverStopALaterSave) {
+    for (int i = 0; i < MaxTemporaryNameTries; ++i)
+        writeFile(root / ("hero.chr." + std::to_string(i) + ".tmp"), "left by a killed save");
+    ASSERT_TRUE(saveFileWithBackup(at("hero.chr"), "new")) << host.lastText();
+    EXPECT_EQ(contentOf(root / "hero.chr"), "new");
+    EXPECT_EQ(entryCount(), 1u);
+
+    std::unique_ptr<TemporaryFile> held = TemporaryFile::createBeside(root / "hero.chr");
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(held->write("another save's bytes"));
+    ASSERT_TRUE(saveFileReplacing(at("hero.chr"), "newer"));
+    EXPECT_EQ(contentOf(root / "hero.chr"), "newer");
+    EXPECT_EQ(contentOf(held->path()), "another save's bytes");
+    fs::path heldPath = held->path();
+    held.reset();  // never put in place: it goes
+    EXPECT_FALSE(fs::exists(heldPath));
+    EXPECT_EQ(entryCount(), 1u);
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 
 TEST_F(FilesTest, SavingFollowsTheBackupPreferenceAndTheTargetsCase) {

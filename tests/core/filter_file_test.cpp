@@ -1,4 +1,4 @@
-// Filter files: measurements, the header commands, the reader's rules on what a filter is, the
+// Filter files: the header commands, the reader's rules on what a filter is, the
 // catalogue's header read, and the writer with its round trip.
 #include <gtest/gtest.h>
 
@@ -9,9 +9,10 @@
 #include "base/settings.h"
 #include "files/paths.h"
 #include "filters/filter_file.h"
+#include "filters/filter_header_commands.h"
 #include "filters/filter_writer.h"
-#include "filters/format_commands.h"
 #include "gamesystem/catalogue.h"
+#include "richtext/format_commands.h"
 #include "sheet/records.h"
 #include "sheet/sheet_read_support.h"
 #include "sheet/sheet_reader.h"
@@ -68,31 +69,6 @@ std::string describe(const Filter& f) {
 
 bool loadText(const std::string& text, Filter& filter, FileInfo* sheet = nullptr, bool macros = true) {
     return loadFilterText(sheet, text, "test.flt", filter, macros);
-}
-
-TEST(FilterMeasures, EveryUnitGivesTwipsOrLines) {
-    struct Case {
-        const char* text;
-        int16_t value;
-        const char* rest;
-    };
-    const Case cases[] = {
-        {"1.5in", 2160, ""}, {"2.54cm", 1440, ""}, {"12pt", 240, ""}, {"3ln", -3, ""},
-        {"300", 300, ""},    {"abc", 0, "abc"},    {"1i 2", 1440, " 2"}, {"2\"x", 2880, "x"},
-        {"1c", 567, ""},     {"10p", 200, ""},     {"  -2l", 2, ""},     {"0.5inch", 720, "ch"},
-        {"99999", 32767, ""}, {"-1.5in", -2160, ""}, {"-0.3pt", -6, ""},
-    };
-    for (const Case& c : cases) {
-        int16_t value = -99;
-        std::optional<std::string_view> rest = parseMeasure(c.text, value);
-        ASSERT_TRUE(rest) << c.text;
-        EXPECT_EQ(value, c.value) << c.text;
-        EXPECT_EQ(*rest, c.rest) << c.text;
-    }
-    int16_t untouched = 7;
-    EXPECT_FALSE(parseMeasure("", untouched));
-    EXPECT_FALSE(parseMeasure("  \t", untouched));
-    EXPECT_EQ(untouched, 7);
 }
 
 TEST(FilterHeader, EachCommandSetsItsFields) {
@@ -166,17 +142,11 @@ TEST(FilterHeader, FontErrorsFailTheLoadExceptAnUnknownStyle) {
     }
 }
 
-TEST(FilterHeader, CommandLinesAreToldFromOtherLines) {
-    EXPECT_EQ(filterCommandOfLine("@bold"), FmtBold);
-    EXPECT_EQ(filterCommandOfLine("  @Trans x y\r\n"), FmtTrans);
-    EXPECT_EQ(filterCommandOfLine("@foreach(Skills)"), 0);
-    EXPECT_EQ(filterCommandOfLine("@if x"), 0);
-    EXPECT_EQ(filterCommandOfLine("@"), 0);
-    EXPECT_EQ(filterCommandOfLine("plain text"), 0);
+TEST(FilterHeader, CommandsWithoutAFilterOrPropertiesChangeNothing) {
     TextProperties tp;
-    EXPECT_EQ(parseFormatCommand(nullptr, "@margins 1in\r\n", nullptr, &tp), FmtMargins);  // no filter: nothing
-    EXPECT_EQ(parseFormatCommand(nullptr, "@bold", nullptr, nullptr), FmtBold);
-    EXPECT_EQ(parseFormatCommand(nullptr, "@italic\r\n", nullptr, &tp), FmtItalic);
+    EXPECT_EQ(parseFormatCommand(nullptr, "@margins 1in\r\n", nullptr, &tp), CmdMargins);  // no filter: nothing
+    EXPECT_EQ(parseFormatCommand(nullptr, "@bold", nullptr, nullptr), CmdBold);
+    EXPECT_EQ(parseFormatCommand(nullptr, "@italic\r\n", nullptr, &tp), CmdItalic);
     EXPECT_EQ(tp.style, TextItalic);
     EXPECT_EQ(parseFormatCommand(nullptr, "@while 1", nullptr, &tp), 0);
 }

@@ -219,15 +219,11 @@ TEST_F(FilterRunTest, AnOverlongLineEndsTheRunOrItsBlock) {
     });
 }
 
-int pollsLeft = 0;
-bool pollBudgetSpent() { return --pollsLeft < 0; }
-
 TEST_F(FilterRunTest, ARunawayWhileEndsOnTheCancelPoll) {
-    pollsLeft = 50;
-    InterruptPoll previous = setInterruptPoll(pollBudgetSpent);
+    host.cancelOnPoll = 50;
     std::optional<std::string> out = run("@while 1\nx\\\n@endwhile\n");
-    setInterruptPoll(previous);
     EXPECT_FALSE(out);
+    EXPECT_EQ(host.cancelPolls, 50);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, "Filter canceled by user.");
     EXPECT_EQ(host.messages[0].caption, "Filter Canceled");

@@ -14,8 +14,9 @@ namespace scrivan::test {
 // The bytes that stand for the portrait of the filter fixture sheet: a PNG signature and a chunk.
 inline std::string fixturePortrait() { return std::string("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDRsmall", 21); }
 
-// The filter fixture sheet of that name, read with the item value engine, its portrait embedded.
-EngineSheet readFilterSheet(const std::string& name = "party.chr.txt");
+// The filter fixture sheet of that name (text with a "@PORTRAIT@" marker, so not one of the
+// fixtures the round-trip test reads), read with the item value engine, its portrait embedded.
+EngineSheet readFilterSheet(const std::string& name = "party.chr.in");
 
 // A fresh folder below the system's temporary folder, removed with everything in it at the end.
 class TempFolder {

@@ -17,6 +17,7 @@
 #include "items/item_costs.h"
 #include "items/item_symbols.h"
 #include "items/item_values.h"
+#include "rules/list_item_edit.h"
 #include "rules/requirement_eval.h"
 #include "sheet/item_tools.h"
 #include "sheet/sheet_dump.h"
@@ -45,9 +46,10 @@ TEST(ItemValues, ReadingSetsEveryLevelCostTotalAndEffect) {
         const char* level;
         float cost;
     };
+    // A level is the whole value: Fencing and Brawling hold the Combat bonus in their 12 and 10.
     for (const Expected& e : {Expected{"Strength", "10", 0}, Expected{"Dexterity", "12", 40},
-                              Expected{"Climbing", "13", 26}, Expected{"Fencing", "13", 8},
-                              Expected{"Brawling", "11", 10}, Expected{"Sword", "3", 3}, Expected{"Bow", "2", 6},
+                              Expected{"Climbing", "13", 26}, Expected{"Fencing", "12", 8},
+                              Expected{"Brawling", "10", 10}, Expected{"Sword", "3", 3}, Expected{"Bow", "2", 6},
                               Expected{"Tactics", "10", 10}}) {
         ListItem* item = findTestItem(*sheet, e.item);
         ASSERT_TRUE(item) << e.item;
@@ -240,6 +242,34 @@ TEST_F(UnacceptableValue, ASecondCheckAfterTheEffectsRollsEverythingBack) {
     EXPECT_EQ(valueOf(*sheet, "shares"), "0 24");
 }
 
+// Shares that do not add up to the level are the file's: reading gives them as stored; a value
+// that moves rescales them.
+TEST(ItemValues, ReadingLeavesDistributedAmountsAsStored) {
+    test::ScriptedHost host;
+    EngineSheet sheet = test::readEngineSheet(test::sheetText(R"(
+define var pool "0" end
+list Skills
+  item Tracking
+    varname track
+    level "10"
+    formula "x"
+    opt
+      adjdistlevel "Eyes" "pool+x" "1"
+      adjdistlevel "Ears" "pool+x" "2"
+    end
+end)"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    ListItem* tracking = findTestItem(*sheet, "Tracking");
+    EXPECT_EQ(tracking->options->value, "1");
+    EXPECT_EQ(tracking->options->next->value, "2");
+    EXPECT_EQ(valueOf(*sheet, "pool"), "0 3");
+    ASSERT_EQ(setItemLevel(sheet.get(), &sheet->lists[0], tracking, "20", true, false), 1);
+    EXPECT_EQ(tracking->options->value, "3");
+    EXPECT_EQ(tracking->options->next->value, "5");
+    EXPECT_EQ(valueOf(*sheet, "pool"), "0 8");
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
 TEST(ItemValues, FormulasThatDoNotCompileAreReportedAndChangeNothing) {
     struct Case {
         const char* field;  // which text is broken
@@ -277,6 +307,71 @@ TEST(ItemValues, FormulasThatDoNotCompileAreReportedAndChangeNothing) {
     }
 }
 
+// Checks and total-cost formulas are substituted whole however long they grow: a long check (an item's
+// or an option's) refuses what it should, a longer one still passes, and a long total-cost formula
+// counts every term.
+TEST(ItemValues, LongChecksAndTotalCostFormulasAreSubstitutedWhole) {
+    test::ScriptedHost host;
+    std::string check = "x<9";
+    while (check.size() < 230)
+        check += " and x<9";
+    std::string longer = check;
+    while (longer.size() < 400)
+        longer += " and x<9";
+    std::string optionCheck = "x<o";
+    while (optionCheck.size() < 230)
+        optionCheck += " and x<o";
+    std::string total = "c";
+    while (total.size() < 300)
+        total += " + 0*c";
+    total += " + 1";
+    EngineSheet sheet = test::readEngineSheet(test::sheetText(
+        "list Skills\n  item Short\n    varname shorter\n    level \"5\"\n    formula \"x\"\n    checkexp \"" + check +
+        "\"\n  item Long\n    varname longer\n    level \"5\"\n    formula \"x\"\n    checkexp \"" + longer +
+        "\"\n    totalcostformula \"" + total + "\"\n  item Opted\n    varname opted\n    level \"5\"\n    checkexp \"1\"\n"
+        "    opt\n      begin text \"Limit\" \"9\"\n        checkexp \"" + optionCheck + "\"\n      end\n    end\nend"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    ListItem* shorter = findTestItem(*sheet, "Short");
+    ListItem* longItem = findTestItem(*sheet, "Long");
+    for (ListItem* item : {shorter, longItem, findTestItem(*sheet, "Opted")}) {
+        std::string twelve = "12", five = "5";
+        EXPECT_EQ(runCheckExpressions(sheet.get(), item, &twelve, nullptr), 0) << item->name;
+        EXPECT_EQ(runCheckExpressions(sheet.get(), item, &five, nullptr), 1) << item->name;
+    }
+    EXPECT_EQ(longItem->totalCost, 6);
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
+// A text level belongs to the item: it outlives the variable that computed it, whether the item is
+// detached and added again or its variables go with a default form that does not compile.
+TEST(ItemValues, ATextLevelOutlivesItsVariable) {
+    test::ScriptedHost host;
+    EngineSheet sheet = test::readEngineSheet(test::sheetText(
+        "list Titles\n  item Knight\n    varname title\n    level \"'Sir'\"\n"
+        "  item Squire\n    varname page\n    level \"'Page'\"\nend"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    ListWindow* titles = &sheet->lists[0];
+    ListItem* knight = findTestItem(*sheet, "Knight");
+    ASSERT_EQ(valueToText(knight->level), "Sir");
+    ListItem* detached = nullptr;
+    ASSERT_EQ(deleteListItem(sheet.get(), titles, knight, &detached, false, false), 1);
+    ASSERT_EQ(detached, knight);
+    EXPECT_EQ(valueToText(knight->level), "Sir");
+    ASSERT_EQ(addItemToList(sheet.get(), titles, nullptr, knight, nullptr, nullptr, false), 1);
+    EXPECT_EQ(valueToText(knight->level), "Sir");
+
+    ListItem* squire = findTestItem(*sheet, "Squire");
+    ASSERT_EQ(valueToText(squire->level), "Page");
+    squire->flags |= ItemUseDefault;
+    squire->flags2 |= ItemUseDefVarName;
+    squire->defaultText = "'Page' +";
+    EXPECT_EQ(setItemLevel(sheet.get(), titles, squire, squire->levelText, true, false), 0);
+    EXPECT_EQ(valueToText(squire->level), "Page");
+    squire->flags &= ~ItemUseDefault;
+    EXPECT_EQ(setItemLevel(sheet.get(), titles, squire, squire->levelText, true, false), 1);
+    EXPECT_EQ(valueToText(squire->level), "Page");
+}
+
 // The engine's side records of items go with the items: opening and closing a sheet again and again
 // leaves none behind.
 TEST(ItemValues, FreedItemsLeaveNoRecordBehind) {
@@ -290,6 +385,41 @@ TEST(ItemValues, FreedItemsLeaveNoRecordBehind) {
         EXPECT_GT(itemValueRecordCount(), before);
     }
     EXPECT_EQ(itemValueRecordCount(), before);
+}
+
+// A "?!" option check reads the item its itemref names, in the list that holds the item: for a
+// child of a sublist, the list of the sublist.
+TEST(ItemValues, AnItemCheckOfASublistsChildFindsTheReferencedItem) {
+    test::ScriptedHost host;
+    EngineSheet sheet = test::readEngineSheet(test::sheetText(R"(
+list Skills
+  item Fencing
+    varname fencing
+    level "12"
+  sublist Styles
+    memlist
+      item Riposte
+        varname riposte
+        level "3"
+        checkexp "x > 0"
+        opt
+          begin text "Style" "close"
+            itemref fencing
+            checkexp "?!x <= @!level@;Not above fencing"
+          end
+        end
+    end
+end)"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    ListItem* riposte = findTestItem(*sheet, "Riposte");
+    riposte->list = nullptr;  // as a child added into a sublist has it: only top-level items hold their list
+    std::string message;
+    for (auto [level, passes] : {std::pair{"12", 1}, {"13", 0}}) {
+        std::string text = level;
+        EXPECT_EQ(runCheckExpressions(sheet.get(), riposte, &text, &message), passes) << level;
+    }
+    EXPECT_EQ(message, "Not above fencing");
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 
 // With the engine installed, an item's requirements include its own check expressions.

@@ -43,6 +43,43 @@ end)"));
     ListItem* even = test::findTestItem(*sheet, "Even");
 };
 
+// With constant costs every item whose cost a changed variable moves looks for the level that keeps its
+// cost, however the searches before it changed the variable's dependants.
+TEST(ConstantCosts, EveryItemOnAChangedVariableKeepsItsCost) {
+    test::ScriptedHost host;
+    test::EngineSheet sheet = test::readEngineSheet(test::sheetText(R"(
+info
+  constcost
+end
+define
+  var ST "10"
+end
+list Skills
+  item First
+    varname first
+    level "ST"
+    formula "x"
+  item Second
+    varname second
+    level "ST + 1"
+    formula "x"
+  item Third
+    varname third
+    level "ST + 2"
+    formula "x"
+end)"));
+    ASSERT_TRUE(sheet) << host.lastText();
+    Symbol* st = findItemSymbol(sheet->symbolTable, "ST");
+    ASSERT_EQ(setSymbolValue(sheet->symbolTable, st, integerValue(14)), 0);
+    // Each keeps its cost: the search puts in the level that gives it, as the item's own level text.
+    for (auto [name, kept] : {std::pair{"First", "10"}, std::pair{"Second", "11"}, std::pair{"Third", "12"}}) {
+        ListItem* item = test::findTestItem(*sheet, name);
+        EXPECT_EQ(item->levelText, kept) << name;
+        EXPECT_EQ(valueToText(item->level), kept) << name;
+        EXPECT_EQ(valueToText(floatValue(item->cost)), kept) << name;
+    }
+}
+
 TEST_F(LevelSearch, TheLevelForACost) {
     std::string level;
     flat->cost = 99;
@@ -107,6 +144,7 @@ TEST_F(LevelSearch, ATypedCostRefusedByTheListCheckPutsBackCostAndLevel) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, "The list is over budget");
     EXPECT_EQ(valueToText(tens->level), "1") << "the level found for the new cost is not kept";
+    EXPECT_EQ(tens->levelText, "1");
     EXPECT_EQ(tens->cost, 10);
     EXPECT_EQ(edit.levelField, "1");
     EXPECT_EQ(edit.costField, "10");
@@ -123,6 +161,7 @@ TEST_F(LevelSearch, TypedLevelsAndCosts) {
     EXPECT_EQ(applyEditedLevelOrCost(sheet.get(), &sheet->lists[0], tens, edit, "1", newLevel), 1);
     EXPECT_EQ(newLevel, "3");
     EXPECT_EQ(valueToText(tens->level), "3");
+    EXPECT_EQ(tens->levelText, "3") << "a committed cost writes the level it found";
     EXPECT_EQ(edit.totalField, "30");
     EXPECT_TRUE(edit.changed);
     edit.costField = "(3";
@@ -135,11 +174,27 @@ TEST_F(LevelSearch, TypedLevelsAndCosts) {
     level.levelField = "8";
     EXPECT_EQ(applyEditedLevelOrCost(sheet.get(), &sheet->lists[0], even, level, "4", newLevel), 1);
     EXPECT_EQ(level.costField, "8");
+    EXPECT_EQ(even->levelText, "8") << "a committed level is the item's level text";
     host.queueAnswer(ResultCancel);
     level.levelField = "7";
     EXPECT_EQ(applyEditedLevelOrCost(sheet.get(), &sheet->lists[0], even, level, "8", newLevel), 0);
     EXPECT_EQ(level.levelField, "8");
     EXPECT_EQ(valueToText(even->level), "8");
+    EXPECT_EQ(even->levelText, "8");
+}
+
+// A found level that the item refuses once its effects moved leaves the item as it was, its level
+// text included; one that stands becomes the level text.
+TEST_F(LevelSearch, ARefusedFoundLevelLeavesTheLevelText) {
+    tens->checkExpression = "points < 4";
+    tens->flags2 |= ItemNoViolation;
+    EXPECT_EQ(setFoundLevel(tens->levelVariable, tens, "5"), 1);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(valueToText(tens->level), "1");
+    EXPECT_EQ(tens->levelText, "1");
+    EXPECT_EQ(setFoundLevel(tens->levelVariable, tens, "3"), 1);
+    EXPECT_EQ(valueToText(tens->level), "3");
+    EXPECT_EQ(tens->levelText, "3");
 }
 
 }  // namespace

@@ -431,6 +431,17 @@ TEST(MacroProcessor, IncludeFiles) {
               "end\n");
 }
 
+// The file name ends at the end of the text too: an include that is the last thing in it, with no
+// line end after the name, reads its file.
+TEST(MacroProcessor, AnIncludeLastInTheTextReadsItsFile) {
+    for (const char* end : {"", "\n", " "}) {
+        SCOPED_TRACE(testing::Message() << "ends with '" << end << "'");
+        Expansion e = expand(std::string("a\n$$include plain.inc") + end, kFixtures + "/main.mds");
+        EXPECT_TRUE(e.messages.empty()) << (e.messages.empty() ? "" : e.messages[0]);
+        EXPECT_EQ(e.text, std::string("a\n") + end + "item \"Torch\" cost 1\n");
+    }
+}
+
 TEST(MacroProcessor, IncludeFileMayNotIncludeAnother) {
     Expansion e = expand("$$include Sub/nested.inc", kFixtures + "/main.mds");
     ASSERT_EQ(e.messages.size(), 1u);

@@ -9,11 +9,11 @@
 #include "base/registry_settings.h"
 #include "files/paths.h"
 #include "filters/multiple_filter.h"
-#include "filters/sheet_file_list.h"
 #include "format/block_container.h"
 #include "formula/builtins.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "sheet/records.h"
+#include "sheet/sheet_file_list.h"
 #include "sheet/sheet_read_support.h"
 #include "support/scripted_host.h"
 #include "filter_test_support.h"
@@ -23,7 +23,7 @@ namespace {
 
 std::string sheetText(const std::string& who, const std::string& system, const std::string& extra = "") {
     return "\"Character Sheet file v. 1\"\nversion 244\ngamesystem \"" + system + "\"\n" + extra +
-           "define\n  var Who \"'" + who + "'\"\nend\nend\n";
+           "define\n  var Who \"'" + who + "'\"\nend\ndialog \"Main\" 100 50\n  text \"Hi\" 4 4 40 10 left\nend\nend\n";
 }
 
 // Records the status lines and stops on request; the clipboard and printer take what they get.
@@ -218,35 +218,34 @@ TEST_F(MultipleFilterTest, TheSpecifiedMessagesBeforeARun) {
 }
 
 TEST_F(MultipleFilterTest, TheSheetListReadsCharacterListsAndAssociatedFiles) {
-    std::vector<uint8_t> leader = packBlocks(sheetText("Lead", "Party", "assocfiles \"a.chr\" \"gone.chr\" end\n"));
+    std::vector<uint8_t> leader = packBlocks(sheetText("Lead", "Party", "assocfiles \"a.chr\" end\n"));
     folder.write("Examples/lead.chr", std::string(leader.begin(), leader.end()));
     folder.write("Examples/party.clist", "  lead.chr  \nb.chr\nnobody.chr\n");
     SheetFileList list;
-    EXPECT_EQ(list.add(folder.at("Examples/party.clist"), true), 3);
-    ASSERT_EQ(list.count(), 3);
-    EXPECT_EQ(*list.pathAt(0), folder.at("Examples/lead.chr"));
-    EXPECT_EQ(*list.pathAt(1), folder.at("Examples/a.chr"));
+    list.attach(std::make_unique<MemoryListBox>());
+    list.readCharacterList(folder.at("Examples/party.clist"), true);
+    ASSERT_EQ(list.count(), 3) << messages();
+    EXPECT_EQ(*list.pathAt(0), folder.at("Examples/a.chr"));  // a sheet's associated files come first
+    EXPECT_EQ(*list.pathAt(1), folder.at("Examples/lead.chr"));
     EXPECT_EQ(*list.pathAt(2), folder.at("Examples/b.chr"));
-    EXPECT_EQ(messages(), "[Files Not Found] One or more of the files referenced in " + folder.at("Examples/party.clist") +
-                              " cannot be found.\n");
-    EXPECT_EQ(list.commonGameSystem(), "Party");
-    EXPECT_EQ(list.add(files[0], false), 0);  // listed already
-    list.add(files[2], false);
-    EXPECT_EQ(list.commonGameSystem(), "");
-    list.removeAt(3);
-    EXPECT_EQ(list.commonGameSystem(), "Party");
-    EXPECT_EQ(list.pathAt(3), nullptr);
+    EXPECT_NE(messages().find("[Files Not Found] One or more of the files referenced in " +
+                              folder.at("Examples/party.clist") + " cannot be found.\n"),
+              std::string::npos);
+    EXPECT_EQ(list.gameSystem(), "Party");
+    EXPECT_EQ(list.addFile(files[0], false), SheetFileList::AlreadyListed);
+    list.addFile(files[2], false);
+    EXPECT_EQ(list.gameSystem(), "");
+    EXPECT_EQ(list.pathAt(4), nullptr);
 
     host.messages.clear();
-    list.add(folder.at("Examples/none.clist"), false);
-    EXPECT_EQ(messages(), "[Cannot Open File] The character list file cannot be opened: " +
-                              folder.at("Examples/none.clist") + ".\n");
+    list.readCharacterList(folder.at("Examples/none.clist"), false);
+    EXPECT_EQ(host.messages.back().caption, "Cannot Open File");
 
     FileChoice choice;
     choice.paths = {files[3]};
     host.queueFileChoice(choice);
-    EXPECT_TRUE(list.selectFiles("Select Files for Filtering", 186, false, "Nowhere"));
-    EXPECT_EQ(list.count(), 4);
+    list.selectFiles("Select Files for Filtering", 186, false);
+    EXPECT_EQ(list.count(), 5);
     ASSERT_EQ(host.fileDialogs.size(), 1u);
     EXPECT_EQ(host.fileDialogs[0].title, "Select Files for Filtering");
     EXPECT_TRUE(host.fileDialogs[0].multipleSelection);

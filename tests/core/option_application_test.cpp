@@ -148,7 +148,7 @@ TEST(OptionApplication, TheCountTextStaysWithinItsTotal) {
 TEST(OptionEditing, SettingAndSteppingValues) {
     test::ScriptedHost host;
     ItemPtr item = itemWithOptions({{OptionText, "?:1;Low,1;Mid,2;High,3"}, {OptionText, "?+1;on"},
-                                    {OptionText, "plain"}, {OptionAdd, "??4;4;;;"}});
+                                    {OptionText, "plain"}, {OptionAdd, "??4;4;;;"}, {OptionText, "?+"}});
     ItemOption* choice = item->options;
     EXPECT_EQ(setOptionValue(nullptr, item.get(), choice, "3", "mid"), 1);
     EXPECT_EQ(choice->value, "?:2;Low,1;Mid,2;High,3") << "found by its label";
@@ -160,6 +160,11 @@ TEST(OptionEditing, SettingAndSteppingValues) {
     EXPECT_EQ(choice->next->value, "?+0;on");
     setOptionValue(nullptr, item.get(), choice->next->next, "", "other");
     EXPECT_EQ(choice->next->next->value, "other");
+    ItemOption* bare = choice->next->next->next->next;
+    setOptionValue(nullptr, item.get(), bare, "1", "");
+    EXPECT_EQ(bare->value, "?+1");
+    setOptionValue(nullptr, item.get(), bare, "0", "");
+    EXPECT_EQ(bare->value, "?+0");
 
     std::string out;
     stepOptionValue(nullptr, item.get(), nullptr, OptionText, "", 1, choice->value, out, 512);

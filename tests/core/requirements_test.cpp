@@ -85,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"#1,Skills:Combat", 4, false, SeparatorEnd, 1, 0, "Skills", "Combat", "", "", 0, ""},
         ParseCase{"!#1,Nowhere:Magic>2", 4, true, SeparatorEnd, 1, 0, "Nowhere", "Magic", "", "", 5, "2"},
         ParseCase{"Sword::You need a sword", 1, false, SeparatorEnd, 0, 0, "", "", "Sword", "You need a sword", 0, ""},
-        ParseCase{"Sword::a\\;b::c|X", 1, false, SeparatorOr, 0, 0, "", "", "Sword", "a;b::c", 0, ""},
+        // The message keeps its backslashes: it is the text as written.
+        ParseCase{"Sword::a\\;b::c|X", 1, false, SeparatorOr, 0, 0, "", "", "Sword", "a\\;b::c", 0, ""},
+        ParseCase{"Sword::In C:\\Lore\\Swords", 1, false, SeparatorEnd, 0, 0, "", "", "Sword", "In C:\\Lore\\Swords", 0, ""},
         ParseCase{";;Sword", 1, false, SeparatorEnd, 0, 0, "", "", "Sword", "", 0, ""},
         ParseCase{"Sword\\", 1, false, SeparatorEnd, 0, 0, "", "", "Sword", "", 0, ""}));
 
@@ -197,7 +199,7 @@ TEST(Format, WritesWhatParseReads) {
     const char* texts[] = {"$a>1",          "Sword",           "Skills:Sword",    "Sword>=3",
                            "Skills:Sword<2", "#2,Skills",      "#2,Skills>=12",   "#1,Skills:Combat",
                            "#1,Skills:Combat=1", "#2,3,Skills", "#2,3,Skills>4", "Sword::You need one",
-                           "Sw\\;ord::a\\|b"};
+                           "Sw\\;ord::a\\|b", "Sword::In C:\\Lore"};
     for (const char* text : texts) {
         PrereqElement element;
         ASSERT_TRUE(parsePrereq(sheet.get(), text, 0, element)) << text;

@@ -20,6 +20,11 @@
 #include "gamesystem/data_sheet_reader.h"
 #include "gamesystem/game_systems.h"
 #include "items/item_symbols.h"
+#include "items/option_application.h"
+#include "items/option_values.h"
+#include "rules/requirement_eval.h"
+#include "rules/requirements.h"
+#include "sheet/sheet_lookup.h"
 #include "items/item_values.h"
 #include "sheet/game_system_records.h"
 #include "sheet/sheet_reader.h"
@@ -309,6 +314,105 @@ TEST_F(SampleData, TheExamplesComputeTheirHandWorkedFigures) {
         sheet.reset();
         host_.messages.clear();
     }
+}
+
+void collectChoices(const OptionListNode* chain, std::vector<std::string>& out) {
+    for (const OptionListNode* n = chain; n; n = n->next) {
+        collectChoices(n->children, out);
+        if (n->value.starts_with("?:"))
+            out.push_back(n->value);
+    }
+}
+
+void collectChoices(const ListItem* chain, std::vector<std::string>& out) {
+    for (const ListItem* i = chain; i; i = i->next) {
+        collectChoices(i->children, out);
+        for (const ItemOption* o = i->options; o; o = o->next)
+            if (o->value.starts_with("?:"))
+                out.push_back(o->value);
+    }
+}
+
+// A choice holds as many choices as it has ";" and no empty one: stepping through every choice of
+// the sample lands only on real entries.
+TEST_F(SampleData, EveryChoiceStepsThroughRealEntriesOnly) {
+    loadStartupDataSheets();
+    GameSystem* dravik = findGameSystem("Dravik");
+    ASSERT_NE(dravik, nullptr);
+    std::vector<std::string> choices;
+    collectChoices(dravik->optionLists, choices);
+    for (const MasterList* list = dravik->masterLists; list; list = list->next)
+        collectChoices(list->items, choices);
+    for (const char* file : {"Examples/Dravik/tamsin_reedwater.chr", "Examples/Dravik/osric_fenmoor.chr",
+                             "Examples/Dravik/wenna_ash.chr"}) {
+        auto sheet = loadSheetFile(kSample / file);
+        ASSERT_NE(sheet, nullptr) << messageTexts(host_);
+        for (int i = 0; i < sheet->listCount; ++i)
+            collectChoices(sheet->lists[i].items, choices);
+    }
+    EXPECT_GE(choices.size(), 10u);
+    for (const std::string& choice : choices) {
+        SCOPED_TRACE(choice);
+        auto entries = decodeChoiceEntries(choice);
+        ASSERT_TRUE(entries);
+        std::string value = choice;
+        for (size_t step = 0; step <= entries->size(); ++step) {
+            std::string decoded;
+            int count = 0;
+            ASSERT_EQ(decodeOptionValue(nullptr, OptionMult, "", value, &decoded, 512, nullptr, 0, nullptr, &count), 1);
+            EXPECT_EQ(count, static_cast<int>(entries->size()));
+            EXPECT_FALSE(decoded.empty()) << value;
+            std::string next;
+            stepOptionValue(nullptr, nullptr, nullptr, OptionMult, "", 1, value, next, 512);
+            value = next;
+        }
+    }
+    EXPECT_TRUE(host_.messages.empty()) << messageTexts(host_);
+}
+
+// An item's level is its whole score, bonuses included: Osric's Knack is the 11 stored (10 bought,
+// 1 from Quick Hands), the Lore skills hold their category bonus. Requirements compare those levels,
+// and every requirement of his holds.
+TEST_F(SampleData, OsricsLevelsAreHisWholeScoresAndHisRequirementsHold) {
+    installItemValueEngine();
+    auto sheet = loadSheetFile(kSample / "Examples/Dravik/osric_fenmoor.chr");
+    ASSERT_NE(sheet, nullptr) << messageTexts(host_);
+    struct Level {
+        const char* list;
+        const char* item;
+        const char* level;
+    };
+    for (const Level& l : {Level{"Attributes", "Heft", "9"}, Level{"Attributes", "Knack", "11"},
+                           Level{"Attributes", "Wit", "12"}, Level{"Attributes", "Mettle", "12"},
+                           Level{"Attributes", "Glimmer", "13"}, Level{"Skills", "Herb Lore", "2"},
+                           Level{"Skills", "Tide Lore", "3"}, Level{"Skills", "Old Script", "2"},
+                           Level{"Skills", "Fast Talk", "1"}, Level{"Spells", "Kindle", "2"}}) {
+        ListWindow* list = findList(sheet.get(), l.list);
+        ASSERT_NE(list, nullptr) << l.list;
+        ListItem* item = findItem(list->items, l.item);
+        ASSERT_NE(item, nullptr) << l.item;
+        EXPECT_EQ(valueToText(item->level), l.level) << l.item;
+    }
+    for (auto [text, holds] : {std::pair{"Attributes:Knack>11", false}, {"Attributes:Knack>=11", true},
+                               {"Attributes:Glimmer>13", false}, {"Attributes:Glimmer=13", true},
+                               {"Skills:Tide Lore>=3", true}, {"Skills:Herb Lore>2", false}}) {
+        PrereqElement element;
+        ASSERT_TRUE(parsePrereq(sheet.get(), text, 0, element)) << text;
+        EXPECT_EQ(prereqSatisfied(element, sheet.get(), nullptr, nullptr), holds) << text;
+    }
+    int withRequirements = 0;
+    std::vector<ListWindow*> lists;
+    for (int i = 0; i < sheet->listCount; ++i)
+        lists.push_back(&sheet->lists[i]);
+    lists.push_back(findList(sheet.get(), "Attributes"));
+    for (ListWindow* list : lists)
+        for (ListItem* item = list->items; item; item = item->next)
+            if (!item->requirements.empty()) {
+                ++withRequirements;
+                EXPECT_TRUE(requirementsMet(sheet.get(), list, item, false, false)) << item->name;
+            }
+    EXPECT_EQ(withRequirements, 9);
+    EXPECT_TRUE(host_.messages.empty()) << messageTexts(host_);
 }
 
 TEST_F(SampleData, DataSheetsAndIncludeFileAreRecognised) {

@@ -214,6 +214,27 @@ TEST_F(Satisfy, TheCategoryDialogAppliesEffectsOnce) {
     EXPECT_EQ(value("Melee"), "14");
 }
 
+// A present item that refuses the level a requirement asks for keeps its value and its level text,
+// whether the requirement raises it or the category dialog adds it again.
+TEST_F(Satisfy, ARefusedLevelLeavesThePresentItemAsItWas) {
+    ListItem* swords = addMaster("Skills", "Skills", "Swords");
+    ASSERT_NE(swords, nullptr);
+    swords->checkExpression = "x <= 4";
+    swords->flags2 |= ItemNoViolation;
+    for (const char* requirement : {"Skills:Swords>=5", "#1,Skills:Combat>=5"}) {
+        SCOPED_TRACE(requirement);
+        host.messages.clear();
+        host.queueSatisfyAdd(1);  // Swords, after Riding
+        EXPECT_FALSE(satisfyText(requirement));
+        EXPECT_FALSE(host.messages.empty()) << "the refusal is shown";
+        EXPECT_EQ(value("SWD"), "1");
+        EXPECT_EQ(swords->levelText, "1");
+        EXPECT_EQ(swords->levelValue, 1);
+        EXPECT_EQ(value("Melee"), "11");
+        deleteItemWithAutoItems(sheet.get(), list("Traits"), tester);
+    }
+}
+
 TEST_F(Satisfy, SelectionRulesHideCandidatesWhileTheyApply) {
     GameSystem* system = sheet->gameSystem;
     std::unique_ptr<SelectionRule> rule =

@@ -11,6 +11,7 @@
 #include "base/settings.h"
 #include "format/block_container.h"
 #include "format/file_tokenizer.h"
+#include "formula/value_conversion.h"
 #include "items/item_symbols.h"
 #include "items/item_values.h"
 #include "sheet/game_system_records.h"
@@ -109,6 +110,24 @@ TEST(SheetRoundTrip, SavedFilesReadBackAndASecondSaveIsByteIdentical) {
         ASSERT_TRUE(saveSheet(*again, target.string(), form));
         EXPECT_EQ(readFile(target), once);
     }
+}
+
+// A sheet keeps the creation stamp it was read with, an empty one too; one read without a stamp
+// keeps the stamp its record was given.
+TEST(SheetRoundTrip, TheCreationStampComesBackAsRead) {
+    test::ScriptedHost host;
+    for (const char* body : {"", "info end", "info created \"\" end", "info created \"05/07/2024 21:03:15\" end"}) {
+        SCOPED_TRACE(body);
+        SheetPtr first = readPacked(sheetText(body));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->created.empty(), std::string_view(body).find("\"\"") != std::string_view::npos);
+        for (TokenForm form : {TokenForm::Text, TokenForm::Binary}) {
+            SheetPtr again = loadSheetBytes(*writeSheetBytes(*first, form), "test.chr");
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->created.view(), first->created.view());
+        }
+    }
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 
 TEST(SheetRoundTrip, TheBinarySettingChoosesTheForm) {
@@ -305,7 +324,15 @@ struct BadCase {
     std::string body;
     const char* message;  // the start of one of the messages shown
     bool open = false;    // the file ends after the body, without the closing "end"
+    size_t messages = 1;  // a failure in a dialog adds "Error reading dialog definition"
 };
+
+size_t countOf(const std::string& text, std::string_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
 
 TEST(SheetReader, BadInputFailsWithItsMessageAndPlace) {
     const BadCase cases[] = {
@@ -317,15 +344,15 @@ TEST(SheetReader, BadInputFailsWithItsMessageAndPlace) {
         {"list A item x opt begin add a b bogus end end end", "Bad keyword: bogus (line 3)"},
         {"list A item x opt begin add a b level end end end", "Unexpected keyword: 20 (level)"},
         {"list A cost 1", "Unexpected token: cost (line 3)"},
-        {"dialog D 1 1 fontlist 2 font A 1 end font B 2 end font C 3 end end end", "Missing end for fontlist"},
-        {"dialog D 1 1 fontlist 1 font A 1", "Error reading dialog definition D"},
+        {"dialog D 1 1 fontlist 2 font A 1 end font B 2 end font C 3 end end end", "Missing end for fontlist", false, 2},
+        {"dialog D 1 1 fontlist 1 font A 1", "Error reading dialog definition D", false, 2},
         {"dialog D 1 1 text x 1 2 3 4 middle end", "Error reading dialog definition D"},
-        {"dialog D 1 1 begin text x 1 2 3 4 left level end end", "Unexpected keyword reading dialog item: 20"},
-        {"dialog D 1 1 begin level end", "Unexpected keyword: 20"},
-        {"dialog D 1 1 fontlist -1 end end", "Impossible count of fonts: -1"},
-        {"dialog D 1 1 fontlist 30000 end end", "Impossible count of fonts: 30000"},
-        {"dialog D 1 1 dispbm x 1 1 1 1 v 20000 a end", "Impossible count of bitmaps: 20000"},
-        {"dialog D 1 1 picture p 1 1 1 1 2000000000 \"ab\" end", "Can't allocate memory for picture"},
+        {"dialog D 1 1 begin text x 1 2 3 4 left level end end", "Unexpected keyword reading dialog item: 20", false, 2},
+        {"dialog D 1 1 begin level end", "Unexpected keyword: 20", false, 2},
+        {"dialog D 1 1 fontlist -1 end end", "Impossible count of fonts: -1", false, 2},
+        {"dialog D 1 1 fontlist 30000 end end", "Impossible count of fonts: 30000", false, 2},
+        {"dialog D 1 1 dispbm x 1 1 1 1 v 20000 a end", "Impossible count of bitmaps: 20000", false, 2},
+        {"dialog D 1 1 picture p 1 1 1 1 2000000000 \"ab\" end", "Can't allocate memory for picture", false, 2},
         {"menuposition 20000 1 1", "Impossible count of Window menu entries: 20000"},
         {"info bogus end", "Data file format error: bogus"},
         {"info notesloc 1 2", "Data file format error: notesloc"},
@@ -334,10 +361,14 @@ TEST(SheetReader, BadInputFailsWithItsMessageAndPlace) {
         {"define level", "Unexpected token: level"},
         {"datafile a.cds", "Error reading data file list.", true},
         {"assocfiles a.txt", "Error reading associated file list.", true},
-        {"list A item x", "The file test.chr ends before its closing \"end\"", true},
+        {"list A item x", "The file ends before its closing \"end\"", true},
         {"list A comment", "Error reading list: comment (line 4)", true},
         {"level \"unterminated", "Unterminated string on line 3 of test.chr", true},
+        // A token reader's own message is the only one: no "Error reading" follows it.
         {"description \"cut\nlist A end", "Unterminated string on line 3 of test.chr"},
+        {"list A item x notes \"cut\nend end", "Unterminated string on line 3 of test.chr"},
+        {"list A comment \"cut\nend", "Unterminated string on line 3 of test.chr"},
+        {"dialog D 1 1 text \"cut\n 1 2 3 4 left end", "Unterminated string on line 3 of test.chr"},
     };
     for (const BadCase& bad : cases) {
         test::ScriptedHost host;
@@ -349,10 +380,11 @@ TEST(SheetReader, BadInputFailsWithItsMessageAndPlace) {
         for (const MessageRequest& message : host.messages)
             found = found || message.text.rfind(bad.message, 0) == 0;
         EXPECT_TRUE(found) << bad.body << ": " << host.lastText();
+        EXPECT_EQ(host.messages.size(), bad.messages) << bad.body << ": " << allMessageText(host);
+        // Each message names the file and its line once.
         for (const MessageRequest& message : host.messages) {
-            if (message.text.find("Unterminated") == std::string::npos) {
-                EXPECT_NE(message.text.find("(test.chr, line "), std::string::npos) << message.text;
-            }
+            EXPECT_EQ(countOf(message.text, "test.chr"), 1u) << message.text;
+            EXPECT_EQ(countOf(message.text, "line "), 1u) << message.text;
         }
     }
 }
@@ -497,6 +529,68 @@ TEST(SheetWriter, WritesOwnAndScriptAddedDefinitionsNotUnchangedGameSystemCopies
     EXPECT_NE(payload.find("var added 5 scriptadded"), std::string::npos);
 }
 
+// A list total without a variable is computed, not stored; a file that stored one under the empty
+// name reads without defining a variable of that name.
+TEST(SheetWriter, AListTotalWithoutVariableIsNotStoredAsAnEmptyName) {
+    test::ScriptedHost host;
+    SheetReadHooks saved = sheetReadHooks();
+    installItemValueEngine();
+    SheetPtr sheet = readPacked(sheetText("list A item a cost 3 end list B item b cost 4 end"));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->lists[1].total, 4);
+    for (TokenForm form : {TokenForm::Text, TokenForm::Binary}) {
+        auto bytes = writeSheetBytes(*sheet, form);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(writeSheetPayload(*sheet, TokenForm::Text)->find("var"), std::string::npos);
+        SheetPtr again = loadSheetBytes(*bytes, "test.chr");
+        ASSERT_TRUE(again) << host.lastText();
+        EXPECT_EQ(again->lists[1].total, 4);
+        EXPECT_EQ(findItemSymbol(again->symbolTable, ""), nullptr);
+    }
+    sheetReadHooks() = saved;
+    // A name that is empty once it is kept (up to its first zero byte) is no name either.
+    using namespace std::string_literals;
+    for (const std::string& name : {"\"\""s, "\"\0x\""s}) {
+        SheetPtr older = readPacked(sheetText("list A var " + name + " 3 item a cost 3 end list B var " + name +
+                                              " 4 item b cost 4 end"));
+        ASSERT_TRUE(older);
+        EXPECT_EQ(older->lists[1].total, 4);
+        EXPECT_EQ(findItemSymbol(older->symbolTable, ""), nullptr);
+    }
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
+// A list that names its total variable twice keeps the last, without a message and without
+// leaving the first behind.
+TEST(SheetReader, AListReadWithTwoTotalVariablesKeepsTheLast) {
+    test::ScriptedHost host;
+    for (const char* second : {"total", "sum"}) {
+        SheetPtr sheet = readPacked(sheetText(std::string("list A var total 3 var ") + second + " 5 end"));
+        ASSERT_TRUE(sheet) << second;
+        EXPECT_EQ(sheet->lists[0].totalVariableName.view(), second);
+        ASSERT_NE(sheet->lists[0].totalVariable, nullptr) << second;
+        EXPECT_EQ(valueToDouble(symbolValue(sheet->lists[0].totalVariable)), 5) << second;
+        if (std::string_view(second) != "total")
+            EXPECT_EQ(findItemSymbol(sheet->symbolTable, "total"), nullptr);
+    }
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
+// A stored total that is no number gives its variable 0, not a formula naming "nan".
+TEST(SheetReader, ATotalThatIsNoNumberDefinesItsVariableAsZero) {
+    test::ScriptedHost host;
+    for (const char* total : {"nan", "inf", "-inf"}) {
+        SheetPtr sheet = readPacked(sheetText(std::string("list A var t ") + total + " end"));
+        ASSERT_TRUE(sheet) << total;
+        Symbol* variable = findItemSymbol(sheet->symbolTable, "t");
+        ASSERT_NE(variable, nullptr) << total;
+        EXPECT_EQ(valueToDouble(symbolValue(variable)), 0) << total;
+        EXPECT_EQ(findItemSymbol(sheet->symbolTable, "nan"), nullptr) << total;
+        EXPECT_EQ(findItemSymbol(sheet->symbolTable, "inf"), nullptr) << total;
+    }
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
 TEST(SheetWriter, TheHeaderKeywordsComeFirst) {
     test::ScriptedHost host;
     SheetPtr sheet = readPacked(fixtureText("full.chr.txt"), "full.chr");
@@ -605,9 +699,10 @@ TEST(SheetReaderHooks, TheLevelIsCheckedAgainstTheGameSystem) {
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(host.messages[0].helpContext, level < 5 ? 120 : 131);
         EXPECT_EQ(host.messages[0].style & MsgIconMask, MsgIconWarning);
-        EXPECT_NE(host.lastText().find(level < 5 ? "(3) is less than the level of the game system (5)"
-                                                 : "(7) is greater than the level of the game system (5)"),
-                  std::string::npos);
+        EXPECT_NE(host.lastText().find(level < 5 ? "(3) is less than the level of the game system (5).\r\n\r\nYou may"
+                                                 : "(7) is greater than the level of the game system (5).\r\n\r\nItems"),
+                  std::string::npos)
+            << host.lastText();
     }
 }
 

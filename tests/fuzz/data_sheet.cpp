@@ -38,11 +38,15 @@ using namespace scrivan;
 // Longer inputs add nothing but time.
 constexpr size_t MaxInputBytes = 1 << 16;
 
+int pollsLeft = 0;
+bool budgetSpent() { return --pollsLeft < 0; }
+
 // Answers Yes, so the interrupt question of a long loop in a definition ends it, and shows nothing.
 class SilentHost final : public Host {
 public:
     int runMessageDialog(const MessageRequest&) override { return ResultYes; }
     void systemMessageBox(const std::string&, const std::string&, int) override {}
+    bool cancelRequested() override { return budgetSpent(); }
 };
 
 // The base shares its game system with most seeds, so the input's lists, sublists, folders and
@@ -86,9 +90,6 @@ void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     writeFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-int pollsLeft = 0;
-bool budgetSpent() { return --pollsLeft < 0; }
-
 struct Setup {
     SilentHost host;
     MemorySettingsStore store;
@@ -97,7 +98,6 @@ struct Setup {
 
     Setup() {
         setHost(&host);
-        setInterruptPoll(budgetSpent);
         setSettingsStore(&store);
         setSourceDirectory(folder.dir.string());
         installGameSystemHooks();

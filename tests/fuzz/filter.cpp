@@ -2,7 +2,7 @@
 // blank-sheet mode, bit 2: read as stored, without macros), then the filter text; a NUL byte in it
 // starts the include file "fuzz.inc" that the text may "$$include". The filter is read, run over a
 // small sheet (lists, sublists, options, dialog fields, a picture), written back and read again; a
-// runaway loop ends on the interrupt poll's budget. Nothing may crash, hang or leak, and a filter
+// runaway loop ends on the budget of the host's cancel poll. Nothing may crash, hang or leak, and a filter
 // read as stored must read again from what the writer makes of it.
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,6 @@
 #include "filters/filter_run.h"
 #include "filters/filter_writer.h"
 #include "format/block_container.h"
-#include "formula/interpreter.h"
 #include "items/builtins_items.h"
 #include "items/item_values.h"
 #include "sheet/records.h"
@@ -36,15 +35,16 @@ using namespace scrivan;
 // Longer inputs add nothing but time.
 constexpr size_t MaxInputBytes = 1 << 16;
 
+int pollsLeft = 0;
+
 // Answers Yes (so an interrupted formula aborts) and shows nothing.
 class SilentHost final : public Host {
 public:
     int runMessageDialog(const MessageRequest&) override { return ResultYes; }
     void systemMessageBox(const std::string&, const std::string&, int) override {}
+    // A bounded loop budget: a runaway "@while" or formula is asked to stop past it.
+    bool cancelRequested() override { return --pollsLeft < 0; }
 };
-
-int pollsLeft = 0;
-bool budgetSpent() { return --pollsLeft < 0; }
 
 constexpr std::string_view SheetText =
     "\"Character Sheet file v. 1\"\nversion 244\ngamesystem \"Fuzz\"\nsheettype \"Hero\"\nlevel 2\n"
@@ -80,7 +80,6 @@ struct Setup {
     Setup() {
         setHost(&host);
         setSettingsStore(&store);
-        setInterruptPoll(budgetSpent);
         installItemBuiltins();
         installItemValueEngine();
         std::random_device random;

@@ -18,6 +18,10 @@ namespace {
 
 using namespace scrivan;
 
+// Loops in procedure bodies run until the user interrupts them: here the "user" interrupts after a budget.
+int pollsLeft = 0;
+bool budgetSpent() { return --pollsLeft < 0; }
+
 // Answers Yes to everything (so the interrupt below aborts) and shows nothing.
 class QuietHost final : public Host {
 public:
@@ -27,11 +31,8 @@ public:
     void setWaitCursor(bool) override {}
     FileChoice chooseFile(const FileDialogRequest&) override { return {}; }
     bool showHelp(const std::string&, const std::string&) override { return false; }
+    bool cancelRequested() override { return budgetSpent(); }
 };
-
-// Loops in procedure bodies run until the user interrupts them: here the "user" interrupts after a budget.
-int pollsLeft = 0;
-bool budgetSpent() { return --pollsLeft < 0; }
 
 void fillTable(SymbolTable& table) {
     defineVariable(&table, "Strength", "12");
@@ -53,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool installed = [] {
         setHost(&host);
         installItemBuiltins();
-        setInterruptPoll(budgetSpent);
         return true;
     }();
     (void)installed;

@@ -38,15 +38,16 @@ constexpr int32_t Kinds[] = {OptionText, OptionAdj,     OptionExp,          Opti
 constexpr size_t KindCount = sizeof Kinds / sizeof Kinds[0];
 constexpr int Steps[] = {1, -1, 3, -4};
 
+int pollsLeft = 0;
+bool budgetSpent() { return --pollsLeft < 0; }
+
 // Answers Yes, so the interrupt question of a long loop ends it, and shows nothing.
 class SilentHost final : public Host {
 public:
     int runMessageDialog(const MessageRequest&) override { return ResultYes; }
     void systemMessageBox(const std::string&, const std::string&, int) override {}
+    bool cancelRequested() override { return budgetSpent(); }
 };
-
-int pollsLeft = 0;
-bool budgetSpent() { return --pollsLeft < 0; }
 
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -242,7 +243,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool installed = [] {
         setHost(&host);
         installItemBuiltins();
-        setInterruptPoll(budgetSpent);
         return true;
     }();
     (void)installed;

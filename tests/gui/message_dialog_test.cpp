@@ -16,20 +16,15 @@ using namespace scrivan;
 
 namespace {
 
-// Runs the action on the message dialog once it is the active modal window.
-void whenDialogShows(std::function<void(MessageDialog*)> action) {
-    QTimer::singleShot(0, [action] {
-        auto tries = std::make_shared<int>(0);
-        auto step = std::make_shared<std::function<void()>>();
-        *step = [action, tries, step] {
-            auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
-            if (dialog && dialog->isVisible()) {
-                action(dialog);
-            } else if (++*tries < 200) {
-                QTimer::singleShot(10, *step);
-            }
-        };
-        (*step)();
+// Runs the action on the message dialog once it is the active modal window, looking again every
+// 10 ms (each look schedules the next, so nothing keeps itself alive).
+void whenDialogShows(std::function<void(MessageDialog*)> action, int triesLeft = 200) {
+    QTimer::singleShot(triesLeft == 200 ? 0 : 10, [action, triesLeft] {
+        auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible())
+            action(dialog);
+        else if (triesLeft > 0)
+            whenDialogShows(action, triesLeft - 1);
     });
 }
 

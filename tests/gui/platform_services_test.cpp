@@ -16,18 +16,16 @@ using namespace scrivan;
 
 namespace {
 
-// Runs the action on the file dialog once it is the active modal window.
-void whenFileDialogShows(std::function<void(QFileDialog*)> action) {
-    auto tries = std::make_shared<int>(0);
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [action, tries, step] {
+// Runs the action on the file dialog once it is the active modal window, looking again every
+// 10 ms (each look schedules the next, so nothing keeps itself alive).
+void whenFileDialogShows(std::function<void(QFileDialog*)> action, int triesLeft = 300) {
+    QTimer::singleShot(triesLeft == 300 ? 0 : 10, [action, triesLeft] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (dialog && dialog->isVisible())
             action(dialog);
-        else if (++*tries < 300)
-            QTimer::singleShot(10, *step);
-    };
-    QTimer::singleShot(0, *step);
+        else if (triesLeft > 0)
+            whenFileDialogShows(action, triesLeft - 1);
+    });
 }
 
 void touch(const QString& path) {

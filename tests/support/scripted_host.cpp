@@ -53,6 +53,11 @@ bool ScriptedHost::closeSplash(int waitMs, bool takeInput) {
     return takeInput && pressDuringSplash;
 }
 
+bool ScriptedHost::cancelRequested() {
+    ++cancelPolls;
+    return cancelPolls == cancelOnPoll || (cancelFromPoll > 0 && cancelPolls >= cancelFromPoll);
+}
+
 void ScriptedHost::processPendingEvents() {
     ++pendingEventRuns;
     if (onPendingEvents)

@@ -23,11 +23,13 @@ public:
     void systemMessageBox(const std::string& caption, const std::string& text, int style) override;
     bool openWithDesktop(const std::string& pathOrUrl) override;
     void setWaitCursor(bool on) override;
+    void beep() override { ++beeps; }
     FileChoice chooseFile(const FileDialogRequest& request) override;
     bool showHelp(const std::string& helpFile, const std::string& keyword) override;
     void showSplash(const SplashRequest& request) override;
     bool closeSplash(int waitMs, bool takeInput) override;
     void processPendingEvents() override;
+    bool cancelRequested() override;
     std::optional<std::vector<int>> chooseItems(const ChooseItemsRequest& request) override;
     int getItemRef(const ItemRefRequest& request) override;
     int setValue(const SetValueRequest& request) override;
@@ -46,6 +48,7 @@ public:
     std::vector<std::string> opened;        // what openWithDesktop was asked to open
     bool openSucceeds = true;
     int waitCount = 0;
+    int beeps = 0;
     std::vector<FileDialogRequest> fileDialogs;  // every file dialog, in order
     std::vector<HelpCall> helpCalls;             // every showHelp, in order
     bool helpSucceeds = true;
@@ -59,6 +62,13 @@ public:
     bool splashOpen = false;
     bool pressDuringSplash = false;           // closeSplash answers that a key or mouse press ended it
     int pendingEventRuns = 0;
+    // The cancel poll answers true on its call number cancelOnPoll (from 1), false on every other;
+    // 0: never. cancelPolls counts the calls.
+    int cancelOnPoll = 0;
+    // From this call number on (from 1) every poll answers true, as a key held down or the tool's
+    // time limit does; 0: never.
+    int cancelFromPoll = 0;
+    int cancelPolls = 0;
     std::function<void()> onPendingEvents;    // what a dispatched event does (a command, for example)
 
     // Answers of the item dialogs, in order; when a queue is empty the dialog is cancelled.

@@ -116,6 +116,9 @@ public:
     // Raises (on) or lowers (off) the wait cursor; the host counts.
     virtual void setWaitCursor(bool on) {}
 
+    // The warning beep of a refused value.
+    virtual void beep() {}
+
     // Runs the Open or Save dialog.
     virtual FileChoice chooseFile(const FileDialogRequest& request) { return {}; }
 
@@ -131,6 +134,9 @@ public:
     virtual bool closeSplash(int waitMs, bool takeInput) { return false; }
     // Handles the interface's pending events, so that it stays responsive during a long read.
     virtual void processPendingEvents() {}
+    // Asked again and again during a long evaluation: true once when the user has asked to stop
+    // it since the last true answer. A host without a keyboard never asks.
+    virtual bool cancelRequested() { return false; }
 
     // The dialogs of automatic items and of satisfying requirements. A host without them answers
     // as if the user cancelled: nothing chosen, no row picked, the category dialog not run.

@@ -114,4 +114,22 @@ long settingValue(const IntSetting& setting) {
 
 bool settingOn(const IntSetting& setting) { return settingValue(setting) != 0; }
 
+namespace {
+int theMeasureUnit = -1;  // -1: not read yet
+}  // namespace
+
+int measureUnit() {
+    if (theMeasureUnit < 0) {
+        long unit = settingValue(setting::Measure);
+        if (unit < 0) {
+            std::unique_ptr<ProgramKey> key = openProgramKey();
+            unit = readRegistryInt(key.get(), "intl", "iMeasure", 1);
+        }
+        theMeasureUnit = unit == 0 ? 0 : 1;
+    }
+    return theMeasureUnit;
+}
+
+void setMeasureUnit(int unit) { theMeasureUnit = unit < 0 ? -1 : (unit == 0 ? 0 : 1); }
+
 }  // namespace scrivan

@@ -70,6 +70,12 @@ bool writeSetting(const ProgramKey* key, const TextSetting& setting, std::string
 long settingValue(const IntSetting& setting);
 bool settingOn(const IntSetting& setting);
 
+// The unit the program shows lengths in: 0 metric, 1 English. Read on first use from "Measure",
+// whose -1 takes the system's unit (section "intl", "iMeasure", 1 when missing); setMeasureUnit
+// changes it for the run (-1: read again at the next use).
+int measureUnit();
+void setMeasureUnit(int unit);
+
 namespace setting {
 
 // Sections. The main section is the short product word.

@@ -14,12 +14,24 @@ struct StringEntry {
 
 // Keep sorted by id.
 constexpr StringEntry kStrings[] = {
+    {0, "Character Sheets (*.chr)|*.chr|Character Templates (*.cst)|*.cst|All Files (*.*)|*|"},
+    {6, "chr"},
     {15, "Expression error: %s (%s)"},
+    {16, "Internal error: edited wrong type (%d)"},
+    {21, "Can't open character sheet %s."},
     {22, "Unable to rename temporary file %s to %s."},
+    {25, "File '%s' has been changed.\n\nSave Changes?"},
     {27, "Can't open filter %s"},
+    {32, "There are no dialogs in this file; it cannot be opened as a character sheet"},
     {33, "Insufficient memory."},
+    {36, "Open Character Sheet"},
+    {42, "Save Character Sheet"},
+    {44, "Character Sheets (*.chr)|*.chr|Character Templates (*.cst)|*.cst|Print Templates (*.prt)|*.prt|"
+         "Data Sheets (*.cds;*.mds)|*.cds;*.mds|Text Filters (*.flt)|*.flt|Scripts (*.scp;*.script;*.sct)|"
+         "*.scp;*.script;*.sct|Conversion Scripts (*.cnv)|*.cnv|Text File|*.txt;*.inc|All Files (*.*)|*|"},
     {45, "Quillstone Reri"},
     {48, "scrivan"},
+    {59, "Press F1 for help."},
     {62, "Premature end in macro '%s' (line %d)"},
     {63, "Duplicate definition of macro '%s' (line %d)"},
     {64, "Macro syntax error in '%s' (line %d)"},

@@ -5,26 +5,18 @@
 #include <filesystem>
 #include <system_error>
 
-#if defined(_WIN32)
-#include <io.h>
-#elif __has_include(<unistd.h>)
-#include <unistd.h>
-#endif
-
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "base/registry_settings.h"
 #include "base/string_table.h"
 #include "base/text.h"
 #include "files/paths.h"
+#include "files/temporary_files.h"
 
 namespace scrivan {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Attempts at a temporary name that no other file holds.
-constexpr int MaxTemporaryNameTries = 100;
 
 std::FILE* openPath(const fs::path& path, const char* mode) {
 #if defined(_WIN32)
@@ -32,19 +24,6 @@ std::FILE* openPath(const fs::path& path, const char* mode) {
     return _wfopen(path.c_str(), wideMode.c_str());
 #else
     return std::fopen(path.c_str(), mode);
-#endif
-}
-
-// Pushes the written bytes to the disk where the platform lets us; the flush alone serves elsewhere.
-bool syncToDisk(std::FILE* file) {
-    if (std::fflush(file) != 0)
-        return false;
-#if defined(_WIN32)
-    return _commit(_fileno(file)) == 0;
-#elif __has_include(<unistd.h>)
-    return fsync(fileno(file)) == 0;
-#else
-    return true;
 #endif
 }
 
@@ -105,21 +84,6 @@ bool makeBackup(const fs::path& target, const fs::path& backup, std::string_view
         return false;
     }
     return true;
-}
-
-// A new, empty file beside the target that no other file held.
-FileHandle createTemporaryBeside(const fs::path& target, fs::path& temporary) {
-    for (int attempt = 0; attempt < MaxTemporaryNameTries; ++attempt) {
-        fs::path name = target;
-        name += "." + std::to_string(attempt) + ".tmp";
-        if (std::FILE* file = openPath(name, "wbx")) {
-            temporary = name;
-            return FileHandle(file);
-        }
-        if (!pathExists(name))
-            break;  // not a name clash: the folder refuses new files
-    }
-    return nullptr;
 }
 
 bool runFileDialog(FileDialogRequest request, FileDialogKind kind, FileChoice& choice, int& error) {
@@ -248,8 +212,7 @@ bool replaceFileKeepBackup(std::string_view newFile, std::string_view target) {
     if (!equalsNoCase(fromFsPath(backup), fromFsPath(destination)) && settingOn(setting::MakeBackups) &&
         fs::is_regular_file(destination, error) && !makeBackup(destination, backup, target))
         return false;
-    fs::rename(source, destination, error);
-    if (error) {
+    if (!renameOverTarget(source, destination, error)) {
         showMessageId(MsgIconError, StrRenameTemporaryFile, fromFsPath(source).c_str(),
                       fromFsPath(destination).c_str());
         return false;
@@ -259,22 +222,30 @@ bool replaceFileKeepBackup(std::string_view newFile, std::string_view target) {
 
 bool saveFileWithBackup(std::string_view target, std::string_view bytes) {
     fs::path destination = locateFile(target);
-    fs::path temporary;
-    FileHandle file = createTemporaryBeside(destination, temporary);
+    std::unique_ptr<TemporaryFile> file = TemporaryFile::createBeside(destination);
     if (!file) {
         showMessageBox("Error", MsgIconError, "Unable to create a temporary file beside %s.",
                        fromFsPath(destination).c_str());
         return false;
     }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size() && syncToDisk(file.get());
-    written = closeFile(file) == 0 && written;
-    if (!written)
-        showMessageBox("Error", MsgIconError, "Unable to write %s.", fromFsPath(temporary).c_str());
-    if (written && replaceFileKeepBackup(fromFsPath(temporary), fromFsPath(destination)))
-        return true;
+    if (!file->write(bytes)) {
+        showMessageBox("Error", MsgIconError, "Unable to write %s.", fromFsPath(file->path()).c_str());
+        return false;
+    }
+    if (!replaceFileKeepBackup(fromFsPath(file->path()), fromFsPath(destination)))
+        return false;
+    file->placed();
+    return true;
+}
+
+bool saveFileReplacing(std::string_view target, std::string_view bytes) {
+    fs::path destination = locateFile(target);
+    std::unique_ptr<TemporaryFile> file = TemporaryFile::createBeside(destination);
     std::error_code error;
-    fs::remove(temporary, error);
-    return false;
+    if (!file || !file->write(bytes) || !renameOverTarget(file->path(), destination, error))
+        return false;
+    file->placed();
+    return true;
 }
 
 }  // namespace scrivan

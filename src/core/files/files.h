@@ -64,11 +64,17 @@ std::string applyFilterExtension(std::string_view fileName, std::string_view pat
 std::string backupNameOf(std::string_view target);
 // Puts a written file in place of the target. While the "MakeBackups" preference is on and the
 // target is not its own backup name, the old target is first copied to its backup. The target is
-// replaced by one rename, so it is never missing: on any failure (shown to the user) the target is
-// as it was, the new file stays where it is, and the result is false.
+// replaced by one rename, and its folder synced after, so it is never missing: on any failure
+// (shown to the user) the target is as it was, the new file stays where it is, and the result is
+// false.
 bool replaceFileKeepBackup(std::string_view newFile, std::string_view target);
-// Saves bytes as the target: a temporary file in the target's folder is written and flushed, then
-// replaces the target as above. On failure the target is as it was and no temporary file is left.
+// Saves bytes as the target: a temporary file in the target's folder is written and synced to the
+// disk, then replaces the target as above. Whenever the save is cut off, the target holds the old
+// bytes or the new ones; the temporary file a cut-off save leaves is removed by the next save of
+// the target. On failure the target is as it was and no temporary file is left.
 bool saveFileWithBackup(std::string_view target, std::string_view bytes);
+// Saves bytes as the target in the same way, without a backup and without a message: false on
+// failure, with the target as it was.
+bool saveFileReplacing(std::string_view target, std::string_view bytes);
 
 }  // namespace scrivan

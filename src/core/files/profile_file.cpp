@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "base/text.h"
+#include "files/files.h"
 #include "files/paths.h"
 
 namespace scrivan {
@@ -168,33 +169,7 @@ std::string ProfileFile::serialize() const {
     return out;
 }
 
-bool ProfileFile::save(std::string_view path) const {
-    fs::path target = locateFile(path);
-    fs::path temporary = target;
-    temporary += ".new~";
-    std::string bytes = serialize();
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return false;
-    }
-    return true;
-}
+bool ProfileFile::save(std::string_view path) const { return saveFileReplacing(path, serialize()); }
 
 // ---- paths
 

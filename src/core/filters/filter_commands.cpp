@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/host.h"
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "base/text.h"
@@ -91,7 +92,7 @@ bool runFail(std::string_view argument) {
 
 }  // namespace
 
-bool filterCancelRequested() { return interruptRequested(); }
+bool filterCancelRequested() { return host().cancelRequested(); }
 
 // Runs a block command one level deeper; too deep a nesting ends the run.
 template <typename Block>

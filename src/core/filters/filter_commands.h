@@ -3,8 +3,8 @@
 
 namespace scrivan {
 
-// True when the user asked to stop (Esc in the program, the time limit in the tool): the formula
-// engine's interrupt poll.
+// True when the user asked to stop (the interrupt key in the program, the time limit in the tool):
+// the host's cancel poll.
 bool filterCancelRequested();
 
 }  // namespace scrivan

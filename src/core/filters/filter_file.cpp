@@ -12,8 +12,9 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "filters/filter_errors.h"
-#include "filters/format_commands.h"
+#include "filters/filter_header_commands.h"
 #include "macros/macro_processor.h"
+#include "richtext/format_commands.h"
 #include "sheet/file_header.h"
 #include "sheet/sheet_read_support.h"
 
@@ -86,8 +87,8 @@ bool holdsMacroText(std::string_view line) {
 // The header commands that the writer does not make again from the record's fields.
 bool carriedThroughRewrite(int id) {
     switch (id) {
-    case FmtBgColor: case FmtHline: case FmtKeepNext: case FmtNeed: case FmtSamePage: case FmtTextColor:
-    case FmtVline: case FmtWrapTab:
+    case CmdBgColor: case CmdHline: case CmdKeepNext: case CmdNeed: case CmdSamePage: case CmdTextColor:
+    case CmdVline: case CmdWrapTab:
         return true;
     default:
         return false;
@@ -148,7 +149,7 @@ private:
         bool macro = holdsMacroText(line);
         if (macro || carriedThroughRewrite(id))
             filter_.keptLines.push_back({id, line, macro});
-        if (macro && id == FmtTrans)
+        if (macro && id == CmdTrans)
             filter_.transList.resize(translationsBefore);
     }
 

@@ -1,5 +1,4 @@
-// Filter: one loaded text filter (its body, header values, page setup and character translations),
-// and the ids of the formatting commands that other stages test.
+// Filter: one loaded text filter (its body, header values, page setup and character translations).
 #pragma once
 
 #include <cstddef>
@@ -11,42 +10,6 @@
 #include "sheet/page_setup.h"
 
 namespace scrivan {
-
-// The formatting commands, by the ids other stages rely on.
-enum FormatCommand : int {
-    FmtBgColor = 1,
-    FmtBold = 2,
-    FmtBoldItalic = 3,
-    FmtColumns = 4,
-    FmtClipFormat = 5,
-    FmtDescription = 6,
-    FmtDefTab = 7,
-    FmtExtension = 8,
-    FmtFace = 9,
-    FmtFirstIndent = 10,
-    FmtFont = 11,
-    FmtFontInfo = 12,
-    FmtGameSystem = 13,
-    FmtHline = 14,
-    FmtItalic = 15,
-    FmtKeepNext = 16,
-    FmtLandscape = 17,
-    FmtLeftIndent = 18,
-    FmtMargins = 19,
-    FmtNeed = 20,
-    FmtParInfo = 21,
-    FmtPlain = 22,
-    FmtSamePage = 23,
-    FmtSheetType = 24,
-    FmtSortExp = 25,
-    FmtSortOrder = 26,
-    FmtTabWidth = 27,
-    FmtTabs = 28,
-    FmtTextColor = 29,
-    FmtTrans = 30,
-    FmtVline = 31,
-    FmtWrapTab = 32,
-};
 
 // Limits of the header values, in characters.
 constexpr size_t MaxClipFormatChars = 31;

@@ -12,7 +12,6 @@
 #include "filters/filter_errors.h"
 #include "filters/filter_run_internal.h"
 #include "filters/filter_values.h"
-#include "filters/format_commands.h"
 #include "formula/builtins.h"
 #include "formula/expression.h"
 #include "formula/symbol_table.h"
@@ -20,6 +19,7 @@
 #include "formula/values.h"
 #include "items/item_fields.h"
 #include "items/item_variables.h"
+#include "richtext/format_commands.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_records.h"
 
@@ -311,7 +311,7 @@ bool processLine(FilterRun& run, std::string_view line) {
         int id = filterCommandOfLine(line);
         if (id == 0)
             return runControlCommand(run, line);
-        if (id == FmtTrans) {
+        if (id == CmdTrans) {
             runTranslation(run, line);
             return true;
         }

@@ -7,7 +7,7 @@
 #include "base/messages.h"
 #include "base/text.h"
 #include "files/files.h"
-#include "filters/format_commands.h"
+#include "richtext/format_commands.h"
 
 namespace scrivan {
 namespace {
@@ -48,9 +48,9 @@ public:
     // The commands written as one line of their own.
     static bool madeFromFields(int command) {
         switch (command) {
-        case FmtGameSystem: case FmtDescription: case FmtSheetType: case FmtMargins: case FmtTabWidth:
-        case FmtColumns: case FmtFace: case FmtLeftIndent: case FmtDefTab: case FmtClipFormat:
-        case FmtLandscape: case FmtExtension: case FmtSortExp: case FmtSortOrder: case FmtTabs:
+        case CmdGameSystem: case CmdDescription: case CmdSheetType: case CmdMargins: case CmdTabWidth:
+        case CmdColumns: case CmdFace: case CmdLeftIndent: case CmdDefTab: case CmdClipFormat:
+        case CmdLandscape: case CmdExtension: case CmdSortExp: case CmdSortOrder: case CmdTabs:
             return true;
         default:
             return false;
@@ -84,25 +84,25 @@ std::string formatFilterFile(const Filter& filter) {
     const PageSetup& page = filter.pageSetup;
     const TextProperties& tp = page.textProperties;
     HeaderText out(filter);
-    out.line(FmtGameSystem, filter.gameSystem.empty() ? std::string() : "@gamesystem " + filter.gameSystem);
-    out.line(FmtDescription, filter.description ? "@description " + *filter.description : std::string());
-    out.line(FmtSheetType, filter.sheetType.empty() ? std::string() : "@sheettype " + filter.sheetType);
-    out.line(FmtMargins, formatText("@margins %d %d %d %d", page.marginLeft, page.marginRight, page.marginTop,
+    out.line(CmdGameSystem, filter.gameSystem.empty() ? std::string() : "@gamesystem " + filter.gameSystem);
+    out.line(CmdDescription, filter.description ? "@description " + *filter.description : std::string());
+    out.line(CmdSheetType, filter.sheetType.empty() ? std::string() : "@sheettype " + filter.sheetType);
+    out.line(CmdMargins, formatText("@margins %d %d %d %d", page.marginLeft, page.marginRight, page.marginTop,
                                     page.marginBottom));
-    out.line(FmtTabWidth, formatText("@tabwidth %d", page.tabWidth));
-    out.line(FmtColumns, formatText("@columns %d %d", tp.columns, tp.columnSpacing));
-    out.line(FmtFace, "@face " + tp.face.str());
-    out.line(FmtFontInfo, formatText("@fontinfo %d %x %x %x", tp.size, static_cast<unsigned>(static_cast<uint16_t>(tp.style)),
+    out.line(CmdTabWidth, formatText("@tabwidth %d", page.tabWidth));
+    out.line(CmdColumns, formatText("@columns %d %d", tp.columns, tp.columnSpacing));
+    out.line(CmdFace, "@face " + tp.face.str());
+    out.line(CmdFontInfo, formatText("@fontinfo %d %x %x %x", tp.size, static_cast<unsigned>(static_cast<uint16_t>(tp.style)),
                                      static_cast<unsigned>(tp.pitchAndFamily), static_cast<unsigned>(tp.charset)));
-    out.line(FmtParInfo, formatText("@parinfo %d %d", tp.firstIndent, tp.alignment));
-    out.line(FmtLeftIndent, formatText("@leftindent %d", tp.leftIndent));
-    out.line(FmtDefTab, formatText("@deftab %d", tp.defTab));
-    out.line(FmtClipFormat, filter.clipFormat.empty() ? std::string() : "@clipformat " + filter.clipFormat);
-    out.line(FmtLandscape, filter.landscape ? std::string("@landscape 1") : std::string(), "\n");
-    out.line(FmtExtension, filter.extension.empty() ? std::string() : "@extension " + filter.extension);
-    out.line(FmtSortExp, filter.sortExpression ? "@sortexp " + *filter.sortExpression : std::string());
-    out.line(FmtSortOrder, filter.sortExpression ? formatText("@sortorder %d", filter.sortOrder) : std::string());
-    out.line(FmtTabs, tabsLine(tp));
+    out.line(CmdParInfo, formatText("@parinfo %d %d", tp.firstIndent, tp.alignment));
+    out.line(CmdLeftIndent, formatText("@leftindent %d", tp.leftIndent));
+    out.line(CmdDefTab, formatText("@deftab %d", tp.defTab));
+    out.line(CmdClipFormat, filter.clipFormat.empty() ? std::string() : "@clipformat " + filter.clipFormat);
+    out.line(CmdLandscape, filter.landscape ? std::string("@landscape 1") : std::string(), "\n");
+    out.line(CmdExtension, filter.extension.empty() ? std::string() : "@extension " + filter.extension);
+    out.line(CmdSortExp, filter.sortExpression ? "@sortexp " + *filter.sortExpression : std::string());
+    out.line(CmdSortOrder, filter.sortExpression ? formatText("@sortorder %d", filter.sortOrder) : std::string());
+    out.line(CmdTabs, tabsLine(tp));
     out.carried();
     for (const FilterTrans& trans : filter.transList)
         out.append(transLine(trans));

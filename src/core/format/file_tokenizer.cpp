@@ -34,6 +34,7 @@ void takeLineFeedAfterReturn(StoredFileReader& reader) {
 
 // A value that cannot be right shows where it stands and gives -8.
 int formatError(StoredFileReader& reader, const char* what, int64_t offset) {
+    reader.errorShown = true;
     if (reader.binary)
         showMessageBox("Read Error", MsgIconError, "Format error in %s: %s at offset %lld.", reader.name.c_str(),
                        what, static_cast<long long>(offset));
@@ -44,6 +45,7 @@ int formatError(StoredFileReader& reader, const char* what, int64_t offset) {
 }
 
 int unterminatedString(StoredFileReader& reader, int line) {
+    reader.errorShown = true;
     showMessage("Unterminated string on line %d of %s", line, reader.name.c_str());
     return ReadShownError;
 }

@@ -16,6 +16,7 @@ void resetReaderState(StoredFileReader& reader) {
     reader.lastChar = 0;
     reader.binary = false;
     reader.damaged = false;
+    reader.errorShown = false;
     reader.blocksEnded = false;
     reader.payloadBase = 0;
     reader.lastCarriageReturn = -2;
@@ -34,9 +35,11 @@ const char* faultText(BlockFault fault) {
 
 void reportDamagedFile(StoredFileReader& reader) {
     reader.damaged = true;
-    if (reader.reportDamage)
+    if (reader.reportDamage) {
+        reader.errorShown = true;
         showMessageBox("Read Error", MsgIconError, "The file %s is damaged: %s at byte %lld.", reader.name.c_str(),
                        faultText(reader.file.fault), static_cast<long long>(reader.file.faultOffset));
+    }
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ struct StoredFileReader {
     TextCharFeed* macroFeed = nullptr;   // the macro processor's stream while it is active
     bool reportDamage = true;            // show the damaged-file message (off while probing file kinds)
     bool damaged = false;                // a damaged block or a read error ended the characters
+    bool errorShown = false;             // a token reader failed after showing its own message
     bool blocksEnded = false;            // the block reader has nothing more
     int64_t payloadBase = 0;             // payload offset of readBuffer[0]
     int64_t lastCarriageReturn = -2;     // payload offset of the last carriage return read

@@ -43,6 +43,7 @@ int builtinGetfilevalue(BuiltinCall& call) {
     if (int error = textArgument(call, 1, &expression)) return error;
     TypedValue shared;
     if (!external(call.table ? call.table->sheet : nullptr, file, expression, &shared)) return ErrNone;
+    if (!isPlainValue(shared)) return setExprError(ErrWrongTypeForIndexing);
     if (!copyValue(call.result, shared)) return setExprError(ErrNoMemory);
     return ErrNone;
 }

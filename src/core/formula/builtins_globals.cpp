@@ -10,10 +10,6 @@ namespace scrivan::builtins {
 
 namespace {
 
-bool isStorable(const TypedValue& value) {
-    return value.type == TypeInteger || value.type == TypeFloat || value.type == TypeString;
-}
-
 FileInfo* runningSheet(const BuiltinCall& call) { return call.table ? call.table->sheet : nullptr; }
 
 // The variable of that name in the table, defined as "0" when missing; null when it cannot be.
@@ -26,7 +22,7 @@ Symbol* variableIn(SymbolTable* table, std::string_view name) {
 
 // Sets the variable named by argument 0 to argument 1: integer 1 on success, else 0.
 void setNamedVariable(BuiltinCall& call, SymbolTable* table) {
-    if (call.args[0].type != TypeString || !isStorable(call.args[1])) return;
+    if (call.args[0].type != TypeString || !isPlainValue(call.args[1])) return;
     Symbol* symbol = variableIn(table, textOf(call.args[0]));
     if (symbol && setVariableValue(table, symbol, call.args[1]) == 0) call.result = integerValue(1);
 }

@@ -164,7 +164,11 @@ int recomputeInputs(SymbolTable* table, Symbol* symbol) {
                 continue;
             Symbol* candidate = symbolFromHandle(readOperand32(code.data() + pos + 1));
             if (!candidate || candidate->is(SymbolCurrent) || candidate->is(SymbolConstant) ||
-                !candidate->isVariable() || candidate->freshEpoch == changeEpoch)
+                !candidate->isVariable())
+                continue;
+            // The dependant's own inputs are computed again in every turn, as they stand; inputs of
+            // inputs once per change pass, which keeps the walk linear on lattices.
+            if (frames.size() > 1 && candidate->freshEpoch == changeEpoch)
                 continue;
             candidate->freshEpoch = changeEpoch;
             input = candidate;
@@ -191,21 +195,57 @@ int recomputeInputs(SymbolTable* table, Symbol* symbol) {
     return 0;
 }
 
+namespace {
+
+// One symbol's chain in a walk. The node after the one being processed is taken before processing
+// (callbacks may link and unlink entries meanwhile); it is found again by its handle.
+struct ChainWalk {
+    SymbolHandle owner;
+    SymbolHandle next = 0;  // the dependant to visit next; 0 once the chain's end was taken
+    size_t at = 0;          // where it stood when it was taken
+    bool started = false;
+
+    // The dependant to process now, or null at the end of the chain.
+    Symbol* take() {
+        Symbol* symbol = symbolFromHandle(owner);
+        if (!symbol)
+            return nullptr;
+        const std::vector<Symbol*>& chain = symbol->dependants;
+        size_t pos = 0;
+        if (started) {
+            if (next == 0)
+                return nullptr;
+            pos = at < chain.size() && chain[at]->handle == next ? at : positionOf(chain, next);
+        }
+        started = true;
+        if (pos >= chain.size())
+            return nullptr;
+        at = pos + 1;
+        next = at < chain.size() ? chain[at]->handle : 0;
+        return chain[pos];
+    }
+
+    // Where the node stands now; a node that left the chain sends the walk back to its start, where
+    // whatever was processed already is current and skipped.
+    static size_t positionOf(const std::vector<Symbol*>& chain, SymbolHandle handle) {
+        for (size_t i = 0; i < chain.size(); ++i)
+            if (chain[i]->handle == handle)
+                return i;
+        return 0;
+    }
+};
+
+}  // namespace
+
 int recomputeDependents(SymbolTable* table, Symbol* symbol) {
     ++changeEpoch;  // inputs computed before this walk may predate the change
-    struct Frame {
-        SymbolHandle handle;
-        size_t next;
-    };
-    std::vector<Frame> frames{{symbol->handle, 0}};
+    std::vector<ChainWalk> frames{{symbol->handle}};
     while (!frames.empty()) {
-        Frame& frame = frames.back();
-        Symbol* owner = symbolFromHandle(frame.handle);
-        if (!owner || frame.next >= owner->dependants.size()) {
+        Symbol* dependant = frames.back().take();
+        if (!dependant) {
             frames.pop_back();
             continue;
         }
-        Symbol* dependant = owner->dependants[frame.next++];
         if (dependant->is(SymbolCurrent) || dependant->is(SymbolConstant))
             continue;
         const SymbolHandle handle = dependant->handle;
@@ -229,7 +269,7 @@ int recomputeDependents(SymbolTable* table, Symbol* symbol) {
                 continue;
         }
         dependant->set(SymbolCurrent);
-        frames.push_back({handle, 0});  // invalidates frame
+        frames.push_back({handle});
     }
     return 0;
 }

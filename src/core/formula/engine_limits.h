@@ -25,11 +25,12 @@ constexpr int MaxCallArguments = 255;
 // Arguments a procedure header may declare.
 constexpr int MaxProcedureArguments = 10;
 
-// Names: a defined variable keeps this many characters; the lexer stores at most
-// IdentifierChars characters of an identifier into a buffer of IdentifierBufferBytes.
+// Names: a symbol is defined and found under its first MaxSymbolNameChars characters; the lexer stores
+// at most IdentifierChars characters of an identifier (a "~" or "&" and a whole name), and the engine's
+// buffer has room for them in UTF-8.
 constexpr int MaxSymbolNameChars = 64;
 constexpr int IdentifierChars = 65;
-constexpr int IdentifierBufferBytes = 65;
+constexpr int IdentifierBufferBytes = IdentifierChars * 4 + 1;
 // The symbol text that an error message quotes.
 constexpr int MaxErrorSymbolChars = 64;
 

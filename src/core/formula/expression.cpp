@@ -53,13 +53,16 @@ int parseExp(SymbolTable* table, std::string_view text, TypedValue* result) {
     int length = compileText(table, text, code);
     if (length < 0)
         return -1;
-    result->type = TypeInteger;
-    result->i = 0;
-    if (runCode(table, "Expression", std::span<const ByteCode>(code.bytes.data(), static_cast<size_t>(length)), result,
+    // The run computes into a value of its own: a failure leaves the caller's result as it was.
+    TypedValue value = integerValue(0);
+    if (runCode(table, "Expression", std::span<const ByteCode>(code.bytes.data(), static_cast<size_t>(length)), &value,
                 nullptr, 0, nullptr) != 0)
         return -1;
-    if (result->type == TypeString && !moveIntoResultBuffer(result))
+    if (value.type == TypeString && !moveIntoResultBuffer(&value)) {
+        freeValue(value);
         return -1;
+    }
+    *result = value;
     return 0;
 }
 

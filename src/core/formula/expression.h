@@ -16,7 +16,8 @@ struct ListItem;
 
 // Compiles the text against the table (null: constants only) and runs it once. 0, or -1 with the cause
 // in ExprError. A string result points into a shared buffer that stays valid until the next parseExp
-// or evaluateForItem; the caller neither frees nor keeps it. The result's old content is not freed.
+// or evaluateForItem; the caller neither frees nor keeps it. The result's old content is not freed; a
+// failure leaves the result unchanged.
 int parseExp(SymbolTable* table, std::string_view text, TypedValue* result);
 // The same with the table's current and context items set for the call (and restored). -1 for a null
 // table, ExprError untouched.

@@ -438,7 +438,7 @@ int Compiler::compile() {
             result = position_;
         }
     }
-    return setExprError(result);
+    return result < 0 ? result : setExprError(result);  // a failure has set its error already
 }
 
 int Compiler::compileProcedureBody(size_t position) {

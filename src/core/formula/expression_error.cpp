@@ -65,6 +65,8 @@ constexpr int KnownErrors = static_cast<int>(sizeof ErrorTexts / sizeof ErrorTex
 }  // namespace
 
 int setExprError(int code) {
+    errorSymbol.clear();
+    errorElement = 0;
     ExprError = code;
     return code;
 }

@@ -54,7 +54,9 @@ enum ExprErrorCode : int {
 // The present error: set to the code length by every compile, to 0 by every successful run,
 // negative after a failure. With it go the symbol text its message quotes and the element number.
 extern int ExprError;
-// Sets ExprError and returns the code (for `return setExprError(...)`).
+// Sets ExprError and returns the code (for `return setExprError(...)`); the symbol text and element
+// number of an earlier error are cleared. An error passed on from where it was raised is returned as
+// it stands, not set again.
 int setExprError(int code);
 // Sets the code and the quoted symbol text (cut to 64 characters).
 int setExprError(int code, std::string_view symbol);

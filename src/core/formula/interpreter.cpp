@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "base/host.h"
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "base/text.h"
@@ -21,7 +22,6 @@ namespace {
 
 ListItem* theRunningItem = nullptr;
 int runDepth = 0;
-InterruptPoll interruptPoll = nullptr;
 
 std::vector<std::vector<ByteCode>> retiredCode;
 std::vector<Symbol*> retiredSymbols;
@@ -179,12 +179,13 @@ int binaryOperation(int op, TypedValue& left, TypedValue& right) {
             return 0;
         }
     }
-    if (op == OpDivide && left.type == TypeInteger)
-        forceFloat(left);
     if (left.type != TypeInteger && left.type != TypeFloat)
         forceInteger(left);
     if (right.type != TypeInteger && right.type != TypeFloat)
         forceInteger(right);
+    // "/" divides as floats whatever its operands, a text read as its integer included.
+    if (op == OpDivide && left.type == TypeInteger)
+        forceFloat(left);
     if (left.type == TypeFloat || right.type == TypeFloat) {
         const float a = left.type == TypeFloat ? left.f : static_cast<float>(left.i);
         const float b = right.type == TypeFloat ? right.f : static_cast<float>(right.i);
@@ -246,16 +247,8 @@ ListItem* runningItem() { return theRunningItem; }
 
 int evaluationDepth() { return runDepth; }
 
-InterruptPoll setInterruptPoll(InterruptPoll poll) {
-    InterruptPoll previous = interruptPoll;
-    interruptPoll = poll;
-    return previous;
-}
-
-bool interruptRequested() { return interruptPoll && interruptPoll(); }
-
 int checkUserInterrupt(const char* name) {
-    if (!interruptPoll || !interruptPoll())
+    if (!host().cancelRequested())
         return 0;
     int answer = showMessageBox("User Interrupt", MsgYesNoCancel,
                                 "The application was interrupted while evaluating \"%s.\" Do you wish to abort the "
@@ -298,8 +291,12 @@ void disposeSymbol(Symbol* symbol) {
         retiredSymbols.push_back(symbol);
 }
 
-int runCode(SymbolTable* table, const char* name, std::span<const ByteCode> code, TypedValue* result,
-            const TypedValue* args, int argCount, ListItem* owningItem) {
+namespace {
+
+// One run. Only a procedure's result goes back onto its caller's stack, so only it may be an array
+// reference; every other result leaves the evaluation and must be an integer, a float or a text.
+int execute(SymbolTable* table, const char* name, std::span<const ByteCode> code, TypedValue* result,
+            const TypedValue* args, int argCount, ListItem* owningItem, bool procedureCall) {
     if (runDepth >= MaxEvaluationNesting)
         return setExprError(ErrTooComplicated);
     RunScope scope(owningItem);
@@ -332,6 +329,8 @@ int runCode(SymbolTable* table, const char* name, std::span<const ByteCode> code
         case OpEnd:
             if (depth != 1)
                 return fail(ErrIncomplete);
+            if (!isPlainValue(stack[0]) && !(procedureCall && stack[0].type == TypeArrayRef))
+                return fail(ErrWrongTypeForIndexing);
             freeValue(*result);
             *result = stack[0];
             depth = 0;
@@ -564,8 +563,8 @@ int runCode(SymbolTable* table, const char* name, std::span<const ByteCode> code
                 return fail(ErrStackUnderflow);
             TypedValue value = integerValue(0);
             if (procedure->hasCode()) {
-                int error = runCode(table, procedure->name.c_str(), procedure->code, &value, stack + (depth - count),
-                                    count, theRunningItem);
+                int error = execute(table, procedure->name.c_str(), procedure->code, &value, stack + (depth - count),
+                                    count, theRunningItem, true);
                 if (error)
                     return error;
             }
@@ -585,12 +584,14 @@ int runCode(SymbolTable* table, const char* name, std::span<const ByteCode> code
             pc += op == OpBuiltinN ? 2 : 1;
             SCRIVAN_NEED_VALUES(count);
             TypedValue value = integerValue(0);
+            // Each call starts with no present error, so a failure quotes only what this call raised.
+            setExprError(ErrNone);
             int error = callBuiltin(id, table, stack + (depth - count), count, value);
             for (int i = 0; i < count; ++i)
                 release(stack[--depth]);
             if (error) {
                 release(value);
-                return fail(error);
+                return error == ExprError ? error : fail(error);  // a built-in that raised its error keeps its name
             }
             if (depth >= ValueStackSlots) {
                 release(value);
@@ -653,6 +654,13 @@ int runCode(SymbolTable* table, const char* name, std::span<const ByteCode> code
 #undef SCRIVAN_NEED_OPERAND
 #undef SCRIVAN_NEED_VALUES
 #undef SCRIVAN_NEED_ROOM
+}
+
+}  // namespace
+
+int runCode(SymbolTable* table, const char* name, std::span<const ByteCode> code, TypedValue* result,
+            const TypedValue* args, int argCount, ListItem* owningItem) {
+    return execute(table, name, code, result, args, argCount, owningItem, false);
 }
 
 }  // namespace scrivan

@@ -14,6 +14,7 @@ struct ListItem;
 
 // Runs code (ending in OpEnd). On success frees the result's old value and stores the computed one;
 // on failure the result is untouched. Returns 0 or a negative ExprError (also stored in ExprError).
+// The result is an integer, a float or a text: code that ends with an array fails with -6.
 // Nested runs beyond MaxEvaluationNesting fail with -9.
 int runCode(SymbolTable* table, const char* name, std::span<const ByteCode> code, TypedValue* result,
             const TypedValue* args = nullptr, int argCount = 0, ListItem* owningItem = nullptr);
@@ -24,14 +25,9 @@ ListItem* runningItem();
 // How many runs of code are nested at this moment.
 int evaluationDepth();
 
-// Asks the user whether to abort when the interrupt key is held: 1 (ExprError -35, the name as its
-// symbol text) when the answer is Yes, else 0.
+// Asks the user whether to abort when the host's cancel poll says the interrupt key was pressed:
+// 1 (ExprError -35, the name as its symbol text) when the answer is Yes, else 0.
 int checkUserInterrupt(const char* name);
-// The platform's test for the interrupt key (Ctrl+Break); none installed means never held.
-using InterruptPoll = bool (*)();
-InterruptPoll setInterruptPoll(InterruptPoll poll);
-// Asks the installed poll (false when none is installed); long runs outside formulas stop on it.
-bool interruptRequested();
 
 // Guards a nested evaluation that does not go through runCode (a change pass started by a callback):
 // false (ExprError -9) when the nesting limit is reached; a true guard must be released.

@@ -272,7 +272,13 @@ SymbolResolver setSymbolResolver(SymbolTable* table, SymbolResolver resolver) {
     return previous;
 }
 
-Symbol* findSymbol(SymbolTable* table, std::string_view name) { return table ? table->find(name) : nullptr; }
+Symbol* findSymbol(SymbolTable* table, std::string_view name) {
+    if (!table)
+        return nullptr;
+    if (name.size() > static_cast<size_t>(MaxSymbolNameChars))  // a name of more bytes may hold more characters
+        return table->find(utf8Cut(name, MaxSymbolNameChars));
+    return table->find(name);
+}
 
 int findSymbolSlot(SymbolTable* table, std::string_view name, int* index) {
     int slot = 0;
@@ -393,6 +399,7 @@ int setVariableFormula(SymbolTable* table, Symbol* symbol, std::string_view form
             return -1;
         }
     }
+    symbol->formula = std::string(formula);
     if (propagateChange(table, symbol) != 0)
         return -1;
     if (symbolFromHandle(handle) == symbol)
@@ -401,13 +408,14 @@ int setVariableFormula(SymbolTable* table, Symbol* symbol, std::string_view form
 }
 
 int setVariableValue(SymbolTable* table, Symbol* symbol, const TypedValue& value) {
-    if (!symbol || !symbol->isVariable())
+    if (!symbol || !symbol->isVariable() || !isPlainValue(value))
         return -1;
     TypedValue copy;
     if (!copyValue(copy, value))
         return -1;
     freeValue(symbol->value);
     symbol->value = copy;
+    symbol->formula.clear();
     removeDependencies(symbol);
     replaceCode(symbol, {});
     symbol->clear(SymbolConstant);
@@ -496,7 +504,7 @@ int readArrayDeclaration(std::string_view text, ArrayDeclaration& out) {
     size_t position = nextExprToken(text, 0, token, buffer, sizeof buffer);
     if (token.code != TokIdentifier && reservedWordToken(buffer) == 0)
         return ErrArrayDefinition;
-    out.name = buffer;
+    out.name = utf8Cut(buffer, MaxSymbolNameChars);
     if (isReservedName(out.name))
         return ErrReservedWord;
     if (position == LexEnd)
@@ -663,7 +671,7 @@ int readProcedureHeader(std::string_view text, ProcedureHeader& out) {
     size_t position = nextExprToken(text, 0, token, buffer, sizeof buffer);
     if (token.code != TokIdentifier)
         return setExprError(ErrFunctionNameExpected);
-    out.name = buffer;
+    out.name = utf8Cut(buffer, MaxSymbolNameChars);
     if (position == LexEnd)
         return setExprError(ErrCommaOrParenExpected);
     position = nextExprToken(text, position, token, buffer, sizeof buffer);

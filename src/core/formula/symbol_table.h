@@ -70,6 +70,7 @@ struct Symbol {
     uint32_t walkMark = 0;            // stamps of the dependency walks
     uint32_t freshEpoch = 0;          // recomputed as an input in this change epoch
     size_t slotPosition = 0;          // position in the table's slot array
+    std::string formula;              // the text of a variable's present formula; empty once its value was set
 
     Symbol() = default;
     Symbol(const Symbol&) = delete;
@@ -156,6 +157,7 @@ SymbolTable* newSymbolTable();
 void freeSymbolTable(SymbolTable* table);
 void clearSymbolTable(SymbolTable* table);
 SymbolResolver setSymbolResolver(SymbolTable* table, SymbolResolver resolver);
+// Symbols are defined and found under the first MaxSymbolNameChars characters of a name.
 Symbol* findSymbol(SymbolTable* table, std::string_view name);
 int findSymbolSlot(SymbolTable* table, std::string_view name, int* index);
 
@@ -163,6 +165,7 @@ int findSymbolSlot(SymbolTable* table, std::string_view name, int* index);
 Symbol* defineVariable(SymbolTable* table, std::string_view name, std::string_view formula,
                        ChangeCallback callback = nullptr, void* data = nullptr, ListItem* item = nullptr);
 int setVariableFormula(SymbolTable* table, Symbol* symbol, std::string_view formula);
+// -1 for a symbol that is no variable, a value that is no integer, float or text, or a failing dependant.
 int setVariableValue(SymbolTable* table, Symbol* symbol, const TypedValue& value);
 // The value shares the symbol's text (not to be freed).
 int getVariableValue(const Symbol* symbol, TypedValue* value);

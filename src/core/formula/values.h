@@ -34,6 +34,12 @@ inline std::string_view textOf(const TypedValue& value) {
     return value.s ? std::string_view(value.s) : std::string_view();
 }
 
+// True for the three types that may be stored or leave an evaluation: integer, float and text. Array
+// and local references live only on the interpreter's value stack.
+inline bool isPlainValue(const TypedValue& value) {
+    return value.type == TypeInteger || value.type == TypeFloat || value.type == TypeString;
+}
+
 // Frees a string value's text and makes it integer 0. A string value without text shows
 // "Tried to free NULL value" and stays as it is. Other types are left unchanged.
 void freeValue(TypedValue& value);

@@ -2,6 +2,7 @@
 #include "items/adjustments.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "base/messages.h"
 #include "base/numbers.h"
@@ -81,16 +82,64 @@ std::string valueFormulaText(const TypedValue& value) {
 
 void cantDefine(const std::string& name) { showMessage("Can't define variable %s", name.c_str()); }
 
-// "*" and "/": the variable becomes its present value times (or divided by) the operand.
-void scaleVariable(SymbolTable* table, const Entry& entry, char op) {
+// A variable that "*" and "/" entries scale: the formula it had before the first of them, the
+// formula the latest gave it, and how many stand. While they stand it holds a value times (or
+// divided by) the operands; taking back the last one gives it its own formula again, so that it
+// follows its inputs as before. A formula changed by anything else ends the record.
+struct Scaling {
+    std::string base;
+    std::string applied;
+    int standing = 0;
+};
+std::unordered_map<SymbolHandle, Scaling> scalings;
+
+// Records of freed symbols go once there are a few.
+void forgetFreedScalings() {
+    if (scalings.size() < 64)
+        return;
+    std::erase_if(scalings, [](const auto& entry) { return symbolOfHandle(entry.first) == nullptr; });
+}
+
+enum class Scale { Apply, TakeBack, AsWritten };
+
+// "*" and "/": the variable becomes its present value times (or divided by) the operand. Taking
+// back the last standing one (the entry inverted) restores its formula; a removal part written
+// out is applied as written and ends the record.
+void scaleVariable(SymbolTable* table, const Entry& entry, char op, Scale how) {
     Symbol* symbol = findItemSymbol(table, entry.name);
     if (!symbol && !(symbol = defineItemSymbol(table, entry.name, "1"))) {
         cantDefine(entry.name);
         return;
     }
+    SymbolHandle handle = symbolHandle(symbol);
+    auto record = scalings.find(handle);
+    if (record != scalings.end() && (how == Scale::AsWritten || record->second.applied != symbolFormula(symbol))) {
+        scalings.erase(record);
+        record = scalings.end();
+    }
+    if (how == Scale::TakeBack && record != scalings.end() && record->second.standing == 1) {
+        std::string base = record->second.base;
+        scalings.erase(record);
+        if (setSymbolFormula(table, symbol, base) != 0)
+            cantDefine(entry.name);
+        return;
+    }
+    if (how == Scale::Apply && record == scalings.end()) {
+        forgetFreedScalings();
+        std::string base(symbolFormula(symbol));
+        if (base.empty())
+            base = valueFormulaText(symbolValue(symbol));
+        record = scalings.emplace(handle, Scaling{base, {}, 0}).first;
+    }
     std::string formula = valueFormulaText(symbolValue(symbol)) + op + "(" + entry.operand + ")";
-    if (setSymbolFormula(table, symbol, formula) != 0)
+    if (setSymbolFormula(table, symbol, formula) != 0) {
         cantDefine(entry.name);
+        return;
+    }
+    if (record != scalings.end()) {
+        record->second.applied = formula;
+        record->second.standing += how == Scale::Apply ? 1 : -1;
+    }
 }
 
 // "+" and "-": the operand's value goes to the variable's bonus or a category bonus. False when the
@@ -181,7 +230,7 @@ void applyAdjustments(FileInfo* sheet, ListItem* item, bool add, std::string_vie
         switch (entry.op) {
         case '*': case '/': {
             char applied = inverted ? (entry.op == '*' ? '/' : '*') : entry.op;
-            scaleVariable(table, entry, applied);
+            scaleVariable(table, entry, applied, add ? Scale::Apply : inverted ? Scale::TakeBack : Scale::AsWritten);
             break;
         }
         case '+': case '-':

@@ -133,12 +133,15 @@ ListItem* itemByArgument(ListItem* chain, TypedValue& argument, bool* byPosition
 
 // ---- item information
 
+// A text that begins like a value: a quote of either kind (as the lexer reads strings), "(", a sign, a
+// digit or a fraction character.
 bool readsAsValue(std::string_view text) {
     if (text.empty())
         return false;
     char c = text[0];
     float fraction = 0;
-    return c == '"' || c == '(' || c == '+' || c == '-' || (c >= '0' && c <= '9') || fractionAt(text, &fraction) > 0;
+    return c == '"' || c == '\'' || c == '(' || c == '+' || c == '-' || (c >= '0' && c <= '9') ||
+           fractionAt(text, &fraction) > 0;
 }
 
 int infoResult(BuiltinCall& call, ListItem* item, ListItem* context, std::string_view text) {
@@ -547,14 +550,14 @@ int itemFormula(BuiltinCall& call, bool cost) {
     FileInfo* sheet = item ? item->sheet : nullptr;
     if (!sheet || !sheet->symbolTable)
         return ErrNone;
-    std::string argument = valueToText(call.args[0], CheckFormulaChars);
+    std::string argument = valueToText(call.args[0], ArgumentTextChars);
     const std::string& formula = cost ? item->formula : item->checkExpression;
     if (formula.empty()) {
         call.result = cost ? floatValue(item->cost) : integerValue(1);
         return ErrNone;
     }
     std::string text;
-    if (!substituteItemFormula(sheet, item, text, SearchFormulaChars, argument, formula))
+    if (!substituteItemFormula(sheet, item, text, argument, formula))
         return ErrNone;
     TypedValue result = integerValue(0);
     if (evaluateForItem(sheet->symbolTable, item, nullptr, text, &result) != 0)
@@ -682,12 +685,8 @@ void linkBestCandidate(DefaultSearch& s) {
         s.item->defaultBase = 0;
         return;
     }
-    if (s.bestItem->autoId == 0 && s.item->sheet) {
-        FileInfo* sheet = s.item->sheet;
-        if (sheet->nextAutoId <= 0)
-            sheet->nextAutoId = 1;
-        s.bestItem->autoId = sheet->nextAutoId++;
-    }
+    if (s.bestItem->autoId == 0 && s.item->sheet)
+        s.bestItem->autoId = takeNextAutoId(s.item->sheet);
     s.item->defaultBase = s.bestItem->autoId;
 }
 

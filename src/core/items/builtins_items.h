@@ -19,6 +19,8 @@ constexpr size_t MaxConditionOptionChars = 127;
 constexpr size_t ItemInfoRoom = 128;
 constexpr size_t MaxListedOptionChars = 255;
 constexpr size_t MaxDefaultPartChars = 511;
+// The value that itemcostfunction and itemcheckexpression put into the formula, as a text.
+constexpr size_t ArgumentTextChars = 256;
 constexpr size_t DefaultTextRoom = 1000;
 
 // True when the item meets the condition: "@option=formula" (the option's value equals the

@@ -318,13 +318,13 @@ float evalTotalCostFormula(ListItem* item, float cost) {
         formula = &item->sheet->totalCostFormula;
     if (formula->empty())
         return cost;
-    std::string text = copyBounded(*formula, TotalCostFormulaChars);
+    std::string text = *formula;  // grows with what is put in
     const std::pair<const char*, double> placeholders[] = {
         {"c", cost}, {"a", item->additions}, {"m", item->multiplier}, {"aux", item->auxiliaryCost}};
     for (const auto& [name, value] : placeholders)
-        replaceToken(text, TotalCostFormulaChars, name, formatFixed(value, 6));
+        replaceTokenInString(text, name, formatFixed(value, 6));
     TypedValue result;
-    if (!substituteOptionRefs(item, text, TotalCostFormulaChars, nullptr, true, true) ||
+    if (!substituteOptionRefs(item, text, NoLimit, nullptr, true, true) ||
         evaluateItemText(item, nullptr, text, &result) != 0) {
         reportExpressionError(text);
         return cost;

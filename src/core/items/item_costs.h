@@ -17,8 +17,7 @@ struct ItemOption;
 struct ListItem;
 struct ListWindow;
 
-// The text of a total-cost formula and of an option's formula once its placeholders are in.
-constexpr size_t TotalCostFormulaChars = 256;
+// The text of an option's formula once its placeholders are in (a total-cost formula grows as needed).
 constexpr size_t OptionFormulaChars = 512;
 
 // The sheet's rounding rule of modified costs. Another mode rounds as RoundNearest.

@@ -36,6 +36,10 @@ TypedValue symbolValue(const Symbol* symbol) {
 
 float symbolBonus(const Symbol* symbol) { return symbol ? symbol->bonus : 0.0f; }
 
+std::string_view symbolFormula(const Symbol* symbol) {
+    return symbol ? std::string_view(symbol->formula) : std::string_view();
+}
+
 std::string_view symbolName(const Symbol* symbol) { return symbol ? std::string_view(symbol->name) : std::string_view(); }
 
 bool isVariableSymbol(const Symbol* symbol) { return symbol && symbol->isVariable(); }

@@ -33,6 +33,8 @@ int removeItemSymbol(SymbolTable* table, Symbol* symbol);
 // The value shares the symbol's text (integer 0 for no symbol).
 TypedValue symbolValue(const Symbol* symbol);
 float symbolBonus(const Symbol* symbol);
+// The text of the variable's present formula (empty when its value was set directly).
+std::string_view symbolFormula(const Symbol* symbol);
 std::string_view symbolName(const Symbol* symbol);
 bool isVariableSymbol(const Symbol* symbol);
 bool isPlaceholderSymbol(const Symbol* symbol);

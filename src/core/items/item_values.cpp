@@ -34,14 +34,12 @@ ItemDisplayHooks theHooks;
 ItemCheckServices theItemChecks;
 
 // What the engine keeps for an item beside its record: the level and cost its standing effects
-// were applied at (trusted only while ItemEffectsApplied is set and the name matches), and the
-// text of a string level of an item without a variable.
+// were applied at (trusted only while ItemEffectsApplied is set and the name matches).
 struct ItemState {
     std::string name;
     TypedValue appliedLevel;
     std::string appliedLevelText;
     float appliedCost = 0;
-    std::string ownLevelText;
     // The text the item's variables were last bound with by setItemLevel.
     std::string boundText;
     bool hasBoundText = false;
@@ -110,30 +108,20 @@ void reportWithValue(std::string_view valueText) {
     showMessageId(MsgIconWarning, StrExpressionError, error.c_str(), value.c_str());
 }
 
-ListItem* chainOf(ListWindow* list, const ListItem* item) {
-    if (list)
-        return list->items;
-    return item && item->list ? item->list->items : nullptr;
-}
-
-ListWindow* bonusListOf(ListWindow* list, const ListItem* item) {
+// The given list, else the list that holds the item: its own, or that of its nearest ancestor
+// that has one (the children of a sublist may have none).
+ListWindow* holdingList(ListWindow* list, const ListItem* item) {
     for (const ListItem* at = item; !list && at; at = at->parent)
         list = at->list;
     return list;
 }
 
-// ---- binding
-
-void setLevelValue(ListItem* item, const TypedValue& value) {
-    if (value.type != TypeString) {
-        item->level = value;
-        return;
-    }
-    ItemState& state = itemStates[item];
-    state.ownLevelText = std::string(textOf(value));
-    item->level.type = TypeString;
-    item->level.s = state.ownLevelText.data();
+ListItem* chainOf(ListWindow* list, const ListItem* item) {
+    ListWindow* holder = holdingList(list, item);
+    return holder ? holder->items : nullptr;
 }
+
+// ---- binding
 
 void deleteItemSymbols(SymbolTable* table, ListItem* item) {
     for (Symbol** symbol : {&item->costVariable, &item->levelVariable}) {
@@ -229,7 +217,7 @@ bool bindWithoutVariable(SymbolTable* table, ListItem* item, const std::string& 
         reportExpressionError(text);
         return false;
     }
-    setLevelValue(item, result);
+    setItemLevelValue(*item, result);
     setDefaultBound(item, false);
     if (item->flags & ItemUseDefault) {
         setDefaultBound(item, true);
@@ -308,7 +296,7 @@ void recordEffects(ListItem* item, const TypedValue& level, float cost) {
 // The list's category bonuses come before the item's own adjustments and go after them, so that an
 // item that gives a bonus to its own category receives it once (through the list's present items).
 void runEffects(FileInfo* sheet, ListWindow* list, ListItem* item, bool add, const TypedValue& level, float cost) {
-    ListWindow* bonusList = bonusListOf(list, item);
+    ListWindow* bonusList = holdingList(list, item);
     if (add && bonusList && bonusList->categoryBonuses)
         applyCategoryBonuses(sheet, bonusList, item, true);
     applyOptionsAndAdjustments(item, add, level, cost, false);
@@ -434,6 +422,7 @@ int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_
     SetLevelRun run{sheet, list, item, applyEffects, std::string(text), boundText(item, item->level),
                     floatToInt(item->totalCost)};
     float oldTotalCost = item->totalCost;
+    bool hadValue = (item->flags2 & ItemValueSet) != 0;
     bool failedFirst = false;
     if (checkFirst && !(item->flags & ItemUseDefault) && !item->checkExpression.empty() && !run.text.empty() &&
         !confirmItemValue(sheet, list, item, run.text, &failedFirst))
@@ -450,7 +439,10 @@ int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_
     }
     DistributedChanges changes = scanOptions(item, oldLevel.value, run.oldTotal);
     auto distributed = distributedValues(item);
-    rescaleDistributed(item, changes, run.oldTotal, valueToInt(oldLevel.value));
+    // The distributed amounts follow a value that moves; an item's first value (the one a read
+    // gives it) has no old value to move from, and its amounts stay as stored.
+    if (hadValue)
+        rescaleDistributed(item, changes, run.oldTotal, valueToInt(oldLevel.value));
     applyItemAdjustments(sheet, list, item, true, item->level, item->totalCost, false);
     bool mayMoveChecks = changes.any() || changes.adjustmentOption || !item->adjustments.empty();
     if (applyEffects && mayMoveChecks && !failedFirst && !confirmItemValue(sheet, list, item, run.text, nullptr)) {
@@ -467,6 +459,16 @@ int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_
     return 1;
 }
 
+int setItemLevelText(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_view text, bool applyEffects,
+                     bool checkFirst) {
+    if (!item)
+        return 0;
+    std::string level(text);  // the text may be the item's own level text
+    if (!setItemLevel(sheet, list, item, level, applyEffects, checkFirst))
+        return 0;
+    item->levelText = std::move(level);
+    return 1;
+}
 
 // ---- checks
 
@@ -498,15 +500,15 @@ int runOptionCheck(FileInfo* sheet, ListItem* item, const ItemOption& option, co
     check = check.substr(0, check.find(';'));
     ListItem* context = againstItem ? findItemByVarName(chainOf(nullptr, item), option.itemRef) : nullptr;
     std::string text;
-    if (!substituteItemFormula(sheet, item, text, CheckFormulaChars, value, check))
+    if (!substituteItemFormula(sheet, item, text, value, check))
         return -1;
     std::string decoded;
     if (!decodeOptionValue(item, option.kind, option.itemRef, option.value, &decoded, OptionValueChars, nullptr, 0)) {
         showMessage("Error getting option value for checkexp");
         return 0;
     }
-    replaceToken(text, CheckFormulaChars, "o", decoded);
-    if (!substituteOptionRefs(item, text, CheckFormulaChars, context, true, true)) {
+    replaceTokenInString(text, "o", decoded);
+    if (!substituteOptionRefs(item, text, NoLimit, context, true, true)) {
         showMessage("Bad check expression in option %s of item %s", option.name.c_str(), item->name.c_str());
         return 1;
     }
@@ -542,9 +544,9 @@ int runCheckExpressions(FileInfo* sheet, ListItem* item, const std::string* valu
         return 1;
     std::string value = valueText->empty() ? std::string("0") : *valueText;
     std::string text;
-    if (!substituteItemFormula(sheet, item, text, CheckFormulaChars, value, item->checkExpression))
+    if (!substituteItemFormula(sheet, item, text, value, item->checkExpression))
         return -1;
-    if (!substituteOptionRefs(item, text, CheckFormulaChars, nullptr, true, true))
+    if (!substituteOptionRefs(item, text, NoLimit, nullptr, true, true))
         return -1;
     TypedValue result;
     if (evaluateIn(tableOf(sheet, item), item, item, text, &result) != 0) {
@@ -643,7 +645,7 @@ std::string evalMessageText(FileInfo* sheet, ListItem* item, std::string_view te
             return std::string(text);
     } else {
         std::string substituted;
-        if (!substituteItemFormula(sheet, item, substituted, MessageFormulaChars, valueText, formula))
+        if (!substituteItemFormula(sheet, item, substituted, valueText, formula))
             return std::string(text);
         formula = substituted;
     }
@@ -657,27 +659,27 @@ std::string evalMessageText(FileInfo* sheet, ListItem* item, std::string_view te
     return valueToText(result);
 }
 
-int substituteItemFormula(FileInfo* sheet, ListItem* item, std::string& output, size_t size,
-                          std::string_view valueText, std::string_view formula) {
-    output = copyBounded(formula, size);
+int substituteItemFormula(FileInfo* sheet, ListItem* item, std::string& output, std::string_view valueText,
+                          std::string_view formula) {
+    output = std::string(formula);
     if (!item)
         return 1;
     std::string value(valueText);
     float bonus = symbolBonus(item->levelVariable);
     if (item->levelVariable)
-        replaceToken(output, size, "&x", formatNumber(bonus));
-    replaceToken(output, size, "x", "(" + value + ")");
+        replaceTokenInString(output, "&x", formatNumber(bonus));
+    replaceTokenInString(output, "x", "(" + value + ")");
     if (!item->defaultText.empty())
-        replaceToken(output, size, "d", "(" + item->defaultText + ")");
+        replaceTokenInString(output, "d", "(" + item->defaultText + ")");
     const std::string& costFormula = itemCostFormula(*item);
     if (costFormula.empty())
         return 1;
-    std::string cost = copyBounded(costFormula, size);
+    std::string cost = costFormula;
     if (item->levelVariable)
-        replaceToken(cost, size, "&x", formatNumber(bonus));
+        replaceTokenInString(cost, "&x", formatNumber(bonus));
     if (bonus != 0)
-        replaceToken(cost, size, "~x", "((" + value + ")-" + formatNumber(bonus) + ")");
-    replaceToken(cost, size, "x", "(" + value + ")");
+        replaceTokenInString(cost, "~x", "((" + value + ")-" + formatNumber(bonus) + ")");
+    replaceTokenInString(cost, "x", "(" + value + ")");
     TypedValue result;
     if (evaluateIn(tableOf(sheet, item), item, nullptr, cost, &result) != 0) {
         output = getExpressionError();
@@ -685,24 +687,26 @@ int substituteItemFormula(FileInfo* sheet, ListItem* item, std::string& output, 
         return 0;
     }
     std::string costText = result.type == TypeFloat ? formatFixed(result.f, 6) : formatInteger(valueToInt(result));
-    replaceToken(output, size, "c", costText);
+    replaceTokenInString(output, "c", costText);
     return 1;
 }
 
 // ---- values and totals
 
+// The level is the whole value, bonuses included: the level text holds it, and "~x" takes the
+// bonus off for what is bought. So the evaluated level is what the variable reads as in a formula:
+// its value, or its bonus when the value is zero (a level that is all bonus).
 void computeItemValue(ListItem* item) {
     if (!item || !item->levelVariable)
         return;
     TypedValue value = symbolValue(item->levelVariable);
     float bonus = symbolBonus(item->levelVariable);
-    if (value.type == TypeFloat) {
-        item->level = floatValue(value.f + bonus);
-    } else if (value.type == TypeInteger) {
-        int64_t sum = static_cast<int64_t>(value.i) + floatToInt(bonus);
-        item->level = integerValue(static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
+    if (value.type == TypeFloat && value.f == 0) {
+        item->level = floatValue(bonus);
+    } else if (value.type == TypeInteger && value.i == 0) {
+        item->level = integerValue(floatToInt(bonus));
     } else {
-        item->level = value;
+        setItemLevelValue(*item, value);
     }
 }
 
@@ -957,7 +961,6 @@ void forgetItemEffects(ListItem* item) {
     if (!item)
         return;
     item->flags2 &= ~ItemEffectsApplied;
-    // The record itself stays while the item lives: a string level points into it.
     auto found = itemStates.find(item);
     if (found != itemStates.end()) {
         found->second.boundText.clear();

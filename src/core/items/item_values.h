@@ -25,9 +25,8 @@ constexpr uint32_t ItemSnapped = 1u << 4;        // flags: the level came from f
 constexpr uint32_t ItemDefaultBound = 1u << 6;   // flags2: the variables are bound for the default form
 constexpr uint32_t ItemEffectsApplied = 1u << 17;  // flags2: the effects stand applied (see applyItemAdjustments)
 
-// Texts the engine builds, in characters.
-constexpr size_t CheckFormulaChars = 256;
-constexpr size_t CostFormulaChars = 256;
+// Texts the engine builds, in characters (check expressions and the formulas substituted into them grow
+// as needed).
 constexpr size_t SearchFormulaChars = 512;
 constexpr size_t MessageFormulaChars = 1024;
 constexpr size_t MaxVariableNameChars = 129;
@@ -43,6 +42,11 @@ const std::string& itemCostFormula(const ListItem& item);
 // back) or cannot be compiled (reported).
 int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_view text, bool applyEffects,
                  bool checkFirst);
+
+// setItemLevel that, when the value stands, makes the text the item's level text; a refused value
+// leaves the level text (and everything else) as it was.
+int setItemLevelText(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_view text, bool applyEffects,
+                     bool checkFirst);
 
 // (Re)defines the item's level and cost variables from the text. 1, or 0 after an expression error.
 int bindItemVariables(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_view text);
@@ -60,10 +64,10 @@ bool badValueRefused(const ListItem* item);
 // A text beginning "$" is a formula (placeholders and option references put in, evaluated); other
 // texts come back unchanged.
 std::string evalMessageText(FileInfo* sheet, ListItem* item, std::string_view text, std::string_view valueText);
-// The item placeholders &x, x, d and c of a formula put in. 1, or 0 when the cost formula fails
-// (reported; the output then holds the engine's error text).
-int substituteItemFormula(FileInfo* sheet, ListItem* item, std::string& output, size_t size,
-                          std::string_view valueText, std::string_view formula);
+// The item placeholders &x, x, d and c of a formula put in, into a text that grows as needed. 1, or 0
+// when the cost formula fails (reported; the output then holds the engine's error text).
+int substituteItemFormula(FileInfo* sheet, ListItem* item, std::string& output, std::string_view valueText,
+                          std::string_view formula);
 
 void computeItemValue(ListItem* item);
 void recheckItem(FileInfo* sheet, ListItem* item);

@@ -141,7 +141,7 @@ void putBackCost(FileInfo* sheet, ListWindow* list, ListItem* item, LevelCostEdi
     item->cost = oldCost;
     computeTotalCost(item);
     if (levelChanged)
-        setItemLevel(sheet, list, item, oldLevelText, true, false);
+        setItemLevelText(sheet, list, item, oldLevelText, true, false);
     item->cost = oldCost;
     computeTotalCost(item);
     updateItemTotals(item);
@@ -178,7 +178,7 @@ int commitTypedCost(FileInfo* sheet, ListWindow* list, ListItem* item, LevelCost
     if (hasOptionOfKind(item, OptionAdjDistLevel) && leadingInteger(newLevelText) != oldLevel)
         distAdj(nullptr, OptionAdjDistLevel, item, -1, oldLevel, leadingInteger(newLevelText));
     applyItemAdjustments(sheet, list, item, true, item->level, item->totalCost, false);
-    if (!setItemLevel(sheet, list, item, newLevelText, true, true) || listCheckRefuses(sheet, list, item)) {
+    if (!setItemLevelText(sheet, list, item, newLevelText, true, true) || listCheckRefuses(sheet, list, item)) {
         putBackCost(sheet, list, item, edit, oldCost, oldLevelText, true);
         return 0;
     }
@@ -191,7 +191,7 @@ int commitTypedLevel(FileInfo* sheet, ListWindow* list, ListItem* item, LevelCos
                      std::string_view oldLevelText, const std::string& newLevelText) {
     TypedValue before = item->level;
     std::string beforeText = valueToText(before);
-    if (!setItemLevel(sheet, list, item, newLevelText, true, true)) {
+    if (!setItemLevelText(sheet, list, item, newLevelText, true, true)) {
         if (!item->lookupArray.empty() && edit.refillLookupCombo)
             edit.refillLookupCombo();
         edit.levelField = std::string(oldLevelText);
@@ -199,7 +199,7 @@ int commitTypedLevel(FileInfo* sheet, ListWindow* list, ListItem* item, LevelCos
     }
     edit.changed |= valueToText(item->level) != beforeText;
     if (listCheckRefuses(sheet, list, item)) {
-        setItemLevel(sheet, list, item, oldLevelText, true, false);
+        setItemLevelText(sheet, list, item, oldLevelText, true, false);
         if (!item->lookupArray.empty() && edit.refillLookupCombo)
             edit.refillLookupCombo();
         edit.levelField = std::string(oldLevelText);
@@ -308,10 +308,9 @@ int setFoundLevel(Symbol* levelVariable, ListItem* item, std::string_view level)
     ChangeCallback callback = symbolCallback(levelVariable);
     if (levelVariable)
         setSymbolCallback(levelVariable, nullptr, nullptr);
-    item->levelText = std::string(level);
     {
         QuietScope quiet(item);
-        setItemLevel(item->sheet, item->list, item, item->levelText, true, false);
+        setItemLevelText(item->sheet, item->list, item, level, true, false);
     }
     if (Symbol* alive = symbolOfHandle(handle); alive && alive == item->levelVariable)
         setSymbolCallback(alive, callback, item);

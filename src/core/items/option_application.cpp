@@ -402,9 +402,14 @@ int setOptionValue(FileInfo* sheet, ListItem* item, ItemOption* option, std::str
     if (!option)
         return 1;
     switch (optionValueForm(option->value)) {
-    case OptionValueForm::Switch:
-        option->value[2] = first.starts_with('0') ? '0' : '1';
+    case OptionValueForm::Switch: {
+        const char state = first.starts_with('0') ? '0' : '1';
+        if (option->value.size() > 2)
+            option->value[2] = state;
+        else
+            option->value += state;  // a bare "?+" gains its state character
         break;
+    }
     case OptionValueForm::FillIn: {
         std::string text;
         std::string value;

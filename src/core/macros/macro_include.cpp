@@ -78,7 +78,9 @@ bool openMacroInclude(MacroStream& s) {
             name.push_back(static_cast<char>(c));
         c = macroGetChar(s);
     }
-    pushBack(s, c);
+    // The blank after the name is read before the file; the end of the text is left to come after it.
+    if (!isEnd(c))
+        pushBack(s, c);
     const std::string folders[2] = {directoryPart(s.currentFile), sourceDirectory()};
     auto include = std::make_unique<MacroInclude>();
     if (chars <= MaxIncludeNameChars) {

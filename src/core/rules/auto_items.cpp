@@ -14,12 +14,14 @@
 #include "base/text.h"
 #include "base/text_utils.h"
 #include "formula/expression.h"
+#include "formula/symbol_access.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
 #include "items/item_costs.h"
 #include "items/item_symbols.h"
+#include "items/item_variables.h"
 #include "items/item_values.h"
 #include "items/level_search.h"
 #include "items/option_application.h"
@@ -88,6 +90,9 @@ struct EntryParts {
     bool hasLevel = false;
     std::string level;
     std::string newName;
+    // A choice's level is the copy's level text even for an item without a cost formula (where an
+    // entry's level is a fixed cost).
+    bool levelIsLevel = false;
 };
 
 EntryParts splitEntry(std::string_view entry) {
@@ -367,7 +372,7 @@ Outcome AutoItemRun::conditional(int code, std::string_view argument) {
         reportExpressionError(expression);
         return Outcome::Failed;
     }
-    bool truth = value.type == TypeFloat ? value.f != 0.0f : valueToInt(value) != 0;
+    bool truth = valueToInt(value) != 0;  // read as an integer: 0.5 is false
     if (code == AutoIf)
         state_.branchTaken = false;
     state_.active = truth;
@@ -549,14 +554,15 @@ Outcome AutoItemRun::reuseExisting(ListItem* existing, const EntryParts& parts, 
     ListWindow* home = listOfItem(existing);
     uint32_t quiet = existing->flags & ItemQuiet;
     existing->flags |= ItemQuiet;
+    std::string levelText = existing->levelText;
     if (parts.hasLevel) {
         std::string level = levelWithOwner(parts.level);
         TypedValue given;
         if (evaluateItemText(existing, existing, level, &given) >= 0 &&
             valueToDouble(given) > valueToDouble(existing->level))
-            existing->levelText = level;
+            levelText = level;
     }
-    setItemLevel(sheet_, home, existing, existing->levelText, true, false);
+    setItemLevelText(sheet_, home, existing, levelText, true, false);
     bool ok = true;
     if (!state_.options.empty()) {
         applyItemAdjustments(sheet_, home, existing, false, existing->level, existing->totalCost, false);
@@ -624,7 +630,7 @@ Outcome AutoItemRun::resolve(EntryParts parts, ListItem* presetMaster, ActiveRul
     }
     ListItem* copy = nullptr;
     if (chosen) {
-        if (parts.hasLevel && !itemCostFormula(*chosen).empty()) {
+        if (parts.hasLevel && (parts.levelIsLevel || !itemCostFormula(*chosen).empty())) {
             copy = copyItem(chosen, chosen->name, levelWithOwner(parts.level));
         } else if (parts.hasLevel) {
             copy = copyItem(chosen, chosen->name);
@@ -802,8 +808,14 @@ Outcome AutoItemRun::itemRef(std::string_view argument) {
 bool AutoItemRun::offeredBySelection(ListItem* master) const {
     if (state_.selectionExpression.empty() || !master)
         return true;
-    TypedValue value;
-    if (evaluateItemText(master, master, state_.selectionExpression, &value) < 0) {
+    // The master item is the current item, so the expression reads its "@" variables.
+    SymbolTable* table = sheet_ && sheet_->symbolTable ? sheet_->symbolTable : spareSymbolTable();
+    beginItemVariables(sheet_, table);
+    setCurrentItem(master, nullptr);
+    TypedValue value = integerValue(0);
+    int failed = evaluateForItem(table, master, master, state_.selectionExpression, &value);
+    endItemVariables();
+    if (failed != 0) {
         reportExpressionError(state_.selectionExpression);
         return false;
     }
@@ -913,6 +925,7 @@ Outcome AutoItemRun::choose(std::string_view argument, bool unique) {
     }
     for (int index : marked) {
         ListItem* item = nullptr;
+        offered[index].parts.levelIsLevel = true;
         Outcome outcome = resolve(offered[index].parts, offered[index].master, nullptr, item);
         if (outcome == Outcome::Done && item)
             outcome = addAutoItem(item);
@@ -1009,7 +1022,7 @@ int processAutoItems(FileInfo* sheet, ListWindow* list, ListCursor* cursor, List
     if (!list)
         return -1;
     if (owner->autoId == 0)
-        owner->autoId = ++sheet->nextAutoId;
+        owner->autoId = takeNextAutoId(sheet);
     AutoItemRun run(sheet, list, cursor, owner, text, chain);
     Outcome outcome = run.run();
     if (outcome == Outcome::Cancelled && cancelled)

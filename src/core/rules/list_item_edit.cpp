@@ -327,10 +327,11 @@ int unlinkListItem(FileInfo* sheet, ListWindow* list, ListItem* item, bool withA
     ListItem** chain = chainOf(list, item);
     if (!chain || !removeFrom(chain, item))
         return 0;
-    item->next = nullptr;
-    ListWindow* home = item->parent ? listOfItem(item->parent) : (item->list ? item->list : list);
+    // The hook sees the item's next link still naming the item that followed it.
     if (deleteHook)
         deleteHook(item);
+    item->next = nullptr;
+    ListWindow* home = item->parent ? listOfItem(item->parent) : (item->list ? item->list : list);
     detachSymbols(item);
     removeEffects(sheet, home, item);
     if (item->isSublist()) {

@@ -77,8 +77,8 @@ ListWindow* listOfItem(const ListItem* item);
 // The item chain of that list; null when the item is in none.
 ListItem* listItemsOf(const ListItem* item);
 
-// The hook called with every item that is unlinked (the script layer installs it). Returns the
-// previous one.
+// The hook called with every item that is unlinked (the script layer installs it), while its next
+// link still names the item that followed it. Returns the previous one.
 using ItemDeleteHook = void (*)(ListItem* item);
 ItemDeleteHook setItemDeleteHook(ItemDeleteHook hook);
 

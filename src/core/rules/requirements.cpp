@@ -248,7 +248,8 @@ std::optional<size_t> parsePrereq(FileInfo* sheet, std::string_view text, size_t
     }
     std::string_view body = raw;
     if (size_t marker = raw.find("::"); marker != std::string_view::npos) {
-        element.message = utf8Cut(copyUnescaped(raw.substr(marker + 2)), MaxPrereqTextChars);
+        // The message keeps its characters as written, backslashes included.
+        element.message = utf8Cut(raw.substr(marker + 2), MaxPrereqTextChars);
         body = raw.substr(0, marker);
     }
     if (body.empty())
@@ -350,9 +351,10 @@ bool formatPrereq(const PrereqElement& element, std::string& text, size_t size) 
         showMessage("Internal Error in formatPrereq");
         return false;
     }
+    std::string written = escapeRequirement(body);
     if (!element.message.empty())
-        body += "::" + element.message;
-    text = size == 0 ? std::string() : utf8Cut(escapeRequirement(body), size - 1);
+        written += "::" + element.message;  // held as written
+    text = size == 0 ? std::string() : utf8Cut(written, size - 1);
     return true;
 }
 

@@ -72,20 +72,23 @@ void setNewItemLevel(FileInfo* sheet, ListItem* item, const std::string& text, i
         else
             showMessage("Unable to compute cost");
     }
-    freeValue(item->level);
     item->level = integerValue(level);
     item->levelValue = static_cast<float>(level);
 }
 
-// Sets the level of an item in a list from its level text: its standing effects are taken back at
-// the values they were applied at and applied again for the new value.
-bool setListedItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item) {
+// Sets the level of an item in a list from a level text: its standing effects are taken back at
+// the values they were applied at and applied again for the new value. A refused level leaves the
+// item's level text and level value as they were.
+bool setListedItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, const std::string& text,
+                        float levelValue) {
     computeCostModifiers(item);
     computeTotalCost(item);
     uint32_t quiet = item->flags & ItemQuiet;
     item->flags |= ItemQuiet;
-    int ok = setItemLevel(sheet, list, item, item->levelText, true, false);
+    int ok = setItemLevelText(sheet, list, item, text, true, false);
     item->flags = (item->flags & ~ItemQuiet) | quiet;
+    if (ok)
+        item->levelValue = levelValue;
     updateItemTotals(item);
     if (ok)
         markModified(sheet);
@@ -236,12 +239,9 @@ bool SatisfyCategorySession::add(int row) {
         std::string text;
         bool error = false;
         setLevel(element_, text, SatisfyDialogLevelChars, &error);
-        if (!error) {
-            present->levelText = text;
-            present->levelValue = static_cast<float>(parseNumber(text));
-            // Effects are taken back at the values they stand at, so they are never applied twice.
-            setListedItemLevel(sheet_, listOfItem(present), present);
-        }
+        // Effects are taken back at the values they stand at, so they are never applied twice.
+        if (!error)
+            setListedItemLevel(sheet_, listOfItem(present), present, text, static_cast<float>(parseNumber(text)));
     } else if (!addNew(master)) {
         end(false);
         return false;
@@ -400,6 +400,9 @@ bool satisfyPrereq(FileInfo* sheet, ListWindow* list, ListItem* testedItem, Prer
         discardItem(item);
         return false;
     }
+    // A present item keeps its own level unless the element compares it.
+    std::string modifiedText = item->levelText;
+    float modifiedValue = item->levelValue;
     if (element.kind == PrereqComparison) {
         if (modify && prereqSatisfied(element, sheet, target, testedItem)) {
             markSatisfied(element);
@@ -414,10 +417,10 @@ bool satisfyPrereq(FileInfo* sheet, ListWindow* list, ListItem* testedItem, Prer
             return isSatisfied(element);
         }
         if (modify) {
-            // The level value and text only: the standing effects are taken back at the values
-            // they were applied at when the level is set.
-            item->levelText = text;
-            item->levelValue = static_cast<float>(level);
+            // Set below, where the standing effects are taken back at the values they were
+            // applied at.
+            modifiedText = text;
+            modifiedValue = static_cast<float>(level);
         } else {
             setNewItemLevel(sheet, item, text, level);
         }
@@ -426,7 +429,8 @@ bool satisfyPrereq(FileInfo* sheet, ListWindow* list, ListItem* testedItem, Prer
         return false;
     }
     if (modify) {
-        if (setListedItemLevel(sheet, listOfItem(item), item) && prereqSatisfied(element, sheet, target, testedItem))
+        if (setListedItemLevel(sheet, listOfItem(item), item, modifiedText, modifiedValue) &&
+            prereqSatisfied(element, sheet, target, testedItem))
             markSatisfied(element);
         return isSatisfied(element);
     }

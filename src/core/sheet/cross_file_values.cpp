@@ -29,6 +29,8 @@ std::unordered_map<std::string, HeldSheet> sheetCache;
 std::unordered_map<std::string, std::unique_ptr<ExternalRef>> referenceCache;
 int64_t lastComputation = 0;
 int64_t opens = 0;
+// New values being computed now: a held sheet may be running one of them, so none is released meanwhile.
+int computationsRunning = 0;
 
 // The file's full path as the cache keys it, and as the file system finds it.
 struct ExternalPath {
@@ -82,7 +84,8 @@ std::unique_ptr<ExternalValue> computeValue(FileInfo* sheet, std::string_view ex
         return nullptr;
     record->expression = expression;
     TypedValue value;
-    if (sheet && sheet->symbolTable && parseExp(sheet->symbolTable, expression, &value) == 0 &&
+    // Only integers, floats and texts cross from one sheet to another; anything else reads as 0.
+    if (sheet && sheet->symbolTable && parseExp(sheet->symbolTable, expression, &value) == 0 && isPlainValue(value) &&
         copyValue(record->value, value) == 0)
         return nullptr;
     return record;
@@ -113,8 +116,10 @@ int getExternalValue(FileInfo* askingSheet, std::string_view fileName, std::stri
         if (heldSheets() > 0 && tickSource() - lastComputation > ExternalSheetHoldMs)
             releaseExternalSheets();
     } else {
+        ++computationsRunning;
         FileInfo* sheet = sheetFor(path);
         std::unique_ptr<ExternalValue> computed = computeValue(sheet, expression);
+        --computationsRunning;
         if (!computed) {
             showOutOfMemory();
             return 0;
@@ -125,16 +130,13 @@ int getExternalValue(FileInfo* askingSheet, std::string_view fileName, std::stri
     }
     if (askingSheet)
         file->referrers.insert(askingSheet->id);
-    result->type = record->value.type;
-    result->i = record->value.i;
-    if (record->value.type == TypeString)
-        result->s = record->value.s;
-    else if (record->value.type == TypeFloat)
-        result->f = record->value.f;
+    *result = record->value;  // the text stays the record's
     return 1;
 }
 
 void releaseExternalSheets() {
+    if (computationsRunning > 0)
+        return;
     // Freeing a sheet can run code that asks for values again: take the sheets out first.
     std::unordered_map<std::string, HeldSheet> held;
     held.swap(sheetCache);

@@ -44,7 +44,8 @@ struct ExternalRef {
 // before anything else and never free it. 1, or 0 when memory runs out.
 int getExternalValue(FileInfo* askingSheet, std::string_view fileName, std::string_view expression,
                      TypedValue* result);
-// Releases every held sheet; the cached values stay.
+// Releases every held sheet; the cached values stay. Nothing is released while a new value is being
+// computed (a held sheet may be running its formula).
 void releaseExternalSheets();
 // Frees every cached value and every held sheet (at the end of the program).
 void freeExternalSheets();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sheet/sheet_records.h"
 
@@ -11,8 +12,19 @@ namespace scrivan {
 
 // Made and kept by the script layer; the game system only points at them.
 struct ScriptMenuEntry;
-struct PreferenceParam;
 struct HostAccelerators;
+
+// A preference parameter that a game system declares in its ".pref" files; freed with the game
+// system. Its current value is what the game-system parameter of its name answers.
+struct PreferenceParam {
+    PreferenceParam* next = nullptr;
+    std::string name;    // also the name of its stored value
+    std::string prompt;
+    int32_t kind = 0;    // the script-dialog control kind
+    std::string defaultValue;
+    std::string value;
+    std::vector<std::string> values;  // the entries of the list kinds
+};
 
 // OptionListNode::nodeFlags; bits 2-9 hold the node's depth in the tree.
 constexpr uint32_t OptionNodeFolder = 1u << 0;
@@ -72,7 +84,7 @@ struct GameSystem {
     OptionListNode* optionLists = nullptr;
     ScriptMenuEntry* scriptMenus = nullptr;  // filled by the script layer
     int32_t scriptCommandCount = 0;
-    PreferenceParam* preferences = nullptr;  // filled by the script layer
+    PreferenceParam* preferences = nullptr;  // read from the ".pref" files
     Definition* definitions = nullptr;
     FileInfo sheet;
     HostAccelerators* accelerators = nullptr;

@@ -21,12 +21,13 @@ constexpr int32_t CopiedOptionFlags =
     OptionNoPrint | OptionNoEdit | OptionKeepOld | OptionUseMsg | (7 << OptionEditDialogShift);
 int theSortKind = SortByName;
 
-// The by-value copy with the owned chains cut, so that freeing it never touches the source. The
-// level is copied as it is: a string level shares the text of the level variable, which owns it.
+// The by-value copy with the owned chains cut, so that freeing it never touches the source; a string
+// level gets the copy's own text.
 ListItem* newRecordCopy(const ListItem& source) {
     auto* copy = new ListItem(source);
     copy->options = nullptr;
     copy->children = nullptr;
+    setItemLevelValue(*copy, source.level);
     return copy;
 }
 

@@ -8,7 +8,9 @@
 
 #include "base/text.h"
 #include "files/help_files.h"
+#include "formula/values.h"
 #include "sheet/sheet_engine.h"
+#include "sheet/sheet_reader.h"
 
 namespace scrivan {
 namespace {
@@ -37,6 +39,33 @@ Node* spliceChildren(Node*& children, Node* rest) {
     last->next = rest;
     children = nullptr;
     return first;
+}
+
+// The table a list's or dialog's variables are removed from: none while the sheet closes, since its
+// whole table goes right after.
+SymbolTable* variableTable(const FileInfo* sheet) {
+    return sheet && !(sheet->flags & SheetClosing) ? sheet->symbolTable : nullptr;
+}
+
+// Adds the level and cost variables of the items of the chain, their children's too, and clears
+// them in the items.
+void takeItemVariables(ListItem* chain, std::vector<Symbol*>& symbols) {
+    std::vector<ListItem*> pending;
+    for (ListItem* item = chain;;) {
+        for (; item; item = item->next) {
+            for (Symbol** variable : {&item->levelVariable, &item->costVariable}) {
+                if (*variable)
+                    symbols.push_back(*variable);
+                *variable = nullptr;
+            }
+            if (item->children)
+                pending.push_back(item->children);
+        }
+        if (pending.empty())
+            return;
+        item = pending.back();
+        pending.pop_back();
+    }
 }
 
 void freeCategoryBonuses(CategoryBonus* chain) {
@@ -72,6 +101,17 @@ ItemReleaseHook theItemReleaseHook = nullptr;
 }  // namespace
 
 void setItemReleaseHook(ItemReleaseHook hook) { theItemReleaseHook = hook; }
+
+void setItemLevelValue(ListItem& item, const TypedValue& value) {
+    if (value.type != TypeString) {
+        item.level = value;
+        return;
+    }
+    if (value.s != item.levelString.data())
+        item.levelString = std::string(textOf(value));
+    item.level.type = TypeString;
+    item.level.s = item.levelString.data();
+}
 
 void freeItemContents(ListItem* item, bool withChildren) {
     if (!item)
@@ -163,6 +203,11 @@ int insertOptionListNode(OptionListNode*& chain, OptionListNode* node) {
 void freeListWindowContents(ListWindow* list) {
     if (!list)
         return;
+    std::vector<Symbol*> symbols;
+    takeItemVariables(list->items, symbols);
+    symbols.push_back(list->totalVariable);
+    list->totalVariable = nullptr;
+    removeSheetVariables(variableTable(list->sheet), symbols);
     freeItemChain(list->items);
     list->items = nullptr;
     freeCategoryBonuses(list->categoryBonuses);
@@ -183,10 +228,15 @@ void freeDialogField(DialogField* field) {
     delete field;
 }
 
-void freeDialogFields(FileInfo* /*sheet*/, DialogField* chain) {
-    for (DialogField* field = chain; field; field = field->next)
+void freeDialogFields(FileInfo* sheet, DialogField* chain) {
+    std::vector<Symbol*> symbols;
+    for (DialogField* field = chain; field; field = field->next) {
+        symbols.push_back(field->variable);
+        field->variable = nullptr;
         if (field->kind == FieldList && field->list)
             field->list->totalVariable = nullptr;
+    }
+    removeSheetVariables(variableTable(sheet), symbols);
     while (chain) {
         DialogField* next = chain->next;
         freeDialogField(chain);
@@ -274,6 +324,14 @@ void freeStringDefs(StringDef* chain) {
     }
 }
 
+void freePreferenceParams(PreferenceParam* chain) {
+    while (chain) {
+        PreferenceParam* next = chain->next;
+        delete chain;
+        chain = next;
+    }
+}
+
 void freeGameSystemContents(GameSystem* system) {
     if (!system)
         return;
@@ -290,6 +348,8 @@ void freeGameSystemContents(GameSystem* system) {
     system->stringDefs = nullptr;
     freeDefinitionList(system->definitions);
     system->definitions = nullptr;
+    freePreferenceParams(system->preferences);
+    system->preferences = nullptr;
     freeRules(system->rules);
 }
 
@@ -309,6 +369,12 @@ void clearFileInfo(FileInfo* sheet) {
     sheet->tag = 0;
 }
 
+namespace {
+SheetScriptRelease theSheetScriptRelease = nullptr;
+}  // namespace
+
+void setSheetScriptRelease(SheetScriptRelease release) { theSheetScriptRelease = release; }
+
 void releaseSheetResources(FileInfo& sheet) {
     sheet.flags |= SheetClosing;
     releaseText(sheet.notes);
@@ -321,6 +387,8 @@ void releaseSheetResources(FileInfo& sheet) {
     sheet.symbolTable = nullptr;
     freeDefinitionList(sheet.definitions);
     sheet.definitions = nullptr;
+    if (theSheetScriptRelease)
+        theSheetScriptRelease(sheet);
     freeSheetSymbolTable(sheet.scriptSymbolTable);
     sheet.scriptSymbolTable = nullptr;
 }
@@ -345,6 +413,7 @@ void freeSheet(FileInfo* sheet) {
         return;
     showBusyCursor(true);
     releaseSheetResources(*sheet);
+    unregisterOpenSheet(sheet);
     clearFileInfo(sheet);
     delete sheet;
     showBusyCursor(false);

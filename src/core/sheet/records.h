@@ -32,6 +32,8 @@ void freeItemContents(ListItem* item, bool withChildren);
 // hook runs for every item before its record goes, so no record outlives its item.
 using ItemReleaseHook = void (*)(const ListItem* item);
 void setItemReleaseHook(ItemReleaseHook hook);
+// Sets the item's evaluated level; a text is copied into the item's own level string.
+void setItemLevelValue(ListItem& item, const TypedValue& value);
 // freeItemContents, then the record.
 void freeItem(ListItem* item, bool withChildren);
 // Frees a chain of items (each with its children) by walking `next`.
@@ -52,16 +54,19 @@ int insertOptionListNode(OptionListNode*& chain, OptionListNode* node);
 
 // ---- lists and dialogs
 
-// Frees every item with its children, the category bonuses, the header, the three check texts,
-// the display format, the help text and the alternate formats. The list keeps its name, prompts,
-// font and placement.
+// Removes the variables of every item and the total variable from the sheet's table (none while
+// the sheet closes: its table goes whole), then frees every item with its children, the category
+// bonuses, the header, the three check texts, the display format, the help text and the alternate
+// formats. The list keeps its name, prompts, font and placement, so a list can go while its sheet
+// stays open.
 void freeListWindowContents(ListWindow* list);
 
 // Frees the field's texts, then what its kind holds: a list field's ListWindow, an editable
 // variable's format and formula, a combo box's entries, a picture's bytes, a button's image names,
 // a bitmap field's names.
 void freeDialogField(DialogField* field);
-// Frees a chain of fields; a list field's total variable is cleared first.
+// Frees a chain of fields: first each field's variable is removed from the sheet's table (none
+// without a sheet or while it closes), a list field's total variable among them, then the fields.
 void freeDialogFields(FileInfo* sheet, DialogField* chain);
 // Empties a dialog's font list.
 void freeDialogFonts(std::vector<DialogFont>& fonts);
@@ -85,8 +90,10 @@ void setRuleMapFreer(RuleMapFreer freer);
 void freeMasterList(MasterList* list);
 void freeMasterLists(MasterList* chain);
 void freeStringDefs(StringDef* chain);
+void freePreferenceParams(PreferenceParam* chain);
 // Frees the loaded-data-sheet records, every master list with its items, the option-list tree,
-// the string definitions, the definitions and the rule maps; the record itself stays.
+// the string definitions, the definitions, the preference parameters and the rule maps; the record
+// itself stays.
 void freeGameSystemContents(GameSystem* system);
 
 // ---- sheets
@@ -95,14 +102,19 @@ void freeGameSystemContents(GameSystem* system);
 // the associated files, the page information's tab and rule arrays and the data-file references,
 // and clears the tag.
 void clearFileInfo(FileInfo* sheet);
+// The script layer registers how a sheet's script subroutines are freed; the teardown below runs it.
+using SheetScriptRelease = void (*)(FileInfo& sheet);
+void setSheetScriptRelease(SheetScriptRelease release);
 // The teardown of everything a sheet holds, in order: closing flag, notes and details, every list,
-// every dialog, the definitions. freeSheet runs it before clearFileInfo.
+// every dialog, the definitions, the script subroutines and tables. freeSheet runs it before
+// clearFileInfo.
 void releaseSheetResources(FileInfo& sheet);
 // Empties a data sheet whose read failed: the items of the first list slot, a game-system record
 // still set (callers clear a shared one first, so one left here is a private copy), then
 // clearFileInfo and the definitions. The record itself stays.
 void freeSheetContents(FileInfo* sheet);
-// The full teardown of an open sheet, ending with the record itself.
+// The full teardown of an open sheet, ending with the record itself; the sheet leaves the map of
+// open sheets.
 void freeSheet(FileInfo* sheet);
 
 }  // namespace scrivan

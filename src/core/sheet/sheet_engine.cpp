@@ -1,6 +1,9 @@
 // The sheet readers' engine calls, over the engine's entry points.
 #include "sheet/sheet_engine.h"
 
+#include <unordered_set>
+#include <utility>
+
 #include "formula/expression.h"
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
@@ -29,6 +32,25 @@ Symbol* defineSheetArray(SymbolTable* table, std::string_view declaration, std::
 }
 
 void deleteSheetSymbol(SymbolTable* table, Symbol* symbol) { deleteSymbol(table, symbol); }
+
+void removeSheetVariables(SymbolTable* table, const std::vector<Symbol*>& symbols) {
+    if (!table || symbols.empty())
+        return;
+    std::unordered_set<const Symbol*> live;
+    table->forEach([&live](const Symbol* symbol) { live.insert(symbol); });
+    // Handles tell, without touching a symbol, whether it is still there when its turn comes.
+    std::vector<std::pair<Symbol*, SymbolHandle>> doomed;
+    for (Symbol* symbol : symbols) {
+        if (!symbol || !live.erase(symbol))
+            continue;
+        setChangeCallback(symbol, nullptr, nullptr);
+        setVariableItem(symbol, nullptr);
+        doomed.emplace_back(symbol, symbol->handle);
+    }
+    for (const auto& [symbol, handle] : doomed)
+        if (symbolFromHandle(handle) == symbol)
+            deleteSymbol(table, symbol);
+}
 
 bool evaluateToText(SymbolTable* table, std::string_view text, std::string& result) {
     TypedValue value;

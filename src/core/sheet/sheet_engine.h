@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace scrivan {
 
@@ -20,6 +21,12 @@ Symbol* defineSheetVariable(SymbolTable* table, std::string_view name, std::stri
 Symbol* defineSheetProcedure(SymbolTable* table, std::string_view header, std::string_view body);
 Symbol* defineSheetArray(SymbolTable* table, std::string_view declaration, std::string_view elements);
 void deleteSheetSymbol(SymbolTable* table, Symbol* symbol);
+// Removes the variables from the table, each once (deletion keeps a placeholder for dependants).
+// A variable the table no longer holds, removed already through another record that shared it,
+// is passed over. Their change callbacks and owning items are cleared before the first goes, so
+// recomputing the dependants calls back none of the records being freed. A null table removes
+// nothing.
+void removeSheetVariables(SymbolTable* table, const std::vector<Symbol*>& symbols);
 // Evaluates the text once in the table; true with the result's text.
 bool evaluateToText(SymbolTable* table, std::string_view text, std::string& result);
 // The text of the engine's present error.

@@ -1,6 +1,9 @@
 // Lookups of lists, dialogs, fields and items by name, display names and lines, item counts by
-// comparison and category bonus sums.
+// comparison and category bonus sums, and the handing out of automatic-item ids.
 #include "sheet/sheet_lookup.h"
+
+#include <algorithm>
+#include <limits>
 
 #include "base/messages.h"
 #include "base/text.h"
@@ -124,6 +127,17 @@ ListItem* findSheetItemById(FileInfo* sheet, int32_t autoId) {
 ListItem* findItemById(ListItem* chain, int32_t autoId) {
     return walkItemTree(chain,
                         [&](ListItem* node) { return node->autoId == autoId ? ItemWalk::Stop : ItemWalk::Continue; });
+}
+
+int32_t takeNextAutoId(FileInfo* sheet) {
+    if (!sheet)
+        return 0;
+    int32_t id = std::max(sheet->nextAutoId, 0);
+    do
+        id = id == std::numeric_limits<int32_t>::max() ? 1 : id + 1;
+    while (findSheetItemById(sheet, id) && id != sheet->nextAutoId);
+    sheet->nextAutoId = id;
+    return id;
 }
 
 ListItem* findItemFromDataSheet(ListItem* chain, std::string_view name, std::string_view dataSheetId,

@@ -51,6 +51,11 @@ ListItem* findItem(ListItem* chain, std::string_view name, bool ignoreWholeLists
 ListItem* findSheetItemById(FileInfo* sheet, int32_t autoId);
 // An item or sublist with that automatic-item id.
 ListItem* findItemById(ListItem* chain, int32_t autoId);
+// Hands out the sheet's next automatic-item id, the one way every caller gets one: the counter
+// (the last id handed out) is raised first, and past any id an item of the sheet already carries
+// (a file may hold a counter below its items' ids), so that no two items share an id. 0 without a
+// sheet.
+int32_t takeNextAutoId(FileInfo* sheet);
 // With a data-sheet id, findItemByNameAndDsid first; otherwise or failing that, findItem.
 ListItem* findItemFromDataSheet(ListItem* chain, std::string_view name, std::string_view dataSheetId,
                                 bool ignoreWholeLists = false);

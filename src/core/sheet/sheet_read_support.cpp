@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <span>
 
 #include "base/text.h"
@@ -23,6 +24,15 @@ std::string formatArgs(const char* format, va_list args) {
     return utf8Cut(text, MaxMessageChars);
 }
 
+// The message with its place once: a text form message such as "Error reading list: %s (line %d)"
+// carries its line and gets the file only, or nothing when it names the file too.
+std::string locatedText(const FileInfo& sheet, const char* format, std::string text) {
+    bool lineNamed = std::strstr(format, "line %d") != nullptr && !sheet.reader.binary;
+    if (lineNamed && !sheet.reader.name.empty() && text.find(sheet.reader.name) != std::string::npos)
+        return text;
+    return text + "\n\n" + readLocation(sheet, lineNamed);
+}
+
 }  // namespace
 
 SheetReadHooks& sheetReadHooks() {
@@ -30,11 +40,13 @@ SheetReadHooks& sheetReadHooks() {
     return hooks;
 }
 
-std::string readLocation(const FileInfo& sheet) {
+std::string readLocation(const FileInfo& sheet, bool lineNamed) {
     const StoredFileReader& reader = sheet.reader;
     const std::string& name = reader.name.empty() ? std::string(sheet.name.view()) : reader.name;
     if (reader.binary)
         return formatText("(%s, byte %lld)", name.c_str(), static_cast<long long>(payloadOffset(reader)));
+    if (lineNamed)
+        return formatText("(%s)", name.c_str());
     return formatText("(%s, line %d)", name.c_str(), currentLineNumber(reader));
 }
 
@@ -43,7 +55,7 @@ void showReadMessage(const FileInfo& sheet, const char* format, ...) {
     va_start(args, format);
     std::string text = formatArgs(format, args);
     va_end(args);
-    showMessageBox("", MsgOk, "%s\n\n%s", text.c_str(), readLocation(sheet).c_str());
+    showMessageBox("", MsgOk, "%s", locatedText(sheet, format, std::move(text)).c_str());
 }
 
 void showReadMessageBox(const FileInfo& sheet, const char* caption, int style, const char* format, ...) {
@@ -51,7 +63,7 @@ void showReadMessageBox(const FileInfo& sheet, const char* caption, int style, c
     va_start(args, format);
     std::string text = formatArgs(format, args);
     va_end(args);
-    showMessageBox(caption, style, "%s\n\n%s", text.c_str(), readLocation(sheet).c_str());
+    showMessageBox(caption, style, "%s", locatedText(sheet, format, std::move(text)).c_str());
 }
 
 std::optional<int64_t> storedBytesLeft(const StoredFileReader& reader) {

@@ -69,12 +69,15 @@ constexpr std::string_view CharacterSheetHeader = "Character Sheet file v. 1";
 
 // Shows a message of the reader: the text as the format gives it (at most 255 characters, as every
 // printf message), then where reading stands: "(FILE, line N)" in the text form, "(FILE, byte N)" in
-// the binary form.
+// the binary form. A text form message whose format names its line ("line %d") gets "(FILE)" only.
 void showReadMessage(const FileInfo& sheet, const char* format, ...) SCRIVAN_PRINTF(2, 3);
 void showReadMessageBox(const FileInfo& sheet, const char* caption, int style, const char* format, ...)
     SCRIVAN_PRINTF(4, 5);
-// The place shown after a reader's message.
-std::string readLocation(const FileInfo& sheet);
+// The place shown after a reader's message; without the line when the message names it already.
+std::string readLocation(const FileInfo& sheet, bool lineNamed = false);
+// Whether a token reader has shown the message of a failure on this file: the section readers then
+// show none of their own ("Error reading list", "Error reading the value of").
+inline bool tokenErrorShown(const FileInfo& sheet) { return sheet.reader.errorShown; }
 
 // ---- bounds
 

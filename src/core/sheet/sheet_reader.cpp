@@ -184,7 +184,7 @@ int readTopLevelKeyword(TopLevelRead& read, int code, const std::string& word) {
     case KwSheettype: return readInlineField(sheet, sheet.sheetType, static_cast<int>(MaxGameSystemChars));
     case KwInfo: return readInfoSection(sheet) ? ReadOk : ReadShownError;
     case KwDefine: return readDefineSection(sheet, sheet.symbolTable, 0, true) ? ReadOk : ReadShownError;
-    case KwDialog: return readDialogWindow(sheet) ? ReadOk : ReadShownError;
+    case KwDialog: return readDialogWindow(sheet, read.dataSheetTag) ? ReadOk : ReadShownError;
     case KwList:
         if (sheet.listCount >= MaxSheetLists) {
             showReadMessage(sheet, "Too many lists.");
@@ -259,14 +259,13 @@ bool readSheetContents(TopLevelRead& read) {
         if (code == ReadEnd) {
             // Without its closing "end" the file may have lost entries at a block boundary: a sheet
             // opened from it would lose them for good at its next save.
-            showReadMessage(sheet, "The file %s ends before its closing \"end\": it is cut short or damaged.",
-                            sheet.name.c_str());
+            showReadMessage(sheet, "The file ends before its closing \"end\": it is cut short or damaged.");
             return false;
         }
         rc = readTopLevelKeyword(read, code, word);
         if (rc == ReadOk)
             continue;
-        if (rc != ReadShownError) {
+        if (rc != ReadShownError && !tokenErrorShown(sheet)) {
             const char* name = keywordName(code);
             showReadMessage(sheet, "Error reading the value of %s", name ? name : word.c_str());
         }
@@ -283,13 +282,13 @@ void checkLevel(FileInfo& sheet) {
         system->level = sheet.level;
     } else if (sheet.level < system->level) {
         showMessageBoxHelp(captionForStyle(MsgIconWarning), MsgIconWarning, 120,
-                           "The level of the character sheet (%d) is less than the level of the game system (%d).\n\n"
+                           "The level of the character sheet (%d) is less than the level of the game system (%d).\r\n\r\n"
                            "You may wish to convert the character sheet to the current version with the File | "
                            "Convert command.",
                            sheet.level, system->level);
     } else if (sheet.level > system->level) {
         showMessageBoxHelp(captionForStyle(MsgIconWarning), MsgIconWarning, 131,
-                           "The level of the character sheet (%d) is greater than the level of the game system (%d).\n\n"
+                           "The level of the character sheet (%d) is greater than the level of the game system (%d).\r\n\r\n"
                            "Items in the loaded data sheets may not be compatible with this character sheet. Unload "
                            "the data sheets and reopen this character sheet to obtain compatible items.",
                            sheet.level, system->level);
@@ -477,17 +476,8 @@ int readSheetFile(FileInfo& sheet, const std::filesystem::path& path) {
     return readSheetBytes(sheet, std::move(bytes), path.filename().string(), kind);
 }
 
-namespace {
-
-void discardSheet(FileInfo* sheet) {
-    unregisterOpenSheet(sheet);
-    freeSheet(sheet);
-}
-
-}  // namespace
-
 std::unique_ptr<FileInfo, void (*)(FileInfo*)> loadSheetFile(const std::filesystem::path& path) {
-    std::unique_ptr<FileInfo, void (*)(FileInfo*)> sheet(new FileInfo, discardSheet);
+    std::unique_ptr<FileInfo, void (*)(FileInfo*)> sheet(new FileInfo, freeSheet);
     if (!readSheetFile(*sheet, path))
         sheet.reset();
     return sheet;
@@ -495,7 +485,7 @@ std::unique_ptr<FileInfo, void (*)(FileInfo*)> loadSheetFile(const std::filesyst
 
 std::unique_ptr<FileInfo, void (*)(FileInfo*)> loadSheetBytes(std::vector<uint8_t> bytes, std::string_view name,
                                                               int32_t kind) {
-    std::unique_ptr<FileInfo, void (*)(FileInfo*)> sheet(new FileInfo, discardSheet);
+    std::unique_ptr<FileInfo, void (*)(FileInfo*)> sheet(new FileInfo, freeSheet);
     if (!readSheetBytes(*sheet, std::move(bytes), name, kind))
         sheet.reset();
     return sheet;

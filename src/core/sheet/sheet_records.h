@@ -345,6 +345,9 @@ struct ListItem {
     std::string defaultText;
     std::string defaultFormula;
     TypedValue level;
+    // The text of a string level, which level.s points into (setItemLevelValue): the item owns it, so it
+    // outlives the variable that computed it.
+    std::string levelString;
     Symbol* levelVariable = nullptr;
     float cost = 0;
     Symbol* costVariable = nullptr;

@@ -3,6 +3,7 @@
 #include "sheet/sheet_sections.h"
 
 #include <charconv>
+#include <cmath>
 #include <memory>
 
 #include "base/text.h"
@@ -37,8 +38,10 @@ bool readShort(FileInfo& sheet, int16_t& out) { return readInt16(sheet.reader, o
 bool readLong(FileInfo& sheet, int32_t& out) { return readInt32(sheet.reader, out) == ReadOk; }
 bool readReal(FileInfo& sheet, float& out) { return readFloat(sheet.reader, out) == ReadOk; }
 
-// "%f" of a value, with "." whatever the locale.
+// "%f" of a value, with "." whatever the locale; a value that is no number gives 0.
 std::string fixedText(float value) {
+    if (!std::isfinite(value))
+        return "0.000000";  // "nan" or "inf" would be read as a name
     char digits[64];
     auto result = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::fixed, 6);
     return result.ec == std::errc() ? std::string(digits, result.ptr) : std::string("0.000000");
@@ -319,8 +322,8 @@ int readOptionBeginBlock(FileInfo& sheet, ItemOption& option, bool& shown) {
             return 0;
         }
         if (isWordToken(code)) {
-            showMessageBox("Read Error", MsgIconError, "Bad keyword: %s (line %d)\n\n%s", word.c_str(),
-                           currentLineNumber(sheet.reader), readLocation(sheet).c_str());
+            showReadMessageBox(sheet, "Read Error", MsgIconError, "Bad keyword: %s (line %d)", word.c_str(),
+                               currentLineNumber(sheet.reader));
             shown = true;
             return 0;
         }
@@ -337,8 +340,7 @@ int readOptionBeginBlock(FileInfo& sheet, ItemOption& option, bool& shown) {
                                                              3, static_cast<uint32_t>(value)));
         } else {
             const char* name = keywordName(code);
-            showMessageBox("Read Error", MsgIconError, "Unexpected keyword: %d (%s)\n\n%s", code, name ? name : "",
-                           readLocation(sheet).c_str());
+            showReadMessageBox(sheet, "Read Error", MsgIconError, "Unexpected keyword: %d (%s)", code, name ? name : "");
             shown = true;
             return 0;
         }
@@ -467,7 +469,7 @@ bool readPictureField(FileInfo& sheet, DialogField& field) {
     return true;
 }
 
-bool readFieldKind(FileInfo& sheet, DialogField& field) {
+bool readFieldKind(FileInfo& sheet, DialogField& field, int32_t dataSheetTag) {
     switch (field.kind) {
     case FieldText:
     case FieldGroupBox: return true;
@@ -485,7 +487,7 @@ bool readFieldKind(FileInfo& sheet, DialogField& field) {
             return false;
         field.name = field.text;
         field.list = new ListWindow;
-        if (!readListWindow(sheet, *field.list, 0))
+        if (!readListWindow(sheet, *field.list, dataSheetTag))
             return false;
         field.variable = field.list->totalVariable;
         return true;
@@ -652,8 +654,15 @@ int readListKeyword(FileInfo& sheet, ListWindow& list, int code, bool& errorShow
         float value = 0;
         if (readString(sheet.reader, name, MaxNameChars) != ReadOk || !readReal(sheet, value))
             return 0;
+        // A list read with "var" twice keeps the last: its first variable goes, so none is left behind.
+        if (list.totalVariable) {
+            deleteSheetSymbol(sheet.symbolTable, list.totalVariable);
+            list.totalVariable = nullptr;
+        }
         list.totalVariableName = name;
         list.total = value;
+        if (list.totalVariableName.empty())
+            return 1;  // a total without a variable, as earlier saves wrote it
         list.totalVariable = defineSheetVariable(sheet.symbolTable, list.totalVariableName, fixedText(value));
         if (!list.totalVariable)
             showReadMessage(sheet, "Error defining %s", list.totalVariableName.c_str());
@@ -773,7 +782,8 @@ int readItem(FileInfo& sheet, int& keyword, std::string& word, const ItemPlace& 
     while (keyword == KwComment) {
         std::string dropped;
         if (!readTextField(sheet, dropped)) {
-            showReadMessage(sheet, "Error reading list: %s (line %d)", "comment", currentLineNumber(sheet.reader));
+            if (!tokenErrorShown(sheet))
+                showReadMessage(sheet, "Error reading list: %s (line %d)", "comment", currentLineNumber(sheet.reader));
             keyword = ReadShownError;
             return 0;
         }
@@ -791,8 +801,9 @@ int readItem(FileInfo& sheet, int& keyword, std::string& word, const ItemPlace& 
     std::string name;
     bool named = sublist ? readString(sheet.reader, name, MaxSublistNameChars) == ReadOk : readTextField(sheet, name);
     if (!named) {
-        showReadMessage(sheet, "Error reading list: %s (line %d)", tokenText(keyword, word).c_str(),
-                        currentLineNumber(sheet.reader));
+        if (!tokenErrorShown(sheet))
+            showReadMessage(sheet, "Error reading list: %s (line %d)", tokenText(keyword, word).c_str(),
+                            currentLineNumber(sheet.reader));
         return 0;
     }
     ListItem* merged = sublist && place.merge ? chain.findSublist(name) : nullptr;
@@ -812,7 +823,7 @@ int readItem(FileInfo& sheet, int& keyword, std::string& word, const ItemPlace& 
     }
     ItemRead read{sheet, merged ? *merged : *fresh, place, word};
     if (!readItemBody(read, keyword)) {
-        if (!read.errorShown)
+        if (!read.errorShown && !tokenErrorShown(sheet))
             showReadMessage(sheet, "Error reading list: %s (line %d)", tokenText(keyword, word).c_str(),
                             currentLineNumber(sheet.reader));
         keyword = ReadShownError;
@@ -850,7 +861,7 @@ int readListWindow(FileInfo& sheet, ListWindow& list, int32_t dataSheetTag) {
             result = 0;
         }
         if (result == 0) {
-            if (!errorShown)
+            if (!errorShown && !tokenErrorShown(sheet))
                 showReadMessage(sheet, "Error reading list: %s", list.name.c_str());
             return 0;
         }
@@ -858,7 +869,7 @@ int readListWindow(FileInfo& sheet, ListWindow& list, int32_t dataSheetTag) {
     }
 }
 
-int readDialogField(FileInfo& sheet, DialogWindow& dialog, int keyword) {
+int readDialogField(FileInfo& sheet, DialogWindow& dialog, int keyword, int32_t dataSheetTag) {
     std::string word;
     bool begin = keyword == KwBegin;
     if (begin)
@@ -878,7 +889,7 @@ int readDialogField(FileInfo& sheet, DialogWindow& dialog, int keyword) {
         return FieldReadFailed;
     if ((keyword == FieldText || keyword == FieldFormula) && !readAlignment(sheet, *field))
         return FieldReadFailed;
-    if (!readFieldKind(sheet, *field) || (begin && !readFieldBlock(sheet, *field))) {
+    if (!readFieldKind(sheet, *field, dataSheetTag) || (begin && !readFieldBlock(sheet, *field))) {
         if (field->variable && field->kind != FieldList)
             deleteSheetSymbol(sheet.symbolTable, field->variable);
         return FieldReadFailed;
@@ -892,7 +903,7 @@ int readDialogField(FileInfo& sheet, DialogWindow& dialog, int keyword) {
     return 0;
 }
 
-int readDialogWindow(FileInfo& sheet) {
+int readDialogWindow(FileInfo& sheet, int32_t dataSheetTag) {
     if (sheet.dialogCount >= MaxSheetDialogs) {
         showReadMessage(sheet, "Too many dialogs!");
         return 0;
@@ -914,11 +925,12 @@ int readDialogWindow(FileInfo& sheet) {
         }
         int result = readDialogKeyword(sheet, dialog, code);
         if (result < 0)
-            result = readDialogField(sheet, dialog, code) == 0 ? 1 : 0;
+            result = readDialogField(sheet, dialog, code, dataSheetTag) == 0 ? 1 : 0;
         ok = result == 1;
     }
-    showReadMessage(sheet, "Error reading dialog definition %s (%s)", dialog.name.c_str(),
-                    tokenText(code, word).c_str());
+    if (!tokenErrorShown(sheet))
+        showReadMessage(sheet, "Error reading dialog definition %s (%s)", dialog.name.c_str(),
+                        tokenText(code, word).c_str());
     return 0;
 }
 

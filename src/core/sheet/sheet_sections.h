@@ -50,11 +50,12 @@ struct ItemPlace {
 };
 
 // Reads one dialog section ("dialog" has been read) into the record's next dialog; the dialog
-// count is raised first. 1, or 0 after its message ("Error reading dialog definition %s (%s)").
-int readDialogWindow(FileInfo& sheet);
+// count is raised first. The items of its list fields get the data-sheet tag, as those of the
+// sheet's lists do. 1, or 0 after its message ("Error reading dialog definition %s (%s)").
+int readDialogWindow(FileInfo& sheet, int32_t dataSheetTag);
 // Reads one field whose first keyword has been read and appends it to the dialog's fields.
 // 0, or FieldReadFailed after its message.
-int readDialogField(FileInfo& sheet, DialogWindow& dialog, int keyword);
+int readDialogField(FileInfo& sheet, DialogWindow& dialog, int keyword, int32_t dataSheetTag);
 
 // Reads one list section ("list" has been read; its name comes first) into the list record.
 // 1, or 0 after its message.

@@ -202,7 +202,11 @@ void SheetWriter::writeHeaderKeywords() {
 void SheetWriter::writeInfo() {
     line();
     open(KwInfo);
-    stringLine(KwCreated, sheet_.created.view());
+    // Written even when empty: a sheet read with an empty stamp keeps it (reading without one stamps
+    // the record).
+    line();
+    keyword(KwCreated);
+    string(sheet_.created.view());
     if (!sheet_.notes.empty()) {
         if (out_.form() == TokenForm::Text && utf8Length(sheet_.notes) > static_cast<size_t>(MaxNotesTextChars))
             fail(formatText("the notes hold more than %d characters, which the text form cannot store; save in the "
@@ -508,7 +512,8 @@ void SheetWriter::writeList(const ListWindow& list) {
     textLine(KwHelp, list.help);
     writeAltFormats(list.altFormats);
     int16Line(KwEditdlg, static_cast<int32_t>(bitField(static_cast<uint32_t>(list.flags), ListEditDialogShift, 3)));
-    if (!list.totalVariableName.empty() || !isZero(list.total)) {
+    // The total itself is computed again on reading; it is stored beside its variable only.
+    if (!list.totalVariableName.empty()) {
         line();
         keyword(KwVar);
         string(list.totalVariableName.view());

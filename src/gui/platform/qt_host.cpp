@@ -1,9 +1,10 @@
 // Qt host: the message dialog, the system message box, file dialogs, help, desktop opening, the
-// wait cursor and the splash of data-sheet reads.
+// wait cursor, the splash of data-sheet reads and the cancel poll of long evaluations.
 #include "gui/platform/qt_host.h"
 
 #include <algorithm>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -60,8 +61,8 @@ void followTypeWithExtension(QFileDialog& dialog, const std::vector<FileFilter>&
 }
 
 void configureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
-    // The program's own dialog on every platform, so that the type list can rename the typed file.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The platform's own dialog where it has one; Qt's dialog, where the type list also renames
+    // the typed file, elsewhere.
     if (request.kind == FileDialogKind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -105,6 +106,26 @@ protected:
 
 private:
     QEventLoop& loop_;
+};
+
+// Watches the events handled during a cancel poll: notes Esc and Ctrl+Pause, and drops every input
+// event and every close of a window by the window system.
+class CancelKeyWatch final : public QObject {
+public:
+    bool pressed = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape || (key->key() == Qt::Key_Pause && (key->modifiers() & Qt::ControlModifier)))
+                pressed = true;
+        }
+        if (dynamic_cast<QInputEvent*>(event) || event->type() == QEvent::Shortcut ||
+            event->type() == QEvent::ShortcutOverride || (event->type() == QEvent::Close && event->spontaneous()))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 }  // namespace
@@ -283,6 +304,37 @@ bool QtHost::closeSplash(int waitMs, bool takeInput) {
 }
 
 void QtHost::processPendingEvents() { QCoreApplication::processEvents(); }
+
+void QtHost::watchForIdle() {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (idleWatch_ || !dispatcher)
+        return;
+    idleWatch_ = std::make_unique<QObject>();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, idleWatch_.get(),
+                     [this] { runStart_.invalidate(); });
+}
+
+bool QtHost::cancelRequested() {
+    // A paint during the poll may evaluate formulas of its own: their polls answer no.
+    if (pollingCancel_ || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    watchForIdle();
+    if (!runStart_.isValid())
+        runStart_.start();
+    if (runStart_.elapsed() < CancelGraceMs)
+        return false;
+    if (lastCancelPoll_.isValid() && lastCancelPoll_.elapsed() < CancelPollIntervalMs)
+        return false;
+    pollingCancel_ = true;
+    CancelKeyWatch watch;
+    qApp->installEventFilter(&watch);
+    // Timers and sockets wait for the evaluation to end; they may start work of their own.
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+    qApp->removeEventFilter(&watch);
+    lastCancelPoll_.start();
+    pollingCancel_ = false;
+    return watch.pressed;
+}
 
 bool QtHost::showHelp(const std::string& helpFile, const std::string& keyword) {
     return helpViewer_ && helpViewer_(HelpRequest{helpFile, 0, keyword});

@@ -1,9 +1,11 @@
 // The Qt implementation of the core's host interface.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "base/host.h"
 
@@ -32,14 +34,28 @@ public:
     void showSplash(const SplashRequest& request) override;
     bool closeSplash(int waitMs, bool takeInput) override;
     void processPendingEvents() override;
+    // Esc or Ctrl+Pause pressed during a run: the time since the event loop last waited for
+    // events. A run shorter than CancelGraceMs leaves the pending events alone (keys typed ahead
+    // stay for the program); after it, at most every CancelPollIntervalMs the pending events are
+    // handled: the windows repaint, and every key and mouse event is dropped, so nothing the user
+    // does reaches the program while the run goes on.
+    bool cancelRequested() override;
 
     // The window that owns messages when no other window is active, and over which they are centred.
     void setFrameWindow(QWidget* frame) { frame_ = frame; }
     // The help viewer; until one is set, messages have no Help button and showHelp fails.
     void setHelpViewer(HelpViewer viewer) { helpViewer_ = std::move(viewer); }
 
+    static constexpr int CancelGraceMs = 250;
+    static constexpr int CancelPollIntervalMs = 50;
+
 private:
     QWidget* ownerWindow() const;
+    void watchForIdle();
+    QElapsedTimer runStart_;  // invalid while the event loop waits
+    QElapsedTimer lastCancelPoll_;
+    bool pollingCancel_ = false;
+    std::unique_ptr<QObject> idleWatch_;
     QPointer<QWidget> frame_;
     HelpViewer helpViewer_;
     int waitCount_ = 0;

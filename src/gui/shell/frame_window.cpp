@@ -1,14 +1,452 @@
-// The main window, titled from the string table.
+// The frame window: menus, dispatch, menu state, MDI activation, drops and closing.
 #include "gui/shell/frame_window.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QSessionManager>
+
+#include "base/messages.h"
 #include "base/string_table.h"
+#include "files/files.h"
+#include "files/help_files.h"
+#include "files/recent_files.h"
+#include "gamesystem/catalogue.h"
+#include "gamesystem/data_sheet_loading.h"
+#include "gui/platform/path_display.h"
+#include "gui/platform/run_dialog.h"
+#include "gui/platform/shell_state.h"
+#include "gui/shell/about_dialog.h"
+#include "gui/shell/accelerator_filter.h"
+#include "gui/shell/accelerator_tables.h"
+#include "gui/shell/document_opening.h"
+#include "gui/shell/menu_tables.h"
+#include "gui/shell/new_file_dialog.h"
+#include "gui/windows/mdi_child.h"
+#include "gui/windows/sheet_windows.h"
+#include "rules/rules_file.h"
+#include "sheet/data_menu.h"
+#include "sheet/sheet_state.h"
 
 namespace scrivan {
+namespace {
+
+// An action's command id, or 0.
+int commandOf(const QAction* action) { return action->data().isValid() ? action->data().toInt() : 0; }
+
+// The commands that the frame passes to the active child when there is one.
+bool passedToChild(int id) {
+    return id == CmdHelp || id == CmdGameSystemInfo || id == CmdGameSystemContents || id == CmdGameSystemTutorial ||
+           id == CmdGameSystemPreferences || id == CmdSelectionRules;
+}
+
+// The commands of the frame's own table whose parts come later.
+bool isLaterFrameCommand(int id) {
+    switch (id) {
+    case CmdLoadDataSheet: case CmdUpdateCharacterSheets: case CmdPrintAuxiliaryFiles: case CmdHelpContents:
+    case CmdDieRoller: case CmdPreferences: case CmdShowTipsWindow: case CmdFilterCharacterSheets: case CmdShortcuts:
+    case CmdButtonBar: case CmdStatusBar: case CmdHelpKeyword:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString actionText(const char* text, int id) {
+    QString shown = QString::fromUtf8(text);
+    QKeyCombination key = keyOfCommand(id);
+    if (key.key() != Qt::Key_unknown && key.toCombined() != 0)
+        shown += QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
+    return shown;
+}
+
+}  // namespace
 
 FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QString::fromStdString(loadString(StrProductWord)));
     setWindowTitle(QString::fromStdString(loadString(StrWindowTitle)));
+    setAcceptDrops(true);
+    mdi_ = new QMdiArea(this);
+    mdi_->setObjectName(QStringLiteral("mdiClient"));
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdi_);
+    setSheetMdiArea(mdi_);
+    shellState().frame = this;
+    frameMenus_ = buildMenus(false);
+    sheetMenus_ = buildMenus(true);
+    showMenus(false);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &FrameWindow::childActivated);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [](Qt::ApplicationState state) { shellState().applicationActive = state == Qt::ApplicationActive; });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &FrameWindow::sessionEnding);
     resize(900, 640);
 }
+
+FrameWindow::~FrameWindow() {
+    accelerators_.reset();
+    qDeleteAll(frameMenus_);
+    qDeleteAll(sheetMenus_);
+    if (shellState().frame == this)
+        shellState().frame = nullptr;
+}
+
+MdiChild* FrameWindow::activeChild() const {
+    auto* child = qobject_cast<MdiChild*>(active_.data());
+    return child && !child->isDestroyed() ? child : nullptr;
+}
+
+void FrameWindow::installAccelerators() {
+    if (!accelerators_)
+        accelerators_ = std::make_unique<AcceleratorFilter>(this);
+}
+
+QList<QMenu*> FrameWindow::barMenus() const { return sheetMenuShown_ ? sheetMenus_ : frameMenus_; }
+
+// ---- menus
+
+QList<QMenu*> FrameWindow::buildMenus(bool sheetMenu) {
+    QList<QMenu*> bar;
+    QList<QMenu*> open;
+    for (const MenuEntry& entry : sheetMenu ? sheetMenuTable() : frameMenuTable()) {
+        switch (entry.kind) {
+        case MenuEntryKind::Popup: {
+            auto* menu = open.isEmpty() ? new QMenu(QString::fromUtf8(entry.text))
+                                        : open.back()->addMenu(QString::fromUtf8(entry.text));
+            menu->setObjectName(QString::fromUtf8(entry.text).remove(QLatin1Char('&')));
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { updateMenu(menu); });
+            if (open.isEmpty())
+                bar.append(menu);
+            open.append(menu);
+            break;
+        }
+        case MenuEntryKind::PopupEnd: open.removeLast(); break;
+        case MenuEntryKind::Separator: open.back()->addSeparator(); break;
+        case MenuEntryKind::Command: {
+            QAction* action = open.back()->addAction(actionText(entry.text, entry.id));
+            action->setData(entry.id);
+            action->setCheckable(entry.id == CmdOverlapWindows);
+            int id = entry.id;
+            connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
+            break;
+        }
+        }
+    }
+    return bar;
+}
+
+void FrameWindow::showMenus(bool sheetMenu) {
+    if (sheetMenu == sheetMenuShown_ && !menuBar()->actions().isEmpty())
+        return;
+    sheetMenuShown_ = sheetMenu;
+    menuBar()->clear();
+    for (QMenu* menu : barMenus())
+        menuBar()->addMenu(menu);
+}
+
+void FrameWindow::updateMenu(QMenu* menu) {
+    QString name = menu->title();
+    if (name == QLatin1String(WindowMenuText))
+        rebuildWindowMenu(menu);
+    else if (name == QLatin1String(DataMenuText))
+        rebuildDataMenu(menu);
+    else if (name == QLatin1String(FileMenuText))
+        rebuildRecentFiles(menu);
+    for (QAction* action : menu->actions()) {
+        int id = commandOf(action);
+        if (id == 0 || id >= CmdMdiWindow0)
+            continue;
+        CommandState state = commandState(id);
+        action->setEnabled(state.enabled);
+        if (action->isCheckable())
+            action->setChecked(state.checked);
+    }
+}
+
+void FrameWindow::rebuildWindowMenu(QMenu* menu) {
+    for (QAction* action : menu->actions())
+        if (action->property("mdiEntry").toBool())
+            delete action;
+    QList<MdiChild*> children = mdiChildren();
+    if (children.isEmpty())
+        return;
+    QAction* separator = menu->addSeparator();
+    separator->setProperty("mdiEntry", true);
+    int n = 0;
+    for (MdiChild* child : children) {
+        QString title = child->windowTitle().replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* action = menu->addAction(QStringLiteral("&%1 %2").arg(n + 1).arg(title));
+        action->setProperty("mdiEntry", true);
+        action->setData(CmdMdiWindow0 + n);
+        action->setCheckable(true);
+        action->setChecked(child == activeChild());
+        QPointer<QObject> target = child;
+        connect(action, &QAction::triggered, this, [target] {
+            if (auto* window = qobject_cast<MdiChild*>(target.data()))
+                raiseChildWindow(window);
+        });
+        ++n;
+    }
+}
+
+void FrameWindow::rebuildDataMenu(QMenu* menu) {
+    menu->clear();
+    MdiChild* child = activeChild();
+    if (!child || !child->sheet())
+        return;
+    for (const DataMenuEntry& entry : buildDataMenu(*child->sheet())) {
+        if (entry.command == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromStdString(entry.text));
+        action->setData(entry.command);
+        int id = entry.command;
+        connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
+    }
+}
+
+void FrameWindow::rebuildRecentFiles(QMenu* menu) {
+    int at = -1;
+    QList<QAction*> actions = menu->actions();
+    for (int i = 0; i < actions.size(); ++i) {
+        int id = commandOf(actions[i]);
+        if (id >= CmdRecentFiles && id <= CmdRecentFilesEnd && id != CmdPrintWithFilter) {
+            if (at < 0)
+                at = i;
+            delete actions[i];
+        }
+    }
+    if (at < 0)
+        return;
+    QAction* before = at < menu->actions().size() ? menu->actions()[at] : nullptr;
+    RecentFiles& files = recentFiles();
+    if (files.count() == 0) {
+        auto* none = new QAction(QStringLiteral("R&ecent Files"), menu);
+        none->setData(CmdRecentFiles);
+        none->setEnabled(false);
+        menu->insertAction(before, none);
+        return;
+    }
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    int width = screen ? screen->geometry().width() / 3 : 400;
+    std::string folder = currentDirectory();
+    for (int i = 0; i < files.count(); ++i) {
+        QString fitted = fitPathToWindow(menu, width, recentFileShownPath(files.at(i), folder));
+        auto* entry = new QAction(QString::fromStdString(recentFileMenuText(i, fitted.toStdString())), menu);
+        entry->setData(CmdRecentFile0 + i);
+        int index = i;
+        connect(entry, &QAction::triggered, this, [index] { openRecentFile(index); });
+        menu->insertAction(before, entry);
+    }
+}
+
+void FrameWindow::showRecentFilesPopup() {
+    QMenu popup(this);
+    RecentFiles& files = recentFiles();
+    std::string folder = currentDirectory();
+    for (int i = 0; i < files.count(); ++i) {
+        QString fitted = fitPathToWindow(&popup, width() / 2, recentFileShownPath(files.at(i), folder));
+        QAction* entry = popup.addAction(QString::fromStdString(recentFileMenuText(i, fitted.toStdString())));
+        int index = i;
+        connect(entry, &QAction::triggered, this, [index] { openRecentFile(index); });
+    }
+    if (!popup.isEmpty())
+        popup.exec(QCursor::pos());
+}
+
+// ---- activation
+
+void FrameWindow::childActivated(QMdiSubWindow* window) {
+    // The MDI area reports no active child while another top-level window (a dialog) is active.
+    if (!window && QApplication::activeWindow() && QApplication::activeWindow() != this && !mdiChildren().isEmpty())
+        return;
+    auto* child = qobject_cast<MdiChild*>(window);
+    if (child && child == activeChild())
+        return;
+    if (MdiChild* previous = activeChild())
+        previous->activated(false);
+    active_ = child;
+    if (child && !child->isDestroyed()) {
+        showMenus(child->usesSheetMenu());
+        child->activated(true);
+    } else {
+        showMenus(false);
+        shellState().currentTable = AcceleratorTable::Main;
+        shellState().activeModelessDialog = nullptr;
+    }
+}
+
+// ---- commands
+
+bool FrameWindow::onCommand(int id) {
+    if (frameCommand(id))
+        return true;
+    if (id >= CmdMdiWindow0)
+        return false;
+    if (MdiChild* child = activeChild())
+        return child->onCommand(id);
+    if (id == CmdNameFinder || id == CmdPictureLibrary) {
+        showCommandNotImplemented();
+        return true;
+    }
+    return false;
+}
+
+bool FrameWindow::frameCommand(int id) {
+    MdiChild* child = activeChild();
+    if (passedToChild(id)) {
+        if (child)
+            return child->onCommand(id);
+        showCommandNotImplemented();
+        return true;
+    }
+    if (isRecentFileCommand(id)) {
+        openRecentFile(id - CmdRecentFile0);
+        return true;
+    }
+    if (isLaterFrameCommand(id)) {
+        showCommandNotImplemented();
+        return true;
+    }
+    switch (id) {
+    case CmdNew: newFile(this); return true;
+    case CmdOpen: fileOpenCommand(this); return true;
+    case CmdExit: close(); return true;
+    case CmdClose:
+        if (child)
+            child->closeIfAgreed();
+        return true;
+    case CmdUnloadAllDataSheets: unloadAllDataSheets(); return true;
+    case CmdRecentFiles: showRecentFilesPopup(); return true;
+    case CmdReloadAllDataSheets: reloadAllDataSheets(); return true;
+    case CmdSaveAll: saveAll(); return true;
+    case CmdAbout: showAbout(this); return true;
+    case CmdOnlineSupport: showOnlineSupport(); return true;
+    case CmdCascade: mdi_->cascadeSubWindows(); return true;
+    case CmdArrangeIcons: arrangeIcons(); return true;
+    case CmdCloseAll: closeAllChildren(); return true;
+    default: return false;
+    }
+}
+
+CommandState FrameWindow::commandState(int id) {
+    CommandState state;
+    MdiChild* child = activeChild();
+    if (id == CmdUnloadAllDataSheets) {
+        state.enabled = openSheets().empty();
+        return state;
+    }
+    if (id == CmdRecentFiles) {
+        state.enabled = recentFiles().count() > 0;
+        return state;
+    }
+    if (isRecentFileCommand(id) || (!passedToChild(id) && (isLaterFrameCommand(id) || id == CmdNew || id == CmdOpen ||
+                                                          id == CmdExit || id == CmdAbout || id == CmdCloseAll)))
+        return state;
+    if (child)
+        return child->commandState(id);
+    return state;
+}
+
+void FrameWindow::closeAllChildren() {
+    for (MdiChild* child : mdiChildren()) {
+        if (child->isDestroyed())
+            continue;
+        if (child->isMinimized())
+            child->showNormal();
+        child->closeIfAgreed();
+    }
+}
+
+void FrameWindow::unloadAllDataSheets() {
+    // Offered only while no sheet is open: the open sheets' items come from the data sheets.
+    if (!openSheets().empty())
+        return;
+    if (!freeAllGameSystems())
+        return;
+    loadSelectionRules();
+    freeCatalog();
+    loadStartupDataSheets();
+}
+
+void FrameWindow::saveAll() {
+    if (DialogField* field = currentEditField(); field && field->sheet && editFieldHasEdit())
+        markModified(field->sheet, 1);
+    QList<QPointer<QWidget>> windows;
+    for (MdiChild* child : mdiChildren())
+        windows.append(child);
+    broadcastSheetMessage(windows, SheetMessage::SaveAll);
+}
+
+void FrameWindow::arrangeIcons() {
+    int x = 0;
+    int bottom = mdi_->viewport()->height();
+    for (MdiChild* child : mdiChildren())
+        if (child->isMinimized()) {
+            child->move(x, bottom - child->height());
+            x += child->width();
+        }
+}
+
+// ---- frame events
+
+void FrameWindow::closeEvent(QCloseEvent* event) {
+    if (isBusy()) {
+        event->ignore();
+        return;
+    }
+    closeAllChildren();
+    if (!mdiChildren().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (!closed_ && shutDown_) {
+        closed_ = true;
+        shutDown_(*this);
+    }
+}
+
+void FrameWindow::sessionEnding(QSessionManager& manager) {
+    // The session may end only as the frame may close: not while busy, and after every window
+    // agreed (with the user's answers, when the session lets the program ask).
+    if (isBusy()) {
+        manager.cancel();
+        return;
+    }
+    if (!manager.allowsInteraction()) {
+        if (!mdiChildren().isEmpty())
+            manager.cancel();
+        return;
+    }
+    closeAllChildren();
+    if (!mdiChildren().isEmpty())
+        manager.cancel();
+    manager.release();
+}
+
+void FrameWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void FrameWindow::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    event->acceptProposedAction();
+    openDroppedFiles(paths);
+}
+
 
 }  // namespace scrivan

@@ -1,14 +1,82 @@
-// The program's main window.
+// The main window (frameWndProc): the MDI area of the sheets' windows, the frame menu and the
+// sheet menu built from their tables and swapped as windows become active, the dispatch of every
+// command (the frame's own table, then the active child, then nothing), the menu state applied
+// before a menu shows and before an accelerator works, the Window, Data and recent-files entries,
+// dropped files, Close All and the closing of the program.
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "gui/platform/command_ids.h"
+
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSessionManager;
 
 namespace scrivan {
+
+class MdiChild;
 
 class FrameWindow final : public QMainWindow {
     Q_OBJECT
 public:
     explicit FrameWindow(QWidget* parent = nullptr);
+    ~FrameWindow() override;
+
+    QMdiArea* mdiArea() const { return mdi_; }
+    MdiChild* activeChild() const;
+
+    // A command from a menu, an accelerator or another window: the frame's own, else the active
+    // child's. True when something handled it.
+    bool onCommand(int id);
+    // The state the command has now.
+    CommandState commandState(int id);
+    // The menus of the bar now: the sheet menu while a sheet's window is active.
+    bool showsSheetMenu() const { return sheetMenuShown_; }
+    QList<QMenu*> barMenus() const;
+    // Brings every action of a menu up to its state (what aboutToShow does).
+    void updateMenu(QMenu* menu);
+
+    // Close All: each child is asked and, when it agrees, destroyed.
+    void closeAllChildren();
+    // The desktop session is ending: as closing the frame, refused while a window stays.
+    void sessionEnding(QSessionManager& manager);
+    // Installs the accelerator tables for the whole program (once).
+    void installAccelerators();
+    // Called when the frame has closed, to write what the shut-down keeps.
+    void setShutDown(std::function<void(FrameWindow&)> shutDown) { shutDown_ = std::move(shutDown); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QList<QMenu*> buildMenus(bool sheetMenu);
+    void showMenus(bool sheetMenu);
+    void childActivated(QMdiSubWindow* window);
+    bool frameCommand(int id);
+    void rebuildWindowMenu(QMenu* menu);
+    void rebuildDataMenu(QMenu* menu);
+    void rebuildRecentFiles(QMenu* menu);
+    void showRecentFilesPopup();
+    void unloadAllDataSheets();
+    void arrangeIcons();
+    void saveAll();
+
+    QMdiArea* mdi_ = nullptr;
+    QList<QMenu*> frameMenus_;
+    QList<QMenu*> sheetMenus_;
+    bool sheetMenuShown_ = false;
+    // The active child as a plain object: a child being destroyed is no MdiChild any more.
+    QPointer<QObject> active_;
+    std::unique_ptr<QObject> accelerators_;
+    std::function<void(FrameWindow&)> shutDown_;
+    bool closed_ = false;
 };
 
 }  // namespace scrivan

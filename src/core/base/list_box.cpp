@@ -1,0 +1,89 @@
+// ListBox operations over the primitives, and the list box held in memory.
+#include "base/list_box.h"
+
+#include "base/text.h"
+
+namespace scrivan {
+
+int ListBox::addItem(std::string_view text, intptr_t data) { return insertItem(-1, text, data); }
+
+int ListBox::insertItem(int row, std::string_view text, intptr_t data) {
+    int rows = rowCount();
+    if (row < 0 || row > rows)
+        row = rows;
+    if (!insertRow(row, text, data))
+        return Error;
+    if (!(flags_ & NoSelectOnAdd))
+        selectRow(row);
+    else if (int selected = selectedRow(); selected >= row)
+        selectRow(selected + 1);  // the selected row moved down with the insertion
+    return row;
+}
+
+intptr_t ListBox::removeAt(int row) {
+    if (row < 0 || row >= rowCount())
+        return Error;
+    intptr_t data = rowData(row);
+    deleteRow(row);
+    int rows = rowCount();
+    selectRow(rows == 0 ? -1 : (row < rows ? row : rows - 1));
+    return data;
+}
+
+void ListBox::reset() {
+    clearRows();
+    selectRow(-1);
+}
+
+void ListBox::setItemData(int row, intptr_t data) {
+    if (row >= 0 && row < rowCount())
+        setRowData(row, data);
+}
+
+int ListBox::getText(int row, std::string& text) const {
+    if (row < 0 || row >= rowCount())
+        return Error;
+    text = rowText(row);
+    return static_cast<int>(text.size());
+}
+
+void ListBox::invalidateItem(int row) {
+    if (row < 0)
+        row = selectedRow();
+    if (row >= 0 && row < rowCount())
+        redrawRow(row);
+}
+
+int ListBox::findString(std::string_view text, int start) const {
+    int rows = rowCount();
+    if (rows == 0)
+        return Error;
+    int first = start < 0 || start >= rows ? 0 : start + 1;
+    for (int n = 0; n < rows; ++n) {
+        int row = (first + n) % rows;
+        if (startsWithNoCase(rowText(row), text))
+            return row;
+    }
+    return Error;
+}
+
+int MemoryListBox::redraws(int row) const {
+    return row >= 0 && row < rowCount() ? rows_[static_cast<size_t>(row)].redraws : 0;
+}
+
+bool MemoryListBox::insertRow(int row, std::string_view text, intptr_t data) {
+    rows_.insert(rows_.begin() + row, Row{std::string(text), data, 0});
+    return true;
+}
+
+void MemoryListBox::deleteRow(int row) {
+    rows_.erase(rows_.begin() + row);
+    if (selected_ == row)
+        selected_ = -1;
+    else if (selected_ > row)
+        --selected_;
+}
+
+void MemoryListBox::clearRows() { rows_.clear(); }
+
+}  // namespace scrivan

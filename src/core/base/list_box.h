@@ -1,0 +1,101 @@
+// ListBox: the operations the program performs on a list box (rows of text, each with a datum, one
+// selected row), written over a few primitives that a widget or a test fake supplies, so that list
+// code runs the same headless as on screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scrivan {
+
+class ListBox {
+public:
+    // The list box's negative answer for a row that does not exist or could not be added.
+    static constexpr int Error = -1;
+    // Flags: adding or inserting a row leaves the selection where it was.
+    static constexpr int NoSelectOnAdd = 1 << 0;
+
+    explicit ListBox(int flags = 0) : flags_(flags) {}
+    virtual ~ListBox() = default;
+    ListBox(const ListBox&) = delete;
+    ListBox& operator=(const ListBox&) = delete;
+
+    int flags() const { return flags_; }
+    void setFlags(int flags) { flags_ = flags; }
+
+    // Adds a row at the end with its datum and (unless NoSelectOnAdd) selects it; the row or Error.
+    int addItem(std::string_view text, intptr_t data);
+    int addString(std::string_view text) { return addItem(text, 0); }
+    // Inserts a row before `row` (-1 or count: at the end) with its datum and selects it likewise.
+    int insertItem(int row, std::string_view text, intptr_t data);
+    int insertString(int row, std::string_view text) { return insertItem(row, text, 0); }
+    // Deletes the row and returns its datum (-1 for a negative row); the row now at the same place,
+    // or the last row when the deleted one was last, becomes the selected one.
+    intptr_t removeAt(int row);
+    intptr_t removeCurrent() { return removeAt(curSel()); }
+    void reset();
+
+    int count() const { return rowCount(); }
+    int curSel() const { return selectedRow(); }
+    void setCurSel(int row) { selectRow(row >= 0 && row < rowCount() ? row : -1); }
+    intptr_t currentData() const { return itemData(curSel()); }
+    // The row's datum; Error for a bad row.
+    intptr_t itemData(int row) const { return row >= 0 && row < rowCount() ? rowData(row) : Error; }
+    void setItemData(int row, intptr_t data);
+    // The row's text into `text` and its length; Error for a bad row.
+    int getText(int row, std::string& text) const;
+    // Redraws one row; a negative row means the selected one, nothing when there is none.
+    void invalidateItem(int row);
+    // The first row after `start` (wrapping round; -1 searches from the top) whose text begins
+    // with the text, without case; Error when none does.
+    int findString(std::string_view text, int start) const;
+
+protected:
+    // The primitives. Rows count from 0; a row given to them always exists, except that
+    // insertRow takes 0..count.
+    virtual int rowCount() const = 0;
+    virtual bool insertRow(int row, std::string_view text, intptr_t data) = 0;
+    virtual void deleteRow(int row) = 0;
+    virtual void clearRows() = 0;
+    virtual std::string rowText(int row) const = 0;
+    virtual intptr_t rowData(int row) const = 0;
+    virtual void setRowData(int row, intptr_t data) = 0;
+    virtual int selectedRow() const = 0;
+    virtual void selectRow(int row) = 0;  // -1: none
+    virtual void redrawRow(int row) = 0;
+
+private:
+    int flags_;
+};
+
+// A list box held in memory: rows, data, one selected row and a count of redraws per row.
+class MemoryListBox final : public ListBox {
+public:
+    using ListBox::ListBox;
+    int redraws(int row) const;
+
+protected:
+    int rowCount() const override { return static_cast<int>(rows_.size()); }
+    bool insertRow(int row, std::string_view text, intptr_t data) override;
+    void deleteRow(int row) override;
+    void clearRows() override;
+    std::string rowText(int row) const override { return rows_[static_cast<size_t>(row)].text; }
+    intptr_t rowData(int row) const override { return rows_[static_cast<size_t>(row)].data; }
+    void setRowData(int row, intptr_t data) override { rows_[static_cast<size_t>(row)].data = data; }
+    int selectedRow() const override { return selected_; }
+    void selectRow(int row) override { selected_ = row; }
+    void redrawRow(int row) override { ++rows_[static_cast<size_t>(row)].redraws; }
+
+private:
+    struct Row {
+        std::string text;
+        intptr_t data = 0;
+        int redraws = 0;
+    };
+    std::vector<Row> rows_;
+    int selected_ = -1;
+};
+
+}  // namespace scrivan

@@ -1,0 +1,167 @@
+// Temporary files of saves: made locked beside the target, synced, renamed over it with the folder
+// synced, and removed when a save that was cut off left them.
+#include "files/temporary_files.h"
+
+#include <cerrno>
+#include <string>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace scrivan {
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path temporaryName(const fs::path& target, int number) {
+    fs::path name = target;
+    name += "." + std::to_string(number) + ".tmp";
+    return name;
+}
+
+#if defined(_WIN32)
+
+int createExclusive(const fs::path& name) {
+    int descriptor = -1;
+    _wsopen_s(&descriptor, name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    return descriptor;
+}
+bool writeAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        unsigned chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<unsigned>(bytes.size());
+        int written = _write(descriptor, bytes.data(), chunk);
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+bool syncDescriptor(int descriptor) { return _commit(descriptor) == 0; }
+void closeDescriptor(int descriptor) { _close(descriptor); }
+// An open file cannot be removed here: what can be removed, no save holds.
+void removeIfLeft(const fs::path& name) {
+    std::error_code error;
+    fs::remove(name, error);
+}
+bool lockForThisSave(int, const fs::path&) { return true; }
+void syncFolder(const fs::path&) {}
+
+#else
+
+int createExclusive(const fs::path& name) { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+
+bool writeAll(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+bool syncDescriptor(int descriptor) { return ::fsync(descriptor) == 0; }
+void closeDescriptor(int descriptor) { ::close(descriptor); }
+
+// Whether the name still leads to the open file (no other save removed it meanwhile).
+bool namesDescriptor(int descriptor, const fs::path& name) {
+    struct stat opened {}, named {};
+    return ::fstat(descriptor, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+bool lockForThisSave(int descriptor, const fs::path& name) {
+    return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && namesDescriptor(descriptor, name);
+}
+
+// A temporary file whose lock can be taken belongs to no running save.
+void removeIfLeft(const fs::path& name) {
+    int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (descriptor < 0)
+        return;
+    struct stat info {};
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && lockForThisSave(descriptor, name))
+        ::unlink(name.c_str());
+    ::close(descriptor);
+}
+
+void syncFolder(const fs::path& folder) {
+    int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);  // some file systems cannot sync a folder; the rename stands either way
+    ::close(descriptor);
+}
+
+#endif
+
+void removeLeftTemporaries(const fs::path& target) {
+    for (int number = 0; number < MaxTemporaryNameTries; ++number) {
+        fs::path name = temporaryName(target, number);
+        std::error_code error;
+        if (fs::symlink_status(name, error).type() != fs::file_type::not_found)
+            removeIfLeft(name);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<TemporaryFile> TemporaryFile::createBeside(const fs::path& target) {
+    removeLeftTemporaries(target);
+    for (int number = 0; number < MaxTemporaryNameTries; ++number) {
+        fs::path name = temporaryName(target, number);
+        int descriptor = createExclusive(name);
+        if (descriptor < 0) {
+            if (errno == EEXIST)
+                continue;  // another save's
+            return nullptr;  // the folder refuses new files
+        }
+        if (lockForThisSave(descriptor, name))
+            return std::unique_ptr<TemporaryFile>(new TemporaryFile(std::move(name), descriptor));
+        closeDescriptor(descriptor);  // another save took it for one that was left: try the next name
+    }
+    return nullptr;
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (!placed_) {
+        std::error_code error;
+        fs::remove(path_, error);
+    }
+    close();
+}
+
+void TemporaryFile::close() {
+    if (descriptor_ >= 0)
+        closeDescriptor(descriptor_);
+    descriptor_ = -1;
+}
+
+bool TemporaryFile::write(std::string_view bytes) {
+    bool written = descriptor_ >= 0 && writeAll(descriptor_, bytes) && syncDescriptor(descriptor_);
+#if defined(_WIN32)
+    close();  // an open file cannot be renamed here
+#endif
+    return written;
+}
+
+bool renameOverTarget(const fs::path& file, const fs::path& target, std::error_code& error) {
+    fs::rename(file, target, error);
+    if (error)
+        return false;
+    syncFolder(target.parent_path());
+    return true;
+}
+
+}  // namespace scrivan

@@ -1,0 +1,31 @@
+// Dice specifications such as 3d6+2, 4:6d6, 2d10;d20 or 6U49: their evaluation into a result text,
+// and the names of dice faces and playing cards.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace scrivan {
+
+// Evaluates the specification (spaces removed, letters in either case) into the result text,
+// cleared first. False after a message box when the specification is bad; the result then holds
+// what was built before the fault.
+bool rollDice(std::string_view specification, std::string* result);
+
+// The text of one die or card: a playing card by its rank and suit ("2S", "AD") or a joker ("J",
+// "J1"), a fudge die as "-", "0" or "+", any other die as its value.
+std::string dieFaceText(int32_t sides, int32_t offset, int32_t value, bool card);
+
+// The largest number a specification may hold.
+constexpr int32_t MaxDieValue = 32767;
+// The most dice rolled by one keep-best term, and the largest range drawn from.
+constexpr int32_t MaxKeepBestDice = 1000;
+constexpr int32_t MaxChooseRange = 1000;
+// Dice rolled and repetitions made by one specification before it is refused, so that repeat
+// counts multiplied together cannot keep the program busy for hours.
+constexpr int64_t MaxDiceWork = 1'000'000;
+// Repeat counts ("*") nested in one specification.
+constexpr int MaxRepeatNesting = 100;
+
+}  // namespace scrivan

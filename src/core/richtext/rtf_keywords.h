@@ -1,0 +1,75 @@
+// The control words the RTF reader understands: each word's kind, default parameter and the index of
+// the character, destination, property or special action it stands for.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace scrivan {
+
+enum class RtfKind : uint8_t {
+    Character,    // index: the character code, read as text
+    Destination,  // index 2: the font table; any other: a destination that is skipped
+    Property,     // index: an RtfProperty
+    Special,      // index: an RtfSpecial
+};
+
+// The fields and actions that property words set.
+enum RtfProperty : int {
+    PropFont = 0,
+    PropSize = 1,
+    PropBold = 2,
+    PropItalic = 3,
+    PropUnderline = 4,
+    PropLeftIndent = 5,
+    PropRightIndent = 6,
+    PropFirstIndent = 7,
+    PropColumns = 8,
+    PropPageNumberX = 9,
+    PropPageNumberY = 10,
+    PropPaperWidth = 11,
+    PropPaperHeight = 12,
+    PropMarginLeft = 13,
+    PropMarginRight = 14,
+    PropMarginTop = 15,
+    PropMarginBottom = 16,
+    PropFirstPage = 17,
+    PropSectionBreak = 18,
+    PropPageNumberFormat = 19,
+    PropFacingPages = 20,
+    PropLandscape = 21,
+    PropAlignment = 22,
+    PropParagraphReset = 23,  // "pard"
+    PropCharacterReset = 24,  // "plain"
+    PropSectionReset = 25,    // no word of the table uses it
+    PropParagraphEnd = 26,    // "par"
+    PropDefaultFont = 27,
+    PropSpaceAfter = 28,
+    PropSpaceBefore = 29,
+    PropKeepNext = 30,
+};
+
+enum RtfSpecial : int {
+    SpecialBinary = 0,      // "bin": the parameter counts raw bytes that follow
+    SpecialHex = 1,         // "'": two hex digits give one character
+    SpecialSkipUnknown = 2, // "*": skip the destination when the next word is unknown
+    SpecialUnicode = 3,     // "u": a UTF-16 code unit as a signed 16-bit parameter
+    SpecialUnicodeSkip = 4, // "uc": how many fallback characters follow each "u"
+};
+
+constexpr int RtfFontTableDestination = 2;
+
+struct RtfKeyword {
+    std::string_view word;
+    int32_t defaultValue;
+    bool useDefault;  // the default applies even when the word has a parameter
+    RtfKind kind;
+    int index;
+};
+
+// The table in its order; words are compared exactly (case matters).
+std::span<const RtfKeyword> rtfKeywords();
+const RtfKeyword* findRtfKeyword(std::string_view word);
+
+}  // namespace scrivan

@@ -1,0 +1,203 @@
+// The RTF writer: control words with the separating blank that ordinary text needs after them,
+// paragraph formats written where they change, characters escaped into the Windows-1252 code page.
+#include "richtext/rtf_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "base/text.h"
+
+namespace scrivan {
+namespace {
+
+class RtfWriter {
+public:
+    explicit RtfWriter(const RichTextModel& model) : model_(model), cursor_(model) {}
+
+    std::string write() {
+        control("{\\rtf\\ansi\\ansicpg1252");
+        writeFontTable();
+        control("\\plain");
+        writeParagraphFormat(0);
+        CharFormat previous = defaultCharFormat(model_);
+        size_t position = 0;
+        for (const RunSpan& span : runSpans(model_)) {
+            changeFormat(previous, span.format);
+            previous = span.format;
+            position = writeText(std::max(position, span.begin), span.end);
+        }
+        out_ += "\r\n}";
+        return std::move(out_);
+    }
+
+private:
+    // A control word: ordinary text after it needs a blank first.
+    void control(std::string_view word) {
+        out_ += word;
+        blankDue_ = true;
+    }
+    void control(std::string_view word, int32_t parameter) { control(std::string(word) + std::to_string(parameter)); }
+    // Text that ends without a control word (escapes, line ends, braces).
+    void plain(std::string_view text) {
+        out_ += text;
+        blankDue_ = false;
+    }
+    void ordinary(char c) {
+        if (blankDue_)
+            out_ += ' ';
+        out_ += c;
+        blankDue_ = false;
+    }
+
+    void writeFontTable() {
+        const DocumentFormat& document = model_.document;
+        if (model_.fonts.empty() && document.defaultFont == 0)
+            return;
+        control("\\deff", document.defaultFont);
+        plain("\r\n");
+        if (model_.fonts.empty())
+            return;
+        plain("{\\fonttbl\r\n");
+        for (const FontEntry& font : model_.fonts) {
+            plain("{");
+            control("\\f", font.number);
+            control("\\fnil\\fcharset0");
+            writeEscaped(font.face, 0, font.face.size());
+            plain(";}");
+        }
+        plain("}\r\n");
+    }
+
+    void writeParagraphFormat(size_t offset) {
+        const ParagraphFormat& format = cursor_.formatAt(static_cast<int32_t>(offset));
+        if (lastWritten_ && *lastWritten_ == format)
+            return;
+        lastWritten_ = format;
+        control("\\pard");
+        switch (format.alignment) {
+        case ParagraphRight: control("\\qr"); break;
+        case ParagraphCentred: control("\\qc"); break;
+        case ParagraphJustified: control("\\qj"); break;
+        default: break;
+        }
+        controlUnlessZero("\\fi", format.firstIndent);
+        controlUnlessZero("\\li", format.leftIndent);
+        controlUnlessZero("\\ri", format.rightIndent);
+        if (format.keepNext)
+            control("\\keep");
+        controlUnlessZero("\\sa", format.spaceAfter);
+        controlUnlessZero("\\sb", format.spaceBefore);
+        for (int i = 0; i < std::clamp(format.tabCount, 0, MaxTabStops); ++i) {
+            switch (tabKind(format.tabs[i])) {
+            case TabCentred: control("\\tqc"); break;
+            case TabRight: control("\\tqr"); break;
+            case TabDecimal: control("\\tqdec"); break;
+            default: break;
+            }
+            control("\\tx", tabPosition(format.tabs[i]));
+        }
+    }
+    void controlUnlessZero(std::string_view word, int32_t value) {
+        if (value != 0)
+            control(word, value);
+    }
+
+    void changeFormat(const CharFormat& previous, const CharFormat& next) {
+        if (previous.font != next.font)
+            control("\\f", next.font);
+        if (previous.size != next.size)
+            control("\\fs", next.size);
+        toggle("\\b", previous.bold, next.bold);
+        toggle("\\i", previous.italic, next.italic);
+        toggle("\\ul", previous.underline, next.underline);
+    }
+    void toggle(std::string_view word, uint8_t before, uint8_t after) {
+        if (before != after)
+            control(after ? std::string(word) : std::string(word) + "0");
+    }
+
+    // Writes text[from, end) and returns where the text goes on (past a line feed it consumed).
+    size_t writeText(size_t from, size_t end) {
+        const std::string& text = model_.text;
+        size_t i = from;
+        while (i < end) {
+            char c = text[i];
+            if (c == '\0')
+                return end;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                plain("\\par\r\n");
+                i += 2;
+                writeParagraphFormat(i);
+                continue;
+            }
+            if (c == '\r') {
+                plain("\\line\r\n");
+                ++i;
+                continue;
+            }
+            if (c == '\t') {
+                control("\\tab");
+                ++i;
+                continue;
+            }
+            i = writeEscaped(text, i, i + 1);
+        }
+        return i;
+    }
+
+    // Writes the characters that start in text[from, end) with braces, backslashes and characters
+    // from 0x80 escaped; returns the position after the last character written.
+    size_t writeEscaped(std::string_view text, size_t from, size_t end) {
+        size_t i = from;
+        while (i < end) {
+            unsigned char byte = static_cast<unsigned char>(text[i]);
+            if (byte < 0x80) {
+                if (byte == '\\' || byte == '{' || byte == '}')
+                    plain(std::string{'\\', static_cast<char>(byte)});
+                else if (byte < 0x20)
+                    writeCharacter(byte, byte);  // a reader passes over control bytes written as they are
+                else
+                    ordinary(static_cast<char>(byte));
+                ++i;
+                continue;
+            }
+            Utf8Char ch = decodeUtf8(text, i);
+            writeCharacter(ch.valid ? windows1252Byte(ch.code) : byte, ch.code);
+            i += ch.length;
+        }
+        return i;
+    }
+
+    void writeCharacter(int byte, char32_t code) {
+        char escape[16];
+        if (byte >= 0) {
+            std::snprintf(escape, sizeof escape, "\\'%02X", byte);
+            plain(escape);
+            return;
+        }
+        // "\u" takes a signed 16-bit number; characters past U+FFFF go as a surrogate pair.
+        auto unit = [&](uint32_t value) {
+            std::snprintf(escape, sizeof escape, "\\u%d?", static_cast<int>(static_cast<int16_t>(value)));
+            plain(escape);
+        };
+        if (code > 0xFFFF) {
+            unit(0xD800 + ((code - 0x10000) >> 10));
+            unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            unit(code);
+        }
+    }
+
+    const RichTextModel& model_;
+    ParagraphCursor cursor_;
+    std::optional<ParagraphFormat> lastWritten_;
+    std::string out_;
+    bool blankDue_ = false;
+};
+
+}  // namespace
+
+std::string writeRtf(const RichTextModel& model) { return RtfWriter(model).write(); }
+
+}  // namespace scrivan

@@ -1,0 +1,128 @@
+// The state of the one script run the program allows at a time: its flags, the live script
+// position, the item pointers that deleted items are cleared from, and the error report and the
+// cancel poll that every statement shares.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/messages.h"
+#include "formula/typed_value.h"
+
+namespace scrivan {
+
+struct FileInfo;
+struct ItemOption;
+struct ListItem;
+struct ListWindow;
+struct SymbolTable;
+
+// Marks that conversion runs put on the items and options of the source sheet.
+constexpr uint32_t ItemConvertedMark = 1u << 5;
+constexpr int32_t OptionConvertedMark = 1 << 1;
+
+// Where the run reads: the file named in messages, the line, the resume position and the current
+// item and option. Handlers that re-read text save and restore it whole. The file name points at a
+// text interned for the run (internScriptName), so the record copies freely.
+struct ScriptPosition {
+    const std::string* fileName = nullptr;
+    int line = 1;
+    const char* resume = nullptr;
+    ListItem* currentItem = nullptr;
+    ItemOption* currentOption = nullptr;
+};
+
+// One level of a foreach walk: the item being visited and the one to visit next. The item delete
+// hook moves next on past a deleted item, and clears the visited item and marks it gone when it is
+// deleted.
+struct ForeachWalk {
+    ListItem* visiting = nullptr;
+    ListItem* next = nullptr;
+    bool visitingGone = false;
+    bool chainGone = false;  // an ancestor of the visited item was deleted: the level ends
+};
+
+struct ScriptRunState {
+    int runCount = 0;
+    bool errorReported = false;
+    bool userCanceled = false;
+    bool progressCanceled = false;
+    bool sameSheet = false;
+    ScriptPosition position;
+    ScriptPosition tokenStart;
+    ListItem* lastAdded = nullptr;
+    // The sheets of the running script (a run holds them: they may not be closed meanwhile).
+    FileInfo* source = nullptr;
+    FileInfo* destination = nullptr;
+    // The text being run: the runner's file, a sheet script's text, or the file of the last exec.
+    std::string scriptText;
+    bool restartPending = false;
+    const char* restartPosition = nullptr;
+    int restartLine = 1;
+    bool returning = false;
+    TypedValue returnValue;
+    std::string execName;
+    // Nesting of blocks and included files, and the statements run since the last event pump.
+    int blockDepth = 0;
+    int includeDepth = 0;
+    int statementsSincePoll = 0;
+    // Open foreach levels, innermost last, and item pointers that statements keep for later.
+    std::vector<ForeachWalk*> walks;
+    std::vector<ListItem**> itemSlots;
+};
+
+// The one run state of the program.
+extern ScriptRunState theRunState;
+inline ScriptRunState& runState() { return theRunState; }
+// True while a run is in progress, and while it holds that sheet as its source or destination.
+bool isScriptRunning();
+bool scriptHoldsSheet(const FileInfo* sheet);
+
+// A stable copy of a file name for ScriptPosition. The copies live until forgetScriptNames, which a
+// run calls as it starts (before it names its own file), so they are never more than one run's.
+const std::string* internScriptName(std::string_view name);
+void forgetScriptNames();
+// The position's file name, or "" without one.
+const std::string& positionFileName(const ScriptPosition& position);
+
+// Shows a script error: the message (at most 511 characters with its suffix), then the file and
+// line and the current item or the last added item; caption "Script Error", OK and Cancel. Sets the
+// error-reported flag. Returns the button pressed.
+int scriptError(const char* format, ...) SCRIVAN_PRINTF(1, 2);
+// Lets the interface handle its events; Esc or Ctrl+Break sets the progress-canceled flag while a
+// progress window is open, else the user-canceled flag. 1 after "Conversion canceled." when the
+// user-canceled flag is set: the run must stop.
+int pollCancel();
+
+// Keeps an item pointer of a statement clear of deleted items while the guard lives.
+class ItemSlotGuard {
+public:
+    explicit ItemSlotGuard(ListItem*& slot);
+    ~ItemSlotGuard();
+    ItemSlotGuard(const ItemSlotGuard&) = delete;
+    ItemSlotGuard& operator=(const ItemSlotGuard&) = delete;
+
+private:
+    ListItem** slot_;
+};
+
+// One more level of nested blocks for as long as it lives. entered() is false (after "Statements
+// nested too deeply") when the level would pass the limit; the statement then stops.
+class BlockNesting {
+public:
+    BlockNesting();
+    ~BlockNesting();
+    BlockNesting(const BlockNesting&) = delete;
+    BlockNesting& operator=(const BlockNesting&) = delete;
+    bool entered() const { return entered_; }
+
+private:
+    bool entered_;
+};
+
+// Clears every pointer of the run to the item or to an item below it (it is being deleted).
+void forgetDeletedItem(ListItem* item);
+
+}  // namespace scrivan

@@ -1,0 +1,58 @@
+// The script layer's hooks in the sheet, item and rules layers.
+#include "script/script_services.h"
+
+#include "base/text.h"
+#include "rules/list_item_edit.h"
+#include "script/run_state.h"
+#include "script/script_file.h"
+#include "script/script_runs.h"
+#include "script/subroutines.h"
+#include "sheet/file_header.h"
+#include "sheet/records.h"
+#include "sheet/sheet_read_support.h"
+
+namespace scrivan {
+namespace {
+
+ItemDeleteHook previousDeleteHook = nullptr;
+
+void itemDeleted(ListItem* item) {
+    forgetDeletedItem(item);
+    if (previousDeleteHook)
+        previousDeleteHook(item);
+}
+
+int runScriptOfItem(FileInfo* sheet, ListItem* item, const std::string& script) {
+    return runSheetScript(sheet, item, item->name, script);
+}
+
+int scriptInfoOfFile(const std::string& path, std::string* gameSystem, size_t size, FileHeader* header) {
+    FileHeader facts;
+    if (!readScriptInfo(path, &facts))
+        return 0;
+    if (gameSystem)
+        *gameSystem = utf8CutBytes(facts.gameSystem.view(), size > 0 ? size - 1 : 0);
+    if (header)
+        *header = facts;
+    return 1;
+}
+
+void releaseSheetScripts(FileInfo& sheet) {
+    freeSubroutines(sheet.scriptSubroutines);
+    sheet.scriptSubroutines = nullptr;
+}
+
+}  // namespace
+
+void installScriptServices() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    previousDeleteHook = setItemDeleteHook(itemDeleted);
+    setItemScriptRunner(runScriptOfItem);
+    sheetReadHooks().readScriptInfo = scriptInfoOfFile;
+    setSheetScriptRelease(releaseSheetScripts);
+}
+
+}  // namespace scrivan

@@ -1,0 +1,38 @@
+// The list-box operations of the core over a QListWidget: each row's datum in its user role.
+#pragma once
+
+#include <QPointer>
+
+#include "base/list_box.h"
+
+class QListWidget;
+class QWidget;
+
+namespace scrivan {
+
+class QtListBox final : public ListBox {
+public:
+    explicit QtListBox(QListWidget* widget, int flags = 0);
+    // Empties the list box, as the list-box object always has.
+    ~QtListBox() override;
+    QListWidget* widget() const { return widget_; }
+    // The window that holds the list box (the owner of its messages).
+    QWidget* parent() const;
+
+protected:
+    int rowCount() const override;
+    bool insertRow(int row, std::string_view text, intptr_t data) override;
+    void deleteRow(int row) override;
+    void clearRows() override;
+    std::string rowText(int row) const override;
+    intptr_t rowData(int row) const override;
+    void setRowData(int row, intptr_t data) override;
+    int selectedRow() const override;
+    void selectRow(int row) override;
+    void redrawRow(int row) override;
+
+private:
+    QPointer<QListWidget> widget_;
+};
+
+}  // namespace scrivan

@@ -1,0 +1,105 @@
+// The accelerator filter.
+#include "gui/shell/accelerator_filter.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "gui/platform/shell_state.h"
+#include "gui/shell/accelerator_tables.h"
+#include "gui/shell/frame_window.h"
+#include "gui/windows/mdi_child.h"
+
+namespace scrivan {
+namespace {
+
+QKeyCombination combinationOf(const QKeyEvent& key) {
+    Qt::KeyboardModifiers modifiers = key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    int code = key.key() == Qt::Key_Enter ? Qt::Key_Return : key.key();
+    return QKeyCombination(modifiers, static_cast<Qt::Key>(code));
+}
+
+bool isMultiLineEdit(const QWidget* widget) {
+    return qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTextEdit*>(widget);
+}
+
+}  // namespace
+
+AcceleratorFilter::AcceleratorFilter(FrameWindow* frame) : frame_(frame) {
+    qApp->installEventFilter(this);
+}
+
+AcceleratorFilter::~AcceleratorFilter() { qApp->removeEventFilter(this); }
+
+bool AcceleratorFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    if (!watched->isWidgetType() || !frame_)
+        return false;
+    auto* target = static_cast<QWidget*>(watched);
+    // Nothing translates inside modal dialogs, popups or any window but the frame.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || target->window() != frame_)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::ShortcutOverride) {
+        // A key of the tables is the program's: no widget shortcut takes it first.
+        if (findAccelerator(shellState().currentTable, combinationOf(*key)) != 0) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+    // A key press travels on to the parents when nobody took it; it is tried once, where it starts.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus ? target != focus : target != target->window())
+        return false;
+    return handleKey(target, *key);
+}
+
+bool AcceleratorFilter::handleKey(QWidget* target, const QKeyEvent& key) {
+    int id = findAccelerator(shellState().currentTable, combinationOf(key));
+    if (id != 0) {
+        // A grey command's key does nothing, and no widget gets it either.
+        if (frame_->commandState(id).enabled)
+            frame_->onCommand(id);
+        return true;
+    }
+    if (mdiKey(key))
+        return true;
+    return modelessDialogKey(target, key);
+}
+
+bool AcceleratorFilter::mdiKey(const QKeyEvent& key) {
+    bool ctrl = key.modifiers() & Qt::ControlModifier;
+    bool shift = key.modifiers() & Qt::ShiftModifier;
+    bool next = ctrl && (key.key() == Qt::Key_F6 || key.key() == Qt::Key_Tab);
+    bool previous = ctrl && (key.key() == Qt::Key_Backtab || (shift && key.key() == Qt::Key_F6));
+    if (!next && !previous)
+        return false;
+    if (previous)
+        frame_->mdiArea()->activatePreviousSubWindow();
+    else
+        frame_->mdiArea()->activateNextSubWindow();
+    return true;
+}
+
+bool AcceleratorFilter::modelessDialogKey(QWidget* target, const QKeyEvent& key) {
+    auto* dialog = qobject_cast<MdiChild*>(shellState().activeModelessDialog.data());
+    if (!dialog || dialog->isDestroyed() || !dialog->isAncestorOf(target))
+        return false;
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    if (key.key() == Qt::Key_Escape) {
+        dialog->onCommand(2);
+        return true;
+    }
+    if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && !isMultiLineEdit(target)) {
+        dialog->onCommand(1);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace scrivan

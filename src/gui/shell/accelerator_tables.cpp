@@ -1,0 +1,103 @@
+// The accelerator tables.
+#include "gui/shell/accelerator_tables.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "gui/platform/command_ids.h"
+
+namespace scrivan {
+namespace {
+
+constexpr Qt::KeyboardModifiers None = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers Shift = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers Alt = Qt::AltModifier;
+
+constexpr Accelerator key(Qt::KeyboardModifiers modifiers, Qt::Key k, int command) {
+    return {QKeyCombination(modifiers, k), command};
+}
+
+// "SCRACCEL", 42 keys.
+const Accelerator kMain[] = {
+    key(Alt, Qt::Key_Backspace, CmdUndo),
+    key(Alt, Qt::Key_Return, CmdEditProperties),
+    key(Shift, Qt::Key_Delete, CmdCut),
+    key(Shift, Qt::Key_F1, CmdHelp),
+    key(None, Qt::Key_F1, CmdGameSystemInfo),
+    key(None, Qt::Key_F2, CmdModify),
+    key(Shift, Qt::Key_F2, CmdOpenCloseSublist),
+    key(None, Qt::Key_F3, CmdSearchAgain),
+    key(Alt, Qt::Key_F4, CmdExit),
+    key(Ctrl, Qt::Key_F4, CmdClose),
+    key(Shift, Qt::Key_F4, CmdPackWindows),
+    key(None, Qt::Key_F6, CmdShowRequirements),
+    key(Shift, Qt::Key_F6, CmdCheckRequirements),
+    key(None, Qt::Key_F7, CmdResetField),
+    key(Shift, Qt::Key_F7, CmdResetAllFields),
+    key(None, Qt::Key_F9, CmdSort),
+    key(Shift, Qt::Key_F12, CmdReloadAllDataSheets),
+    key(Ctrl, Qt::Key_F12, CmdReloadSheetScript),
+    key(None, Qt::Key_Insert, CmdSelectItem),
+    key(Shift, Qt::Key_Insert, CmdPaste),
+    key(Ctrl, Qt::Key_Insert, CmdCopy),
+    key(Shift, Qt::Key_Up, CmdMoveUp),
+    key(Ctrl, Qt::Key_Up, CmdAddOne),
+    key(Ctrl | Shift, Qt::Key_Up, CmdAddOne),
+    key(Shift, Qt::Key_Down, CmdMoveDown),
+    key(Ctrl, Qt::Key_Down, CmdSubtractOne),
+    key(Ctrl | Shift, Qt::Key_Down, CmdSubtractOne),
+    key(Ctrl, Qt::Key_A, CmdSelectAll),
+    key(Ctrl, Qt::Key_B, CmdToBack),
+    key(Ctrl, Qt::Key_C, CmdCopy),
+    key(Ctrl, Qt::Key_D, CmdDuplicate),
+    key(Ctrl, Qt::Key_F, CmdToFront),
+    key(Ctrl, Qt::Key_G, CmdGenerateCharacter),
+    key(Ctrl, Qt::Key_L, CmdPrintTemplatePages),
+    key(Ctrl, Qt::Key_N, CmdNew),
+    key(Ctrl, Qt::Key_O, CmdOpen),
+    key(Ctrl, Qt::Key_P, CmdPrintThroughTemplate),
+    key(Ctrl, Qt::Key_S, CmdSave),
+    key(Ctrl, Qt::Key_V, CmdPaste),
+    key(Ctrl, Qt::Key_W, CmdClose),
+    key(Ctrl, Qt::Key_X, CmdCut),
+    key(Ctrl, Qt::Key_Z, CmdUndo),
+};
+static_assert(std::size(kMain) == 42);
+
+// "SCREDITACCEL": the main table without Shift+Up and Shift+Down.
+const std::vector<Accelerator>& editTable() {
+    static const std::vector<Accelerator> table = [] {
+        std::vector<Accelerator> keys;
+        for (const Accelerator& a : kMain)
+            if (a.key != QKeyCombination(Shift, Qt::Key_Up) && a.key != QKeyCombination(Shift, Qt::Key_Down))
+                keys.push_back(a);
+        return keys;
+    }();
+    return table;
+}
+
+}  // namespace
+
+std::span<const Accelerator> acceleratorTable(AcceleratorTable table) {
+    if (table == AcceleratorTable::Edit)
+        return editTable();
+    // The list, print-template and text tables come with their windows; until then the main one serves.
+    return kMain;
+}
+
+int findAccelerator(AcceleratorTable table, QKeyCombination wanted) {
+    for (const Accelerator& a : acceleratorTable(table))
+        if (a.key == wanted)
+            return a.command;
+    return 0;
+}
+
+QKeyCombination keyOfCommand(int command) {
+    for (const Accelerator& a : kMain)
+        if (a.command == command)
+            return a.key;
+    return QKeyCombination();
+}
+
+}  // namespace scrivan

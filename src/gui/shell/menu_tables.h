@@ -1,0 +1,26 @@
+// The program's menus as data: the frame menu "SCR" and the sheet menu "SCRChar", each a run of
+// entries (commands, separators, submenus) in menu order.
+#pragma once
+
+#include <span>
+
+namespace scrivan {
+
+enum class MenuEntryKind { Command, Separator, Popup, PopupEnd };
+
+struct MenuEntry {
+    MenuEntryKind kind;
+    int id;            // the command of a Command entry
+    const char* text;  // a Command's or Popup's text
+};
+
+// The popups of the bar, each ended by its PopupEnd; nested popups likewise.
+std::span<const MenuEntry> frameMenuTable();  // "SCR"
+std::span<const MenuEntry> sheetMenuTable();  // "SCRChar"
+
+// The texts of the Window and Data popups, which the frame fills at run time.
+inline constexpr const char* WindowMenuText = "&Window";
+inline constexpr const char* DataMenuText = "&Data";
+inline constexpr const char* FileMenuText = "&File";
+
+}  // namespace scrivan

@@ -1,0 +1,237 @@
+// Start-up and shut-down.
+#include "gui/shell/start_up.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QScreen>
+#include <QSettings>
+#include <cstdio>
+
+#include "base/registry_settings.h"
+#include "base/settings.h"
+#include "core_services.h"
+#include "files/command_line.h"
+#include "files/delete_list.h"
+#include "files/files.h"
+#include "files/paths.h"
+#include "files/recent_files.h"
+#include "formula/expression.h"
+#include "gamesystem/catalogue.h"
+#include "gamesystem/data_sheet_loading.h"
+#include "gamesystem/data_sheet_reader.h"
+#include "gamesystem/game_systems.h"
+#include "gui/platform/deferred_delivery.h"
+#include "gui/platform/qsettings_store.h"
+#include "gui/platform/qt_host.h"
+#include "gui/shell/document_opening.h"
+#include "gui/shell/frame_window.h"
+#include "gui/windows/dialog_surface.h"
+#include "gui/windows/sheet_windows.h"
+#include "gui/windows/skins.h"
+#include "rules/rules_file.h"
+#include "sheet/cross_file_values.h"
+#include "sheet/sheet_state.h"
+
+#ifndef SCRIVAN_BUILD_DIR
+#define SCRIVAN_BUILD_DIR ""
+#endif
+#ifndef SCRIVAN_BUILD_SAMPLE_DIR
+#define SCRIVAN_BUILD_SAMPLE_DIR ""
+#endif
+
+namespace scrivan {
+namespace {
+
+// Values read at start and written back at the end unchanged by this run.
+struct KeptSettings {
+    std::string selectItemRect;
+    long measure = -1;
+    long snapToGrid = 0;
+    long showRuler = 1;
+    long showNamesOnly = 0;
+} kept;
+
+bool isDirectory(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isDir(); }
+
+// The source directory: the setting, else the default of the program's place.
+void readSourceDirectory() {
+    auto key = openProgramKey();
+    std::string folder = readSetting(key.get(), setting::SourceDirectory, 260);
+    setSourceDirectory(folder.empty() ? defaultSourceDirectory(programDirectory()) : folder);
+}
+
+void readSettings() {
+    auto key = openProgramKey();
+    std::string system = readSetting(key.get(), setting::GameSystem, 24);
+    setCurrentGameSystem(system);
+    if (!system.empty())
+        registerGameSystem(system);
+    std::string current = readSetting(key.get(), setting::CurDir, 260);
+    if (!current.empty())
+        changeDirectory(current);
+    kept.selectItemRect = readSetting(key.get(), setting::SelectItemDlgRect, 64);
+    kept.measure = readSetting(key.get(), setting::Measure);
+    if (kept.measure == -1)
+        kept.measure = QLocale::system().measurementSystem() == QLocale::MetricSystem ? 0 : 1;
+    kept.snapToGrid = readSetting(key.get(), setting::SnapToGrid);
+    kept.showRuler = readSetting(key.get(), setting::ShowRuler);
+    kept.showNamesOnly = readSetting(key.get(), setting::ShowNamesOnly);
+    recentFiles().load(key.get());
+}
+
+// The sheets the data sheets' definitions go to.
+std::vector<FileInfo*> listOpenSheets() { return openSheets(); }
+
+// The core, in the order its stages need: the source directory (set with the settings), the
+// loading of data sheets a sheet names, the open sheets, the selection rules, the data sheets of
+// the settings behind their splash, then the services.
+void wireCore() {
+    installGameSystemHooks();
+    setOpenSheetLister(listOpenSheets);
+    loadSelectionRules();
+    loadStartupDataSheets();
+    setStartupFinished(true);
+    installCoreServices();
+}
+
+void writeSettings(FrameWindow& frame) {
+    auto key = openProgramKey();
+    if (!frame.isMaximized()) {
+        QRect r = frame.geometry();
+        writeSetting(key.get(), setting::ScreenPos,
+                     formatText("%d %d %d %d", r.left(), r.top(), r.width(), r.height()));
+    }
+    writeSetting(key.get(), setting::OverlappingWindows, readSetting(key.get(), setting::OverlappingWindows));
+    writeSetting(key.get(), setting::SelectItemDlgRect, kept.selectItemRect);
+    writeSetting(key.get(), setting::Maximized, frame.isMaximized() ? 1 : 0);
+    writeSetting(key.get(), setting::Measure, kept.measure);
+    writeSetting(key.get(), setting::SnapToGrid, kept.snapToGrid);
+    writeSetting(key.get(), setting::ShowRuler, kept.showRuler);
+    writeSetting(key.get(), setting::GameSystem, currentGameSystem());
+    writeSetting(key.get(), setting::CheckReq, readSetting(key.get(), setting::CheckReq));
+    writeSetting(key.get(), setting::ShowNamesOnly, kept.showNamesOnly);
+    std::string folder = currentDirectory();
+    if (!folder.empty())
+        writeSetting(key.get(), setting::CurDir, folder);
+    recentFiles().save(key.get());
+}
+
+}  // namespace
+
+QIcon programIcon() {
+    QIcon icon;
+    for (int size : {32, 64, 256})
+        icon.addFile(QStringLiteral(":/scrivan/scrivan-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+FramePlacement readFramePlacement(const QSize& screen) {
+    FramePlacement placement;
+    auto key = openProgramKey();
+    std::string stored = readSetting(key.get(), setting::ScreenPos, 64);
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!stored.empty() && std::sscanf(stored.c_str(), "%d %d %d %d", &x, &y, &width, &height) == 4) {
+        if (x < 0 || x > screen.width() - 40)
+            x = 0;
+        if (y < 0 || y > screen.height() - 60)
+            y = 0;
+        placement.stored = true;
+        placement.rect = QRect(x, y, width, height);
+    }
+    placement.maximized = readSetting(key.get(), setting::Maximized) == 1;
+    return placement;
+}
+
+std::string defaultSourceDirectory(const std::string& program) {
+    QString build = QString::fromUtf8(SCRIVAN_BUILD_DIR);
+    QString programDir = QDir::cleanPath(QString::fromStdString(program));
+    if (!build.isEmpty() && programDir.startsWith(QDir::cleanPath(build)) && isDirectory(SCRIVAN_BUILD_SAMPLE_DIR))
+        return SCRIVAN_BUILD_SAMPLE_DIR;
+    QString installed = QDir(programDir).filePath(QStringLiteral("../share/scrivan/sample"));
+    if (isDirectory(installed.toStdString()))
+        return QDir::cleanPath(installed).toStdString();
+    return program;
+}
+
+void seedSampleSettings(const std::string& sourceDirectory) {
+    QString seed = QDir(QString::fromStdString(sourceDirectory)).filePath(QStringLiteral("sample.ini"));
+    if (!QFileInfo(seed).isFile())
+        return;
+    QSettings values(seed, QSettings::IniFormat);
+    auto key = openProgramKey();
+    for (const QString& group : values.childGroups()) {
+        values.beginGroup(group);
+        std::string section = group == QLatin1String("General") ? std::string(setting::MainSection) : group.toStdString();
+        for (const QString& name : values.childKeys())
+            if (!key->store().read(section, name.toStdString()))
+                key->store().write(section, name.toStdString(), values.value(name).toString().toStdString());
+        values.endGroup();
+    }
+}
+
+std::unique_ptr<FrameWindow> startShell(const StartOptions& options) {
+    QApplication::setWindowIcon(programIcon());
+    setProgramDirectory(options.programDirectory);
+    readSourceDirectory();
+    seedSampleSettings(sourceDirectory());
+    readSettings();
+
+    auto frame = std::make_unique<FrameWindow>();
+    frame->installAccelerators();
+    if (options.frameCreated)
+        options.frameCreated(frame.get());
+    QScreen* screen = QGuiApplication::primaryScreen();
+    FramePlacement placement = readFramePlacement(screen ? screen->size() : QSize(1024, 768));
+    if (placement.stored)
+        frame->setGeometry(placement.rect);
+    if (placement.maximized)
+        frame->showMaximized();
+    else
+        frame->show();
+
+    installDeferredPosts();
+    installFieldDisplay();
+    wireCore();
+    openCommandLineFiles(parseCommandArguments(options.arguments), frame.get());
+    frame->setShutDown(shutDownShell);
+    return frame;
+}
+
+void shutDownShell(FrameWindow& frame) {
+    writeSettings(frame);
+    freeExternalSheets();
+    freeAllGameSystems();
+    freeAllSkins();
+    freeCatalog();
+    deleteListedFiles();
+    freeExpressionBuffers();
+}
+
+int runScrivan(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Brindlecove Software"));
+    QApplication::setApplicationName(QStringLiteral("Quillstone Reri"));
+    QtHost qtHost;
+    setHost(&qtHost);
+    QSettingsStore settings;
+    setSettingsStore(&settings);
+
+    StartOptions options;
+    options.programDirectory = QDir::toNativeSeparators(QApplication::applicationDirPath()).toStdString();
+    QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        options.arguments.push_back(arguments[i].toStdString());
+    options.frameCreated = [&qtHost](QWidget* frame) { qtHost.setFrameWindow(frame); };
+    int status = 0;
+    {
+        std::unique_ptr<FrameWindow> frame = startShell(options);
+        status = QApplication::exec();
+    }
+    setSettingsStore(nullptr);
+    setHost(nullptr);
+    return status;
+}
+
+}  // namespace scrivan

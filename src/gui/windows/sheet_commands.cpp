@@ -1,0 +1,174 @@
+// The shared sheet commands and saving.
+#include "gui/windows/sheet_commands.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "base/messages.h"
+#include "base/registry_settings.h"
+#include "base/string_table.h"
+#include "base/text.h"
+#include "files/files.h"
+#include "files/help_files.h"
+#include "files/path_parts.h"
+#include "files/paths.h"
+#include "gamesystem/game_systems.h"
+#include "gui/platform/run_dialog.h"
+#include "gui/windows/mdi_child.h"
+#include "gui/windows/notes_window.h"
+#include "gui/windows/sheet_windows.h"
+#include "sheet/game_system_records.h"
+#include "sheet/sheet_state.h"
+#include "sheet/sheet_writer.h"
+
+namespace scrivan {
+namespace {
+
+// The commands of the sheet menu whose parts come later: printing, filters, conversion, scripts,
+// requirements, associated files, details, name finder, picture library, help.
+bool isLaterCommand(int id) {
+    switch (id) {
+    case CmdPrintThroughFilter: case CmdPrintThroughTemplate: case CmdSetCopyPrintFilters:
+    case CmdPreviewThroughFilter: case CmdPreviewThroughTemplate: case CmdPageSetup: case CmdConvert:
+    case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript: case CmdFilterCopy:
+    case CmdCheckRequirements: case CmdStartDrag: case CmdGameSystemContents: case CmdGameSystemTutorial:
+    case CmdNameFinder: case CmdGameSystemPreferences: case CmdRecalculate: case CmdAssociatedFiles:
+    case CmdSelectionRules: case CmdDetails: case CmdPictureLibrary: case CmdNotImplemented: case CmdPackWindows:
+    case CmdHelp: case CmdGameSystemInfo: case CmdItemInfo: case CmdPrintAuxiliaryFiles: case CmdDieRoller:
+    case CmdPreferences: case CmdShowTipsWindow: case CmdFilterCharacterSheets: case CmdShortcuts:
+    case CmdUpdateCharacterSheets:
+        return true;
+    default:
+        return isListCommand(id) || isScriptMenuCommand(id);
+    }
+}
+
+// Cut, copy, paste and clear for the window that has the focus.
+void editFocusWindow(int id) {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+        if (id == CmdCut) line->cut();
+        else if (id == CmdCopy) line->copy();
+        else if (id == CmdPaste) line->paste();
+        else if (id == CmdClear) line->del();
+        else if (id == CmdUndo) line->undo();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
+        if (id == CmdCut) plain->cut();
+        else if (id == CmdCopy) plain->copy();
+        else if (id == CmdPaste) plain->paste();
+        else if (id == CmdClear) plain->textCursor().removeSelectedText();
+        else if (id == CmdUndo) plain->undo();
+    }
+}
+
+void openAllWindows(FileInfo* sheet, MdiChild* window) {
+    for (int i = 1; i < sheet->dialogCount; ++i)
+        openDialogWindow(sheet, i);
+    openNotesWindow(sheet);
+    raiseChildWindow(window);
+}
+
+// The Save dialog's answer for the sheet: the chosen path with the sheet extension when it has none.
+bool askSavePath(FileInfo* sheet, std::string& path) {
+    FileDialogRequest request;
+    request.kind = FileDialogKind::Save;
+    request.title = loadString(StrSaveSheetTitle);
+    request.fileName = sheet->path.empty() ? sheet->name.str() + "." + loadString(StrSheetExtension)
+                                           : fromFsPath(locateFile(sheet->path.view()));
+    if (sheet->path.empty())
+        request.folder = joinPath(sourceDirectory(), "Examples");
+    std::vector<std::string> parts;
+    if (loadFilterString(StrSheetFilter, parts))
+        for (size_t i = 0; i + 1 < parts.size(); i += 2)
+            request.filters.push_back({parts[i], parts[i + 1]});
+    FileChoice choice;
+    int error = 0;
+    if (!runSaveDialog(request, choice, error) || choice.paths.empty()) {
+        if (error != 0)
+            showMessage("Can't get file name (error %ld)", static_cast<long>(error));
+        return false;
+    }
+    path = choice.paths.front();
+    std::string name = splitFileName(path, MaxPathChars + 1).value_or(path);
+    if (name.find('.') == std::string::npos)
+        path += "." + loadString(StrSheetExtension);
+    return true;
+}
+
+}  // namespace
+
+bool saveSheetAs(FileInfo* sheet, QWidget*, bool askName) {
+    if (!sheet)
+        return false;
+    if (auto* notes = qobject_cast<NotesWindow*>(notesWindowOf(sheet)))
+        notes->saveNotesText();
+    std::string path = sheet->path.str();
+    if (askName || (sheet->flags & SheetNew) || path.empty())
+        if (!askSavePath(sheet, path))
+            return false;
+    if (path.size() > MaxPathChars) {
+        showMessage("Names too long");
+        return false;
+    }
+    if (!saveSheet(*sheet, path))
+        return false;
+    sheet->path = path;
+    sheet->name = splitFileName(path, MaxPathChars + 1).value_or(path);
+    sheet->flags &= ~SheetNew;
+    retitleSheetWindows(sheet);
+    return true;
+}
+
+bool sheetProcCommand(FileInfo* sheet, MdiChild* window, int id) {
+    if (!sheet)
+        return false;
+    switch (id) {
+    case CmdSave: saveSheetAs(sheet, window, false); return true;
+    case CmdSaveAs: saveSheetAs(sheet, window, true); return true;
+    case CmdUndo: case CmdCut: case CmdCopy: case CmdPaste: case CmdClear: editFocusWindow(id); return true;
+    case CmdNotes: openNotesWindow(sheet); return true;
+    case CmdOnlineSupport: showOnlineSupport(); return true;
+    case CmdOpenAll: openAllWindows(sheet, window); return true;
+    case CmdOverlapWindows: {
+        auto key = openProgramKey();
+        writeSetting(key.get(), setting::OverlappingWindows, readSetting(key.get(), setting::OverlappingWindows) ? 0 : 1);
+        return true;
+    }
+    default: break;
+    }
+    if (isDialogCommand(id) && id - CmdDialogWindow0 < sheet->dialogCount) {
+        int index = id - CmdDialogWindow0;
+        if (index == 0) {
+            if (MdiChild* sheetWindow = dialogWindowOf(sheet, 0))
+                raiseChildWindow(sheetWindow);
+        } else {
+            openDialogWindow(sheet, index);
+        }
+        return true;
+    }
+    if (isLaterCommand(id)) {
+        showCommandNotImplemented();
+        return true;
+    }
+    return false;
+}
+
+CommandState sheetCommandState(const FileInfo* sheet, int id) {
+    CommandState state;
+    if (!sheet)
+        return state;
+    switch (id) {
+    case CmdGenerateCharacter: state.enabled = !sheet->generationScript.empty() && !sheet->generationTemplate.empty(); break;
+    case CmdReloadSheetScript: state.enabled = !sheet->loadScript.empty(); break;
+    case CmdGameSystemPreferences: state.enabled = sheet->gameSystem && sheet->gameSystem->preferences; break;
+    case CmdGameSystemContents:
+    case CmdGameSystemTutorial:
+    case CmdGameSystemInfo: state.enabled = !sheet->help.empty(); break;
+    case CmdOverlapWindows: state.checked = settingOn(setting::OverlappingWindows); break;
+    default: break;
+    }
+    return state;
+}
+
+}  // namespace scrivan

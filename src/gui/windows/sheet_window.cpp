@@ -1,0 +1,118 @@
+// The sheet window.
+#include "gui/windows/sheet_window.h"
+
+#include <QMdiArea>
+
+#include "base/messages.h"
+#include "base/string_table.h"
+#include "files/recent_files.h"
+#include "gui/windows/dialog_surface.h"
+#include "gui/windows/sheet_commands.h"
+#include "gui/windows/sheet_windows.h"
+#include "sheet/records.h"
+#include "sheet/sheet_reader.h"
+#include "sheet/sheet_state.h"
+
+namespace scrivan {
+
+void discardOpenSheet(FileInfo* sheet) {
+    unregisterOpenSheet(sheet);
+    freeSheet(sheet);
+}
+
+SheetWindow::SheetWindow(OwnedSheet sheet)
+    : DialogChild("MdiCharsheetChild", sheet.get(), 0), sheet_(std::move(sheet)) {
+    if (buildSurface())
+        sheet_->dialogs[0].flags |= DialogOpen;
+    connect(this, &QMdiSubWindow::windowStateChanged, this, &SheetWindow::carryWindowsAlong);
+    sendSheetMessage(this, SheetMessage::Retitle);
+}
+
+SheetWindow::~SheetWindow() {
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, &SheetWindow::carryWindowsAlong);
+    teardown();
+}
+
+bool SheetWindow::queryCloseSheet() {
+    FileInfo* sheet = this->sheet();
+    bool close = true;
+    if (isModified(sheet)) {
+        int answer = showMessageId(MsgYesNoCancel | MsgIconQuestion, StrSaveChanges, sheet->name.c_str());
+        if (answer == ResultYes)
+            close = saveSheetAs(sheet, this, false);
+        else
+            close = answer == ResultNo;
+    }
+    if (close && !(sheet->flags & SheetNew))
+        recentFiles().add(sheet->path.view());
+    return close;
+}
+
+bool SheetWindow::queryClose() {
+    FileInfo* sheet = this->sheet();
+    if (!sheet)
+        return true;
+    // An edit typed in any window of the sheet counts before the question is asked.
+    for (MdiChild* child : windowsOfSheet(sheet))
+        if (auto* dialogChild = qobject_cast<DialogChild*>(child); dialogChild && dialogChild->surface())
+            dialogChild->surface()->commitEditedField();
+    for (MdiChild* child : windowsOfSheet(sheet))
+        if (child != this && child->objectName() == QLatin1String("SCRDlgClass") && !child->queryClose())
+            return false;
+    if (!queryCloseSheet() || isBusy())
+        return false;
+    if (DialogField* edited = currentEditField(); edited && edited->sheet == sheet)
+        clearEditField();
+    return true;
+}
+
+void SheetWindow::teardown() {
+    FileInfo* sheet = this->sheet();
+    if (!sheet)
+        return;
+    for (MdiChild* child : windowsOfSheet(sheet))
+        if (child != this)
+            child->destroyWindow();
+    releaseSurface();
+    if (DialogField* edited = currentEditField(); edited && edited->sheet == sheet)
+        clearEditField();
+    clearSheet();
+    sheet_.reset();
+}
+
+void SheetWindow::sheetMessage(SheetMessageEvent& event) {
+    FileInfo* sheet = this->sheet();
+    switch (event.message()) {
+    case SheetMessage::Retitle:
+        if (sheet)
+            setWindowTitle(QString::fromStdString(sheet->name.str()));
+        return;
+    case SheetMessage::SaveAll:
+        if (sheet && (isModified(sheet) || (sheet->flags & SheetNew)))
+            saveSheetAs(sheet, this, false);
+        event.result = 0;
+        return;
+    default:
+        DialogChild::sheetMessage(event);
+    }
+}
+
+void SheetWindow::carryWindowsAlong(Qt::WindowStates oldState, Qt::WindowStates newState) {
+    bool minimised = (newState & Qt::WindowMinimized) && !(oldState & Qt::WindowMinimized);
+    bool restored = !(newState & (Qt::WindowMinimized | Qt::WindowMaximized)) && (oldState & Qt::WindowMinimized);
+    if (!minimised && !restored)
+        return;
+    for (MdiChild* child : windowsOfSheet(sheet())) {
+        if (child == this)
+            continue;
+        if (restored) {
+            child->showNormal();
+        } else {
+            child->showMinimized();
+            child->move(pos());
+            child->stackUnder(this);
+        }
+    }
+}
+
+}  // namespace scrivan

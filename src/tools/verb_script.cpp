@@ -1,0 +1,256 @@
+// scrivan-tool script [--source DIR] [--sheet FILE | --template FILE] [--answers FILE] [--save OUT] SCRIPT:
+// runs a script file headless as the program's script-file runner does, on a sheet, on a new sheet made
+// from a template, or on an empty sheet; a sheet's load script runs first, as when the program opens it. Every message, question and dialog is printed on stdout, one
+// line each: kind, caption, text and the answer given (tab-separated, line breaks written \r and \n);
+// the answers come from the answers file, one a line, in order. Exit status 1 when the run failed.
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/host.h"
+#include "base/message_style.h"
+#include "core_services.h"
+#include "files/paths.h"
+#include "gamesystem/data_sheet_loading.h"
+#include "gamesystem/game_systems.h"
+#include "script/script_runs.h"
+#include "sheet/records.h"
+#include "sheet/sheet_reader.h"
+#include "sheet/sheet_writer.h"
+#include "tool_verbs.h"
+
+namespace scrivan::tool {
+namespace {
+
+constexpr const char* Usage =
+    "usage: scrivan-tool script [--source DIR] [--sheet FILE | --template FILE] [--answers FILE] [--save OUT] SCRIPT\n";
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Prints every call and answers from the queue; an empty queue gives the default answer.
+class AnsweringHost final : public Host {
+public:
+    explicit AnsweringHost(std::deque<std::string> answers) : answers_(std::move(answers)) {}
+
+    int runMessageDialog(const MessageRequest& request) override {
+        std::optional<std::string> answer = next();
+        int button = defaultButtonOf(request.style);
+        if (answer) {
+            try {
+                button = std::stoi(*answer);
+            } catch (...) {
+                std::fprintf(stderr, "scrivan-tool script: answer '%s' is not a button; the default is pressed\n",
+                             answer->c_str());
+            }
+        }
+        print("message", request.caption, request.text, std::to_string(button) + (answer ? "" : " (default)"));
+        return button;
+    }
+    void systemMessageBox(const std::string& caption, const std::string& text, int) override {
+        print("system-message", caption, text, "");
+    }
+    bool openWithDesktop(const std::string& pathOrUrl) override {
+        print("open", "", pathOrUrl, "no desktop");
+        return false;
+    }
+    // The wait cursor and the splash ask nothing of the user: they are not printed.
+    void setWaitCursor(bool) override {}
+    FileChoice chooseFile(const FileDialogRequest& request) override {
+        std::optional<std::string> answer = next();
+        FileChoice choice;
+        if (answer && !answer->empty())
+            choice.paths.push_back(*answer);
+        print(request.kind == FileDialogKind::Open ? "open-file" : "save-file", request.title, request.fileName,
+              answer ? *answer : "(cancel)");
+        return choice;
+    }
+    bool showHelp(const std::string& helpFile, const std::string& keyword) override {
+        print("help", helpFile, keyword, "no help viewer");
+        return false;
+    }
+    std::optional<std::vector<int>> chooseItems(const ChooseItemsRequest& request) override {
+        std::optional<std::string> answer = next();
+        print("choose-items", request.title, request.prompt, answer ? *answer : "(cancel)");
+        if (!answer)
+            return std::nullopt;
+        std::vector<int> marked;
+        for (size_t start = 0; start <= answer->size();) {
+            size_t comma = answer->find(',', start);
+            std::string part = answer->substr(start, comma - start);
+            int index = indexOf(request.choices, part);
+            if (index >= 0)
+                marked.push_back(index);
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+        return marked;
+    }
+    int getItemRef(const ItemRefRequest& request) override { return pick("item-ref", request.title, request.items); }
+    int setValue(const SetValueRequest& request) override { return pick("set-value", request.prompt, request.values); }
+
+private:
+    std::optional<std::string> next() {
+        if (answers_.empty())
+            return std::nullopt;
+        std::string answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    }
+    // An answer names a choice by its text, or by its number from 0.
+    static int indexOf(const std::vector<std::string>& choices, const std::string& answer) {
+        for (size_t i = 0; i < choices.size(); ++i)
+            if (choices[i] == answer)
+                return static_cast<int>(i);
+        try {
+            size_t used = 0;
+            int index = std::stoi(answer, &used);
+            if (used == answer.size() && index >= 0 && index < static_cast<int>(choices.size()))
+                return index;
+        } catch (...) {
+        }
+        return -1;
+    }
+    int pick(const char* kind, const std::string& caption, const std::vector<std::string>& choices) {
+        std::optional<std::string> answer = next();
+        int index = answer ? indexOf(choices, *answer) : -1;
+        print(kind, caption, "", index >= 0 ? choices[static_cast<size_t>(index)] : "(cancel)");
+        return index;
+    }
+    static void print(const char* kind, const std::string& caption, const std::string& text,
+                      const std::string& answer) {
+        std::printf("%s\t%s\t%s\t%s\n", kind, escaped(caption).c_str(), escaped(text).c_str(), escaped(answer).c_str());
+        std::fflush(stdout);
+    }
+
+    std::deque<std::string> answers_;
+};
+
+struct Options {
+    std::string source;
+    std::string sheet;
+    std::string templateFile;
+    std::string answers;
+    std::string save;
+    std::string script;
+};
+
+bool parseOptions(const std::vector<std::string>& args, Options& options) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string* slot = arg == "--source"     ? &options.source
+                            : arg == "--sheet"    ? &options.sheet
+                            : arg == "--template" ? &options.templateFile
+                            : arg == "--answers"  ? &options.answers
+                            : arg == "--save"     ? &options.save
+                                                  : nullptr;
+        if (slot && i + 1 < args.size())
+            *slot = args[++i];
+        else if (!slot && !arg.starts_with("--") && options.script.empty())
+            options.script = arg;
+        else
+            return false;
+    }
+    return !options.script.empty() && (options.sheet.empty() || options.templateFile.empty());
+}
+
+std::optional<std::deque<std::string>> readAnswers(const std::string& path) {
+    std::deque<std::string> answers;
+    if (path.empty())
+        return answers;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        answers.push_back(line);
+    }
+    return answers;
+}
+
+using SheetPointer = std::unique_ptr<FileInfo, void (*)(FileInfo*)>;
+
+// The sheet the script runs on: read from a file, or an empty one.
+SheetPointer openSheet(const Options& options) {
+    const std::string& file = options.sheet.empty() ? options.templateFile : options.sheet;
+    if (!file.empty())
+        return loadSheetFile(file);
+    SheetPointer empty(new FileInfo, freeSheet);
+    if (!initFileInfo(*empty))
+        return SheetPointer(nullptr, freeSheet);
+    empty->kind = FileCharacterSheet;
+    empty->name = "Untitled";
+    return empty;
+}
+
+int runScript(const std::vector<std::string>& args) {
+    Options options;
+    if (!parseOptions(args, options)) {
+        std::fputs(Usage, stderr);
+        return ExitUsage;
+    }
+    std::optional<std::deque<std::string>> answers = readAnswers(options.answers);
+    if (!answers) {
+        std::fprintf(stderr, "scrivan-tool script: '%s' could not be read\n", options.answers.c_str());
+        return 1;
+    }
+    // Without a source directory the script's own folder serves, and names are taken from there.
+    std::string scriptName = options.script;
+    if (options.source.empty()) {
+        size_t slash = scriptName.find_last_of("/\\");
+        options.source = slash == std::string::npos ? "." : scriptName.substr(0, slash);
+        scriptName = fileNamePart(scriptName);
+    }
+    AnsweringHost answering(std::move(*answers));
+    Host* previous = setHost(&answering);
+    setSourceDirectory(options.source);
+    installGameSystemHooks();
+    installCoreServices();
+    int status = 1;
+    {
+        SheetPointer sheet = openSheet(options);
+        if (!sheet) {
+            std::fprintf(stderr, "scrivan-tool script: the sheet could not be read\n");
+        } else {
+            int isOnNew = options.templateFile.empty() ? 0 : 1;
+            if (isOnNew)
+                sheet->flags |= SheetNew;
+            // As the program opens a sheet: its load script runs first (a failure leaves the sheet open).
+            initSheetScript(sheet.get());
+            status = runScriptFile(sheet.get(), scriptName, isOnNew) ? 0 : 1;
+            if (!options.save.empty() && !saveSheet(*sheet, options.save)) {
+                std::fprintf(stderr, "scrivan-tool script: '%s' could not be written\n", options.save.c_str());
+                status = 1;
+            }
+        }
+    }
+    freeAllGameSystems();
+    setHost(previous);
+    return status;
+}
+
+const ToolVerbRegistrar registrar{
+    "script",
+    "script [--source DIR] [--sheet FILE | --template FILE] [--answers FILE] [--save OUT] SCRIPT   run a script "
+    "file, printing every message and dialog and its answer",
+    runScript};
+
+}  // namespace
+}  // namespace scrivan::tool

@@ -1,0 +1,199 @@
+// Dice specifications: the range and form of every kind of term over many seeds, the operators from
+// left to right, repetitions, unique draws, card names and the messages of bad specifications.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/random.h"
+#include "media/dice.h"
+#include "support/scripted_host.h"
+
+namespace scrivan {
+namespace {
+
+std::vector<std::string> split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
+        parts.push_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+bool isInteger(const std::string& text) {
+    size_t digits = text.size() > 1 && text[0] == '-' ? 1 : 0;
+    return digits < text.size() && text.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+std::string roll(std::string_view specification, unsigned seed = 1) {
+    seedRandom(seed);
+    std::string result;
+    EXPECT_TRUE(rollDice(specification, &result)) << specification;
+    return result;
+}
+
+// Every result of the specification over many rolls is a number between low and high; where each
+// end is likely enough, both are met.
+struct RangeCase {
+    const char* specification;
+    int low;
+    int high;
+    bool endsMet = true;
+};
+
+TEST(Dice, EveryTermStaysInItsRangeAndReachesBothEnds) {
+    test::ScriptedHost host;
+    const RangeCase cases[] = {
+        {"d6", 1, 6},           {"0d6", 1, 6},           {"3d", 3, 18},         {"3d+1", 4, 19, false},
+        {"d1", 0, 1},           {"d0", 0, 9},            {"d00", 0, 99},        {"d06", 0, 5},
+        {"4dF", -4, 4},         {"4:6d6", 4, 24, false}, {"5d6!5", 0, 5, false}, {"5d6~1", 0, 5, false},
+        {"3d6>10", 0, 1},       {"3c4", 6, 9},           {"D20", 1, 20},        {"3 d 6 + 2", 5, 20, false},
+        {"3d6abc", 3, 18, false}, {"2d6x0+4", 4, 4},     {"1c1", 0, 1},         {"2c00", 1, 197, false},
+    };
+    for (const RangeCase& c : cases) {
+        std::set<int> seen;
+        seedRandom(7);
+        for (int n = 0; n < 2000; ++n) {
+            std::string result;
+            ASSERT_TRUE(rollDice(c.specification, &result)) << c.specification;
+            ASSERT_TRUE(isInteger(result)) << c.specification << ": " << result;
+            int value = std::stoi(result);
+            EXPECT_GE(value, c.low) << c.specification;
+            EXPECT_LE(value, c.high) << c.specification;
+            seen.insert(value);
+        }
+        if (c.endsMet) {
+            EXPECT_EQ(*seen.begin(), c.low) << c.specification;
+            EXPECT_EQ(*seen.rbegin(), c.high) << c.specification;
+        }
+    }
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
+TEST(Dice, OperatorsApplyFromLeftToRight) {
+    test::ScriptedHost host;
+    const std::pair<const char*, const char*> cases[] = {
+        {"2+3x4", "20"}, {"10-3-2", "5"}, {"2X3", "6"},  {"5<>5", "0"}, {"5#4", "1"},    {"3>=3", "1"},
+        {"2<=1", "0"},   {"3<4", "1"},    {"4=4", "1"},  {"4>9", "0"},  {"32767", "32767"}, {"7?3", "7"},
+        {"", "0"},       {"3-5", "-2"},   {"0*2d6", ""}, {"U10", ""},
+    };
+    for (const auto& [specification, expected] : cases)
+        EXPECT_EQ(roll(specification), expected) << specification;
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
+TEST(Dice, SemicolonsRepetitionsAndDraws) {
+    test::ScriptedHost host;
+    for (unsigned seed = 1; seed <= 50; ++seed) {
+        std::vector<std::string> two = split(roll("2d6;1d20", seed), "; ");
+        ASSERT_EQ(two.size(), 2u);
+        EXPECT_TRUE(isInteger(two[0]) && isInteger(two[1]));
+        EXPECT_LE(std::stoi(two[1]), 20);
+
+        // Each repetition is evaluated afresh; the count before "*" is not shown.
+        std::vector<std::string> three = split(roll("3 * 2d6", seed), ",");
+        ASSERT_EQ(three.size(), 3u);
+        for (const std::string& total : three)
+            EXPECT_TRUE(isInteger(total) && std::stoi(total) >= 2 && std::stoi(total) <= 12) << total;
+        EXPECT_EQ(split(roll("2*2*d6", seed), ",").size(), 4u);
+
+        std::vector<std::string> lottery = split(roll("6U49", seed), ",");
+        ASSERT_EQ(lottery.size(), 6u);
+        std::set<int> distinct;
+        for (const std::string& number : lottery) {
+            ASSERT_TRUE(isInteger(number));
+            EXPECT_TRUE(std::stoi(number) >= 1 && std::stoi(number) <= 49);
+            distinct.insert(std::stoi(number));
+        }
+        EXPECT_EQ(distinct.size(), 6u);
+
+        std::vector<std::string> hand = split(roll("5P52", seed), ",");
+        EXPECT_EQ(std::set<std::string>(hand.begin(), hand.end()).size(), 5u);
+        for (const std::string& card : hand)
+            EXPECT_TRUE(card.size() >= 2 && std::string("SCHD").find(card.back()) != std::string::npos) << card;
+
+        // A draw followed by more starts a new value after "; ".
+        std::vector<std::string> drawThenRoll = split(roll("2U6;d4", seed), "; ");
+        ASSERT_EQ(drawThenRoll.size(), 2u);
+        EXPECT_EQ(split(drawThenRoll[0], ",").size(), 2u);
+        EXPECT_TRUE(isInteger(drawThenRoll[1]));
+    }
+    // A deck of more than 54 cards wraps onto 54 and names no card outside it.
+    std::set<std::string> names;
+    for (int value = 1; value <= 54; ++value)
+        names.insert(dieFaceText(54, 0, value, true));
+    for (unsigned seed = 1; seed <= 50; ++seed)
+        for (const std::string& card : split(roll("5P1000", seed), ","))
+            EXPECT_EQ(names.count(card), 1u) << card;
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
+TEST(Dice, FacesAndCardsAreNamed) {
+    const struct {
+        int32_t sides, offset, value;
+        bool card;
+        const char* name;
+    } cases[] = {
+        {52, 0, 1, true, "2S"},   {52, 0, 13, true, "AS"}, {52, 0, 14, true, "2C"},  {52, 0, 52, true, "AD"},
+        {32, 0, 1, true, "7S"},   {32, 0, 32, true, "AD"}, {54, 0, 53, true, "J1"},  {54, 0, 54, true, "J2"},
+        {53, 0, 53, true, "J"},   {52, 0, 53, true, "2S"}, {3, 0, 2, true, "J2"},    {3, -2, -1, false, "-"},
+        {3, -2, 0, false, "0"},   {3, -2, 1, false, "+"},  {10, -1, 0, false, "0"},  {20, 0, 17, false, "17"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dieFaceText(c.sides, c.offset, c.value, c.card), c.name) << c.sides << " " << c.value;
+}
+
+struct BadCase {
+    const char* specification;
+    bool succeeds;  // the choose faults only make their term 0
+    const char* result;  // null: not looked at
+    const char* caption;
+    const char* text;
+};
+
+TEST(Dice, BadSpecificationsShowTheirMessage) {
+    const BadCase cases[] = {
+        {"3:2d6", false, "", "Illegal Die Specification", "Number of dice to total is greater than dice rolled."},
+        {"1:1001d6", false, "", "Too Many Dice", "More than 1000 dice may not be rolled."},
+        {"2:3", false, "", "Illegal Die Specification", "Die size missing after dice to total and dice to roll."},
+        {"32768", false, "", "Number Too Large", "Die values cannot be greater than 32767."},
+        {"d100000", false, "", "Number Too Large", "Die values cannot be greater than 32767."},
+        {"d00000", false, "", "Number Too Large", "Die values cannot be greater than 32767."},
+        {"4;d99999", false, "4; ", "Number Too Large", "Die values cannot be greater than 32767."},
+        {"5c3", true, "0", "Inconsistent Values",
+         "The choose specification 5c3 is illegal. The number to choose is greater than the range."},
+        {"2c1001", true, "0", "Range Too Large",
+         "The choose specification 2c1001 is illegal. The limit on the range is 1000."},
+        {"7U6", true, "", "Inconsistent Values",
+         "The choose specification 7c6 is illegal. The number to choose is greater than the range."},
+        // Repeat counts multiplied together are refused before they keep the program busy.
+        {"32767x32767*d6", false, nullptr, "Too Many Dice",
+         "The specification asks for more than 1000000 dice and repetitions."},
+    };
+    for (const BadCase& bad : cases) {
+        test::ScriptedHost host;
+        std::string result = "old";
+        EXPECT_EQ(rollDice(bad.specification, &result), bad.succeeds) << bad.specification;
+        if (bad.result) {
+            EXPECT_EQ(result, bad.result) << bad.specification;
+        }
+        ASSERT_EQ(host.messages.size(), 1u) << bad.specification;
+        EXPECT_EQ(host.messages[0].caption, bad.caption) << bad.specification;
+        EXPECT_EQ(host.messages[0].text, bad.text) << bad.specification;
+    }
+    test::ScriptedHost host;
+    std::string nested;
+    for (int i = 0; i <= MaxRepeatNesting; ++i)
+        nested += "1*";
+    std::string result;
+    EXPECT_FALSE(rollDice(nested + "d6", &result));
+    EXPECT_EQ(host.lastText(), "Repetitions are nested too deeply.");
+}
+
+}  // namespace
+}  // namespace scrivan

@@ -1,0 +1,194 @@
+// The HTML, RTF and plain-text writers: their exact output on small models, and RTF that the reader
+// reads back writing the same bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "richtext/html_writer.h"
+#include "richtext/rich_text_model.h"
+#include "richtext/rtf_reader.h"
+#include "richtext/rtf_writer.h"
+
+namespace scrivan {
+namespace {
+
+const std::string RtfHeader = "{\\rtf\\ansi\\ansicpg1252";
+
+RichTextModel read(std::string_view rtf) {
+    RichTextModel model;
+    EXPECT_EQ(readRtf(rtf, model), RtfOk) << rtf;
+    return model;
+}
+
+CharFormat format(int font, int size, int bold = 0, int italic = 0, int underline = 0) {
+    CharFormat f;
+    f.font = font;
+    f.size = size;
+    f.bold = static_cast<uint8_t>(bold);
+    f.italic = static_cast<uint8_t>(italic);
+    f.underline = static_cast<uint8_t>(underline);
+    return f;
+}
+
+// A model of one paragraph in one format.
+RichTextModel single(std::string_view text, const CharFormat& character, const ParagraphFormat& paragraph = {}) {
+    RichTextModel m;
+    m.appendText(text, character);
+    m.endParagraph(paragraph);
+    return m;
+}
+
+ParagraphFormat indented(int32_t leftIndent) {
+    ParagraphFormat p;
+    p.leftIndent = leftIndent;
+    return p;
+}
+
+ParagraphFormat aligned(int32_t alignment) {
+    ParagraphFormat p;
+    p.alignment = alignment;
+    return p;
+}
+
+TEST(HtmlWriter, ParagraphsIndentsAndAlignment) {
+    const CharFormat plain = format(0, 24);
+    struct Case { RichTextModel model; const char* html; } cases[] = {
+        {RichTextModel{}, "<p></p>\r\n"},
+        {read("One\\par Two\\par"), "<p>One</p>\r\n<p>Two</p>\r\n<p></p>\r\n"},
+        {single("a", plain, indented(1440)), "<blockquote><blockquote><p>a</p>\r\n</blockquote></blockquote>"},
+        {single("a", plain, indented(720)), "<blockquote><p>a</p>\r\n</blockquote>"},
+        {single("a", plain, indented(721)), "<blockquote><blockquote><p>a</p>\r\n</blockquote></blockquote>"},
+        {single("a", plain, indented(-720)), "<p>a</p>\r\n"},
+        {single("a", plain, aligned(ParagraphRight)), "<p align=\"right\">a</p>\r\n"},
+        {single("a", plain, aligned(ParagraphCentred)), "<p align=\"center\">a</p>\r\n"},
+        {single("a", plain, aligned(ParagraphJustified)), "<p align=\"left\">a</p>\r\n"},
+        {read("\\par x"), "<p></p>\r\n<p>x</p>\r\n"},  // a paragraph end before any character is kept
+        {read("\\li1440 a\\par\\pard b"), "<blockquote><blockquote><p>a</p>\r\n</blockquote></blockquote><p>b</p>\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(writeHtml(c.model), c.html) << c.html;
+}
+
+TEST(HtmlWriter, CharacterFormatsAndFontTags) {
+    RichTextModel arial = single("Hi", format(1, 20));
+    arial.fonts = {{"Times", 0}, {"Arial", 1}};
+    EXPECT_EQ(writeHtml(arial), "<p><font size=\"2\" face=\"Arial\">Hi</font></p>\r\n");
+
+    RichTextModel m;
+    m.fonts = {{"Times", 0}, {"Arial", 1}};
+    m.appendText("a", format(0, 24, 1));
+    m.appendText("b", format(0, 24, 0, 1, 1));
+    m.appendText("c", format(1, 22));
+    m.appendText("d", format(0, 48));
+    m.appendText("e", format(0, 49));
+    m.appendText("f", format(5, 24));  // a font the table does not hold
+    m.endParagraph({});
+    EXPECT_EQ(writeHtml(m), "<p><b>a</b><i><u>b</i></u><font face=\"Arial\">c</font><font size=\"6\">d</font>"
+                            "<font size=\"7\">e</font><font>f</font></p>\r\n");
+
+    EXPECT_EQ(writeHtml(read("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Serif;}}\\f0 Plain text.\\par}")),
+              "<p>Plain text.</p>\r\n<p></p>\r\n");  // no size given: no font tag
+}
+
+TEST(HtmlWriter, HtmlSizesByHalfPoints) {
+    struct Case { int32_t halfPoints; int size; } cases[] = {
+        {0, 1}, {16, 1}, {17, 2}, {20, 2}, {21, 3}, {24, 3}, {28, 4}, {36, 5}, {37, 6}, {48, 6}, {49, 7}};
+    for (const Case& c : cases)
+        EXPECT_EQ(htmlFontSize(c.halfPoints), c.size) << c.halfPoints;
+}
+
+TEST(HtmlWriter, TextEscapesAndFaceNamesInAttributes) {
+    EXPECT_EQ(writeHtml(single("a&b<c>d\te\rf \xC2\xBC\xC2\xBD\xC2\xBE\xC3\x97\xC3\xA9", format(0, 24))),
+              "<p>a&amp;b&lt;c&gt;d e<br>\r\nf &frac14;&frac12;&frac34;&times;\xC3\xA9</p>\r\n");
+    RichTextModel m = single("x", format(1, 24));
+    m.fonts = {{"A&B \"<x>\"", 1}};
+    EXPECT_EQ(writeHtml(m), "<p><font face=\"A&amp;B &quot;&lt;x&gt;&quot;\">x</font></p>\r\n");
+}
+
+TEST(RtfWriter, HeaderFontTableAndCharacterFormats) {
+    EXPECT_EQ(writeRtf(RichTextModel{}), RtfHeader + "\\plain\\pard\r\n}");
+
+    RichTextModel arial = single("Hi", format(1, 20));
+    arial.fonts = {{"Times", 0}, {"Arial", 1}};
+    EXPECT_EQ(writeRtf(arial), RtfHeader + "\\deff0\r\n{\\fonttbl\r\n{\\f0\\fnil\\fcharset0 Times;}"
+                                           "{\\f1\\fnil\\fcharset0 Arial;}}\r\n\\plain\\pard\\f1\\fs20 Hi\r\n}");
+
+    RichTextModel m;
+    m.appendText("a", format(0, 24, 1));
+    m.appendText("b", format(0, 24, 0, 1, 1));
+    m.appendText("c", format(0, 24));
+    m.endParagraph({});
+    EXPECT_EQ(writeRtf(m), RtfHeader + "\\plain\\pard\\b a\\b0\\i\\ul b\\i0\\ul0 c\r\n}");
+
+    RichTextModel face = single("x", format(0, 24));
+    face.fonts = {{"Caf\xC3\xA9 {A}\\", 0}};
+    EXPECT_EQ(writeRtf(face), RtfHeader + "\\deff0\r\n{\\fonttbl\r\n{\\f0\\fnil\\fcharset0 Caf\\'E9 \\{A\\}\\\\;}}\r\n"
+                                          "\\plain\\pard x\r\n}");
+}
+
+TEST(RtfWriter, TextEscapesAndParagraphFormats) {
+    EXPECT_EQ(writeRtf(single("a{b}c\xC3\xA9\xE2\x82\xAC", format(0, 24))),
+              RtfHeader + "\\plain\\pard a\\{b\\}c\\'E9\\'80\r\n}");
+    EXPECT_EQ(writeRtf(single("a\tb\rc\\d \xCE\xB1\xF0\x9F\x98\x80", format(0, 24))),
+              RtfHeader + "\\plain\\pard a\\tab b\\line\r\nc\\\\d \\u945?\\u-10179?\\u-8704?\r\n}");
+    EXPECT_EQ(writeRtf(single("a\nb\x01", format(0, 24))), RtfHeader + "\\plain\\pard a\\'0Ab\\'01\r\n}");
+
+    ParagraphFormat first;
+    first.alignment = ParagraphCentred;
+    first.firstIndent = -360;
+    first.leftIndent = 720;
+    first.rightIndent = 100;
+    first.keepNext = 1;
+    first.spaceAfter = 120;
+    first.spaceBefore = 240;
+    first.tabCount = 4;
+    first.tabs[0] = makeTabStop(1440, TabCentred);
+    first.tabs[1] = makeTabStop(2880, TabRight);
+    first.tabs[2] = makeTabStop(4320, TabDecimal);
+    first.tabs[3] = makeTabStop(100, TabLeft);
+    RichTextModel m;
+    m.appendText("a\r\n", format(0, 24));
+    m.endParagraph(first);
+    m.appendText("b\r\n", format(0, 24));
+    m.endParagraph(first);
+    m.appendText("c", format(0, 24));
+    m.endParagraph(aligned(ParagraphJustified));
+    EXPECT_EQ(writeRtf(m), RtfHeader + "\\plain\\pard\\qc\\fi-360\\li720\\ri100\\keep\\sa120\\sb240"
+                                       "\\tqc\\tx1440\\tqr\\tx2880\\tqdec\\tx4320\\tx100 a\\par\r\nb\\par\r\n"
+                                       "\\pard\\qj c\r\n}");
+}
+
+TEST(RtfWriter, TheDefaultFontCarriesNoFontWord) {
+    RichTextModel m;
+    m.fonts = {{"Serif", 0}, {"Sans", 2}};
+    m.document.defaultFont = 2;
+    m.appendText("a", format(2, 24));
+    m.appendText("b", format(0, 24));
+    m.endParagraph({});
+    std::string rtf = writeRtf(m);
+    EXPECT_EQ(rtf, RtfHeader + "\\deff2\r\n{\\fonttbl\r\n{\\f0\\fnil\\fcharset0 Serif;}{\\f2\\fnil\\fcharset0 Sans;}}\r\n"
+                               "\\plain\\pard a\\f0 b\r\n}");
+    RichTextModel again = read(rtf);
+    ASSERT_EQ(again.runs.size(), 2u);
+    EXPECT_EQ(again.runs[0].format.font, 2);
+    EXPECT_EQ(again.runs[1].format.font, 0);
+}
+
+// RTF that the reader read and the writer wrote reads back to the same model and writes the same bytes.
+TEST(RtfWriter, WrittenRtfReadsBackToTheSameBytes) {
+    const char* inputs[] = {
+        "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 Hello \\b world\\b0\\par}",
+        "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Serif;}{\\f1 Sans;}}\\par\\li720\\fi-360\\qj  two  blanks\\tab\\line"
+        "\\'e9\\'96\\u945?\\{\\}\\\\\\par\\pard\\keep\\sa60\\i last}",
+        "plain \\b bold {\\i bold italic} \\plain\\ul under\\ulnone\\par\\par\\par end",
+    };
+    for (const char* input : inputs) {
+        std::string written = writeRtf(read(input));
+        RichTextModel model = read(written);
+        EXPECT_EQ(writeRtf(model), written) << input;
+        EXPECT_EQ(model.text, read(input).text) << input;
+    }
+}
+
+}  // namespace
+}  // namespace scrivan

@@ -1,0 +1,230 @@
+// The RTF reader: the model it builds (text, runs, paragraphs, fonts), every property word with its
+// default, characters, skipped destinations, and its error codes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "richtext/rich_text_model.h"
+#include "richtext/rtf_keywords.h"
+#include "richtext/rtf_reader.h"
+
+namespace scrivan {
+namespace {
+
+RichTextModel read(std::string_view rtf, int expected = RtfOk) {
+    RichTextModel model;
+    EXPECT_EQ(readRtf(rtf, model), expected) << rtf;
+    return model;
+}
+
+CharFormat format(int font, int size, int bold = 0, int italic = 0, int underline = 0) {
+    CharFormat f;
+    f.font = font;
+    f.size = size;
+    f.bold = static_cast<uint8_t>(bold);
+    f.italic = static_cast<uint8_t>(italic);
+    f.underline = static_cast<uint8_t>(underline);
+    return f;
+}
+
+TEST(RtfReader, ReadsTextRunsFontsAndParagraphs) {
+    RichTextModel m = read("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 Hello \\b world\\b0\\par}");
+    EXPECT_EQ(m.text, "Hello world\r\n");
+    ASSERT_EQ(m.fonts.size(), 1u);
+    EXPECT_EQ(m.fonts[0].face, "Arial");
+    EXPECT_EQ(m.fonts[0].number, 0);
+    ASSERT_EQ(m.runs.size(), 2u);
+    EXPECT_EQ(m.runs[0].start, 0);
+    EXPECT_EQ(m.runs[0].format, format(0, 20));
+    EXPECT_EQ(m.runs[1].start, 6);
+    EXPECT_EQ(m.runs[1].format, format(0, 20, 1));
+    ASSERT_EQ(m.paragraphs.size(), 1u);
+    EXPECT_EQ(m.paragraphs[0].start, 0);
+    EXPECT_TRUE(m.formatted);
+}
+
+// The character and paragraph format of the text "x" after the control words.
+struct FormatCase {
+    const char* words;
+    CharFormat character;
+    std::function<void(ParagraphFormat&)> paragraph;
+};
+
+TEST(RtfReader, PropertyWordsAndTheirDefaults) {
+    auto none = [](ParagraphFormat&) {};
+    const FormatCase cases[] = {
+        {"", format(0, 24), none},  // text before any \fs has the RTF default size
+        {"\\b", format(0, 24, 1), none},
+        {"\\b\\b0", format(0, 24), none},
+        {"\\b7", format(0, 24, 1), none},
+        {"\\i", format(0, 24, 0, 1), none},
+        {"\\ul", format(0, 24, 0, 0, 1), none},
+        {"\\ul\\ulnone", format(0, 24), none},
+        {"\\f3\\fs20", format(3, 20), none},
+        {"\\fs", format(0, 0), none},
+        {"\\deff2", format(2, 24), none},
+        {"\\deff2\\f1\\fs30\\b\\plain", format(2, 24), none},
+        {"\\li720\\ri360\\fi-360", format(0, 24), [](ParagraphFormat& p) { p.leftIndent = 720, p.rightIndent = 360, p.firstIndent = -360; }},
+        {"\\qc5", format(0, 24), [](ParagraphFormat& p) { p.alignment = ParagraphCentred; }},
+        {"\\qr", format(0, 24), [](ParagraphFormat& p) { p.alignment = ParagraphRight; }},
+        {"\\qj", format(0, 24), [](ParagraphFormat& p) { p.alignment = ParagraphJustified; }},
+        {"\\qc\\ql", format(0, 24), none},
+        {"\\sa120\\sb240", format(0, 24), [](ParagraphFormat& p) { p.spaceAfter = 120, p.spaceBefore = 240; }},
+        {"\\keep0", format(0, 24), [](ParagraphFormat& p) { p.keepNext = 1; }},
+        {"\\li720\\keep\\pard", format(0, 24), none},
+        {"\\li2147483648", format(0, 24), [](ParagraphFormat& p) { p.leftIndent = INT32_MAX; }},
+        {"\\li-9999999999999999999", format(0, 24), [](ParagraphFormat& p) { p.leftIndent = INT32_MIN; }},
+        {"{\\b\\li720}", format(0, 24), none},  // a group restores both formats
+    };
+    for (const FormatCase& c : cases) {
+        RichTextModel m = read(std::string(c.words) + " x\\par");
+        ASSERT_EQ(m.runs.size(), 1u) << c.words;
+        EXPECT_EQ(m.runs[0].format, c.character) << c.words;
+        ParagraphFormat expected;
+        c.paragraph(expected);
+        ASSERT_EQ(m.paragraphs.size(), 1u) << c.words;
+        EXPECT_EQ(m.paragraphs[0].format, expected) << c.words;
+    }
+}
+
+TEST(RtfReader, SectionAndDocumentWordsAndTheirDefaults) {
+    struct Case { const char* words; std::function<int32_t(const RichTextModel&)> field; int32_t value; } cases[] = {
+        {"\\margl", [](const RichTextModel& m) { return m.document.marginLeft; }, 1800},
+        {"\\margl100", [](const RichTextModel& m) { return m.document.marginLeft; }, 100},
+        {"\\margr", [](const RichTextModel& m) { return m.document.marginRight; }, 1800},
+        {"\\margt", [](const RichTextModel& m) { return m.document.marginTop; }, 1440},
+        {"\\margb", [](const RichTextModel& m) { return m.document.marginBottom; }, 1440},
+        {"\\paperw", [](const RichTextModel& m) { return m.document.paperWidth; }, 12240},
+        {"\\paperh", [](const RichTextModel& m) { return m.document.paperHeight; }, 15840},
+        {"\\pgnstart9", [](const RichTextModel& m) { return m.document.firstPage; }, 1},
+        {"\\facingp0", [](const RichTextModel& m) { return int32_t{m.document.facingPages}; }, 1},
+        {"\\landscape", [](const RichTextModel& m) { return int32_t{m.document.landscape}; }, 1},
+        {"\\deff4", [](const RichTextModel& m) { return m.document.defaultFont; }, 4},
+        {"\\cols", [](const RichTextModel& m) { return m.section.columns; }, 1},
+        {"\\cols3", [](const RichTextModel& m) { return m.section.columns; }, 3},
+        {"\\pgnx100\\pgny200", [](const RichTextModel& m) { return m.section.pageNumberX + m.section.pageNumberY; }, 300},
+        {"\\pgnucrm", [](const RichTextModel& m) { return int32_t{m.section.pageNumberFormat}; }, 1},
+        {"\\pgnlcrm", [](const RichTextModel& m) { return int32_t{m.section.pageNumberFormat}; }, 2},
+        {"\\pgnucltr", [](const RichTextModel& m) { return int32_t{m.section.pageNumberFormat}; }, 3},
+        {"\\pgnlcltr", [](const RichTextModel& m) { return int32_t{m.section.pageNumberFormat}; }, 4},
+        {"\\pgnucrm\\pgndec", [](const RichTextModel& m) { return int32_t{m.section.pageNumberFormat}; }, 0},
+        {"\\sbkcol", [](const RichTextModel& m) { return int32_t{m.section.sectionBreak}; }, 1},
+        {"\\sbkeven", [](const RichTextModel& m) { return int32_t{m.section.sectionBreak}; }, 2},
+        {"\\sbkodd", [](const RichTextModel& m) { return int32_t{m.section.sectionBreak}; }, 3},
+        {"\\sbkpage3", [](const RichTextModel& m) { return int32_t{m.section.sectionBreak}; }, 4},
+        {"{{\\margl5}}", [](const RichTextModel& m) { return m.document.marginLeft; }, 0},  // restored with the group
+        {"{\\rtf1\\deff3\\margl5}", [](const RichTextModel& m) { return m.document.defaultFont + m.document.marginLeft; }, 8},  // kept by the document
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.field(read(c.words)), c.value) << c.words;
+}
+
+TEST(RtfReader, CharactersAndSkippedDestinations) {
+    struct Case { const char* rtf; const char* text; } cases[] = {
+        {"\\'e9", "\xC3\xA9"},                     // Windows-1252 bytes become UTF-8
+        {"\\'80\\'96", "\xE2\x82\xAC\xE2\x80\x93"},  // euro sign and en dash, which Latin-1 lacks
+        {"a\\line b", "a\rb"},
+        {"a\\tab b", "a\tb"},
+        {"\\ldblquote x\\rdblquote", "\"x\""},
+        {"\\{\\}\\\\", "{}\\"},
+        {"a\r\nb\n", "ab"},
+        {"{\\*\\unknownword text}", ""},
+        {"{\\info{\\title X}}", ""},
+        {"\\unknownword kept", "kept"},
+        {"{\\*\\b x}", "x"},  // "*" before a known word does not skip
+        {"{\\colortbl;\\red0\\green0\\blue0;}", ""},
+        {"\\bin3 {}\\z", "{}\\z"},
+        {"{\\pict\\bin4 }}}}}z", "z"},
+        {"\\bin-5 ab", "ab"},  // a negative count counts as 0
+        {"\\bin0 ab", "ab"},
+        {"\\u945?", "\xCE\xB1"},
+        {"\\u233\\'e9x", "\xC3\xA9x"},  // the stand-in after \u is dropped
+        {"\\uc0\\u945 x", "\xCE\xB1x"},
+        {"\\uc2\\u945 ??x", "\xCE\xB1x"},
+        {"\\u-10179?\\u-8704?", "\xF0\x9F\x98\x80"},
+        {"a\\'00\\uc0\\u0 b", "ab"},  // a NUL is never text
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(read(c.rtf).text, c.text) << c.rtf;
+    EXPECT_EQ(read(std::string_view("ab\0cd", 5)).text, "ab");  // the text ends at its NUL
+}
+
+TEST(RtfReader, FontTableEntriesAreGroupsInsideTheTable) {
+    RichTextModel m = read("{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1{\\*\\panose 02}Times New Roman;}"
+                           "{\\f7 Caf\\'e9;}}\\f7 x}");
+    ASSERT_EQ(m.fonts.size(), 3u);
+    EXPECT_EQ(m.fonts[1].face, "Times New Roman");
+    EXPECT_EQ(m.fonts[1].number, 1);
+    EXPECT_EQ(m.fonts[2].face, "Caf\xC3\xA9");
+    EXPECT_EQ(m.fonts[2].number, 7);
+    EXPECT_EQ(m.text, "x");
+    EXPECT_EQ(m.runs[0].format.font, 7);
+    EXPECT_TRUE(read("{\\fonttbl\\f0 Arial;}").fonts.empty());
+}
+
+TEST(RtfReader, ParagraphEntriesRecordFormatChanges) {
+    RichTextModel m = read("\\li720 a\\par b\\par\\pard c\\par\\qc d");
+    EXPECT_EQ(m.text, "a\r\nb\r\nc\r\nd");
+    ASSERT_EQ(m.paragraphs.size(), 3u);
+    EXPECT_EQ(m.paragraphs[0].start, 0);
+    EXPECT_EQ(m.paragraphs[0].format.leftIndent, 720);
+    EXPECT_EQ(m.paragraphs[1].start, 6);
+    EXPECT_EQ(m.paragraphs[1].format, ParagraphFormat{});
+    EXPECT_EQ(m.paragraphs[2].start, 9);  // the last paragraph ends with the text
+    EXPECT_EQ(m.paragraphs[2].format.alignment, ParagraphCentred);
+
+    // The document's closing brace ends its last paragraph in the format given inside the document.
+    RichTextModel grouped = read("{\\rtf1 a\\par\\qc b}");
+    ASSERT_EQ(grouped.paragraphs.size(), 2u);
+    EXPECT_EQ(grouped.paragraphs[1].format.alignment, ParagraphCentred);
+
+    ParagraphCursor cursor(m);
+    EXPECT_EQ(cursor.formatAt(10).alignment, ParagraphCentred);
+    EXPECT_EQ(cursor.formatAt(4).leftIndent, 720);  // restarts when the offset lies before the last found
+    EXPECT_EQ(cursor.formatAt(7).leftIndent, 0);
+}
+
+TEST(RtfReader, ErrorCodes) {
+    struct Case { std::string rtf; int result; } cases[] = {
+        {"{a}}", RtfUnmatchedClose},
+        {"{{a}", RtfGroupsOpen},
+        {"{\\rtf1 x\\par", RtfGroupsOpen},
+        {"\\'g1", RtfBadHexDigit},
+        {"x\\", RtfEndInControlWord},
+        {"\\li-", RtfEndInControlWord},
+        {"{\\rtf1 x\\par}", RtfOk},
+        {"x\\par", RtfOk},  // a text may end right after a control word
+        {"\\" + std::string(MaxRtfKeywordLetters, 'a') + " x", RtfOk},
+        {"\\" + std::string(MaxRtfKeywordLetters + 1, 'a') + " x", RtfControlTooLong},
+        {"\\li" + std::string(MaxRtfParameterDigits, '9') + " x", RtfOk},
+        {"\\li" + std::string(MaxRtfParameterDigits + 1, '9') + " x", RtfControlTooLong},
+        {std::string(MaxRtfGroupDepth, '{') + std::string(MaxRtfGroupDepth, '}'), RtfOk},
+        {std::string(MaxRtfGroupDepth + 1, '{'), RtfGroupTooDeep},
+    };
+    for (const Case& c : cases)
+        read(c.rtf, c.result);
+}
+
+TEST(RtfKeywords, TableHoldsEachWordOnceWithItsKind) {
+    size_t count = 0;
+    for (const RtfKeyword& k : rtfKeywords()) {
+        EXPECT_EQ(findRtfKeyword(k.word), &k) << k.word;
+        ++count;
+    }
+    EXPECT_EQ(count, 87u);  // 85 words of the reader, "u" and "uc"
+    EXPECT_EQ(findRtfKeyword("B"), nullptr);  // case matters
+    EXPECT_EQ(findRtfKeyword("fonttbl")->index, RtfFontTableDestination);
+}
+
+TEST(RichTextModel, FontNumbersForFacesReuseWithoutCase) {
+    RichTextModel m;
+    EXPECT_EQ(m.fontNumberForFace("Arial"), 0);
+    m.fonts.push_back({"Times", 5});
+    EXPECT_EQ(m.fontNumberForFace("ARIAL"), 0);
+    EXPECT_EQ(m.fontNumberForFace("times"), 5);
+    EXPECT_EQ(m.fontNumberForFace("Courier"), 6);
+}
+
+}  // namespace
+}  // namespace scrivan

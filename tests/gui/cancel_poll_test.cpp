@@ -1,0 +1,153 @@
+// The Qt host's cancel poll: Esc and Ctrl+Pause pressed while a long evaluation runs stop it after
+// the interrupt question; other input is then dropped, while a short run leaves it alone.
+#include <QtTest>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "base/message_style.h"
+#include "formula/expression.h"
+#include "formula/expression_error.h"
+#include "formula/symbol_table.h"
+#include "formula/values.h"
+#include "gui/platform/message_dialog.h"
+#include "gui/platform/qt_host.h"
+
+using namespace scrivan;
+
+namespace {
+
+// A window that counts the keys it gets.
+class KeyCounter final : public QWidget {
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { ++keys; }
+};
+
+void postKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+}
+
+// The next poll of the host looks at the events: the interval since the last one has passed.
+bool pollAfterInterval(QtHost& host) {
+    QThread::msleep(QtHost::CancelPollIntervalMs + 10);
+    return host.cancelRequested();
+}
+
+// A run begins with the first poll after the event loop waited; it is long once the grace passed.
+void beginLongRun(QtHost& host) {
+    QVERIFY(!host.cancelRequested());
+    QThread::msleep(QtHost::CancelGraceMs + 10);
+}
+
+// Presses a button of the message dialog once it is the active modal window.
+void answerDialog(int button, QString* text) {
+    auto tries = std::make_shared<int>(0);
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [button, text, tries, step] {
+        auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                *text += label->text();
+            dialog->button(button)->click();
+        } else if (++*tries < 300) {
+            QTimer::singleShot(10, *step);
+        }
+    };
+    QTimer::singleShot(0, *step);
+}
+
+}  // namespace
+
+class CancelPollTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aShortRunLeavesTheKeysTypedAhead() {
+        QtHost host;
+        KeyCounter window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        postKey(&window, Qt::Key_A);
+        postKey(&window, Qt::Key_Escape);
+        QVERIFY(!host.cancelRequested());
+        QThread::msleep(QtHost::CancelPollIntervalMs + 10);
+        QVERIFY(!host.cancelRequested());
+        QCoreApplication::processEvents();
+        QCOMPARE(window.keys, 2);
+    }
+
+    void escAndCtrlPauseCancelALongRunOtherKeysAreDropped() {
+        QtHost host;
+        KeyCounter window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        beginLongRun(host);
+
+        struct Press {
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            bool cancels;
+        };
+        const Press presses[] = {{Qt::Key_A, Qt::NoModifier, false},
+                                 {Qt::Key_Escape, Qt::NoModifier, true},
+                                 {Qt::Key_Pause, Qt::NoModifier, false},
+                                 {Qt::Key_Pause, Qt::ControlModifier, true},
+                                 {Qt::Key_Return, Qt::NoModifier, false}};
+        for (const Press& press : presses) {
+            postKey(&window, press.key, press.modifiers);
+            QCOMPARE(pollAfterInterval(host), press.cancels);
+            // One press cancels once.
+            QVERIFY(!pollAfterInterval(host));
+        }
+        QCOMPARE(window.keys, 0);
+        // Within the interval the poll does not look.
+        postKey(&window, Qt::Key_Escape);
+        QVERIFY(!host.cancelRequested());
+        QVERIFY(pollAfterInterval(host));
+        // Once the event loop has waited for events, the next run starts short again.
+        QEventLoop idle;
+        QTimer::singleShot(20, &idle, &QEventLoop::quit);
+        idle.exec();
+        postKey(&window, Qt::Key_Escape);
+        QVERIFY(!pollAfterInterval(host));
+        QCoreApplication::processEvents();
+        QCOMPARE(window.keys, 1);
+    }
+
+    void escDuringAnEndlessLoopAsksAndYesStopsIt() {
+        QtHost host;
+        setHost(&host);
+        KeyCounter window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SymbolTable* table = newSymbolTable();
+        QVERIFY(defineProcedure(table, "spin(n)", "{ local i; while (1) i := i + 1; endwhile return i; }"));
+        // The key comes while the loop runs (events may be posted from any thread).
+        std::thread presser([&window] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            postKey(&window, Qt::Key_Escape);
+        });
+        QString question;
+        answerDialog(ResultYes, &question);
+        TypedValue result = integerValue(0);
+        bool failed = parseExp(table, "spin(1)", &result) != 0;
+        presser.join();
+        QVERIFY(failed);
+        QCOMPARE(ExprError, static_cast<int>(ErrUserInterrupt));
+        QCOMPARE(QString::fromStdString(getExpressionError()), QStringLiteral("User interrupt in spin"));
+        QVERIFY2(question.contains(QStringLiteral("interrupted while evaluating \"spin.\"")), qPrintable(question));
+        QCOMPARE(window.keys, 0);
+        freeSymbolTable(table);
+        setHost(nullptr);
+    }
+};
+
+QTEST_MAIN(CancelPollTest)
+#include "cancel_poll_test.moc"

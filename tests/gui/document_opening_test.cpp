@@ -1,0 +1,177 @@
+// Opening documents: recent files in the File menu and reopened from it, files dropped on the
+// frame in the order of the drop, the command line ("/d", missing files), files of other kinds
+// (text files in the configured editor with the path as one argument), and File > Open.
+#include <QtTest>
+
+#include <QAction>
+#include <QMenu>
+#include <QMimeData>
+
+#include "base/message_style.h"
+#include "base/registry_settings.h"
+#include "files/recent_files.h"
+#include "shell_test_support.h"
+
+using namespace scrivan;
+using namespace scrivan::test;
+
+namespace {
+
+QStringList recentEntries(FrameWindow& frame) {
+    QMenu* file = frame.barMenus().value(0);
+    frame.updateMenu(file);
+    QStringList entries;
+    for (QAction* action : file->actions()) {
+        int id = action->data().toInt();
+        if (id >= CmdRecentFiles && id <= CmdRecentFile7)
+            entries << QStringLiteral("%1 %2%3").arg(id).arg(action->text(), action->isEnabled() ? "" : " (grey)");
+    }
+    return entries;
+}
+
+QStringList sheetTitles() {
+    QStringList titles;
+    for (MdiChild* child : mdiChildren())
+        if (child->objectName() == QLatin1String("MdiCharsheetChild"))
+            titles << child->windowTitle();
+    return titles;
+}
+
+void closeAll(FrameWindow& frame) {
+    frame.closeAllChildren();
+    ShellFixture::settle();
+}
+
+}  // namespace
+
+class DocumentOpeningTest : public QObject {
+    Q_OBJECT
+private slots:
+    void recentFilesFillTheFileMenuAndReopen() {
+        ShellFixture shell;
+        QCOMPARE(recentEntries(*shell.frame), (QStringList{"1061 R&ecent Files (grey)"}));
+        QVERIFY(!shell.frame->commandState(CmdRecentFiles).enabled);
+        for (const char* name : {"Examples/Dravik/tamsin_reedwater.chr", "Examples/Dravik/osric_fenmoor.chr"})
+            QVERIFY(openSample(name));
+        closeAll(*shell.frame);
+        QStringList entries = recentEntries(*shell.frame);
+        QCOMPARE(entries.size(), 2);
+        QVERIFY2(entries[0].startsWith("1062 &1 ") && entries[0].endsWith("osric_fenmoor.chr"), qPrintable(entries[0]));
+        QVERIFY(entries[1].startsWith("1063 &2 "));
+
+        QVERIFY(shell.frame->onCommand(CmdRecentFile0 + 1));
+        QCOMPARE(sheetTitles(), (QStringList{"tamsin_reedwater.chr"}));
+        closeAll(*shell.frame);
+        QCOMPARE(recentFiles().at(0), QDir::toNativeSeparators(sampleFile("Examples/Dravik/tamsin_reedwater.chr")).toStdString());
+        shell.frame->onCommand(CmdRecentFile7);  // beyond the list: passed over
+        QVERIFY(shell.children().isEmpty());
+    }
+
+    void theRecentFilesLastBeyondTheRun() {
+        QTemporaryDir settings;
+        QString ini = settings.filePath(QStringLiteral("kept.ini"));
+        {
+            ShellFixture shell;
+            QVERIFY(shell.store->write("Recent Files", "File5", "/old/left/over.chr"));
+            QVERIFY(openSample("Examples/Dravik/wenna_ash.chr"));
+            closeAll(*shell.frame);
+            shell.frame->close();
+            QFile::copy(shell.settingsDir.filePath(QStringLiteral("settings.ini")), ini);
+        }
+        QSettings kept(ini, QSettings::IniFormat);
+        QVERIFY(kept.value(QStringLiteral("Recent Files/File0")).toString().endsWith(QStringLiteral("wenna_ash.chr")));
+        QVERIFY2(!kept.contains(QStringLiteral("Recent Files/File5")), "entries beyond the count are cleared");
+        QVERIFY(kept.contains(QStringLiteral("scrivan/screenPos")));
+        QCOMPARE(kept.value(QStringLiteral("scrivan/gameSystem")).toString(), QStringLiteral("Dravik"));
+    }
+
+    void droppedFilesOpenInTheOrderOfTheDrop() {
+        ShellFixture shell;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(sampleFile("Examples/Dravik/wenna_ash.chr")),
+                      QUrl::fromLocalFile(sampleFile("Examples/Dravik/tamsin_reedwater.chr")),
+                      QUrl::fromLocalFile(sampleFile("Examples/Dravik/osric_fenmoor.chr"))});
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        // A drop follows the drag's entering, which the frame accepts for files.
+        QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(shell.frame.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QCoreApplication::sendEvent(shell.frame.get(), &drop);
+        QCOMPARE(sheetTitles(), (QStringList{"wenna_ash.chr", "tamsin_reedwater.chr", "osric_fenmoor.chr"}));
+        QVERIFY(shell.host.messages.empty());
+    }
+
+    void theCommandLineOpensItsFilesUnlessToldNot() {
+        QString osric = sampleFile("Examples/Dravik/osric_fenmoor.chr");
+        {
+            ShellFixture shell({osric.toStdString(), sampleFile("Examples/Dravik/wenna_ash.chr").toStdString()});
+            QCOMPARE(sheetTitles(), (QStringList{"osric_fenmoor.chr", "wenna_ash.chr"}));
+        }
+        {
+            ShellFixture shell({"/d", osric.toStdString()});
+            QVERIFY(sheetTitles().isEmpty());
+        }
+        {
+            ShellFixture shell({"\"" + osric.toStdString() + "\"x"});
+            QVERIFY(sheetTitles().isEmpty());
+            QCOMPARE(shell.host.lastText(), "Character sheet \"" + osric.toStdString() + "\"x does not exist");
+        }
+    }
+
+    void filesOfOtherKinds() {
+        QTemporaryDir folder;
+        ShellFixture shell;
+        QString missing = folder.filePath(QStringLiteral("gone.chr"));
+        QVERIFY(!openPath(missing));
+        QCOMPARE(shell.host.messages.back().caption, std::string("File Not Found"));
+        QCOMPARE(shell.host.lastText(), std::string("The file 'gone.chr' does not exist."));
+
+        // A data sheet opened as a document is loaded (again) into its game system; no window.
+        shell.host.messages.clear();
+        QVERIFY(openDocument(nullptr, sampleFile("dravik_gear.cds").toStdString(), "dravik_gear.cds", nullptr, false));
+        QVERIFY(shell.children().isEmpty());
+        QVERIFY(shell.host.messages.empty());
+
+        // A file of unknown content with one of the program's extensions goes to the editor,
+        // started with the path as its one argument, blanks and quotes and all.
+        QString text = folder.filePath(QStringLiteral("my \"odd\" notes.flt"));
+        { QFile f(text); QVERIFY(f.open(QIODevice::WriteOnly)); f.write("just words\n"); }
+        QString marker = folder.filePath(QStringLiteral("editor-saw.txt"));
+        QString editor = folder.filePath(QStringLiteral("editor.sh"));
+        {
+            QFile f(editor);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '%1'\n").arg(marker).toUtf8());
+        }
+        QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(shell.store->write("Preferences", "Editor", editor.toStdString()));
+        QVERIFY(openPath(text) == nullptr);  // no window: the editor has it
+        auto seen = [&marker] {
+            QFile f(marker);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        QTRY_COMPARE(seen(), QStringLiteral("1|") + text);
+        QCOMPARE(recentFiles().at(0), text.toStdString());
+
+        QVERIFY(shell.store->write("Preferences", "Editor", folder.filePath("no-such-editor").toStdString()));
+        openPath(text);
+        QCOMPARE(shell.host.lastText(), "Unable to start editor on file " + text.toStdString());
+    }
+
+    void fileOpenStartsInTheExamplesAndOpensTheChoice() {
+        ShellFixture shell;
+        FileChoice choice;
+        choice.paths = {sampleFile("Examples/Dravik/wenna_ash.chr").toStdString()};
+        shell.host.queueFileChoice(choice);
+        QVERIFY(shell.frame->onCommand(CmdOpen));
+        QCOMPARE(shell.host.fileDialogs.size(), size_t(1));
+        const FileDialogRequest& request = shell.host.fileDialogs[0];
+        QCOMPARE(request.title, std::string("Open Character Sheet"));
+        QVERIFY(QString::fromStdString(request.folder).endsWith(QStringLiteral("Examples/Dravik")));
+        QCOMPARE(request.filters.front().description, std::string("Character Sheets (*.chr)"));
+        QCOMPARE(sheetTitles(), (QStringList{"wenna_ash.chr"}));
+    }
+};
+
+QTEST_MAIN(DocumentOpeningTest)
+#include "document_opening_test.moc"

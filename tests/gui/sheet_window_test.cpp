@@ -1,0 +1,339 @@
+// Sheet windows: fields typed into recompute their dependants and show them at once, checks ask
+// their questions, check boxes and combo boxes change their variables, the default-value font;
+// closing asks string 25 with scripted answers, commits what was typed in any dialog window
+// first, and saving writes a file that reads back as the same dump plus the change.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "base/message_style.h"
+#include "files/recent_files.h"
+#include "gui/platform/deferred_delivery.h"
+#include "gui/shell/new_file_dialog.h"
+#include "gui/windows/dialog_window.h"
+#include "gui/windows/notes_window.h"
+#include "sheet/sheet_dump.h"
+#include "sheet/sheet_file_list.h"
+#include "shell_test_support.h"
+
+using namespace scrivan;
+using namespace scrivan::test;
+
+namespace {
+
+QLineEdit* typeInto(QWidget* window, const char* name, const char* text) {
+    auto* edit = controlNamed<QLineEdit>(window, name);
+    if (!edit)
+        return nullptr;
+    edit->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    return edit;
+}
+
+// Moves the focus on, as Tab does, which commits the field left.
+void tabOn(QWidget* from) {
+    QTest::keyClick(from, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+}
+
+// A dump without the lines of the dialogs' places and open flags.
+QString withoutWindowState(const std::string& dump) {
+    QStringList kept;
+    for (const QString& line : QString::fromStdString(dump).split(QLatin1Char('\n')))
+        if (!line.contains(QRegularExpression(QStringLiteral("^dialog\\[\\d+\\]\\.(loc\\.|flags)"))))
+            kept << line;
+    return kept.join(QLatin1Char('\n'));
+}
+
+QString labelText(QWidget* window, const char* name) {
+    auto* label = controlNamed<QLabel>(window, name);
+    return label ? label->text() : QStringLiteral("(no label %1)").arg(QLatin1String(name));
+}
+
+}  // namespace
+
+class SheetWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aTypedValueUpdatesEveryDependentField() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        QCOMPARE(labelText(sheet, "Unspent"), QStringLiteral("11"));
+        QVERIFY(openDialogWindow(sheet->sheet(), 1));
+        MdiChild* purse = dialogWindowOf(sheet->sheet(), 1);
+        QCOMPARE(labelText(purse, "Coins"), QStringLiteral("5"));
+
+        QLineEdit* budget = typeInto(sheet, "Budget", "100");
+        QVERIFY(budget);
+        QCOMPARE(labelText(sheet, "Unspent"), QStringLiteral("11"));  // nothing before the commit
+        tabOn(budget);
+        QCOMPARE(valueOf(sheet->sheet(), 0, "Budget"), QStringLiteral("100"));
+        QCOMPARE(labelText(sheet, "Unspent"), QStringLiteral("21"));
+        QVERIFY(isModified(sheet->sheet()));
+
+        QLineEdit* coins = typeInto(purse, "Purse", "30");
+        tabOn(coins);
+        QCOMPARE(labelText(purse, "Coins"), QStringLiteral("10"));  // another window's fields follow too
+
+        // Formula entry: two numbers make the stored value, the display format shows it.
+        QLineEdit* stature = typeInto(sheet, "Stature", "5 7");
+        tabOn(stature);
+        QCOMPARE(valueOf(sheet->sheet(), 0, "Stature"), QStringLiteral("57"));
+        QCOMPARE(stature->text(), QStringLiteral("5 spans 7 thumbs"));
+        QVERIFY(shell.host.messages.empty());
+    }
+
+    void aRefusedValueAsksItsQuestionAndComesBack() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        shell.host.queueAnswer(ResultCancel);
+        QLineEdit* budget = typeInto(sheet, "Budget", "300");
+        tabOn(budget);
+        QCOMPARE(shell.host.messages.size(), size_t(1));
+        QCOMPARE(shell.host.messages[0].caption, std::string("Unacceptable Value"));
+        QCOMPARE(shell.host.messages[0].text, std::string("A budget runs from 60 to 240 marks."));
+        QCOMPARE(budget->text(), QStringLiteral("90"));
+        QCOMPARE(valueOf(sheet->sheet(), 0, "Budget"), QStringLiteral("90"));
+
+        // The range check accepts 60; the dialog's own check (spending beyond the budget) asks,
+        // and refuses on Cancel.
+        shell.host.queueAnswer(ResultCancel);
+        budget = typeInto(sheet, "Budget", "60");
+        tabOn(budget);
+        QCOMPARE(shell.host.messages.size(), size_t(2));
+        QVERIFY(shell.host.lastText().starts_with("That spends more marks than the budget holds; unspent would be -19"));
+        QCOMPARE(valueOf(sheet->sheet(), 0, "Budget"), QStringLiteral("90"));
+        QCOMPARE(labelText(sheet, "Unspent"), QStringLiteral("11"));
+    }
+
+    void checkBoxesCombosAndTheDefaultFont() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        auto* sworn = controlNamed<QCheckBox>(sheet, "Sworn");
+        QVERIFY(sworn);
+        bool was = sworn->isChecked();
+        QTest::mouseClick(sworn, Qt::LeftButton, {}, QPoint(6, sworn->height() / 2));
+        QCOMPARE(sworn->isChecked(), !was);
+        QCOMPARE(valueOf(sheet->sheet(), 0, "Sworn"), was ? QStringLiteral("0") : QStringLiteral("1"));
+        QVERIFY(isModified(sheet->sheet()));
+
+        auto* homeland = controlNamed<QComboBox>(sheet, "Homeland");
+        QVERIFY(homeland);
+        int row = homeland->findText(QStringLiteral("Ferry Folk"));
+        homeland->setCurrentIndex(row);
+        emit homeland->activated(row);
+        QCOMPARE(valueOf(sheet->sheet(), 0, "Homeland"), QStringLiteral("1"));
+
+        QLineEdit* budget = typeInto(sheet, "Budget", "120");
+        QVERIFY(!budget->font().bold());
+        tabOn(budget);
+        QVERIFY2(budget->font().bold(), "a value equal to the default shows in the default-value font");
+    }
+
+    void closingAChangedSheetAsksAndTheAnswerDecides() {
+        QTemporaryDir folder;
+        ShellFixture shell;
+        QString path = copySample("Examples/Dravik/osric_fenmoor.chr", folder);
+        SheetWindow* sheet = openPath(path);
+        QVERIFY(sheet);
+        QLineEdit* budget = typeInto(sheet, "Budget", "95");
+        tabOn(budget);
+
+        shell.host.queueAnswer(ResultCancel);
+        QVERIFY(!sheet->closeIfAgreed());
+        QCOMPARE(shell.host.lastText(), std::string("File 'osric_fenmoor.chr' has been changed.\n\nSave Changes?"));
+        QCOMPARE(shell.host.messages.back().style, MsgYesNoCancel | MsgIconQuestion);
+        QVERIFY(!sheet->isDestroyed());
+        QCOMPARE(windowsOfSheet(sheet->sheet()).size(), 2);  // the notes window stays too
+
+        shell.host.queueAnswer(ResultNo);
+        QVERIFY(sheet->closeIfAgreed());
+        ShellFixture::settle();
+        QVERIFY(shell.children().isEmpty());
+        QCOMPARE(recentFiles().at(0), QDir::toNativeSeparators(path).toStdString());
+
+        // No answered: the file is as it was.
+        SheetRecord again = openSheetFile(path.toStdString());
+        QVERIFY(again);
+        QCOMPARE(QString::fromStdString(fieldNamed(again.get(), 0, "Budget")->text), QStringLiteral("90"));
+    }
+
+    void yesSavesAndTheFileReadsBackWithTheChange() {
+        QTemporaryDir folder;
+        ShellFixture shell;
+        QString path = copySample("Examples/Dravik/osric_fenmoor.chr", folder);
+        SheetRecord original = openSheetFile(path.toStdString());
+        QVERIFY(original);
+        std::string before = dumpSheet(*original);
+
+        SheetWindow* sheet = openPath(path);
+        QVERIFY(sheet);
+        int16_t sheetX = static_cast<int16_t>(sheet->pos().x());
+        // Typed in a dialog window and not yet left: it counts before the question.
+        QVERIFY(openDialogWindow(sheet->sheet(), 2));
+        MdiChild* background = dialogWindowOf(sheet->sheet(), 2);
+        auto* tale = controlNamed<QPlainTextEdit>(background, "Tale");
+        QVERIFY(tale);
+        tale->setFocus();
+        QTest::keyClick(tale, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(tale, " Fears owls.");
+        QVERIFY(!isModified(sheet->sheet()));
+        shell.host.queueAnswer(ResultYes);
+        QVERIFY(sheet->closeIfAgreed());
+        QCOMPARE(shell.host.messages.size(), size_t(1));
+        ShellFixture::settle();
+
+        SheetRecord saved = openSheetFile(path.toStdString());
+        QVERIFY(saved);
+        std::string after = dumpSheet(*saved);
+        QVERIFY(after != before);
+        std::string tail = " Fears owls.";
+        DialogField* taleField = fieldNamed(saved.get(), 2, "Tale");
+        QVERIFY(taleField && taleField->text.ends_with(tail));
+        // The dump differs in the tale alone.
+        std::string expected = before;
+        std::string oldTale = fieldNamed(original.get(), 2, "Tale")->text;
+        size_t at = expected.find(oldTale);
+        QVERIFY(at != std::string::npos);
+        expected.insert(at + oldTale.size(), tail);
+        // The windows' places and open states are stored with the sheet too: they are not the change.
+        QCOMPARE(withoutWindowState(after), withoutWindowState(expected));
+        QVERIFY(saved->dialogs[2].flags & DialogOpen);
+        QCOMPARE(saved->dialogs[0].placement.x, sheetX);  // the sheet window's place
+    }
+
+    void saveAsAndSaveAll() {
+        QTemporaryDir folder;
+        ShellFixture shell;
+        SheetWindow* osric = openPath(copySample("Examples/Dravik/osric_fenmoor.chr", folder));
+        SheetWindow* wenna = openPath(copySample("Examples/Dravik/wenna_ash.chr", folder));
+        QVERIFY(osric && wenna);
+        tabOn(typeInto(osric, "Budget", "100"));
+        tabOn(typeInto(wenna, "Budget", "70"));
+        shell.frame->onCommand(CmdSaveAll);
+        QVERIFY(!isModified(osric->sheet()) && !isModified(wenna->sheet()));
+        QVERIFY(shell.host.fileDialogs.empty());  // sheets with a file need no name
+        SheetRecord saved = openSheetFile(folder.filePath(QStringLiteral("wenna_ash.chr")).toStdString());
+        QCOMPARE(QString::fromStdString(fieldNamed(saved.get(), 0, "Budget")->text), QStringLiteral("70"));
+
+        FileChoice choice;
+        choice.paths = {folder.filePath(QStringLiteral("osric copy")).toStdString()};
+        shell.host.queueFileChoice(choice);
+        raiseChildWindow(osric);
+        QVERIFY(shell.frame->onCommand(CmdSaveAs));
+        QCOMPARE(shell.host.fileDialogs.size(), size_t(1));
+        QCOMPARE(shell.host.fileDialogs[0].title, std::string("Save Character Sheet"));
+        QCOMPARE(shell.host.fileDialogs[0].kind, FileDialogKind::Save);
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("osric copy.chr"))));  // the sheet extension added
+        QCOMPARE(osric->windowTitle(), QStringLiteral("osric copy.chr"));
+        QVERIFY(openSheetFile(folder.filePath(QStringLiteral("osric copy.chr")).toStdString()));
+    }
+
+    void aNewSheetNeverSavedIsNotARecentFile() {
+        ShellFixture shell;
+        whenModalShows([](QDialog* dialog) {
+            auto* newFile = qobject_cast<NewFileDialog*>(dialog);
+            QVERIFY(newFile);
+            newFile->dispatchCommand(1);
+        });
+        shell.frame->onCommand(CmdNew);
+        MdiChild* made = shell.child("MdiCharsheetChild");
+        QVERIFY(made);
+        QVERIFY(made->windowTitle().startsWith(QStringLiteral("Untitled")));
+        QVERIFY(made->sheet()->flags & SheetNew);
+        QCOMPARE(valueOf(made->sheet(), 0, "Unspent"), QStringLiteral("120"));
+        int recent = recentFiles().count();
+        typeInto(made, "CharName", "Ada");
+        tabOn(QApplication::focusWidget());
+        shell.host.queueAnswer(ResultNo);
+        QVERIFY(made->closeIfAgreed());
+        QCOMPARE(recentFiles().count(), recent);
+        QCOMPARE(shell.store->read("scrivan", "NewFileGameSystem").value_or("?"), std::string("Dravik"));
+    }
+
+    void closingWithAPostQueuedOrADialogUpNeverCrashes() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        QVERIFY(openDialogWindow(sheet->sheet(), 1));
+        MdiChild* purse = dialogWindowOf(sheet->sheet(), 1);
+        // Two script posts: one in flight to the dialog window, one queued for the sheet window.
+        controlNamed<QComboBox>(sheet, "Homeland")->setFocus();  // no edit field decides the busy test
+        QCoreApplication::processEvents();
+        postDeferred(purse, RunFieldScriptMessage, 0, 0);
+        postDeferred(sheet, RunFieldScriptMessage, 0, 0);
+        QVERIFY(isBusy());
+        QVERIFY2(!purse->closeIfAgreed(), "a dialog window refuses to close while a script is pending");
+        sheet->destroyWindow();
+        ShellFixture::settle();
+        QVERIFY(!isBusy());
+        QVERIFY(shell.children().isEmpty());
+
+        // A sheet closed while a dialog asked over it is up: the dialog ends normally after.
+        sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QPointer<SheetWindow> watched = sheet;
+        whenModalShows([watched](QDialog* dialog) {
+            if (watched)
+                watched->destroyWindow();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            dialog->reject();
+        });
+        QDialog modal(shell.frame.get());
+        modal.exec();
+        QVERIFY(!watched);
+        ShellFixture::settle();
+        QVERIFY(shell.children().isEmpty());
+    }
+
+    void theSheetWindowCarriesItsWindowsAlong() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        shell.frame->onCommand(CmdOpenAll);
+        QList<MdiChild*> windows = windowsOfSheet(sheet->sheet());
+        QCOMPARE(windows.size(), 4);
+        sheet->showMinimized();
+        for (MdiChild* window : windows)
+            QVERIFY2(window->isMinimized(), qPrintable(window->windowTitle()));
+        sheet->showNormal();
+        for (MdiChild* window : windows)
+            QVERIFY2(!window->isMinimized(), qPrintable(window->windowTitle()));
+    }
+
+    void notesAreKeptAndTheirPlaceToo() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr");
+        QVERIFY(sheet);
+        QVERIFY(openNotesWindow(sheet->sheet()));
+        auto* notes = qobject_cast<NotesWindow*>(notesWindowOf(sheet->sheet()));
+        QVERIFY(notes);
+        QCOMPARE(notes->windowTitle(), QStringLiteral("tamsin_reedwater.chr: Notes"));
+        notes->edit()->setPlainText(QStringLiteral("Owes Wenna two groats."));
+        QVERIFY(isModified(sheet->sheet()));
+        notes->move(50, 60);
+        notes->destroyWindow();
+        QCOMPARE(QString::fromStdString(sheet->sheet()->notes), QStringLiteral("Owes Wenna two groats."));
+        QCOMPARE(sheet->sheet()->notesPlacement.x, int16_t(50));
+        QVERIFY(!(sheet->sheet()->flags & SheetNotesOpen));
+
+        QVERIFY(openNotesWindow(sheet->sheet()));
+        notes = qobject_cast<NotesWindow*>(notesWindowOf(sheet->sheet()));
+        notes->edit()->setPlainText(QString(NotesWindow::MaxNotesChars + 20, QLatin1Char('n')));
+        QCOMPARE(notes->edit()->toPlainText().size(), NotesWindow::MaxNotesChars);
+        notes->edit()->clear();
+        notes->saveNotesText();
+        QVERIFY(sheet->sheet()->notes.empty());
+    }
+};
+
+QTEST_MAIN(SheetWindowTest)
+#include "sheet_window_test.moc"

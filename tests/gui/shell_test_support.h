@@ -1,0 +1,129 @@
+// The shell started as the program starts it, for the GUI tests: settings in a temporary INI
+// file, the packed sample as the source directory, a scripted host answering every message, and a
+// way to answer the program's own modal dialogs.
+#pragma once
+
+#include <QtTest>
+
+#include <QApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "base/settings.h"
+#include "files/paths.h"
+#include "gui/platform/qsettings_store.h"
+#include "gui/shell/document_opening.h"
+#include "gui/shell/frame_window.h"
+#include "gui/shell/start_up.h"
+#include "gui/windows/mdi_child.h"
+#include "gui/windows/sheet_window.h"
+#include "gui/windows/sheet_windows.h"
+#include "formula/symbol_table.h"
+#include "sheet/sheet_state.h"
+#include "formula/value_conversion.h"
+#include "sheet/sheet_records.h"
+#include "support/scripted_host.h"
+
+namespace scrivan::test {
+
+inline QString sampleFile(const char* relative) {
+    return QDir(QStringLiteral(SCRIVAN_SAMPLE_DIR)).filePath(QString::fromLatin1(relative));
+}
+
+// Runs the action on the program's next modal dialog once it shows (a responder), looking again
+// every 10 ms for 5 seconds.
+inline void whenModalShows(std::function<void(QDialog*)> action, int triesLeft = 500) {
+    QTimer::singleShot(triesLeft == 500 ? 0 : 10, [action, triesLeft] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible())
+            action(dialog);
+        else if (triesLeft > 0)
+            whenModalShows(action, triesLeft - 1);
+    });
+}
+
+// Opens a file of the sample (or any path) as File > Open would; the sheet window or null.
+inline SheetWindow* openPath(const QString& path) {
+    MdiChild* made = nullptr;
+    openDocument(nullptr, path.toStdString(), QFileInfo(path).fileName().toStdString(), &made, false);
+    return qobject_cast<SheetWindow*>(made);
+}
+inline SheetWindow* openSample(const char* relative) { return openPath(sampleFile(relative)); }
+
+// A copy of a sample file in the folder, so that a test may change and save it.
+inline QString copySample(const char* relative, const QTemporaryDir& folder) {
+    QString target = folder.filePath(QFileInfo(sampleFile(relative)).fileName());
+    QFile::remove(target);
+    QFile::copy(sampleFile(relative), target);
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+// A field of a dialog of the sheet by its name.
+inline DialogField* fieldNamed(FileInfo* sheet, int dialog, const char* name) {
+    for (DialogField* f = sheet->dialogs[static_cast<size_t>(dialog)].fields; f; f = f->next)
+        if (f->name == name)
+            return f;
+    return nullptr;
+}
+inline QString valueOf(FileInfo* sheet, int dialog, const char* name) {
+    DialogField* field = fieldNamed(sheet, dialog, name);
+    return field && field->variable ? QString::fromStdString(valueToText(field->variable->value)) : QString();
+}
+// A field's control in a window, found by its field's name.
+template <typename T>
+T* controlNamed(QWidget* window, const char* name) {
+    return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+class ShellFixture {
+public:
+    explicit ShellFixture(std::vector<std::string> arguments = {}) {
+        store = std::make_unique<QSettingsStore>(settingsDir.filePath(QStringLiteral("settings.ini")));
+        previous = setSettingsStore(store.get());
+        StartOptions options;
+        options.programDirectory = QCoreApplication::applicationDirPath().toStdString();
+        options.arguments = std::move(arguments);
+        frame = startShell(options);
+        frame->resize(1100, 800);
+        QApplication::setActiveWindow(frame.get());
+    }
+    ~ShellFixture() {
+        if (frame) {
+            // Whatever a test leaves open closes without questions.
+            for (MdiChild* child : mdiChildren())
+                child->destroyWindow();
+            frame->close();
+            frame.reset();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setSettingsStore(previous);
+    }
+
+    // The children of the frame, the sheet windows first in order of opening.
+    QList<MdiChild*> children() const { return mdiChildren(); }
+    MdiChild* child(const char* className, int n = 0) const {
+        for (MdiChild* c : mdiChildren())
+            if (c->objectName() == QLatin1String(className) && n-- == 0)
+                return c;
+        return nullptr;
+    }
+    // Lets posted events and deferred deletions run.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    ScriptedHost host;
+    QTemporaryDir settingsDir;
+    std::unique_ptr<QSettingsStore> store;
+    SettingsStore* previous = nullptr;
+    std::unique_ptr<FrameWindow> frame;
+};
+
+}  // namespace scrivan::test
