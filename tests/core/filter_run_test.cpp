@@ -15,7 +15,7 @@
 #include "filters/filter_run.h"
 #include "filters/filter_sheet.h"
 #include "filters/filter_values.h"
-#include "formula/interpreter.h"
+#include "formula/builtins.h"
 #include "sheet/records.h"
 #include "support/scripted_host.h"
 #include "filter_test_support.h"
@@ -367,23 +367,32 @@ TEST_F(FilterRunTest, FilterSheetRunsTheChosenFilterOfTheSourceDirectory) {
 std::optional<std::string> innerRun;
 
 TEST_F(FilterRunTest, RunsDoNotNest) {
-    // The details converter stands for any service that would start a filter run inside one.
-    DetailsConverter previous = setDetailsConverter([](std::string_view, bool) -> std::optional<std::string> {
+    // The dice service stands for any service that would start a filter run inside one.
+    BuiltinServices services = builtinServices();
+    services.rollDice = [](std::string_view, std::string* result) {
         innerRun = filterText(nullptr, "inner\n", false, 0);
-        return std::string("outer");
-    });
-    sheet->details = "{\\rtf1 x}";
+        *result = "outer";
+        return true;
+    };
+    BuiltinServices previous = setBuiltinServices(services);
     innerRun = "not run";
-    EXPECT_EQ(run("%@detailstext%\n"), "outer\r\n");
-    setDetailsConverter(previous);
+    EXPECT_EQ(run("%rolldice('1d6')%\n"), "outer\r\n");
+    setBuiltinServices(previous);
     EXPECT_FALSE(innerRun);
     EXPECT_EQ(messages(), error("A filter is already running.", 2));
     EXPECT_EQ(filterText(nullptr, "after\n", false, 0), "after\r\n");  // the outer run left nothing behind
 }
 
-TEST_F(FilterRunTest, DetailsAsTextNeedTheRichTextConverter) {
-    sheet->details = "{\\rtf1 x}";
-    check({{"%@detailstext%\n", Fails, error("Reading the details as rich text is not implemented yet.", 2)}});
+TEST_F(FilterRunTest, TheDetailsAsStoredAsTextAndAsHtml) {
+    const char* filter = "?@details?yes?no?|%@detailstext%|%@detailsrtf%\n%@detailshtml%\n";
+    check({{filter, "no||\r\n\r\n", ""}});
+    sheet->details = "{\\rtf1 Bold {\\b x}\\par}";
+    std::optional<std::string> out = run(filter);
+    ASSERT_TRUE(out) << messages();
+    EXPECT_EQ(out->substr(0, out->find("}\r\n") + 3), "yes|Bold x\r\n|{\\rtf1 Bold {\\b x}\\par}\r\n");
+    EXPECT_NE(out->find("<p>Bold <b>x"), std::string::npos) << *out;
+    sheet->details = "plain words";  // the reader takes text without RTF markup as it is
+    check({{"?@details?yes?no?|%@detailstext%|\n", "yes|plain words|\r\n", ""}});
 }
 
 }  // namespace

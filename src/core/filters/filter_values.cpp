@@ -5,24 +5,24 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
+#include "base/messages.h"
 #include "base/registry_settings.h"
 #include "base/text.h"
 #include "base/text_utils.h"
-#include "filters/filter_errors.h"
 #include "filters/filter_run.h"
 #include "filters/filter_run_internal.h"
 #include "formula/expression.h"
 #include "formula/symbol_access.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
+#include "richtext/sheet_details.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_records.h"
 
 namespace scrivan {
 namespace {
-
-DetailsConverter theDetailsConverter = nullptr;
 
 bool localToday(std::tm& out) {
     std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -44,22 +44,9 @@ std::string createdDate(const FileInfo& sheet) {
     return utf8Cut(std::string_view(stamp).substr(0, stamp.find('\n')), MaxCreatedDateChars);
 }
 
-std::optional<std::string> convertedDetails(const FileInfo& sheet, bool html) {
-    if (sheet.details.empty())
-        return std::string();
-    if (!theDetailsConverter) {
-        reportFilterError("Reading the details as rich text is not implemented yet.");
-        return std::nullopt;
-    }
-    std::optional<std::string> converted = theDetailsConverter(sheet.details, html);
-    if (!converted)
-        reportFilterError("The details could not be read as rich text.");
-    return converted;
-}
-
 std::string flagText(bool on) { return on ? "1" : "0"; }
 
-// 1 with the value, 0 for no built-in, -1 after a failure.
+// 1 with the value, 0 for no built-in.
 int builtinValue(FileInfo* sheet, std::string_view name, std::string& value) {
     auto is = [&](std::string_view builtin) { return equalsNoCase(name, builtin); };
     if (is("date")) {
@@ -92,14 +79,9 @@ int builtinValue(FileInfo* sheet, std::string_view name, std::string& value) {
         value = createdDate(*sheet);
     else if (is("notes"))
         value = sheet->notes;
-    else if (is("detailsrtf"))
-        value = sheet->details;
-    else if (is("detailstext") || is("detailshtml")) {
-        std::optional<std::string> converted = convertedDetails(*sheet, is("detailshtml"));
-        if (!converted)
-            return -1;
-        value = std::move(*converted);
-    } else if (is("charsheetlevel"))
+    else if (std::optional<std::string> details = detailsBuiltin(*sheet, name))
+        value = std::move(*details);
+    else if (is("charsheetlevel"))
         value = std::to_string(sheet->level);
     else if (is("filename"))
         value = sheet->name.str();
@@ -143,7 +125,7 @@ int answerIdentifier(FilterRun& run, std::string_view name, TypedValue& value) {
     }
     auto is = [&](std::string_view builtin) { return equalsNoCase(name, builtin); };
     if (is("notes") || is("details")) {
-        value = integerValue(sheet && !(is("notes") ? sheet->notes : sheet->details).empty() ? 1 : 0);
+        value = integerValue(sheet && (is("notes") ? !sheet->notes.empty() : sheetHasDetails(*sheet)) ? 1 : 0);
     } else if (is("filename") || is("sheettype")) {
         value = textValue(run, !sheet ? std::string_view() : is("filename") ? sheet->name.view() : sheet->sheetType.view());
     } else if (is("blankcharsheet")) {
@@ -192,12 +174,6 @@ std::string formatShortDate(int month, int day, int year) {
             out += formatText(run == 1 ? "%d" : "%02d", letter == 'd' ? day : month);
     }
     return out;
-}
-
-DetailsConverter setDetailsConverter(DetailsConverter converter) {
-    DetailsConverter previous = theDetailsConverter;
-    theDetailsConverter = converter;
-    return previous;
 }
 
 int filterIdentifier(const char* name, TypedValue* value) {

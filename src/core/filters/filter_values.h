@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,8 +17,8 @@ struct DialogField;
 constexpr size_t MaxFieldValueChars = 511;
 constexpr size_t MaxCreatedDateChars = 31;
 
-// The value of a built-in name (without case): 1 with the value, 0 when the name is no built-in,
-// -1 when the value could not be made (shown). Without a value out, the value is emitted to the
+// The value of a built-in name (without case): 1 with the value, 0 when the name is no built-in
+// (the details read as rich text give nothing when they do not read). Without a value out, the value is emitted to the
 // running filter's sink through its translations.
 int getFilterBuiltin(FileInfo* sheet, std::string_view name, std::string* value);
 
@@ -27,10 +26,6 @@ int getFilterBuiltin(FileInfo* sheet, std::string_view name, std::string* value)
 // m as "%d" for one letter and "%02d" for more, y as four digits for three letters or more, else the
 // last two (years below 1900 count from 1900).
 std::string formatShortDate(int month, int day, int year);
-
-// Reads the sheet's details (RTF) as plain text or HTML; installed by the rich-text stage.
-using DetailsConverter = std::optional<std::string> (*)(std::string_view rtf, bool html);
-DetailsConverter setDetailsConverter(DetailsConverter converter);
 
 // The resolver that the running filter installs on the sheet's table: "@dialog.field", "@list",
 // "@notes", "@details", "@filename", "@sheettype", "@blankcharsheet", "@checkrequirements"; any
