@@ -1,10 +1,11 @@
 // Connects the item value engine, the requirements, the game-system parameters, the dice and the
-// cross-file layers to the formula built-ins.
+// cross-file layers to the formula built-ins, and the text filters to the file kinds.
 #include "core_services.h"
 
 #include <optional>
 #include <string>
 
+#include "filters/filter_file.h"
 #include "formula/builtins.h"
 #include "gamesystem/game_system_params.h"
 #include "items/builtins_items.h"
@@ -40,6 +41,7 @@ void installCoreServices() {
     installFormulaServices();
     installScriptServices();
     installPrintServices();
+    installFilterHooks();
 }
 
 void installFormulaServices() {

@@ -7,7 +7,8 @@ namespace scrivan {
 
 // Installs the item value engine (installItemValueEngine), the services formulas ask for
 // (installFormulaServices), the script layer's (installScriptServices: item scripts, script
-// headers, deleted items) and the print stage's (installPrintServices).
+// headers, deleted items), the print stage's (installPrintServices) and the filters'
+// (installFilterHooks: the file kinds and the catalogue recognise text filters).
 void installCoreServices();
 
 // Installs the built-ins over items (installItemBuiltins), gives the built-ins the game system's

@@ -1,5 +1,5 @@
-// The formatting commands of filter text: the table, measurements, and each command's effect on
-// text properties, with the messages of refused lines.
+// The formatting commands of filter text: the table, measurements, the filter escapes, and each
+// command's effect on text properties, with the messages of refused lines.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -39,13 +39,21 @@ TEST(FormatCommands, FormattingLinesNeedAnAtSignAndACommand) {
     for (const Case& c : cases)
         EXPECT_EQ(isFormattingLine(c.line), c.id) << c.line;
     EXPECT_EQ(filterCommandOfLine("xbold"), CmdBold);  // the first character is dropped, whatever it is
+    EXPECT_EQ(filterCommandOfLine("\xC3\xA9" "bold"), CmdBold);  // a whole character
+    EXPECT_EQ(filterCommandOfLine("  @Trans x y\r\n"), CmdTrans);
+    for (const char* other : {"@foreach(Skills)", "@if x", "@", "plain text", ""})
+        EXPECT_EQ(filterCommandOfLine(other), 0) << other;
+    EXPECT_TRUE(isFilterOnlyCommand(CmdTrans));
+    EXPECT_FALSE(isFilterOnlyCommand(CmdFont));
 }
 
 TEST(FormatCommands, Measurements) {
     struct Case { const char* text; int16_t twips; const char* rest; } cases[] = {
         {"1.5in", 2160, ""}, {"2.54cm", 1440, ""}, {"12pt", 240, ""}, {"3ln", -3, ""}, {"300", 300, ""},
         {"abc", 0, "abc"},   {"1i", 1440, ""},     {"2\" x", 2880, " x"}, {"1c", 567, ""}, {"1p", 20, ""},
-        {"2l", -2, ""},      {"  1in rest", 1440, " rest"}, {"-1in", -1439, ""}, {"32767", 32767, ""},
+        {"2l", -2, ""},      {"  1in rest", 1440, " rest"}, {"-1in", -1440, ""}, {"32767", 32767, ""},
+        {"1i 2", 1440, " 2"}, {"10p", 200, ""},    {"  -2l", 2, ""},     {"0.5inch", 720, "ch"},
+        {"-1.5in", -2160, ""}, {"-0.3pt", -6, ""}, {"0.125pt", 3, ""},   {"-0.125pt", -3, ""},
     };
     for (const Case& c : cases) {
         int16_t twips = 99;
@@ -54,11 +62,25 @@ TEST(FormatCommands, Measurements) {
         EXPECT_EQ(twips, c.twips) << c.text;
         EXPECT_EQ(*rest, c.rest) << c.text;
     }
-    for (const char* refused : {"", "   ", "32768", "23in", "-23in"}) {
+    for (const char* refused : {"", "   ", "  \t", "32768", "99999", "23in", "-23in"}) {
         int16_t twips = 99;
         EXPECT_FALSE(parseMeasure(refused, twips)) << refused;
         EXPECT_EQ(twips, 99);
     }
+}
+
+TEST(FormatCommands, FilterEscapesDecodeAndEncodeBack) {
+    struct Case { std::string_view text; std::string_view decoded; } cases[] = {
+        {"a\\\\b", "a\\b"}, {"\\t\\n\\r\\b", "\t\n\r\b"}, {"\\<\\ x", "< x"},
+        {"cut\rhere", "cut"},    {"end\\", "end"},              {"\xC3\xA9", "\xC3\xA9"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decodeFilterEscapes(c.text), c.decoded) << c.text;
+    std::string every;
+    for (int c = 1; c < 128; ++c)
+        every.push_back(static_cast<char>(c));
+    EXPECT_EQ(decodeFilterEscapes(encodeFilterEscapes(every)), every);
+    EXPECT_EQ(encodeFilterEscapes("a\tb\\"), "a\\tb\\\\");
 }
 
 TEST(FormatCommands, CommandsSetTextProperties) {
@@ -85,13 +107,15 @@ TEST(FormatCommands, CommandsSetTextProperties) {
     ASSERT_EQ(tp.tabs.size(), 3u);
     EXPECT_EQ(tp.tabs[1].position, 2880);
     EXPECT_EQ(tp.tabs[1].kind, 1);
-    EXPECT_EQ(tp.tabs[2].position, -1439);
+    EXPECT_EQ(tp.tabs[2].position, -1440);
     parseFormatCommand("@tabs 2 720 1", tp);  // the pair without a position ends the list
     ASSERT_EQ(tp.tabs.size(), 1u);
     parseFormatCommand("@vline 10 1in 20 -2in", tp);
     ASSERT_EQ(tp.vlines.size(), 2u);
     EXPECT_EQ(tp.vlines[1].width, 20);
-    EXPECT_EQ(tp.vlines[1].position, -2879);
+    EXPECT_EQ(tp.vlines[1].position, -2880);
+    parseFormatCommand("@vline 20 1in > x", tp);  // a pair that reads no character ends the list
+    ASSERT_EQ(tp.vlines.size(), 1u);
 
     parseFormatCommand("@textcolor 255 128 1", tp);
     EXPECT_EQ(tp.textColor, 0x0180FFu);

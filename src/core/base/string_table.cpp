@@ -21,6 +21,7 @@ constexpr StringEntry kStrings[] = {
     {21, "Can't open character sheet %s."},
     {22, "Unable to rename temporary file %s to %s."},
     {25, "File '%s' has been changed.\n\nSave Changes?"},
+    {27, "Can't open filter %s"},
     {32, "There are no dialogs in this file; it cannot be opened as a character sheet"},
     {33, "Insufficient memory."},
     {36, "Open Character Sheet"},
@@ -47,6 +48,8 @@ constexpr StringEntry kStrings[] = {
     {75, "%s may not be nested inside a macro"},
     {76, "Include files may not be nested (line %d)"},
     {77, "Unable to open include file '%s' (line %d)"},
+    {261, "Use Copy Filter for %s"},
+    {262, "Use Print Template for %s"},
     {274, "The web page cannot be found.\r\n\r\n"
           "Please visit the game publisher's web site for the latest pages and documents."},
     {512, "2.2.1"},

@@ -14,6 +14,7 @@ enum StringId : int {
     StrCantOpenSheet = 21,         // "Can't open character sheet %s."
     StrRenameTemporaryFile = 22,   // "Unable to rename temporary file %s to %s."
     StrSaveChanges = 25,           // "File '%s' has been changed.\n\nSave Changes?"
+    StrCantOpenFilter = 27,        // "Can't open filter %s"
     StrNoDialogs = 32,             // a sheet without dialogs cannot be opened
     StrInsufficientMemory = 33,    // "Insufficient memory."
     StrOpenSheetTitle = 36,        // "Open Character Sheet"
@@ -22,6 +23,8 @@ enum StringId : int {
     StrWindowTitle = 45,           // the frame window's title
     StrProductWord = 48,           // the short product word, also the main settings section
     StrPressF1 = 59,               // "Press F1 for help."
+    StrUseCopyFilter = 261,        // "Use Copy Filter for %s", the filter chooser's title
+    StrUsePrintTemplate = 262,     // "Use Print Template for %s", the template chooser's title
     StrWebPageNotFound = 274,      // the message when a web page or document cannot be opened
     StrVersion = 512,              // the version text
     StrOnlineSupportPage = 515,    // the online-support page, below the source directory

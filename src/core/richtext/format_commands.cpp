@@ -1,9 +1,10 @@
-// The formatting-command table, measurements and the text-property commands.
+// The formatting-command table, measurements, the filter escapes and the text-property commands.
 #include "richtext/format_commands.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/numbers.h"
@@ -67,6 +68,20 @@ std::optional<int16_t> takeMeasure(std::string_view& text) {
     text = *rest;
     return length;
 }
+
+// Reads entries until one is missing. A pair that reads without taking a character (a measurement
+// of no digits reads as 0) ends the list too, so that text that is no number cannot loop.
+template <typename Entry, typename Read>
+void readPairs(std::string_view args, std::vector<Entry>& entries, Read read) {
+    entries.clear();
+    Entry entry;
+    for (size_t before = skipBlanks(args).size(); read(args, entry) && skipBlanks(args).size() < before;
+         before = skipBlanks(args).size())
+        entries.push_back(entry);
+}
+
+// Half a twip rounds away from zero, so that a negative length is as long as the positive one.
+double roundedTwips(double twips) { return std::trunc(twips < 0 ? twips - 0.5 : twips + 0.5); }
 
 // A hexadecimal number after blanks (an "0x" in front allowed).
 std::optional<uint32_t> takeHex(std::string_view& text) {
@@ -159,25 +174,25 @@ void applyFontInfo(std::string_view args, TextProperties& tp) {
 }
 
 void applyTabs(std::string_view args, TextProperties& tp) {
-    tp.tabs.clear();
-    for (;;) {
-        std::optional<int32_t> kind = takeInt(args);
-        std::optional<int16_t> position = kind ? takeMeasure(args) : std::nullopt;
+    readPairs(args, tp.tabs, [](std::string_view& text, TabStop& stop) {
+        std::optional<int32_t> kind = takeInt(text);
+        std::optional<int16_t> position = kind ? takeMeasure(text) : std::nullopt;
         if (!position)
-            return;
-        tp.tabs.push_back({*position, static_cast<int16_t>(*kind)});
-    }
+            return false;
+        stop = {*position, static_cast<int16_t>(*kind)};
+        return true;
+    });
 }
 
 void applyVerticalRules(std::string_view args, TextProperties& tp) {
-    tp.vlines.clear();
-    for (;;) {
-        std::optional<int16_t> width = takeMeasure(args);
-        std::optional<int16_t> position = width ? takeMeasure(args) : std::nullopt;
+    readPairs(args, tp.vlines, [](std::string_view& text, VerticalRule& rule) {
+        std::optional<int16_t> width = takeMeasure(text);
+        std::optional<int16_t> position = width ? takeMeasure(text) : std::nullopt;
         if (!position)
-            return;
-        tp.vlines.push_back({*width, *position});
-    }
+            return false;
+        rule = {*width, *position};
+        return true;
+    });
 }
 
 void applyHorizontalRule(std::string_view args, TextProperties& tp) {
@@ -198,7 +213,9 @@ void setMeasure(std::string_view args, int16_t& field) {
         field = *length;
 }
 
-int applyCommand(int id, std::string_view args, TextProperties& tp) {
+}  // namespace
+
+int applyTextCommand(int id, std::string_view args, TextProperties& tp) {
     switch (id) {
     case CmdBgColor: {
         std::optional<uint32_t> colour = takeColour(args);
@@ -248,8 +265,6 @@ int applyCommand(int id, std::string_view args, TextProperties& tp) {
     return id;
 }
 
-}  // namespace
-
 std::span<const FormatCommand> formatCommands() { return Commands; }
 
 int lookupFormatCommand(std::string_view name) {
@@ -262,12 +277,23 @@ int lookupFormatCommand(std::string_view name) {
 std::optional<FormatCommandLine> splitFormatCommand(std::string_view line) {
     std::string_view rest = skipBlanks(line);
     std::string_view word = firstWord(rest);
-    int id = word.empty() ? 0 : lookupFormatCommand(word.substr(1));
+    int id = word.empty() ? 0 : lookupFormatCommand(word.substr(nextCharBoundary(word, 0)));
     if (id == 0)
         return std::nullopt;
     std::string_view args = skipBlanks(rest.substr(word.size()));
     args = args.substr(0, std::min(args.find('\r'), args.find('\n')));
     return FormatCommandLine{id, args};
+}
+
+bool isFilterOnlyCommand(int id) {
+    switch (id) {
+    case CmdClipFormat: case CmdDescription: case CmdExtension: case CmdGameSystem: case CmdLandscape:
+    case CmdMargins: case CmdSamePage: case CmdSheetType: case CmdSortExp: case CmdSortOrder:
+    case CmdTabWidth: case CmdTrans:
+        return true;
+    default:
+        return false;
+    }
 }
 
 int filterCommandOfLine(std::string_view line) {
@@ -297,10 +323,10 @@ std::optional<std::string_view> parseMeasure(std::string_view text, int16_t& len
     };
     double twips;
     switch (unit) {
-    case 'i': takeUnit('n'); twips = std::trunc(number * 72 * 20 + 0.5); break;
-    case '"': rest.remove_prefix(1); twips = std::trunc(number * 72 * 20 + 0.5); break;
-    case 'c': takeUnit('m'); twips = std::trunc(number * 72 * 20 / 2.54 + 0.5); break;
-    case 'p': takeUnit('t'); twips = std::trunc(number * 20 + 0.5); break;
+    case 'i': takeUnit('n'); twips = roundedTwips(number * 72 * 20); break;
+    case '"': rest.remove_prefix(1); twips = roundedTwips(number * 72 * 20); break;
+    case 'c': takeUnit('m'); twips = roundedTwips(number * 72 * 20 / 2.54); break;
+    case 'p': takeUnit('t'); twips = roundedTwips(number * 20); break;
     case 'l': takeUnit('n'); twips = -std::trunc(number); break;
     default: twips = std::trunc(number);
     }
@@ -314,7 +340,49 @@ int parseFormatCommand(std::string_view line, TextProperties& properties) {
     std::optional<FormatCommandLine> command = splitFormatCommand(line);
     if (!command)
         return 0;
-    return applyCommand(command->id, command->arguments, properties);
+    return applyTextCommand(command->id, command->arguments, properties);
+}
+
+std::string decodeFilterEscapes(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\\') {
+            if (static_cast<unsigned char>(c) < ' ')
+                break;
+            out.push_back(c);
+            continue;
+        }
+        if (++i >= text.size())
+            break;
+        switch (text[i]) {
+        case 'b': out.push_back('\b'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        default: out.push_back(text[i]); break;
+        }
+    }
+    return out;
+}
+
+std::string encodeFilterEscapes(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < ' ')
+                out.push_back('\\');
+            out.push_back(c);
+            break;
+        }
+    }
+    return out;
 }
 
 FormatErrorReporter setFormatErrorReporter(FormatErrorReporter reporter) {

@@ -1,5 +1,6 @@
 // The formatting commands of filter text ("@bold", "@font", "@tabs"...): their table with its fixed
-// ids, measurements, and the parser that applies a command line to a TextProperties record.
+// ids, measurements, the filter escapes, and the parser that applies a command line to a
+// TextProperties record.
 #pragma once
 
 #include <cstdint>
@@ -62,8 +63,12 @@ struct FormatCommandLine {
     int id = 0;
     std::string_view arguments;
 };
-// Leading blanks and tabs are passed over. Nothing when the word names no command.
+// Leading blanks and tabs are passed over; the first character is dropped whole. Nothing when the
+// word names no command.
 std::optional<FormatCommandLine> splitFormatCommand(std::string_view line);
+// True for the commands that set values of the filter itself ("@margins", "@trans", "@sortexp"...)
+// and change no text properties.
+bool isFilterOnlyCommand(int id);
 
 // The id of the command that the line's first word names once its first character is dropped, or 0.
 int filterCommandOfLine(std::string_view line);
@@ -72,10 +77,20 @@ int filterCommandOfLine(std::string_view line);
 int isFormattingLine(std::string_view line);
 
 // A length: a number of "+", "-", "." and digits after blanks, then an optional unit ("in", "i" or
-// '"'; "cm" or "c"; "pt" or "p"; "ln" or "l" for a negative count of lines), in twips. Gives the
-// text after it, or nothing for an empty text or a length outside the 16-bit range.
+// '"'; "cm" or "c"; "pt" or "p"; "ln" or "l" for a negative count of lines), in twips, half a twip
+// rounded away from zero so that a negative length is as long as the positive one. Gives the text
+// after it, or nothing (the length untouched) for an empty text or a length outside the 16-bit range.
 std::optional<std::string_view> parseMeasure(std::string_view text, int16_t& length);
 
+// The filter escapes: "\\", "\b", "\n", "\r", "\t", and a backslash before any other character for
+// that character; decoding stops at the first plain character below a blank.
+std::string decodeFilterEscapes(std::string_view text);
+// The text with every character that decoding would not give back written as its escape.
+std::string encodeFilterEscapes(std::string_view text);
+
+// Applies the arguments of a command to text properties: the id, or -1 when "@font" was refused
+// (its message reported). The filter-only commands change nothing here.
+int applyTextCommand(int id, std::string_view arguments, TextProperties& properties);
 // Applies a command line to text properties: the command id when the line names a command and its
 // arguments were accepted (the filter-only commands change nothing here), 0 when the line names no
 // command, -1 when the command failed (its message already reported).
