@@ -262,6 +262,24 @@ TEST_F(SaveKill, ARulesFileReadsAsTheOldOrTheNewOne) {
     killAtRandomMoments(save, 0, Kills);
 }
 
+// A filter of many lines, rewritten over an older one.
+TEST_F(SaveKill, AFilterReadsAsTheOldOrTheNewOne) {
+    auto filterText = [](const std::string& tag) {
+        std::string text = "@gamesystem Dravik\r\n@description " + tag + " filter\r\n@margins 1in 1in 1in 1in\r\n";
+        for (int i = 0; i < GeneratedRules * 4; ++i)
+            text += tag + " line " + std::to_string(i) + ": %@name% %@level%\r\n";
+        return text;
+    };
+    fs::path source = folder_ / "new.flt";
+    std::ofstream(source, std::ios::binary) << filterText("New");
+    SaveUnderTest save;
+    save.target = folder_ / "sheet.flt";
+    save.oldBytes = filterText("Old");
+    save.childArgs = {"filter", source.string(), save.target.string()};
+    save.readTarget = [&save] { return readFile(save.target); };
+    killAtRandomMoments(save, 0, Kills);
+}
+
 }  // namespace
 }  // namespace scrivan
 #endif

@@ -3,11 +3,14 @@
 // the save.
 //   scrivan_save_child sheet --text|--binary NEW TARGET   saves the sheet read from NEW as TARGET
 //   scrivan_save_child rules FOLDER FILE                   writes a rule into the rules file FILE of FOLDER
+//   scrivan_save_child filter NEW TARGET                   rewrites the filter read from NEW as TARGET
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "filters/filter_file.h"
+#include "filters/filter_writer.h"
 #include "files/paths.h"
 #include "rules/selection_rules.h"
 #include "sheet/game_system_records.h"
@@ -46,6 +49,15 @@ int writeRule(const char* folder, const char* file) {
     return written ? 0 : 1;
 }
 
+int rewriteFilter(const char* source, const char* target) {
+    Filter filter;
+    if (!loadFilter(nullptr, source, filter, false) || !readyThenWait())
+        return 1;
+    bool written = writeFilter(target, filter);
+    freeFilter(filter);
+    return written ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +65,9 @@ int main(int argc, char** argv) {
         return saveSheetFile(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "rules") == 0)
         return writeRule(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: scrivan_save_child sheet --text|--binary NEW TARGET | rules FOLDER FILE\n");
+    if (argc == 4 && std::strcmp(argv[1], "filter") == 0)
+        return rewriteFilter(argv[2], argv[3]);
+    std::fprintf(stderr,
+                 "usage: scrivan_save_child sheet --text|--binary NEW TARGET | rules FOLDER FILE | filter NEW TARGET\n");
     return 2;
 }
