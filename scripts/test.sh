@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything and runs all tests: one build of the program, the tool,
-# the tests and the benchmarks under AddressSanitizer and UndefinedBehaviorSanitizer (the windows
-# offscreen), then a short run of every fuzz target when clang is present.
+# Sets up a fresh machine, builds everything and runs all tests: the normal build (with the Qt
+# program and its tests), the core and the GUI tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short run of every fuzz target when clang is present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-fuzz_seconds=${FUZZ_SECONDS:-15}
-# Object files are shared between clones of the tree on one machine.
-export CCACHE_BASEDIR="$PWD"
+fuzz_seconds=${FUZZ_SECONDS:-20}
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVAN_SANITIZE=ON -DSCRIVAN_BENCH=ON
+cmake -S . -B build -G Ninja -DSCRIVAN_BENCH=ON
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The core and the Qt program's tests again under the sanitizers, the windows offscreen.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVAN_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
