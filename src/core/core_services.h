@@ -14,7 +14,7 @@ void installCoreServices();
 // Installs the built-ins over items (installItemBuiltins), gives the built-ins the game system's
 // globals (getglobal, setglobal), values of other sheet files (getfilevalue), the category tallies
 // of a list (getcategorylist with arrays), the game-system parameters (configparam,
-// setconfigparam, and the option texts' "PrintInheritedOptions") and the dice specifications
+// setconfigparam, and the option texts' "PrintInheritedOptions") and the dice expressions
 // (rolldice with one text), and lets a list's check expression refuse a typed level or cost. The
 // sheet reader keeps the levels, costs and totals as stored until the item value engine is
 // installed too. The loading of data sheets while a sheet is read (installGameSystemHooks) is

@@ -1,4 +1,4 @@
-// scrivan-tool dice: rolls dice specifications as the die roller does, printing for each the line
+// scrivan-tool dice: rolls dice expressions as the die roller does, printing for each the line
 // under the dice and every die and card; a seed makes the rolls reproducible.
 #include <charconv>
 #include <cstdio>
@@ -13,7 +13,7 @@
 namespace scrivan::tool {
 namespace {
 
-constexpr const char* Usage = "dice [--seed N] [--body] EXPR...   roll dice specifications as the die roller does";
+constexpr const char* Usage = "dice [--seed N] [--body] EXPR...   roll dice expressions as the die roller does";
 
 bool parseSeed(const std::string& text, unsigned* seed) {
     const char* end = text.data() + text.size();
@@ -32,7 +32,7 @@ std::string facesOf(const DiceSet& set) {
 int runDice(const std::vector<std::string>& args) {
     unsigned seed = static_cast<unsigned>(std::time(nullptr));
     bool showBody = false;
-    std::vector<std::string> specifications;
+    std::vector<std::string> expressions;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--seed") {
             if (i + 1 >= args.size() || !parseSeed(args[i + 1], &seed)) {
@@ -43,30 +43,30 @@ int runDice(const std::vector<std::string>& args) {
         } else if (args[i] == "--body") {
             showBody = true;
         } else if (args[i] == "--") {
-            specifications.insert(specifications.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            expressions.insert(expressions.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
         } else if (args[i].starts_with("--")) {
             std::fprintf(stderr, "scrivan-tool dice: unknown option '%s'\n", args[i].c_str());
             return ExitUsage;
         } else {
-            specifications.push_back(args[i]);
+            expressions.push_back(args[i]);
         }
     }
-    if (specifications.empty()) {
+    if (expressions.empty()) {
         std::fprintf(stderr, "usage: scrivan-tool %s\n", Usage);
         return ExitUsage;
     }
     seedRandom(seed);
     int status = 0;
-    for (const std::string& specification : specifications) {
+    for (const std::string& expression : expressions) {
         DiceSet set;
         std::string result;
-        if (!rollDice(specification, &result, &set)) {
+        if (!rollDice(expression, &result, &set)) {
             status = 1;  // the message is on stderr
             continue;
         }
         std::string line = rollLine(result, set, showBody);
-        std::printf("%s:%s%s\n", specification.c_str(), line.empty() ? "" : " ", line.c_str());
+        std::printf("%s:%s%s\n", expression.c_str(), line.empty() ? "" : " ", line.c_str());
         if (!set.rolls.empty())
             std::printf("  dice:%s\n", facesOf(set).c_str());
     }

@@ -198,7 +198,7 @@ TEST(CoreServices, RolldiceEvaluatesADiceText) {
     std::string result;
     EXPECT_TRUE(evaluateToText(table, "rolldice('2 + 3x4')", result)) << engineErrorText();
     EXPECT_EQ(result, "20");
-    // A bad specification shows its message; the text built before the fault stands.
+    // A bad expression shows its message; the text built before the fault stands.
     EXPECT_TRUE(evaluateToText(table, "rolldice('7;3:2d6')", result)) << engineErrorText();
     EXPECT_EQ(result, "7; ");
     ASSERT_EQ(host.messages.size(), 1u);

@@ -14,18 +14,18 @@
 namespace scrivan {
 namespace {
 
-DiceSet rolled(const char* specification, unsigned seed = 1) {
+DiceSet rolled(const char* expression, unsigned seed = 1) {
     seedRandom(seed);
     DiceSet set;
     std::string result;
-    EXPECT_TRUE(rollDice(specification, &result, &set)) << specification;
+    EXPECT_TRUE(rollDice(expression, &result, &set)) << expression;
     return set;
 }
 
 TEST(DiceSet, UniformDiceAndTheSoundOfARoll) {
     test::ScriptedHost host;
     const struct {
-        const char* specification;
+        const char* expression;
         bool uniform;
         int32_t sides, offset;
         const char* sound;
@@ -45,13 +45,13 @@ TEST(DiceSet, UniformDiceAndTheSoundOfARoll) {
         {"d1+d6", false, 0, 0, "2dice.wav"},
     };
     for (const auto& c : cases) {
-        DiceSet set = rolled(c.specification);
+        DiceSet set = rolled(c.expression);
         int32_t sides = -5, offset = -5;
         bool card = true;
-        EXPECT_EQ(uniformDice(set, &sides, &offset, &card), c.uniform) << c.specification;
-        EXPECT_EQ(sides, c.sides) << c.specification;
-        EXPECT_EQ(offset, c.offset) << c.specification;
-        EXPECT_EQ(rollSoundName(set), c.sound) << c.specification;
+        EXPECT_EQ(uniformDice(set, &sides, &offset, &card), c.uniform) << c.expression;
+        EXPECT_EQ(sides, c.sides) << c.expression;
+        EXPECT_EQ(offset, c.offset) << c.expression;
+        EXPECT_EQ(rollSoundName(set), c.sound) << c.expression;
     }
     EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
@@ -118,8 +118,8 @@ TEST(DiceSet, TheSampleFacesAndSoundsAreWhereTheRollerLooks) {
     addDieRoll(faces, 2, -1, 1, false);
     for (const DieRoll& roll : faces.rolls)
         EXPECT_TRUE(findDataFile("dice/" + dieImageName(roll) + ".jpg")) << dieImageName(roll);
-    for (const char* specification : {"d6", "2d6", "3d6", "5d6", "9d6", "3d1", "2P52"}) {
-        std::string sound = rollSoundName(rolled(specification));
+    for (const char* expression : {"d6", "2d6", "3d6", "5d6", "9d6", "3d1", "2P52"}) {
+        std::string sound = rollSoundName(rolled(expression));
         EXPECT_TRUE(findDataFile("dice/" + sound)) << sound;
     }
     setSourceDirectory(savedSource);

@@ -1,5 +1,5 @@
-// Dice specifications: the range and form of every kind of term over many seeds, the operators from
-// left to right, repetitions, unique draws, card names and the messages of bad specifications.
+// Dice expressions: the range and form of every kind of term over many seeds, the operators from
+// left to right, repetitions, unique draws, card names and the messages of bad expressions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,17 +30,17 @@ bool isInteger(const std::string& text) {
     return digits < text.size() && text.find_first_not_of("0123456789", digits) == std::string::npos;
 }
 
-std::string roll(std::string_view specification, unsigned seed = 1) {
+std::string roll(std::string_view expression, unsigned seed = 1) {
     seedRandom(seed);
     std::string result;
-    EXPECT_TRUE(rollDice(specification, &result)) << specification;
+    EXPECT_TRUE(rollDice(expression, &result)) << expression;
     return result;
 }
 
-// Every result of the specification over many rolls is a number between low and high; where each
+// Every result of the expression over many rolls is a number between low and high; where each
 // end is likely enough, both are met.
 struct RangeCase {
-    const char* specification;
+    const char* expression;
     int low;
     int high;
     bool endsMet = true;
@@ -60,16 +60,16 @@ TEST(Dice, EveryTermStaysInItsRangeAndReachesBothEnds) {
         seedRandom(7);
         for (int n = 0; n < 2000; ++n) {
             std::string result;
-            ASSERT_TRUE(rollDice(c.specification, &result)) << c.specification;
-            ASSERT_TRUE(isInteger(result)) << c.specification << ": " << result;
+            ASSERT_TRUE(rollDice(c.expression, &result)) << c.expression;
+            ASSERT_TRUE(isInteger(result)) << c.expression << ": " << result;
             int value = std::stoi(result);
-            EXPECT_GE(value, c.low) << c.specification;
-            EXPECT_LE(value, c.high) << c.specification;
+            EXPECT_GE(value, c.low) << c.expression;
+            EXPECT_LE(value, c.high) << c.expression;
             seen.insert(value);
         }
         if (c.endsMet) {
-            EXPECT_EQ(*seen.begin(), c.low) << c.specification;
-            EXPECT_EQ(*seen.rbegin(), c.high) << c.specification;
+            EXPECT_EQ(*seen.begin(), c.low) << c.expression;
+            EXPECT_EQ(*seen.rbegin(), c.high) << c.expression;
         }
     }
     EXPECT_TRUE(host.messages.empty()) << host.lastText();
@@ -85,8 +85,8 @@ TEST(Dice, OperatorsApplyFromLeftToRight) {
         {"32767x32767x32767", "1073840127"}, {"0-32767x32767x32767", "-1073840127"},
         {"32767x32767x32767x32767+32767x2", "-196608"},
     };
-    for (const auto& [specification, expected] : cases)
-        EXPECT_EQ(roll(specification), expected) << specification;
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(roll(expression), expected) << expression;
     EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 
@@ -152,7 +152,7 @@ std::string facesOf(const DiceSet& set) {
 TEST(Dice, FixedSeedGivesTheTextsAndRecordsOfTheRoll) {
     test::ScriptedHost host;
     const struct {
-        const char* specification;
+        const char* expression;
         const char* result;
         const char* faces;
     } cases[] = {
@@ -176,11 +176,11 @@ TEST(Dice, FixedSeedGivesTheTextsAndRecordsOfTheRoll) {
         seedRandom(1);
         DiceSet set;
         std::string result;
-        EXPECT_TRUE(rollDice(c.specification, &result, &set)) << c.specification;
-        EXPECT_EQ(result, c.result) << c.specification;
-        EXPECT_EQ(facesOf(set), c.faces) << c.specification;
+        EXPECT_TRUE(rollDice(c.expression, &result, &set)) << c.expression;
+        EXPECT_EQ(result, c.result) << c.expression;
+        EXPECT_EQ(facesOf(set), c.faces) << c.expression;
         for (const DieRoll& die : set.rolls)
-            EXPECT_TRUE(die.x == -1 && die.y == -1) << c.specification;
+            EXPECT_TRUE(die.x == -1 && die.y == -1) << c.expression;
     }
     // Seed 13 draws the second joker of a 54-card deck.
     seedRandom(13);
@@ -207,7 +207,7 @@ TEST(Dice, FacesAndCardsAreNamed) {
         {32, 0, 1, true, "7S"},   {32, 0, 32, true, "AD"}, {54, 0, 53, true, "J1"},  {54, 0, 54, true, "J2"},
         {53, 0, 53, true, "J"},   {52, 0, 53, true, "2S"}, {3, 0, 2, true, "J2"},    {3, -2, -1, false, "-"},
         {3, -2, 0, false, "0"},   {3, -2, 1, false, "+"},  {10, -1, 0, false, "0"},  {20, 0, 17, false, "17"},
-        // Records no specification makes still name a card of the deck, or a joker.
+        // Records no expression makes still name a card of the deck, or a joker.
         {52, 0, 0, true, "AD"},   {0, 0, 5, true, "J"},    {2, 0, -7, true, "J1"},
     };
     for (const auto& c : cases)
@@ -215,14 +215,14 @@ TEST(Dice, FacesAndCardsAreNamed) {
 }
 
 struct BadCase {
-    const char* specification;
+    const char* expression;
     bool succeeds;  // the choose faults only make their term 0
     const char* result;  // null: not looked at
     const char* caption;
     const char* text;  // null: not looked at
 };
 
-TEST(Dice, BadSpecificationsShowTheirMessage) {
+TEST(Dice, BadExpressionsShowTheirMessage) {
     const BadCase cases[] = {
         {"3:2d6", false, "", "Illegal Die Specification", "Number of dice to total is greater than dice rolled."},
         {"1:1001d6", false, "", "Too Many Dice", "More than 1000 dice may not be rolled."},
@@ -239,12 +239,12 @@ TEST(Dice, BadSpecificationsShowTheirMessage) {
          "The choose specification 7c6 is illegal. The number to choose is greater than the range."},
         // Repeat counts multiplied together are refused before they keep the program busy.
         {"32767x32767*d6", false, nullptr, "Too Many Dice",
-         "The specification asks for more than 1000000 dice and repetitions."},
+         "The expression asks for more than 1000000 dice and repetitions."},
         {"2000x1000*0", false, nullptr, "Too Many Dice",
-         "The specification asks for more than 1000000 dice and repetitions."},
+         "The expression asks for more than 1000000 dice and repetitions."},
         {"31*32767d6", false, nullptr, "Too Many Dice",
-         "The specification asks for more than 1000000 dice and repetitions."},
-        // A kind of choose fault is shown once per specification, however often it is met.
+         "The expression asks for more than 1000000 dice and repetitions."},
+        // A kind of choose fault is shown once per expression, however often it is met.
         {"3*5c3", true, "0,0,0", "Inconsistent Values",
          "The choose specification 5c3 is illegal. The number to choose is greater than the range."},
         {"1000*d999U3", true, nullptr, "Inconsistent Values", nullptr},
@@ -252,14 +252,14 @@ TEST(Dice, BadSpecificationsShowTheirMessage) {
     for (const BadCase& bad : cases) {
         test::ScriptedHost host;
         std::string result = "old";
-        EXPECT_EQ(rollDice(bad.specification, &result), bad.succeeds) << bad.specification;
+        EXPECT_EQ(rollDice(bad.expression, &result), bad.succeeds) << bad.expression;
         if (bad.result) {
-            EXPECT_EQ(result, bad.result) << bad.specification;
+            EXPECT_EQ(result, bad.result) << bad.expression;
         }
-        ASSERT_EQ(host.messages.size(), 1u) << bad.specification;
-        EXPECT_EQ(host.messages[0].caption, bad.caption) << bad.specification;
+        ASSERT_EQ(host.messages.size(), 1u) << bad.expression;
+        EXPECT_EQ(host.messages[0].caption, bad.caption) << bad.expression;
         if (bad.text) {
-            EXPECT_EQ(host.messages[0].text, bad.text) << bad.specification;
+            EXPECT_EQ(host.messages[0].text, bad.text) << bad.expression;
         }
     }
     test::ScriptedHost host;
@@ -270,7 +270,7 @@ TEST(Dice, BadSpecificationsShowTheirMessage) {
         longRest += "1+";
     std::string refused;
     EXPECT_FALSE(rollDice(longRest + "1", &refused));
-    EXPECT_EQ(host.lastText(), "The specification asks for more than 1000000 dice and repetitions.");
+    EXPECT_EQ(host.lastText(), "The expression asks for more than 1000000 dice and repetitions.");
     std::string nested;
     for (int i = 0; i <= MaxRepeatNesting; ++i)
         nested += "1*";

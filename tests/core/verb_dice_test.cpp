@@ -1,4 +1,4 @@
-// scrivan-tool dice: a seed reproduces the rolls, each printed with its dice; bad specifications
+// scrivan-tool dice: a seed reproduces the rolls, each printed with its dice; bad expressions
 // give their message and a failing status.
 #include <gtest/gtest.h>
 

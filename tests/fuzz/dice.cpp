@@ -1,4 +1,4 @@
-// Fuzz target of dice specifications. Input: four bytes of seed, then the specification. Each roll
+// Fuzz target of dice expressions. Input: four bytes of seed, then the expression. Each roll
 // must end (within the work limit), give the same text with and without a set, record only faces
 // within their die's range, and name every record.
 #include <cstddef>
@@ -17,7 +17,7 @@ namespace {
 
 using namespace scrivan;
 
-// Longer specifications add nothing but time.
+// Longer expressions add nothing but time.
 constexpr size_t MaxInputBytes = 1 << 12;
 
 class SilentHost final : public Host {
@@ -30,7 +30,7 @@ public:
     int messages = 0;
 };
 
-void checkRecords(const DiceSet& set, size_t specificationSize) {
+void checkRecords(const DiceSet& set, size_t expressionSize) {
     size_t dice = 0;
     for (const DieRoll& roll : set.rolls) {
         if (roll.sides == SeparatorSides) {
@@ -47,7 +47,7 @@ void checkRecords(const DiceSet& set, size_t specificationSize) {
             std::abort();
     }
     // Every die counts against the work limit, every separator against it or the text's length.
-    if (dice > MaxDiceWork || set.rolls.size() > 2 * MaxDiceWork + specificationSize)
+    if (dice > MaxDiceWork || set.rolls.size() > 2 * MaxDiceWork + expressionSize)
         std::abort();
     if (rollSoundName(set).empty())
         std::abort();
@@ -61,22 +61,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4 || size > MaxInputBytes)
         return 0;
     unsigned seed = data[0] | data[1] << 8 | data[2] << 16 | static_cast<unsigned>(data[3]) << 24;
-    std::string_view specification(reinterpret_cast<const char*>(data) + 4, size - 4);
+    std::string_view expression(reinterpret_cast<const char*>(data) + 4, size - 4);
 
     seedRandom(seed);
     DiceSet set;
     std::string withSet;
     host.messages = 0;
-    bool rolled = rollDice(specification, &withSet, &set);
+    bool rolled = rollDice(expression, &withSet, &set);
     int messagesWithSet = host.messages;
     if (!rolled && messagesWithSet == 0)
-        std::abort();  // a refused specification always says why
-    checkRecords(set, specification.size());
+        std::abort();  // a refused expression always says why
+    checkRecords(set, expression.size());
 
     seedRandom(seed);
     std::string withoutSet = "old";
     host.messages = 0;
-    if (rollDice(specification, &withoutSet) != rolled || withoutSet != withSet || host.messages != messagesWithSet)
+    if (rollDice(expression, &withoutSet) != rolled || withoutSet != withSet || host.messages != messagesWithSet)
         std::abort();
     return 0;
 }

@@ -1,4 +1,4 @@
-// Dice specifications: terms, operators from left to right without precedence, repetitions, unique
+// Dice expressions: terms, operators from left to right without precedence, repetitions, unique
 // draws and playing cards, with every die and card recorded in the roll's set.
 #include "media/dice.h"
 
@@ -13,7 +13,7 @@
 namespace scrivan {
 namespace {
 
-constexpr const char* IllegalSpecification = "Illegal Die Specification";
+constexpr const char* IllegalExpression = "Illegal Die Specification";
 
 struct DieSize {
     int32_t sides = 6;
@@ -33,13 +33,13 @@ bool fail(const char* caption, const char* text) {
 
 class DiceEvaluation {
 public:
-    DiceEvaluation(std::string_view specification, DiceSet* set) : set_(set) {
-        for (char c : specification)
+    DiceEvaluation(std::string_view expression, DiceSet* set) : set_(set) {
+        for (char c : expression)
             if (c != ' ')
                 spec_ += c;
     }
 
-    // The specification from `from` on, appended to out; false after a message.
+    // The expression from `from` on, appended to out; false after a message.
     bool evaluate(size_t from, int depth, std::string& out);
 
 private:
@@ -66,7 +66,7 @@ private:
     std::string spec_;
     DiceSet* set_;
     int64_t work_ = 0;
-    // Whether each kind of choose fault was shown: one message of a kind per specification, however
+    // Whether each kind of choose fault was shown: one message of a kind per expression, however
     // many repetitions or terms meet it.
     bool rangeFaultShown_ = false;
     bool countFaultShown_ = false;
@@ -76,7 +76,7 @@ bool DiceEvaluation::spend(int64_t work) {
     work_ += work;
     if (work_ <= MaxDiceWork)
         return true;
-    showMessageBox("Too Many Dice", MsgIconWarning, "The specification asks for more than %lld dice and repetitions.",
+    showMessageBox("Too Many Dice", MsgIconWarning, "The expression asks for more than %lld dice and repetitions.",
                    static_cast<long long>(MaxDiceWork));
     return false;
 }
@@ -124,14 +124,14 @@ bool DiceEvaluation::keepBest(size_t& i, int32_t keep, int32_t& value) {
     if (!number(++i, count))
         return false;
     if (lower(at(i)) != 'd')
-        return fail(IllegalSpecification, "Die size missing after dice to total and dice to roll.");
+        return fail(IllegalExpression, "Die size missing after dice to total and dice to roll.");
     DieSize size;
     if (!dieSize(++i, size))
         return false;
     if (count > MaxKeepBestDice)
         return fail("Too Many Dice", "More than 1000 dice may not be rolled.");
     if (count < keep)
-        return fail(IllegalSpecification, "Number of dice to total is greater than dice rolled.");
+        return fail(IllegalExpression, "Number of dice to total is greater than dice rolled.");
     if (!spend(count))
         return false;
     std::vector<int32_t> dice;
@@ -162,7 +162,7 @@ bool DiceEvaluation::rollDice(size_t& i, int32_t count, int32_t& value) {
     return true;
 }
 
-// A range above the limit or a count above the range: the message, once per kind and specification.
+// A range above the limit or a count above the range: the message, once per kind and expression.
 bool DiceEvaluation::refuseChoice(int32_t count, DieSize size) {
     bool tooLarge = size.sides > MaxChooseRange;
     if (!tooLarge && count <= size.sides)
@@ -239,7 +239,7 @@ bool DiceEvaluation::operation(char sign, size_t& i, int32_t& value) {
 // "N * rest": the rest evaluated N times afresh, the results joined with ",".
 bool DiceEvaluation::repeat(size_t i, int depth, int32_t count, std::string& out) {
     if (depth >= MaxRepeatNesting)
-        return fail(IllegalSpecification, "Repetitions are nested too deeply.");
+        return fail(IllegalExpression, "Repetitions are nested too deeply.");
     int64_t restLength = std::max<int64_t>(1, static_cast<int64_t>(spec_.size()) - static_cast<int64_t>(i));
     for (int32_t n = 0; n < count; ++n) {
         if (!spend(restLength))
@@ -286,7 +286,7 @@ bool DiceEvaluation::evaluate(size_t from, int depth, std::string& out) {
                 return false;
             continue;
         }
-        default: break;  // the end, or a sign that ends the specification
+        default: break;  // the end, or a sign that ends the expression
         }
         out += formatText("%d", value);
         return true;
@@ -295,13 +295,13 @@ bool DiceEvaluation::evaluate(size_t from, int depth, std::string& out) {
 
 }  // namespace
 
-bool rollDice(std::string_view specification, std::string* result, DiceSet* set) {
+bool rollDice(std::string_view expression, std::string* result, DiceSet* set) {
     result->clear();
-    DiceEvaluation evaluation(specification, set);
+    DiceEvaluation evaluation(expression, set);
     return evaluation.evaluate(0, 0, *result);
 }
 
-bool rollDice(std::string_view specification, std::string* result) { return rollDice(specification, result, nullptr); }
+bool rollDice(std::string_view expression, std::string* result) { return rollDice(expression, result, nullptr); }
 
 std::string dieFaceText(int32_t sides, int32_t offset, int32_t value, bool card) {
     if (card) {

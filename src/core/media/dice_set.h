@@ -9,7 +9,7 @@
 
 namespace scrivan {
 
-// One die or card. A separator between two rolls of one specification has sides -1.
+// One die or card. A separator between two rolls of one expression has sides -1.
 struct DieRoll {
     int32_t sides = 0;   // faces, or the deck or range size of a drawn value
     int32_t offset = 0;  // the lowest face is offset + 1
