@@ -7,8 +7,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${FUZZ_SECONDS:-20}
-# Object files are shared between clones of the tree on one machine.
-export CCACHE_BASEDIR="$PWD"
 
 cmake -S . -B build -G Ninja -DSCRIVAN_BENCH=ON
 cmake --build build -j "$jobs"
