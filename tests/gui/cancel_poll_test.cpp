@@ -47,21 +47,19 @@ void beginLongRun(QtHost& host) {
     QThread::msleep(QtHost::CancelGraceMs + 10);
 }
 
-// Presses a button of the message dialog once it is the active modal window.
-void answerDialog(int button, QString* text) {
-    auto tries = std::make_shared<int>(0);
-    auto step = std::make_shared<std::function<void()>>();
-    *step = [button, text, tries, step] {
+// Presses a button of the message dialog once it is the active modal window, looking again every
+// 10 ms for 3 seconds.
+void answerDialog(int button, QString* text, int triesLeft = 300) {
+    QTimer::singleShot(triesLeft == 300 ? 0 : 10, [button, text, triesLeft] {
         auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
         if (dialog && dialog->isVisible()) {
             for (QLabel* label : dialog->findChildren<QLabel*>())
                 *text += label->text();
             dialog->button(button)->click();
-        } else if (++*tries < 300) {
-            QTimer::singleShot(10, *step);
+        } else if (triesLeft > 0) {
+            answerDialog(button, text, triesLeft - 1);
         }
-    };
-    QTimer::singleShot(0, *step);
+    });
 }
 
 }  // namespace
