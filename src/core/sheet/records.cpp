@@ -76,6 +76,16 @@ void freeCategoryBonuses(CategoryBonus* chain) {
     }
 }
 
+// Deletes every node of a chain of plain records, in a loop.
+template <class Node>
+void deleteChain(Node* chain) {
+    while (chain) {
+        Node* next = chain->next;
+        delete chain;
+        chain = next;
+    }
+}
+
 }  // namespace
 
 // ---- creation stamp
@@ -270,23 +280,11 @@ void freeDefinitionList(Definition* chain) {
     }
 }
 
-void freeDataFileRefs(DataFileRef* chain) {
-    while (chain) {
-        DataFileRef* next = chain->next;
-        delete chain;
-        chain = next;
-    }
-}
+void freeDataFileRefs(DataFileRef* chain) { deleteChain(chain); }
 
 // ---- game systems
 
-void freeOpenDataSheets(OpenDataSheet* chain) {
-    while (chain) {
-        OpenDataSheet* next = chain->next;
-        delete chain;
-        chain = next;
-    }
-}
+void freeOpenDataSheets(OpenDataSheet* chain) { deleteChain(chain); }
 
 namespace {
 RuleMapFreer theRuleMapFreer = nullptr;
@@ -316,21 +314,9 @@ void freeMasterLists(MasterList* chain) {
     }
 }
 
-void freeStringDefs(StringDef* chain) {
-    while (chain) {
-        StringDef* next = chain->next;
-        delete chain;
-        chain = next;
-    }
-}
+void freeStringDefs(StringDef* chain) { deleteChain(chain); }
 
-void freePreferenceParams(PreferenceParam* chain) {
-    while (chain) {
-        PreferenceParam* next = chain->next;
-        delete chain;
-        chain = next;
-    }
-}
+void freePreferenceParams(PreferenceParam* chain) { deleteChain(chain); }
 
 void freeGameSystemContents(GameSystem* system) {
     if (!system)
