@@ -1,7 +1,6 @@
-// The screenshot tour: the frame with its menus, File New, each sample character's sheet window
-// with every dialog window and its notes, About and a message box. With SCRIVAN_SCREENSHOTS naming
-// a folder, each view is saved there as a PNG named after what it shows; without it the tour
-// still runs every view and checks that each draws.
+// The screenshot tour of the shell: the frame with its menus, File New, each sample character's
+// sheet window with every dialog window and its notes, About and a message box. The other window
+// kinds take their pictures in their own GUI tests through screenshot_support.h.
 #include <QtTest>
 
 #include <QMenu>
@@ -13,6 +12,7 @@
 #include "gui/shell/document_opening.h"
 #include "gui/shell/new_file_dialog.h"
 #include "gui/windows/notes_window.h"
+#include "screenshot_support.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -21,16 +21,7 @@ using namespace scrivan::test;
 class ScreenshotTour : public QObject {
     Q_OBJECT
 
-    QString folder_ = qEnvironmentVariable("SCRIVAN_SCREENSHOTS");
-
-    void save(QWidget* widget, const QString& name) {
-        QPixmap picture = widget->grab();
-        QVERIFY2(!picture.isNull() && picture.width() > 20 && picture.height() > 20, qPrintable(name));
-        if (!folder_.isEmpty()) {
-            QDir().mkpath(folder_);
-            QVERIFY(picture.save(QDir(folder_).filePath(name + QStringLiteral(".png"))));
-        }
-    }
+    void save(QWidget* widget, const QString& name) { saveScreenshot(widget, name); }
 
     void saveMenu(FrameWindow& frame, int index, const QString& name) {
         QMenu* menu = frame.barMenus().value(index);

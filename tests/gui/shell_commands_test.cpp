@@ -11,6 +11,8 @@
 
 #include "gamesystem/game_systems.h"
 #include "gui/platform/command_ids.h"
+#include "gui/platform/command_registry.h"
+#include "gui/shell/feature_commands.h"
 #include "gui/windows/dialog_window.h"
 #include "shell_test_support.h"
 
@@ -117,6 +119,38 @@ private slots:
         shell.frame->onCommand(CmdUnloadAllDataSheets);
         QVERIFY(findGameSystem("Dravik"));
         QVERIFY(findMasterList(findGameSystem("Dravik"), "Skills"));
+    }
+
+    void registeredCommandsRunWhereTheyApply() {
+        ShellFixture shell;
+        std::vector<CommandContext> runs;
+        auto record = [&runs](const CommandContext& context) {
+            runs.push_back(context);
+            return true;
+        };
+        registerCommand(CmdFilterCopy, {record, [](const CommandContext&) { return CommandState{false, true}; }});
+        registerCommand(CmdDieRoller, {record, {}, false});
+
+        QVERIFY(shell.frame->onCommand(CmdDieRoller));
+        QCOMPARE(runs.size(), size_t(1));
+        QVERIFY(!runs.back().sheet);
+        QCOMPARE(runs.back().frame, shell.frame.get());
+        size_t before = shell.host.messages.size();
+        QVERIFY2(!shell.frame->onCommand(CmdFilterCopy), "a sheet command without a sheet goes nowhere");
+        QCOMPARE(shell.host.messages.size(), before);
+
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        QVERIFY(shell.frame->onCommand(CmdFilterCopy));
+        QCOMPARE(runs.size(), size_t(2));
+        QCOMPARE(runs.back().sheet, sheet->sheet());
+        QCOMPARE(runs.back().window, static_cast<QWidget*>(sheet));
+        CommandState state = shell.frame->commandState(CmdFilterCopy);
+        QVERIFY(!state.enabled && state.checked);
+        QVERIFY(shell.frame->onCommand(CmdDieRoller));
+        QCOMPARE(runs.back().sheet, sheet->sheet());
+        QCOMPARE(shell.host.messages.size(), before);
+        installFeatureCommands();
     }
 
     void menuStateFollowsTheFocusedField() {

@@ -21,6 +21,7 @@
 #include "files/recent_files.h"
 #include "gamesystem/catalogue.h"
 #include "gamesystem/data_sheet_loading.h"
+#include "gui/platform/command_registry.h"
 #include "gui/platform/path_display.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
@@ -314,6 +315,9 @@ bool FrameWindow::frameCommand(int id) {
         openRecentFile(id - CmdRecentFile0);
         return true;
     }
+    if (const CommandHandler* handler = registeredCommand(id); handler && !handler->needsSheet)
+        if (runRegisteredCommand({id, child ? child->sheet() : nullptr, child, this}))
+            return true;
     if (isLaterFrameCommand(id)) {
         showCommandNotImplemented();
         return true;
@@ -350,6 +354,9 @@ CommandState FrameWindow::commandState(int id) {
         state.enabled = recentFiles().count() > 0;
         return state;
     }
+    if (const CommandHandler* handler = registeredCommand(id); handler && !handler->needsSheet)
+        if (registeredCommandState({id, child ? child->sheet() : nullptr, child, this}, state))
+            return state;
     if (isRecentFileCommand(id) || (!passedToChild(id) && (isLaterFrameCommand(id) || id == CmdNew || id == CmdOpen ||
                                                           id == CmdExit || id == CmdAbout || id == CmdCloseAll)))
         return state;

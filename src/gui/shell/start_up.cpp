@@ -26,6 +26,7 @@
 #include "gui/platform/qsettings_store.h"
 #include "gui/platform/qt_host.h"
 #include "gui/shell/document_opening.h"
+#include "gui/shell/feature_commands.h"
 #include "gui/shell/frame_window.h"
 #include "gui/shell/script_shell.h"
 #include "gui/windows/dialog_surface.h"
@@ -95,6 +96,7 @@ void wireCore() {
     loadStartupDataSheets();
     setStartupFinished(true);
     installCoreServices();
+    installFeatureCommands();
 }
 
 void writeSettings(FrameWindow& frame) {

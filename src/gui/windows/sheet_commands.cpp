@@ -14,6 +14,7 @@
 #include "files/path_parts.h"
 #include "files/paths.h"
 #include "gamesystem/game_systems.h"
+#include "gui/platform/command_registry.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/windows/mdi_child.h"
 #include "gui/windows/notes_window.h"
@@ -156,6 +157,8 @@ bool sheetProcCommand(FileInfo* sheet, MdiChild* window, int id) {
         }
         return true;
     }
+    if (runRegisteredCommand({id, sheet, window, window ? window->window() : nullptr}))
+        return true;
     if (isLaterCommand(id)) {
         showCommandNotImplemented();
         return true;
@@ -166,6 +169,8 @@ bool sheetProcCommand(FileInfo* sheet, MdiChild* window, int id) {
 CommandState sheetCommandState(const FileInfo* sheet, int id) {
     CommandState state;
     if (!sheet)
+        return state;
+    if (registeredCommandState({id, const_cast<FileInfo*>(sheet), nullptr, nullptr}, state))
         return state;
     switch (id) {
     case CmdGenerateCharacter: state.enabled = !sheet->generationScript.empty() && !sheet->generationTemplate.empty(); break;
