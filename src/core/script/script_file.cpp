@@ -12,6 +12,7 @@
 #include "script/run_state.h"
 #include "script/script_keywords.h"
 #include "script/script_limits.h"
+#include "script/script_menus.h"
 #include "script/script_messages.h"
 #include "script/statement_skipper.h"
 #include "script/tokenizer.h"
@@ -41,7 +42,7 @@ const char* readLevel(const char* p, std::string& token, size_t tokenSize, int& 
 
 // One header statement after its token; null after a refusal, else the position after it.
 const char* readHeaderStatement(const char* p, int code, std::string& token, size_t tokenSize, size_t titleSize,
-                                ScriptHeader& header) {
+                                ScriptHeader& header, ScriptMenu** menu) {
     switch (code) {
     case ScConvLevels:
         p = readLevel(p, token, tokenSize, header.firstLevel);
@@ -60,8 +61,14 @@ const char* readHeaderStatement(const char* p, int code, std::string& token, siz
     }
     case ScMenuItem:
     case ScSubmenu: {
-        std::string work;
-        return skipStatement(p, code, work);
+        if (!menu) {
+            std::string work;
+            return skipStatement(p, code, work);
+        }
+        ScriptMenu** end = menu;
+        while (*end)
+            end = &(*end)->next;
+        return parseScriptSubmenu(p, code, token, tokenSize, end);
     }
     default:
         return p;
@@ -105,7 +112,7 @@ std::optional<std::string> loadScriptFile(const std::string& path) {
 }
 
 const char* readScriptHeader(const std::string& path, std::string& text, size_t tokenSize, size_t titleSize,
-                             ScriptHeader& header) {
+                             ScriptHeader& header, ScriptMenu** menu) {
     header = ScriptHeader();
     std::optional<std::string> loaded = loadScriptFile(path);
     if (!loaded)
@@ -133,7 +140,7 @@ const char* readScriptHeader(const std::string& path, std::string& text, size_t 
             run.position.line = run.tokenStart.line;
             return run.tokenStart.resume;
         }
-        p = readHeaderStatement(p, code, token, tokenSize, titleSize, header);
+        p = readHeaderStatement(p, code, token, tokenSize, titleSize, header, menu);
         if (!p)
             return nullptr;
     }

@@ -8,6 +8,7 @@
 namespace scrivan {
 
 struct FileHeader;
+struct ScriptMenu;
 
 // The header facts of a script.
 struct ScriptHeader {
@@ -28,9 +29,10 @@ std::optional<std::string> loadScriptFile(const std::string& path);
 // checks its first line and reads its header statements with tokens of at most tokenSize - 1 bytes
 // and a title of at most titleSize - 1. The line counter starts at 1. Returns the position of the
 // first body statement in text, or null when the file could not be loaded or its header was
-// refused (the message shown). Menu definitions are skipped.
+// refused (the message shown). Menu definitions go to *menu (a chain of top-level nodes) when a
+// slot is given, else they are skipped.
 const char* readScriptHeader(const std::string& path, std::string& text, size_t tokenSize, size_t titleSize,
-                             ScriptHeader& header);
+                             ScriptHeader& header, ScriptMenu** menu = nullptr);
 
 // Reads only the header of the file, for the catalogue; the run's position is left as it was.
 // 1 when the header was read (the facts in header when given), else 0.

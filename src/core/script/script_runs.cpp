@@ -329,10 +329,10 @@ int runSheetScript(FileInfo* sheet, ListItem* item, const std::string& name, std
 }
 
 int runMenuScript(FileInfo* sheet, const std::string& name, std::string_view text, ScriptSubroutine*& chain,
-                  SymbolTable*& table) {
+                  SymbolTable*& table, int firstLine) {
     if (!sheet)
         return 0;
-    return runOnSheet(sheet, nullptr, name, text, 1, chain, table);
+    return runOnSheet(sheet, nullptr, name, text, firstLine, chain, table);
 }
 
 int runScriptFile(FileInfo* sheet, const std::string& scriptName, int isOnNew) {

@@ -29,7 +29,7 @@ int runSheetScript(FileInfo* sheet, ListItem* item, const std::string& name, std
 // Runs a menu script on the sheet with the caller's subroutine chain and symbol table (made on first
 // use, owned by the sheet), which the caller keeps between runs.
 int runMenuScript(FileInfo* sheet, const std::string& name, std::string_view text, ScriptSubroutine*& chain,
-                  SymbolTable*& table);
+                  SymbolTable*& table, int firstLine = 1);
 
 // Runs the script file on the sheet alone (scriptmode has no effect); "Error running script." when
 // it failed without a message of its own.

@@ -5,6 +5,7 @@
 #include "rules/list_item_edit.h"
 #include "script/run_state.h"
 #include "script/script_file.h"
+#include "script/script_menus.h"
 #include "script/script_runs.h"
 #include "script/subroutines.h"
 #include "sheet/file_header.h"
@@ -53,6 +54,7 @@ void installScriptServices() {
     setItemScriptRunner(runScriptOfItem);
     sheetReadHooks().readScriptInfo = scriptInfoOfFile;
     setSheetScriptRelease(releaseSheetScripts);
+    setGameSystemScriptRelease(freeScriptMenus);
 }
 
 }  // namespace scrivan

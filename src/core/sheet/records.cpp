@@ -318,9 +318,17 @@ void freeStringDefs(StringDef* chain) { deleteChain(chain); }
 
 void freePreferenceParams(PreferenceParam* chain) { deleteChain(chain); }
 
+namespace {
+GameSystemScriptRelease theGameSystemScriptRelease = nullptr;
+}  // namespace
+
+void setGameSystemScriptRelease(GameSystemScriptRelease release) { theGameSystemScriptRelease = release; }
+
 void freeGameSystemContents(GameSystem* system) {
     if (!system)
         return;
+    if (theGameSystemScriptRelease)
+        theGameSystemScriptRelease(*system);
     // The definitions point into the table: both go together.
     freeSheetSymbolTable(system->sheet.symbolTable);
     system->sheet.symbolTable = nullptr;

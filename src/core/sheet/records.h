@@ -105,6 +105,9 @@ void clearFileInfo(FileInfo* sheet);
 // The script layer registers how a sheet's script subroutines are freed; the teardown below runs it.
 using SheetScriptRelease = void (*)(FileInfo& sheet);
 void setSheetScriptRelease(SheetScriptRelease release);
+// What the script layer keeps with a game system (its script menus and keys), freed with it.
+using GameSystemScriptRelease = void (*)(GameSystem& system);
+void setGameSystemScriptRelease(GameSystemScriptRelease release);
 // The teardown of everything a sheet holds, in order: closing flag, notes and details, every list,
 // every dialog, the definitions, the script subroutines and tables. freeSheet runs it before
 // clearFileInfo.

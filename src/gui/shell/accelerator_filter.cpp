@@ -11,6 +11,7 @@
 #include "gui/shell/accelerator_tables.h"
 #include "gui/shell/frame_window.h"
 #include "gui/windows/mdi_child.h"
+#include "gui/windows/script_menu_entries.h"
 
 namespace scrivan {
 namespace {
@@ -45,7 +46,9 @@ bool AcceleratorFilter::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::ShortcutOverride) {
         // A key of the tables is the program's: no widget shortcut takes it first.
-        if (findAccelerator(shellState().currentTable, combinationOf(*key)) != 0) {
+        MdiChild* child = frame_->activeChild();
+        if (findAccelerator(shellState().currentTable, combinationOf(*key)) != 0 ||
+            (child && scriptKeyCommand(child->sheet(), combinationOf(*key)) != 0)) {
             event->accept();
             return true;
         }
@@ -60,6 +63,9 @@ bool AcceleratorFilter::eventFilter(QObject* watched, QEvent* event) {
 
 bool AcceleratorFilter::handleKey(QWidget* target, const QKeyEvent& key) {
     int id = findAccelerator(shellState().currentTable, combinationOf(key));
+    if (id == 0)
+        if (MdiChild* child = frame_->activeChild())
+            id = scriptKeyCommand(child->sheet(), combinationOf(key));
     if (id != 0) {
         // A grey command's key does nothing, and no widget gets it either.
         if (frame_->commandState(id).enabled)

@@ -2,11 +2,13 @@
 #include "gui/shell/feature_commands.h"
 
 #include "gui/platform/command_registry.h"
+#include "gui/windows/script_menu_entries.h"
 
 namespace scrivan {
 
 void installFeatureCommands() {
     clearRegisteredCommands();
+    installScriptMenuCommands();
 }
 
 }  // namespace scrivan

@@ -32,6 +32,8 @@
 #include "gui/shell/menu_tables.h"
 #include "gui/shell/new_file_dialog.h"
 #include "gui/windows/mdi_child.h"
+#include "gui/windows/script_menu_entries.h"
+#include "script/script_menus.h"
 #include "gui/windows/sheet_windows.h"
 #include "rules/rules_file.h"
 #include "script/run_state.h"
@@ -214,6 +216,7 @@ void FrameWindow::rebuildDataMenu(QMenu* menu) {
         int id = entry.command;
         connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
     }
+    addScriptMenuEntries(menu, *child->sheet(), [this](int id) { onCommand(id); });
 }
 
 void FrameWindow::rebuildRecentFiles(QMenu* menu) {
@@ -384,6 +387,7 @@ void FrameWindow::unloadAllDataSheets() {
     loadSelectionRules();
     freeCatalog();
     loadStartupDataSheets();
+    scanScriptMenus();
 }
 
 void FrameWindow::saveAll() {

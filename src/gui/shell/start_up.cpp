@@ -27,6 +27,7 @@
 #include "gui/platform/qt_host.h"
 #include "gui/shell/document_opening.h"
 #include "gui/shell/feature_commands.h"
+#include "script/script_menus.h"
 #include "gui/shell/frame_window.h"
 #include "gui/shell/script_shell.h"
 #include "gui/windows/dialog_surface.h"
@@ -88,7 +89,7 @@ std::vector<FileInfo*> listOpenSheets() { return openSheets(); }
 
 // The core, in the order its stages need: the source directory (set with the settings), the
 // loading of data sheets a sheet names, the open sheets, the selection rules, the data sheets of
-// the settings behind their splash, then the services.
+// the settings behind their splash, then the services and the script menus.
 void wireCore() {
     installGameSystemHooks();
     setOpenSheetLister(listOpenSheets);
@@ -96,6 +97,7 @@ void wireCore() {
     loadStartupDataSheets();
     setStartupFinished(true);
     installCoreServices();
+    scanScriptMenus();
     installFeatureCommands();
 }
 
