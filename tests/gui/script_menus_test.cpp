@@ -4,6 +4,7 @@
 
 #include <QMenu>
 
+#include "screenshot_support.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -59,6 +60,14 @@ private slots:
         shell.frame->onCommand(1903);
         QCOMPARE(valueOf(sheet, 1, "Purse"), QStringLiteral("0"));
         QVERIFY(shell.host.messages.empty() || shell.host.lastText().empty());
+
+        menu->popup(shell.frame->mapToGlobal(QPoint(200, 30)));
+        purse->menu()->popup(menu->mapToGlobal(QPoint(menu->width(), menu->actionGeometry(purse).top())));
+        QTest::qWait(20);
+        saveScreenshot(menu, QStringLiteral("menu_sheet_data_scripts"));
+        saveScreenshot(purse->menu(), QStringLiteral("menu_sheet_data_scripts_submenu"));
+        purse->menu()->hide();
+        menu->hide();
     }
 };
 
