@@ -1,12 +1,14 @@
 // The list of feature modules whose commands the shell registers: one line per module.
 #include "gui/shell/feature_commands.h"
 
+#include "gui/dialogs/filter_choosers.h"
 #include "gui/platform/command_registry.h"
 
 namespace scrivan {
 
 void installFeatureCommands() {
     clearRegisteredCommands();
+    installFilterChooserCommands();
 }
 
 }  // namespace scrivan
