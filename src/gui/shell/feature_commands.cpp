@@ -1,6 +1,7 @@
 // The list of feature modules whose commands the shell registers: one line per module.
 #include "gui/shell/feature_commands.h"
 
+#include "gui/dialogs/filter_choosers.h"
 #include "gui/platform/command_registry.h"
 #include "gui/windows/script_menu_entries.h"
 
@@ -9,6 +10,7 @@ namespace scrivan {
 void installFeatureCommands() {
     clearRegisteredCommands();
     installScriptMenuCommands();
+    installFilterChooserCommands();
 }
 
 }  // namespace scrivan

@@ -32,7 +32,7 @@ void (*generateCharacterCommand)(FileInfo*) = nullptr;
 // requirements, associated files, details, name finder, picture library, help.
 bool isLaterCommand(int id) {
     switch (id) {
-    case CmdPrintThroughFilter: case CmdPrintThroughTemplate: case CmdSetCopyPrintFilters:
+    case CmdPrintThroughFilter: case CmdPrintThroughTemplate:
     case CmdPreviewThroughFilter: case CmdPreviewThroughTemplate: case CmdPageSetup: case CmdConvert:
     case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript: case CmdFilterCopy:
     case CmdCheckRequirements: case CmdStartDrag: case CmdGameSystemContents: case CmdGameSystemTutorial:
