@@ -105,20 +105,21 @@ bool optionMatches(const std::vector<std::string>& names, const ItemOption& opti
     return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return equalsNoCase(n, option.name); });
 }
 
-// One visit of the options body for the option; false stops the run.
-bool visitOption(ScriptContext& context, const TextMark& body, std::string& work, ListItem* item, ItemOption* option) {
+// One visit of the options body for the option: the position after endoptions, or null to stop.
+const char* visitOption(ScriptContext& context, const TextMark& body, std::string& work, ListItem* item,
+                        ItemOption* option) {
     ScriptRunState& run = runState();
     const char* p = goTo(body);
     for (;;) {
         int code = 0;
         p = readToken(p, work, RunBufferBytes, code);
         if (!p)
-            return false;
+            return nullptr;
         if (code == ScEndOptions)
-            return true;
+            return p;
         if (code == ScEndOfText) {
             scriptError(scriptmsg::MissingEndoptions);
-            return false;
+            return nullptr;
         }
         if (code == ScSemicolon)
             continue;
@@ -132,11 +133,11 @@ bool visitOption(ScriptContext& context, const TextMark& body, std::string& work
             matches = p && optionMatches(names, *option);
         }
         if (!p)
-            return false;
+            return nullptr;
         if (!matches) {
             p = skipUntil(p, ScEnd, work);
             if (!p)
-                return false;
+                return nullptr;
             continue;
         }
         run.position.currentOption = option;
@@ -144,25 +145,24 @@ bool visitOption(ScriptContext& context, const TextMark& body, std::string& work
         p = runMember(context, p, work);
         run.position.currentOption = nullptr;
         setCurrentItem(run.position.currentItem, nullptr);
-        return p && skipStatement(p, ScOptions, work);
+        return p ? skipStatement(p, ScOptions, work) : nullptr;
     }
 }
 
 // The options body (after the keyword) for every option of the item; the position after endoptions.
 const char* runOptionsBody(ScriptContext& context, const char* p, std::string& work, ListItem* item) {
     const TextMark body = markHere(p);
-    const char* end = skipStatement(p, ScOptions, work);
-    if (!end)
-        return nullptr;
-    const int endLine = runState().position.line;
     ListItem* held = item;
     ItemSlotGuard guard(held);
-    for (ItemOption* option = item->options; option && held; option = option->next)
-        if (!visitOption(context, body, work, held, option))
+    const char* end = nullptr;
+    for (ItemOption* option = item->options; option && held; option = option->next) {
+        end = visitOption(context, body, work, held, option);
+        if (!end)
             return nullptr;
+    }
     runState().position.currentOption = nullptr;
-    runState().position.line = endLine;
-    return end;
+    // Without an option visited the body is passed over.
+    return end ? end : skipStatement(goTo(body), ScOptions, work);
 }
 
 // ---- list
@@ -315,43 +315,44 @@ const char* runListMember(ScriptContext& context, const char* p, std::string& wo
     return p;
 }
 
-// One visit of the list body for the item; false stops the run.
-bool visitListItem(ScriptContext& context, const TextMark& body, std::string& work, ListItem* item, ListVisit& visit) {
+// One visit of the list body for the item: the position after endlist, or null to stop.
+const char* visitListItem(ScriptContext& context, const TextMark& body, std::string& work, ListItem* item,
+                          ListVisit& visit) {
     const char* p = goTo(body);
     for (;;) {
         int code = 0;
         p = readToken(p, work, RunBufferBytes, code);
         if (!p)
-            return false;
+            return nullptr;
         bool matches = false;
         switch (code) {
         case ScEndList:
-            return true;
+            return p;
         case ScEndOfText:
             scriptError(scriptmsg::MissingEndlist);
-            return false;
+            return nullptr;
         case ScSemicolon:
             continue;
         case ScSkip:
             visit.skipped = true;
-            return skipStatement(p, ScList, work) != nullptr;
+            return skipListBody(p, work);
         case ScDestination: {
             std::string name;
             p = readEntryName(p, work, name, nullptr);
             if (!p || !substituteExpression(context, name, RunBufferBytes) || !setDestination(context, name))
-                return false;
+                return nullptr;
             continue;
         }
         case ScOptions:
             visit.options = markHere(p);
             p = skipStatement(p, ScOptions, work);
             if (!p)
-                return false;
+                return nullptr;
             continue;
         case ScUnconverted:
             p = readEntryName(p, work, visit.unconverted, scriptmsg::UnconvertedString);
             if (!p)
-                return false;
+                return nullptr;
             continue;
         case ScCategory:
             p = categoryHead(p, *item, matches);
@@ -360,15 +361,15 @@ bool visitListItem(ScriptContext& context, const TextMark& body, std::string& wo
             p = memberHead(p, work, code, *item, matches);
         }
         if (!p)
-            return false;
+            return nullptr;
         if (!matches) {
             p = skipUntil(p, ScEnd, work);
             if (!p)
-                return false;
+                return nullptr;
             continue;
         }
         p = runListMember(context, p, work, item, visit);
-        return p && skipStatement(p, ScList, work);
+        return p ? skipListBody(p, work) : nullptr;
     }
 }
 
@@ -433,6 +434,7 @@ struct ListWalk {
     TextMark body;
     std::string& work;
     std::string unconverted;  // the last unconverted entry read
+    TextMark end;             // after endlist, once a visit has read it
 };
 
 bool walkListItems(ListWalk& walk, ListItem* chain) {
@@ -450,8 +452,10 @@ bool walkListItems(ListWalk& walk, ListItem* chain) {
         if (level.walk.visitingGone)
             continue;
         ListVisit visit;
-        if (!visitListItem(walk.context, walk.body, walk.work, item, visit))
+        const char* end = visitListItem(walk.context, walk.body, walk.work, item, visit);
+        if (!end)
             return false;
+        walk.end = markHere(end);
         if (!visit.unconverted.empty())
             walk.unconverted = visit.unconverted;
         if (level.walk.chainGone)
@@ -634,17 +638,20 @@ const char* listStatement(ScriptContext& context, const char* p, std::string& wo
         return nullptr;
     }
     const TextMark body = markHere(p);
-    const char* end = skipStatement(p, ScList, work);
-    if (!end)
-        return nullptr;
-    const int endLine = run.position.line;
     run.pendingUnconverted.clear();
-    ListWalk walk{context, body, work, {}};
+    ListWalk walk{context, body, work, {}, {}};
     if (!walkListItems(walk, source->items))
         return nullptr;
+    // Without an item visited the body is passed over.
+    if (!walk.end.position) {
+        const char* end = skipListBody(goTo(body), work);
+        if (!end)
+            return nullptr;
+        walk.end = markHere(end);
+    }
     std::string unconverted = !walk.unconverted.empty() ? walk.unconverted : run.pendingUnconverted;
     run.pendingUnconverted.clear();
-    run.position.line = endLine;
+    const char* end = goTo(walk.end);
     if (!unconverted.empty() && !reportUnconvertedOf(context, unconverted, source))
         return nullptr;
     return end;
