@@ -186,6 +186,17 @@ TEST_F(SampleScripts, TheReviewScriptRunsThroughTheTool) {
     fs::remove_all(folder);
 }
 
+// The canonical dump and the variables of a sheet, without the data-sheet tags (they number the data
+// sheets in the order a process loaded them).
+std::string stableDump(FileInfo& sheet) {
+    std::istringstream dump(dumpSheet(sheet) + dumpVariableValues(sheet.symbolTable));
+    std::string out;
+    for (std::string line; std::getline(dump, line);)
+        if (line.find(".tag: ") == std::string::npos)
+            out += line + "\n";
+    return out;
+}
+
 // The canonical dump of the sheet saved by a tool run against its checked-in expected dump
 // (SCRIVAN_REGENERATE_GOLDENS=1 writes it anew); the sheet saved again reads back the same.
 void expectToolDump(const std::string& arguments, const fs::path& saved, const char* expectedName,
@@ -196,7 +207,7 @@ void expectToolDump(const std::string& arguments, const fs::path& saved, const c
     EXPECT_EQ(printed, expectedPrinted);
     auto sheet = loadSheetFile(saved);
     ASSERT_NE(sheet, nullptr);
-    std::string dump = dumpSheet(*sheet) + dumpVariableValues(sheet->symbolTable);
+    std::string dump = stableDump(*sheet);
     fs::path expected = fs::path(SCRIVAN_FIXTURES) / "scripts" / expectedName;
     if (std::getenv("SCRIVAN_REGENERATE_GOLDENS"))
         std::ofstream(expected, std::ios::binary) << dump;
@@ -205,7 +216,7 @@ void expectToolDump(const std::string& arguments, const fs::path& saved, const c
     ASSERT_TRUE(saveSheet(*sheet, again.string()));
     auto reread = loadSheetFile(again);
     ASSERT_NE(reread, nullptr);
-    EXPECT_EQ(dumpSheet(*reread) + dumpVariableValues(reread->symbolTable), dump);
+    EXPECT_EQ(stableDump(*reread), dump);
 }
 
 TEST_F(SampleScripts, TheBuilderMakesACompleteCharacterFromTheTemplate) {
