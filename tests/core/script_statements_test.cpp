@@ -251,6 +251,8 @@ TEST_F(ScriptStatements, CopyAndConversionStatements) {
          "r", "3"},
         {"copyall", true, "ok", "Spent", "79"},
         {"copyall", true, "ok", "Coins", "5"},
+        // A list copied onto itself in a same-sheet run stays as it is.
+        {"add Skills.Tide Lore = 2; copylist Skills Skills; copyall $@r = $+listCount(Skills);", false, "ok", "r", "1"},
         {"purgedatasheet nothere.cds; purgedatasheetitems nothere.cds; $@r = 1;", true, "ok", "r", "1"},
         {"Lantern Sheet.Portrait = \"nofile.png\";", false, "The file nofile.png does not exist. Cannot assign picture. @4",
          nullptr, nullptr},

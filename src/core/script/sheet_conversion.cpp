@@ -366,6 +366,10 @@ ListItem* copyItemInto(MasterList* master, FileInfo* destination, const ListTarg
 int copyItemChain(MasterList* master, FileInfo* destination, const ListTarget& target, ListItem* parent,
                   FileInfo* source, ListItem* sourceChain) {
     ListItem** chain = chainOfTarget(target, parent);
+    // A chain copied onto itself (a same-sheet run) stays as it is: its items would be deleted as
+    // the ones it replaces while they are being copied.
+    if (sourceChain && *chain == sourceChain)
+        return 1;
     for (ListItem* item = *chain; item;) {
         ListItem* next = item->next;
         if (namedInChain(sourceChain, item) && !deleteListItem(destination, target.list, item, nullptr, false, false))
