@@ -1,6 +1,9 @@
-// scrivan-tool script [--source DIR] [--sheet FILE | --template FILE] [--answers FILE] [--save OUT] SCRIPT:
-// runs a script file headless as the program's script-file runner does, on a sheet, on a new sheet made
-// from a template, or on an empty sheet; a sheet's load script runs first, as when the program opens it. Every message, question and dialog is printed on stdout, one
+// scrivan-tool script [--source DIR] [--sheet FILE | --template FILE] [--into TEMPLATE] [--answers FILE]
+// [--save OUT] SCRIPT: runs a script file headless as the program's script-file runner does, on a sheet, on
+// a new sheet made from a template, or on an empty sheet; a sheet's load script runs first, as when the
+// program opens it. With --into the script is a conversion: it runs from the sheet into a new sheet made
+// from the template, which is the one saved, and the unconverted items are reported. Every message,
+// question and dialog is printed on stdout, one
 // line each: kind, caption, text and the answer given (tab-separated, line breaks written \r and \n);
 // the answers come from the answers file, one a line, in order. Exit status 1 when the run failed.
 #include <cstdio>
@@ -27,7 +30,8 @@ namespace scrivan::tool {
 namespace {
 
 constexpr const char* Usage =
-    "usage: scrivan-tool script [--source DIR] [--sheet FILE | --template FILE] [--answers FILE] [--save OUT] SCRIPT\n";
+    "usage: scrivan-tool script [--source DIR] [--sheet FILE | --template FILE] [--into TEMPLATE] [--answers FILE] "
+    "[--save OUT] SCRIPT\n";
 
 std::string escaped(const std::string& text) {
     std::string out;
@@ -148,6 +152,7 @@ struct Options {
     std::string templateFile;
     std::string answers;
     std::string save;
+    std::string into;
     std::string script;
 };
 
@@ -159,6 +164,7 @@ bool parseOptions(const std::vector<std::string>& args, Options& options) {
                             : arg == "--template" ? &options.templateFile
                             : arg == "--answers"  ? &options.answers
                             : arg == "--save"     ? &options.save
+                            : arg == "--into"     ? &options.into
                                                   : nullptr;
         if (slot && i + 1 < args.size())
             *slot = args[++i];
@@ -187,17 +193,21 @@ std::optional<std::deque<std::string>> readAnswers(const std::string& path) {
 
 using SheetPointer = std::unique_ptr<FileInfo, void (*)(FileInfo*)>;
 
-// The sheet the script runs on: read from a file, or an empty one.
-SheetPointer openSheet(const Options& options) {
-    const std::string& file = options.sheet.empty() ? options.templateFile : options.sheet;
-    if (!file.empty())
-        return loadSheetFile(file);
+SheetPointer emptySheet() {
     SheetPointer empty(new FileInfo, freeSheet);
     if (!initFileInfo(*empty))
         return SheetPointer(nullptr, freeSheet);
     empty->kind = FileCharacterSheet;
     empty->name = "Untitled";
     return empty;
+}
+
+// The sheet the script runs on: read from a file, or an empty one.
+SheetPointer openSheet(const Options& options) {
+    const std::string& file = options.sheet.empty() ? options.templateFile : options.sheet;
+    if (!file.empty())
+        return loadSheetFile(file);
+    return emptySheet();
 }
 
 int runScript(const std::vector<std::string>& args) {
@@ -234,7 +244,20 @@ int runScript(const std::vector<std::string>& args) {
                 sheet->flags |= SheetNew;
             // As the program opens a sheet: its load script runs first (a failure leaves the sheet open).
             initSheetScript(sheet.get());
-            status = runScriptFile(sheet.get(), scriptName, isOnNew) ? 0 : 1;
+            SheetPointer converted = options.into.empty() ? SheetPointer(nullptr, freeSheet) : loadSheetFile(options.into);
+            if (!options.into.empty() && !converted) {
+                std::fprintf(stderr, "scrivan-tool script: the template '%s' could not be read\n", options.into.c_str());
+            } else if (converted) {
+                converted->flags |= SheetNew;
+                initSheetScript(converted.get());
+                // A sheet converted reports what stayed unconverted; a generation from a template does not,
+                // as Generate Character does not.
+                bool report = !options.sheet.empty();
+                status = runConversionScript(sheet.get(), converted.get(), scriptName, report, nullptr, 1) ? 0 : 1;
+                sheet = std::move(converted);
+            } else {
+                status = runScriptFile(sheet.get(), scriptName, isOnNew) ? 0 : 1;
+            }
             if (!options.save.empty() && !saveSheet(*sheet, options.save)) {
                 std::fprintf(stderr, "scrivan-tool script: '%s' could not be written\n", options.save.c_str());
                 status = 1;
@@ -248,8 +271,9 @@ int runScript(const std::vector<std::string>& args) {
 
 const ToolVerbRegistrar registrar{
     "script",
-    "script [--source DIR] [--sheet FILE | --template FILE] [--answers FILE] [--save OUT] SCRIPT   run a script "
-    "file, printing every message and dialog and its answer",
+    "script [--source DIR] [--sheet FILE | --template FILE] [--into TEMPLATE] [--answers FILE] [--save OUT] SCRIPT   "
+    "run a script file (with --into a conversion into a new sheet of the template), printing every message and "
+    "dialog and its answer",
     runScript};
 
 }  // namespace

@@ -41,10 +41,13 @@ TEST_F(NewFileChoices, TemplatesByGameSystem) {
     EXPECT_EQ(chooseGameSystemRow(systems, "Nowhere"), 0);
 
     std::vector<FileListRow> all = newFileTemplateRows("(All)");
-    ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(all[0].text, "dravik.cst");
-    EXPECT_NE(fileListDescription(all[0].entry).find("Dravik character"), std::string_view::npos);
-    EXPECT_EQ(newFileTemplateRows("Dravik").size(), 1u);
+    // The sample holds the template and its second version (the conversion script's destination).
+    ASSERT_EQ(all.size(), 2u);
+    size_t first = all[0].text == "dravik.cst" ? 0 : 1;
+    EXPECT_EQ(all[first].text, "dravik.cst");
+    EXPECT_EQ(all[1 - first].text, "dravik_v2.cst");
+    EXPECT_NE(fileListDescription(all[first].entry).find("Dravik character"), std::string_view::npos);
+    EXPECT_EQ(newFileTemplateRows("Dravik").size(), 2u);
     EXPECT_TRUE(newFileTemplateRows("Fenwick").empty());
     EXPECT_EQ(chooseTemplateRow(all, "DRAV"), 0);
     EXPECT_EQ(chooseTemplateRow({}, "x"), -1);

@@ -115,7 +115,7 @@ TEST_F(ScriptInterpreter, ErrorsWithTheirLines) {
         {"if (0)\n\n r = 1;", "Missing endif on if starting at line 1 @3"},
         {"if (0) if (1) r = 1; \n\n", "Error in if -- endif may be missing. @1"},
         {"if (0) menuitem \"x\" ; endif", "Never found body of menuitem -- no '{' found. @1"},
-        {"add \"Sword\";", "Command not implemented: add @1"},
+        {"add \"Sword\";", "Period missing between list and item names @1"},
         {"\nwarn \"careful\";", "Command not implemented: warn @2"},
         {"option \"x\";", "No current item for option @1"},
         {"if (1) scriptmode endif", "scriptmode command may appear only at outermost level of script. @1"},

@@ -4,6 +4,7 @@
 // CR LF copies alike).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
 #include "rules/auto_items.h"
+#include "items/item_symbols.h"
 #include "rules/list_item_edit.h"
 #include "script/run_state.h"
 #include "script/script_runs.h"
@@ -29,6 +31,7 @@
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_read_support.h"
 #include "sheet/sheet_reader.h"
+#include "sheet/sheet_writer.h"
 #include "support/tool_run.h"
 
 namespace scrivan::test {
@@ -180,6 +183,60 @@ TEST_F(SampleScripts, TheReviewScriptRunsThroughTheTool) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(printed, "message\tScript Error\tIllegal command or '=' expected for assignment\\r\\n\\r\\nFile: " +
                            (folder / "broken.scp").string() + ", line: 4\t2\n");
+    fs::remove_all(folder);
+}
+
+// The canonical dump and the variables of a sheet, without the data-sheet tags (they number the data
+// sheets in the order a process loaded them).
+std::string stableDump(FileInfo& sheet) {
+    std::istringstream dump(dumpSheet(sheet) + dumpVariableValues(sheet.symbolTable));
+    std::string out;
+    for (std::string line; std::getline(dump, line);)
+        if (line.find(".tag: ") == std::string::npos)
+            out += line + "\n";
+    return out;
+}
+
+// The canonical dump of the sheet saved by a tool run against its checked-in expected dump
+// (SCRIVAN_REGENERATE_GOLDENS=1 writes it anew); the sheet saved again reads back the same.
+void expectToolDump(const std::string& arguments, const fs::path& saved, const char* expectedName,
+                    const std::string& expectedPrinted) {
+    int status = -1;
+    std::string printed = runScrivanTool(arguments + " --save " + saved.string(), &status);
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_EQ(printed, expectedPrinted);
+    auto sheet = loadSheetFile(saved);
+    ASSERT_NE(sheet, nullptr);
+    std::string dump = stableDump(*sheet);
+    fs::path expected = fs::path(SCRIVAN_FIXTURES) / "scripts" / expectedName;
+    if (std::getenv("SCRIVAN_REGENERATE_GOLDENS"))
+        std::ofstream(expected, std::ios::binary) << dump;
+    EXPECT_EQ(dump, readText(expected)) << expectedName;
+    fs::path again = saved.string() + ".again.chr";
+    ASSERT_TRUE(saveSheet(*sheet, again.string()));
+    auto reread = loadSheetFile(again);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(stableDump(*reread), dump);
+}
+
+TEST_F(SampleScripts, TheBuilderMakesACompleteCharacterFromTheTemplate) {
+    fs::path folder = fs::temp_directory_path() / ("scrivan_build_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::string template_ = (kSample / "dravik.cst").string();
+    expectToolDump("script --source " + kSample.string() + " --template " + template_ + " --into " + template_ +
+                       " Scripts/dravik_build.scp",
+                   folder / "built.chr", "dravik_build.dump", "");
+    fs::remove_all(folder);
+}
+
+TEST_F(SampleScripts, OsricIsConvertedToTheSecondTemplate) {
+    fs::path folder = fs::temp_directory_path() / ("scrivan_convert_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    expectToolDump("script --source " + kSample.string() + " --sheet " +
+                       (kSample / "Examples/Dravik/osric_fenmoor.chr").string() + " --into " +
+                       (kSample / "dravik_v2.cst").string() + " Scripts/dravik_to_v2.scp",
+                   folder / "converted.chr", "dravik_to_v2.dump",
+                   "message\t\t1 item(s) not converted. Added to Advantages list.\t1 (default)\n");
     fs::remove_all(folder);
 }
 #endif

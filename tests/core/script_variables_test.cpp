@@ -181,7 +181,7 @@ TEST_F(ScriptVariables, ItemLevelsAndDialogFields) {
     EXPECT_EQ(std::stoi(sheetVariable(*sheet, "SkillTotal")), std::stoi(totalBefore) + 2);
     EXPECT_FALSE(lamp->flags & ItemApplyingLevel);
     EXPECT_EQ(outcome("Skills.Nothing = 1;"), "Cannot find Nothing in list Skills");
-    EXPECT_EQ(outcome("Skills.Sling = 1; option \"x\";"), "Command not implemented: option");
+    EXPECT_EQ(outcome("Skills.Sling = 1; option \"x\";"), "Cannot find option x in data sheet");
 
     EXPECT_EQ(outcome("r = 1; Main.Name = \"Tamsin\"; Main.Hero = 0; Main.Kin = \"Dwarf\"; Other.Note = $$Main.Name;"),
               "1");

@@ -228,7 +228,8 @@ TEST_F(SheetRoundTripWithEngine, EveryFixtureSheetReadsBackAsItWasRead) {
 
 TEST_F(SheetRoundTripWithEngine, EverySampleSheetReadsBackAsItWasRead) {
     std::vector<SheetCase> cases = sampleCases();
-    ASSERT_EQ(cases.size(), 4u);
+    // Three characters, the template and its second version.
+    ASSERT_EQ(cases.size(), 5u);
     for (const SheetCase& c : cases) {
         SCOPED_TRACE(c.label);
         roundTrip(c);

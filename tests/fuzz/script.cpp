@@ -2,7 +2,10 @@
 // text separated by the first "\n%%\n" (no separator: no include file). The script runs on a small
 // sheet with lists, a sublist and a dialog of every field kind a script sets, after a subroutine is
 // defined, with the include file beside it as "fuzz.inc": mode 0 as a sheet script, 1 with an item
-// current, 2 as a script file (a header put in front) through the script-file runner. The host
+// current, 2 as a script file (a header put in front) through the script-file runner, 3 as a
+// conversion from the sheet into a second one. The sheets' game system has master lists (an item
+// with an option, a sublist, a whole-list sublist) and an option list, so that add, option, the list
+// blocks and the copies find what they look for. The host
 // answers every message with its default button; the cancel poll cancels after a budget of polls,
 // which bounds every run. Any text must end with a message or run: no crash, hang or leak.
 #include <cstddef>
@@ -19,6 +22,7 @@
 #include "core_services.h"
 #include "files/paths.h"
 #include "format/block_container.h"
+#include "gamesystem/game_systems.h"
 #include "script/run_state.h"
 #include "script/script_host.h"
 #include "script/script_runs.h"
@@ -52,6 +56,8 @@ dialog Main 200 100
   picture "Portrait" 60 5 40 40 4 "PICT"
 end
 list Skills
+  catname Skills
+  maxitems 8
   var SkillTotal 0
   item "Tide Lore"
     varname tide
@@ -70,6 +76,7 @@ list Skills
     formula "x"
 end
 list Gear
+  catname Gear
   var GearCost 0
 end
 end
@@ -77,6 +84,71 @@ end
 
 // The subroutine every run may call, and the include file every run may include.
 constexpr std::string_view Prelude = "sub fz(a, b) { if (a > b) return a; endif return b; }\n";
+
+ListItem* masterItem(std::string_view name, int32_t kind, std::string_view level, std::string_view formula) {
+    auto* item = new ListItem;
+    item->name = std::string(name);
+    item->kind = kind;
+    item->levelText = std::string(level);
+    item->formula = std::string(formula);
+    if (!level.empty())
+        item->variableName = "v" + std::string(name.substr(0, 3));
+    return item;
+}
+
+ItemOption* option(int32_t kind, std::string_view name, std::string_view text, std::string_view value) {
+    auto* o = new ItemOption;
+    o->kind = kind;
+    o->name = std::string(name);
+    o->text = std::string(text);
+    o->value = std::string(value);
+    return o;
+}
+
+// The game system "Fuzz" with the master lists Skills and Gear and one option list, made once.
+GameSystem* fuzzGameSystem() {
+    static GameSystem* system = [] {
+        GameSystem* gs = getGameSystem("Fuzz", allGameSystems());
+        if (!gs)
+            return gs;
+        auto* skills = new MasterList;
+        skills->name = "Skills";
+        ListItem* tide = masterItem("Tide Lore", ItemPlain, "1", "x * 2");
+        tide->checkExpression = "x>=1 and x<=6";
+        tide->adjustments = "Wit+x";
+        tide->options = option(OptionAdd, "Extra", "", "+2");
+        ListItem* crafts = masterItem("Crafts", ItemSublist, "", "");
+        crafts->children = masterItem("Lampwright", ItemPlain, "1", "x");
+        crafts->children->parent = crafts;
+        tide->next = crafts;
+        crafts->next = masterItem("Sling", ItemPlain, "", "");
+        crafts->next->cost = 3;
+        skills->items = tide;
+        auto* gear = new MasterList;
+        gear->name = "Gear";
+        ListItem* pack = masterItem("Pack", ItemSublist, "", "");
+        pack->flags2 |= ItemAddWholeList;
+        pack->cost = 2;
+        pack->next = masterItem("Rope", ItemPlain, "", "");
+        pack->next->lookupArray = "$short;1;long;3;";
+        gear->items = pack;
+        skills->next = gear;
+        gs->masterLists = skills;
+        auto* node = new OptionListNode;
+        node->kind = OptionAdjDistLevel;
+        node->name = "Share";
+        node->text = "Wit+x";
+        node->value = "0";
+        auto* choice = new OptionListNode;
+        choice->kind = OptionText;
+        choice->name = "Mark";
+        choice->value = "?:1;On,1;Off,0";
+        node->next = choice;
+        gs->optionLists = node;
+        return gs;
+    }();
+    return system;
+}
 
 constexpr int PollBudget = 400;
 int pollsLeft = 0;
@@ -118,9 +190,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto sheet = loadSheetBytes(packBlocks(SheetText), "fuzz.chr");
     if (!sheet)
         return 0;
+    sheet->gameSystem = fuzzGameSystem();
     pollsLeft = PollBudget;
     std::string text = std::string(Prelude) + std::string(script);
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0:
         runSheetScript(sheet.get(), nullptr, "fuzz.scp", text);
         break;
@@ -129,10 +202,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         runSheetScript(sheet.get(), item, "fuzz.scp", text);
         break;
     }
-    default:
+    case 2:
         writeFile("fuzz.scp", "\"Conversion script v. 1\" gamesystem Fuzz Fuzz\n" + text);
         runScriptFile(sheet.get(), "fuzz.scp", 0);
         break;
+    default: {
+        auto converted = loadSheetBytes(packBlocks(SheetText), "new.chr");
+        if (!converted)
+            return 0;
+        converted->gameSystem = fuzzGameSystem();
+        writeFile("fuzz.scp", "\"Conversion script v. 1\" gamesystem Fuzz Fuzz\n" + text);
+        runConversionScript(sheet.get(), converted.get(), "fuzz.scp", true, nullptr, 1);
+        break;
+    }
     }
     if (runState().runCount != 0)
         __builtin_trap();

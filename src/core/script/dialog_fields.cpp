@@ -1,10 +1,15 @@
 // Dialog fields read and set by scripts.
 #include "script/dialog_fields.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "base/text.h"
 #include "base/text_utils.h"
+#include "files/paths.h"
 #include "formula/symbol_table.h"
 #include "formula/values.h"
+#include "print/template_pictures.h"
 #include "script/run_state.h"
 #include "script/script_host.h"
 #include "script/script_messages.h"
@@ -48,6 +53,24 @@ FieldSetResult setComboByLabel(FileInfo* sheet, DialogField* field, const std::s
     }
 }
 
+// A picture field takes the picture file the text names (relative names from the source directory).
+FieldSetResult setPicture(DialogField* field, const std::string& text) {
+    std::string name = isRelativePath(text) ? sourceFilePath(text) : text;
+    std::filesystem::path file = locateFile(name);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        scriptError(scriptmsg::PictureFileMissing, text.c_str());
+        return FieldSetResult::Reported;
+    }
+    Picture picture;
+    if (!readPictureFile(fromFsPath(file), picture)) {
+        scriptError(scriptmsg::PictureFileUnreadable, text.c_str());
+        return FieldSetResult::Reported;
+    }
+    field->picture = std::move(picture);
+    return FieldSetResult::Set;
+}
+
 }  // namespace
 
 FieldSetResult setDialogFieldText(FileInfo* sheet, DialogWindow*, int, DialogField* field, const std::string& text) {
@@ -67,9 +90,8 @@ FieldSetResult setDialogFieldText(FileInfo* sheet, DialogWindow*, int, DialogFie
         result = setComboByLabel(sheet, field, text);
         break;
     case FieldPicture:
-        // Reading a picture file belongs to the picture layer, which does not exist yet.
-        scriptError(scriptmsg::NotImplemented, "assigning a picture file to a picture field");
-        return FieldSetResult::Reported;
+        result = setPicture(field, text);
+        break;
     default:
         return FieldSetResult::Refused;
     }

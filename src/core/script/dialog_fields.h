@@ -17,7 +17,8 @@ enum class FieldSetResult {
 };
 
 // Sets the field from the text: a check box by the number, an edit field's text and variable, a
-// combo box's entry by its label; formula, text and group box fields take nothing and succeed. The
+// combo box's entry by its label, a picture by the picture file the text names (a missing or
+// unreadable file is reported); formula, text and group box fields take nothing and succeed. The
 // interface is told of the change (ScriptHostHooks::dialogFieldChanged).
 FieldSetResult setDialogFieldText(FileInfo* sheet, DialogWindow* dialog, int index, DialogField* field,
                                   const std::string& text);

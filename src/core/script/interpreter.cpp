@@ -5,7 +5,11 @@
 #include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "script/control_flow.h"
+#include "script/copy_statements.h"
 #include "script/expression_cache.h"
+#include "script/item_changes.h"
+#include "script/item_statements.h"
+#include "script/list_blocks.h"
 #include "script/run_state.h"
 #include "script/script_keywords.h"
 #include "script/script_limits.h"
@@ -33,7 +37,8 @@ const char* wordStatement(ScriptContext& context, const char* p, std::string& wo
     return assignStatement(context, word.resume, work);
 }
 
-const char* optionStatement(const std::string& work) {
+// option on its own works on the last added item.
+const char* lastAddedOption(ScriptContext& context, const char* p, std::string& work) {
     ScriptRunState& run = runState();
     if (!run.lastAdded) {
         if (run.position.currentItem)
@@ -42,8 +47,7 @@ const char* optionStatement(const std::string& work) {
             scriptError(scriptmsg::NoItemForOption);
         return nullptr;
     }
-    scriptError(scriptmsg::NotImplemented, work.c_str());
-    return nullptr;
+    return optionStatement(context, run.lastAdded, p, work);
 }
 
 const char* notImplemented(const std::string& work) {
@@ -79,7 +83,43 @@ const char* executeStatement(ScriptContext& context, const char* p, std::string&
     case ScReturn:
         return returnStatement(context, p, work);
     case ScOption:
-        return optionStatement(work);
+        return lastAddedOption(context, p, work);
+    case ScAdd:
+        return addStatement(context, p, work);
+    case ScList:
+        return listStatement(context, p, work);
+    case ScOptions:
+        return optionsStatement(context, p, work);
+    case ScItem:
+        return itemStatement(context, p, work);
+    case ScSelectItem:
+        return selectItemStatement(context, p, work);
+    case ScSet:
+        return setStatement(context, p, work);
+    case ScExclude:
+        return excludeStatement(p);
+    case ScDeleteItem:
+        return deleteItemStatement(context, p);
+    case ScOpenSublist: case ScCloseSublist:
+        return sublistStatement(context, p, code);
+    case ScSortList:
+        return sortListStatement(context, p);
+    case ScCopyItem:
+        return copyItemStatement(context, p, work);
+    case ScCopyList:
+        return copyListStatement(context, p, work);
+    case ScCopyDialog:
+        return copyDialogStatement(context, p, work);
+    case ScCopyAll:
+        return copyAllStatement(context, p);
+    case ScCopyNotes:
+        return copyNotesStatement(context, p);
+    case ScCopyOption:
+        return copyOptionStatement(context, p);
+    case ScUnconverted:
+        return unconvertedStatement(context, p, work);
+    case ScDatasheet: case ScPurgeDatasheet: case ScPurgeDatasheetItems:
+        return dataSheetStatement(context, p, code);
     case ScScriptMode:
         scriptError(scriptmsg::ScriptModeNotOutermost);
         return nullptr;
@@ -103,14 +143,11 @@ const char* executeStatement(ScriptContext& context, const char* p, std::string&
         return includeStatement(context, p, work);
     case ScExec:
         return execStatement(context, p, work);
-    // The statements that build and change sheets and the interactive ones.
-    case ScAdd: case ScAddAutoItems: case ScAppendProgress: case ScCheckAllReq: case ScCheckReq:
-    case ScCloseProgress: case ScCloseSublist: case ScCopyAll: case ScCopyDialog: case ScCopyItem: case ScCopyList:
-    case ScCopyNotes: case ScCopyOption: case ScDatasheet: case ScDeleteItem: case ScDialog: case ScDieRoller:
-    case ScEditItem: case ScExclude: case ScError: case ScGetFileName: case ScInsertItem: case ScItem: case ScList:
-    case ScNotes: case ScOpenSublist: case ScOpenWindow: case ScOptions: case ScPauseProgress: case ScPictureLibrary:
-    case ScPurgeDatasheet: case ScPurgeDatasheetItems: case ScShowProgress: case ScShowReq: case ScSelectItem:
-    case ScSet: case ScShowAllReq: case ScSortList: case ScUnconverted: case ScWarn:
+    // The interactive statements.
+    case ScAddAutoItems: case ScAppendProgress: case ScCheckAllReq: case ScCheckReq: case ScCloseProgress:
+    case ScDialog: case ScDieRoller: case ScEditItem: case ScError: case ScGetFileName: case ScInsertItem:
+    case ScNotes: case ScOpenWindow: case ScPauseProgress: case ScPictureLibrary: case ScShowProgress:
+    case ScShowReq: case ScShowAllReq: case ScWarn:
         return notImplemented(work);
     default:
         scriptError(scriptmsg::UnknownCommand, work.c_str());

@@ -178,6 +178,8 @@ void forgetDeletedItem(ListItem* item) {
     forgetInPosition(run.tokenStart, item);
     if (isSelfOrBelow(run.lastAdded, item))
         run.lastAdded = nullptr;
+    if (isSelfOrBelow(run.openSublist, item))
+        run.openSublist = nullptr;
     for (ListItem** slot : run.itemSlots)
         if (isSelfOrBelow(*slot, item))
             *slot = nullptr;

@@ -13,10 +13,12 @@
 
 namespace scrivan {
 
+struct DialogField;
 struct FileInfo;
 struct ItemOption;
 struct ListItem;
 struct ListWindow;
+struct MasterList;
 struct SymbolTable;
 
 // Marks that conversion runs put on the items and options of the source sheet.
@@ -71,6 +73,16 @@ struct ScriptRunState {
     // Open foreach levels, innermost last, and item pointers that statements keep for later.
     std::vector<ForeachWalk*> walks;
     std::vector<ListItem**> itemSlots;
+    // The list block's state: the destination sublist that add puts new items under (none: the list
+    // itself), the destination list with its list field (its list box) and data-sheet list, and
+    // whether a list block is running (list blocks do not nest).
+    ListItem* openSublist = nullptr;
+    ListWindow* destinationList = nullptr;
+    DialogField* destinationField = nullptr;
+    MasterList* destinationMaster = nullptr;
+    int listDepth = 0;
+    // The destination list of an unconverted statement inside a list block, run at the block's end.
+    std::string pendingUnconverted;
 };
 
 // The one run state of the program.

@@ -11,6 +11,7 @@ namespace scrivan {
 
 struct DialogField;
 struct FileInfo;
+struct ListItem;
 struct ListWindow;
 
 struct ScriptHostHooks {
@@ -31,6 +32,15 @@ struct ScriptHostHooks {
     // A script changed the field's value, or the sheet's modified mark: the interface shows it.
     void (*dialogFieldChanged)(FileInfo* sheet, DialogField* field) = nullptr;
     void (*sheetModified)(FileInfo* sheet) = nullptr;
+    // A script changed the items of the list (added, deleted, sorted, opened or closed a sublist):
+    // its list box shows the rows again. The list field, when the list is one, comes with it.
+    void (*listChanged)(ListWindow* list, DialogField* field) = nullptr;
+    // Selects the item's row alone in the list box of the list.
+    void (*selectListRow)(ListWindow* list, DialogField* field, ListItem* item) = nullptr;
+    // Closes the Select Item window (data sheets are about to change), and shows the check-requirements
+    // preference in its check box.
+    void (*closeSelectItem)() = nullptr;
+    void (*checkRequirementsChanged)(bool on) = nullptr;
 };
 
 // The installed hooks (all null until the shell sets them).

@@ -157,4 +157,87 @@ inline constexpr char SourceSystemMismatch[] = "Source game system in script (%s
 inline constexpr char DestinationSystemMismatch[] = "Destination game system in script (%s) doesn't match new file (%s)";
 inline constexpr char NoSheetScriptContext[] = "Unable to create context for character sheet script.";
 
+// ---- adding items and options
+inline constexpr char MissingNewNameBracket[] = "Missing ']' in new name";
+inline constexpr char PeriodMissing[] = "Period missing between list and item names";
+inline constexpr char TooManyItems[] = "The script attempted to add too many items to the list '%s'. The limit is %d.";
+inline constexpr char CannotDuplicate[] = "Couldn't duplicate pattern item %s";
+inline constexpr char ItemNotInDataList[] = "Can't find '%s' in list %s.";
+inline constexpr char LevelCopyFailed[] = "Error copying expression for %s";
+inline constexpr char MissingLookupValue[] = "Missing value in lookup array: %s";
+inline constexpr char MissingNewOptionBracket[] = "Missing ']' in new option name";
+inline constexpr char OptionNotInDataSheet[] = "Cannot find option %s in data sheet";
+inline constexpr char BadAddExpression[] = "Bad expression in add: %s.";
+
+// ---- list, options and item blocks
+inline constexpr char ListNested[] = "List nested inside list";
+inline constexpr char ListNameString[] = "String required for list name";
+inline constexpr char TildeAfterMember[] = "'~' expected after list member";
+inline constexpr char TildeAfterCategory[] = "'~' expected after category";
+inline constexpr char TildeAfterDefault[] = "'~' required after default member";
+inline constexpr char SameNameNeedsDestination[] = "destination required for use of samename";
+inline constexpr char NoCurrentItemForOptions[] = "No current item for options";
+inline constexpr char ItemListComma[] = "Missing comma after list name in item";
+inline constexpr char ItemExpressionError[] = "Error in item expression: %s";
+inline constexpr char FoundNoItem[] = "Found no item %s in list %s";
+inline constexpr char ListNotOpenForIndex[] = "List %s is not open and list index specified for item.";
+inline constexpr char ListHasNoItem[] = "List %s has no item %d.";
+inline constexpr char ItemNameKind[] = "Name of item must evaluate to a string or index.";
+inline constexpr char MissingEnditem[] = "Missing enditem (item started on line %d)";
+
+// ---- changing items
+inline constexpr char SetEqualsMissing[] = "Missing '=' in set";
+inline constexpr char SetNeedsAddedItem[] = "Set $@ may be used only after adding item.";
+inline constexpr char SetNeedsCurrentItem[] = "Set may be used only within list or foreach";
+inline constexpr char SetExpressionMissing[] = "Expression missing for set";
+inline constexpr char SetExpressionError[] = "Error in set expression (may be missing semicolon): %s";
+inline constexpr char SetLevelMemory[] = "Out of memory duplicating new level in set: %s";
+inline constexpr char SetNameMemory[] = "Out of memory duplicating name in set: %s";
+inline constexpr char SetAliasMemory[] = "Out of memory duplicating alias in set: %s";
+inline constexpr char SetNotesMemory[] = "Out of memory setting item notes";
+inline constexpr char SetVarnameString[] = "String required for set varname";
+inline constexpr char SetVarnameMemory[] = "Out of memory setting varname";
+inline constexpr char UnknownSetValue[] = "Unknown value in set: %s";
+inline constexpr char NoParentListWindow[] = "Unable to find parent list window for %s.";
+inline constexpr char NoItemToDelete[] = "No item to delete";
+inline constexpr char DeleteOnlyAdded[] = "May delete only items that have been added.";
+inline constexpr char NoListWindowForItem[] = "Unable to find list window for item: %s";
+inline constexpr char MissingSublistName[] = "Missing sublist name in opensublist";
+inline constexpr char SublistNameMissing[] = "Sublist name missing in opensublist";
+inline constexpr char SublistNotFound[] = "Sublist %s not found in list %s.";
+inline constexpr char SublistInDialogList[] = "openwindow not implemented for lists in dialogs.";
+inline constexpr char SortlistParse[] = "Error parsing sortlist.";
+inline constexpr char NoListInNewSheet[] = "Can't find list '%s' in new character sheet";
+inline constexpr char SortOrderParse[] = "Error parsing sortlist sort order.";
+inline constexpr char UnknownSortOrder[] = "Unknown sort order for sortlist: %s";
+inline constexpr char SortDirectionParse[] = "Error parsing sortlist sort direction.";
+inline constexpr char UnknownSortDirection[] = "Unknown sort direction: %s";
+
+// ---- copy and conversion statements
+inline constexpr char NoCurrentItemForCopyitem[] = "No current item for copyitem";
+inline constexpr char CopyListString[] = "String expected for copyList";
+inline constexpr char CopyListNoNew[] = "copyList: can't find new list '%s'";
+inline constexpr char CopyListNoOld[] = "copyList: can't find old list '%s'";
+inline constexpr char CopyDialogString[] = "String expected for copyDialog";
+inline constexpr char CopyDialogNoOld[] = "copyDialog: dialog '%s' doesn't exist in original character sheet.";
+inline constexpr char CopyDialogNoNew[] = "copyDialog: dialog '%s' doesn't exist in new character sheet.";
+inline constexpr char CopyNotesOutside[] = "copynotes found outside list command";
+inline constexpr char CopyNotesNoItem[] = "copynotes -- no item added to copy notes to.";
+inline constexpr char CopyOptionOutside[] = "copyoption found outside options command";
+inline constexpr char CopyOptionNoItem[] = "copyoption -- no item added to copy option to.";
+inline constexpr char UnconvertedString[] = "Expected string after unconverted";
+inline constexpr char UnconvertedNoList[] = "Can't find list %s in new character sheet";
+
+// ---- sheet conversion operations
+inline constexpr char NoDestinationLists[] = "No lists in destination character sheet.";
+inline constexpr char AddingToFirstList[] =
+    "Can't find list named %s in new character sheet.\r\nAdding items to %s instead.";
+inline constexpr char ScriptVariableDefine[] = "Unable to define script-added variable %s.";
+inline constexpr char NoSelectionList[] = "Can't find selection list for '%s'";
+inline constexpr char IncompatibleField[] =
+    "Old and new character sheets are not compatible: the type of '%s' in dialog '%s' is different.";
+inline constexpr char BadCopyDlgItemCase[] = "Bad case in copyDlgItem";
+inline constexpr char PictureFileMissing[] = "The file %s does not exist. Cannot assign picture.";
+inline constexpr char PictureFileUnreadable[] = "Cannot read image file '%s' to assign picture.";
+
 }  // namespace scrivan::scriptmsg

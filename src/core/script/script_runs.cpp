@@ -15,7 +15,9 @@
 #include "formula/values.h"
 #include "items/item_variables.h"
 #include "rules/list_item_edit.h"
+#include "script/copy_statements.h"
 #include "script/expression_cache.h"
+#include "script/item_statements.h"
 #include "script/interpreter.h"
 #include "script/run_state.h"
 #include "script/script_file.h"
@@ -76,6 +78,11 @@ public:
         run.sameSheet = false;
         run.source = run.destination = nullptr;
         run.blockDepth = run.includeDepth = 0;
+        run.openSublist = nullptr;
+        run.destinationList = nullptr;
+        run.destinationField = nullptr;
+        run.destinationMaster = nullptr;
+        run.listDepth = 0;
         // The chain of the run: freed unless its runner kept it (keepChain).
         freeSubroutines(swapSubroutines(previousChain_));
         clearExpressionCache();
@@ -187,24 +194,13 @@ void forEachSheetList(FileInfo* sheet, F&& f) {
 // The unconverted items of the source as new items of the destination's first list, each marked
 // converted once it is there.
 bool addUnconvertedItems(FileInfo* source, FileInfo* destination) {
-    std::vector<ListItem*> items;
-    forEachSheetList(source, [&](ListWindow& list) { collectItems(list.items, items); });
-    ListWindow& target = destination->lists[0];
-    for (ListItem* item : items) {
-        if (item->isSublist() || (item->flags & ItemConvertedMark))
-            continue;
-        auto* entry = new ListItem;
-        entry->sheet = destination;
-        entry->name = item->levelText.empty()
-                          ? formatText(scriptmsg::UnconvertedName, item->name.c_str())
-                          : formatText(scriptmsg::UnconvertedWithLevel, item->name.c_str(), item->levelText.c_str());
-        if (!addItemToList(destination, &target, nullptr, entry, nullptr, nullptr, false)) {
-            discardItem(entry);
-            return false;
-        }
-        item->flags |= ItemConvertedMark;
-    }
-    return true;
+    ListTarget target{&destination->lists[0], nullptr};
+    bool added = true;
+    forEachSheetList(source, [&](ListWindow& list) {
+        if (added)
+            added = addUnconvertedEntries(list.items, destination, target);
+    });
+    return added;
 }
 
 bool reportUnconverted(FileInfo* source, FileInfo* destination) {

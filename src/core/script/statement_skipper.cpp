@@ -239,8 +239,12 @@ const char* skipStatement(const char* p, int code, std::string& work) {
         return skipIf(p, work);
     case ScItem:
         return skipUntil(p, ScEndItem, work);
-    case ScList:
-        return skipList(p, work);
+    case ScList: {
+        // The source list's name, then the body.
+        int name = 0;
+        p = nextToken(p, work, name);
+        return p ? skipList(p, work) : nullptr;
+    }
     case ScTilde:
         return skipTilde(p, work);
     case ScMenuItem:
@@ -257,6 +261,11 @@ const char* skipStatement(const char* p, int code, std::string& work) {
     default:
         return skipTokensThrough(p, work, ScSemicolon, nullptr);
     }
+}
+
+const char* skipListBody(const char* p, std::string& work) {
+    BlockNesting nesting;
+    return nesting.entered() ? skipList(p, work) : nullptr;
 }
 
 const char* skipUntil(const char* p, int endCode, std::string& work) {

@@ -9,6 +9,8 @@ namespace scrivan {
 
 // The statement or block that the token with that code begins.
 const char* skipStatement(const char* position, int code, std::string& work);
+// The entries of a list block's body (after its list name) up to and including endlist.
+const char* skipListBody(const char* position, std::string& work);
 // Statements up to and including the token with the end code; "Premature end of script" at the end
 // of the text.
 const char* skipUntil(const char* position, int endCode, std::string& work);

@@ -13,6 +13,7 @@
 #include "items/item_values.h"
 #include "script/dialog_fields.h"
 #include "script/interpreter.h"
+#include "script/item_statements.h"
 #include "script/run_state.h"
 #include "script/script_keywords.h"
 #include "script/script_limits.h"
@@ -25,15 +26,6 @@
 
 namespace scrivan {
 namespace {
-
-// Frees a value's text when it owns one.
-struct OwnedValue {
-    TypedValue value;
-    ~OwnedValue() {
-        if (value.type == TypeString && value.s)
-            freeValue(value);
-    }
-};
 
 bool isLetter(char c) {
     unsigned char u = static_cast<unsigned char>(c);
@@ -159,11 +151,13 @@ const char* assignItemLevel(ScriptContext& context, const char* p, ListWindow* l
     if (!next)
         return nullptr;
     if (code == ScOption) {
-        // The option statement belongs to the statements that add items and options.
-        scriptError(scriptmsg::NotImplemented, token.c_str());
-        return nullptr;
+        // The options go first; the level below is then set with them in place.
+        p = optionStatement(context, item, next, token);
+        if (!p || !item)
+            return nullptr;
+    } else {
+        run.position = saved;
     }
-    run.position = saved;
     item->flags |= ItemApplyingLevel;
     int set = setItemLevel(context.destination, list, item, text, true, true);
     if (item)
@@ -394,6 +388,11 @@ const char* assignVariable(ScriptContext& context, const char* p, const std::str
 }
 
 }  // namespace
+
+OwnedValue::~OwnedValue() {
+    if (value.type == TypeString && value.s)
+        freeValue(value);
+}
 
 const char* declareVariables(ScriptContext& context, const char* p, std::string&, int code) {
     switch (code) {

@@ -12,6 +12,15 @@ namespace scrivan {
 
 struct ScriptContext;
 
+// A value that frees its text when it owns one.
+struct OwnedValue {
+    TypedValue value;
+    OwnedValue() = default;
+    OwnedValue(const OwnedValue&) = delete;
+    OwnedValue& operator=(const OwnedValue&) = delete;
+    ~OwnedValue();
+};
+
 // The declaration after its keyword (ScVar, ScArray or ScFunc).
 const char* declareVariables(ScriptContext& context, const char* position, std::string& work, int code);
 // The assignment whose target begins at position.
