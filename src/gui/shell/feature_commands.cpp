@@ -2,6 +2,7 @@
 #include "gui/shell/feature_commands.h"
 
 #include "gui/dialogs/filter_choosers.h"
+#include "gui/dialogs/filter_commands.h"
 #include "gui/platform/command_registry.h"
 
 namespace scrivan {
@@ -9,6 +10,7 @@ namespace scrivan {
 void installFeatureCommands() {
     clearRegisteredCommands();
     installFilterChooserCommands();
+    installFilterCommands();
 }
 
 }  // namespace scrivan
