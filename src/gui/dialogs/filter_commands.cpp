@@ -8,6 +8,7 @@
 #include "files/paths.h"
 #include "filters/filter_run.h"
 #include "filters/filter_sheet.h"
+#include "gui/dialogs/multiple_filter_dialog.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/filter_clipboard.h"
 
@@ -38,6 +39,11 @@ bool filterCopy(const CommandContext& context) {
     return true;
 }
 
+bool filterCharacterSheets(const CommandContext& context) {
+    runMultipleFilter(context.frame, nullptr);
+    return true;
+}
+
 }  // namespace
 
 bool copyFilteredSheet(QWidget* owner, FileInfo* sheet) {
@@ -52,6 +58,7 @@ bool copyFilteredSheet(QWidget* owner, FileInfo* sheet) {
 
 void installFilterCommands() {
     registerCommand(CmdFilterCopy, {filterCopy, {}, true});
+    registerCommand(CmdFilterCharacterSheets, {filterCharacterSheets, {}, false});
 }
 
 }  // namespace scrivan

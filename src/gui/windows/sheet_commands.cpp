@@ -39,7 +39,7 @@ bool isLaterCommand(int id) {
     case CmdNameFinder: case CmdGameSystemPreferences: case CmdRecalculate: case CmdAssociatedFiles:
     case CmdSelectionRules: case CmdDetails: case CmdPictureLibrary: case CmdNotImplemented: case CmdPackWindows:
     case CmdHelp: case CmdGameSystemInfo: case CmdItemInfo: case CmdPrintAuxiliaryFiles: case CmdDieRoller:
-    case CmdPreferences: case CmdShowTipsWindow: case CmdFilterCharacterSheets: case CmdShortcuts:
+    case CmdPreferences: case CmdShowTipsWindow: case CmdShortcuts:
     case CmdUpdateCharacterSheets:
         return true;
     default:
