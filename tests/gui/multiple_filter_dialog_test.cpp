@@ -187,8 +187,14 @@ private slots:
         ShellFixture shell;
         QTemporaryDir folder;
         QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+        FileChoice chosen;
+        for (const char* sheet : SampleSheets)
+            chosen.paths.push_back(copySample(sheet, folder).toStdString());
+        shell.host.queueFileChoice(chosen);
         inDialog(*shell.frame, [&](Controls c) {
-            addSheets(c, folder, shell.host);
+            c.dialog->dispatchCommand(Dialog::SelectFilesId);
+            QCOMPARE(shell.host.fileDialogs.back().title, std::string("Select Files for Filtering"));
+            QCOMPARE(c.files()->count(), 3);
             c.mode(MultiClipboard);
             c.selectFilter("dravik_roster.flt");
             c.dialog->dispatchCommand(Dialog::RunId);
