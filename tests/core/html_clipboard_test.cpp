@@ -22,25 +22,30 @@ TEST(HtmlClipboard, OffsetsMarkTheFragmentOfTheBody) {
     ASSERT_TRUE(block);
     size_t start = offset(*block, "StartHTML");
     EXPECT_EQ(block->substr(0, 12), "Version:0.9\r");
-    EXPECT_EQ(block->substr(start), "<html><BODY class=\"x\">\r\n<!--StartFragment-->\r\nAb\r<!--EndFragment-->\r\n\n</body></html>");
+    EXPECT_EQ(block->substr(start), "<html><BODY class=\"x\">\r\n<!--StartFragment-->\r\nAb\r\n<!--EndFragment-->\r\n</body></html>");
     EXPECT_EQ(offset(*block, "EndHTML"), block->size());
     EXPECT_EQ(block->substr(offset(*block, "StartFragment"), offset(*block, "EndFragment") - offset(*block, "StartFragment")),
-              "Ab\r");
+              "Ab\r\n");
     EXPECT_TRUE(host.messages.empty());
+    // A body that ends in a tag keeps the tag whole in the fragment.
+    block = makeHtmlClipboardData("<body><p>x</p></body>");
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->substr(offset(*block, "StartFragment"), offset(*block, "EndFragment") - offset(*block, "StartFragment")),
+              "<p>x</p>");
 }
 
 TEST(HtmlClipboard, TextOutsideUtf8IsReadAsWindows1252AndLargeTextsFit) {
     ScriptedHost host;
     std::optional<std::string> block = makeHtmlClipboardData("<body>caf\xE9 \x80</body>");
     ASSERT_TRUE(block);
-    // é and the euro sign, the last character before "</body>" whole after the end comment.
-    EXPECT_NE(block->find("caf\xC3\xA9 <!--EndFragment-->\r\n\xE2\x82\xAC</body>"), std::string::npos);
+    // é and the euro sign, both in the fragment.
+    EXPECT_NE(block->find("caf\xC3\xA9 \xE2\x82\xAC<!--EndFragment-->\r\n</body>"), std::string::npos);
 
     std::string large = "<body>" + std::string(2'000'000, 'x') + "y</body>";
     block = makeHtmlClipboardData(large);
     ASSERT_TRUE(block);
     EXPECT_EQ(offset(*block, "EndHTML"), block->size());
-    EXPECT_EQ((*block)[offset(*block, "EndFragment") - 1], 'x');
+    EXPECT_EQ((*block)[offset(*block, "EndFragment") - 1], 'y');
     EXPECT_EQ(block->substr(offset(*block, "EndFragment"), 4), "<!--");
 }
 

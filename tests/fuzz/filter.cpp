@@ -1,9 +1,10 @@
 // Fuzz target of filter files and runs. Input: a mode byte (bit 0: formatting lines dropped, bit 1:
-// blank-sheet mode, bit 2: read as stored, without macros), then the filter text; a NUL byte in it
-// starts the include file "fuzz.inc" that the text may "$$include". The filter is read, run over a
-// small sheet (lists, sublists, options, dialog fields, a picture), written back and read again; a
-// runaway loop ends on the budget of the host's cancel poll. Nothing may crash, hang or leak, and a filter
-// read as stored must read again from what the writer makes of it.
+// blank-sheet mode, bit 2: read as stored, without macros, bit 3: over the sample's character), then
+// the filter text; a NUL byte in it starts the include file "fuzz.inc" that the text may "$$include".
+// The filter is read, run over a small sheet (lists, sublists, options, dialog fields, a picture) or
+// the sample character with its game system, written back and read again; a runaway loop ends on the
+// budget of the host's cancel poll. Nothing may crash, hang or leak, and a filter read as stored must
+// read again from what the writer makes of it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,11 +18,13 @@
 #include "base/host.h"
 #include "base/message_style.h"
 #include "base/settings.h"
+#include "core_services.h"
 #include "files/paths.h"
 #include "filters/filter_file.h"
 #include "filters/filter_run.h"
 #include "filters/filter_writer.h"
 #include "format/block_container.h"
+#include "gamesystem/data_sheet_loading.h"
 #include "items/builtins_items.h"
 #include "items/item_values.h"
 #include "sheet/records.h"
@@ -72,16 +75,22 @@ constexpr std::string_view SheetText =
     "list \"Empty\"\nend\n"
     "end\n";
 
+#ifdef SCRIVAN_SAMPLE_DIR
+const fs::path SampleCharacter = fs::path(SCRIVAN_SAMPLE_DIR) / "Examples" / "Dravik" / "osric_fenmoor.chr";
+#endif
+
 struct Setup {
     SilentHost host;
     MemorySettingsStore store;
     fs::path folder;
+    bool sample = false;  // the sample character and its game system are there
 
     Setup() {
         setHost(&host);
         setSettingsStore(&store);
         installItemBuiltins();
         installItemValueEngine();
+        loadSample();
         std::random_device random;
         std::error_code error;
         do
@@ -95,6 +104,17 @@ struct Setup {
         fs::remove_all(folder, ignored);
     }
     static Setup& setup();
+
+    // Reads the sample character once from the sample folder, so that its game system stays loaded
+    // for the runs; the runs read it again by its full path.
+    void loadSample() {
+#ifdef SCRIVAN_SAMPLE_DIR
+        setSourceDirectory(SCRIVAN_SAMPLE_DIR);
+        installGameSystemHooks();
+        installCoreServices();
+        sample = loadSheetFile(SampleCharacter) != nullptr;
+#endif
+    }
 };
 
 Setup& Setup::setup() {
@@ -133,7 +153,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     writeFile(setup.folder / "fuzz.inc", split == std::string_view::npos ? std::string_view() : input.substr(split + 1));
 
     pollsLeft = 2000;
-    auto sheet = loadSheetBytes(packBlocks(SheetText), "fuzz.chr");
+    std::unique_ptr<FileInfo, void (*)(FileInfo*)> sheet(nullptr, freeSheet);
+#ifdef SCRIVAN_SAMPLE_DIR
+    if ((mode & 8) && setup.sample)
+        sheet = loadSheetFile(SampleCharacter);
+#endif
+    if (!sheet)
+        sheet = loadSheetBytes(packBlocks(SheetText), "fuzz.chr");
     if (!sheet)
         std::abort();
     bool stored = mode & 4;

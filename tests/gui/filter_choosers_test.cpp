@@ -152,6 +152,7 @@ private slots:
         QVERIFY(!view.blankVisible);
         QCOMPARE(name, std::string("dravik_summary.flt"));
         QCOMPARE(lastChosenFilter(), std::string("dravik_summary.flt"));
+        QCOMPARE(filterChoosers().lastChosenFilter(), std::string("dravik_summary.flt"));
 
         // The remembered choice wins over the default while the title stays the same.
         name = "dravik_page.flt";

@@ -21,6 +21,9 @@ struct FilterChoosers {
                              int kind) = nullptr;
     // "Set Copy/Print Filters": stores the sheet's copy filter and print template names.
     bool (*chooseFilters)(FileInfo* sheet) = nullptr;
+    // The name last chosen in "Filter Name" in this run of the program; printing associated files
+    // reuses it.
+    const std::string& (*lastChosenFilter)() = nullptr;
 };
 FilterChoosers setFilterChoosers(const FilterChoosers& choosers);
 const FilterChoosers& filterChoosers();

@@ -34,7 +34,8 @@ std::optional<std::string> makeHtmlClipboardData(std::string_view output) {
         showMessage("HTML is not properly formatted. <body> or </body> missing.");
         return std::nullopt;
     }
-    size_t end = bodyEnd > start ? std::max(start, previousCharBoundary(text, bodyEnd)) : start;
+    // The fragment takes the whole content, its last character too: a body ending in a tag stays whole.
+    size_t end = std::max(start, bodyEnd);
     size_t headerLength = header(0, 0, 0, 0).size();
     std::string block = header(headerLength, headerLength + text.size() + StartComment.size() + EndComment.size(),
                                headerLength + start + StartComment.size(), headerLength + end + StartComment.size());

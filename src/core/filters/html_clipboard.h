@@ -14,8 +14,8 @@ constexpr int HtmlClipboardOffsetDigits = 10;
 // The output as "HTML Format" text: its bytes as UTF-8 (bytes that are not read as Windows-1252),
 // the header "Version:0.9" with StartHTML, EndHTML, StartFragment and EndFragment, and the comments
 // "<!--StartFragment-->" and "<!--EndFragment-->" around the body's content (from after "<body...>"
-// and the blanks behind it to the last character before "</body>", which follows the end comment). Nothing, after "HTML is not properly
-// formatted. <body> or </body> missing.", when the body cannot be found.
+// and the blanks behind it up to "</body>"). Nothing, after "HTML is not properly formatted. <body>
+// or </body> missing.", when the body cannot be found.
 std::optional<std::string> makeHtmlClipboardData(std::string_view output);
 
 }  // namespace scrivan

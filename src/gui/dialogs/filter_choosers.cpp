@@ -233,7 +233,7 @@ bool chooseFilterFile(QWidget* owner, FileInfo* sheet, std::string& name, std::s
 const std::string& lastChosenFilter() { return lastChoice().name; }
 
 void installFilterChooserCommands() {
-    setFilterChoosers({chooseFilterFileHook, chooseFiltersHook});
+    setFilterChoosers({chooseFilterFileHook, chooseFiltersHook, lastChosenFilter});
     registerCommand(CmdSetCopyPrintFilters, {setCopyPrintFilters, {}, true});
 }
 

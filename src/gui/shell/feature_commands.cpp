@@ -2,6 +2,7 @@
 #include "gui/shell/feature_commands.h"
 
 #include "gui/dialogs/filter_choosers.h"
+#include "gui/dialogs/filter_commands.h"
 #include "gui/platform/command_registry.h"
 #include "gui/windows/script_menu_entries.h"
 
@@ -11,6 +12,7 @@ void installFeatureCommands() {
     clearRegisteredCommands();
     installScriptMenuCommands();
     installFilterChooserCommands();
+    installFilterCommands();
 }
 
 }  // namespace scrivan

@@ -1,0 +1,155 @@
+// Edit > Filter Copy: the output goes on the clipboard in the formats its "@clipformat" declares,
+// read back through QClipboard as a pasting program reads them (the "HTML Format" offsets), and the
+// run works in the temporary folder.
+#include <QtTest>
+
+#include <QClipboard>
+#include <QDir>
+#include <QMimeData>
+
+#include "base/registry_settings.h"
+#include "files/files.h"
+#include "files/paths.h"
+#include "filters/filter_record.h"
+#include "gui/dialogs/filter_commands.h"
+#include "gui/platform/command_ids.h"
+#include "gui/platform/filter_clipboard.h"
+#include "shell_test_support.h"
+
+using namespace scrivan;
+using namespace scrivan::test;
+
+namespace {
+
+const QString HtmlFormat = clipboardFormatMimeType("HTML Format");
+const QString RtfFormat = clipboardFormatMimeType("Rich Text Format");
+
+// The fragment of an "HTML Format" block as a pasting office suite takes it: the bytes from
+// StartFragment up to EndFragment, the offsets read from the header.
+QByteArray pastedFragment(const QByteArray& block) {
+    auto offset = [&block](const char* name) {
+        qsizetype at = block.indexOf(name);
+        return at < 0 ? -1 : block.mid(at + qsizetype(qstrlen(name)) + 1, block.indexOf('\r', at) - at - qsizetype(qstrlen(name)) - 1).toLongLong();
+    };
+    qsizetype start = offset("StartFragment"), end = offset("EndFragment");
+    if (start < 0 || end < start || offset("EndHTML") != block.size())
+        return QByteArray("(bad offsets)");
+    return block.mid(start, end - start);
+}
+
+QStringList formatsOnClipboard() {
+    QStringList formats = QGuiApplication::clipboard()->mimeData()->formats();
+    formats.sort();
+    return formats;
+}
+
+QByteArray clipboardData(const QString& format) { return QGuiApplication::clipboard()->mimeData()->data(format); }
+
+// A filter file of the test written into the folder; the sheet names it by its full path.
+QString writeFilter(const QTemporaryDir& folder, const char* name, const QByteArray& text) {
+    QString path = folder.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(text);
+    return path;
+}
+
+}  // namespace
+
+class FilterCopyTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theClipFormatDecidesThePlacement() {
+        ShellFixture shell;
+        struct Case {
+            const char* clipFormat;
+            QByteArray output;
+            QStringList formats;  // sorted
+            QString text;         // the plain text on the clipboard
+        };
+        const QString textHtml = QStringLiteral("text/html"), plain = QStringLiteral("text/plain");
+        const QStringList rtfTypes{RtfFormat, QStringLiteral("application/rtf"), QStringLiteral("text/rtf")};
+        const std::vector<Case> cases = {
+            {"", "Just text\r\n", {plain}, "Just text\r\n"},
+            {"", "@bold\r\nName\r\n", QStringList(rtfTypes) << plain, "Name\r\n"},
+            {"Rich Text Format", "{\\rtf1 Bold {\\b x}\\par}", QStringList(rtfTypes) << plain, "Bold x\r\n"},
+            {"rich text format", "{\\rtf1 y}", QStringList(rtfTypes) << plain, "y"},
+            {"html format", "<body>z</body>", {clipboardFormatMimeType("html format")}, ""},
+            {"BBCode", "[b]x[/b]", {clipboardFormatMimeType("BBCode")}, ""},
+        };
+        for (const Case& c : cases) {
+            Filter filter;
+            filter.clipFormat = c.clipFormat;
+            QVERIFY(putFilterOutputOnClipboard(nullptr, filter, c.output.toStdString()));
+            QStringList expected = c.formats;
+            expected.sort();
+            QCOMPARE(formatsOnClipboard(), expected);
+            QCOMPARE(QGuiApplication::clipboard()->text(), c.text);
+            if (!c.formats.contains(plain))
+                QCOMPARE(clipboardData(c.formats.front()), c.output);
+            if (QByteArray(c.clipFormat).toLower() == "rich text format")
+                QCOMPARE(clipboardData(RtfFormat), c.output);
+        }
+        QVERIFY(shell.host.messages.empty());
+    }
+
+    void anHtmlPasteReadsTheFragmentByItsOffsets() {
+        ShellFixture shell;
+        Filter filter;
+        filter.clipFormat = "HTML Format";
+        std::string output = "<html><body>\r\nAb caf\xE9\r\n</body></html>";
+        QVERIFY(putFilterOutputOnClipboard(nullptr, filter, output));
+        QByteArray block = clipboardData(HtmlFormat);
+        QVERIFY(block.startsWith("Version:0.9\r\n"));
+        QCOMPARE(pastedFragment(block), QByteArray("Ab caf\xC3\xA9\r\n"));
+        QVERIFY(clipboardData(QStringLiteral("text/html")).startsWith("<html><body>"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("<html><body>\r\nAb café\r\n</body></html>"));
+
+        // Without a body the message is shown and only the text goes on.
+        QVERIFY(putFilterOutputOnClipboard(nullptr, filter, "<p>no body</p>"));
+        QCOMPARE(shell.host.lastText(), std::string("HTML is not properly formatted. <body> or </body> missing."));
+        QCOMPARE(formatsOnClipboard(), QStringList{"text/plain"});
+    }
+
+    void filterCopyRunsTheSheetsFilterInTheTemporaryFolder() {
+        ShellFixture shell;
+        {
+            auto key = openProgramKey();
+            writeSetting(key.get(), setting::AskForFilters, 0);
+        }
+        QTemporaryDir folder;
+        SheetWindow* window = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(window);
+        QString filterPath = writeFilter(folder, "copy.flt",
+                                         "@gamesystem Dravik\n@clipformat HTML Format\n<html><body>\n"
+                                         "<b>%@Lantern Sheet.CharName%</b>\n"
+                                         "@writepicture Lantern Sheet.Portrait, png, binary, 'copied.png'\n</body></html>\n");
+        QVERIFY(!filterPath.isEmpty());
+        window->sheet()->filter = filterPath.toStdString();
+        std::string before = currentDirectory();
+        QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+
+        QVERIFY(shell.frame->onCommand(CmdFilterCopy));
+        QCOMPARE(pastedFragment(clipboardData(HtmlFormat)), QByteArray("<b>Osric Fenmoor</b>\r\n"));
+        QCOMPARE(currentDirectory(), before);
+        QVERIFY(shell.host.messages.empty());
+        QVERIFY(QFileInfo(QDir(QString::fromStdString(getTempFolder())).filePath("copied.png")).isFile());
+        QFile::remove(QDir(QString::fromStdString(getTempFolder())).filePath("copied.png"));
+
+        // A sheet without a copy filter asks for one first; Cancel leaves the clipboard alone.
+        window->sheet()->filter = std::string();
+        QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+        QString asked;
+        whenModalShows([&asked](QDialog* dialog) {
+            asked = dialog->objectName();
+            dialog->reject();
+        });
+        QVERIFY(shell.frame->onCommand(CmdFilterCopy));
+        QCOMPARE(asked, QStringLiteral("GetFiltersDlg"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("old"));
+    }
+};
+
+QTEST_MAIN(FilterCopyTest)
+#include "filter_copy_test.moc"
