@@ -30,10 +30,10 @@ std::unique_ptr<PrintTemplate> readTemplateByName(const std::string& name) {
 std::unique_ptr<PrintTemplate> openPrintTemplate(FileInfo* sheet, const std::string* name, std::string* chosenName) {
     std::string chosen;
     const FilterChoosers& choosers = filterChoosers();
-    if (settingOn(setting::AskForFilters) && !name) {
+    // Without the desktop's chooser (the tool, a test) the sheet's own template is printed.
+    if (settingOn(setting::AskForFilters) && !name && choosers.chooseFilterFile) {
         chosen = sheet ? std::string(sheet->printTemplate.view()) : std::string();
-        if (!choosers.chooseFilterFile || !choosers.chooseFilterFile(sheet, chosen, "*.prt", StrUsePrintTemplate,
-                                                                     TemplateChooserKind))
+        if (!choosers.chooseFilterFile(sheet, chosen, "*.prt", StrUsePrintTemplate, TemplateChooserKind))
             return nullptr;
     } else if (name) {
         chosen = *name;

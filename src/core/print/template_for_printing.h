@@ -13,7 +13,7 @@ namespace scrivan {
 struct FileInfo;
 
 // The template chosen for the sheet and read: with "AskForFilters" on and no name, the template
-// chooser with the sheet's template preselected; else the name; else the sheet's print template,
+// chooser (when the desktop installed one) with the sheet's template preselected; else the name; else the sheet's print template,
 // after "Set Copy/Print Filters" when it has none. Null when cancelled or after a message. The name
 // read goes to `chosen` when given.
 std::unique_ptr<PrintTemplate> openPrintTemplate(FileInfo* sheet, const std::string* name,
