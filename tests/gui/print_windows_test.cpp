@@ -174,6 +174,28 @@ private slots:
         QVERIFY(shell.host.messages.empty());
     }
 
+    void associatedFilesPrintOnceEach() {
+        ShellFixture shell;
+        setSettingOff(setting::AskForFilters);
+        QTemporaryDir folder;
+        QString main = copySample("Examples/Dravik/tamsin_reedwater.chr", folder);
+        copySample("Examples/Dravik/wenna_ash.chr", folder);
+        SheetWindow* window = openPath(main);
+        QVERIFY(window);
+        // Wenna twice (by two spellings of her name) and Tamsin herself: Wenna prints once after Tamsin.
+        window->sheet()->associatedFiles.add("wenna_ash.chr");
+        window->sheet()->associatedFiles.add(folder.filePath(QStringLiteral("WENNA_ASH.chr")).toStdString());
+        window->sheet()->associatedFiles.add(main.toStdString());
+        DialogAnswer answer({false, 1, NoPageLimit, 1});
+        for (const char* name : {"tamsin.pdf", "wenna.pdf", "extra.pdf"})
+            shell.host.queueFileChoice({{folder.filePath(QString::fromLatin1(name)).toStdString()}, 0, 0});
+        QVERIFY(printWithAssociatedFiles(window, window->sheet(), PrintThroughTemplate, nullptr));
+        QCOMPARE(shell.host.fileDialogs.size(), size_t(2));
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("wenna.pdf"))));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("extra.pdf"))));
+        QVERIFY(shell.host.messages.empty());
+    }
+
     void thePreviewShowsTheFirstAndTheContinuationPage() {
         ShellFixture shell;
         setSettingOff(setting::AskForFilters);
