@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include "gui/print/print_driver.h"
 #include "gui/print/print_preview.h"
 #include "gui/print/printer_access.h"
+#include "gui/print/text_properties_dialog.h"
 #include "sheet/sheet_reader.h"
 #include "support/scripted_host.h"
 #include "screenshot_support.h"
@@ -295,6 +297,51 @@ private slots:
         setSourceDirectory(previousSource);
         setMeasureUnit(-1);
         QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
+    }
+
+    void textPropertiesValidateAndKeepTabStopsInOrder() {
+        ShellFixture shell;
+        setMeasureUnit(1);
+        TextProperties format;
+        format.rotation = 900;
+        format.tabs = {{1440, 0}};
+        whenModalShows([&](QDialog* dialog) {
+            auto control = [&](int id) {
+                for (QWidget* w : dialog->findChildren<QWidget*>())
+                    if (w->property("ctlId").toInt() == id)
+                        return w;
+                return static_cast<QWidget*>(nullptr);
+            };
+            auto* orientation = static_cast<QComboBox*>(control(119));
+            QCOMPARE(orientation->currentIndex(), 1);  // 900: the second entry
+            auto* tabs = static_cast<QComboBox*>(control(103));
+            QCOMPARE(tabs->currentText(), QStringLiteral("1in"));
+            // A stop at a position already listed changes its kind only; a new one goes in order.
+            static_cast<QRadioButton*>(control(106))->click();
+            static_cast<QPushButton*>(control(110))->click();
+            tabs->setEditText(QStringLiteral("0.5in"));
+            static_cast<QPushButton*>(control(110))->click();
+            QCOMPARE(tabs->count(), 2);
+            QCOMPARE(tabs->itemText(0), QStringLiteral("0.5in"));
+            static_cast<QLineEdit*>(control(115))->setText(QStringLiteral("0"));
+            static_cast<QPushButton*>(control(1))->click();
+            QVERIFY(dialog->isVisible());  // refused: the dialog stays open
+            static_cast<QLineEdit*>(control(115))->setText(QStringLiteral("2"));
+            static_cast<QLineEdit*>(control(116))->setText(QStringLiteral("0"));
+            orientation->setCurrentIndex(3);
+            static_cast<QPushButton*>(control(1))->click();
+        });
+        QVERIFY(editTextProperties(shell.frame.get(), format));
+        QCOMPARE(shell.host.messages.size(), size_t(1));
+        QCOMPARE(shell.host.messages[0].text, std::string("Number of columns must be non-negative integer value"));
+        QCOMPARE(int(format.columns), 2);
+        QCOMPARE(int(format.columnSpacing), 0);
+        QCOMPARE(int(format.rotation), 2700);
+        QCOMPARE(format.tabs.size(), size_t(2));
+        QCOMPARE(int(format.tabs[0].position), 720);
+        QCOMPARE(int(format.tabs[1].position), 1440);
+        QCOMPARE(int(format.tabs[1].kind), 1);
+        setMeasureUnit(-1);
     }
 
     void auxiliaryFilesOpenAndPrintThroughTheirPrograms() {
