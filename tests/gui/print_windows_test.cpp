@@ -129,6 +129,16 @@ private slots:
         QCOMPARE(pdfInfo(pdf, "Pages"), QString::number(*pages));
         QVERIFY(pdfInfo(pdf, "Page size").startsWith(QLatin1String("595")));
         QVERIFY(inOrder(pdfPage(pdf, 1), {"Wenna Ash", "Boat-Hook", "Page 1"}));
+
+        // Through a filter that names no output extension: its output laid onto the pages.
+        auto osric = loadSheetFile(sampleFile("Examples/Dravik/osric_fenmoor.chr").toStdString());
+        QVERIFY(osric);
+        request.output = out.filePath(QStringLiteral("osric.pdf")).toStdString();
+        request.filterName = "dravik_forum.flt";
+        QCOMPARE(printSheetToPdf(osric.get(), request), std::optional<int>(1));
+        pdf = QString::fromStdString(request.output);
+        QCOMPARE(pdfInfo(pdf, "Pages"), QStringLiteral("1"));
+        QVERIFY(inOrder(pdfPage(pdf, 1), {"[b]Osric Fenmoor[/b]", "[b]Attributes:[/b] Heft 9", "[b]Skills:[/b]"}));
         QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
     }
 
