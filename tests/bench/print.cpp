@@ -20,7 +20,7 @@
 #include "print/template_reader.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_reader.h"
-#include "support/sample_filter.h"
+#include "print/engine_template_filter.h"
 
 namespace scrivan {
 namespace {
@@ -81,7 +81,7 @@ void BM_PrintSheet(benchmark::State& state) {
         state.SkipWithError("the sample template or character template did not read");
         return;
     }
-    test::SampleFilter filter;
+    EngineTemplateFilter filter;
     int64_t pages = 0;
     for (auto _ : state) {
         RecordingCanvas canvas(Resolution, Resolution);

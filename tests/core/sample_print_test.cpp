@@ -20,7 +20,7 @@
 #include "print/template_writer.h"
 #include "sheet/sheet_read_support.h"
 #include "sheet/sheet_reader.h"
-#include "support/sample_filter.h"
+#include "print/engine_template_filter.h"
 #include "support/scripted_host.h"
 
 namespace scrivan::test {
@@ -105,7 +105,7 @@ protected:
 
     ScriptedHost host_;
     MemorySettingsStore store_;
-    SampleFilter filter_;
+    EngineTemplateFilter filter_;
     std::unique_ptr<PrintTemplate> tmpl_;
     SettingsStore* previousStore_ = nullptr;
     std::string previousSource_;

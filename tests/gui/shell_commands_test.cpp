@@ -110,7 +110,7 @@ private slots:
         QVERIFY(shell.frame->onCommand(CmdOpenAll));
         QCOMPARE(windowsOfSheet(sheet->sheet()).size(), 4);
         size_t before = shell.host.messages.size();
-        QVERIFY(shell.frame->onCommand(CmdPrintThroughTemplate));
+        QVERIFY(shell.frame->onCommand(CmdStartDrag));
         QCOMPARE(shell.host.messages.size(), before + 1);
         QCOMPARE(shell.host.lastText(), std::string("Command not implemented"));
 

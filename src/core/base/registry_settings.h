@@ -151,5 +151,12 @@ inline constexpr TextSetting TipsLocation{TipsSection, "Location", ""};
 inline constexpr TextSetting PictureLibraryDirectory{PictureLibrarySection, "Directory", ""};
 inline constexpr TextSetting PictureLibraryLocation{PictureLibrarySection, "Location", ""};
 
+// The page setup of printed text windows and details (twips).
+inline constexpr IntSetting TextFileLeftMargin{TextFileFormatSection, "LeftMargin", 1080};
+inline constexpr IntSetting TextFileRightMargin{TextFileFormatSection, "RightMargin", 1080};
+inline constexpr IntSetting TextFileTopMargin{TextFileFormatSection, "TopMargin", 1080};
+inline constexpr IntSetting TextFileBottomMargin{TextFileFormatSection, "BottomMargin", 1440};
+inline constexpr IntSetting TextFileShowFooters{TextFileFormatSection, "ShowFooters", 1};
+
 }  // namespace setting
 }  // namespace scrivan

@@ -16,6 +16,12 @@ struct StringEntry {
 constexpr StringEntry kStrings[] = {
     {0, "Character Sheets (*.chr)|*.chr|Character Templates (*.cst)|*.cst|All Files (*.*)|*|"},
     {6, "chr"},
+    {7, "Left"},
+    {8, "Right"},
+    {9, "Centered"},
+    {10, "Justified"},
+    {11, "'%s' on %s on %s"},
+    {12, "Could not print %s"},
     {15, "Expression error: %s (%s)"},
     {16, "Internal error: edited wrong type (%d)"},
     {21, "Can't open character sheet %s."},
@@ -50,6 +56,8 @@ constexpr StringEntry kStrings[] = {
     {77, "Unable to open include file '%s' (line %d)"},
     {261, "Use Copy Filter for %s"},
     {262, "Use Print Template for %s"},
+    {267, "The level of the character sheet (%d) is different from that of the print template (%d). Errors may "
+          "occur during printing or viewing. Do you wish to continue?"},
     {274, "The web page cannot be found.\r\n\r\n"
           "Please visit the game publisher's web site for the latest pages and documents."},
     {512, "2.2.1"},

@@ -28,6 +28,10 @@ enum StringId : int {
     StrWebPageNotFound = 274,      // the message when a web page or document cannot be opened
     StrVersion = 512,              // the version text
     StrOnlineSupportPage = 515,    // the online-support page, below the source directory
+    StrAlignmentLeft = 7,          // "Left", then "Right", "Centered", "Justified" (8 to 10)
+    StrPrintProgress = 11,         // "'%s' on %s on %s": document, printer and port of a print
+    StrCouldNotPrint = 12,         // "Could not print %s"
+    StrTemplateLevelDiffers = 267, // a sheet and a print template of different levels: go on?
 };
 
 // The string of an id, or the empty text when the table has none.

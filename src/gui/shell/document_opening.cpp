@@ -20,6 +20,7 @@
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
 #include "gui/platform/run_dialog.h"
+#include "gui/print/print_driver.h"
 #include "gui/windows/sheet_window.h"
 #include "gui/windows/sheet_windows.h"
 #include "script/script_runs.h"
@@ -83,6 +84,19 @@ bool openSheetDocument(const std::string& path, const std::string& displayName, 
 // A data sheet opened as a document is loaded into its game system, replacing one of its name.
 bool openDataSheetDocument(const std::string& path) {
     return loadDataSheet(path, fileNamePart(path)) != 0;
+}
+
+// "/p": the opened sheet printed through its print template (a data sheet as its listing).
+void printCommandLineFile(MdiChild* made, const std::string& shown) {
+    FileInfo* sheet = made ? made->sheet() : nullptr;
+    if (!sheet) {
+        showMessage("Cannot print file %s", shown.c_str());
+        return;
+    }
+    if (sheet->kind == FileDataSheet)
+        printWithAssociatedFiles(made, sheet, PrintDataSheet, &sheet->pageInfo);
+    else
+        printWithAssociatedFiles(made, sheet, PrintThroughTemplate, nullptr);
 }
 
 }  // namespace
@@ -235,10 +249,9 @@ void openCommandLineFiles(const CommandLine& line, QWidget* frame) {
         std::string path = QDir::toNativeSeparators(info.absoluteFilePath()).toStdString();
         changeDirectory(QDir::toNativeSeparators(info.absolutePath()).toStdString());
         MdiChild* made = nullptr;
-        if (openDocument(frame, path, info.fileName().toStdString(), &made, false) && line.print) {
-            // Printing comes with its part; the program still ends after the command line, as asked.
-            showCommandNotImplemented();
-        }
+        openDocument(frame, path, info.fileName().toStdString(), &made, false);
+        if (line.print)
+            printCommandLineFile(made, info.fileName().toStdString());
     }
     if (line.print && frame)
         QTimer::singleShot(0, frame, [frame] { frame->close(); });

@@ -4,6 +4,7 @@
 #include "gui/dialogs/filter_choosers.h"
 #include "gui/dialogs/filter_commands.h"
 #include "gui/platform/command_registry.h"
+#include "gui/print/print_commands.h"
 #include "gui/windows/script_menu_entries.h"
 
 namespace scrivan {
@@ -13,6 +14,7 @@ void installFeatureCommands() {
     installScriptMenuCommands();
     installFilterChooserCommands();
     installFilterCommands();
+    installPrintCommands();
 }
 
 }  // namespace scrivan

@@ -55,8 +55,8 @@ bool passedToChild(int id) {
 // The commands of the frame's own table whose parts come later.
 bool isLaterFrameCommand(int id) {
     switch (id) {
-    case CmdLoadDataSheet: case CmdUpdateCharacterSheets: case CmdPrintAuxiliaryFiles: case CmdHelpContents:
-    case CmdDieRoller: case CmdPreferences: case CmdShowTipsWindow: case CmdShortcuts:
+    case CmdLoadDataSheet: case CmdUpdateCharacterSheets: case CmdHelpContents: case CmdDieRoller:
+    case CmdPreferences: case CmdShowTipsWindow: case CmdShortcuts:
     case CmdButtonBar: case CmdStatusBar: case CmdHelpKeyword:
         return true;
     default:

@@ -32,14 +32,12 @@ void (*generateCharacterCommand)(FileInfo*) = nullptr;
 // requirements, associated files, details, name finder, picture library, help.
 bool isLaterCommand(int id) {
     switch (id) {
-    case CmdPrintThroughFilter: case CmdPrintThroughTemplate:
-    case CmdPreviewThroughFilter: case CmdPreviewThroughTemplate: case CmdPageSetup: case CmdConvert:
-    case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript:
+    case CmdConvert: case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript:
     case CmdCheckRequirements: case CmdStartDrag: case CmdGameSystemContents: case CmdGameSystemTutorial:
     case CmdNameFinder: case CmdGameSystemPreferences: case CmdRecalculate: case CmdAssociatedFiles:
     case CmdSelectionRules: case CmdDetails: case CmdPictureLibrary: case CmdNotImplemented: case CmdPackWindows:
-    case CmdHelp: case CmdGameSystemInfo: case CmdItemInfo: case CmdPrintAuxiliaryFiles: case CmdDieRoller:
-    case CmdPreferences: case CmdShowTipsWindow: case CmdShortcuts:
+    case CmdHelp: case CmdGameSystemInfo: case CmdItemInfo: case CmdDieRoller: case CmdPreferences:
+    case CmdShowTipsWindow: case CmdShortcuts:
     case CmdUpdateCharacterSheets:
         return true;
     default:

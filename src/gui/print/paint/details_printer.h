@@ -1,0 +1,57 @@
+// DetailsPrinter: a sheet's details (its rich text, through the core's HTML writer into a text
+// document) laid out on the pages of a device and printed after a template's pages or alone, with
+// a footer naming the sheet, the date and the page number.
+#pragma once
+
+#include <QImage>
+#include <QTextDocument>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "print/printer_metrics.h"
+
+class QPainter;
+
+namespace scrivan {
+
+struct FileInfo;
+class PainterCanvas;
+
+class DetailsPrinter {
+public:
+    // The text of the open Details window (its document, not owned) when there is one; otherwise
+    // the sheet's stored details.
+    explicit DetailsPrinter(FileInfo* sheet, QTextDocument* openDocument = nullptr);
+    ~DetailsPrinter();
+    DetailsPrinter(const DetailsPrinter&) = delete;
+    DetailsPrinter& operator=(const DetailsPrinter&) = delete;
+
+    // The number of pages on a device of these metrics; 0 without details.
+    int countPages(const PrinterMetrics& metrics);
+    // Prints the details pages whose running numbers lie in from..to; `pageNumber` is the running
+    // number before the first details page and is counted up for every page. `onPage` is told each
+    // printed page and may stop. False when a page could not be started.
+    bool printPages(QPainter& painter, PainterCanvas& canvas, const PrinterMetrics& metrics, int from, int to,
+                    int& pageNumber, const std::function<bool(int)>& onPage);
+    // Draws one page (counted from 0 among the details pages) numbered `number` in its footer.
+    void drawPage(QPainter& painter, PainterCanvas& canvas, const PrinterMetrics& metrics, int index, int number);
+
+    // The footer text of a page: "%s: printed %s, Page %d".
+    static std::string footerText(const std::string& name, int page);
+
+private:
+    void layout(const PrinterMetrics& metrics);
+    void drawFooter(PainterCanvas& canvas, int number);
+
+    FileInfo* sheet_;
+    std::unique_ptr<QTextDocument> document_;  // a copy: laying it out for a device changes it
+    QImage layoutDevice_;                      // of the device's resolution
+    PageSetup setup_;
+    PrinterMetrics laidOutFor_;
+    DeviceRect rect_;
+    int pages_ = 0;
+    bool laidOut_ = false;
+};
+
+}  // namespace scrivan

@@ -1,0 +1,195 @@
+// Painting the drawing commands of printed pages on a QPainter.
+#include "gui/print/paint/painter_canvas.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <cmath>
+
+#include "files/paths.h"
+#include "gui/print/paint/font_matching.h"
+
+namespace scrivan {
+namespace {
+
+constexpr size_t BitmapFileHeaderBytes = 14;
+
+uint32_t readLe32(const std::vector<uint8_t>& bytes, size_t at) {
+    if (at + 4 > bytes.size())
+        return 0;
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+// A packed device-independent bitmap with the file header that image readers expect before it.
+QByteArray bitmapFile(const std::vector<uint8_t>& packed) {
+    uint32_t headerSize = readLe32(packed, 0);
+    uint32_t bitsPerPixel = packed.size() >= 16 ? (packed[14] | packed[15] << 8) : 0;
+    uint32_t compression = readLe32(packed, 16);
+    uint32_t colorsUsed = headerSize >= 36 ? readLe32(packed, 32) : 0;
+    uint64_t palette = bitsPerPixel <= 8 ? (colorsUsed ? colorsUsed : 1u << bitsPerPixel) * 4ull : colorsUsed * 4ull;
+    if (headerSize == 40 && compression == 3)
+        palette += 12;  // the three colour masks after the header
+    uint64_t offset = BitmapFileHeaderBytes + headerSize + palette;
+    uint64_t size = BitmapFileHeaderBytes + packed.size();
+    QByteArray file;
+    file.reserve(static_cast<qsizetype>(size));
+    file.append("BM", 2);
+    for (uint64_t value : {size, uint64_t{0}, offset})
+        for (int shift = 0; shift < 32; shift += 8)
+            file.append(static_cast<char>((value >> shift) & 0xFF));
+    file.append(reinterpret_cast<const char*>(packed.data()), static_cast<qsizetype>(packed.size()));
+    return file;
+}
+
+QImage decodePicture(const Picture& picture) {
+    QImage image;
+    if (picture.kind == PictureBmp)
+        image.loadFromData(bitmapFile(picture.raw), "BMP");
+    else
+        image.loadFromData(picture.raw.data(), static_cast<int>(picture.raw.size()));
+    return image;
+}
+
+QImage pictureByName(const std::string& name) {
+    QImage image;
+    for (const std::string& candidate : {sourceFilePath(name), name}) {
+        std::filesystem::path found = locateFile(candidate);
+        if (image.load(QString::fromStdString(fromFsPath(found))))
+            break;
+    }
+    return image;
+}
+
+QRectF rectOf(const DeviceRect& rect) { return QRectF(rect.left, rect.top, rect.width(), rect.height()); }
+
+}  // namespace
+
+QColor colorOfRgb(uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+
+PainterCanvas::PainterCanvas(QPainter* painter, int32_t resolutionX, int32_t resolutionY,
+                             std::function<bool()> newPage)
+    : painter_(painter), resolutionX_(resolutionX), resolutionY_(resolutionY), newPage_(std::move(newPage)) {}
+
+const QFont& PainterCanvas::font(const FontRequest& request) {
+    for (const CachedFont& cached : fonts_)
+        if (cached.request == request)
+            return cached.font;
+    CachedFont made{request, fontOfRequest(request), {}};
+    QFontMetricsF metrics(made.font);
+    made.metrics.ascent = static_cast<int32_t>(std::lround(metrics.ascent()));
+    made.metrics.descent = static_cast<int32_t>(std::lround(metrics.descent()));
+    made.metrics.height = made.metrics.ascent + made.metrics.descent;
+    if (fonts_.size() > 64)
+        fonts_.erase(fonts_.begin());
+    fonts_.push_back(std::move(made));
+    return fonts_.back().font;
+}
+
+FontMetrics PainterCanvas::fontMetrics(const FontRequest& request) {
+    font(request);
+    for (const CachedFont& cached : fonts_)
+        if (cached.request == request)
+            return cached.metrics;
+    return {};
+}
+
+int32_t PainterCanvas::textWidth(const FontRequest& request, std::string_view text) {
+    QFontMetricsF metrics(font(request));
+    return static_cast<int32_t>(std::lround(
+        metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))));
+}
+
+void PainterCanvas::drawText(const CanvasText& run) {
+    if (!painter_)
+        return;
+    QFont shown = font(run.font);
+    if (run.justifyBreaks > 0 && run.justifyExtra != 0)
+        shown.setWordSpacing(static_cast<qreal>(run.justifyExtra) / run.justifyBreaks);
+    FontMetrics metrics = fontMetrics(run.font);
+    painter_->save();
+    painter_->translate(run.origin.x + offset_.x(), run.origin.y + offset_.y());
+    if (run.font.escapement != 0)
+        painter_->rotate(-run.font.escapement / 10.0);
+    painter_->setFont(shown);
+    painter_->setPen(colorOfRgb(run.color));
+    painter_->drawText(QPointF(0, metrics.ascent), QString::fromStdString(run.text));
+    painter_->restore();
+}
+
+void PainterCanvas::drawLine(const Pen& pen, DevicePoint from, DevicePoint to) {
+    if (!painter_)
+        return;
+    setPenAndBrush(pen, std::nullopt);
+    painter_->drawLine(QPointF(from.x, from.y) + offset_, QPointF(to.x, to.y) + offset_);
+}
+
+void PainterCanvas::setPenAndBrush(const std::optional<Pen>& pen, std::optional<uint32_t> fill) {
+    if (pen) {
+        QPen shown(colorOfRgb(pen->color));
+        shown.setWidth(pen->width);  // 0: one device pixel
+        shown.setCapStyle(Qt::FlatCap);
+        shown.setJoinStyle(Qt::MiterJoin);
+        painter_->setPen(shown);
+    } else {
+        painter_->setPen(Qt::NoPen);
+    }
+    painter_->setBrush(fill ? QBrush(colorOfRgb(*fill)) : QBrush(Qt::NoBrush));
+}
+
+void PainterCanvas::drawRectangle(const std::optional<Pen>& pen, std::optional<uint32_t> fill, const DeviceRect& rect) {
+    if (!painter_)
+        return;
+    QRectF shown = rectOf(rect).translated(offset_);
+    if (fill)
+        painter_->fillRect(shown, colorOfRgb(*fill));
+    if (pen) {
+        setPenAndBrush(pen, std::nullopt);
+        painter_->drawRect(shown);
+    }
+}
+
+void PainterCanvas::drawRoundRect(const std::optional<Pen>& pen, std::optional<uint32_t> fill,
+                                  const DeviceRect& rect, int32_t cornerWidth, int32_t cornerHeight) {
+    if (!painter_)
+        return;
+    setPenAndBrush(pen, fill);
+    painter_->drawRoundedRect(rectOf(rect).translated(offset_), cornerWidth / 2.0, cornerHeight / 2.0);
+}
+
+void PainterCanvas::drawEllipse(const std::optional<Pen>& pen, std::optional<uint32_t> fill, const DeviceRect& rect) {
+    if (!painter_)
+        return;
+    setPenAndBrush(pen, fill);
+    painter_->drawEllipse(rectOf(rect).translated(offset_));
+}
+
+void PainterCanvas::fillRectangle(const DeviceRect& rect, uint32_t color) {
+    if (painter_)
+        painter_->fillRect(rectOf(rect).translated(offset_), colorOfRgb(color));
+}
+
+void PainterCanvas::drawPicture(const PictureDraw& picture) {
+    if (!painter_)
+        return;
+    QImage image = picture.picture && picture.picture->holdsPicture() ? decodePicture(*picture.picture)
+                                                                       : pictureByName(picture.name);
+    if (image.isNull())
+        return;
+    DeviceRect target = fitPictureRect(image.width(), image.height(), picture.box, picture.fit, picture.centre);
+    painter_->save();
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter_->drawImage(rectOf(target).translated(offset_), image);
+    painter_->restore();
+}
+
+void PainterCanvas::playMetafile(const MetafileDraw&) {
+    // Windows metafiles have no player here: the box stays empty, as for a picture that does not decode.
+}
+
+void PainterCanvas::beginPage() {
+    if (pagesBegun_++ > 0 && newPage_ && !newPage_())
+        pagesOk_ = false;
+}
+
+}  // namespace scrivan

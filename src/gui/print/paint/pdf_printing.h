@@ -1,0 +1,26 @@
+// Printing a sheet to a PDF file without a printer, as the print driver prints it: through a
+// print template followed by the sheet's details, through a text filter, or (a data sheet) as a
+// listing. Messages go through the host.
+#pragma once
+
+#include <QPageSize>
+#include <optional>
+#include <string>
+
+namespace scrivan {
+
+struct FileInfo;
+
+struct PdfPrintRequest {
+    std::string output;
+    // Neither: the sheet's print template, or its copy filter when it names no template.
+    std::optional<std::string> templateName;
+    std::optional<std::string> filterName;
+    int resolution = 600;
+    QPageSize paper = QPageSize(QPageSize::Letter);
+};
+
+// The pages printed, or nothing after a message.
+std::optional<int> printSheetToPdf(FileInfo* sheet, const PdfPrintRequest& request);
+
+}  // namespace scrivan

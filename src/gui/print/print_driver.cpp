@@ -1,0 +1,422 @@
+// The print driver.
+#include "gui/print/print_driver.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTextEdit>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "base/host.h"
+#include "base/message_style.h"
+#include "base/messages.h"
+#include "base/random.h"
+#include "base/registry_settings.h"
+#include "base/string_table.h"
+#include "base/text.h"
+#include "files/delete_list.h"
+#include "files/files.h"
+#include "files/paths.h"
+#include "filters/filter_record.h"
+#include "filters/filter_run.h"
+#include "filters/filter_sheet.h"
+#include "gui/platform/shell_execute.h"
+#include "gui/platform/shell_state.h"
+#include "gui/print/paint/page_printing.h"
+#include "gui/print/printer_access.h"
+#include "print/auxiliary_files.h"
+#include "print/engine_template_filter.h"
+#include "print/template_for_printing.h"
+#include "sheet/sheet_file_list.h"
+#include "sheet/sheet_records.h"
+
+namespace scrivan {
+namespace {
+
+constexpr int MaxPrinterNameChars = 127;
+constexpr int TempNameTries = 100;
+
+// The name the last print of a main sheet used, for its associated files of the same kind.
+std::string& lastPrintName() {
+    static std::string name;
+    return name;
+}
+
+// Ends the blank-sheet mode and goes back to the folder a filter run left, whatever the path out.
+struct PrintScope {
+    std::optional<std::string> previousFolder;
+    ~PrintScope() {
+        setBlankSheet(false);
+        if (previousFolder && !previousFolder->empty())
+            changeDirectory(*previousFolder);
+    }
+};
+
+// The frame disabled and the progress dialog shown for the length of a print.
+class PrintProgress {
+public:
+    PrintProgress(QWidget* frame, const QString& text) : frame_(frame) {
+        setPrintCancelled(false);
+        if (frame_)
+            frame_->setEnabled(false);
+        dialog_ = new PrintProgressDialog(frame_, text);
+        dialog_->show();
+    }
+    ~PrintProgress() {
+        if (!printCancelled()) {
+            if (frame_)
+                frame_->setEnabled(true);
+            delete dialog_.data();
+        }
+    }
+    // Before each page: false once the user cancelled.
+    bool page(int number) {
+        if (!abortProc())
+            return false;
+        if (dialog_)
+            dialog_->showPage(number);
+        return true;
+    }
+
+private:
+    QPointer<QWidget> frame_;
+    QPointer<PrintProgressDialog> dialog_;
+};
+
+std::string titleOf(FileInfo* sheet, QWidget* textWindow) {
+    if (textWindow)
+        return textWindow->windowTitle().toStdString();
+    return sheet ? sheet->name.str() : std::string();
+}
+
+std::string cut(const std::string& text) { return utf8Cut(text, MaxPrinterNameChars); }
+
+// What one print prepares before the printer is known.
+struct PrintJob {
+    int command = 0;
+    FileInfo* sheet = nullptr;
+    bool landscape = false;
+    Filter ownFilter;
+    Filter* filter = nullptr;
+    std::string output;
+    std::unique_ptr<PrintTemplate> ownTemplate;
+    PrintTemplate* tmpl = nullptr;
+    EngineTemplateFilter engine;
+    std::optional<PreparedPrint> prepared;
+    std::unique_ptr<DetailsPrinter> details;
+    PageSetup setup;
+    QTextEdit* text = nullptr;
+    std::string textName;
+};
+
+bool prepareFilter(QWidget* owner, PrintJob& job, Filter* filter, const std::string* output, const std::string* name,
+                   PrintScope& scope) {
+    job.filter = filter ? filter : &job.ownFilter;
+    if (output) {
+        if (!filter) {
+            showMessage("No filter provided to print text.");
+            return false;
+        }
+        job.output = *output;
+    } else {
+        scope.previousFolder = enterTempFolder();
+        std::optional<std::string> made = filterSheet(job.sheet, *job.filter, false, name);
+        if (!made)
+            return false;
+        job.output = std::move(*made);
+        if (name)
+            lastPrintName() = *name;
+    }
+    job.landscape = job.filter->landscape != 0;
+    job.setup = job.filter->pageSetup;
+    return true;
+}
+
+bool prepareTemplate(PrintJob& job, PrintTemplate* tmpl, const std::string* name) {
+    if (tmpl) {
+        job.tmpl = tmpl;
+    } else {
+        std::string chosen;
+        job.ownTemplate = openPrintTemplate(job.sheet, name, &chosen);
+        job.tmpl = job.ownTemplate.get();
+        if (job.tmpl)
+            lastPrintName() = chosen;
+    }
+    if (!job.tmpl || !checkTemplateForSheet(*job.sheet, *job.tmpl))
+        return false;
+    job.landscape = job.tmpl->flags & TemplateLandscape;
+    return true;
+}
+
+// Pages produced (or details counted) for the printer's metrics; false after a message.
+bool prepareForPrinter(PrintJob& job, const PrinterMetrics& metrics) {
+    if (job.command == PrintThroughTemplate) {
+        job.prepared = prepareTemplatePrint(*job.tmpl, job.sheet, job.engine, metrics);
+        return job.prepared.has_value();
+    }
+    if (job.command == PrintDetails) {
+        if (!job.details)
+            job.details = std::make_unique<DetailsPrinter>(job.sheet);
+        job.details->countPages(metrics);
+    }
+    return true;
+}
+
+int wholeRange(PrintJob& job, const PrinterMetrics& metrics) {
+    if (job.command == PrintThroughTemplate && job.prepared)
+        return job.prepared->templatePages + job.prepared->detailsPages;
+    if (job.command == PrintDetails && job.details)
+        return job.details->countPages(metrics);
+    return NoPageLimit;
+}
+
+PrintOutcome printTextWindow(PageSession& session, PrintJob& job, const PageRange& range, const PageCallback& onPage) {
+    DetailsPrinter text(nullptr, job.text->document());
+    return printDetailsPages(session, text, range, onPage);
+}
+
+PrintOutcome printOnce(PageSession& session, PrintJob& job, const PageRange& range, const PageCallback& onPage) {
+    switch (job.command) {
+    case PrintThroughFilter: return printFilterOutput(session, job.output, job.setup, range, onPage);
+    case PrintThroughTemplate:
+        return printTemplatePages(session, *job.prepared->prepared, job.sheet, job.engine,
+                                  job.prepared->details.get(), range, onPage);
+    case PrintDataSheet: return printListing(session, *job.sheet, job.setup, onPage);
+    case PrintTextWindow: return printTextWindow(session, job, range, onPage);
+    default: return printDetailsPages(session, *job.details, range, onPage);
+    }
+}
+
+// A PDF printer needs its file before it prints.
+bool choosePdfFile(QPrinter& printer, const std::string& title) {
+    if (printer.outputFormat() != QPrinter::PdfFormat || !printer.outputFileName().isEmpty())
+        return true;
+    FileDialogRequest request;
+    request.kind = FileDialogKind::Save;
+    request.title = "Print to PDF";
+    request.fileName = removeBadFileChars(title) + ".pdf";
+    request.filters = {{"PDF Files", "*.pdf"}};
+    FileChoice choice = host().chooseFile(request);
+    if (choice.paths.empty())
+        return false;
+    printer.setOutputFileName(QString::fromStdString(choice.paths.front()));
+    return true;
+}
+
+// String 11 with the document, the printer and its port.
+QString progressTextOf(const std::string& title, const RememberedPrinter& printer) {
+    std::string format = loadString(StrPrintProgress), text;
+    const std::string* parts[] = {&title, &printer.device, &printer.port};
+    size_t next = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format.compare(i, 2, "%s") == 0 && next < 3) {
+            text += *parts[next++];
+            ++i;
+        } else {
+            text += format[i];
+        }
+    }
+    return QString::fromStdString(text);
+}
+
+void rememberPrinter(const QPrinter& printer) {
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        rememberedPrinter() = {"PDF", "PDF", "file"};
+        return;
+    }
+    std::string name = printer.printerName().toStdString();
+    rememberedPrinter() = {cut(name), cut(name), cut(name)};
+}
+
+bool runPrint(QWidget* owner, PrintJob& job, bool ask) {
+    std::string title = titleOf(job.sheet, job.text);
+    std::string error;
+    std::unique_ptr<QPrinter> printer = createPrinter(job.landscape, error);
+    if (!printer) {
+        showMessage("%s", error.c_str());
+        return false;
+    }
+    PrinterMetrics metrics = getPrinterMetrics(*printer);
+    if (!prepareForPrinter(job, metrics))
+        return false;
+    PrintDialogChoice choice;
+    int whole = wholeRange(job, metrics);
+    if (ask) {
+        if (!runPrintDialog(owner, *printer, whole, choice))
+            return true;
+        PrinterMetrics chosen = getPrinterMetrics(*printer);
+        if (!(chosen == metrics)) {
+            // Another printer: the pages are produced again for it.
+            metrics = chosen;
+            if (!prepareForPrinter(job, metrics))
+                return false;
+            int again = wholeRange(job, metrics);
+            if (choice.to == whole)
+                choice.to = again;
+            whole = again;
+        }
+    }
+    if (!choosePdfFile(*printer, title))
+        return true;
+    PageRange range = correctPageRange(choice.range, choice.from, choice.to, whole);
+    if (job.command == PrintThroughTemplate || job.command == PrintDetails)
+        range.to = std::min(range.to, whole);
+    RememberedPrinter& used = rememberedPrinter();
+    QString progressText = progressTextOf(title, used);
+    bool failed = false;
+    {
+        PrintProgress progress(shellState().frame, progressText);
+        PageSession session(*printer, metrics);
+        failed = !session.begin();
+        PageCallback onPage = [&progress](int page) { return progress.page(page); };
+        for (int copy = 0; !failed && !printCancelled() && copy < std::max(1, choice.copies); ++copy) {
+            if (copy > 0 && !printer->newPage())
+                failed = true;
+            else
+                failed = printOnce(session, job, range, onPage) == PrintOutcome::Failed;
+        }
+        if (!session.end() && !printCancelled())
+            failed = true;
+    }
+    if (failed) {
+        showMessageId(MsgIconWarning, StrCouldNotPrint, title.c_str());
+        return false;
+    }
+    if (ask)
+        rememberPrinter(*printer);
+    return true;
+}
+
+}  // namespace
+
+bool printSheet(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup, Filter* filter,
+                const std::string* output, bool ask, const std::string* name, PrintTemplate* tmpl,
+                QWidget* textWindow) {
+    PrintScope scope;
+    PrintJob job;
+    job.command = command;
+    job.sheet = sheet;
+    switch (command) {
+    case PrintThroughFilter:
+        if (!prepareFilter(owner, job, filter, output, name, scope))
+            return false;
+        if (printThroughApplication(owner, "print", *job.filter, job.output))
+            return true;
+        break;
+    case PrintThroughTemplate:
+        if (!sheet || !prepareTemplate(job, tmpl, name))
+            return false;
+        break;
+    case PrintDataSheet:
+        if (!sheet)
+            return false;
+        job.setup = setup ? *setup : sheet->pageInfo;
+        break;
+    case PrintTextWindow:
+        job.text = textWindow ? textWindow->findChild<QTextEdit*>() : nullptr;
+        if (!job.text)
+            return false;
+        job.setup = setup ? *setup : readTextFileFormat();
+        break;
+    case PrintDetails:
+        if (!sheet)
+            return false;
+        break;
+    default:
+        showMessage("Unexpected command");
+        return false;
+    }
+    return runPrint(owner, job, ask);
+}
+
+bool printWithAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup) {
+    lastPrintName().clear();
+    if (!printSheet(owner, sheet, command, setup, nullptr, nullptr, true, nullptr, nullptr))
+        return false;
+    if (!sheet || sheet->associatedFiles.empty() || !settingOn(setting::PrintAssociatedFiles))
+        return true;
+    std::string mainName = lastPrintName();
+    std::deque<std::string> queue;
+    for (const std::string& file : sheet->associatedFiles)
+        queue.push_back(resolveSheetPath(sheet->path.view(), file));
+    StringSet printed;
+    printed.add(sheet->path.view());
+    while (!queue.empty()) {
+        std::string path = queue.front();
+        queue.pop_front();
+        if (printed.contains(path))
+            continue;
+        printed.add(path);
+        SheetRecord other = openSheetFile(path);
+        if (!other)
+            continue;
+        for (const std::string& file : other->associatedFiles)
+            queue.push_back(resolveSheetPath(other->path.view(), file));
+        bool sameKind = equalsNoCase(other->gameSystemName.view(), sheet->gameSystemName.view()) &&
+                        equalsNoCase(other->sheetType.view(), sheet->sheetType.view());
+        std::string own = command == PrintThroughFilter ? other->filter.str() : other->printTemplate.str();
+        std::string chosen = sameKind && !mainName.empty() ? mainName : own;
+        if (!printSheet(owner, other.get(), command, setup, nullptr, nullptr, false, chosen.empty() ? nullptr : &chosen,
+                        nullptr))
+            return false;
+    }
+    return true;
+}
+
+bool makeTempFileName(const std::string& folder, std::string& path, const std::string& extension) {
+    for (int attempt = 0; attempt < TempNameTries; ++attempt) {
+        std::string candidate = fromFsPath(toFsPath(folder) / ("qr" + std::to_string(nextRandom()) + extension));
+        QFile file(QString::fromStdString(candidate));
+        // Created exclusively: a file that appeared under the name meanwhile is never taken over.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            path = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool printThroughApplication(QWidget* owner, const std::string& verb, const Filter& filter, const std::string& output) {
+    if (filter.extension.empty())
+        return false;
+    if (isRunnableExtension(filter.extension)) {
+        showMessageBox("Unable to Print", MsgIconWarning,
+                       "The filter's output (%s) would run as a program; only documents are handed to other programs.",
+                       filter.extension.c_str());
+        return true;
+    }
+    std::string folder = getTempFolder();
+    std::string path;
+    if (!makeTempFileName(folder, path, filter.extension)) {
+        showMessage("Unable to create temporary file to print file through external application");
+        return true;
+    }
+    QString file = QString::fromStdString(path);
+    QFile written(file);
+    bool whole = written.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                 written.write(output.data(), static_cast<qint64>(output.size())) == static_cast<qint64>(output.size());
+    written.close();
+    if (!whole) {
+        showMessage("Unable to create temporary file %s to print/view file.", path.c_str());
+        QFile::remove(file);
+        return true;
+    }
+    std::optional<QString> program = findAssociatedProgram(file, QString::fromStdString(verb));
+    if (!program) {
+        QFile::remove(file);
+        return true;
+    }
+    int result = shellExecute(*program, QString::fromStdString(verb), file, QString::fromStdString(folder));
+    if (result == 0) {
+        addToDeleteList(path);
+        return true;
+    }
+    showMessageBox("Unable to Print", MsgIconWarning, "Unable to print through the specified application \r\n(%s, error %d)",
+                   program->toStdString().c_str(), result);
+    QFile::remove(file);
+    return true;
+}
+
+}  // namespace scrivan

@@ -1,0 +1,45 @@
+// The print driver: every printed page of the program goes through printSheet, which prints a
+// sheet through a text filter (1047), through a print template followed by its details (1056), a
+// data sheet as a listing (1070), a text window (1077) or a sheet's details alone (1078): the Print
+// dialog (or the remembered printer straight away), the progress dialog, cancel after a page, and
+// the printer chosen remembered. Sheets print with their associated files once each; filters that
+// name an output extension are handed to the program that opens such files.
+#pragma once
+
+#include <string>
+
+#include "print/print_template.h"
+#include "sheet/page_setup.h"
+
+class QWidget;
+
+namespace scrivan {
+
+struct FileInfo;
+struct Filter;
+
+enum PrintCommand : int {
+    PrintThroughFilter = 1047,
+    PrintThroughTemplate = 1056,
+    PrintDataSheet = 1070,
+    PrintTextWindow = 1077,
+    PrintDetails = 1078,
+};
+
+// True on success, also when the user cancelled. `ask` shows the Print dialog; for 1047 a given
+// filter and output print as they are; for 1056 a given template is printed (and not freed). For
+// 1077 `textWindow` is the window whose text prints.
+bool printSheet(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup, Filter* filter,
+                const std::string* output, bool ask, const std::string* name, PrintTemplate* tmpl,
+                QWidget* textWindow = nullptr);
+// printSheet with the Print dialog; then, after a print that did not fail and with
+// "PrintAssociatedFiles" on, each associated file (followed through their own) printed once.
+bool printWithAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup);
+// False when the filter names no extension (the output prints here); true otherwise, whatever
+// happened: the output was handed to the program for that extension, or a message was shown.
+bool printThroughApplication(QWidget* owner, const std::string& verb, const Filter& filter, const std::string& output);
+// A name "qrN.ext" in the folder that no file has yet, created exclusively; false when none was
+// free in 100 tries.
+bool makeTempFileName(const std::string& folder, std::string& path, const std::string& extension);
+
+}  // namespace scrivan

@@ -1,0 +1,156 @@
+// The remembered printer, its metrics and the progress of a print.
+#include "gui/print/printer_access.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace scrivan {
+namespace {
+
+constexpr const char* PdfDriver = "PDF";
+constexpr int DeviceResolution = 600;
+bool theCancel = false;
+
+PrintDialogRunner& dialogRunner() {
+    static PrintDialogRunner runner;
+    return runner;
+}
+
+bool runQtPrintDialog(QWidget* owner, QPrinter& printer, int maxPage, PrintDialogChoice& choice) {
+    QPrintDialog dialog(&printer, owner);
+    dialog.setMinMax(1, maxPage);
+    dialog.setFromTo(1, maxPage);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    choice.range = printer.printRange() == QPrinter::PageRange;
+    choice.from = printer.fromPage();
+    choice.to = printer.toPage();
+    choice.copies = printer.copyCount();
+    printer.setCopyCount(1);  // the copies are printed one after the other, each a document pass
+    return true;
+}
+
+}  // namespace
+
+RememberedPrinter& rememberedPrinter() {
+    static RememberedPrinter printer;
+    return printer;
+}
+
+bool getDefaultPrinter() {
+    QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull() && !QPrinterInfo::availablePrinters().isEmpty())
+        info = QPrinterInfo::availablePrinters().first();
+    RememberedPrinter& remembered = rememberedPrinter();
+    if (info.isNull()) {
+        remembered = {PdfDriver, "PDF", "file"};
+        return false;
+    }
+    remembered = {info.makeAndModel().toStdString(), info.printerName().toStdString(), info.printerName().toStdString()};
+    if (remembered.driver.empty())
+        remembered.driver = remembered.device;
+    return true;
+}
+
+std::unique_ptr<QPrinter> createPrinter(bool landscape, std::string& error) {
+    RememberedPrinter& remembered = rememberedPrinter();
+    if (remembered.device.empty())
+        getDefaultPrinter();
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (remembered.driver == PdfDriver) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setResolution(DeviceResolution);
+    } else {
+        printer->setPrinterName(QString::fromStdString(remembered.device));
+        if (!printer->isValid()) {
+            error = "Unable to create DC for " + remembered.driver;
+            return nullptr;
+        }
+    }
+    printer->setFullPage(true);
+    printer->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    if (landscape && printer->pageLayout().orientation() != QPageLayout::Landscape) {
+        error = "Printer not capable of landscape orientation.";
+        return nullptr;
+    }
+    return printer;
+}
+
+PrinterMetrics getPrinterMetrics(const QPrinter& printer) {
+    int resolution = printer.resolution();
+    QPageLayout layout = printer.pageLayout();
+    PrinterMetrics metrics;
+    metrics.logPixelsX = metrics.logPixelsY = resolution;
+    QRect full = layout.fullRectPixels(resolution);
+    QRect paint = layout.paintRectPixels(resolution);
+    metrics.physicalWidth = full.width();
+    metrics.physicalHeight = full.height();
+    metrics.printableWidth = paint.width();
+    metrics.printableHeight = paint.height();
+    metrics.offsetX = paint.left();
+    metrics.offsetY = paint.top();
+    return metrics;
+}
+
+PrintDialogRunner setPrintDialogRunner(PrintDialogRunner runner) {
+    PrintDialogRunner previous = std::move(dialogRunner());
+    dialogRunner() = std::move(runner);
+    return previous;
+}
+
+bool runPrintDialog(QWidget* owner, QPrinter& printer, int maxPage, PrintDialogChoice& choice) {
+    if (dialogRunner())
+        return dialogRunner()(owner, printer, maxPage, choice);
+    return runQtPrintDialog(owner, printer, maxPage, choice);
+}
+
+bool printCancelled() { return theCancel; }
+void setPrintCancelled(bool cancelled) { theCancel = cancelled; }
+
+PrintProgressDialog::PrintProgressDialog(QWidget* owner, const QString& progressText)
+    : QDialog(owner), owner_(owner) {
+    setObjectName(QStringLiteral("PrintDlg"));
+    setWindowTitle(QStringLiteral("Printing..."));
+    auto* pageRow = new QHBoxLayout;
+    pageRow->addWidget(new QLabel(QStringLiteral("Printing Page:"), this));
+    page_ = new QLabel(this);
+    page_->setProperty("ctlId", 102);
+    pageRow->addWidget(page_, 1);
+    auto* group = new QGroupBox(QStringLiteral("Printing File"), this);
+    auto* text = new QLabel(progressText, group);
+    text->setProperty("ctlId", 101);
+    text->setWordWrap(true);
+    (new QVBoxLayout(group))->addWidget(text);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setProperty("ctlId", 2);
+    connect(cancel, &QPushButton::clicked, this, &PrintProgressDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(pageRow);
+    layout->addWidget(group);
+    layout->addWidget(cancel, 0, Qt::AlignHCenter);
+}
+
+void PrintProgressDialog::showPage(int page) { page_->setText(QString::number(page)); }
+
+void PrintProgressDialog::reject() {
+    setPrintCancelled(true);
+    if (owner_)
+        owner_->setEnabled(true);
+    hide();
+    deleteLater();
+}
+
+bool abortProc() {
+    if (!theCancel)
+        QApplication::processEvents();
+    return !theCancel;
+}
+
+}  // namespace scrivan

@@ -1,0 +1,329 @@
+// The Text Properties dialog.
+#include "gui/print/text_properties_dialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "base/message_style.h"
+#include "base/messages.h"
+#include "base/registry_settings.h"
+#include "base/string_table.h"
+#include "base/text.h"
+#include "gui/platform/dialog_object.h"
+#include "gui/print/paint/font_matching.h"
+#include "print/text_format.h"
+
+namespace scrivan {
+namespace {
+
+enum Control : int {
+    AlignmentBox = 101,
+    FontButton = 102,
+    TabStopsBox = 103,
+    DefaultTabEdit = 104,
+    KindLeft = 105,  // 105-108: left, right, centred, decimal
+    SetButton = 110,
+    ClearButton = 111,
+    ClearAllButton = 112,
+    FirstIndentEdit = 113,
+    LineHeightBox = 114,
+    ColumnsEdit = 115,
+    ColumnSpacingEdit = 116,
+    LeftIndentEdit = 117,
+    WrapTabsCheck = 118,
+    OrientationBox = 119,
+};
+constexpr int TextPropertiesHelp = 143;
+
+class TextPropertiesDialog final : public DialogObject {
+public:
+    TextPropertiesDialog(QWidget* parent, TextProperties& working);
+
+protected:
+    bool OnInitDialog() override;
+    bool OnCommand(int id) override;
+
+private:
+    QLineEdit* lengthEdit(int id);
+    std::optional<int16_t> readLength(int id) const;
+    void showLength(int id, int16_t twips);
+    bool ok();
+    void setStop();
+    void clearStop();
+    void clearAll();
+    void tabChosen(int index);
+    void enableStopButtons();
+    int unit() const { return measureUnit() == 1 ? MeasureInches : MeasureCentimetres; }
+
+    TextProperties& w_;
+    QComboBox* alignment_;
+    QComboBox* tabs_;
+    QComboBox* lineHeight_;
+    QComboBox* orientation_;
+    QCheckBox* wrapTabs_;
+    QButtonGroup* kinds_;
+    int kind_ = 0;
+};
+
+TextPropertiesDialog::TextPropertiesDialog(QWidget* parent, TextProperties& working)
+    : DialogObject("TextProperties", parent, TextPropertiesHelp), w_(working) {
+    setWindowTitle(QStringLiteral("Text Properties"));
+    alignment_ = new QComboBox(this);
+    setControlId(alignment_, AlignmentBox);
+    for (int i = 0; i < 4; ++i)
+        alignment_->addItem(QString::fromStdString(loadString(StrAlignmentLeft + i)));
+    tabs_ = new QComboBox(this);
+    tabs_->setEditable(true);
+    setControlId(tabs_, TabStopsBox);
+    lineHeight_ = new QComboBox(this);
+    lineHeight_->setEditable(true);
+    lineHeight_->addItem(QStringLiteral("Auto"));
+    setControlId(lineHeight_, LineHeightBox);
+    orientation_ = new QComboBox(this);
+    for (int degrees : {0, 90, 180, 270})
+        orientation_->addItem(QStringLiteral("%1°").arg(degrees));
+    setControlId(orientation_, OrientationBox);
+    wrapTabs_ = new QCheckBox(QStringLiteral("&Wrap Tabs"), this);
+    setControlId(wrapTabs_, WrapTabsCheck);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&Alignment:"), alignment_);
+    form->addRow(QStringLiteral("&First Indent:"), lengthEdit(FirstIndentEdit));
+    form->addRow(QStringLiteral("&Left Indent:"), lengthEdit(LeftIndentEdit));
+    form->addRow(QStringLiteral("Line &Height:"), lineHeight_);
+    form->addRow(QStringLiteral("Num. &Columns:"), lengthEdit(ColumnsEdit));
+    form->addRow(QStringLiteral("Column &Spacing:"), lengthEdit(ColumnSpacingEdit));
+    form->addRow(QStringLiteral("&Orientation:"), orientation_);
+    form->addRow(QString(), wrapTabs_);
+
+    auto* tabBox = new QGroupBox(QStringLiteral("Tab Stops"), this);
+    auto* tabLayout = new QGridLayout(tabBox);
+    tabLayout->addWidget(tabs_, 0, 0, 1, 2);
+    kinds_ = new QButtonGroup(this);
+    const char* kindNames[] = {"L&eft", "&Right", "Ce&ntered", "&Decimal"};
+    for (int i = 0; i < 4; ++i) {
+        auto* radio = new QRadioButton(QString::fromLatin1(kindNames[i]), tabBox);
+        setControlId(radio, KindLeft + i);
+        kinds_->addButton(radio, i);
+        tabLayout->addWidget(radio, 1 + i / 2, i % 2);
+    }
+    connect(kinds_, &QButtonGroup::idClicked, this, [this](int kind) { kind_ = kind; });
+    auto* stopButtons = new QHBoxLayout;
+    for (auto [id, text] : {std::pair{SetButton, "&Set"}, {ClearButton, "C&lear"}, {ClearAllButton, "Clear &All"}})
+        stopButtons->addWidget(addButton(id, QString::fromLatin1(text)));
+    tabLayout->addLayout(stopButtons, 3, 0, 1, 2);
+    tabLayout->addWidget(new QLabel(QStringLiteral("Default &Tab Stop:"), tabBox), 4, 0);
+    tabLayout->addWidget(lengthEdit(DefaultTabEdit), 4, 1);
+    connect(tabs_, &QComboBox::activated, this, &TextPropertiesDialog::tabChosen);
+    connect(tabs_, &QComboBox::editTextChanged, this, [this] { enableStopButtons(); });
+
+    auto* buttons = new QVBoxLayout;
+    QPushButton* okButton = addButton(1, QStringLiteral("OK"));
+    okButton->setDefault(true);
+    buttons->addWidget(okButton);
+    buttons->addWidget(addButton(2, QStringLiteral("Cancel")));
+    buttons->addWidget(addButton(FontButton, QStringLiteral("&Font...")));
+    buttons->addWidget(addButton(HelpButtonId, QStringLiteral("Help")));
+    buttons->addStretch(1);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(tabBox);
+    layout->addLayout(buttons);
+}
+
+QLineEdit* TextPropertiesDialog::lengthEdit(int id) {
+    auto* edit = new QLineEdit(this);
+    setControlId(edit, id);
+    edit->setMaximumWidth(110);
+    return edit;
+}
+
+void TextPropertiesDialog::showLength(int id, int16_t twips) {
+    static_cast<QLineEdit*>(getItem(id))->setText(QString::fromStdString(formatMeasure(unit(), twips)));
+}
+
+std::optional<int16_t> TextPropertiesDialog::readLength(int id) const {
+    return readMeasure(getItemText(id).left(256).toStdString(), unit());
+}
+
+bool TextPropertiesDialog::OnInitDialog() {
+    alignment_->setCurrentIndex(std::clamp<int>(w_.alignment, 0, 3));
+    for (const TabStop& stop : w_.tabs)
+        tabs_->addItem(QString::fromStdString(formatMeasure(unit(), stop.position)));
+    tabs_->setCurrentIndex(w_.tabs.empty() ? -1 : 0);
+    kind_ = w_.tabs.empty() ? 0 : std::clamp<int>(w_.tabs[0].kind, 0, 3);
+    kinds_->button(kind_)->setChecked(true);
+    showLength(DefaultTabEdit, w_.defTab);
+    showLength(FirstIndentEdit, w_.firstIndent);
+    showLength(LeftIndentEdit, w_.leftIndent);
+    showLength(ColumnSpacingEdit, w_.columnSpacing);
+    static_cast<QLineEdit*>(getItem(ColumnsEdit))->setText(QString::number(w_.columns == 0 ? 1 : w_.columns));
+    if (w_.lineSpacing <= 0)
+        lineHeight_->setCurrentIndex(0);
+    else
+        lineHeight_->setEditText(QString::fromStdString(formatMeasure(unit(), w_.lineSpacing)));
+    wrapTabs_->setChecked(w_.flags & TextWrapTabs);
+    orientation_->setCurrentIndex(std::clamp(w_.rotation / 900, 0, 3));
+    center();
+    enableStopButtons();
+    return true;
+}
+
+void TextPropertiesDialog::enableStopButtons() {
+    bool any = !w_.tabs.empty();
+    getItem(ClearButton)->setEnabled(any);
+    getItem(ClearAllButton)->setEnabled(any);
+    getItem(SetButton)->setEnabled(!tabs_->currentText().isEmpty());
+}
+
+void TextPropertiesDialog::tabChosen(int index) {
+    if (index < 0 || index >= static_cast<int>(w_.tabs.size()))
+        return;
+    tabs_->setEditText(tabs_->itemText(index));
+    kind_ = std::clamp<int>(w_.tabs[static_cast<size_t>(index)].kind, 0, 3);
+    kinds_->button(kind_)->setChecked(true);
+    enableStopButtons();
+}
+
+void TextPropertiesDialog::setStop() {
+    std::optional<int16_t> position = readMeasure(tabs_->currentText().toStdString(), unit());
+    if (!position)
+        return;
+    QString shown = QString::fromStdString(formatMeasure(unit(), *position));
+    auto same = std::find_if(w_.tabs.begin(), w_.tabs.end(), [&](const TabStop& s) { return s.position == *position; });
+    if (same != w_.tabs.end()) {
+        same->kind = static_cast<int16_t>(kind_);
+    } else {
+        auto at = std::find_if(w_.tabs.begin(), w_.tabs.end(), [&](const TabStop& s) { return s.position > *position; });
+        int index = static_cast<int>(at - w_.tabs.begin());
+        w_.tabs.insert(at, TabStop{*position, static_cast<int16_t>(kind_)});
+        tabs_->insertItem(index, shown);
+        tabs_->setCurrentIndex(index);
+    }
+    tabs_->setEditText(shown);
+    enableStopButtons();
+}
+
+void TextPropertiesDialog::clearStop() {
+    int index = tabs_->currentIndex();
+    if (index < 0 || index >= static_cast<int>(w_.tabs.size()))
+        return;
+    w_.tabs.erase(w_.tabs.begin() + index);
+    tabs_->removeItem(index);
+    tabs_->setEditText(QString());
+    if (!w_.tabs.empty()) {
+        int shown = std::min(index, static_cast<int>(w_.tabs.size()) - 1);
+        tabs_->setCurrentIndex(shown);
+        tabs_->setEditText(QString());
+        kind_ = w_.tabs[static_cast<size_t>(shown)].kind;
+        kinds_->button(std::clamp(kind_, 0, 3))->setChecked(true);
+    }
+    enableStopButtons();
+}
+
+void TextPropertiesDialog::clearAll() {
+    w_.tabs.clear();
+    tabs_->clear();
+    tabs_->setEditText(QString());
+    enableStopButtons();
+}
+
+bool TextPropertiesDialog::ok() {
+    bool number = false;
+    int columns = getItemText(ColumnsEdit).trimmed().toInt(&number);
+    if (!number || columns <= 0) {
+        showMessage("Number of columns must be non-negative integer value");
+        return false;
+    }
+    std::optional<int16_t> spacing = readLength(ColumnSpacingEdit);
+    if (!spacing || *spacing < 0) {
+        if (spacing)
+            showMessage("Column spacing must be greater than 0");
+        return false;
+    }
+    w_.columns = static_cast<int16_t>(std::min(columns, 32767));
+    w_.columnSpacing = *spacing;
+    w_.flags = wrapTabs_->isChecked() ? (w_.flags | TextWrapTabs) : (w_.flags & ~TextWrapTabs);
+    w_.alignment = static_cast<int16_t>(alignment_->currentIndex());
+    QString height = lineHeight_->currentText().trimmed();
+    if (height.compare(QLatin1String("Auto"), Qt::CaseInsensitive) == 0) {
+        w_.lineSpacing = 0;
+    } else {
+        std::optional<int16_t> spacingHeight = readMeasure(height.toStdString(), unit());
+        if (!spacingHeight)
+            return false;
+        w_.lineSpacing = *spacingHeight;
+    }
+    for (auto [id, field, message] : {std::tuple{LeftIndentEdit, &w_.leftIndent, "Left indent must be zero or greater."},
+                                      {FirstIndentEdit, &w_.firstIndent, "First indent must be zero or greater."}}) {
+        std::optional<int16_t> indent = readLength(id);
+        if (!indent || *indent < 0) {
+            if (indent)
+                showMessage("%s", message);
+            return false;
+        }
+        *field = *indent;
+    }
+    w_.rotation = static_cast<int16_t>(orientation_->currentIndex() * 900);
+    std::optional<int16_t> defTab = readLength(DefaultTabEdit);
+    if (!defTab)
+        return false;
+    w_.defTab = *defTab;
+    return true;
+}
+
+bool TextPropertiesDialog::OnCommand(int id) {
+    switch (id) {
+    case FontButton: chooseTextFont(this, w_); return true;
+    case SetButton: setStop(); return true;
+    case ClearButton: clearStop(); return true;
+    case ClearAllButton: clearAll(); return true;
+    case 1:
+        if (ok())
+            endDialog(1);
+        return true;
+    default: return DialogObject::OnCommand(id);
+    }
+}
+
+}  // namespace
+
+bool editTextProperties(QWidget* owner, TextProperties& properties) {
+    TextProperties working = properties;
+    TextPropertiesDialog dialog(owner, working);
+    if (dialog.doModal() != 1)
+        return false;
+    properties = std::move(working);
+    return true;
+}
+
+bool chooseTextFont(QWidget* owner, TextProperties& properties) {
+    int dpi = owner ? owner->logicalDpiY() : 96;
+    FontRequest request = createTextFont(dpi, properties);
+    QFont start = fontOfRequest(request);
+    start.setPointSizeF(properties.size / 20.0);
+    bool chosen = false;
+    QFont font = QFontDialog::getFont(&chosen, start, owner, QStringLiteral("Font"));
+    if (!chosen)
+        return false;
+    properties.face = font.family().toStdString().c_str();
+    properties.size = static_cast<int16_t>(std::lround(font.pointSizeF() * 20));
+    properties.style = static_cast<int16_t>((font.italic() ? TextItalic : 0) | (font.underline() ? TextUnderline : 0) |
+                                            (font.strikeOut() ? TextStrikeout : 0) |
+                                            (font.weight() > QFont::Normal ? TextBold : 0));
+    return true;
+}
+
+}  // namespace scrivan

@@ -1,0 +1,17 @@
+// The Text Properties dialog ("TextProperties"): alignment, font, tab stops, default tab, indents,
+// line height, columns, wrap tabs and orientation of a text format, with lengths shown and typed
+// in the program's measurement unit; and the font choice of a format through the Font dialog.
+#pragma once
+
+#include "sheet/text_properties.h"
+
+class QWidget;
+
+namespace scrivan {
+
+// Runs the dialog on a working copy; true after OK, the record then holding the edited values.
+bool editTextProperties(QWidget* owner, TextProperties& properties);
+// The Font dialog over the record's font; true when a font was chosen.
+bool chooseTextFont(QWidget* owner, TextProperties& properties);
+
+}  // namespace scrivan

@@ -1,0 +1,102 @@
+// scrivan-tool print [--source DIR] [--template PRT | --filter FLT] [--paper letter|a4]
+// [--resolution DPI] --pdf OUT SHEET: prints a sheet to a PDF file as the program prints it, with
+// no printer: through the print template (the one given, else the sheet's own) followed by the
+// sheet's details, or through a text filter; a data sheet prints as its listing. Needs Qt Gui (the
+// pages are painted offscreen); messages go to standard error.
+#include <QGuiApplication>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "core_services.h"
+#include "files/paths.h"
+#include "filters/filter_run.h"
+#include "gamesystem/data_sheet_loading.h"
+#include "gui/print/paint/pdf_printing.h"
+#include "sheet/sheet_reader.h"
+#include "tool_verbs.h"
+
+namespace scrivan::tool {
+namespace {
+
+struct Arguments {
+    std::string source;
+    std::string sheet;
+    PdfPrintRequest request;
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: scrivan-tool print [--source DIR] [--template PRT | --filter FLT] "
+                         "[--paper letter|a4] [--resolution DPI] --pdf OUT SHEET\n");
+    return ExitUsage;
+}
+
+bool parseArguments(const std::vector<std::string>& args, Arguments& parsed) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        bool valued = arg == "--source" || arg == "--template" || arg == "--filter" || arg == "--pdf" ||
+                      arg == "--paper" || arg == "--resolution";
+        if (valued && i + 1 >= args.size())
+            return false;
+        if (arg == "--source") parsed.source = args[++i];
+        else if (arg == "--template") parsed.request.templateName = args[++i];
+        else if (arg == "--filter") parsed.request.filterName = args[++i];
+        else if (arg == "--pdf") parsed.request.output = args[++i];
+        else if (arg == "--paper") {
+            const std::string& paper = args[++i];
+            if (paper != "letter" && paper != "a4")
+                return false;
+            parsed.request.paper = QPageSize(paper == "a4" ? QPageSize::A4 : QPageSize::Letter);
+        } else if (arg == "--resolution") {
+            parsed.request.resolution = std::atoi(args[++i].c_str());
+            if (parsed.request.resolution < 72 || parsed.request.resolution > 2400)
+                return false;
+        } else if (arg.starts_with("--") || !parsed.sheet.empty()) {
+            return false;
+        } else {
+            parsed.sheet = arg;
+        }
+    }
+    bool bothWays = parsed.request.templateName && parsed.request.filterName;
+    return !bothWays && !parsed.sheet.empty() && !parsed.request.output.empty();
+}
+
+int runPrintVerb(const std::vector<std::string>& argv) {
+    Arguments args;
+    if (!parseArguments(argv, args))
+        return usage();
+    // The pages are painted offscreen: no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "scrivan-tool";
+    static char* arguments[] = {name, nullptr};
+    QGuiApplication application(argc, arguments);
+    if (!args.source.empty()) {
+        setSourceDirectory(args.source);
+        installGameSystemHooks();
+    }
+    installCoreServices();
+    int status = 1;
+    {
+        auto sheet = loadSheetFile(locateFile(args.sheet));
+        if (!sheet) {
+            std::fprintf(stderr, "scrivan-tool print: '%s' could not be read\n", args.sheet.c_str());
+        } else if (std::optional<int> pages = printSheetToPdf(sheet.get(), args.request)) {
+            std::printf("%d page%s\n", *pages, *pages == 1 ? "" : "s");
+            status = 0;
+        }
+    }
+    setBlankSheet(false);
+    freeAllGameSystems();
+    return status;
+}
+
+const ToolVerbRegistrar registrar{
+    "print",
+    "print [--source DIR] [--template PRT | --filter FLT] [--paper letter|a4] [--resolution DPI] --pdf OUT SHEET   "
+    "a sheet printed to PDF through its template (or a filter), with no printer",
+    runPrintVerb};
+
+}  // namespace
+}  // namespace scrivan::tool

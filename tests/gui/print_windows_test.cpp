@@ -1,0 +1,404 @@
+// Printing in the program: sample characters printed to PDF files whose pages, paper and text are
+// read back with poppler's tools; the print driver's page ranges and cancel through the PDF
+// printer; the print preview of a character (its first and continuation pages), the page setup
+// dialogs and the auxiliary files dialog, with their tour pictures.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include "base/message_style.h"
+#include "base/registry_settings.h"
+#include "filters/filter_file.h"
+#include "gui/platform/shell_execute.h"
+#include "gui/print/aux_files_dialog.h"
+#include "gui/print/page_setup_dialogs.h"
+#include "gui/print/paint/pdf_printing.h"
+#include "gui/print/print_driver.h"
+#include "gui/print/print_preview.h"
+#include "gui/print/printer_access.h"
+#include "gui/print/text_properties_dialog.h"
+#include "sheet/sheet_reader.h"
+#include "support/scripted_host.h"
+#include "screenshot_support.h"
+#include "shell_test_support.h"
+
+namespace scrivan::test {
+namespace {
+
+// The output of a poppler tool on the file; empty when the tool is not installed.
+QString poppler(const char* tool, const QStringList& arguments) {
+    QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+    if (program.isEmpty())
+        return QString();
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString pdfInfo(const QString& pdf, const char* field) {
+    for (const QString& line : poppler("pdfinfo", {pdf}).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String(field) + QLatin1Char(':')))
+            return line.mid(static_cast<qsizetype>(std::strlen(field)) + 1).trimmed();
+    return QString();
+}
+
+// The text of one page (from 1).
+QString pdfPage(const QString& pdf, int page) {
+    return poppler("pdftotext", {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                 QString::number(page), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+// Every text appears on the page, in this order.
+bool inOrder(const QString& page, const QStringList& texts) {
+    qsizetype at = 0;
+    for (const QString& text : texts) {
+        at = page.indexOf(text, at);
+        if (at < 0) {
+            qWarning("not found in order: %s", qPrintable(text));
+            return false;
+        }
+        at += text.size();
+    }
+    return true;
+}
+
+bool popplerInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
+
+// The Print dialog answered by the test.
+struct DialogAnswer {
+    explicit DialogAnswer(PrintDialogChoice answer) {
+        previous = setPrintDialogRunner([answer, this](QWidget*, QPrinter&, int maxPage, PrintDialogChoice& choice) {
+            offered = maxPage;
+            choice = answer;
+            return true;
+        });
+    }
+    ~DialogAnswer() { setPrintDialogRunner(std::move(previous)); }
+    PrintDialogRunner previous;
+    int offered = 0;
+};
+
+class PrintWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        // The PDF file printer stands for a printer.
+        rememberedPrinter() = {"PDF", "PDF", "file"};
+    }
+
+    void sampleCharactersPrintToPdfsWithTheirPagesAndText() {
+        if (!popplerInstalled())
+            QSKIP("poppler-utils (pdfinfo, pdftotext) are not installed");
+        ShellFixture shell;
+        setSettingOff(setting::AskForFilters);
+        QTemporaryDir out;
+        auto tamsin = loadSheetFile(sampleFile("Examples/Dravik/tamsin_reedwater.chr").toStdString());
+        QVERIFY(tamsin);
+        PdfPrintRequest request;
+        request.output = out.filePath(QStringLiteral("tamsin.pdf")).toStdString();
+        request.resolution = 300;
+        // The sheet's own template: its two pages, then the details page numbered on.
+        QCOMPARE(printSheetToPdf(tamsin.get(), request), std::optional<int>(3));
+        QString pdf = QString::fromStdString(request.output);
+        QCOMPARE(pdfInfo(pdf, "Pages"), QStringLiteral("3"));
+        QVERIFY(pdfInfo(pdf, "Page size").startsWith(QLatin1String("612 x 792 pts")));
+        QVERIFY(inOrder(pdfPage(pdf, 1), {"The Lantern Marches", "Tamsin Reedwater", "Player: Sample player",
+                                          "Homeland: Stilt Town", "Heft", "Fog-Sight", "Lampwright (3)", "Page 1"}));
+        QVERIFY(inOrder(pdfPage(pdf, 2), {"The Lantern Marches", "Continued", "Reed Cloak", "Page 2"}));
+        QVERIFY(inOrder(pdfPage(pdf, 3), {"Tamsin Reedwater", "Lamplighter of the Narrows",
+                                          "tamsin_reedwater.chr: printed", "Page 3"}));
+
+        // A4 and a character without a continuation page: one template page and its details.
+        auto wenna = loadSheetFile(sampleFile("Examples/Dravik/wenna_ash.chr").toStdString());
+        QVERIFY(wenna);
+        request.output = out.filePath(QStringLiteral("wenna.pdf")).toStdString();
+        request.paper = QPageSize(QPageSize::A4);
+        std::optional<int> pages = printSheetToPdf(wenna.get(), request);
+        QVERIFY(pages && *pages >= 1);
+        pdf = QString::fromStdString(request.output);
+        QCOMPARE(pdfInfo(pdf, "Pages"), QString::number(*pages));
+        QVERIFY(pdfInfo(pdf, "Page size").startsWith(QLatin1String("595")));
+        QVERIFY(inOrder(pdfPage(pdf, 1), {"Wenna Ash", "Boat-Hook", "Page 1"}));
+
+        // Through a filter that names no output extension: its output laid onto the pages.
+        auto osric = loadSheetFile(sampleFile("Examples/Dravik/osric_fenmoor.chr").toStdString());
+        QVERIFY(osric);
+        request.output = out.filePath(QStringLiteral("osric.pdf")).toStdString();
+        request.filterName = "dravik_forum.flt";
+        QCOMPARE(printSheetToPdf(osric.get(), request), std::optional<int>(1));
+        pdf = QString::fromStdString(request.output);
+        QCOMPARE(pdfInfo(pdf, "Pages"), QStringLiteral("1"));
+        QVERIFY(inOrder(pdfPage(pdf, 1), {"[b]Osric Fenmoor[/b]", "[b]Attributes:[/b] Heft 9", "[b]Skills:[/b]"}));
+        QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
+    }
+
+    void aPrintRangeTakesTemplateAndDetailsPagesAndCancelStopsAfterAPage() {
+        if (!popplerInstalled())
+            QSKIP("poppler-utils (pdfinfo, pdftotext) are not installed");
+        ShellFixture shell;
+        setSettingOff(setting::AskForFilters);
+        QTemporaryDir out;
+        SheetWindow* window = openSample("Examples/Dravik/tamsin_reedwater.chr");
+        QVERIFY(window);
+        QString ranged = out.filePath(QStringLiteral("ranged.pdf"));
+        {
+            DialogAnswer answer({true, 2, 3, 1});
+            shell.host.queueFileChoice({{ranged.toStdString()}, 0, 0});
+            QVERIFY(printSheet(window, window->sheet(), PrintThroughTemplate, nullptr, nullptr, nullptr, true,
+                               nullptr, nullptr));
+            QCOMPARE(answer.offered, 3);  // two template pages and one details page
+        }
+        QCOMPARE(pdfInfo(ranged, "Pages"), QStringLiteral("2"));
+        QVERIFY(inOrder(pdfPage(ranged, 1), {"Continued", "Page 2"}));
+        QVERIFY(inOrder(pdfPage(ranged, 2), {"Lamplighter of the Narrows", "Page 3"}));
+
+        // Cancel while page 1 is printed: nothing after it, no failure message, the frame usable.
+        QString cancelled = out.filePath(QStringLiteral("cancelled.pdf"));
+        QTimer watcher;
+        watcher.setInterval(0);
+        connect(&watcher, &QTimer::timeout, [&] {
+            auto* progress = shell.frame->findChild<PrintProgressDialog*>(QStringLiteral("PrintDlg"));
+            for (QLabel* label : progress ? progress->findChildren<QLabel*>() : QList<QLabel*>())
+                if (label->property("ctlId").toInt() == 102 && label->text() == QLatin1String("1"))
+                    progress->findChild<QPushButton*>()->click();
+        });
+        watcher.start();
+        {
+            DialogAnswer answer({false, 1, NoPageLimit, 1});
+            shell.host.queueFileChoice({{cancelled.toStdString()}, 0, 0});
+            QVERIFY(printSheet(window, window->sheet(), PrintThroughTemplate, nullptr, nullptr, nullptr, true,
+                               nullptr, nullptr));
+        }
+        watcher.stop();
+        QVERIFY(printCancelled());
+        QVERIFY(shell.frame->isEnabled());
+        QCOMPARE(pdfInfo(cancelled, "Pages"), QStringLiteral("1"));
+        QVERIFY(shell.host.messages.empty());
+    }
+
+    void associatedFilesPrintOnceEach() {
+        ShellFixture shell;
+        setSettingOff(setting::AskForFilters);
+        QTemporaryDir folder;
+        QString main = copySample("Examples/Dravik/tamsin_reedwater.chr", folder);
+        copySample("Examples/Dravik/wenna_ash.chr", folder);
+        SheetWindow* window = openPath(main);
+        QVERIFY(window);
+        // Wenna twice (by two spellings of her name) and Tamsin herself: Wenna prints once after Tamsin.
+        window->sheet()->associatedFiles.add("wenna_ash.chr");
+        window->sheet()->associatedFiles.add(folder.filePath(QStringLiteral("WENNA_ASH.chr")).toStdString());
+        window->sheet()->associatedFiles.add(main.toStdString());
+        DialogAnswer answer({false, 1, NoPageLimit, 1});
+        for (const char* name : {"tamsin.pdf", "wenna.pdf", "extra.pdf"})
+            shell.host.queueFileChoice({{folder.filePath(QString::fromLatin1(name)).toStdString()}, 0, 0});
+        QVERIFY(printWithAssociatedFiles(window, window->sheet(), PrintThroughTemplate, nullptr));
+        QCOMPARE(shell.host.fileDialogs.size(), size_t(2));
+        QVERIFY(QFile::exists(folder.filePath(QStringLiteral("wenna.pdf"))));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("extra.pdf"))));
+        QVERIFY(shell.host.messages.empty());
+    }
+
+    void thePreviewShowsTheFirstAndTheContinuationPage() {
+        ShellFixture shell;
+        setSettingOff(setting::AskForFilters);
+        SheetWindow* window = openSample("Examples/Dravik/tamsin_reedwater.chr");
+        QVERIFY(window);
+        QStringList seen;
+        whenModalShows([&](QDialog* dialog) {
+            auto* preview = qobject_cast<PrintPreviewDialog*>(dialog);
+            QVERIFY(preview);
+            preview->resize(900, 1100);
+            QCoreApplication::processEvents();
+            auto label = [&] {
+                for (QLabel* l : preview->findChildren<QLabel*>())
+                    if (l->property("ctlId").toInt() == 104)
+                        return l->text();
+                return QString();
+            };
+            auto button = [&](const char* text) {
+                for (QPushButton* b : preview->findChildren<QPushButton*>())
+                    if (b->text() == QLatin1String(text))
+                        return b;
+                return static_cast<QPushButton*>(nullptr);
+            };
+            seen << label();
+            QVERIFY(!button("&Previous Page")->isEnabled());
+            saveScreenshot(preview, QStringLiteral("print_preview_first_page"));
+            button("&Next Page")->click();
+            seen << label();
+            saveScreenshot(preview, QStringLiteral("print_preview_continuation_page"));
+            button("&Next Page")->click();
+            seen << label();
+            QVERIFY(!button("&Next Page")->isEnabled());
+            button("Close")->click();
+        });
+        QCOMPARE(previewSheet(window, window->sheet(), PreviewThroughTemplate), 2);
+        QCOMPARE(seen, (QStringList{"1 of 3", "2 of 3", "3 of 3"}));
+        QVERIFY(shell.host.messages.empty());
+    }
+
+    void pageSetupKeepsTheFilterOnCancelAndRewritesItOnOk() {
+        ShellFixture shell;
+        QTemporaryDir source;
+        QFile::copy(sampleFile("dravik_summary.flt"), source.filePath(QStringLiteral("dravik_summary.flt")));
+        QFile::setPermissions(source.filePath(QStringLiteral("dravik_summary.flt")), QFile::ReadOwner | QFile::WriteOwner);
+        std::string previousSource = sourceDirectory();
+        setSourceDirectory(source.path().toStdString());
+        setMeasureUnit(1);
+        SheetWindow* window = openSample("Examples/Dravik/tamsin_reedwater.chr");
+        QVERIFY(window);
+        window->sheet()->filter = "dravik_summary.flt";
+        QString path = source.filePath(QStringLiteral("dravik_summary.flt"));
+        QFile original(path);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QByteArray before = original.readAll();
+        original.close();
+
+        QString shownInCm;
+        whenModalShows([&](QDialog* dialog) {
+            saveScreenshot(dialog, QStringLiteral("page_setup_of_filter"));
+            auto* edit = dialog->findChildren<QLineEdit*>().value(0);
+            edit->setText(QStringLiteral("1in"));
+            for (QRadioButton* radio : dialog->findChildren<QRadioButton*>())
+                if (radio->text() == QLatin1String("&Centimeters"))
+                    radio->click();
+            shownInCm = edit->text();
+            dialog->reject();
+        });
+        filterPageSetup(window, window->sheet());
+        QCOMPARE(shownInCm, QStringLiteral("2.54cm"));
+        QCOMPARE(measureUnit(), 0);  // the unit chosen stays the program's
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), before);
+        original.close();
+
+        whenModalShows([&](QDialog* dialog) {
+            dialog->findChildren<QLineEdit*>().value(0)->setText(QStringLiteral("2cm"));
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == QLatin1String("OK"))
+                    b->click();
+        });
+        filterPageSetup(window, window->sheet());
+        Filter reread;
+        QVERIFY(loadFilter(window->sheet(), path.toStdString(), reread, false));
+        QCOMPARE(int(reread.pageSetup.marginLeft), 1134);
+
+        PageSetup text;
+        text.showFooters = 1;
+        whenModalShows([&](QDialog* dialog) {
+            saveScreenshot(dialog, QStringLiteral("page_setup_of_text"));
+            dialog->findChild<QCheckBox*>()->setChecked(false);
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == QLatin1String("OK"))
+                    b->click();
+        });
+        QVERIFY(textPageSetup(window, text));
+        QCOMPARE(text.showFooters, 0);
+        setSourceDirectory(previousSource);
+        setMeasureUnit(-1);
+        QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
+    }
+
+    void textPropertiesValidateAndKeepTabStopsInOrder() {
+        ShellFixture shell;
+        setMeasureUnit(1);
+        TextProperties format;
+        format.rotation = 900;
+        format.tabs = {{1440, 0}};
+        whenModalShows([&](QDialog* dialog) {
+            auto control = [&](int id) {
+                for (QWidget* w : dialog->findChildren<QWidget*>())
+                    if (w->property("ctlId").toInt() == id)
+                        return w;
+                return static_cast<QWidget*>(nullptr);
+            };
+            auto* orientation = static_cast<QComboBox*>(control(119));
+            QCOMPARE(orientation->currentIndex(), 1);  // 900: the second entry
+            auto* tabs = static_cast<QComboBox*>(control(103));
+            QCOMPARE(tabs->currentText(), QStringLiteral("1in"));
+            // A stop at a position already listed changes its kind only; a new one goes in order.
+            static_cast<QRadioButton*>(control(106))->click();
+            static_cast<QPushButton*>(control(110))->click();
+            tabs->setEditText(QStringLiteral("0.5in"));
+            static_cast<QPushButton*>(control(110))->click();
+            QCOMPARE(tabs->count(), 2);
+            QCOMPARE(tabs->itemText(0), QStringLiteral("0.5in"));
+            static_cast<QLineEdit*>(control(115))->setText(QStringLiteral("0"));
+            static_cast<QPushButton*>(control(1))->click();
+            QVERIFY(dialog->isVisible());  // refused: the dialog stays open
+            static_cast<QLineEdit*>(control(115))->setText(QStringLiteral("2"));
+            static_cast<QLineEdit*>(control(116))->setText(QStringLiteral("0"));
+            orientation->setCurrentIndex(3);
+            static_cast<QPushButton*>(control(1))->click();
+        });
+        QVERIFY(editTextProperties(shell.frame.get(), format));
+        QCOMPARE(shell.host.messages.size(), size_t(1));
+        QCOMPARE(shell.host.messages[0].text, std::string("Number of columns must be non-negative integer value"));
+        QCOMPARE(int(format.columns), 2);
+        QCOMPARE(int(format.columnSpacing), 0);
+        QCOMPARE(int(format.rotation), 2700);
+        QCOMPARE(format.tabs.size(), size_t(2));
+        QCOMPARE(int(format.tabs[0].position), 720);
+        QCOMPARE(int(format.tabs[1].position), 1440);
+        QCOMPARE(int(format.tabs[1].kind), 1);
+        setMeasureUnit(-1);
+    }
+
+    void auxiliaryFilesOpenAndPrintThroughTheirPrograms() {
+        ShellFixture shell;
+        QStringList started;
+        ProgramFinder finder = setProgramFinder([](const QString&, const QString& verb) {
+            return std::optional<QString>(verb == QLatin1String("print") ? QStringLiteral("printer")
+                                                                           : QStringLiteral("viewer"));
+        });
+        ShellRunner runner = setShellRunner([&](const QString& program, const QString& verb, const QString& path,
+                                                const QString&) {
+            started << program + QLatin1Char(' ') + verb + QLatin1Char(' ') + QFileInfo(path).fileName();
+            return 0;
+        });
+        PrintAuxFilesDialog dialog(shell.frame.get());
+        whenModalShows([&](QDialog* shown) {
+            auto* aux = static_cast<PrintAuxFilesDialog*>(shown);
+            QCOMPARE(aux->list()->count(), 2);
+            QCOMPARE(aux->list()->currentRow(), 0);
+            saveScreenshot(aux, QStringLiteral("print_auxiliary_files"));
+            for (QPushButton* b : aux->findChildren<QPushButton*>())
+                if (b->text() == QLatin1String("&Open"))
+                    b->click();
+            aux->list()->setCurrentRow(1);
+            for (QPushButton* b : aux->findChildren<QPushButton*>())
+                if (b->text() == QLatin1String("&Print"))
+                    b->click();
+            QVERIFY(aux->isVisible());  // the dialog stays open after opening or printing
+            aux->endDialog(2);
+        });
+        dialog.doModal();
+        setShellRunner(std::move(runner));
+        setProgramFinder(std::move(finder));
+        QCOMPARE(started, (QStringList{"viewer open dravik_manual.html", "printer print dravik_quick_reference.txt"}));
+        QVERIFY(shell.host.messages.empty());
+    }
+
+private:
+    // The template is the sheet's own: no chooser.
+    static void setSettingOff(const IntSetting& setting) {
+        std::unique_ptr<ProgramKey> key = openProgramKey();
+        writeSetting(key.get(), setting, 0);
+    }
+};
+
+}  // namespace
+}  // namespace scrivan::test
+
+QTEST_MAIN(scrivan::test::PrintWindowsTest)
+#include "print_windows_test.moc"
