@@ -19,7 +19,7 @@ public:
         control("{\\rtf\\ansi\\ansicpg1252");
         writeFontTable();
         control("\\plain");
-        writeParagraphFormat(0);
+        writeParagraphStart(0);
         CharFormat previous = defaultCharFormat(model_);
         size_t position = 0;
         for (const RunSpan& span : runSpans(model_)) {
@@ -69,6 +69,14 @@ private:
         plain("}\r\n");
     }
 
+    // The format of a paragraph that starts here when it changed, and a bulleted paragraph's mark for
+    // readers that do not know bullets (an empty paragraph at the very end has none).
+    void writeParagraphStart(size_t offset) {
+        writeParagraphFormat(offset);
+        if (cursor_.formatAt(static_cast<int32_t>(offset)).bullet && offset < model_.text.size())
+            plain("{\\pntext\\'95\\tab}");
+    }
+
     void writeParagraphFormat(size_t offset) {
         const ParagraphFormat& format = cursor_.formatAt(static_cast<int32_t>(offset));
         if (lastWritten_ && *lastWritten_ == format)
@@ -88,6 +96,8 @@ private:
             control("\\keep");
         controlUnlessZero("\\sa", format.spaceAfter);
         controlUnlessZero("\\sb", format.spaceBefore);
+        if (format.bullet)
+            plain("{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}");
         for (int i = 0; i < std::clamp(format.tabCount, 0, MaxTabStops); ++i) {
             switch (tabKind(format.tabs[i])) {
             case TabCentred: control("\\tqc"); break;
@@ -128,7 +138,7 @@ private:
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
                 plain("\\par\r\n");
                 i += 2;
-                writeParagraphFormat(i);
+                writeParagraphStart(i);
                 continue;
             }
             if (c == '\r') {

@@ -20,8 +20,10 @@
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
 #include "gui/platform/run_dialog.h"
+#include "gui/windows/details_window.h"
 #include "gui/windows/sheet_window.h"
 #include "gui/windows/sheet_windows.h"
+#include "gui/windows/text_file_window.h"
 #include "script/script_runs.h"
 #include "sheet/sheet_reader.h"
 #include "sheet/sheet_state.h"
@@ -59,9 +61,8 @@ bool openAsText(const std::string& path) {
         recentFiles().add(path);
         return true;
     }
-    // The program's own text-file window comes with its part.
-    showCommandNotImplemented();
-    return false;
+    TextFileWindow* window = openTextFileWindow(path, splitFileName(path, MaxPathChars + 1).value_or(path));
+    return window != nullptr;
 }
 
 bool openSheetDocument(const std::string& path, const std::string& displayName, int kind, MdiChild** made) {
@@ -142,6 +143,8 @@ void reopenSheetWindows(FileInfo* sheet) {
             openDialogWindow(sheet, i);
     if (sheet->flags & SheetNotesOpen)
         openNotesWindow(sheet);
+    if (sheet->flags & SheetDetailsOpen)
+        openDetailsWindow(sheet);
 }
 
 bool openDocument(QWidget*, const std::string& path, const std::string& displayName, MdiChild** made,

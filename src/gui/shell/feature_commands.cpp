@@ -2,11 +2,13 @@
 #include "gui/shell/feature_commands.h"
 
 #include "gui/platform/command_registry.h"
+#include "gui/windows/details_window.h"
 
 namespace scrivan {
 
 void installFeatureCommands() {
     clearRegisteredCommands();
+    installDetailsCommands();
 }
 
 }  // namespace scrivan

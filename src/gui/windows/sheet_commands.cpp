@@ -16,6 +16,7 @@
 #include "gamesystem/game_systems.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/run_dialog.h"
+#include "gui/windows/details_window.h"
 #include "gui/windows/mdi_child.h"
 #include "gui/windows/notes_window.h"
 #include "gui/windows/sheet_windows.h"
@@ -37,7 +38,7 @@ bool isLaterCommand(int id) {
     case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript: case CmdFilterCopy:
     case CmdCheckRequirements: case CmdStartDrag: case CmdGameSystemContents: case CmdGameSystemTutorial:
     case CmdNameFinder: case CmdGameSystemPreferences: case CmdRecalculate: case CmdAssociatedFiles:
-    case CmdSelectionRules: case CmdDetails: case CmdPictureLibrary: case CmdNotImplemented: case CmdPackWindows:
+    case CmdSelectionRules: case CmdPictureLibrary: case CmdNotImplemented: case CmdPackWindows:
     case CmdHelp: case CmdGameSystemInfo: case CmdItemInfo: case CmdPrintAuxiliaryFiles: case CmdDieRoller:
     case CmdPreferences: case CmdShowTipsWindow: case CmdFilterCharacterSheets: case CmdShortcuts:
     case CmdUpdateCharacterSheets:
@@ -108,6 +109,7 @@ bool saveSheetAs(FileInfo* sheet, QWidget*, bool askName) {
         return false;
     if (auto* notes = qobject_cast<NotesWindow*>(notesWindowOf(sheet)))
         notes->saveNotesText();
+    keepDetailsText(sheet);
     std::string path = sheet->path.str();
     if (askName || (sheet->flags & SheetNew) || path.empty())
         if (!askSavePath(sheet, path))

@@ -1,0 +1,44 @@
+// Plain-text files keep their form: encoding, line ends and byte-order mark found on reading, and
+// the same bytes written back from the text read.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/text_file_form.h"
+
+namespace scrivan {
+namespace {
+
+TEST(TextFileForm, ReadsTheFormAndWritesTheSameBytesBack) {
+    struct Case { std::string bytes; std::string text; TextFileForm form; } cases[] = {
+        {"a\r\nb\r\n", "a\nb\n", {TextEncoding::Utf8, LineEnd::CrLf, false}},
+        {"a\nb", "a\nb", {TextEncoding::Utf8, LineEnd::Lf, false}},
+        {"no line end", "no line end", {TextEncoding::Utf8, LineEnd::Lf, false}},
+        {"caf\xC3\xA9\n", "caf\xC3\xA9\n", {TextEncoding::Utf8, LineEnd::Lf, false}},
+        {"\xEF\xBB\xBFx\r\n", "x\n", {TextEncoding::Utf8, LineEnd::CrLf, true}},
+        {"caf\xE9 \x96 \x80\r\n", "caf\xC3\xA9 \xE2\x80\x93 \xE2\x82\xAC\n", {TextEncoding::Windows1252, LineEnd::CrLf, false}},
+        {"\x81\x8D\x8F\x90\x9D\xA0\xFF\n", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D\xC2\xA0\xC3\xBF\n",
+         {TextEncoding::Windows1252, LineEnd::Lf, false}},
+        {"", "", {TextEncoding::Utf8, LineEnd::Lf, false}},
+    };
+    for (const Case& c : cases) {
+        DecodedTextFile decoded = decodeTextFileForm(c.bytes);
+        EXPECT_EQ(decoded.text, c.text) << c.bytes;
+        EXPECT_EQ(decoded.form, c.form) << c.bytes;
+        EXPECT_EQ(encodeTextFileForm(decoded.text, decoded.form), c.bytes) << c.bytes;
+    }
+}
+
+TEST(TextFileForm, EditedTextTakesTheFormsLineEndsAndRefusesWhatTheCodePageLacks) {
+    TextFileForm crlf1252{TextEncoding::Windows1252, LineEnd::CrLf, false};
+    EXPECT_EQ(encodeTextFileForm("one\ntwo \xE2\x80\x94\n", crlf1252), "one\r\ntwo \x97\r\n");
+    EXPECT_EQ(encodeTextFileForm("\xCE\xB1", crlf1252), std::nullopt);  // alpha: not in the code page
+    EXPECT_EQ(encodeTextFileForm("\xCE\xB1\n", TextFileForm{}), "\xCE\xB1\n");
+    // A file whose first line ends in LF stays LF, whatever follows.
+    DecodedTextFile mixed = decodeTextFileForm("a\nb\r\n");
+    EXPECT_EQ(mixed.form.lineEnd, LineEnd::Lf);
+    EXPECT_EQ(mixed.text, "a\nb\r\n");
+}
+
+}  // namespace
+}  // namespace scrivan
