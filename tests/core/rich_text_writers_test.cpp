@@ -197,8 +197,8 @@ TEST(RtfWriter, TheDefaultFontCarriesNoFontWord) {
 }
 
 TEST(RtfWriter, BulletedParagraphsCarryTheirMark) {
-    RichTextModel m = read("{\\pntext\\f2\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf2{\\pntxtb\\'B7}}\\li720 a\\par b\\par\\pard c");
-    EXPECT_EQ(writeRtf(m), RtfHeader + "\\plain\\pard\\li720{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}"
+    RichTextModel m = read("{\\pntext\\f2\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf2{\\pntxtb\\'B7}}\\li720\\sl360\\slmult1 a\\par b\\par\\pard c");
+    EXPECT_EQ(writeRtf(m), RtfHeader + "\\plain\\pard\\li720\\sl360\\slmult1{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}"
                                        "{\\pntext\\'95\\tab}a\\par\r\n{\\pntext\\'95\\tab}b\\par\r\n\\pard c\r\n}");
 }
 
@@ -224,7 +224,7 @@ TEST(RtfWriter, WrittenRtfReadsBackToTheSameBytes) {
         "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Serif;}{\\f1 Sans;}}\\par\\li720\\fi-360\\qj  two  blanks\\tab\\line"
         "\\'e9\\'96\\u945?\\{\\}\\\\\\par\\pard\\keep\\sa60\\i last}",
         "plain \\b bold {\\i bold italic} \\plain\\ul under\\ulnone\\par\\par\\par end",
-        "\\tqr\\tx2000\\tx3000{\\*\\pn\\pnlvlblt} one\\tab two\\par\\pard\\qc three\\par",
+        "\\tqr\\tx2000\\tx3000{\\*\\pn\\pnlvlblt} one\\tab two\\par\\pard\\qc\\sl480\\slmult1 three\\par",
     };
     for (const char* input : inputs) {
         std::string written = writeRtf(read(input));

@@ -92,6 +92,9 @@ TEST(RtfReader, PropertyWordsAndTheirDefaults) {
          [](ParagraphFormat& p) { p.bullet = 1, p.leftIndent = 720; }},
         {"{\\*\\pn\\pnlvlbody\\fi500\\b\\par}", format(0, 24), none},  // numbering is no bullet; its words stay inside
         {"\\pnlvlblt", format(0, 24), none},
+        {"\\sl360\\slmult1", format(0, 24), [](ParagraphFormat& p) { p.lineSpacing = 360; }},
+        {"\\sl-240", format(0, 24), none},  // exact spacing: single
+        {"\\sl240", format(0, 24), none},
         {"{\\*\\pn\\pnlvlblt}\\pard", format(0, 24), none},
     };
     for (const FormatCase& c : cases) {
@@ -230,7 +233,7 @@ TEST(RtfKeywords, TableHoldsEachWordOnceWithItsKind) {
         EXPECT_EQ(findRtfKeyword(k.word), &k) << k.word;
         ++count;
     }
-    EXPECT_EQ(count, 94u);  // 85 words of the reader, "u", "uc", the tab stops and bullets
+    EXPECT_EQ(count, 95u);  // 85 words of the reader, "u", "uc", tab stops, bullets and line spacing
     EXPECT_EQ(findRtfKeyword("B"), nullptr);  // case matters
     EXPECT_EQ(findRtfKeyword("fonttbl")->index, RtfFontTableDestination);
     EXPECT_EQ(findRtfKeyword("pn")->index, RtfNumberingDestination);

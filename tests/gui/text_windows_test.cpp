@@ -402,7 +402,7 @@ void TextWindowsTest::detailsControls() {
 
 void TextWindowsTest::bridgeRoundTripsTheModel() {
     const char* inputs[] = {
-        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}\\pard\\qc\\li100\\fi-37\\sa77\\sb13\\keep"
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}\\pard\\qc\\li100\\fi-37\\sa77\\sb13\\keep\\sl480\\slmult1"
         "\\tqr\\tx1000\\tqdec\\tx2001 \\f1\\fs21\\b\\i\\ul A\\tab b\\line c\\par"
         "{\\*\\pn\\pnlvlblt}\\li720 bullet\\par\\pard\\qj \\'e9\\'96 end\\par}",
         "{\\rtf1 one\\par\\par three}",

@@ -89,6 +89,7 @@ constexpr RtfKeyword Keywords[] = {
     skipped("rxe"),
     property("sa", 0, false, PropSpaceAfter),
     property("sb", 0, false, PropSpaceBefore),
+    property("sl", 0, false, PropLineSpacing),
     property("sbkcol", 1, true, PropSectionBreak),
     property("sbkeven", 2, true, PropSectionBreak),
     property("sbknone", 0, true, PropSectionBreak),

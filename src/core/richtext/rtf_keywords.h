@@ -51,6 +51,7 @@ enum RtfProperty : int {
     PropTabPosition = 31,   // "tx": a tab stop of the pending kind at the parameter
     PropTabKind = 32,       // "tqc", "tqr", "tqdec": the kind of the next tab stop
     PropBulletLevel = 33,   // "pnlvlblt" inside a numbering destination: the paragraph is bulleted
+    PropLineSpacing = 34,   // "sl": line spacing, as a multiple of single spacing ("slmult1") in 240ths
 };
 
 enum RtfSpecial : int {

@@ -270,6 +270,7 @@ private:
         case PropTabKind: tabKind_ = value; break;
         case PropTabPosition: addTabStop(value); break;
         case PropBulletLevel: bulleted_ = true; break;
+        case PropLineSpacing: paragraph_.lineSpacing = value > 0 && value != 240 ? value : 0; break;
         default: return RtfBadTableEntry;
         }
         return RtfOk;

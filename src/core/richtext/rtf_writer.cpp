@@ -96,6 +96,10 @@ private:
             control("\\keep");
         controlUnlessZero("\\sa", format.spaceAfter);
         controlUnlessZero("\\sb", format.spaceBefore);
+        if (format.lineSpacing > 0) {
+            control("\\sl", format.lineSpacing);
+            control("\\slmult1");
+        }
         if (format.bullet)
             plain("{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}");
         for (int i = 0; i < std::clamp(format.tabCount, 0, MaxTabStops); ++i) {

@@ -42,6 +42,12 @@ double twipsPerUnit(int unit) {
     }
 }
 
+QLabel* labelFor(const QString& text, QWidget* field) {
+    auto* label = new QLabel(text, field->parentWidget());
+    label->setBuddy(field);
+    return label;
+}
+
 bool isSpacing(int id) { return id == FieldBefore || id == FieldAfter; }
 
 // The alignment item of the model's alignment (justified shows as Left), and back.
@@ -71,7 +77,7 @@ ParagraphFormatDialog::ParagraphFormatDialog(QWidget* parent, const ParagraphFie
     alignment_->addItem(QStringLiteral("Right"), 2);
     alignment_->addItem(QStringLiteral("Center"), 3);
     setControlId(alignment_, FieldAlignment);
-    grid->addWidget(new QLabel(QStringLiteral("&Alignment:"), this), 0, 0);
+    grid->addWidget(labelFor(QStringLiteral("&Alignment:"), alignment_), 0, 0);
     grid->addWidget(alignment_, 0, 1);
     addLengthField(grid, FieldLeft, 1, QStringLiteral("&Left:"));
     addLengthField(grid, FieldFirstLine, 2, QStringLiteral("&First Line:"));
@@ -83,7 +89,7 @@ ParagraphFormatDialog::ParagraphFormatDialog(QWidget* parent, const ParagraphFie
     lineSpacing_->addItem(QStringLiteral("One and a half"), 1);
     lineSpacing_->addItem(QStringLiteral("Double"), 2);
     setControlId(lineSpacing_, FieldLineSpacing);
-    grid->addWidget(new QLabel(QStringLiteral("Line &Spacing:"), this), 6, 0);
+    grid->addWidget(labelFor(QStringLiteral("Line &Spacing:"), lineSpacing_), 6, 0);
     grid->addWidget(lineSpacing_, 6, 1);
     bulleted_ = new QCheckBox(QStringLiteral("B&ulleted"), this);
     keepNext_ = new QCheckBox(QStringLiteral("&Keep Next"), this);
@@ -122,7 +128,7 @@ void ParagraphFormatDialog::addLengthField(QGridLayout* grid, int id, int row, c
     auto* line = new QHBoxLayout;
     line->addWidget(edit, 1);
     line->addWidget(upDown);
-    grid->addWidget(new QLabel(label, this), row, 0);
+    grid->addWidget(labelFor(label, edit), row, 0);
     grid->addLayout(line, row, 1);
 }
 

@@ -13,6 +13,13 @@ namespace scrivan {
 namespace {
 
 constexpr int SearchHelpContext = 224;
+
+// A label whose mnemonic moves the focus to its field.
+QLabel* labelFor(const QString& text, QWidget* field) {
+    auto* label = new QLabel(text, field->parentWidget());
+    label->setBuddy(field);
+    return label;
+}
 constexpr int ReplaceHelpContext = 223;
 
 }  // namespace
@@ -30,12 +37,12 @@ TextSearchDialog::TextSearchDialog(QWidget* parent, bool withReplace, std::funct
     auto* fields = new QGridLayout;
     search_ = new QLineEdit(this);
     setControlId(search_, 100);
-    fields->addWidget(new QLabel(QStringLiteral("Search &for:"), this), 0, 0);
+    fields->addWidget(labelFor(QStringLiteral("Search &for:"), search_), 0, 0);
     fields->addWidget(search_, 0, 1);
     if (withReplace) {
         replacement_ = new QLineEdit(this);
         setControlId(replacement_, 101);
-        fields->addWidget(new QLabel(QStringLiteral("Replace &with:"), this), 1, 0);
+        fields->addWidget(labelFor(QStringLiteral("Replace w&ith:"), replacement_), 1, 0);
         fields->addWidget(replacement_, 1, 1);
     }
     matchCase_ = new QCheckBox(QStringLiteral("&Match Case"), this);
@@ -107,7 +114,7 @@ GotoLineDialog::GotoLineDialog(QWidget* parent, unsigned current)
     line_ = new QLineEdit(this);
     setControlId(line_, 100);
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("&Line number:"), this), 0, 0);
+    layout->addWidget(labelFor(QStringLiteral("&Line number:"), line_), 0, 0);
     layout->addWidget(line_, 0, 1);
     auto* buttons = new QHBoxLayout;
     QPushButton* ok = addButton(1, QStringLiteral("OK"));

@@ -211,6 +211,8 @@ QTextBlockFormat toBlockFormat(const ParagraphFormat& format) {
     block.setProperty(BeforeTwips, format.spaceBefore);
     block.setProperty(AfterTwips, format.spaceAfter);
     block.setProperty(KeepNextFlag, format.keepNext);
+    block.setLineHeight(format.lineSpacing > 0 ? format.lineSpacing * 100.0 / 240 : 100,
+                        QTextBlockFormat::ProportionalHeight);
     QList<QTextOption::Tab> tabs;
     QVariantList kept;
     for (int i = 0; i < std::clamp(format.tabCount, 0, MaxTabStops); ++i) {
@@ -233,6 +235,8 @@ ParagraphFormat fromBlockFormat(const QTextBlockFormat& block) {
     format.spaceBefore = twipsOf(block, BeforeTwips, block.topMargin());
     format.spaceAfter = twipsOf(block, AfterTwips, block.bottomMargin());
     format.keepNext = block.intProperty(KeepNextFlag) != 0;
+    if (block.lineHeightType() == QTextBlockFormat::ProportionalHeight && std::lround(block.lineHeight()) != 100)
+        format.lineSpacing = static_cast<int32_t>(std::lround(block.lineHeight() * 240 / 100));
     QList<QTextOption::Tab> tabs = block.tabPositions();
     QVariantList kept = block.property(TabStopsTwips).toList();
     for (qsizetype i = 0; i < tabs.size() && format.tabCount < MaxTabStops; ++i) {

@@ -341,8 +341,7 @@ ParagraphFields DetailsWindow::selectionParagraph() const {
     fields.alignment = format.alignment;
     fields.bulleted = edit()->textCursor().currentList() != nullptr;
     fields.keepNext = format.keepNext != 0;
-    double height = block.lineHeightType() == QTextBlockFormat::ProportionalHeight ? block.lineHeight() : 100;
-    fields.lineSpacing = height >= 200 ? 2 : height >= 150 ? 1 : 0;
+    fields.lineSpacing = format.lineSpacing >= 480 ? 2 : format.lineSpacing >= 360 ? 1 : 0;
     return fields;
 }
 
@@ -357,10 +356,10 @@ void DetailsWindow::applyParagraph(const ParagraphFields& fields) {
     format.spaceAfter = fields.spaceAfter;
     format.alignment = fields.alignment;
     format.keepNext = fields.keepNext;
+    static const int32_t spacings[] = {0, 360, 480};
+    format.lineSpacing = spacings[std::clamp(fields.lineSpacing, 0, 2)];
     QTextBlockFormat block = toBlockFormat(format);
     block.clearProperty(QTextFormat::TabPositions);
-    static const double heights[] = {100, 150, 200};
-    block.setLineHeight(heights[std::clamp(fields.lineSpacing, 0, 2)], QTextBlockFormat::ProportionalHeight);
     cursor.mergeBlockFormat(block);
     cursor.endEditBlock();
     if (fields.bulleted != (edit()->textCursor().currentList() != nullptr))
