@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "base/settings.h"
 #include "files/text_file_form.h"
+#include "print/text_file_format.h"
 
 namespace scrivan {
 namespace {
@@ -38,6 +40,31 @@ TEST(TextFileForm, EditedTextTakesTheFormsLineEndsAndRefusesWhatTheCodePageLacks
     DecodedTextFile mixed = decodeTextFileForm("a\nb\r\n");
     EXPECT_EQ(mixed.form.lineEnd, LineEnd::Lf);
     EXPECT_EQ(mixed.text, "a\nb\r\n");
+}
+
+// The text page setup: its defaults, and the five values written back and read again.
+TEST(TextFileFormat, MarginsAndFootersInTheSettings) {
+    MemorySettingsStore store;
+    SettingsStore* previous = setSettingsStore(&store);
+    PageSetup setup;
+    setup.tabWidth = 7;
+    readTextFileFormat(setup);
+    EXPECT_EQ(setup.marginLeft, 1080);
+    EXPECT_EQ(setup.marginRight, 1080);
+    EXPECT_EQ(setup.marginTop, 1080);
+    EXPECT_EQ(setup.marginBottom, 1440);
+    EXPECT_EQ(setup.showFooters, 1);
+    EXPECT_EQ(setup.tabWidth, 7);  // no other field is touched
+    setup.marginLeft = 720;
+    setup.marginBottom = 360;
+    setup.showFooters = 0;
+    writeTextFileFormat(setup);
+    PageSetup again;
+    readTextFileFormat(again);
+    EXPECT_EQ(again.marginLeft, 720);
+    EXPECT_EQ(again.marginBottom, 360);
+    EXPECT_EQ(again.showFooters, 0);
+    setSettingsStore(previous);
 }
 
 }  // namespace

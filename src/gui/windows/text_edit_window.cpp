@@ -99,8 +99,9 @@ void TextEditWindow::contentsChanged() {
     if (loading_ || !edit_)
         return;
     if (edit_->document()->characterCount() - 1 > MaxTextChars) {
+        // Past the limit the change is taken back, once the document has finished changing.
         QApplication::beep();
-        edit_->undo();
+        QMetaObject::invokeMethod(edit_, &QTextEdit::undo, Qt::QueuedConnection);
         return;
     }
     setModified(true);
