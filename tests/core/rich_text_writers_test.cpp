@@ -224,6 +224,7 @@ TEST(RtfWriter, WrittenRtfReadsBackToTheSameBytes) {
         "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Serif;}{\\f1 Sans;}}\\par\\li720\\fi-360\\qj  two  blanks\\tab\\line"
         "\\'e9\\'96\\u945?\\{\\}\\\\\\par\\pard\\keep\\sa60\\i last}",
         "plain \\b bold {\\i bold italic} \\plain\\ul under\\ulnone\\par\\par\\par end",
+        "\\b a\\b0\\bin2 \r\nb",  // a run that starts with a paragraph end from raw bytes
         "\\tqr\\tx2000\\tx3000{\\*\\pn\\pnlvlblt} one\\tab two\\par\\pard\\qc\\sl480\\slmult1 three\\par",
     };
     for (const char* input : inputs) {

@@ -20,11 +20,10 @@ public:
         writeFontTable();
         control("\\plain");
         writeParagraphStart(0);
-        CharFormat previous = defaultCharFormat(model_);
+        written_ = defaultCharFormat(model_);
         size_t position = 0;
         for (const RunSpan& span : runSpans(model_)) {
-            changeFormat(previous, span.format);
-            previous = span.format;
+            wanted_ = span.format;
             position = writeText(std::max(position, span.begin), span.end);
         }
         out_ += "\r\n}";
@@ -126,6 +125,14 @@ private:
         toggle("\\i", previous.italic, next.italic);
         toggle("\\ul", previous.underline, next.underline);
     }
+    // Before a character: the format words of the run it belongs to. A paragraph end carries none,
+    // as the reader gives it none, so a run that starts with one reads back where its text starts.
+    void syncFormat() {
+        if (written_ == wanted_)
+            return;
+        changeFormat(written_, wanted_);
+        written_ = wanted_;
+    }
     void toggle(std::string_view word, uint8_t before, uint8_t after) {
         if (before != after)
             control(after ? std::string(word) : std::string(word) + "0");
@@ -145,6 +152,7 @@ private:
                 writeParagraphStart(i);
                 continue;
             }
+            syncFormat();
             if (c == '\r') {
                 plain("\\line\r\n");
                 ++i;
@@ -206,6 +214,8 @@ private:
     const RichTextModel& model_;
     ParagraphCursor cursor_;
     std::optional<ParagraphFormat> lastWritten_;
+    CharFormat written_;  // the character format the output is in
+    CharFormat wanted_;   // the format of the run being written
     std::string out_;
     bool blankDue_ = false;
 };
