@@ -338,6 +338,7 @@ void TextWindowsTest::detailsEditsSaveThroughTheSheet() {
 void TextWindowsTest::detailsControls() {
     ShellFixture shell;
     SheetWindow* sheetWindow = openSample("Examples/Dravik/wenna_ash.chr");
+    QVERIFY(sheetWindow);
     FileInfo* sheet = sheetWindow->sheet();
     sheet->details = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\qj plain words\\par second\\par}";
     QVERIFY(openDetailsWindow(sheet));
@@ -428,6 +429,7 @@ void TextWindowsTest::bridgeRoundTripsTheModel() {
 void TextWindowsTest::screenshots() {
     ShellFixture shell;
     SheetWindow* sheetWindow = openSample("Examples/Dravik/osric_fenmoor.chr");
+    QVERIFY(sheetWindow);
     QVERIFY(openDetailsWindow(sheetWindow->sheet()));
     auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheetWindow->sheet()));
     details->resize(560, 420);
