@@ -5,6 +5,8 @@
 #include <string>
 
 #include "richtext/html_writer.h"
+#include "richtext/plain_text_writer.h"
+#include "richtext/rtf_converter.h"
 #include "richtext/rich_text_model.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
@@ -83,11 +85,31 @@ TEST(HtmlWriter, CharacterFormatsAndFontTags) {
     m.appendText("e", format(0, 49));
     m.appendText("f", format(5, 24));  // a font the table does not hold
     m.endParagraph({});
-    EXPECT_EQ(writeHtml(m), "<p><b>a</b><i><u>b</i></u><font face=\"Arial\">c</font><font size=\"6\">d</font>"
+    EXPECT_EQ(writeHtml(m), "<p><b>a</b><i><u>b</u></i><font face=\"Arial\">c</font><font size=\"6\">d</font>"
                             "<font size=\"7\">e</font><font>f</font></p>\r\n");
 
     EXPECT_EQ(writeHtml(read("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Serif;}}\\f0 Plain text.\\par}")),
               "<p>Plain text.</p>\r\n<p></p>\r\n");  // no size given: no font tag
+}
+
+// Tags close before a paragraph ends and open again inside the next one, innermost first.
+TEST(HtmlWriter, TagsNestAndNeverCrossParagraphs) {
+    struct Case { const char* rtf; const char* html; } cases[] = {
+        {"{\\rtf1 Bold {\\b x}\\par}", "<p>Bold <b>x</b></p>\r\n<p></p>\r\n"},
+        {"\\b a\\par b\\b0 c", "<p><b>a</b></p>\r\n<p><b>b</b>c</p>\r\n"},
+        {"\\b\\i a\\b0 b\\i0 c", "<p><b><i>a</i></b><i>b</i>c</p>\r\n"},
+        {"\\i\\fs40 a\\ul b\\fs24 c", "<p><i><font size=\"6\">a</font><u><font size=\"6\">b</font>c</u></i></p>\r\n"},
+        {"\\b\\par\\par x", "<p></p>\r\n<p></p>\r\n<p><b>x</b></p>\r\n"},
+        {"\\b a\\line b", "<p><b>a<br>\r\nb</b></p>\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(writeHtml(read(c.rtf)), c.html) << c.rtf;
+}
+
+TEST(HtmlWriter, BulletedParagraphsAreListItems) {
+    const char* rtf = "a\\par{\\*\\pn\\pnlvlblt}\\li720 b\\par c\\par\\pard d\\par{\\*\\pn\\pnlvlblt}e\\par";
+    EXPECT_EQ(writeHtml(read(rtf)), "<p>a</p>\r\n<ul><li>b</li>\r\n<li>c</li>\r\n</ul><p>d</p>\r\n"
+                                     "<ul><li>e</li>\r\n</ul><p></p>\r\n");
 }
 
 TEST(HtmlWriter, HtmlSizesByHalfPoints) {
@@ -174,6 +196,27 @@ TEST(RtfWriter, TheDefaultFontCarriesNoFontWord) {
     EXPECT_EQ(again.runs[1].format.font, 0);
 }
 
+TEST(RtfWriter, BulletedParagraphsCarryTheirMark) {
+    RichTextModel m = read("{\\pntext\\f2\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf2{\\pntxtb\\'B7}}\\li720\\sl360\\slmult1 a\\par b\\par\\pard c");
+    EXPECT_EQ(writeRtf(m), RtfHeader + "\\plain\\pard\\li720\\sl360\\slmult1{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}"
+                                       "{\\pntext\\'95\\tab}a\\par\r\n{\\pntext\\'95\\tab}b\\par\r\n\\pard c\r\n}");
+}
+
+TEST(PlainTextWriter, BulletedParagraphsStartWithTheirMark) {
+    struct Case { const char* rtf; const char* text; } cases[] = {
+        {"a\\par b", "a\r\nb"},
+        {"{\\*\\pn\\pnlvlblt}a\\par b\\par\\pard c\\par", "\xE2\x80\xA2\ta\r\n\xE2\x80\xA2\tb\r\nc\r\n"},
+        {"x\\par{\\*\\pn\\pnlvlblt}y\\par", "x\r\n\xE2\x80\xA2\ty\r\n"},
+    };
+    for (const Case& c : cases) {
+        RtfConverter converter;
+        ASSERT_EQ(converter.readRtf(c.rtf), RtfOk);
+        EXPECT_EQ(writePlainText(converter.model()), c.text) << c.rtf;
+        EXPECT_EQ(converter.takePlainText(), c.text) << c.rtf;
+        EXPECT_TRUE(converter.plainText().empty());
+    }
+}
+
 // RTF that the reader read and the writer wrote reads back to the same model and writes the same bytes.
 TEST(RtfWriter, WrittenRtfReadsBackToTheSameBytes) {
     const char* inputs[] = {
@@ -181,6 +224,8 @@ TEST(RtfWriter, WrittenRtfReadsBackToTheSameBytes) {
         "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Serif;}{\\f1 Sans;}}\\par\\li720\\fi-360\\qj  two  blanks\\tab\\line"
         "\\'e9\\'96\\u945?\\{\\}\\\\\\par\\pard\\keep\\sa60\\i last}",
         "plain \\b bold {\\i bold italic} \\plain\\ul under\\ulnone\\par\\par\\par end",
+        "\\b a\\b0\\bin2 \r\nb",  // a run that starts with a paragraph end from raw bytes
+        "\\tqr\\tx2000\\tx3000{\\*\\pn\\pnlvlblt} one\\tab two\\par\\pard\\qc\\sl480\\slmult1 three\\par",
     };
     for (const char* input : inputs) {
         std::string written = writeRtf(read(input));

@@ -76,6 +76,26 @@ TEST(RtfReader, PropertyWordsAndTheirDefaults) {
         {"\\li2147483648", format(0, 24), [](ParagraphFormat& p) { p.leftIndent = INT32_MAX; }},
         {"\\li-9999999999999999999", format(0, 24), [](ParagraphFormat& p) { p.leftIndent = INT32_MIN; }},
         {"{\\b\\li720}", format(0, 24), none},  // a group restores both formats
+        {"\\tx720\\tqc\\tx1440\\tqr\\tx2160\\tqdec\\tx2880", format(0, 24), [](ParagraphFormat& p) {
+             p.tabCount = 4;
+             p.tabs = {makeTabStop(720, TabLeft), makeTabStop(1440, TabCentred), makeTabStop(2160, TabRight),
+                       makeTabStop(2880, TabDecimal)};
+         }},
+        {"\\tqr\\tx-100\\tx50", format(0, 24), [](ParagraphFormat& p) {  // a negative stop is dropped with its kind
+             p.tabCount = 1;
+             p.tabs[0] = makeTabStop(50, TabLeft);
+         }},
+        {"\\tx99999999", format(0, 24), [](ParagraphFormat& p) { p.tabCount = 1, p.tabs[0] = TabPositionMask; }},
+        {"\\tx100\\pard", format(0, 24), none},
+        {"{\\*\\pn\\pnlvlblt\\pnf2\\pnindent0{\\pntxtb\\'B7}}", format(0, 24), [](ParagraphFormat& p) { p.bullet = 1; }},
+        {"{\\pntext\\f2\\'B7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'B7}}\\li720", format(0, 24),
+         [](ParagraphFormat& p) { p.bullet = 1, p.leftIndent = 720; }},
+        {"{\\*\\pn\\pnlvlbody\\fi500\\b\\par}", format(0, 24), none},  // numbering is no bullet; its words stay inside
+        {"\\pnlvlblt", format(0, 24), none},
+        {"\\sl360\\slmult1", format(0, 24), [](ParagraphFormat& p) { p.lineSpacing = 360; }},
+        {"\\sl-240", format(0, 24), none},  // exact spacing: single
+        {"\\sl240", format(0, 24), none},
+        {"{\\*\\pn\\pnlvlblt}\\pard", format(0, 24), none},
     };
     for (const FormatCase& c : cases) {
         RichTextModel m = read(std::string(c.words) + " x\\par");
@@ -144,6 +164,7 @@ TEST(RtfReader, CharactersAndSkippedDestinations) {
         {"\\uc2\\u945 ??x", "\xCE\xB1x"},
         {"\\u-10179?\\u-8704?", "\xF0\x9F\x98\x80"},
         {"a\\'00\\uc0\\u0 b", "ab"},  // a NUL is never text
+        {"{\\pntext\\f2\\'B7\\tab}x", "x"},  // a bullet's mark is the paragraph's, not text
     };
     for (const Case& c : cases)
         EXPECT_EQ(read(c.rtf).text, c.text) << c.rtf;
@@ -212,9 +233,10 @@ TEST(RtfKeywords, TableHoldsEachWordOnceWithItsKind) {
         EXPECT_EQ(findRtfKeyword(k.word), &k) << k.word;
         ++count;
     }
-    EXPECT_EQ(count, 87u);  // 85 words of the reader, "u" and "uc"
+    EXPECT_EQ(count, 95u);  // 85 words of the reader, "u", "uc", tab stops, bullets and line spacing
     EXPECT_EQ(findRtfKeyword("B"), nullptr);  // case matters
     EXPECT_EQ(findRtfKeyword("fonttbl")->index, RtfFontTableDestination);
+    EXPECT_EQ(findRtfKeyword("pn")->index, RtfNumberingDestination);
 }
 
 TEST(RichTextModel, FontNumbersForFacesReuseWithoutCase) {

@@ -1,5 +1,5 @@
 // The sample characters' details: formatted rich text that reads as RTF with bold, italic, fonts,
-// sizes, indents, bullets and a Windows-1252 character, and that a saved sheet keeps byte for byte.
+// sizes, indents, bullets, tab stops and a Windows-1252 character, and that a saved sheet keeps byte for byte.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,11 +40,15 @@ TEST(SampleDetails, EachCharacterHasFormattedDetailsThatSurviveASave) {
         EXPECT_TRUE(bold && italic);
         EXPECT_GE(fonts.size(), 3u);
         EXPECT_GE(sizes.size(), 3u);
-        bool indented = false;
-        for (const ParagraphEntry& paragraph : model.paragraphs)
+        bool indented = false, bulleted = false, tabbed = false;
+        for (const ParagraphEntry& paragraph : model.paragraphs) {
             indented |= paragraph.format.leftIndent > 0;
+            bulleted |= paragraph.format.bullet != 0;
+            tabbed |= paragraph.format.tabCount > 0;
+        }
         EXPECT_TRUE(indented);
-        EXPECT_NE(model.text.find("\xC2\xB7\t"), std::string::npos);  // a bullet paragraph's mark
+        EXPECT_TRUE(bulleted);
+        EXPECT_EQ(tabbed, std::string_view(file) != "tamsin_reedwater.chr");
         bool windows1252 = false;  // a character above ASCII that the code page holds
         for (size_t at = 0; at < model.text.size(); at = nextCharBoundary(model.text, at))
             windows1252 |= static_cast<unsigned char>(model.text[at]) >= 0x80 &&

@@ -9,6 +9,7 @@
 
 #include "base/host.h"
 #include "richtext/html_writer.h"
+#include "richtext/plain_text_writer.h"
 #include "richtext/rich_text_model.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
@@ -34,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RichTextModel model;
     int result = readRtf(std::string_view(reinterpret_cast<const char*>(data), size), model);
     std::string html = writeHtml(model);  // a partly read model renders too
+    std::string plain = writePlainText(model);
     std::string written = writeRtf(model);
     if (result != RtfOk)
         return 0;

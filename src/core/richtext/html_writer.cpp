@@ -1,9 +1,10 @@
-// The HTML writer: walks the runs, opening and closing paragraphs at each paragraph end and writing
-// the tags for each change of character format.
+// The HTML writer: walks the runs, opening and closing paragraphs at each paragraph end, bulleted
+// paragraphs as list items, and keeping the tags of the character format properly nested.
 #include "richtext/html_writer.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "base/text.h"
 
@@ -35,29 +36,53 @@ std::string escapedAttribute(std::string_view text) {
     return out;
 }
 
+// A tag the writer has open: "b", "i", "u", or a font tag with its font and size.
+struct OpenTag {
+    char kind;  // 'b', 'i', 'u' or 'f'
+    int32_t font = 0;
+    int32_t size = 0;
+    bool operator==(const OpenTag&) const = default;
+};
+
 class HtmlWriter {
 public:
     explicit HtmlWriter(const RichTextModel& model)
-        : model_(model), cursor_(model), standard_(defaultCharFormat(model)) {}
+        : model_(model), cursor_(model), standard_(defaultCharFormat(model)), format_(standard_) {}
 
     std::string write() {
         openParagraph(0);
-        CharFormat previous = standard_;
         size_t position = 0;
         for (const RunSpan& span : runSpans(model_)) {
-            changeFormat(previous, span.format);
-            previous = span.format;
+            format_ = span.format;
             position = writeText(std::max(position, span.begin), span.end);
         }
-        changeFormat(previous, standard_);
         if (open_)
             closeParagraph(static_cast<int32_t>(model_.text.size()));
+        if (listOpen_)
+            out_ += "</ul>";
         return std::move(out_);
     }
 
 private:
+    // A bulleted paragraph is a list item (the list indents it); an empty paragraph at the very end
+    // of the text is never one, so no lone bullet shows after the last line.
+    bool bulleted(const ParagraphFormat& format, int32_t offset) const {
+        return format.bullet && static_cast<size_t>(offset) < model_.text.size();
+    }
+
     void openParagraph(int32_t offset) {
         const ParagraphFormat& format = cursor_.formatAt(offset);
+        if (bulleted(format, offset)) {
+            if (!listOpen_)
+                out_ += "<ul>";
+            listOpen_ = true;
+            out_ += "<li>";
+            item_ = open_ = true;
+            return;
+        }
+        if (listOpen_)
+            out_ += "</ul>";
+        listOpen_ = item_ = false;
         for (int i = blockquotes(format.leftIndent); i > 0; --i)
             out_ += "<blockquote>";
         switch (format.alignment) {
@@ -70,38 +95,67 @@ private:
     }
 
     void closeParagraph(int32_t offset) {
+        closeTags(0);
+        open_ = false;
+        if (item_) {
+            out_ += "</li>\r\n";
+            return;
+        }
         const ParagraphFormat& format = cursor_.formatAt(offset);
         out_ += "</p>\r\n";
         for (int i = blockquotes(format.leftIndent); i > 0; --i)
             out_ += "</blockquote>";
-        open_ = false;
     }
 
-    void toggle(const char* tag, uint8_t before, uint8_t after) {
-        if (before == after)
-            return;
-        out_ += after ? "<" : "</";
-        out_ += tag;
-        out_ += '>';
+    // The tags the current format asks for, outermost first.
+    std::vector<OpenTag> wantedTags() const {
+        std::vector<OpenTag> tags;
+        if (format_.bold)
+            tags.push_back({'b'});
+        if (format_.italic)
+            tags.push_back({'i'});
+        if (format_.underline)
+            tags.push_back({'u'});
+        if (!isDefault(format_, standard_))
+            tags.push_back({'f', format_.font, format_.size});
+        return tags;
     }
 
-    void changeFormat(const CharFormat& previous, const CharFormat& next) {
-        toggle("b", previous.bold, next.bold);
-        toggle("i", previous.italic, next.italic);
-        toggle("u", previous.underline, next.underline);
-        if (previous.font == next.font && previous.size == next.size)
+    void closeTags(size_t keep) {
+        while (tags_.size() > keep) {
+            switch (tags_.back().kind) {
+            case 'f': out_ += "</font>"; break;
+            default: out_ += std::string("</") + tags_.back().kind + ">";
+            }
+            tags_.pop_back();
+        }
+    }
+
+    void openTag(const OpenTag& tag) {
+        tags_.push_back(tag);
+        if (tag.kind != 'f') {
+            out_ += std::string("<") + tag.kind + ">";
             return;
-        if (!isDefault(previous, standard_))
-            out_ += "</font>";
-        if (isDefault(next, standard_))
-            return;
+        }
         out_ += "<font";
-        if (int size = htmlFontSize(next.size); size != 3)
+        if (int size = htmlFontSize(tag.size); size != 3)
             out_ += " size=\"" + std::to_string(size) + "\"";
-        const FontEntry* font = model_.findFont(next.font);
-        if (font && next.font != standard_.font)
+        const FontEntry* font = model_.findFont(tag.font);
+        if (font && tag.font != standard_.font)
             out_ += " face=\"" + escapedAttribute(font->face) + "\"";
         out_ += '>';
+    }
+
+    // Before text: the open tags become those of the current format. Tags close from the innermost
+    // down to the first that differs and the rest open again, so tags always nest.
+    void syncTags() {
+        std::vector<OpenTag> wanted = wantedTags();
+        size_t same = 0;
+        while (same < tags_.size() && same < wanted.size() && tags_[same] == wanted[same])
+            ++same;
+        closeTags(same);
+        for (size_t i = same; i < wanted.size(); ++i)
+            openTag(wanted[i]);
     }
 
     // Writes text[from, end) and returns where the text goes on (past a line feed it consumed).
@@ -118,6 +172,7 @@ private:
                 i += 2;
                 continue;
             }
+            syncTags();
             if (size_t entity = writeEntity(text, i)) {
                 i += entity;
                 continue;
@@ -155,8 +210,12 @@ private:
     const RichTextModel& model_;
     ParagraphCursor cursor_;
     CharFormat standard_;
+    CharFormat format_;  // the format of the run being written
+    std::vector<OpenTag> tags_;
     std::string out_;
     bool open_ = false;
+    bool item_ = false;      // the open paragraph is a list item
+    bool listOpen_ = false;  // a "<ul>" is open
 };
 
 }  // namespace

@@ -50,6 +50,8 @@ struct ParagraphFormat {
     int32_t keepNext = 0;  // 0 or 1
     int32_t tabCount = 0;
     std::array<int32_t, MaxTabStops> tabs{};
+    int32_t bullet = 0;  // 1: the paragraph is bulleted (its mark is not part of the text)
+    int32_t lineSpacing = 0;  // a multiple of single spacing in 240ths (360: one and a half); 0 single
     bool operator==(const ParagraphFormat&) const = default;
 };
 

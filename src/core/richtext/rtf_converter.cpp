@@ -5,6 +5,7 @@
 
 #include "richtext/filter_text_reader.h"
 #include "richtext/html_writer.h"
+#include "richtext/plain_text_writer.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 
@@ -17,7 +18,7 @@ int RtfConverter::readFilterText(std::string_view text, const PageSetup* pageSet
 }
 
 std::string RtfConverter::takePlainText() {
-    std::string text = std::move(model_.text);
+    std::string text = hasBullets(model_) ? writePlainText(model_) : std::move(model_.text);
     model_.text.clear();
     return text;
 }

@@ -17,13 +17,15 @@ public:
     // Filter output with its formatting lines; always 0.
     int readFilterText(std::string_view text, const PageSetup* pageSetup);
 
-    // The text read (UTF-8, CR LF at paragraph ends, a lone CR at line breaks, TAB for tabs), taken
-    // out of the converter, which holds no text afterwards.
+    // The text read (UTF-8, CR LF at paragraph ends, a lone CR at line breaks, TAB for tabs, a bullet
+    // and a tab before each bulleted paragraph), taken out of the converter, which holds no text
+    // afterwards.
     std::string takePlainText();
     const std::string& plainText() const { return model_.text; }
     std::string writeHtml() const;
     std::string writeRtf() const;
 
+    const RichTextModel& model() const { return model_; }
     // True when the read found formatting.
     bool formatted() const { return model_.formatted; }
 

@@ -10,7 +10,7 @@ namespace scrivan {
 
 enum class RtfKind : uint8_t {
     Character,    // index: the character code, read as text
-    Destination,  // index 2: the font table; any other: a destination that is skipped
+    Destination,  // index 2: the font table; 3: paragraph numbering; any other: skipped
     Property,     // index: an RtfProperty
     Special,      // index: an RtfSpecial
 };
@@ -48,6 +48,10 @@ enum RtfProperty : int {
     PropSpaceAfter = 28,
     PropSpaceBefore = 29,
     PropKeepNext = 30,
+    PropTabPosition = 31,   // "tx": a tab stop of the pending kind at the parameter
+    PropTabKind = 32,       // "tqc", "tqr", "tqdec": the kind of the next tab stop
+    PropBulletLevel = 33,   // "pnlvlblt" inside a numbering destination: the paragraph is bulleted
+    PropLineSpacing = 34,   // "sl": line spacing, as a multiple of single spacing ("slmult1") in 240ths
 };
 
 enum RtfSpecial : int {
@@ -59,6 +63,7 @@ enum RtfSpecial : int {
 };
 
 constexpr int RtfFontTableDestination = 2;
+constexpr int RtfNumberingDestination = 3;
 
 struct RtfKeyword {
     std::string_view word;

@@ -15,7 +15,7 @@
 namespace scrivan {
 namespace {
 
-enum class Destination { Normal, Skip, FontTable, FontEntry };
+enum class Destination { Normal, Skip, FontTable, FontEntry, Numbering };
 enum class InputState { Normal, RawBytes, Hex };
 
 // Large enough to tell every parameter above the 32-bit range from those within it.
@@ -97,7 +97,8 @@ private:
         case Destination::Normal: return model_.appendText(encodeUtf8(code), character_) ? RtfOk : RtfTextFull;
         case Destination::FontEntry: appendUtf8(fontName_, code); return RtfOk;
         case Destination::Skip:
-        case Destination::FontTable: return RtfOk;
+        case Destination::FontTable:
+        case Destination::Numbering: return RtfOk;
         }
         return RtfOk;
     }
@@ -160,7 +161,9 @@ private:
         case RtfKind::Destination:
             pendingFallback_ = 0;
             if (destination_ != Destination::Skip)
-                destination_ = keyword->index == RtfFontTableDestination ? Destination::FontTable : Destination::Skip;
+                destination_ = keyword->index == RtfFontTableDestination  ? Destination::FontTable
+                               : keyword->index == RtfNumberingDestination ? Destination::Numbering
+                                                                           : Destination::Skip;
             return RtfOk;
         case RtfKind::Property:
             pendingFallback_ = 0;
@@ -213,6 +216,9 @@ private:
     int applyProperty(int index, int32_t value) {
         if (destination_ == Destination::Skip)
             return RtfOk;
+        // Inside paragraph numbering only the bullet level counts; its other words describe the mark.
+        if ((destination_ == Destination::Numbering) != (index == PropBulletLevel))
+            return RtfOk;
         SectionFormat& section = model_.section;
         DocumentFormat& document = model_.document;
         switch (index) {
@@ -239,7 +245,10 @@ private:
         case PropFacingPages: document.facingPages = static_cast<uint8_t>(value); break;
         case PropLandscape: document.landscape = static_cast<uint8_t>(value); break;
         case PropAlignment: paragraph_.alignment = static_cast<uint8_t>(value); break;
-        case PropParagraphReset: paragraph_ = ParagraphFormat{}; break;
+        case PropParagraphReset:
+            paragraph_ = ParagraphFormat{};
+            tabKind_ = TabLeft;
+            break;
         case PropCharacterReset:
             // The document's default font at the size RTF gives text without "\fs".
             character_ = defaultCharFormat(model_);
@@ -258,9 +267,22 @@ private:
         case PropSpaceAfter: paragraph_.spaceAfter = value; break;
         case PropSpaceBefore: paragraph_.spaceBefore = value; break;
         case PropKeepNext: paragraph_.keepNext = value != 0; break;
+        case PropTabKind: tabKind_ = value; break;
+        case PropTabPosition: addTabStop(value); break;
+        case PropBulletLevel: bulleted_ = true; break;
+        case PropLineSpacing: paragraph_.lineSpacing = value > 0 && value != 240 ? value : 0; break;
         default: return RtfBadTableEntry;
         }
         return RtfOk;
+    }
+
+    // A stop at a position the model can hold; a negative one (counted from the right edge) is dropped.
+    void addTabStop(int32_t position) {
+        int32_t kind = tabKind_;
+        tabKind_ = TabLeft;
+        if (position < 0 || paragraph_.tabCount >= MaxTabStops)
+            return;
+        paragraph_.tabs[static_cast<size_t>(paragraph_.tabCount++)] = makeTabStop(std::min(position, TabPositionMask), kind);
     }
 
     int pushGroup() {
@@ -293,6 +315,10 @@ private:
         model_.section = saved.section;
         if (!documentEnds)
             model_.document = saved.document;  // the document keeps its own default font and page
+        if (destination_ == Destination::Numbering && saved.destination != Destination::Numbering) {
+            paragraph_.bullet = bulleted_ ? 1 : 0;  // the numbering belongs to the paragraph around it
+            bulleted_ = false;
+        }
         destination_ = saved.destination;
         state_ = saved.state;
         unicodeSkip_ = saved.unicodeSkip;
@@ -321,6 +347,8 @@ private:
     int32_t unicodeSkip_ = 1;
     int32_t pendingFallback_ = 0;
     char32_t highSurrogate_ = 0;
+    int32_t tabKind_ = TabLeft;  // the kind of the next "\tx"
+    bool bulleted_ = false;      // "\pnlvlblt" met in the numbering being read
     std::optional<ParagraphFormat> documentEndFormat_;
     size_t documentEndLength_ = 0;
 };

@@ -19,12 +19,11 @@ public:
         control("{\\rtf\\ansi\\ansicpg1252");
         writeFontTable();
         control("\\plain");
-        writeParagraphFormat(0);
-        CharFormat previous = defaultCharFormat(model_);
+        writeParagraphStart(0);
+        written_ = defaultCharFormat(model_);
         size_t position = 0;
         for (const RunSpan& span : runSpans(model_)) {
-            changeFormat(previous, span.format);
-            previous = span.format;
+            wanted_ = span.format;
             position = writeText(std::max(position, span.begin), span.end);
         }
         out_ += "\r\n}";
@@ -69,6 +68,14 @@ private:
         plain("}\r\n");
     }
 
+    // The format of a paragraph that starts here when it changed, and a bulleted paragraph's mark for
+    // readers that do not know bullets (an empty paragraph at the very end has none).
+    void writeParagraphStart(size_t offset) {
+        writeParagraphFormat(offset);
+        if (cursor_.formatAt(static_cast<int32_t>(offset)).bullet && offset < model_.text.size())
+            plain("{\\pntext\\'95\\tab}");
+    }
+
     void writeParagraphFormat(size_t offset) {
         const ParagraphFormat& format = cursor_.formatAt(static_cast<int32_t>(offset));
         if (lastWritten_ && *lastWritten_ == format)
@@ -88,6 +95,12 @@ private:
             control("\\keep");
         controlUnlessZero("\\sa", format.spaceAfter);
         controlUnlessZero("\\sb", format.spaceBefore);
+        if (format.lineSpacing > 0) {
+            control("\\sl", format.lineSpacing);
+            control("\\slmult1");
+        }
+        if (format.bullet)
+            plain("{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}");
         for (int i = 0; i < std::clamp(format.tabCount, 0, MaxTabStops); ++i) {
             switch (tabKind(format.tabs[i])) {
             case TabCentred: control("\\tqc"); break;
@@ -112,6 +125,14 @@ private:
         toggle("\\i", previous.italic, next.italic);
         toggle("\\ul", previous.underline, next.underline);
     }
+    // Before a character: the format words of the run it belongs to. A paragraph end carries none,
+    // as the reader gives it none, so a run that starts with one reads back where its text starts.
+    void syncFormat() {
+        if (written_ == wanted_)
+            return;
+        changeFormat(written_, wanted_);
+        written_ = wanted_;
+    }
     void toggle(std::string_view word, uint8_t before, uint8_t after) {
         if (before != after)
             control(after ? std::string(word) : std::string(word) + "0");
@@ -128,9 +149,10 @@ private:
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
                 plain("\\par\r\n");
                 i += 2;
-                writeParagraphFormat(i);
+                writeParagraphStart(i);
                 continue;
             }
+            syncFormat();
             if (c == '\r') {
                 plain("\\line\r\n");
                 ++i;
@@ -192,6 +214,8 @@ private:
     const RichTextModel& model_;
     ParagraphCursor cursor_;
     std::optional<ParagraphFormat> lastWritten_;
+    CharFormat written_;  // the character format the output is in
+    CharFormat wanted_;   // the format of the run being written
     std::string out_;
     bool blankDue_ = false;
 };

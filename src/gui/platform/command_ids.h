@@ -103,6 +103,31 @@ enum Command : int {
     CmdScriptMenu0 = 1900,    // 1900 + script-menu entry
     CmdListFormatDefault = 2000,
     CmdMdiWindow0 = 5000,     // the MDI window list
+    // The text-file and details windows.
+    CmdPrintTextFile = 1077,
+    CmdPrintDetails = 1078,
+    CmdGotoLine = 1099,
+    CmdPlain = 1251,
+    CmdBold = 1252,
+    CmdItalic = 1253,
+    CmdUnderline = 1254,
+    CmdAlignLeft = 1255,
+    CmdAlignCentre = 1256,
+    CmdAlignRight = 1257,
+    CmdTextFont = 1259,
+    CmdFontSize = 1271,
+    CmdFontFace = 1273,
+    CmdSearchReplace = 1500,
+    CmdDeleteLine = 1501,
+    CmdScrollLineUp = 1502,
+    CmdScrollLineDown = 1503,
+    CmdBullets = 1504,
+    CmdIncreaseIndent = 1505,
+    CmdIncreaseExdent = 1506,
+    CmdFirstLineIndent = 1507,
+    CmdFirstLineExdent = 1508,
+    CmdParagraph = 1510,
+    CmdCharFont = 1511,
 };
 
 // The numbered ranges.

@@ -65,6 +65,54 @@ const Accelerator kMain[] = {
 };
 static_assert(std::size(kMain) == 42);
 
+// The keys both text tables share: "SCRTEXT" (text-file windows) and "SCRRICHED" (details windows).
+const Accelerator kTextShared[] = {
+    key(Ctrl, Qt::Key_A, CmdSelectAll),     key(Ctrl, Qt::Key_B, CmdBold),
+    key(Ctrl, Qt::Key_C, CmdCopy),          key(Ctrl, Qt::Key_Insert, CmdCopy),
+    key(Ctrl, Qt::Key_D, CmdDeleteLine),    key(Ctrl, Qt::Key_F, CmdSearch),
+    key(Ctrl, Qt::Key_G, CmdGotoLine),      key(Ctrl, Qt::Key_N, CmdNew),
+    key(Ctrl, Qt::Key_O, CmdOpen),          key(Ctrl, Qt::Key_P, CmdPrintThroughTemplate),
+    key(Ctrl, Qt::Key_R, CmdSearchReplace), key(Ctrl, Qt::Key_S, CmdSave),
+    key(Ctrl, Qt::Key_V, CmdPaste),         key(Shift, Qt::Key_Insert, CmdPaste),
+    key(Ctrl, Qt::Key_X, CmdCut),           key(Shift, Qt::Key_Delete, CmdCut),
+    key(Ctrl, Qt::Key_Z, CmdUndo),          key(Alt, Qt::Key_Backspace, CmdUndo),
+    key(Ctrl, Qt::Key_W, CmdClose),         key(Ctrl, Qt::Key_F4, CmdClose),
+    key(Alt, Qt::Key_F4, CmdExit),          key(None, Qt::Key_F1, CmdHelp),
+    key(None, Qt::Key_F3, CmdSearchAgain),  key(Shift, Qt::Key_F12, CmdReloadAllDataSheets),
+};
+
+const Accelerator kTextOnly[] = {
+    key(Ctrl, Qt::Key_Up, CmdScrollLineUp),
+    key(Ctrl, Qt::Key_Down, CmdScrollLineDown),
+};
+
+const Accelerator kRichEditOnly[] = {
+    key(Ctrl, Qt::Key_I, CmdItalic),
+    key(Ctrl, Qt::Key_U, CmdUnderline),
+    key(Ctrl, Qt::Key_Space, CmdPlain),
+    key(Ctrl | Shift, Qt::Key_L, CmdAlignLeft),
+    key(Ctrl | Shift, Qt::Key_C, CmdAlignCentre),
+    key(Ctrl | Shift, Qt::Key_R, CmdAlignRight),
+    key(Ctrl | Shift, Qt::Key_P, CmdParagraph),
+    key(Ctrl | Shift, Qt::Key_F, CmdTextFont),
+};
+
+std::vector<Accelerator> joined(std::span<const Accelerator> first, std::span<const Accelerator> second) {
+    std::vector<Accelerator> keys(first.begin(), first.end());
+    keys.insert(keys.end(), second.begin(), second.end());
+    return keys;
+}
+
+const std::vector<Accelerator>& textTable() {
+    static const std::vector<Accelerator> table = joined(kTextShared, kTextOnly);
+    return table;
+}
+
+const std::vector<Accelerator>& richEditTable() {
+    static const std::vector<Accelerator> table = joined(kTextShared, kRichEditOnly);
+    return table;
+}
+
 // "SCREDITACCEL": the main table without Shift+Up and Shift+Down.
 const std::vector<Accelerator>& editTable() {
     static const std::vector<Accelerator> table = [] {
@@ -82,7 +130,11 @@ const std::vector<Accelerator>& editTable() {
 std::span<const Accelerator> acceleratorTable(AcceleratorTable table) {
     if (table == AcceleratorTable::Edit)
         return editTable();
-    // The list, print-template and text tables come with their windows; until then the main one serves.
+    if (table == AcceleratorTable::Text)
+        return textTable();
+    if (table == AcceleratorTable::RichEdit)
+        return richEditTable();
+    // The list and print-template tables come with their windows; until then the main one serves.
     return kMain;
 }
 

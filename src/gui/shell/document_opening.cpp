@@ -21,8 +21,10 @@
 #include "gamesystem/game_systems.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/print/print_driver.h"
+#include "gui/windows/details_window.h"
 #include "gui/windows/sheet_window.h"
 #include "gui/windows/sheet_windows.h"
+#include "gui/windows/text_file_window.h"
 #include "script/script_runs.h"
 #include "sheet/sheet_reader.h"
 #include "sheet/sheet_state.h"
@@ -60,9 +62,8 @@ bool openAsText(const std::string& path) {
         recentFiles().add(path);
         return true;
     }
-    // The program's own text-file window comes with its part.
-    showCommandNotImplemented();
-    return false;
+    TextFileWindow* window = openTextFileWindow(path, splitFileName(path, MaxPathChars + 1).value_or(path));
+    return window != nullptr;
 }
 
 bool openSheetDocument(const std::string& path, const std::string& displayName, int kind, MdiChild** made) {
@@ -156,6 +157,8 @@ void reopenSheetWindows(FileInfo* sheet) {
             openDialogWindow(sheet, i);
     if (sheet->flags & SheetNotesOpen)
         openNotesWindow(sheet);
+    if (sheet->flags & SheetDetailsOpen)
+        openDetailsWindow(sheet);
 }
 
 bool openDocument(QWidget*, const std::string& path, const std::string& displayName, MdiChild** made,

@@ -5,6 +5,7 @@
 #include "gui/dialogs/filter_commands.h"
 #include "gui/platform/command_registry.h"
 #include "gui/print/print_commands.h"
+#include "gui/windows/details_window.h"
 #include "gui/windows/script_menu_entries.h"
 
 namespace scrivan {
@@ -15,6 +16,7 @@ void installFeatureCommands() {
     installFilterChooserCommands();
     installFilterCommands();
     installPrintCommands();
+    installDetailsCommands();
 }
 
 }  // namespace scrivan

@@ -85,9 +85,9 @@ FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(mdi_);
     setSheetMdiArea(mdi_);
     shellState().frame = this;
-    frameMenus_ = buildMenus(false);
-    sheetMenus_ = buildMenus(true);
-    showMenus(false);
+    for (ChildMenu kind : {ChildMenu::Frame, ChildMenu::Sheet, ChildMenu::Text, ChildMenu::RichEdit})
+        menus_[static_cast<size_t>(kind)] = buildMenus(kind);
+    showMenus(ChildMenu::Frame);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &FrameWindow::childActivated);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [](Qt::ApplicationState state) { shellState().applicationActive = state == Qt::ApplicationActive; });
@@ -97,8 +97,8 @@ FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
 
 FrameWindow::~FrameWindow() {
     accelerators_.reset();
-    qDeleteAll(frameMenus_);
-    qDeleteAll(sheetMenus_);
+    for (QList<QMenu*>& menus : menus_)
+        qDeleteAll(menus);
     if (shellState().frame == this)
         shellState().frame = nullptr;
 }
@@ -113,14 +113,23 @@ void FrameWindow::installAccelerators() {
         accelerators_ = std::make_unique<AcceleratorFilter>(this);
 }
 
-QList<QMenu*> FrameWindow::barMenus() const { return sheetMenuShown_ ? sheetMenus_ : frameMenus_; }
+QList<QMenu*> FrameWindow::barMenus() const { return menus_[static_cast<size_t>(shownMenu_)]; }
 
 // ---- menus
 
-QList<QMenu*> FrameWindow::buildMenus(bool sheetMenu) {
+static std::span<const MenuEntry> menuTableOf(ChildMenu kind) {
+    switch (kind) {
+    case ChildMenu::Sheet: return sheetMenuTable();
+    case ChildMenu::Text: return textMenuTable();
+    case ChildMenu::RichEdit: return richEditMenuTable();
+    default: return frameMenuTable();
+    }
+}
+
+QList<QMenu*> FrameWindow::buildMenus(ChildMenu kind) {
     QList<QMenu*> bar;
     QList<QMenu*> open;
-    for (const MenuEntry& entry : sheetMenu ? sheetMenuTable() : frameMenuTable()) {
+    for (const MenuEntry& entry : menuTableOf(kind)) {
         switch (entry.kind) {
         case MenuEntryKind::Popup: {
             auto* menu = open.isEmpty() ? new QMenu(QString::fromUtf8(entry.text))
@@ -137,7 +146,8 @@ QList<QMenu*> FrameWindow::buildMenus(bool sheetMenu) {
         case MenuEntryKind::Command: {
             QAction* action = open.back()->addAction(actionText(entry.text, entry.id));
             action->setData(entry.id);
-            action->setCheckable(entry.id == CmdOverlapWindows);
+            action->setCheckable(entry.id == CmdOverlapWindows || (entry.id >= CmdPlain && entry.id <= CmdAlignRight) ||
+                                 entry.id == CmdBullets);
             int id = entry.id;
             connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
             break;
@@ -147,10 +157,10 @@ QList<QMenu*> FrameWindow::buildMenus(bool sheetMenu) {
     return bar;
 }
 
-void FrameWindow::showMenus(bool sheetMenu) {
-    if (sheetMenu == sheetMenuShown_ && !menuBar()->actions().isEmpty())
+void FrameWindow::showMenus(ChildMenu kind) {
+    if (kind == shownMenu_ && !menuBar()->actions().isEmpty())
         return;
-    sheetMenuShown_ = sheetMenu;
+    shownMenu_ = kind;
     menuBar()->clear();
     for (QMenu* menu : barMenus())
         menuBar()->addMenu(menu);
@@ -281,10 +291,10 @@ void FrameWindow::childActivated(QMdiSubWindow* window) {
         previous->activated(false);
     active_ = child;
     if (child && !child->isDestroyed()) {
-        showMenus(child->usesSheetMenu());
+        showMenus(child->childMenu());
         child->activated(true);
     } else {
-        showMenus(false);
+        showMenus(ChildMenu::Frame);
         shellState().currentTable = AcceleratorTable::Main;
         shellState().activeModelessDialog = nullptr;
     }

@@ -7,10 +7,12 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <memory>
 
 #include "gui/platform/command_ids.h"
+#include "gui/windows/mdi_child.h"
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -35,8 +37,10 @@ public:
     bool onCommand(int id);
     // The state the command has now.
     CommandState commandState(int id);
-    // The menus of the bar now: the sheet menu while a sheet's window is active.
-    bool showsSheetMenu() const { return sheetMenuShown_; }
+    // The menus of the bar now: the sheet menu while a sheet's window is active, a text window's
+    // own while one is.
+    bool showsSheetMenu() const { return shownMenu_ == ChildMenu::Sheet; }
+    ChildMenu shownMenu() const { return shownMenu_; }
     QList<QMenu*> barMenus() const;
     // Brings every action of a menu up to its state (what aboutToShow does).
     void updateMenu(QMenu* menu);
@@ -56,8 +60,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    QList<QMenu*> buildMenus(bool sheetMenu);
-    void showMenus(bool sheetMenu);
+    QList<QMenu*> buildMenus(ChildMenu kind);
+    void showMenus(ChildMenu kind);
     void childActivated(QMdiSubWindow* window);
     bool frameCommand(int id);
     void rebuildWindowMenu(QMenu* menu);
@@ -69,9 +73,8 @@ private:
     void saveAll();
 
     QMdiArea* mdi_ = nullptr;
-    QList<QMenu*> frameMenus_;
-    QList<QMenu*> sheetMenus_;
-    bool sheetMenuShown_ = false;
+    std::array<QList<QMenu*>, 4> menus_;  // by ChildMenu
+    ChildMenu shownMenu_ = ChildMenu::Frame;
     // The active child as a plain object: a child being destroyed is no MdiChild any more.
     QPointer<QObject> active_;
     std::unique_ptr<QObject> accelerators_;

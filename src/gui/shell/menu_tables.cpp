@@ -110,9 +110,86 @@ constexpr MenuEntry kSheetMenu[] = {
     end,
 };
 
+constexpr MenuEntry kTextMenu[] = {
+    popup(FileMenuText),
+    cmd(CmdNew, "&New..."), cmd(CmdOpen, "&Open..."), cmd(CmdSave, "&Save"), cmd(CmdSaveAs, "Save &As..."),
+    cmd(CmdClose, "&Close"), separator,
+    cmd(CmdPrintTextFile, "&Print..."), cmd(CmdPageSetup, "Page Set&up..."), separator,
+    cmd(CmdRecentFiles, "R&ecent Files"), separator,
+    cmd(CmdExit, "E&xit"),
+    end,
+    popup("&Edit"),
+    cmd(CmdUndo, "&Undo"), separator,
+    cmd(CmdCut, "Cu&t"), cmd(CmdCopy, "&Copy"), cmd(CmdPaste, "&Paste"), cmd(CmdClear, "Clear"),
+    cmd(CmdDeleteLine, "Delete Line"), separator,
+    cmd(CmdSelectAll, "Select &All"), separator,
+    cmd(CmdSearch, "&Search"), cmd(CmdSearchAgain, "S&earch Again"), cmd(CmdSearchReplace, "Search and &Replace..."),
+    cmd(CmdGotoLine, "Goto Line..."), separator,
+    cmd(CmdTextFont, "&Font..."),
+    end,
+    popup(WindowMenuText),
+    cmd(CmdArrangeIcons, "Arrange &Icons"), cmd(CmdCloseAll, "Close &All"),
+    end,
+    popup("&Help"),
+    cmd(CmdHelp, "&Help"), cmd(CmdOnlineSupport, "&Online Support"), separator,
+    cmd(CmdAbout, "&About..."),
+    end,
+};
+
+constexpr MenuEntry kRichEditMenu[] = {
+    popup(FileMenuText),
+    cmd(CmdNew, "&New..."), cmd(CmdOpen, "&Open..."), cmd(CmdSave, "&Save"), cmd(CmdSaveAs, "Save &As..."),
+    cmd(CmdClose, "&Close"), separator,
+    cmd(CmdGenerateCharacter, "&Generate Character"), cmd(CmdReloadSheetScript, "Reload Character Sheet Script"),
+    cmd(CmdConvert, "Conver&t..."), separator,
+    popup("&Print"),
+    cmd(CmdPrintThroughFilter, "Through &Filter..."), cmd(CmdPrintThroughTemplate, "Through &Template..."),
+    cmd(CmdPrintDetails, "Print Details..."),
+    end,
+    popup("Print Pre&view"),
+    cmd(CmdPreviewThroughFilter, "Through &Filter..."), cmd(CmdPreviewThroughTemplate, "Through &Template..."),
+    end,
+    cmd(CmdPageSetup, "Page Set&up..."), separator,
+    cmd(CmdRecentFiles, "R&ecent Files"), separator,
+    cmd(CmdExit, "E&xit"),
+    end,
+    popup("&Edit"),
+    cmd(CmdUndo, "&Undo"), separator,
+    cmd(CmdCut, "Cu&t"), cmd(CmdCopy, "&Copy"), cmd(CmdPaste, "&Paste"), cmd(CmdClear, "Clear"),
+    cmd(CmdFilterCopy, "&Filter Copy"), separator,
+    cmd(CmdSelectAll, "Select &All"), separator,
+    cmd(CmdSearch, "&Search"), cmd(CmdSearchAgain, "S&earch Again"), cmd(CmdSearchReplace, "Search and &Replace..."),
+    cmd(CmdGotoLine, "Goto Line..."),
+    end,
+    popup("F&ormat"),
+    cmd(CmdPlain, "&Plain"), cmd(CmdBold, "&Bold"), cmd(CmdItalic, "&Italic"), cmd(CmdUnderline, "&Underline"),
+    separator,
+    cmd(CmdAlignLeft, "&Left"), cmd(CmdAlignCentre, "&Center"), cmd(CmdAlignRight, "&Right"), separator,
+    cmd(CmdBullets, "B&ulleted"), separator,
+    cmd(CmdIncreaseIndent, "Increase I&ndent"), cmd(CmdIncreaseExdent, "Increase E&xdent"),
+    cmd(CmdFirstLineIndent, "First Line Indent"), cmd(CmdFirstLineExdent, "First Line Exdent"), separator,
+    cmd(CmdParagraph, "P&aragraph..."), cmd(CmdCharFont, "&Font..."),
+    end,
+    popup("&Utilities"),
+    cmd(CmdNotes, "&Notes"), cmd(CmdDetails, "De&tails"), separator,
+    cmd(CmdNameFinder, "Name &Finder..."), cmd(CmdDieRoller, "&Die Roller..."), cmd(CmdPictureLibrary, "Picture &Library..."),
+    separator,
+    cmd(CmdPreferences, "&Preferences..."), cmd(CmdGameSystemPreferences, "&Game System Preferences..."),
+    end,
+    popup(WindowMenuText),
+    cmd(CmdArrangeIcons, "Arrange &Icons"), cmd(CmdCloseAll, "Close &All"), cmd(CmdOpenAll, "&Open All"),
+    end,
+    popup("&Help"),
+    cmd(CmdHelp, "&Help"), cmd(CmdOnlineSupport, "&Online Support"), separator,
+    cmd(CmdAbout, "&About..."),
+    end,
+};
+
 }  // namespace
 
 std::span<const MenuEntry> frameMenuTable() { return kFrameMenu; }
 std::span<const MenuEntry> sheetMenuTable() { return kSheetMenu; }
+std::span<const MenuEntry> textMenuTable() { return kTextMenu; }
+std::span<const MenuEntry> richEditMenuTable() { return kRichEditMenu; }
 
 }  // namespace scrivan

@@ -1,5 +1,6 @@
-// The program's menus as data: the frame menu "SCR" and the sheet menu "SCRChar", each a run of
-// entries (commands, separators, submenus) in menu order.
+// The program's menus as data: the frame menu "SCR", the sheet menu "SCRChar" and the menus of the
+// text windows ("SCRText", "SCRRichEd"), each a run of entries (commands, separators, submenus) in
+// menu order.
 #pragma once
 
 #include <span>
@@ -17,6 +18,8 @@ struct MenuEntry {
 // The popups of the bar, each ended by its PopupEnd; nested popups likewise.
 std::span<const MenuEntry> frameMenuTable();  // "SCR"
 std::span<const MenuEntry> sheetMenuTable();  // "SCRChar"
+std::span<const MenuEntry> textMenuTable();   // "SCRText"
+std::span<const MenuEntry> richEditMenuTable();  // "SCRRichEd"
 
 // The texts of the Window and Data popups, which the frame fills at run time.
 inline constexpr const char* WindowMenuText = "&Window";

@@ -13,6 +13,10 @@ namespace scrivan {
 
 struct FileInfo;
 
+// The menu bar a child shows while active: the frame's "SCR", the sheet's "SCRChar", the text
+// file's "SCRText" or the details window's "SCRRichEd".
+enum class ChildMenu { Frame, Sheet, Text, RichEdit };
+
 class MdiChild : public QMdiSubWindow {
     Q_OBJECT
 public:
@@ -30,6 +34,7 @@ public:
     virtual CommandState commandState(int id);
     // The sheet's menu ("SCRChar") while this window is active; the frame's own menu otherwise.
     virtual bool usesSheetMenu() const { return sheet_ != nullptr; }
+    virtual ChildMenu childMenu() const { return usesSheetMenu() ? ChildMenu::Sheet : ChildMenu::Frame; }
     // Asked before closing: may the window close? Asks the user without destroying anything.
     virtual bool queryClose() { return true; }
     // Becoming the active child, or no longer being it.

@@ -16,6 +16,7 @@
 #include "gamesystem/game_systems.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/run_dialog.h"
+#include "gui/windows/details_window.h"
 #include "gui/windows/mdi_child.h"
 #include "gui/windows/notes_window.h"
 #include "gui/windows/sheet_windows.h"
@@ -35,9 +36,9 @@ bool isLaterCommand(int id) {
     case CmdConvert: case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript:
     case CmdCheckRequirements: case CmdStartDrag: case CmdGameSystemContents: case CmdGameSystemTutorial:
     case CmdNameFinder: case CmdGameSystemPreferences: case CmdRecalculate: case CmdAssociatedFiles:
-    case CmdSelectionRules: case CmdDetails: case CmdPictureLibrary: case CmdNotImplemented: case CmdPackWindows:
-    case CmdHelp: case CmdGameSystemInfo: case CmdItemInfo: case CmdDieRoller: case CmdPreferences:
-    case CmdShowTipsWindow: case CmdShortcuts:
+    case CmdSelectionRules: case CmdPictureLibrary: case CmdNotImplemented: case CmdPackWindows: case CmdHelp:
+    case CmdGameSystemInfo: case CmdItemInfo: case CmdDieRoller: case CmdPreferences: case CmdShowTipsWindow:
+    case CmdShortcuts:
     case CmdUpdateCharacterSheets:
         return true;
     default:
@@ -106,6 +107,7 @@ bool saveSheetAs(FileInfo* sheet, QWidget*, bool askName) {
         return false;
     if (auto* notes = qobject_cast<NotesWindow*>(notesWindowOf(sheet)))
         notes->saveNotesText();
+    keepDetailsText(sheet);
     std::string path = sheet->path.str();
     if (askName || (sheet->flags & SheetNew) || path.empty())
         if (!askSavePath(sheet, path))

@@ -1,0 +1,188 @@
+// The paragraph dialog of the details window.
+#include "gui/dialogs/paragraph_format_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "base/measure_text.h"
+
+namespace scrivan {
+namespace {
+
+constexpr int ParagraphHelpContext = 225;
+enum ParagraphField : int {
+    FieldAlignment = 100,
+    FieldBulleted = 101,
+    FieldBefore = 102,
+    FieldAfter = 103,
+    FieldLeft = 104,
+    FieldFirstLine = 105,
+    FieldLineSpacing = 106,
+    FieldRight = 107,
+    FieldKeepNext = 108,
+};
+// A field's up-down control carries the field's id + 1000.
+constexpr int UpDownOffset = 1000;
+constexpr double MaxStepped = 10000;
+
+double twipsPerUnit(int unit) {
+    switch (unit) {
+    case UnitCentimetres: return 567;
+    case UnitInches: return 1440;
+    case UnitPoints: return 20;
+    default: return 57;  // millimetres
+    }
+}
+
+QLabel* labelFor(const QString& text, QWidget* field) {
+    auto* label = new QLabel(text, field->parentWidget());
+    label->setBuddy(field);
+    return label;
+}
+
+bool isSpacing(int id) { return id == FieldBefore || id == FieldAfter; }
+
+// The alignment item of the model's alignment (justified shows as Left), and back.
+int alignmentItem(int32_t alignment) {
+    switch (alignment) {
+    case 1: return 2;
+    case 2: return 3;
+    default: return 1;
+    }
+}
+int32_t alignmentOfItem(int item) {
+    switch (item) {
+    case 2: return 1;
+    case 3: return 2;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+ParagraphFormatDialog::ParagraphFormatDialog(QWidget* parent, const ParagraphFields& fields, int unit)
+    : DialogObject("ParaFormat", parent, ParagraphHelpContext), fields_(fields), unit_(unit) {
+    setWindowTitle(QStringLiteral("Paragraph Format"));
+    auto* grid = new QGridLayout;
+    alignment_ = new QComboBox(this);
+    alignment_->addItem(QStringLiteral("Left"), 1);
+    alignment_->addItem(QStringLiteral("Right"), 2);
+    alignment_->addItem(QStringLiteral("Center"), 3);
+    setControlId(alignment_, FieldAlignment);
+    grid->addWidget(labelFor(QStringLiteral("&Alignment:"), alignment_), 0, 0);
+    grid->addWidget(alignment_, 0, 1);
+    addLengthField(grid, FieldLeft, 1, QStringLiteral("&Left:"));
+    addLengthField(grid, FieldFirstLine, 2, QStringLiteral("&First Line:"));
+    addLengthField(grid, FieldRight, 3, QStringLiteral("&Right:"));
+    addLengthField(grid, FieldBefore, 4, QStringLiteral("&Before:"));
+    addLengthField(grid, FieldAfter, 5, QStringLiteral("Af&ter:"));
+    lineSpacing_ = new QComboBox(this);
+    lineSpacing_->addItem(QStringLiteral("Single"), 0);
+    lineSpacing_->addItem(QStringLiteral("One and a half"), 1);
+    lineSpacing_->addItem(QStringLiteral("Double"), 2);
+    setControlId(lineSpacing_, FieldLineSpacing);
+    grid->addWidget(labelFor(QStringLiteral("Line &Spacing:"), lineSpacing_), 6, 0);
+    grid->addWidget(lineSpacing_, 6, 1);
+    bulleted_ = new QCheckBox(QStringLiteral("B&ulleted"), this);
+    keepNext_ = new QCheckBox(QStringLiteral("&Keep Next"), this);
+    setControlId(bulleted_, FieldBulleted);
+    setControlId(keepNext_, FieldKeepNext);
+    grid->addWidget(bulleted_, 7, 1);
+    grid->addWidget(keepNext_, 8, 1);
+
+    auto* buttons = new QHBoxLayout;
+    QPushButton* ok = addButton(1, QStringLiteral("OK"));
+    ok->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(addButton(2, QStringLiteral("Cancel")));
+    buttons->addWidget(addButton(99, QStringLiteral("&Help")));
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+}
+
+void ParagraphFormatDialog::addLengthField(QGridLayout* grid, int id, int row, const QString& label) {
+    auto* edit = new QLineEdit(this);
+    setControlId(edit, id);
+    auto* upDown = new QWidget(this);
+    upDown->setProperty("ctlId", id + UpDownOffset);
+    auto* arrows = new QHBoxLayout(upDown);
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setSpacing(0);
+    for (int steps : {1, -1}) {
+        auto* arrow = new QToolButton(upDown);
+        arrow->setArrowType(steps > 0 ? Qt::UpArrow : Qt::DownArrow);
+        arrow->setObjectName(steps > 0 ? QStringLiteral("up") : QStringLiteral("down"));
+        connect(arrow, &QToolButton::clicked, this, [this, id, steps] { step(id, steps); });
+        arrows->addWidget(arrow);
+    }
+    auto* line = new QHBoxLayout;
+    line->addWidget(edit, 1);
+    line->addWidget(upDown);
+    grid->addWidget(labelFor(label, edit), row, 0);
+    grid->addLayout(line, row, 1);
+}
+
+QLineEdit* ParagraphFormatDialog::field(int id) const { return qobject_cast<QLineEdit*>(getItem(id)); }
+
+// Indents in centimetres or inches, spacing in millimetres or points.
+int ParagraphFormatDialog::unitOf(int id) const {
+    if (isSpacing(id))
+        return unit_ == 0 ? UnitMillimetres : UnitPoints;
+    return unit_ == 0 ? UnitCentimetres : UnitInches;
+}
+
+int32_t ParagraphFormatDialog::twips(int id) const {
+    double value = getMeasureValue(field(id), unitOf(id));
+    return static_cast<int32_t>(std::clamp(value * twipsPerUnit(unitOf(id)) + 0.5, -2147483647.0, 2147483647.0));
+}
+
+void ParagraphFormatDialog::showTwips(int id, int32_t twips) {
+    setMeasureText(field(id), twips / twipsPerUnit(unitOf(id)), unitOf(id));
+}
+
+void ParagraphFormatDialog::step(int id, int steps) {
+    int unit = unitOf(id);
+    double size = unit == UnitCentimetres ? 0.25 : unit == UnitInches ? 0.1 : unit == UnitPoints ? 6 : 1;
+    stepMeasure(field(id), steps, size, unit, 0, MaxStepped);
+}
+
+bool ParagraphFormatDialog::OnInitDialog() {
+    alignment_->setCurrentIndex(alignment_->findData(alignmentItem(fields_.alignment)));
+    bulleted_->setChecked(fields_.bulleted);
+    keepNext_->setChecked(fields_.keepNext);
+    showTwips(FieldLeft, fields_.startIndent + fields_.offset);
+    showTwips(FieldFirstLine, fields_.startIndent);
+    showTwips(FieldRight, fields_.rightIndent);
+    showTwips(FieldBefore, fields_.spaceBefore);
+    showTwips(FieldAfter, fields_.spaceAfter);
+    lineSpacing_->setCurrentIndex(std::clamp(fields_.lineSpacing, 0, 2));
+    center();
+    return true;
+}
+
+bool ParagraphFormatDialog::OnCommand(int id) {
+    if (id == 1) {
+        fields_.alignment = alignmentOfItem(alignment_->currentData().toInt());
+        fields_.bulleted = bulleted_->isChecked();
+        fields_.keepNext = keepNext_->isChecked();
+        fields_.startIndent = twips(FieldFirstLine);
+        fields_.offset = twips(FieldLeft) - fields_.startIndent;
+        fields_.rightIndent = twips(FieldRight);
+        fields_.spaceBefore = twips(FieldBefore);
+        fields_.spaceAfter = twips(FieldAfter);
+        fields_.lineSpacing = lineSpacing_->currentData().toInt();
+    }
+    return DialogObject::OnCommand(id);
+}
+
+}  // namespace scrivan

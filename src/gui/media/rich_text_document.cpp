@@ -1,0 +1,289 @@
+// The rich-text bridge: the model's paragraphs become blocks, its runs character formats; lengths
+// keep their exact twips in user properties, so a document read back unedited gives the model again.
+#include "gui/media/rich_text_document.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <cmath>
+
+#include "richtext/rtf_reader.h"
+#include "richtext/rtf_writer.h"
+
+namespace scrivan {
+namespace {
+
+// The exact twips behind a block format's pixel lengths.
+enum TwipsProperty : int {
+    LeftTwips = QTextFormat::UserProperty + 1,
+    RightTwips,
+    FirstTwips,
+    BeforeTwips,
+    AfterTwips,
+    KeepNextFlag,
+    TabStopsTwips,
+};
+
+double pixels(int32_t twips) { return twips / TwipsPerPixel; }
+
+// The twips of a length: the kept value while the pixels still say the same, else from the pixels.
+int32_t twipsOf(const QTextBlockFormat& format, int property, double shown) {
+    if (format.hasProperty(property)) {
+        int32_t kept = format.intProperty(property);
+        if (std::abs(pixels(kept) - shown) < 0.01)
+            return kept;
+    }
+    return static_cast<int32_t>(std::lround(shown * TwipsPerPixel));
+}
+
+Qt::Alignment alignmentOf(int32_t alignment) {
+    switch (alignment) {
+    case ParagraphRight: return Qt::AlignRight | Qt::AlignAbsolute;
+    case ParagraphCentred: return Qt::AlignHCenter;
+    case ParagraphJustified: return Qt::AlignJustify;
+    default: return Qt::AlignLeft | Qt::AlignAbsolute;
+    }
+}
+
+int32_t alignmentFrom(Qt::Alignment alignment) {
+    if (alignment & Qt::AlignJustify)
+        return ParagraphJustified;
+    if (alignment & Qt::AlignHCenter)
+        return ParagraphCentred;
+    if (alignment & Qt::AlignRight)
+        return ParagraphRight;
+    return ParagraphLeft;
+}
+
+QTextOption::TabType tabTypeOf(int32_t kind) {
+    switch (kind) {
+    case TabCentred: return QTextOption::CenterTab;
+    case TabRight: return QTextOption::RightTab;
+    case TabDecimal: return QTextOption::DelimiterTab;
+    default: return QTextOption::LeftTab;
+    }
+}
+
+int32_t tabKindFrom(QTextOption::TabType type) {
+    switch (type) {
+    case QTextOption::CenterTab: return TabCentred;
+    case QTextOption::RightTab: return TabRight;
+    case QTextOption::DelimiterTab: return TabDecimal;
+    default: return TabLeft;
+    }
+}
+
+QString faceOf(const RichTextModel& model, int32_t number) {
+    if (const FontEntry* font = model.findFont(number); font && !font->face.empty())
+        return QString::fromStdString(font->face);
+    return QString::fromLatin1(DefaultRichTextFace);
+}
+
+// The model's characters as the document holds them: a lone CR or LF is a line separator.
+QString documentText(std::string_view text) {
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    for (QChar& c : shown)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::ParagraphSeparator)
+            c = QChar::LineSeparator;
+    return shown;
+}
+
+class DocumentBuilder {
+public:
+    DocumentBuilder(const RichTextModel& model, QTextDocument& document)
+        : model_(model), document_(document), cursor_(&document), paragraphs_(model) {}
+
+    void build() {
+        document_.clear();
+        QFont base(faceOf(model_, model_.document.defaultFont));
+        base.setPointSizeF(DefaultFontSize / 2.0);
+        document_.setDefaultFont(base);
+        cursor_.beginEditBlock();
+        startBlock(0, false);
+        size_t position = 0;
+        for (const RunSpan& span : runSpans(model_))
+            position = insertSpan(span, std::max(position, span.begin));
+        cursor_.endEditBlock();
+    }
+
+private:
+    size_t insertSpan(const RunSpan& span, size_t from) {
+        const std::string& text = model_.text;
+        QTextCharFormat format = toCharFormat(span.format, model_);
+        size_t i = from;
+        while (i < span.end) {
+            size_t cr = text.find('\r', i);
+            size_t stop = cr == std::string::npos || cr >= span.end ? span.end : cr;
+            if (stop > i)
+                cursor_.insertText(documentText(std::string_view(text).substr(i, stop - i)), format);
+            if (stop == span.end)
+                return span.end;
+            if (stop + 1 < text.size() && text[stop + 1] == '\n') {
+                i = stop + 2;
+                cursor_.setCharFormat(format);
+                startBlock(i, true);
+            } else {
+                cursor_.insertText(QString(QChar::LineSeparator), format);
+                i = stop + 1;
+            }
+        }
+        return i;
+    }
+
+    // The block of the paragraph that starts at the offset; a bulleted one joins the list of the
+    // bulleted block before it.
+    void startBlock(size_t offset, bool insert) {
+        const ParagraphFormat& format = paragraphs_.formatAt(static_cast<int32_t>(offset));
+        if (insert)
+            cursor_.insertBlock(toBlockFormat(format));
+        else
+            cursor_.setBlockFormat(toBlockFormat(format));
+        if (!format.bullet || offset >= model_.text.size()) {
+            list_ = nullptr;
+            return;
+        }
+        if (list_) {
+            list_->add(cursor_.block());
+            return;
+        }
+        QTextListFormat bullets;
+        bullets.setStyle(QTextListFormat::ListDisc);
+        bullets.setIndent(format.leftIndent + format.firstIndent < 360 ? 1 : 0);
+        list_ = cursor_.createList(bullets);
+    }
+
+    const RichTextModel& model_;
+    QTextDocument& document_;
+    QTextCursor cursor_;
+    ParagraphCursor paragraphs_;
+    QTextList* list_ = nullptr;
+};
+
+CharFormat fromCharFormat(const QTextCharFormat& format, RichTextModel& model, const QString& defaultFace) {
+    CharFormat character;
+    character.bold = format.fontWeight() > QFont::Normal;
+    character.italic = format.fontItalic();
+    character.underline = format.fontUnderline();
+    QString face = format.fontFamilies().toStringList().value(0, defaultFace);
+    character.font = model.fontNumberForFace(face.toStdString());
+    double points = format.fontPointSize();
+    character.size = points > 0 ? static_cast<int32_t>(std::lround(points * 2)) : DefaultFontSize;
+    return character;
+}
+
+// A fragment's characters as the model holds them: a line separator is a lone CR; objects have no text.
+std::string modelText(const QString& text) {
+    QString plain;
+    plain.reserve(text.size());
+    for (QChar c : text) {
+        if (c == QChar::LineSeparator)
+            plain += QLatin1Char('\r');
+        else if (c != QChar::ObjectReplacementCharacter)
+            plain += c;
+    }
+    return plain.toStdString();
+}
+
+}  // namespace
+
+QTextCharFormat toCharFormat(const CharFormat& format, const RichTextModel& model) {
+    QTextCharFormat character;
+    character.setFontWeight(format.bold ? QFont::Bold : QFont::Normal);
+    character.setFontItalic(format.italic != 0);
+    character.setFontUnderline(format.underline != 0);
+    character.setFontFamilies({faceOf(model, format.font)});
+    character.setFontPointSize(format.size > 0 ? format.size / 2.0 : DefaultFontSize / 2.0);
+    return character;
+}
+
+QTextBlockFormat toBlockFormat(const ParagraphFormat& format) {
+    QTextBlockFormat block;
+    block.setAlignment(alignmentOf(format.alignment));
+    block.setLeftMargin(pixels(format.leftIndent));
+    block.setRightMargin(pixels(format.rightIndent));
+    block.setTextIndent(pixels(format.firstIndent));
+    block.setTopMargin(pixels(format.spaceBefore));
+    block.setBottomMargin(pixels(format.spaceAfter));
+    block.setProperty(LeftTwips, format.leftIndent);
+    block.setProperty(RightTwips, format.rightIndent);
+    block.setProperty(FirstTwips, format.firstIndent);
+    block.setProperty(BeforeTwips, format.spaceBefore);
+    block.setProperty(AfterTwips, format.spaceAfter);
+    block.setProperty(KeepNextFlag, format.keepNext);
+    block.setLineHeight(format.lineSpacing > 0 ? format.lineSpacing * 100.0 / 240 : 100,
+                        QTextBlockFormat::ProportionalHeight);
+    QList<QTextOption::Tab> tabs;
+    QVariantList kept;
+    for (int i = 0; i < std::clamp(format.tabCount, 0, MaxTabStops); ++i) {
+        int32_t stop = format.tabs[static_cast<size_t>(i)];
+        tabs.append(QTextOption::Tab(pixels(tabPosition(stop)), tabTypeOf(tabKind(stop)),
+                                     tabKind(stop) == TabDecimal ? QLatin1Char('.') : QChar()));
+        kept.append(stop);
+    }
+    block.setTabPositions(tabs);
+    block.setProperty(TabStopsTwips, kept);
+    return block;
+}
+
+ParagraphFormat fromBlockFormat(const QTextBlockFormat& block) {
+    ParagraphFormat format;
+    format.alignment = alignmentFrom(block.alignment());
+    format.leftIndent = twipsOf(block, LeftTwips, block.leftMargin());
+    format.rightIndent = twipsOf(block, RightTwips, block.rightMargin());
+    format.firstIndent = twipsOf(block, FirstTwips, block.textIndent());
+    format.spaceBefore = twipsOf(block, BeforeTwips, block.topMargin());
+    format.spaceAfter = twipsOf(block, AfterTwips, block.bottomMargin());
+    format.keepNext = block.intProperty(KeepNextFlag) != 0;
+    if (block.lineHeightType() == QTextBlockFormat::ProportionalHeight && std::lround(block.lineHeight()) != 100)
+        format.lineSpacing = static_cast<int32_t>(std::lround(block.lineHeight() * 240 / 100));
+    QList<QTextOption::Tab> tabs = block.tabPositions();
+    QVariantList kept = block.property(TabStopsTwips).toList();
+    for (qsizetype i = 0; i < tabs.size() && format.tabCount < MaxTabStops; ++i) {
+        int32_t stop = makeTabStop(static_cast<int32_t>(std::lround(tabs[i].position * TwipsPerPixel)),
+                                   tabKindFrom(tabs[i].type));
+        if (i < kept.size() && std::abs(pixels(tabPosition(kept[i].toInt())) - tabs[i].position) < 0.01 &&
+            tabKind(kept[i].toInt()) == tabKind(stop))
+            stop = kept[i].toInt();
+        format.tabs[static_cast<size_t>(format.tabCount++)] = stop;
+    }
+    return format;
+}
+
+void modelToDocument(const RichTextModel& model, QTextDocument& document) { DocumentBuilder(model, document).build(); }
+
+RichTextModel documentToModel(const QTextDocument& document) {
+    RichTextModel model;
+    QString defaultFace = document.defaultFont().family();
+    model.document.defaultFont = model.fontNumberForFace(defaultFace.toStdString());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        ParagraphFormat format = fromBlockFormat(block.blockFormat());
+        format.bullet = block.textList() != nullptr;
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            QTextFragment piece = fragment.fragment();
+            if (piece.isValid())
+                model.appendText(modelText(piece.text()), fromCharFormat(piece.charFormat(), model, defaultFace));
+        }
+        if (block.next().isValid()) {
+            model.appendPlain("\r\n");
+            model.endParagraph(format);
+        } else if (model.text.size() > static_cast<size_t>(model.paragraphStart)) {
+            model.endParagraph(format);
+        }
+    }
+    return model;
+}
+
+bool rtfToDocument(std::string_view rtf, QTextDocument& document) {
+    RichTextModel model;
+    if (readRtf(rtf, model) != RtfOk) {
+        document.clear();
+        return false;
+    }
+    modelToDocument(model, document);
+    return true;
+}
+
+std::string documentToRtf(const QTextDocument& document) { return writeRtf(documentToModel(document)); }
+
+}  // namespace scrivan

@@ -1,0 +1,40 @@
+// The bridge between the rich-text model and a QTextDocument, both ways: RTF shown and edited in a
+// QTextEdit goes through the project's own RTF reader and writer.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "richtext/rich_text_model.h"
+
+class QTextDocument;
+class QTextCharFormat;
+class QTextBlockFormat;
+
+namespace scrivan {
+
+// The face of text in the default font when the model has no font table (RTF readers' habit).
+inline constexpr const char* DefaultRichTextFace = "Times New Roman";
+
+// Twips per device-independent pixel of a QTextDocument (96 pixels to the inch).
+constexpr double TwipsPerPixel = 15.0;
+
+// Fills the document with the model: one block per paragraph, a lone CR as a line separator,
+// bulleted paragraphs in a disc list, lengths and tab stops in pixels with their twips kept.
+void modelToDocument(const RichTextModel& model, QTextDocument& document);
+// The document as a model: a font table of the faces used (the document's default face first, as
+// font 0 and the default font), runs, paragraph formats and bullets.
+RichTextModel documentToModel(const QTextDocument& document);
+
+// The document loaded from RTF; false (the document left empty) when the RTF does not read.
+bool rtfToDocument(std::string_view rtf, QTextDocument& document);
+// The document written as RTF by the project's writer.
+std::string documentToRtf(const QTextDocument& document);
+
+// One format each way, for the controls of the details window.
+QTextCharFormat toCharFormat(const CharFormat& format, const RichTextModel& model);
+QTextBlockFormat toBlockFormat(const ParagraphFormat& format);
+ParagraphFormat fromBlockFormat(const QTextBlockFormat& format);
+
+}  // namespace scrivan

@@ -1,0 +1,577 @@
+// The details window.
+#include "gui/windows/details_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "base/message_style.h"
+#include "base/messages.h"
+#include "base/registry_settings.h"
+#include "files/help_files.h"
+#include "gui/dialogs/paragraph_format_dialog.h"
+#include "gui/media/rich_text_document.h"
+#include "gui/platform/command_registry.h"
+#include "gui/platform/dialog_object.h"
+#include "gui/platform/run_dialog.h"
+#include "gui/platform/shell_state.h"
+#include "gui/windows/sheet_commands.h"
+#include "gui/windows/sheet_windows.h"
+#include "sheet/sheet_records.h"
+#include "sheet/sheet_state.h"
+
+namespace scrivan {
+namespace {
+
+constexpr int DetailsHelpContext = 226;
+constexpr int32_t IndentStep = 360;
+constexpr int BarHeight = 30;
+constexpr int PointSizes[] = {6, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 30, 32, 36, 48, 72};
+
+// The commands that read the sheet's details: the text is kept in the sheet first.
+bool readsDetails(int id) {
+    switch (id) {
+    case CmdPrintThroughFilter: case CmdPreviewThroughFilter: case CmdPrintThroughTemplate:
+    case CmdPreviewThroughTemplate: case CmdConvert: case CmdFilterCopy:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The blocks from the selection's start to its end.
+QList<QTextBlock> selectedBlocks(const QTextEdit* edit) {
+    QTextCursor cursor = edit->textCursor();
+    QTextDocument* document = edit->document();
+    QList<QTextBlock> blocks;
+    QTextBlock last = document->findBlock(cursor.selectionEnd());
+    for (QTextBlock block = document->findBlock(cursor.selectionStart()); block.isValid(); block = block.next()) {
+        blocks.append(block);
+        if (block == last)
+            break;
+    }
+    return blocks;
+}
+
+// A bullet list for a paragraph: when the paragraph itself is not indented, the list indents it.
+QTextListFormat bulletFormat(const ParagraphFormat& paragraph) {
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    bullets.setIndent(paragraph.leftIndent + paragraph.firstIndent < IndentStep ? 1 : 0);
+    return bullets;
+}
+
+}  // namespace
+
+DetailsWindow* DetailsWindow::open(FileInfo* sheet) {
+    auto* window = new DetailsWindow(sheet);
+    if (!window->load()) {
+        showMessageBox("Read Error", MsgIconWarning, "An error occurred reading %s",
+                       (sheet->name.str() + ": Information").c_str());
+        window->destroyWindow();
+        return nullptr;
+    }
+    return window;
+}
+
+DetailsWindow::DetailsWindow(FileInfo* sheet)
+    : TextEditWindow("QRRichEdClass", sheet, QString::fromStdString(sheet->name.str() + ": Information")) {
+    QTextEdit* edit = createEditControl(true);
+    QFont base(QString::fromLatin1(DefaultRichTextFace));
+    base.setPointSize(12);
+    edit->setFont(base);
+    edit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(edit, &QWidget::customContextMenuRequested, this, &DetailsWindow::showContextMenu);
+    connect(edit, &QTextEdit::cursorPositionChanged, this, &DetailsWindow::syncFormatBar);
+    connect(edit, &QTextEdit::currentCharFormatChanged, this, [this] { syncFormatBar(); });
+    auto* client = new QWidget;
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildFormatBar();
+    layout->addWidget(bar_);
+    layout->addWidget(edit, 1);
+    setWidget(client);
+    sheet->flags |= SheetDetailsOpen;
+}
+
+bool DetailsWindow::load() {
+    FileInfo* owner = sheet();
+    QTextDocument* document = edit()->document();
+    if (!owner->details.empty() && !rtfToDocument(owner->details, *document))
+        return false;
+    if (owner->details.empty()) {
+        QTextCharFormat insertion = toCharFormat(CharFormat{0, 0, 0, 0, DefaultFontSize}, RichTextModel{});
+        edit()->setCurrentCharFormat(insertion);
+    }
+    QTextCursor cursor(document);
+    int end = document->characterCount() - 1;
+    cursor.setPosition(std::clamp(owner->detailsSelection[0], 0, end));
+    cursor.setPosition(std::clamp(owner->detailsSelection[1], 0, end), QTextCursor::KeepAnchor);
+    edit()->setTextCursor(cursor);
+    document->clearUndoRedoStacks();
+    finishLoading();
+    sendSheetMessage(this, SheetMessage::Retitle);
+    syncFormatBar();
+    return true;
+}
+
+// ---- the formatting bar
+
+QAction* DetailsWindow::barAction(int id, const QString& tip, const QString& glyph, bool checkable) {
+    QAction* action = bar_->addAction(glyph);
+    action->setObjectName(QStringLiteral("cmd%1").arg(id));
+    action->setData(id);
+    action->setToolTip(tip);
+    action->setCheckable(checkable);
+    connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
+    return action;
+}
+
+void DetailsWindow::buildFormatBar() {
+    auto* bar = new QToolBar;
+    bar_ = bar;
+    bar->setObjectName(QStringLiteral("textbtn"));
+    bar->setFixedHeight(BarHeight);
+    bar->setIconSize(QSize(16, 16));
+    auto* faces = new QFontComboBox(bar);
+    faceBox_ = faces;
+    faces->setProperty("ctlId", CmdFontFace);
+    faces->setToolTip(QStringLiteral("Font"));
+    faces->setFixedWidth(150);
+    faces->setFocusPolicy(Qt::ClickFocus);
+    connect(faces, &QComboBox::textActivated, this, &DetailsWindow::applyFace);
+    bar->addWidget(faces);
+    auto* sizes = new QComboBox(bar);
+    sizeBox_ = sizes;
+    sizes->setProperty("ctlId", CmdFontSize);
+    sizes->setToolTip(QStringLiteral("Point Size"));
+    sizes->setEditable(true);
+    sizes->setInsertPolicy(QComboBox::NoInsert);
+    sizes->setFixedWidth(48);
+    sizes->setFocusPolicy(Qt::ClickFocus);
+    for (int size : PointSizes)
+        sizes->addItem(QString::number(size), size);
+    connect(sizes, &QComboBox::textActivated, this, &DetailsWindow::applySize);
+    bar->addWidget(sizes);
+
+    QFont boldFont = bar->font();
+    boldFont.setBold(true);
+    barAction(CmdBold, QStringLiteral("Bold"), QStringLiteral("B"), true)->setFont(boldFont);
+    QFont italicFont = bar->font();
+    italicFont.setItalic(true);
+    barAction(CmdItalic, QStringLiteral("Italic"), QStringLiteral("I"), true)->setFont(italicFont);
+    QFont underlineFont = bar->font();
+    underlineFont.setUnderline(true);
+    barAction(CmdUnderline, QStringLiteral("Underline"), QStringLiteral("U"), true)->setFont(underlineFont);
+    bar->addSeparator();
+    auto* alignments = new QActionGroup(bar);
+    alignments->addAction(barAction(CmdAlignLeft, QStringLiteral("Align Left"), QStringLiteral("\u2261L"), true));
+    alignments->addAction(barAction(CmdAlignCentre, QStringLiteral("Center"), QStringLiteral("\u2261C"), true));
+    alignments->addAction(barAction(CmdAlignRight, QStringLiteral("Align Right"), QStringLiteral("\u2261R"), true));
+    bar->addSeparator();
+    barAction(CmdBullets, QStringLiteral("Bullets"), QStringLiteral("\u2022\u2261"), true);
+    bar->addSeparator();
+    barAction(CmdIncreaseExdent, QStringLiteral("Exdent"), QStringLiteral("\u21E4"), false);
+    barAction(CmdIncreaseIndent, QStringLiteral("Indent"), QStringLiteral("\u21E5"), false);
+    barAction(CmdFirstLineIndent, QStringLiteral("First Line Indent"), QStringLiteral("\u21B3"), false);
+    barAction(CmdFirstLineExdent, QStringLiteral("First Line Exdent"), QStringLiteral("\u21B0"), false);
+}
+
+void DetailsWindow::syncFormatBar() {
+    if (!bar_ || !edit())
+        return;
+    QTextCharFormat character = edit()->currentCharFormat();
+    auto check = [this](int id, bool on) {
+        if (QAction* action = bar_->findChild<QAction*>(QStringLiteral("cmd%1").arg(id)))
+            action->setChecked(on);
+    };
+    check(CmdBold, character.fontWeight() > QFont::Normal);
+    check(CmdItalic, character.fontItalic());
+    check(CmdUnderline, character.fontUnderline());
+    double points = character.fontPointSize() > 0 ? character.fontPointSize() : edit()->font().pointSizeF();
+    QString size = QString::number(std::lround(points));
+    if (sizeBox_ && sizeBox_->currentText() != size)
+        sizeBox_->setEditText(size);
+    QString face = character.fontFamilies().toStringList().value(0, edit()->document()->defaultFont().family());
+    if (faceBox_ && faceBox_->currentText().compare(face, Qt::CaseInsensitive) != 0) {
+        QSignalBlocker quiet(faceBox_);
+        faceBox_->setEditText(face);
+    }
+    int32_t alignment = fromBlockFormat(edit()->textCursor().blockFormat()).alignment;
+    check(alignment == ParagraphRight ? CmdAlignRight : alignment == ParagraphCentred ? CmdAlignCentre : CmdAlignLeft, true);
+    check(CmdBullets, edit()->textCursor().currentList() != nullptr);
+}
+
+// ---- formatting
+
+void DetailsWindow::mergeFormat(const QTextCharFormat& format) {
+    edit()->mergeCurrentCharFormat(format);
+    setModified(true);
+    syncFormatBar();
+}
+
+void DetailsWindow::toggleEffect(int id) {
+    QTextCharFormat current = edit()->currentCharFormat();
+    QTextCharFormat change;
+    if (id == CmdBold)
+        change.setFontWeight(current.fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);
+    else if (id == CmdItalic)
+        change.setFontItalic(!current.fontItalic());
+    else
+        change.setFontUnderline(!current.fontUnderline());
+    mergeFormat(change);
+}
+
+void DetailsWindow::setPlain() {
+    QTextCharFormat plain;
+    plain.setFontWeight(QFont::Normal);
+    plain.setFontItalic(false);
+    plain.setFontUnderline(false);
+    plain.setFontStrikeOut(false);
+    mergeFormat(plain);
+}
+
+void DetailsWindow::setAlignment(int id) {
+    QTextBlockFormat format;
+    format.setAlignment(id == CmdAlignRight    ? Qt::AlignRight | Qt::AlignAbsolute
+                        : id == CmdAlignCentre ? Qt::Alignment(Qt::AlignHCenter)
+                                               : Qt::AlignLeft | Qt::AlignAbsolute);
+    edit()->textCursor().mergeBlockFormat(format);
+    setModified(true);
+    syncFormatBar();
+}
+
+void DetailsWindow::toggleBullets() {
+    QTextCursor cursor = edit()->textCursor();
+    bool on = cursor.currentList() == nullptr;
+    cursor.beginEditBlock();
+    QTextList* list = nullptr;
+    for (const QTextBlock& block : selectedBlocks(edit())) {
+        QTextCursor at(block);
+        if (!on) {
+            if (QTextList* own = block.textList())
+                own->remove(block);
+            QTextBlockFormat plain = block.blockFormat();
+            plain.setIndent(0);
+            at.setBlockFormat(plain);
+            continue;
+        }
+        if (block.textList())
+            continue;
+        if (list)
+            list->add(block);
+        else
+            list = at.createList(bulletFormat(fromBlockFormat(block.blockFormat())));
+    }
+    cursor.endEditBlock();
+    setModified(true);
+    syncFormatBar();
+}
+
+// Moves the start indent (the first line's) and the following lines' offset from it, as the edit
+// control keeps them; in the model the left indent is start + offset and the first-line indent
+// -offset.
+void DetailsWindow::changeIndents(int32_t startDelta, int32_t offsetDelta, bool firstLineIndent) {
+    QTextCursor cursor = edit()->textCursor();
+    cursor.beginEditBlock();
+    for (const QTextBlock& block : selectedBlocks(edit())) {
+        ParagraphFormat format = fromBlockFormat(block.blockFormat());
+        int32_t start = std::max(0, format.leftIndent + format.firstIndent + startDelta);
+        int32_t offset = -format.firstIndent + offsetDelta;
+        if (firstLineIndent && offset < 0)
+            start = -offset;
+        format.leftIndent = std::max(0, start + offset);
+        format.firstIndent = -offset;
+        QTextBlockFormat lengths = toBlockFormat(format);
+        lengths.clearProperty(QTextFormat::BlockAlignment);
+        QTextCursor at(block);
+        at.mergeBlockFormat(lengths);
+    }
+    cursor.endEditBlock();
+    setModified(true);
+}
+
+void DetailsWindow::applySize(const QString& typed) {
+    bool ok = false;
+    int points = typed.trimmed().toInt(&ok);
+    if (ok && points > 0) {
+        QTextCharFormat size;
+        size.setFontPointSize(points);
+        mergeFormat(size);
+    } else {
+        syncFormatBar();  // the box shows the current size again
+        if (sizeBox_)
+            sizeBox_->setEditText(QString::number(std::lround(edit()->currentCharFormat().fontPointSize())));
+    }
+    edit()->setFocus(Qt::OtherFocusReason);
+}
+
+void DetailsWindow::applyFace(const QString& face) {
+    if (!face.trimmed().isEmpty()) {
+        QTextCharFormat change;
+        change.setFontFamilies({face.trimmed()});
+        mergeFormat(change);
+    }
+    edit()->setFocus(Qt::OtherFocusReason);
+}
+
+ParagraphFields DetailsWindow::selectionParagraph() const {
+    QTextBlockFormat block = edit()->textCursor().blockFormat();
+    ParagraphFormat format = fromBlockFormat(block);
+    ParagraphFields fields;
+    fields.startIndent = format.leftIndent + format.firstIndent;
+    fields.offset = -format.firstIndent;
+    fields.rightIndent = format.rightIndent;
+    fields.spaceBefore = format.spaceBefore;
+    fields.spaceAfter = format.spaceAfter;
+    fields.alignment = format.alignment;
+    fields.bulleted = edit()->textCursor().currentList() != nullptr;
+    fields.keepNext = format.keepNext != 0;
+    fields.lineSpacing = format.lineSpacing >= 480 ? 2 : format.lineSpacing >= 360 ? 1 : 0;
+    return fields;
+}
+
+void DetailsWindow::applyParagraph(const ParagraphFields& fields) {
+    QTextCursor cursor = edit()->textCursor();
+    cursor.beginEditBlock();
+    ParagraphFormat format;
+    format.leftIndent = fields.startIndent + fields.offset;
+    format.firstIndent = -fields.offset;
+    format.rightIndent = fields.rightIndent;
+    format.spaceBefore = fields.spaceBefore;
+    format.spaceAfter = fields.spaceAfter;
+    format.alignment = fields.alignment;
+    format.keepNext = fields.keepNext;
+    static const int32_t spacings[] = {0, 360, 480};
+    format.lineSpacing = spacings[std::clamp(fields.lineSpacing, 0, 2)];
+    QTextBlockFormat block = toBlockFormat(format);
+    block.clearProperty(QTextFormat::TabPositions);
+    cursor.mergeBlockFormat(block);
+    cursor.endEditBlock();
+    if (fields.bulleted != (edit()->textCursor().currentList() != nullptr))
+        toggleBullets();
+    setModified(true);
+    syncFormatBar();
+}
+
+void DetailsWindow::paragraphDialog() {
+    ParagraphFormatDialog dialog(this, selectionParagraph(), measureUnit());
+    if (runDialog(this, dialog) == 1)
+        applyParagraph(dialog.fields());
+}
+
+void DetailsWindow::charFontDialog() {
+    QTextCharFormat current = edit()->currentCharFormat();
+    QFont font = current.font();
+    if (current.fontPointSize() <= 0)
+        font.setPointSizeF(edit()->font().pointSizeF());
+    QFontDialog dialog(font, this);
+    if (runDialog(this, dialog) != QDialog::Accepted)
+        return;
+    QFont chosen = dialog.selectedFont();
+    QTextCharFormat change;
+    change.setFontFamilies({chosen.family()});
+    change.setFontPointSize(chosen.pointSizeF());
+    change.setFontWeight(chosen.bold() ? QFont::Bold : QFont::Normal);
+    change.setFontItalic(chosen.italic());
+    change.setFontUnderline(chosen.underline());
+    mergeFormat(change);
+}
+
+void DetailsWindow::showContextMenu(const QPoint& at) {
+    QTextCursor cursor = edit()->textCursor();
+    QTextCursor point = edit()->cursorForPosition(at);
+    if (point.position() < cursor.selectionStart() || point.position() > cursor.selectionEnd())
+        edit()->setTextCursor(point);
+    edit()->setFocus(Qt::MouseFocusReason);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("RichedTools"));
+    const std::pair<int, const char*> entries[] = {{CmdCut, "Cu&t"}, {CmdCopy, "&Copy"}, {CmdPaste, "&Paste"},
+                                                   {CmdClear, "C&lear"}, {CmdCharFont, "&Font..."},
+                                                   {CmdParagraph, "&Paragraph..."}};
+    for (const auto& [id, text] : entries) {
+        QAction* action = menu.addAction(QString::fromUtf8(text));
+        action->setEnabled(commandState(id).enabled);
+        int command = id;
+        connect(action, &QAction::triggered, this, [this, command] { onCommand(command); });
+    }
+    menu.exec(edit()->viewport()->mapToGlobal(at));
+}
+
+// ---- the sheet
+
+void DetailsWindow::setModified(bool modified) {
+    if (!modified || isLoading() || !sheet())
+        return;
+    markModified(sheet(), 1);
+    changed_ = true;
+}
+
+void DetailsWindow::keepText() {
+    FileInfo* owner = sheet();
+    if (!owner || !edit())
+        return;
+    QTextCursor cursor = edit()->textCursor();
+    owner->detailsSelection = {cursor.selectionStart(), cursor.selectionEnd()};
+    if (!changed_)
+        return;
+    if (edit()->document()->isEmpty())
+        owner->details.clear();
+    else
+        owner->details = documentToRtf(*edit()->document());
+    changed_ = false;
+}
+
+void DetailsWindow::teardown() {
+    FileInfo* owner = sheet();
+    if (!owner)
+        return;
+    if (!isLoading())
+        keepText();
+    owner->flags &= ~SheetDetailsOpen;
+    clearSheet();
+}
+
+void DetailsWindow::storePlacement() {
+    if (!sheet() || isMinimized() || isMaximized() || isDestroyed() || x() < 0 || y() < 0)
+        return;
+    Placement& place = sheet()->detailsPlacement;
+    place.x = static_cast<int16_t>(x());
+    place.y = static_cast<int16_t>(y());
+    place.width = static_cast<int16_t>(width());
+    place.height = static_cast<int16_t>(height());
+}
+
+void DetailsWindow::moveEvent(QMoveEvent* event) {
+    TextEditWindow::moveEvent(event);
+    storePlacement();
+}
+
+void DetailsWindow::resizeEvent(QResizeEvent* event) {
+    TextEditWindow::resizeEvent(event);
+    storePlacement();
+}
+
+void DetailsWindow::sheetMessage(SheetMessageEvent& event) {
+    if (event.message() == SheetMessage::Retitle && sheet())
+        setWindowTitle(QString::fromStdString(sheet()->name.str() + ": Details"));
+}
+
+// ---- commands
+
+bool DetailsWindow::onCommand(int id) {
+    if (!sheet() || !edit())
+        return false;
+    if (readsDetails(id)) {
+        keepText();
+        return sheetProcCommand(sheet(), this, id);
+    }
+    switch (id) {
+    case CmdPrintDetails:
+        keepText();
+        if (!runRegisteredCommand({CmdPrintDetails, sheet(), this, window()}))
+            showCommandNotImplemented();
+        return true;
+    case CmdPlain: setPlain(); return true;
+    case CmdBold: case CmdItalic: case CmdUnderline: toggleEffect(id); return true;
+    case CmdAlignLeft: case CmdAlignCentre: case CmdAlignRight: setAlignment(id); return true;
+    case CmdTextFont:
+        if (faceBox_)
+            faceBox_->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    case CmdHelp: openContextHelp(DetailsHelpContext); return true;
+    case CmdBullets: toggleBullets(); return true;
+    case CmdIncreaseIndent: changeIndents(IndentStep, 0, false); return true;
+    case CmdIncreaseExdent: changeIndents(-IndentStep, 0, false); return true;
+    case CmdFirstLineIndent: changeIndents(0, -IndentStep, true); return true;
+    case CmdFirstLineExdent: changeIndents(0, IndentStep, false); return true;
+    case CmdParagraph: paragraphDialog(); return true;
+    case CmdCharFont: charFontDialog(); return true;
+    default: break;
+    }
+    if (TextEditWindow::onCommand(id))
+        return true;
+    return sheetProcCommand(sheet(), this, id);
+}
+
+CommandState DetailsWindow::commandState(int id) {
+    CommandState state = sheetCommandState(sheet(), id);
+    QTextCharFormat character = edit() ? edit()->currentCharFormat() : QTextCharFormat();
+    bool bold = character.fontWeight() > QFont::Normal;
+    int32_t alignment = edit() ? fromBlockFormat(edit()->textCursor().blockFormat()).alignment : ParagraphLeft;
+    if (alignment == ParagraphJustified)
+        alignment = ParagraphLeft;
+    switch (id) {
+    case CmdUndo: case CmdClear: case CmdCopy: case CmdCut: case CmdSelectAll: case CmdSearch:
+    case CmdSearchAgain: case CmdSearchReplace: case CmdGotoLine: case CmdParagraph: case CmdCharFont:
+        state.enabled = true;
+        break;
+    case CmdPaste: state = TextEditWindow::commandState(id); break;
+    case CmdPlain: state.checked = !bold && !character.fontItalic() && !character.fontUnderline(); break;
+    case CmdBold: state.checked = bold; break;
+    case CmdItalic: state.checked = character.fontItalic(); break;
+    case CmdUnderline: state.checked = character.fontUnderline(); break;
+    case CmdAlignLeft: state.checked = alignment == ParagraphLeft; break;
+    case CmdAlignCentre: state.checked = alignment == ParagraphCentred; break;
+    case CmdAlignRight: state.checked = alignment == ParagraphRight; break;
+    case CmdBullets: state.checked = edit() && edit()->textCursor().currentList(); break;
+    default: break;
+    }
+    return state;
+}
+
+// ---- opening
+
+MdiChild* detailsWindowOf(const FileInfo* sheet) {
+    for (MdiChild* child : windowsOfSheet(sheet))
+        if (child->objectName() == QLatin1String("QRRichEdClass"))
+            return child;
+    return nullptr;
+}
+
+bool openDetailsWindow(FileInfo* sheet) {
+    if (!sheet)
+        return false;
+    if (MdiChild* existing = detailsWindowOf(sheet)) {
+        raiseChildWindow(existing);
+        return true;
+    }
+    DetailsWindow* window = DetailsWindow::open(sheet);
+    if (!window)
+        return false;
+    const Placement& place = sheet->detailsPlacement;
+    window->resize(place.width > 0 ? place.width : 480, place.width > 0 ? place.height : 360);
+    placeChildWindow(window, place.width > 0 ? place.x : -1, place.y);
+    raiseChildWindow(window);
+    return true;
+}
+
+void keepDetailsText(FileInfo* sheet) {
+    if (auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet)))
+        details->keepText();
+}
+
+void installDetailsCommands() {
+    CommandHandler details;
+    details.run = [](const CommandContext& context) {
+        openDetailsWindow(context.sheet);
+        return true;
+    };
+    registerCommand(CmdDetails, details);
+}
+
+}  // namespace scrivan

@@ -1,0 +1,399 @@
+// The text-editing base window.
+#include "gui/windows/text_edit_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "base/message_style.h"
+#include "base/messages.h"
+#include "base/registry_settings.h"
+#include "files/help_files.h"
+#include "gui/dialogs/text_search_dialogs.h"
+#include "gui/platform/command_registry.h"
+#include "gui/platform/dialog_object.h"
+#include "gui/platform/run_dialog.h"
+#include "gui/platform/shell_state.h"
+
+namespace scrivan {
+namespace {
+
+constexpr const char* TextEditFontSection = "TextEditFont";
+constexpr int TextHelpContext = 222;
+constexpr int MaxTextChars = 1000000;
+
+QTextDocument::FindFlags findFlagsOf(int flags) {
+    QTextDocument::FindFlags found;
+    if (flags & FindMatchCase)
+        found |= QTextDocument::FindCaseSensitively;
+    if (flags & FindWholeWord)
+        found |= QTextDocument::FindWholeWords;
+    return found;
+}
+
+// The first match at or after `from` that ends at or before `limit` (-1: the end of the text).
+QTextCursor findIn(QTextDocument* document, const QString& text, int from, int limit, int flags) {
+    QTextCursor match = document->find(text, from, findFlagsOf(flags));
+    if (match.isNull() || (limit >= 0 && match.selectionEnd() > limit))
+        return QTextCursor();
+    return match;
+}
+
+// A block's text as the clipboard gets it: line separators become line ends.
+QString lineText(const QTextBlock& block) {
+    QString text = block.text();
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+}  // namespace
+
+QFont textEditorFont() {
+    auto key = openProgramKey();
+    QString face = QString::fromStdString(readRegistryString(key.get(), TextEditFontSection, "FaceName", "Courier New", 33));
+    long style = readRegistryInt(key.get(), TextEditFontSection, "CharStyle", 0);
+    long size = readRegistryInt(key.get(), TextEditFontSection, "PointSize", 200);
+    long pitch = readRegistryInt(key.get(), TextEditFontSection, "PitchAndFamily", 49);
+    QFont font(face);
+    font.setPointSizeF(size > 0 ? size / 20.0 : 10.0);
+    font.setBold(style & 1);
+    font.setItalic(style & 2);
+    font.setUnderline(style & 4);
+    if ((pitch & 3) == 1)
+        font.setStyleHint(QFont::TypeWriter);
+    return font;
+}
+
+TextEditWindow::TextEditWindow(const char* className, FileInfo* sheet, const QString& title)
+    : MdiChild(className, sheet, 0), title_(title) {
+    findState().text.clear();
+    findState().flags = 0;
+    setMinimumSize(100, 100);
+}
+
+TextEditWindow::~TextEditWindow() = default;
+
+QTextEdit* TextEditWindow::createEditControl(bool wrapLines) {
+    auto* edit = new QTextEdit;
+    edit_ = edit;
+    edit->setObjectName(QStringLiteral("edit"));
+    edit->setProperty("ctlId", EditId);
+    edit->setFont(textEditorFont());
+    edit->document()->setDefaultFont(edit->font());
+    edit->setLineWrapMode(wrapLines ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    edit->setTabStopDistance(QFontMetricsF(edit->font()).horizontalAdvance(QLatin1Char(' ')) * 4);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    edit->installEventFilter(this);
+    connect(edit->document(), &QTextDocument::contentsChanged, this, [this] { contentsChanged(); });
+    return edit;
+}
+
+void TextEditWindow::contentsChanged() {
+    if (loading_ || !edit_)
+        return;
+    if (edit_->document()->characterCount() - 1 > MaxTextChars) {
+        // Past the limit the change is taken back, once the document has finished changing.
+        QApplication::beep();
+        QMetaObject::invokeMethod(edit_, &QTextEdit::undo, Qt::QueuedConnection);
+        return;
+    }
+    setModified(true);
+}
+
+void TextEditWindow::setModified(bool modified) {
+    if (modified && !loading_)
+        modified_ = true;
+}
+
+void TextEditWindow::activated(bool active) {
+    if (!active)
+        return;
+    shellState().currentTable = acceleratorTable();
+    if (edit_)
+        edit_->setFocus(Qt::OtherFocusReason);
+}
+
+bool TextEditWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && event->type() == QEvent::FocusIn)
+        shellState().currentTable = acceleratorTable();
+    return MdiChild::eventFilter(watched, event);
+}
+
+// ---- searching
+
+bool TextEditWindow::find(const QString& text, int flags) {
+    if (!edit_ || text.isEmpty())
+        return false;
+    QTextCursor selection = edit_->textCursor();
+    QTextDocument* document = edit_->document();
+    QTextCursor match = findIn(document, text, selection.selectionEnd(), -1, flags);
+    if (match.isNull())
+        match = findIn(document, text, 0, selection.selectionStart(), flags);
+    if (match.isNull())
+        return false;
+    edit_->setTextCursor(match);
+    edit_->ensureCursorVisible();
+    return true;
+}
+
+int TextEditWindow::replace(const QString& search, const QString& replacement, int flags, bool all) {
+    if (!edit_ || search.isEmpty())
+        return 0;
+    QTextDocument* document = edit_->document();
+    const int began = edit_->textCursor().selectionStart();
+    int from = began;
+    int limit = -1;  // the first range runs to the end of the text
+    bool wrapped = false;
+    int count = 0;
+    QTextCursor edits(document);
+    edits.beginEditBlock();
+    for (;;) {
+        QTextCursor match = findIn(document, search, from, limit, flags);
+        if (match.isNull()) {
+            if (wrapped)
+                break;
+            wrapped = true;  // once more, from the top to where the replacing began
+            from = 0;
+            limit = began;
+            continue;
+        }
+        int length = match.selectionEnd() - match.selectionStart();
+        match.insertText(replacement);
+        setModified(true);
+        ++count;
+        from = match.position();  // text just inserted is never searched again
+        if (limit >= 0)
+            limit += static_cast<int>(replacement.size()) - length;
+        if (!all) {
+            QTextCursor next = findIn(document, search, from, limit, flags);
+            edit_->setTextCursor(next.isNull() ? match : next);
+            break;
+        }
+    }
+    edits.endEditBlock();
+    edit_->ensureCursorVisible();
+    if (all) {
+        if (count > 0)
+            showMessageBox("Replacement Complete", MsgIconWarning, "%d replacement(s) were made.", count);
+        else
+            showMessageBox("Text Not Found", MsgIconWarning, "The text \"%s\" was not found.",
+                           findState().text.toUtf8().constData());
+    }
+    return count;
+}
+
+void TextEditWindow::findAgain() {
+    const FindState& state = findState();
+    if (state.text.isEmpty()) {
+        searchDialog(false);
+        return;
+    }
+    if (!find(state.text, state.flags))
+        showMessageBox("Text Not Found", MsgIconInformation, "The text \"%s\" was not found.",
+                       state.text.toUtf8().constData());
+}
+
+void TextEditWindow::searchDialog(bool withReplace) {
+    QPointer<TextEditWindow> self = this;
+    TextSearchDialog dialog(this, withReplace, [self](int button) {
+        if (!self)
+            return;
+        const FindState& state = findState();
+        bool found = true;
+        if (button == SearchFind)
+            found = self->find(state.text, state.flags);
+        else if (button == SearchReplace)
+            found = self->replace(state.text, state.replacement, state.flags, false) > 0;
+        else if (button == SearchReplaceAll)
+            self->replace(state.text, state.replacement, state.flags, true);
+        if (!found)
+            showMessageBox("Text Not Found", MsgIconInformation, "The text \"%s\" could not be found.",
+                           state.text.toUtf8().constData());
+    });
+    runDialog(this, dialog);
+}
+
+// ---- lines
+
+unsigned TextEditWindow::selectionLine() const {
+    if (!edit_)
+        return 1;
+    QTextCursor cursor = edit_->textCursor();
+    return static_cast<unsigned>(edit_->document()->findBlock(cursor.selectionStart()).blockNumber() + 1);
+}
+
+void TextEditWindow::gotoLine(unsigned line) {
+    if (!edit_)
+        return;
+    QTextDocument* document = edit_->document();
+    QTextCursor cursor = edit_->textCursor();
+    QTextBlock block = line == 0 ? cursor.block() : document->findBlockByNumber(static_cast<int>(std::min(line - 1, 0x7FFFFFFFu)));
+    if (block.isValid())
+        cursor.setPosition(block.position());
+    else
+        cursor.movePosition(QTextCursor::End);
+    edit_->setTextCursor(cursor);
+    edit_->ensureCursorVisible();
+}
+
+void TextEditWindow::gotoLineDialog() {
+    GotoLineDialog dialog(this, selectionLine());
+    if (runDialog(this, dialog) == 1)
+        gotoLine(dialog.chosen());
+}
+
+void TextEditWindow::deleteLine() {
+    if (!edit_)
+        return;
+    QTextCursor cursor = edit_->textCursor();
+    if (!cursor.hasSelection()) {
+        QTextBlock block = cursor.block();
+        cursor.setPosition(block.position());
+        if (block.next().isValid())
+            cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+        else
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    }
+    cursor.removeSelectedText();
+    edit_->setTextCursor(cursor);
+}
+
+void TextEditWindow::clear() {
+    if (!edit_)
+        return;
+    edit_->textCursor().removeSelectedText();
+    setModified(true);
+}
+
+// ---- clipboard
+
+void TextEditWindow::copy() {
+    if (!edit_)
+        return;
+    if (edit_->textCursor().hasSelection()) {
+        edit_->copy();
+        return;
+    }
+    // The whole line, however long; a line copied this way pastes as a line.
+    QByteArray line = (lineText(edit_->textCursor().block()) + QStringLiteral("\r\n")).toUtf8();
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(LineModeMimeType), line);
+    data->setText(QString::fromUtf8(line));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TextEditWindow::paste() {
+    if (!edit_)
+        return;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data && data->hasFormat(QString::fromLatin1(LineModeMimeType))) {
+        pasteLines(QString::fromUtf8(data->data(QString::fromLatin1(LineModeMimeType))));
+        setModified(true);
+        return;
+    }
+    edit_->paste();
+}
+
+void TextEditWindow::pasteLines(const QString& lines) {
+    QString text = lines;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QTextCursor cursor = edit_->textCursor();
+    QTextBlock block = cursor.block();
+    int column = cursor.position() - block.position();
+    QTextCursor insert(edit_->document());
+    insert.beginEditBlock();
+    if (block.next().isValid()) {
+        insert.setPosition(block.next().position());
+    } else {
+        // Below the last line: that line ends first, so the pasted one never joins it.
+        insert.movePosition(QTextCursor::End);
+        if (!block.text().isEmpty())
+            insert.insertBlock();
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+    }
+    int start = insert.position();
+    insert.insertText(text);
+    insert.endEditBlock();
+    QTextBlock first = edit_->document()->findBlock(start);
+    cursor.setPosition(start + std::min(column, std::max(0, first.length() - 1)));
+    edit_->setTextCursor(cursor);
+}
+
+// ---- font and page setup
+
+void TextEditWindow::chooseFont() {
+    if (!edit_)
+        return;
+    QFontDialog dialog(edit_->font(), this);
+    if (runDialog(this, dialog) != QDialog::Accepted)
+        return;
+    QFont font = dialog.selectedFont();
+    auto key = openProgramKey();
+    writeRegistryString(key.get(), TextEditFontSection, "FaceName", font.family().left(32).toStdString());
+    writeRegistryInt(key.get(), TextEditFontSection, "CharStyle",
+                     (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0));
+    writeRegistryInt(key.get(), TextEditFontSection, "Charset", 0);
+    writeRegistryInt(key.get(), TextEditFontSection, "PointSize", std::lround(font.pointSizeF() * 20));
+    writeRegistryInt(key.get(), TextEditFontSection, "PitchAndFamily", font.fixedPitch() ? 49 : 34);
+    edit_->setFont(font);
+}
+
+void TextEditWindow::pageSetup() {
+    // The text page setup dialog belongs to printing, which registers it for the text windows.
+    if (!runRegisteredCommand({CmdPageSetup, sheet(), this, window()}))
+        showCommandNotImplemented();
+}
+
+// ---- commands
+
+bool TextEditWindow::onCommand(int id) {
+    if (!edit_)
+        return false;
+    switch (id) {
+    case CmdPageSetup: pageSetup(); return true;
+    case CmdUndo: edit_->undo(); return true;
+    case CmdCut:
+        edit_->cut();
+        setModified(true);
+        return true;
+    case CmdCopy: copy(); return true;
+    case CmdPaste: paste(); return true;
+    case CmdClear: clear(); return true;
+    case CmdSelectAll: edit_->selectAll(); return true;
+    case CmdSearch: searchDialog(false); return true;
+    case CmdSearchAgain: findAgain(); return true;
+    case CmdGotoLine: gotoLineDialog(); return true;
+    case CmdTextFont: chooseFont(); return true;
+    case CmdHelp: openContextHelp(TextHelpContext); return true;
+    case CmdOnlineSupport: showOnlineSupport(); return true;
+    case CmdSearchReplace: searchDialog(true); return true;
+    case CmdDeleteLine: deleteLine(); return true;
+    case CmdScrollLineUp: edit_->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub); return true;
+    case CmdScrollLineDown: edit_->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); return true;
+    default: return false;
+    }
+}
+
+CommandState TextEditWindow::commandState(int id) {
+    CommandState state;
+    switch (id) {
+    case CmdUndo: state.enabled = edit_ && edit_->document()->isUndoAvailable(); break;
+    case CmdPaste: {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        state.enabled = data && (data->hasText() || data->hasFormat(QString::fromLatin1(LineModeMimeType)));
+        break;
+    }
+    default: break;
+    }
+    return state;
+}
+
+}  // namespace scrivan

@@ -1,0 +1,162 @@
+// The text-file window.
+#include "gui/windows/text_file_window.h"
+
+#include <QFile>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "base/limits.h"
+#include "base/message_style.h"
+#include "base/messages.h"
+#include "base/string_table.h"
+#include "files/files.h"
+#include "files/path_parts.h"
+#include "files/recent_files.h"
+#include "gui/platform/command_registry.h"
+#include "gui/platform/run_dialog.h"
+#include "gui/windows/sheet_windows.h"
+
+namespace scrivan {
+
+TextFileWindow* TextFileWindow::open(const std::string& path, const std::string& title) {
+    auto* window = new TextFileWindow(path, title);
+    if (!window->read()) {
+        showMessageBox("Read Error", MsgIconWarning, "An error occurred reading %s", title.c_str());
+        window->destroyWindow();
+        return nullptr;
+    }
+    return window;
+}
+
+TextFileWindow* openTextFileWindow(const std::string& path, const std::string& title) {
+    TextFileWindow* window = TextFileWindow::open(path, title);
+    if (!window)
+        return nullptr;
+    window->resize(560, 400);
+    placeChildWindow(window, -1, -1);
+    raiseChildWindow(window);
+    return window;
+}
+
+TextFileWindow::TextFileWindow(const std::string& path, const std::string& title)
+    : TextEditWindow("QRTextFileClass", nullptr, QString::fromStdString(title)), path_(path) {
+    QTextEdit* edit = createEditControl(false);
+    edit->setAcceptRichText(false);
+    setWidget(edit);
+    sendSheetMessage(this, SheetMessage::Retitle);
+}
+
+bool TextFileWindow::read() {
+    QFile file(QString::fromStdString(path_));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    readBytes_.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+    DecodedTextFile decoded = decodeTextFileForm(readBytes_);
+    form_ = decoded.form;
+    edit()->setPlainText(QString::fromStdString(decoded.text));
+    readText_ = text();
+    finishLoading();
+    return true;
+}
+
+std::string TextFileWindow::text() const {
+    QString raw = edit()->document()->toRawText();
+    for (QChar& c : raw)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    return raw.toStdString();
+}
+
+std::string TextFileWindow::bytesToSave() {
+    std::string current = text();
+    if (current == readText_)
+        return readBytes_;
+    if (std::optional<std::string> bytes = encodeTextFileForm(current, form_))
+        return *bytes;
+    // Characters the code page lacks would be lost: the file goes over to UTF-8.
+    showMessageBox("Save", MsgIconWarning,
+                   "The text holds characters that Windows-1252 cannot store; %s is saved in UTF-8.",
+                   title().toUtf8().constData());
+    form_.encoding = TextEncoding::Utf8;
+    return encodeTextFileForm(current, form_).value_or(current);
+}
+
+bool TextFileWindow::save(bool askName) {
+    std::string target = path_;
+    if (askName || target.empty()) {
+        FileDialogRequest request;
+        request.kind = FileDialogKind::Save;
+        request.title = "Save As";
+        request.fileName = path_;
+        request.filters = {{"Text File", "*.*"}};
+        FileChoice choice;
+        int error = 0;
+        if (!runSaveDialog(request, choice, error) || choice.paths.empty()) {
+            if (error != 0)
+                showMessage("Can't get file name (error %ld)", static_cast<long>(error));
+            return false;
+        }
+        target = choice.paths.front();
+    }
+    std::string bytes = bytesToSave();
+    if (!saveFileWithBackup(target, bytes))
+        return false;
+    readBytes_ = std::move(bytes);
+    readText_ = text();
+    if (target != path_) {
+        path_ = target;
+        setTitle(QString::fromStdString(splitFileName(target, MaxPathChars + 1).value_or(target)));
+        sendSheetMessage(this, SheetMessage::Retitle);
+    }
+    clearModified();
+    return true;
+}
+
+void TextFileWindow::print() {
+    // Printing text belongs to printing, which registers the command for the text windows.
+    if (!runRegisteredCommand({CmdPrintTextFile, nullptr, this, window()}))
+        showCommandNotImplemented();
+}
+
+bool TextFileWindow::queryClose() {
+    if (!isModified())
+        return true;
+    switch (showMessageId(MsgYesNoCancel | MsgIconQuestion, StrSaveChanges, path_.c_str())) {
+    case ResultYes: return save(false);
+    case ResultNo: return true;
+    default: return false;
+    }
+}
+
+void TextFileWindow::teardown() {
+    if (!isLoading() && !path_.empty())
+        recentFiles().add(path_);
+}
+
+void TextFileWindow::sheetMessage(SheetMessageEvent& event) {
+    switch (event.message()) {
+    case SheetMessage::Retitle: setWindowTitle(title()); break;
+    case SheetMessage::SaveAll:
+        if (isModified())
+            save(false);
+        break;
+    default: break;
+    }
+}
+
+bool TextFileWindow::onCommand(int id) {
+    switch (id) {
+    case CmdSave: save(false); return true;
+    case CmdSaveAs: save(true); return true;
+    case CmdPrintThroughTemplate:
+    case CmdPrintTextFile: print(); return true;
+    default: return TextEditWindow::onCommand(id);
+    }
+}
+
+CommandState TextFileWindow::commandState(int id) { return TextEditWindow::commandState(id); }
+
+}  // namespace scrivan

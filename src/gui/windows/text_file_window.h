@@ -1,0 +1,52 @@
+// TextFileWindow ("QRTextFileClass"): a plain-text file of the source directory in the program's
+// own editor, without line wrapping, written back in the encoding and line ends it came in;
+// saved unchanged, its bytes are the bytes read.
+#pragma once
+
+#include <string>
+
+#include "files/text_file_form.h"
+#include "gui/windows/text_edit_window.h"
+
+namespace scrivan {
+
+class TextFileWindow final : public TextEditWindow {
+    Q_OBJECT
+public:
+    // Reads the file; on failure "An error occurred reading %s" and null (nothing is left open).
+    static TextFileWindow* open(const std::string& path, const std::string& title);
+
+    const std::string& path() const { return path_; }
+    const TextFileForm& form() const { return form_; }
+    // The text as it would be saved (UTF-8, LF line ends).
+    std::string text() const;
+    // Saves the file (askName: under a name the user chooses); true when saved.
+    bool save(bool askName);
+
+    bool onCommand(int id) override;
+    CommandState commandState(int id) override;
+    ChildMenu childMenu() const override { return ChildMenu::Text; }
+    bool queryClose() override;
+
+protected:
+    AcceleratorTable acceleratorTable() const override { return AcceleratorTable::Text; }
+    void sheetMessage(SheetMessageEvent& event) override;
+    void teardown() override;
+
+private:
+    TextFileWindow(const std::string& path, const std::string& title);
+    bool read();
+    // The bytes to write: those read while the text is unchanged, else the text in the file's form.
+    std::string bytesToSave();
+    void print();
+
+    std::string path_;
+    TextFileForm form_;
+    std::string readBytes_;
+    std::string readText_;
+};
+
+// Opens the file in a text-file window, placed and raised; the window or null.
+TextFileWindow* openTextFileWindow(const std::string& path, const std::string& title);
+
+}  // namespace scrivan

@@ -1,0 +1,71 @@
+// Plain-text files keep their form: encoding, line ends and byte-order mark found on reading, and
+// the same bytes written back from the text read.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/settings.h"
+#include "files/text_file_form.h"
+#include "print/text_file_format.h"
+
+namespace scrivan {
+namespace {
+
+TEST(TextFileForm, ReadsTheFormAndWritesTheSameBytesBack) {
+    struct Case { std::string bytes; std::string text; TextFileForm form; } cases[] = {
+        {"a\r\nb\r\n", "a\nb\n", {TextEncoding::Utf8, LineEnd::CrLf, false}},
+        {"a\nb", "a\nb", {TextEncoding::Utf8, LineEnd::Lf, false}},
+        {"no line end", "no line end", {TextEncoding::Utf8, LineEnd::Lf, false}},
+        {"caf\xC3\xA9\n", "caf\xC3\xA9\n", {TextEncoding::Utf8, LineEnd::Lf, false}},
+        {"\xEF\xBB\xBFx\r\n", "x\n", {TextEncoding::Utf8, LineEnd::CrLf, true}},
+        {"caf\xE9 \x96 \x80\r\n", "caf\xC3\xA9 \xE2\x80\x93 \xE2\x82\xAC\n", {TextEncoding::Windows1252, LineEnd::CrLf, false}},
+        {"\x81\x8D\x8F\x90\x9D\xA0\xFF\n", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D\xC2\xA0\xC3\xBF\n",
+         {TextEncoding::Windows1252, LineEnd::Lf, false}},
+        {"", "", {TextEncoding::Utf8, LineEnd::Lf, false}},
+    };
+    for (const Case& c : cases) {
+        DecodedTextFile decoded = decodeTextFileForm(c.bytes);
+        EXPECT_EQ(decoded.text, c.text) << c.bytes;
+        EXPECT_EQ(decoded.form, c.form) << c.bytes;
+        EXPECT_EQ(encodeTextFileForm(decoded.text, decoded.form), c.bytes) << c.bytes;
+    }
+}
+
+TEST(TextFileForm, EditedTextTakesTheFormsLineEndsAndRefusesWhatTheCodePageLacks) {
+    TextFileForm crlf1252{TextEncoding::Windows1252, LineEnd::CrLf, false};
+    EXPECT_EQ(encodeTextFileForm("one\ntwo \xE2\x80\x94\n", crlf1252), "one\r\ntwo \x97\r\n");
+    EXPECT_EQ(encodeTextFileForm("\xCE\xB1", crlf1252), std::nullopt);  // alpha: not in the code page
+    EXPECT_EQ(encodeTextFileForm("\xCE\xB1\n", TextFileForm{}), "\xCE\xB1\n");
+    // A file whose first line ends in LF stays LF, whatever follows.
+    DecodedTextFile mixed = decodeTextFileForm("a\nb\r\n");
+    EXPECT_EQ(mixed.form.lineEnd, LineEnd::Lf);
+    EXPECT_EQ(mixed.text, "a\nb\r\n");
+}
+
+// The text page setup: its defaults, and the five values written back and read again.
+TEST(TextFileFormat, MarginsAndFootersInTheSettings) {
+    MemorySettingsStore store;
+    SettingsStore* previous = setSettingsStore(&store);
+    PageSetup setup;
+    setup.tabWidth = 7;
+    readTextFileFormat(setup);
+    EXPECT_EQ(setup.marginLeft, 1080);
+    EXPECT_EQ(setup.marginRight, 1080);
+    EXPECT_EQ(setup.marginTop, 1080);
+    EXPECT_EQ(setup.marginBottom, 1440);
+    EXPECT_EQ(setup.showFooters, 1);
+    EXPECT_EQ(setup.tabWidth, 7);  // no other field is touched
+    setup.marginLeft = 720;
+    setup.marginBottom = 360;
+    setup.showFooters = 0;
+    writeTextFileFormat(setup);
+    PageSetup again;
+    readTextFileFormat(again);
+    EXPECT_EQ(again.marginLeft, 720);
+    EXPECT_EQ(again.marginBottom, 360);
+    EXPECT_EQ(again.showFooters, 0);
+    setSettingsStore(previous);
+}
+
+}  // namespace
+}  // namespace scrivan

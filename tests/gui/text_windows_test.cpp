@@ -1,0 +1,459 @@
+// The text windows offscreen: text files keep their bytes, encoding and line ends; searching,
+// replacing, going to a line and the line-mode clipboard; the details window shows a sheet's rich
+// text formatted, leaves it byte for byte when nothing was edited, and its controls change it.
+#include <QtTest>
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextList>
+#include <QToolBar>
+
+#include "files/recent_files.h"
+#include "gui/dialogs/text_search_dialogs.h"
+#include "gui/media/rich_text_document.h"
+#include "gui/windows/details_window.h"
+#include "gui/windows/text_file_window.h"
+#include "richtext/rtf_reader.h"
+#include "richtext/rtf_writer.h"
+#include "sheet/sheet_reader.h"
+#include "screenshot_support.h"
+#include "shell_test_support.h"
+
+using namespace scrivan;
+using namespace scrivan::test;
+
+namespace {
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString writeFile(const QTemporaryDir& folder, const char* name, const QByteArray& bytes) {
+    QString path = folder.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
+}
+
+TextFileWindow* openText(const QString& path) {
+    MdiChild* made = nullptr;
+    openDocument(nullptr, path.toStdString(), QFileInfo(path).fileName().toStdString(), &made, true);
+    for (MdiChild* child : mdiChildren())
+        if (auto* window = qobject_cast<TextFileWindow*>(child); window && window->path() == path.toStdString())
+            return window;
+    return nullptr;
+}
+
+void placeCaret(QTextEdit* edit, int position, int anchor = -1) {
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(anchor < 0 ? position : anchor);
+    if (anchor >= 0)
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+}
+
+RichTextModel modelOf(const std::string& rtf) {
+    RichTextModel model;
+    readRtf(rtf, model);
+    return model;
+}
+
+}  // namespace
+
+class TextWindowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void textFilesSaveUnchangedByteForByte();
+    void editedTextKeepsEncodingAndLineEnds();
+    void searchReplaceAndGotoLine();
+    void lineModeClipboardCopiesWholeLines();
+    void closingAsksToSaveAChangedFile();
+    void detailsShowFormattedAndCloseUnchanged();
+    void detailsEditsSaveThroughTheSheet();
+    void detailsControls();
+    void bridgeRoundTripsTheModel();
+    void screenshots();
+};
+
+void TextWindowsTest::textFilesSaveUnchangedByteForByte() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    const QByteArray files[] = {
+        QByteArray("@bold\r\nCaf\xE9 \x96 \x93quoted\x94\r\n\tindented\r\n"),       // Windows-1252, CR LF
+        QByteArray("first line\nsecond \xC3\xA9\xE2\x82\xAC\nno end"),              // UTF-8, LF
+        QByteArray("\xEF\xBB\xBFmarked\r\nlone\rcr\r\n"),                            // a byte-order mark, a lone CR
+    };
+    int n = 0;
+    for (const QByteArray& bytes : files) {
+        QString path = writeFile(folder, qPrintable(QStringLiteral("f%1.txt").arg(n++)), bytes);
+        TextFileWindow* window = openText(path);
+        QVERIFY(window);
+        QVERIFY(!window->isModified());
+        QCOMPARE(window->windowTitle(), QFileInfo(path).fileName());
+        QVERIFY(window->save(false));
+        QCOMPARE(readBytes(path), bytes);
+        window->destroyWindow();
+    }
+    QCOMPARE(decodeTextFileForm(files[0].toStdString()).form.encoding, TextEncoding::Windows1252);
+    // A file that cannot be read leaves no window and says so.
+    QVERIFY(!TextFileWindow::open(folder.filePath(QStringLiteral("missing.txt")).toStdString(), "missing.txt"));
+    QCOMPARE(QString::fromStdString(shell.host.messages.back().caption), QStringLiteral("Read Error"));
+}
+
+void TextWindowsTest::editedTextKeepsEncodingAndLineEnds() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    QString crlf = writeFile(folder, "old.flt", QByteArray("Caf\xE9\r\nline two\r\n"));
+    TextFileWindow* window = openText(crlf);
+    QVERIFY(window);
+    placeCaret(window->edit(), 0);
+    window->edit()->textCursor().insertText(QStringLiteral("\u2014 "));
+    QVERIFY(window->isModified());
+    QVERIFY(window->save(false));
+    QCOMPARE(readBytes(crlf), QByteArray("\x97 Caf\xE9\r\nline two\r\n"));
+    QVERIFY(!window->isModified());
+
+    QString lf = writeFile(folder, "new.txt", QByteArray("one\ntwo\n"));
+    TextFileWindow* utf8 = openText(lf);
+    QVERIFY(utf8);
+    placeCaret(utf8->edit(), 3);
+    utf8->edit()->textCursor().insertText(QStringLiteral(" \u03B1"));
+    QVERIFY(utf8->save(false));
+    QCOMPARE(readBytes(lf), QByteArray("one \xCE\xB1\ntwo\n"));
+}
+
+void TextWindowsTest::searchReplaceAndGotoLine() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    QString path = writeFile(folder, "words.txt", QByteArray("concatenate\na cat.\nCat\nbanana\n"));
+    TextFileWindow* window = openText(path);
+    QVERIFY(window);
+    QTextEdit* edit = window->edit();
+
+    placeCaret(edit, 0);
+    QVERIFY(window->find(QStringLiteral("cat"), FindWholeWord));
+    QCOMPARE(edit->textCursor().selectionStart(), 14);  // not inside "concatenate"
+    QVERIFY(window->find(QStringLiteral("cat"), FindWholeWord));  // Cat, without case
+    QCOMPARE(edit->textCursor().selectionStart(), 19);
+    QVERIFY(window->find(QStringLiteral("cat"), FindWholeWord | FindMatchCase));  // wraps to the top
+    QCOMPARE(edit->textCursor().selectionStart(), 14);
+    QVERIFY(!window->find(QStringLiteral("cat"), FindMatchCase | FindWholeWord));  // the only match is selected
+    QCOMPARE(edit->textCursor().selectionStart(), 14);
+    QVERIFY(!window->find(QStringLiteral("dog"), 0));
+
+    // Replace All of a by aa from the start of banana: baanaanaa, each a once, then once more from
+    // the top to where it began.
+    findState().text = QStringLiteral("a");
+    placeCaret(edit, 23);
+    QCOMPARE(window->replace(QStringLiteral("a"), QStringLiteral("aa"), 0, true), 8);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("concaatenaate\naa caat.\nCaat\nbaanaanaa\n"));
+    QCOMPARE(QString::fromStdString(shell.host.messages.back().caption), QStringLiteral("Replacement Complete"));
+    QCOMPARE(QString::fromStdString(shell.host.messages.back().text), QStringLiteral("8 replacement(s) were made."));
+    QVERIFY(window->isModified());
+    edit->undo();
+    QCOMPARE(edit->toPlainText(), QStringLiteral("concatenate\na cat.\nCat\nbanana\n"));
+
+    // One replacement replaces the selected match and selects the next.
+    placeCaret(edit, 25, 24);
+    QCOMPARE(window->replace(QStringLiteral("a"), QStringLiteral("o"), 0, false), 1);
+    QCOMPARE(edit->toPlainText().mid(23), QStringLiteral("bonana\n"));
+    QCOMPARE(edit->textCursor().selectedText(), QStringLiteral("a"));
+    QCOMPARE(edit->textCursor().selectionStart(), 26);
+
+    placeCaret(edit, 15);
+    QCOMPARE(window->selectionLine(), 2u);
+    window->gotoLine(4);
+    QCOMPARE(edit->textCursor().position(), 23);
+    window->gotoLine(99);
+    QVERIFY(edit->textCursor().atEnd());
+    placeCaret(edit, 16);
+    window->gotoLine(0);  // the caret's own line
+    QCOMPARE(edit->textCursor().position(), 12);
+
+    // Through the Goto Line dialog, and the Search dialog kept open for two searches.
+    whenModalShows([](QDialog* dialog) {
+        auto* line = dialog->findChild<QLineEdit*>();
+        QCOMPARE(line->text(), QStringLiteral("2"));
+        line->setText(QStringLiteral("3"));
+        static_cast<DialogObject*>(dialog)->dispatchCommand(1);
+    });
+    window->onCommand(CmdGotoLine);
+    QCOMPARE(edit->textCursor().position(), 19);
+    whenModalShows([](QDialog* dialog) {
+        auto* search = static_cast<DialogObject*>(dialog);
+        search->findChild<QLineEdit*>()->setText(QStringLiteral("na"));
+        search->dispatchCommand(SearchFind);
+        search->dispatchCommand(SearchFind);
+        search->dispatchCommand(SearchClose);
+    });
+    window->onCommand(CmdSearch);
+    QCOMPARE(findState().text, QStringLiteral("na"));
+    QCOMPARE(edit->textCursor().selectionStart(), 27);
+    window->onCommand(CmdSearchAgain);  // F3 wraps to the first
+    QCOMPARE(edit->textCursor().selectionStart(), 7);
+
+    placeCaret(edit, 1);
+    window->onCommand(CmdDeleteLine);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("a cat.\nCat\nbonana\n"));
+}
+
+void TextWindowsTest::lineModeClipboardCopiesWholeLines() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    QByteArray longLine(70000, 'x');
+    longLine[0] = 'L';
+    QString path = writeFile(folder, "long.txt", "one\n" + longLine + "\nthree\nfour");
+    TextFileWindow* window = openText(path);
+    QVERIFY(window);
+    QTextEdit* edit = window->edit();
+
+    placeCaret(edit, 10);  // inside the long line, nothing selected
+    window->copy();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data->hasFormat(QString::fromLatin1(LineModeMimeType)));
+    QCOMPARE(data->data(QString::fromLatin1(LineModeMimeType)), longLine + "\r\n");
+    QCOMPARE(data->text().size(), longLine.size() + 2);
+
+    // Pasted in the middle of line 3: it becomes line 4, the caret at the same column of it.
+    int lineThree = edit->document()->findBlockByNumber(2).position();
+    placeCaret(edit, lineThree + 2);
+    window->paste();
+    QCOMPARE(edit->document()->findBlockByNumber(3).text().toLatin1(), longLine);
+    QCOMPARE(edit->document()->findBlockByNumber(4).text(), QStringLiteral("four"));
+    QCOMPARE(edit->textCursor().position(), edit->document()->findBlockByNumber(3).position() + 2);
+    QVERIFY(window->isModified());
+
+    // On the last line, which has no line end, the pasted line comes below it and does not join it.
+    placeCaret(edit, edit->document()->characterCount() - 1);
+    window->copy();  // "four"
+    window->paste();
+    QVERIFY(edit->toPlainText().endsWith(QStringLiteral("four\nfour")));
+
+    // An empty last line copies as a line end alone; text from elsewhere replaces the selection.
+    QString empty = writeFile(folder, "empty.txt", "a\n");
+    TextFileWindow* second = openText(empty);
+    placeCaret(second->edit(), 2);
+    second->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\r\n"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("plain"));
+    placeCaret(second->edit(), 1, 0);
+    second->paste();
+    QCOMPARE(second->edit()->toPlainText(), QStringLiteral("plain\n"));
+}
+
+void TextWindowsTest::closingAsksToSaveAChangedFile() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    QString path = writeFile(folder, "ask.txt", "text\n");
+    TextFileWindow* window = openText(path);
+    placeCaret(window->edit(), 0);
+    window->edit()->textCursor().insertText(QStringLiteral("more "));
+    shell.host.queueAnswer(ResultCancel);
+    QVERIFY(!window->closeIfAgreed());
+    QCOMPARE(QString::fromStdString(shell.host.messages.back().text),
+             QStringLiteral("File '%1' has been changed.\n\nSave Changes?").arg(path));
+    shell.host.queueAnswer(ResultYes);
+    QVERIFY(window->closeIfAgreed());
+    QCOMPARE(readBytes(path), QByteArray("more text\n"));
+    QCOMPARE(QString::fromStdString(recentFiles().at(0)), path);  // closed, it is the first recent file
+}
+
+void TextWindowsTest::detailsShowFormattedAndCloseUnchanged() {
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/osric_fenmoor.chr");
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    const std::string stored = sheet->details;
+    QVERIFY(!stored.empty());
+    QVERIFY(shell.frame->onCommand(CmdDetails));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    QVERIFY(details);
+    QCOMPARE(details->windowTitle(), QString::fromStdString(sheet->name.str() + ": Details"));
+    QVERIFY(sheet->flags & SheetDetailsOpen);
+    QCOMPARE(shell.frame->shownMenu(), ChildMenu::RichEdit);
+
+    QTextDocument* document = details->edit()->document();
+    QVERIFY(document->toPlainText().startsWith(QStringLiteral("Osric Fenmoor\n")));
+    QVERIFY(document->toPlainText().contains(QStringLiteral("caf\u00E9 of the Two Lamps")));
+    QTextBlock title = document->firstBlock();
+    QTextCharFormat titleFormat = title.begin().fragment().charFormat();
+    QVERIFY(titleFormat.fontWeight() > QFont::Normal);
+    QCOMPARE(titleFormat.fontPointSize(), 14.0);
+    QCOMPARE(titleFormat.fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
+    int bulleted = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        bulleted += block.textList() != nullptr;
+    QCOMPARE(bulleted, 2);
+    QCOMPARE(document->lastBlock().previous().blockFormat().alignment() & Qt::AlignRight, Qt::AlignRight);
+
+    // A second Details command raises the same window; closing unedited leaves the bytes.
+    QVERIFY(shell.frame->onCommand(CmdDetails));
+    QCOMPARE(detailsWindowOf(sheet), static_cast<MdiChild*>(details));
+    QVERIFY(!details->changed());
+    QVERIFY(details->closeIfAgreed());
+    ShellFixture::settle();
+    QCOMPARE(sheet->details, stored);
+    QVERIFY(!(sheet->flags & SheetDetailsOpen));
+    QVERIFY(!detailsWindowOf(sheet));
+}
+
+void TextWindowsTest::detailsEditsSaveThroughTheSheet() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    QString path = copySample("Examples/Dravik/tamsin_reedwater.chr", folder);
+    SheetWindow* sheetWindow = openPath(path);
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    markModified(sheet, 0);
+    const RichTextModel original = modelOf(sheet->details);
+    QVERIFY(openDetailsWindow(sheet));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    QTextEdit* edit = details->edit();
+    placeCaret(edit, 0);
+    edit->textCursor().insertText(QStringLiteral("Added \u00BD "));
+    QVERIFY(details->changed());
+    QVERIFY(isModified(sheet));
+
+    // Saving keeps the text first; the sheet read again holds the edit, the rest as before.
+    QVERIFY(sheetWindow->onCommand(CmdSave));
+    auto reread = loadSheetFile(path.toStdString());
+    QVERIFY(reread);
+    QCOMPARE(QString::fromStdString(modelOf(reread->details).text),
+             QString::fromStdString("Added \xC2\xBD " + original.text));
+
+    // Emptied, the sheet keeps no details.
+    edit->selectAll();
+    details->onCommand(CmdClear);
+    QVERIFY(details->closeIfAgreed());
+    QVERIFY(sheet->details.empty());
+}
+
+void TextWindowsTest::detailsControls() {
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/wenna_ash.chr");
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    sheet->details = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\qj plain words\\par second\\par}";
+    QVERIFY(openDetailsWindow(sheet));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    QTextEdit* edit = details->edit();
+
+    // A justified paragraph shows Align Left pressed and Left in the paragraph dialog; OK there
+    // makes it left-aligned.
+    placeCaret(edit, 2);
+    details->syncFormatBar();
+    QVERIFY(details->formatBar()->findChild<QAction*>(QStringLiteral("cmd1255"))->isChecked());
+    QVERIFY(details->commandState(CmdAlignLeft).checked);
+    whenModalShows([](QDialog* dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Paragraph Format"));
+        auto* alignment = static_cast<DialogObject*>(dialog)->getItem(100);
+        QCOMPARE(qobject_cast<QComboBox*>(alignment)->currentText(), QStringLiteral("Left"));
+        static_cast<DialogObject*>(dialog)->dispatchCommand(1);
+    });
+    details->onCommand(CmdParagraph);
+    QCOMPARE(fromBlockFormat(edit->textCursor().blockFormat()).alignment, int32_t{ParagraphLeft});
+
+    // Bold on a selection, centring, bullets, and the indents as the edit control keeps them.
+    placeCaret(edit, 5, 0);
+    details->onCommand(CmdBold);
+    QVERIFY(edit->currentCharFormat().fontWeight() > QFont::Normal);
+    QVERIFY(details->commandState(CmdBold).checked && !details->commandState(CmdPlain).checked);
+    details->onCommand(CmdAlignCentre);
+    QVERIFY(details->formatBar()->findChild<QAction*>(QStringLiteral("cmd1256"))->isChecked());
+    details->onCommand(CmdBullets);
+    QVERIFY(edit->textCursor().currentList());
+    QVERIFY(details->formatBar()->findChild<QAction*>(QStringLiteral("cmd1504"))->isChecked());
+    details->onCommand(CmdFirstLineIndent);  // offset 0 becomes -360: start indent 360
+    ParagraphFormat paragraph = fromBlockFormat(edit->textCursor().blockFormat());
+    QCOMPARE(paragraph.leftIndent, 0);
+    QCOMPARE(paragraph.firstIndent, 360);
+    details->onCommand(CmdIncreaseIndent);
+    paragraph = fromBlockFormat(edit->textCursor().blockFormat());
+    QCOMPARE(paragraph.leftIndent, 360);
+    QCOMPARE(paragraph.firstIndent, 360);
+
+    // The size box: 0 or a word changes nothing and shows the size again; 18 sets it.
+    QComboBox* size = nullptr;
+    for (QComboBox* box : details->formatBar()->findChildren<QComboBox*>())
+        if (box->property("ctlId").toInt() == CmdFontSize)
+            size = box;
+    QVERIFY(size);
+    size->setEditText(QStringLiteral("0"));
+    QMetaObject::invokeMethod(size, "textActivated", Q_ARG(QString, QStringLiteral("0")));
+    QCOMPARE(size->currentText(), QStringLiteral("12"));
+    QMetaObject::invokeMethod(size, "textActivated", Q_ARG(QString, QStringLiteral("18")));
+    QCOMPARE(edit->currentCharFormat().fontPointSize(), 18.0);
+
+    QVERIFY(details->closeIfAgreed());
+    RichTextModel model = modelOf(sheet->details);
+    QCOMPARE(model.text, std::string("plain words\r\nsecond\r\n"));
+    QVERIFY(model.runs.front().format.bold);
+    QCOMPARE(model.paragraphs.front().format.alignment, int32_t{ParagraphCentred});
+    QCOMPARE(model.paragraphs.front().format.bullet, 1);
+    QCOMPARE(model.paragraphs.front().format.leftIndent, 360);
+    QVERIFY(model.paragraphs.size() == 1 || model.paragraphs[1].format.bullet == 0);
+}
+
+void TextWindowsTest::bridgeRoundTripsTheModel() {
+    const char* inputs[] = {
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}\\pard\\qc\\li100\\fi-37\\sa77\\sb13\\keep\\sl480\\slmult1"
+        "\\tqr\\tx1000\\tqdec\\tx2001 \\f1\\fs21\\b\\i\\ul A\\tab b\\line c\\par"
+        "{\\*\\pn\\pnlvlblt}\\li720 bullet\\par\\pard\\qj \\'e9\\'96 end\\par}",
+        "{\\rtf1 one\\par\\par three}",
+    };
+    for (const char* input : inputs) {
+        RichTextModel model = modelOf(input);
+        QTextDocument document;
+        modelToDocument(model, document);
+        RichTextModel back = documentToModel(document);
+        QCOMPARE(QString::fromStdString(back.text), QString::fromStdString(model.text));
+        QCOMPARE(back.paragraphs.size(), model.paragraphs.size());
+        for (size_t i = 0; i < model.paragraphs.size(); ++i) {
+            QCOMPARE(back.paragraphs[i].start, model.paragraphs[i].start);
+            QVERIFY(back.paragraphs[i].format == model.paragraphs[i].format);
+        }
+        // The RTF written from the document reads back to what it came from.
+        std::string rtf = documentToRtf(document);
+        QCOMPARE(QString::fromStdString(modelOf(rtf).text), QString::fromStdString(model.text));
+        QCOMPARE(QString::fromStdString(writeRtf(modelOf(rtf))), QString::fromStdString(rtf));
+    }
+}
+
+void TextWindowsTest::screenshots() {
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/osric_fenmoor.chr");
+    QVERIFY(sheetWindow);
+    QVERIFY(openDetailsWindow(sheetWindow->sheet()));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheetWindow->sheet()));
+    details->resize(560, 420);
+    placeCaret(details->edit(), 3);
+    ShellFixture::settle();
+    saveScreenshot(details, QStringLiteral("details_window"));
+
+    QTemporaryDir folder;
+    QString path = writeFile(folder, "dravik_notes.flt",
+                             "; A filter of the sample\r\n@font \"Courier New\" 10\r\n@bold\r\nName: @CharName\r\n"
+                             "@plain\r\n\tHomeland: @Homeland\r\n");
+    TextFileWindow* text = openText(path);
+    QVERIFY(text);
+    text->resize(520, 300);
+    ShellFixture::settle();
+    saveScreenshot(text, QStringLiteral("text_file_window"));
+
+    findState().text = QStringLiteral("Homeland");
+    whenModalShows([](QDialog* dialog) {
+        saveScreenshot(dialog, QStringLiteral("find_dialog"));
+        static_cast<DialogObject*>(dialog)->dispatchCommand(SearchClose);
+    });
+    text->onCommand(CmdSearch);
+}
+
+QTEST_MAIN(TextWindowsTest)
+#include "text_windows_test.moc"
