@@ -19,6 +19,7 @@ class QSessionManager;
 
 namespace scrivan {
 
+class FrameFurniture;
 class MdiChild;
 
 class FrameWindow final : public QMainWindow {
@@ -28,6 +29,8 @@ public:
     ~FrameWindow() override;
 
     QMdiArea* mdiArea() const { return mdi_; }
+    // The bars, the status bar, the shortcuts panel and the tips around the MDI area.
+    FrameFurniture* furniture() const { return furniture_; }
     MdiChild* activeChild() const;
 
     // A command from a menu, an accelerator or another window: the frame's own, else the active
@@ -69,6 +72,7 @@ private:
     void saveAll();
 
     QMdiArea* mdi_ = nullptr;
+    FrameFurniture* furniture_ = nullptr;
     QList<QMenu*> frameMenus_;
     QList<QMenu*> sheetMenus_;
     bool sheetMenuShown_ = false;

@@ -35,11 +35,11 @@ bool isLaterCommand(int id) {
     case CmdPrintThroughFilter: case CmdPrintThroughTemplate: case CmdSetCopyPrintFilters:
     case CmdPreviewThroughFilter: case CmdPreviewThroughTemplate: case CmdPageSetup: case CmdConvert:
     case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript: case CmdFilterCopy:
-    case CmdCheckRequirements: case CmdStartDrag: case CmdGameSystemContents: case CmdGameSystemTutorial:
+    case CmdCheckRequirements: case CmdStartDrag:
     case CmdNameFinder: case CmdGameSystemPreferences: case CmdRecalculate: case CmdAssociatedFiles:
-    case CmdSelectionRules: case CmdDetails: case CmdPictureLibrary: case CmdNotImplemented: case CmdPackWindows:
-    case CmdHelp: case CmdGameSystemInfo: case CmdItemInfo: case CmdPrintAuxiliaryFiles: case CmdDieRoller:
-    case CmdPreferences: case CmdShowTipsWindow: case CmdFilterCharacterSheets: case CmdShortcuts:
+    case CmdSelectionRules: case CmdDetails: case CmdPictureLibrary: case CmdNotImplemented:
+    case CmdItemInfo: case CmdPrintAuxiliaryFiles: case CmdDieRoller:
+    case CmdPreferences: case CmdFilterCharacterSheets:
     case CmdUpdateCharacterSheets:
         return true;
     default:
