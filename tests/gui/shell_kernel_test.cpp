@@ -13,6 +13,7 @@
 #include "base/measure_text.h"
 #include "base/registry_settings.h"
 #include "gui/platform/dialog_object.h"
+#include "gui/platform/help_viewer.h"
 #include "gui/platform/qt_list_box.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/sheet_message.h"
@@ -155,7 +156,10 @@ private slots:
         CountingDialog helped(134);
         helped.dispatchCommand(99);
         QVERIFY(helped.commands.isEmpty());
-        QCOMPARE(host.lastText(), std::string("Command not implemented"));  // help comes later
+        QVERIFY(host.messages.empty());
+        QVERIFY(helpViewer() && helpViewer()->shownTopic());
+        QCOMPARE(helpViewer()->shownTopic()->context, 134);  // the program's help at the dialog's context
+        closeHelpViewer();
 
         QTimer::singleShot(0, [&] { QTest::keyClick(&plain, Qt::Key_Escape); });
         QCOMPARE(plain.doModal(), 2);

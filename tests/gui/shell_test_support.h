@@ -84,6 +84,8 @@ public:
     explicit ShellFixture(std::vector<std::string> arguments = {}) {
         store = std::make_unique<QSettingsStore>(settingsDir.filePath(QStringLiteral("settings.ini")));
         previous = setSettingsStore(store.get());
+        // The tips window stays closed at start; the tests that want it open it.
+        store->write("Preferences", "showTipWindow", "0");
         StartOptions options;
         options.programDirectory = QCoreApplication::applicationDirPath().toStdString();
         options.arguments = std::move(arguments);

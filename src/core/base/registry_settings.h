@@ -150,6 +150,8 @@ inline constexpr IntSetting ShortcutsWidth{ShortcutsSection, "Width", 200};  // 
 inline constexpr TextSetting TipsLocation{TipsSection, "Location", ""};
 inline constexpr TextSetting PictureLibraryDirectory{PictureLibrarySection, "Directory", ""};
 inline constexpr TextSetting PictureLibraryLocation{PictureLibrarySection, "Location", ""};
+// The program that shows a game system's help file (started with the file and the keyword); empty: none.
+inline constexpr TextSetting HelpViewer{PreferencesSection, "HelpViewer", ""};
 
 // The page setup of printed text windows and details (twips).
 inline constexpr IntSetting TextFileLeftMargin{TextFileFormatSection, "LeftMargin", 1080};

@@ -10,6 +10,7 @@
 #include <QShowEvent>
 
 #include "base/measure_text.h"
+#include "gui/platform/help_viewer.h"
 #include "gui/platform/message_dialog.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
@@ -26,7 +27,7 @@ int idOf(const QWidget* widget) {
 
 void openContextHelp(int context) {
     if (context != 0)
-        showCommandNotImplemented();
+        openProgramHelp(context);
 }
 
 DialogResizer::DialogResizer(QDialog* dialog, const unsigned* table) : dialog_(dialog), current_(dialog->size()) {

@@ -98,8 +98,7 @@ private:
     std::unique_ptr<DialogResizer> resizer_;
 };
 
-// The help host of the program's dialogs: opens the program's help at a context. Until help is
-// built it says "Command not implemented".
+// The help host of the program's dialogs: opens the program's help at a context (0: nothing).
 void openContextHelp(int context);
 
 }  // namespace scrivan

@@ -1,12 +1,15 @@
 // The accelerator filter.
 #include "gui/shell/accelerator_filter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "gui/platform/dialog_object.h"
+#include "gui/platform/help_viewer.h"
 #include "gui/platform/shell_state.h"
 #include "gui/shell/accelerator_tables.h"
 #include "gui/shell/frame_window.h"
@@ -40,6 +43,9 @@ bool AcceleratorFilter::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWidgetType() || !frame_)
         return false;
     auto* target = static_cast<QWidget*>(watched);
+    if (event->type() == QEvent::KeyPress && target->window() != frame_ &&
+        helpKey(target, *static_cast<QKeyEvent*>(event)))
+        return true;
     // Nothing translates inside modal dialogs, popups or any window but the frame.
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || target->window() != frame_)
         return false;
@@ -75,6 +81,31 @@ bool AcceleratorFilter::handleKey(QWidget* target, const QKeyEvent& key) {
     if (mdiKey(key))
         return true;
     return modelessDialogKey(target, key);
+}
+
+bool AcceleratorFilter::helpKey(QWidget* target, const QKeyEvent& key) {
+    if (key.key() != Qt::Key_F1 || (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    // A key press goes to the parents too: it is taken once, where it starts.
+    QWidget* window = target->window();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == window && target != focus)
+        return false;
+    bool shift = key.modifiers() & Qt::ShiftModifier;
+    if (auto* dialog = qobject_cast<DialogObject*>(window)) {
+        dialog->dispatchCommand(shift ? 98 : 99);
+        return true;
+    }
+    for (auto* button : window->findChildren<QAbstractButton*>())
+        if (button->property("ctlId").toInt() == 99 && button->isVisible() && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    if (int context = namedHelpContext(target)) {
+        openProgramHelp(context);
+        return true;
+    }
+    return false;
 }
 
 bool AcceleratorFilter::mdiKey(const QKeyEvent& key) {

@@ -1,7 +1,9 @@
 // The message loop's order of tries, as one application-wide event filter that sees every key
 // before a widget does: nothing inside modal dialogs and popups; the current accelerator table (a
 // grey command eats its key); the MDI keys that move between children; then, in the active
-// modeless dialog, Esc as command 2 and Enter as command 1. The frame owns it.
+// modeless dialog, Esc as command 2 and Enter as command 1. F1 in a dialog or any window but the
+// frame is its Help command (99, Shift: 98), or the help of the context the window names. The
+// frame owns it.
 #pragma once
 
 #include <QObject>
@@ -26,6 +28,7 @@ private:
     bool handleKey(QWidget* target, const QKeyEvent& key);
     bool mdiKey(const QKeyEvent& key);
     bool modelessDialogKey(QWidget* target, const QKeyEvent& key);
+    bool helpKey(QWidget* target, const QKeyEvent& key);
 
     FrameWindow* frame_;
 };

@@ -193,6 +193,11 @@ bool openDocument(QWidget*, const std::string& path, const std::string& displayN
     return opened;
 }
 
+bool isOwnDocumentKind(const std::string& path) {
+    int kind = getFileKind(fromFsPath(locateFile(path)), nullptr, 0, nullptr);
+    return kind != FileNotRecognised || hasOwnExtension(path);
+}
+
 bool fileOpenCommand(QWidget* frame) {
     FileDialogRequest request;
     request.title = loadString(StrOpenSheetTitle);

@@ -24,6 +24,9 @@ bool openDocument(QWidget* asking, const std::string& path, const std::string& d
 SheetWindow* openSheetWindow(const std::string& path, const std::string& displayName, bool newSheet, int kind);
 // Opens the dialog windows and the notes window the sheet was stored with open.
 void reopenSheetWindows(FileInfo* sheet);
+// True when the file is of a kind the program opens itself (a missing file counts: opening says so);
+// false for a file it would hand to the desktop's opener.
+bool isOwnDocumentKind(const std::string& path);
 // File > Open.
 bool fileOpenCommand(QWidget* frame);
 // Recent file n (0 to 7); an index beyond the list is passed over.

@@ -5,6 +5,7 @@
 #include "gui/dialogs/filter_commands.h"
 #include "gui/platform/command_registry.h"
 #include "gui/print/print_commands.h"
+#include "gui/shell/furniture_commands.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/script_menu_entries.h"
 
@@ -17,6 +18,7 @@ void installFeatureCommands() {
     installFilterCommands();
     installPrintCommands();
     installDetailsCommands();
+    installFurnitureCommands();
 }
 
 }  // namespace scrivan

@@ -29,6 +29,7 @@
 #include "gui/shell/accelerator_filter.h"
 #include "gui/shell/accelerator_tables.h"
 #include "gui/shell/document_opening.h"
+#include "gui/shell/frame_furniture.h"
 #include "gui/shell/menu_tables.h"
 #include "gui/shell/new_file_dialog.h"
 #include "gui/windows/mdi_child.h"
@@ -55,9 +56,7 @@ bool passedToChild(int id) {
 // The commands of the frame's own table whose parts come later.
 bool isLaterFrameCommand(int id) {
     switch (id) {
-    case CmdLoadDataSheet: case CmdUpdateCharacterSheets: case CmdHelpContents: case CmdDieRoller:
-    case CmdPreferences: case CmdShowTipsWindow: case CmdShortcuts:
-    case CmdButtonBar: case CmdStatusBar: case CmdHelpKeyword:
+    case CmdLoadDataSheet: case CmdUpdateCharacterSheets: case CmdDieRoller: case CmdPreferences:
         return true;
     default:
         return false;
@@ -82,12 +81,12 @@ FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
     mdi_->setObjectName(QStringLiteral("mdiClient"));
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setCentralWidget(mdi_);
     setSheetMdiArea(mdi_);
     shellState().frame = this;
     for (ChildMenu kind : {ChildMenu::Frame, ChildMenu::Sheet, ChildMenu::Text, ChildMenu::RichEdit})
         menus_[static_cast<size_t>(kind)] = buildMenus(kind);
     showMenus(ChildMenu::Frame);
+    furniture_ = new FrameFurniture(this, mdi_);
     connect(mdi_, &QMdiArea::subWindowActivated, this, &FrameWindow::childActivated);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [](Qt::ApplicationState state) { shellState().applicationActive = state == Qt::ApplicationActive; });
@@ -136,6 +135,11 @@ QList<QMenu*> FrameWindow::buildMenus(ChildMenu kind) {
                                         : open.back()->addMenu(QString::fromUtf8(entry.text));
             menu->setObjectName(QString::fromUtf8(entry.text).remove(QLatin1Char('&')));
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { updateMenu(menu); });
+            // Status help: the entry under the pointer; a popup entry or the closing menu, the window's own.
+            connect(menu, &QMenu::hovered, this, [this](QAction* action) {
+                furniture_->menuHovered(action->menu() ? 0 : commandOf(action));
+            });
+            connect(menu, &QMenu::aboutToHide, this, [this] { furniture_->menuHovered(0); });
             if (open.isEmpty())
                 bar.append(menu);
             open.append(menu);
@@ -298,6 +302,7 @@ void FrameWindow::childActivated(QMdiSubWindow* window) {
         shellState().currentTable = AcceleratorTable::Main;
         shellState().activeModelessDialog = nullptr;
     }
+    furniture_->childActivated(activeChild());
 }
 
 // ---- commands
@@ -321,7 +326,8 @@ bool FrameWindow::frameCommand(int id) {
     if (passedToChild(id)) {
         if (child)
             return child->onCommand(id);
-        showCommandNotImplemented();
+        if (!runRegisteredCommand({id, nullptr, nullptr, this}))
+            showCommandNotImplemented();
         return true;
     }
     if (isRecentFileCommand(id)) {

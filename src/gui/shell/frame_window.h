@@ -21,6 +21,7 @@ class QSessionManager;
 
 namespace scrivan {
 
+class FrameFurniture;
 class MdiChild;
 
 class FrameWindow final : public QMainWindow {
@@ -30,6 +31,8 @@ public:
     ~FrameWindow() override;
 
     QMdiArea* mdiArea() const { return mdi_; }
+    // The bars, the status bar, the shortcuts panel and the tips around the MDI area.
+    FrameFurniture* furniture() const { return furniture_; }
     MdiChild* activeChild() const;
 
     // A command from a menu, an accelerator or another window: the frame's own, else the active
@@ -73,6 +76,7 @@ private:
     void saveAll();
 
     QMdiArea* mdi_ = nullptr;
+    FrameFurniture* furniture_ = nullptr;
     std::array<QList<QMenu*>, 4> menus_;  // by ChildMenu
     ChildMenu shownMenu_ = ChildMenu::Frame;
     // The active child as a plain object: a child being destroyed is no MdiChild any more.

@@ -23,10 +23,14 @@
 #include "gamesystem/data_sheet_reader.h"
 #include "gamesystem/game_systems.h"
 #include "gui/platform/deferred_delivery.h"
+#include "gui/platform/help_viewer.h"
+#include "gui/platform/local_server.h"
 #include "gui/platform/qsettings_store.h"
 #include "gui/platform/qt_host.h"
 #include "gui/shell/document_opening.h"
+#include "gui/shell/execute_service.h"
 #include "gui/shell/feature_commands.h"
+#include "gui/shell/frame_furniture.h"
 #include "script/script_menus.h"
 #include "gui/shell/frame_window.h"
 #include "gui/shell/script_shell.h"
@@ -55,6 +59,11 @@ struct KeptSettings {
     long showRuler = 1;
     long showNamesOnly = 0;
 } kept;
+
+std::unique_ptr<ExecuteServer>& executeServer() {
+    static std::unique_ptr<ExecuteServer> server;
+    return server;
+}
 
 bool isDirectory(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isDir(); }
 
@@ -200,12 +209,18 @@ std::unique_ptr<FrameWindow> startShell(const StartOptions& options) {
     installFieldDisplay();
     installScriptShell();
     wireCore();
+    if (options.executeService)
+        executeServer() = startExecuteService(frame.get());
+    if (settingOn(setting::ShowTipWindow))
+        frame->furniture()->openTipWindow(false);
     openCommandLineFiles(parseCommandArguments(options.arguments), frame.get());
     frame->setShutDown(shutDownShell);
     return frame;
 }
 
 void shutDownShell(FrameWindow& frame) {
+    executeServer().reset();
+    closeHelpViewer();
     writeSettings(frame);
     freeExternalSheets();
     freeAllGameSystems();
@@ -230,6 +245,14 @@ int runScrivan(int argc, char** argv) {
     for (qsizetype i = 1; i < arguments.size(); ++i)
         options.arguments.push_back(arguments[i].toStdString());
     options.frameCreated = [&qtHost](QWidget* frame) { qtHost.setFrameWindow(frame); };
+    options.executeService = true;
+    qtHost.setHelpViewer(showHelpRequest);
+    // A second start with files hands them to the program already running and ends.
+    if (forwardToRunningProgram(parseCommandArguments(options.arguments))) {
+        setSettingsStore(nullptr);
+        setHost(nullptr);
+        return 0;
+    }
     int status = 0;
     {
         std::unique_ptr<FrameWindow> frame = startShell(options);

@@ -40,6 +40,8 @@ struct StartOptions {
     std::vector<std::string> arguments;  // the command line without the program's name
     // Told the frame as soon as it exists (the host centres its messages and splash over it).
     std::function<void(QWidget*)> frameCreated;
+    // Serve the execute strings of later starts (the program does; tests do not).
+    bool executeService = false;
 };
 
 // Everything up to the message loop. The frame is shown; the caller owns it.

@@ -823,8 +823,6 @@ bool DialogSurface::onCommand(int id) {
         else if (field && field->kind == FieldEditVar)
             stepField(*field, focus, id == CmdAddOne ? 1 : -1);
         return true;
-    case CmdHelp:
-    case CmdGameSystemInfo:
     case CmdNameFinder:
     case CmdPictureLibrary:
         showCommandNotImplemented();

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 
 #include "files/help_files.h"
+#include "gui/platform/help_viewer.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
 #include "gui/windows/sheet_commands.h"
@@ -16,6 +17,9 @@
 
 namespace scrivan {
 namespace {
+
+// The program's help page of the notes window.
+constexpr int NotesHelpContext = 111;
 
 // The notes font: dialog 0's face and size.
 QFont notesFont(const FileInfo* sheet) {
@@ -129,6 +133,8 @@ bool NotesWindow::onCommand(int id) {
         return true;
     case CmdHelp:
     case CmdGameSystemInfo:
+        openProgramHelp(NotesHelpContext);
+        return true;
     case CmdNameFinder:
     case CmdPictureLibrary:
         showCommandNotImplemented();
@@ -145,7 +151,7 @@ CommandState NotesWindow::commandState(int id) {
     CommandState state = sheetCommandState(sheet(), id);
     bool selection = edit_ && edit_->textCursor().hasSelection();
     switch (id) {
-    case CmdUndo: case CmdClear: case CmdSelectAll: state.enabled = true; break;
+    case CmdUndo: case CmdClear: case CmdSelectAll: case CmdHelp: case CmdGameSystemInfo: state.enabled = true; break;
     case CmdCut: case CmdCopy: state.enabled = selection; break;
     case CmdPaste: state.enabled = !QGuiApplication::clipboard()->text().isEmpty(); break;
     case CmdSearchAgain: case CmdSort: case CmdSelectItem: case CmdInsertSublist: case CmdModify:

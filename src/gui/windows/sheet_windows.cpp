@@ -9,6 +9,7 @@
 #include "files/recent_files.h"
 #include "gui/windows/dialog_window.h"
 #include "gui/windows/notes_window.h"
+#include "gui/windows/sheet_window_placement.h"
 #include "sheet/sheet_records.h"
 
 namespace scrivan {
@@ -23,14 +24,6 @@ QPointer<QMdiArea>& area() {
 QList<MdiChild*>& children() {
     static QList<MdiChild*> all;
     return all;
-}
-
-// The top-left corner of the next window never placed, when windows do not overlap.
-QPoint nextFreeSpot() {
-    static int step = 0;
-    QPoint spot(24 * (step % 8), 24 * (step % 8));
-    ++step;
-    return spot;
 }
 
 }  // namespace
@@ -95,7 +88,7 @@ void placeChildWindow(MdiChild* child, int x, int y) {
     mdi->addSubWindow(child);
     QPoint place(x, y);
     if (x < 0)
-        place = settingOn(setting::OverlappingWindows) ? QPoint(-1, -1) : nextFreeSpot();
+        place = settingOn(setting::OverlappingWindows) ? QPoint(-1, -1) : findFreeSpot(child->sheet(), child->size());
     else if (x >= mdi->viewport()->width() - 20 || y >= mdi->viewport()->height() - 20)
         place = QPoint(-1, -1);
     if (place.x() >= 0)

@@ -1,0 +1,52 @@
+// The execute strings that another program (a second start of this one, the desktop's file
+// associations) sends to the running program: groups "[Command(arg, "quoted arg")]", read here and
+// handed to the actions the shell installs.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scrivan {
+
+constexpr size_t MaxExecuteArguments = 10;
+constexpr size_t MaxExecuteCommandChars = 127;
+// A path this long or longer is refused by FileOpen.
+constexpr size_t MaxExecutePathChars = 260;
+
+// One group of an execute string.
+struct ExecuteGroup {
+    std::string command;  // at most 127 characters
+    std::vector<std::string> arguments;
+};
+
+// Reads the argument list that may follow a command name at pos (blanks first). Returns the
+// position behind the list, or behind the blanks when no "(" follows; none on a syntax error (the
+// text ends inside the list, or an eleventh argument starts).
+std::optional<size_t> parseExecuteArguments(std::string_view text, size_t pos, std::vector<std::string>& arguments);
+
+// What the four commands do; each is optional.
+struct ExecuteActions {
+    // FileOpen: opens one file; false when it did not open.
+    std::function<bool(const std::string& path)> openFile;
+    std::function<void()> printActive;  // FilePrint
+    std::function<void()> exitProgram;  // FileExit
+    std::function<void()> closeActive;  // FileClose
+};
+
+// Runs the groups one after the other until the end (true) or the first group that fails (false):
+// a syntax error, a blank between "]" and the next "[", or a FileOpen without exactly one argument,
+// with a too long path, or whose file did not open. The groups before a failure have had their
+// effect. Other command names are passed over.
+bool runExecuteString(std::string_view text, const ExecuteActions& actions);
+
+// The groups of a well-formed execute string, for tests and tools; none when it fails to parse.
+std::optional<std::vector<ExecuteGroup>> parseExecuteString(std::string_view text);
+
+// The execute string that opens the file: [FileOpen("path")].
+std::string fileOpenExecuteString(std::string_view path);
+
+}  // namespace scrivan

@@ -1,0 +1,87 @@
+// The execute-string service of the frame.
+#include "gui/shell/execute_service.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include "base/messages.h"
+#include "files/command_line.h"
+#include "files/execute_string.h"
+#include "files/files.h"
+#include "files/path_parts.h"
+#include "files/paths.h"
+#include "gui/platform/command_ids.h"
+#include "gui/platform/local_server.h"
+#include "gui/shell/document_opening.h"
+#include "gui/shell/frame_window.h"
+#include "gui/windows/mdi_child.h"
+#include "sheet/sheet_records.h"
+
+namespace scrivan {
+namespace {
+
+// FilePrint: a character sheet or template prints through its print template, a sheet of kind 6
+// with its own filter; other windows do nothing.
+void printActive(FrameWindow* frame) {
+    MdiChild* child = frame->activeChild();
+    if (!child || !child->sheet())
+        return;
+    int kind = child->sheet()->kind;
+    if (kind == FileCharacterSheet || kind == FileCharacterTemplate)
+        frame->onCommand(CmdPrintThroughTemplate);
+    else if (kind == 6)
+        frame->onCommand(CmdPrintWithFilter);
+}
+
+}  // namespace
+
+bool executeOpenFile(FrameWindow* frame, const std::string& path) {
+    std::string shown = path;
+    if (std::optional<std::string> folder = splitDirectory(path, MaxPathChars + 1)) {
+        changeDirectory(*folder);
+        shown = splitFileName(path, MaxPathChars + 1).value_or(path);
+    }
+    if (!isOwnDocumentKind(path)) {
+        showMessage("The file '%s' is not a recognized file type.", shown.c_str());
+        return false;
+    }
+    return openDocument(frame, path, shown, nullptr, false);
+}
+
+bool runFrameExecuteString(FrameWindow* frame, const std::string& text) {
+    ExecuteActions actions;
+    actions.openFile = [frame](const std::string& path) { return executeOpenFile(frame, path); };
+    actions.printActive = [frame] { printActive(frame); };
+    actions.exitProgram = [frame] { QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection); };
+    actions.closeActive = [frame] {
+        if (MdiChild* child = frame->activeChild())
+            QMetaObject::invokeMethod(child, [child] { child->closeIfAgreed(); }, Qt::QueuedConnection);
+    };
+    return runExecuteString(text, actions);
+}
+
+std::unique_ptr<ExecuteServer> startExecuteService(FrameWindow* frame) {
+    auto server = std::make_unique<ExecuteServer>([frame](const std::string& text) {
+        return runFrameExecuteString(frame, text);
+    });
+    if (!server->listen())
+        return nullptr;
+    return server;
+}
+
+bool forwardToRunningProgram(const CommandLine& line) {
+    if (line.files.empty() || line.openNothing || line.print)
+        return false;
+    std::string text;
+    for (const std::string& file : line.files) {
+        QFileInfo info(QString::fromStdString(file));
+        std::string path = info.exists() ? info.absoluteFilePath().toStdString() : file;
+        // A path with a quote cannot be written in an execute string: this start opens it itself.
+        if (path.find('"') != std::string::npos)
+            return false;
+        text += fileOpenExecuteString(path);
+    }
+    return sendExecuteString(text).has_value();
+}
+
+}  // namespace scrivan

@@ -1,0 +1,365 @@
+// The frame's furniture: the layout strips, the button bar's greying, pressing and tooltips (with a
+// fake clock), status help, the tips window, Pack Windows and new-window placement, the shortcuts
+// panel over the sample's shortcut file, F1 from windows and dialogs, and the tour's pictures.
+#include <QtTest>
+
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextBrowser>
+
+#include "base/registry_settings.h"
+#include "base/string_table.h"
+#include "gui/platform/command_ids.h"
+#include "gui/platform/help_viewer.h"
+#include "gui/shell/button_bar.h"
+#include "gui/shell/frame_furniture.h"
+#include "gui/shell/new_file_dialog.h"
+#include "gui/shell/shortcuts_panel.h"
+#include "gui/windows/sheet_window_placement.h"
+#include "screenshot_support.h"
+#include "shell_test_support.h"
+
+using namespace scrivan;
+using namespace scrivan::test;
+
+namespace {
+
+FrameFurniture& furnitureOf(ShellFixture& shell) { return *shell.frame->furniture(); }
+
+void click(QWidget* widget, QPoint at) {
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QStringList rowsOf(QListWidget* list) {
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->text();
+    return rows;
+}
+
+int rowNamed(QListWidget* list, const char* name) {
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == QLatin1String(name))
+            return i;
+    return -1;
+}
+
+void clickRow(QListWidget* list, int row) { click(list->viewport(), list->visualItemRect(list->item(row)).center()); }
+
+const HelpTopic* shownTopic() { return helpViewer() ? helpViewer()->shownTopic() : nullptr; }
+int shownContext() { return shownTopic() ? shownTopic()->context : 0; }
+
+}  // namespace
+
+class FrameFurnitureTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { closeHelpViewer(); }
+
+    void barsTakeStripsAroundTheMdiArea() {
+        ShellFixture shell;
+        FrameFurniture& furniture = furnitureOf(shell);
+        QVERIFY(furniture.mainBar() && furniture.statusBar() && furniture.shortcutPanel());
+        QWidget* mdi = shell.frame->mdiArea();
+        QCOMPARE(mdi->geometry().top(), ButtonBar::Height);
+        QCOMPARE(mdi->geometry().bottom() + 1, furniture.statusBar()->geometry().top());
+        QCOMPARE(mdi->geometry().left(), furniture.shortcutPanel()->panelWidth());
+        QCOMPARE(furniture.statusBar()->height(), furniture.statusBar()->fontMetrics().height() + 5);
+
+        // Switching the bars off gives their room to the MDI area; the status bar comes back with
+        // the help it showed.
+        furniture.showCommandHelp(CmdOpen);
+        QVERIFY(shell.frame->onCommand(CmdButtonBar));
+        QVERIFY(shell.frame->onCommand(CmdStatusBar));
+        QVERIFY(!furniture.mainBar() && !furniture.statusBar());
+        QCOMPARE(mdi->geometry().top(), 0);
+        QCOMPARE(mdi->geometry().bottom() + 1, furniture.client()->height());
+        QVERIFY(shell.frame->onCommand(CmdStatusBar));
+        QCOMPARE(furniture.statusBar()->text(), QString::fromStdString(loadString(CmdOpen)));
+        QVERIFY(shell.frame->onCommand(CmdShortcuts));
+        QVERIFY(!furniture.shortcutPanel());
+        QCOMPARE(settingValue(setting::ShortcutsShow), 0L);
+        QCOMPARE(mdi->geometry().left(), 0);
+    }
+
+    void buttonsGreyAndPressAsTheMenusDo() {
+        ShellFixture shell;
+        ButtonBar* bar = furnitureOf(shell).mainBar();
+        bar->refreshStates();
+        QVERIFY2(bar->isGreyed(CmdSave), "Save is in no menu while no sheet is open");
+        QVERIFY(!bar->isGreyed(CmdOpen));
+        QVERIFY(!bar->isGreyed(CmdRecentFiles));
+        size_t dialogs = shell.host.fileDialogs.size();
+        click(bar, bar->buttonRect(CmdSave).center());
+        QVERIFY(!bar->isPressed(CmdSave));
+        click(bar, bar->buttonRect(CmdOpen).center());
+        QCOMPARE(shell.host.fileDialogs.size(), dialogs + 1);
+        QVERIFY2(!bar->isPressed(CmdOpen), "a push button comes back up");
+        QCOMPARE(furnitureOf(shell).statusBar()->text(), QStringLiteral("Press F1 for help."));
+
+        // Pressed, dragged out and released outside: no command; back in it shows pressed again.
+        QRect open = bar->buttonRect(CmdOpen);
+        QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, open.center());
+        QVERIFY(bar->isPressed(CmdOpen));
+        QMouseEvent out(QEvent::MouseMove, QPointF(open.right() + 40, 10), QPointF(), Qt::NoButton, Qt::LeftButton,
+                        Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &out);
+        QVERIFY(!bar->isPressed(CmdOpen));
+        QMouseEvent in(QEvent::MouseMove, QPointF(open.center()), QPointF(), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &in);
+        QVERIFY(bar->isPressed(CmdOpen));
+        QCoreApplication::sendEvent(bar, &out);
+        QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(open.right() + 40, 10));
+        QCOMPARE(shell.host.fileDialogs.size(), dialogs + 1);
+
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        bar->refreshStates();
+        QVERIFY(!bar->isGreyed(CmdSave));
+        QVERIFY2(bar->isGreyed(CmdPaste) == !shell.frame->commandState(CmdPaste).enabled, "as the menu says");
+    }
+
+    void everyBarKeepsItsOwnState() {
+        ShellFixture shell;
+        std::vector<ButtonEntry> tools = {{1120, 0, ButtonKind::Tool, "Cursor Tool", 0, true},
+                                          {1121, 1, ButtonKind::Tool, "Rectangle", 0, true},
+                                          {1252, 2, ButtonKind::Toggle, "Bold", 0, true}};
+        std::vector<int> sent;
+        ButtonBar::Owner owner;
+        owner.command = [&sent](int id) { sent.push_back(id); };
+        ButtonBar first(nullptr, nullptr, "btnbar", tools, owner);
+        ButtonBar second(nullptr, nullptr, "btnbar", tools, owner);
+        click(&first, first.buttonRect(1121).center());
+        click(&first, first.buttonRect(1121).center());
+        QVERIFY2(first.isPressed(1121), "the pressed tool stays pressed");
+        click(&first, first.buttonRect(1120).center());
+        QVERIFY(first.isPressed(1120) && !first.isPressed(1121));
+        click(&first, first.buttonRect(1252).center());
+        QVERIFY(first.isToggled(1252));
+        QVERIFY2(!second.isPressed(1120) && !second.isToggled(1252), "the other bar of the same table is untouched");
+        QCOMPARE(sent, (std::vector<int>{1121, 1121, 1120, 1252}));
+        second.setPressed(1121, true);
+        QVERIFY(second.isPressed(1121) && first.isPressed(1120));
+    }
+
+    void tooltipsFollowTheirClock() {
+        ShellFixture shell;
+        ButtonBar* bar = furnitureOf(shell).mainBar();
+        qint64 now = 1000;
+        bar->setClock([&now] { return now; });
+        QPoint open = bar->buttonRect(CmdOpen).center();
+        bar->hoverMove(open);
+        QCOMPARE(bar->hoverState(), 1);
+        QVERIFY(!bar->toolTip());
+        bar->timerFired();  // the 1000 ms wait is over
+        QVERIFY(bar->toolTip());
+        QCOMPARE(bar->toolTip()->text(), QStringLiteral("Open File"));
+        QCOMPARE(furnitureOf(shell).statusBar()->text(), QString::fromStdString(loadString(CmdOpen)));
+        bar->hoverMove(bar->buttonRect(CmdSave).center());
+        QCOMPARE(bar->toolTip()->text(), QStringLiteral("Save File"));
+        now += ButtonBar::ToolTipLifeMs - 1;
+        bar->timerFired();
+        QVERIFY(bar->toolTip());
+        now += 2;
+        bar->timerFired();
+        QVERIFY2(!bar->toolTip(), "gone after 6000 ms");
+        QCOMPARE(bar->hoverState(), 0);
+        bar->hoverMove(bar->buttonRect(CmdSave).center());
+        QCOMPARE(bar->hoverState(), 0);  // the pointer has not moved since
+        bar->hoverMove(bar->buttonRect(CmdSave).center() + QPoint(1, 1));
+        QCOMPARE(bar->hoverState(), 1);
+        bar->hoverMove(QPoint(-1, -1));
+        QCOMPARE(bar->hoverState(), 0);
+        QVERIFY(!bar->timerRunning());
+
+        ToolTipWindow nearEdge(shell.frame.get(), QStringLiteral("Print Preview with Print Template"),
+                               QPoint(shell.frame->width() - 10, 40));
+        QCOMPARE(nearEdge.geometry().right() + 1, shell.frame->width() - 1);
+    }
+
+    void menusShowTheStatusHelpOfTheirEntries() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        StatusBar* status = furnitureOf(shell).statusBar();
+        QCOMPARE(status->shownId(), 272);
+        struct Case {
+            int id;
+            int shown;
+        };
+        for (Case c : {Case{CmdSave, CmdSave}, Case{1703, 1700}, Case{1805, 1800}, Case{5002, 5000},
+                       Case{2005, 2000}, Case{1905, 1900}}) {
+            furnitureOf(shell).menuHovered(c.id);
+            QCOMPARE(status->shownId(), c.shown);
+        }
+        furnitureOf(shell).menuHovered(0);
+        QCOMPARE(status->shownId(), 272);
+        QMenu* file = shell.frame->barMenus().front();
+        QAction* save = nullptr;
+        for (QAction* action : file->actions())
+            if (action->data().toInt() == CmdSaveAs)
+                save = action;
+        QVERIFY(save);
+        emit file->hovered(save);
+        QCOMPARE(status->text(), QString::fromStdString(loadString(CmdSaveAs)));
+        saveScreenshot(shell.frame.get(), QStringLiteral("frame-status-help"));
+    }
+
+    void tipsFollowTheActiveWindow() {
+        ShellFixture shell;
+        FrameFurniture& furniture = furnitureOf(shell);
+        QVERIFY(!furniture.tipsWindow());
+        QVERIFY(shell.frame->onCommand(CmdShowTipsWindow));
+        QVERIFY(furniture.tipsWindow()->tip().startsWith(QStringLiteral("To create a new character")));
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        QString lists = furniture.tipsWindow()->tip();
+        QVERIFY2(lists.startsWith(QStringLiteral("To add items to the ")) && lists.contains(QStringLiteral(" and ")) &&
+                     lists.contains(QStringLiteral(" lists, select the corresponding commands")),
+                 qPrintable(lists));
+        QCOMPARE(furniture.tipHelpContext(), 108);
+        QVERIFY(shell.frame->onCommand(CmdNotes));
+        QCOMPARE(furniture.tipsWindow()->tip(), QStringLiteral("Use the keyboard to enter notes about your character."));
+        furniture.tipsWindow()->command(99);
+        QCOMPARE(shownContext(), 111);
+        saveScreenshot(furniture.tipsWindow(), QStringLiteral("tips-window"));
+
+        // The place: "-20 -20" is the bottom-right corner, anything else is kept.
+        QSize client = furniture.client()->size();
+        furniture.destroyTipWindow();
+        QCOMPARE(readRegistryString(openProgramKey().get(), "Tips", "Location", "", 64).empty(), false);
+        writeSetting(openProgramKey().get(), setting::TipsLocation, "-20 -20");
+        furniture.openTipWindow();
+        QPoint corner(client.width() - 8 - furniture.tipsWindow()->width(),
+                      client.height() - 8 - furniture.tipsWindow()->height());
+        QCOMPARE(furniture.tipsWindow()->pos(), corner);
+        furniture.destroyTipWindow();
+        writeSetting(openProgramKey().get(), setting::TipsLocation, "-19 5");
+        QVERIFY(shell.frame->onCommand(CmdShowTipsWindow));
+        QCOMPARE(furniture.tipsWindow()->pos(), QPoint(-19, 5));
+        furniture.showTip(6, 0);
+        QCOMPARE(furniture.tipsWindow()->tip(), QStringLiteral("Error: Tip text is missing."));
+    }
+
+    void newWindowsGoToAFreeSpotAndPackWindowsPushesThemTogether() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        FileInfo* info = sheet->sheet();
+        for (MdiChild* child : windowsOfSheet(info))
+            if (child != sheet)
+                child->destroyWindow();
+        ShellFixture::settle();
+        sheet->move(40, 30);
+        info->dialogs[1].placement = {};
+        QVERIFY(openDialogWindow(info, 1));
+        MdiChild* purse = dialogWindowOf(info, 1);
+        purse->move(sheet->geometry().right() + 60, 200);
+        QVERIFY(shell.frame->onCommand(CmdPackWindows));
+        // packed left and up against it
+        QVERIFY(purse->pos() != QPoint(sheet->geometry().right() + 60, 200));
+        SheetPlacement placement = collectSheetWindows(info);
+        for (size_t i = 0; i < placement.records.size(); ++i)
+            for (size_t j = i + 1; j < placement.records.size(); ++j)
+                QVERIFY(!rectsOverlap(placement.records[i].rect, placement.records[j].rect));
+    }
+
+    void theShortcutsPanelShowsTheSamplesEntriesAndRunsThem() {
+        ShellFixture shell;
+        ShortcutPanel* panel = furnitureOf(shell).shortcutPanel();
+        QVERIFY(panel);
+        QCOMPARE(rowsOf(panel->list()), (QStringList{"Open a File", "Help", "Contents", "This Window", "New Character",
+                                                     "Windows and Bars", "Show Tips", "Hide Shortcuts"}));
+        saveScreenshot(shell.frame.get(), QStringLiteral("frame-bars-and-shortcuts"));
+
+        // A menu closes and opens again; an entry runs its command.
+        clickRow(panel->list(), rowNamed(panel->list(), "Help"));
+        QCOMPARE(rowsOf(panel->list()).mid(0, 3), (QStringList{"Open a File", "Help", "New Character"}));
+        clickRow(panel->list(), rowNamed(panel->list(), "Help"));
+        QCOMPARE(rowsOf(panel->list()).size(), 8);
+        clickRow(panel->list(), rowNamed(panel->list(), "Contents"));
+        QVERIFY(helpViewer());
+        QVERIFY(!shownTopic());
+
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        QCOMPARE(QString::fromStdString(shortcutContext().section), QStringLiteral("Dialog:Lantern Sheet"));
+        QStringList rows = rowsOf(panel->list());
+        QCOMPARE(rows.mid(4), (QStringList{"Light a Lamp", "Review the Character", "Review, Best Skill Only",
+                                           "Character", "Notes", "Open All Dialogs", "Tidy Up", "Pack Windows",
+                                           "Recalculate", "Save"}));
+        clickRow(panel->list(), rowNamed(panel->list(), "Character"));
+        // nested rows go too
+        QCOMPARE(rowsOf(panel->list()).mid(7), (QStringList{"Character", "Save"}));
+        clickRow(panel->list(), rowNamed(panel->list(), "Character"));
+        // nested menus come back open
+        QCOMPARE(rowsOf(panel->list()).size(), rows.size());
+        clickRow(panel->list(), rowNamed(panel->list(), "Notes"));
+        QVERIFY(notesWindowOf(sheet->sheet()));
+        raiseChildWindow(sheet);
+        QCoreApplication::processEvents();
+        size_t shown = shell.host.messages.size();
+        clickRow(panel->list(), rowNamed(panel->list(), "Light a Lamp"));
+        QCOMPARE(shell.host.messages.size(), shown);  // the script text ran without a message
+        clickRow(panel->list(), rowNamed(panel->list(), "Review, Best Skill Only"));
+        QCOMPARE(shell.host.messages.size(), shown + 1);
+        QCOMPARE(shell.host.lastText(), std::string("Command not implemented"));
+        saveScreenshot(panel, QStringLiteral("shortcuts-panel"));
+
+        // While a modal dialog runs, a click beeps and runs nothing.
+        FileInfo* info = sheet->sheet();
+        qsizetype before = windowsOfSheet(info).size();
+        qsizetype during = -1;
+        whenModalShows([panel, info, &during](QDialog* dialog) {
+            clickRow(panel->list(), rowNamed(panel->list(), "Open All Dialogs"));
+            during = windowsOfSheet(info).size();
+            dialog->reject();
+        });
+        NewFileDialog dialog(shell.frame.get());
+        dialog.doModal();
+        QCOMPARE(during, before);
+    }
+
+    void helpOpensAtTheContextOfEveryWindowAndDialog() {
+        ShellFixture shell;
+        QVERIFY(shell.frame->onCommand(CmdHelp));
+        QVERIFY2(helpViewer() && !shownTopic(), "no window open: the contents");
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        QVERIFY(shell.frame->onCommand(CmdHelp));
+        QCOMPARE(shownContext(), 108);
+        QVERIFY(shell.frame->onCommand(CmdNotes));
+        QVERIFY(shell.frame->onCommand(CmdGameSystemInfo));
+        QCOMPARE(shownContext(), 111);
+        saveScreenshot(helpViewer(), QStringLiteral("help-viewer"));
+
+        // A window that names its context gets that page on F1.
+        QWidget named;
+        nameHelpContext(&named, 138);
+        auto* inner = new QPlainTextEdit(&named);
+        named.show();
+        inner->setFocus();
+        QApplication::setActiveWindow(&named);
+        closeHelpViewer();
+        QTest::keyClick(inner, Qt::Key_F1);
+        QCOMPARE(shownContext(), 138);
+
+        // F1 in a modal dialog is its Help button.
+        closeHelpViewer();
+        whenModalShows([](QDialog* dialog) {
+            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_F1);
+            dialog->reject();
+        });
+        NewFileDialog dialog(shell.frame.get());
+        dialog.doModal();
+        QCOMPARE(shownContext(), NewFileDialog::HelpContext);
+        QVERIFY(helpTopicOfKeyword(QStringLiteral("pack")));
+        QCOMPARE(helpTopicOfKeyword(QStringLiteral("pack"))->page, QStringLiteral("window_placement.html"));
+    }
+};
+
+QTEST_MAIN(FrameFurnitureTest)
+#include "frame_furniture_test.moc"
