@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/host.h"
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "base/random.h"
@@ -302,6 +303,14 @@ bool rollDice(std::string_view expression, std::string* result, DiceSet* set) {
 }
 
 bool rollDice(std::string_view expression, std::string* result) { return rollDice(expression, result, nullptr); }
+
+void scriptRollDice(std::string_view expression, std::string* result) {
+    if (host().rollInDieRoller(std::string(expression), result))
+        return;
+    std::string text;
+    if (rollDice(expression, &text) && !text.empty())
+        *result = std::move(text);
+}
 
 std::string dieFaceText(int32_t sides, int32_t offset, int32_t value, bool card) {
     if (card) {

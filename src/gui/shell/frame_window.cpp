@@ -54,7 +54,7 @@ bool passedToChild(int id) {
 bool isLaterFrameCommand(int id) {
     switch (id) {
     case CmdLoadDataSheet: case CmdUpdateCharacterSheets: case CmdPrintAuxiliaryFiles: case CmdHelpContents:
-    case CmdDieRoller: case CmdPreferences: case CmdShowTipsWindow: case CmdFilterCharacterSheets: case CmdShortcuts:
+    case CmdPreferences: case CmdShowTipsWindow: case CmdFilterCharacterSheets: case CmdShortcuts:
     case CmdButtonBar: case CmdStatusBar: case CmdHelpKeyword:
         return true;
     default:

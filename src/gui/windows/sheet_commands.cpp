@@ -36,9 +36,9 @@ bool isLaterCommand(int id) {
     case CmdPreviewThroughFilter: case CmdPreviewThroughTemplate: case CmdPageSetup: case CmdConvert:
     case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript: case CmdFilterCopy:
     case CmdCheckRequirements: case CmdStartDrag: case CmdGameSystemContents: case CmdGameSystemTutorial:
-    case CmdNameFinder: case CmdGameSystemPreferences: case CmdRecalculate: case CmdAssociatedFiles:
+    case CmdGameSystemPreferences: case CmdRecalculate: case CmdAssociatedFiles:
     case CmdSelectionRules: case CmdDetails: case CmdPictureLibrary: case CmdNotImplemented: case CmdPackWindows:
-    case CmdHelp: case CmdGameSystemInfo: case CmdItemInfo: case CmdPrintAuxiliaryFiles: case CmdDieRoller:
+    case CmdHelp: case CmdGameSystemInfo: case CmdItemInfo: case CmdPrintAuxiliaryFiles:
     case CmdPreferences: case CmdShowTipsWindow: case CmdFilterCharacterSheets: case CmdShortcuts:
     case CmdUpdateCharacterSheets:
         return true;
