@@ -250,6 +250,48 @@ private slots:
         QVERIFY(roller.window->resultsPane()->hiddenDice() > 0);
     }
 
+    void drawnFacesFollowTheOptions() {
+        ShellFixture shell;
+        auto countColour = [](const QImage& image, const DieRoll& roll, QColor colour) {
+            int count = 0;
+            for (int y = roll.y; y < roll.y + roll.height; ++y)
+                for (int x = roll.x; x < roll.x + roll.width; ++x)
+                    count += QColor(image.pixel(x, y)) == colour;
+            return count;
+        };
+        struct Case {
+            int sides, value;
+            bool drawDice, drawPips;
+            bool outline;
+            int blackCentre;  // 1 black, 0 not black, -1 either (a digit may cover it)
+        };
+        const Case cases[] = {
+            {6, 1, true, true, true, 1},     // one pip in the middle
+            {6, 2, true, true, true, 0},     // two pips in opposite corners
+            {6, 1, true, false, true, -1},   // the number instead of pips
+            {8, 5, false, true, false, -1},  // Draw Dice off: the bare number
+        };
+        for (const Case& c : cases) {
+            DiceSet set;
+            addDieRoll(set, c.sides, 0, c.value, false);
+            DieDrawOptions options;
+            options.useBitmaps = false;
+            options.drawDice = c.drawDice;
+            options.drawPips = c.drawPips;
+            options.fontSize = 40;
+            DiceResultsPane pane(&set, options, nullptr);
+            pane.resize(240, 200);
+            QImage image = pane.grab().toImage();
+            const DieRoll& roll = set.rolls.front();
+            QVERIFY(set.laidOut && roll.width > 0);
+            QCOMPARE(countColour(image, roll, QColor(192, 192, 192)) > 0, c.outline);
+            QVERIFY(countColour(image, roll, QColor(Qt::black)) > 0);
+            QPoint centre = QRect(roll.x, roll.y, roll.width, roll.height).center();
+            if (c.blackCentre >= 0)
+                QCOMPARE(QColor(image.pixel(centre)) == QColor(Qt::black), c.blackCentre == 1);
+        }
+    }
+
     void theOptionsAreCheckedAndStored() {
         ShellFixture shell;
         RollerControls roller = openRoller(shell);
