@@ -246,6 +246,9 @@ TEST(Dice, BadExpressionsShowTheirMessage) {
          "The expression asks for more than 1000000 dice and repetitions."},
         {"31*32767d6", false, nullptr, "Too Many Dice",
          "The expression asks for more than 1000000 dice and repetitions."},
+        // Each draw counts its range too: many single draws from a large one are refused.
+        {"1000*1U1000", false, nullptr, "Too Many Dice",
+         "The expression asks for more than 1000000 dice and repetitions."},
         // A kind of choose fault is shown once per expression, however often it is met.
         {"3*5c3", true, "0,0,0", "Inconsistent Values",
          "The choose specification 5c3 is illegal. The number to choose is greater than the range."},

@@ -181,9 +181,10 @@ bool DiceEvaluation::refuseChoice(int32_t count, DieSize size) {
 // name joins them, "," between. A refused choice draws nothing and counts 0.
 bool DiceEvaluation::choose(int32_t count, DieSize size, bool card, int32_t& total, std::string* names) {
     total = 0;
-    if (refuseChoice(count, size))
+    if (refuseChoice(count, size) || count <= 0)
         return true;
-    if (count > 0 && !spend(count))
+    // Filling the pool is work too, so that many small draws from a large range stay bounded.
+    if (!spend(int64_t{count} + size.sides))
         return false;
     std::vector<int32_t> pool(static_cast<size_t>(size.sides));
     for (size_t n = 0; n < pool.size(); ++n)

@@ -33,8 +33,8 @@ constexpr int32_t MaxDieValue = 32767;
 constexpr int32_t MaxKeepBestDice = 1000;
 constexpr int32_t MaxChooseRange = 1000;
 // The work one expression may ask for before it is refused: each die rolled or value drawn
-// counts one, each repetition the length of the text it evaluates again, so that repeat counts
-// multiplied together cannot keep the program busy for hours.
+// counts one, each draw's range its size, each repetition the length of the text it evaluates
+// again, so that repeat counts multiplied together cannot keep the program busy for hours.
 constexpr int64_t MaxDiceWork = 1'000'000;
 // Repeat counts ("*") nested in one expression.
 constexpr int MaxRepeatNesting = 100;
