@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/host.h"
 #include "base/random.h"
 #include "media/dice.h"
 #include "support/scripted_host.h"
@@ -244,6 +246,9 @@ TEST(Dice, BadExpressionsShowTheirMessage) {
          "The expression asks for more than 1000000 dice and repetitions."},
         {"31*32767d6", false, nullptr, "Too Many Dice",
          "The expression asks for more than 1000000 dice and repetitions."},
+        // Each draw counts its range too: many single draws from a large one are refused.
+        {"1000*1U1000", false, nullptr, "Too Many Dice",
+         "The expression asks for more than 1000000 dice and repetitions."},
         // A kind of choose fault is shown once per expression, however often it is met.
         {"3*5c3", true, "0,0,0", "Inconsistent Values",
          "The choose specification 5c3 is illegal. The number to choose is greater than the range."},
@@ -284,6 +289,47 @@ TEST(Dice, BadExpressionsShowTheirMessage) {
     EXPECT_FALSE(rollDice("2d6;d99999", &result, &set));
     EXPECT_EQ(result, "12; ");
     EXPECT_EQ(facesOf(set), "6 6 |");
+}
+
+// A host whose die roller answers a script's rolls.
+class DieRollerHost final : public Host {
+public:
+    int runMessageDialog(const MessageRequest&) override { return 1; }
+    void systemMessageBox(const std::string&, const std::string&, int) override {}
+    bool rollInDieRoller(const std::string& specification, std::string* result) override {
+        asked.push_back(specification);
+        if (answer)
+            *result = *answer;
+        return true;
+    }
+    std::vector<std::string> asked;
+    std::optional<std::string> answer;
+};
+
+TEST(Dice, ScriptRollsGoToTheDieRollerWhereThereIsOne) {
+    {
+        test::ScriptedHost host;
+        std::string expected = roll("3d6", 3);
+        std::string result = "old";
+        seedRandom(3);
+        scriptRollDice("3d6", &result);
+        EXPECT_EQ(result, expected);
+        // A failed roll and a roll without text leave the caller's text as it was.
+        scriptRollDice("3:2d6", &result);
+        EXPECT_EQ(host.lastText(), "Number of dice to total is greater than dice rolled.");
+        scriptRollDice("0P52", &result);
+        EXPECT_EQ(result, expected);
+    }
+    DieRollerHost roller;
+    Host* previous = setHost(&roller);
+    std::string result = "old";
+    scriptRollDice("2d6", &result);
+    EXPECT_EQ(result, "old");
+    roller.answer = "7";
+    scriptRollDice("2d6", &result);
+    EXPECT_EQ(result, "7");
+    EXPECT_EQ(roller.asked, (std::vector<std::string>{"2d6", "2d6"}));
+    setHost(previous);
 }
 
 }  // namespace

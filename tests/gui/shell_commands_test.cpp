@@ -100,8 +100,13 @@ private slots:
     void commandsGoFrameThenChildThenNowhere() {
         ShellFixture shell;
         QVERIFY2(!shell.frame->onCommand(CmdSave), "no child: nobody saves");
-        QVERIFY(shell.frame->onCommand(CmdNameFinder));
-        QCOMPARE(shell.host.lastText(), std::string("Command not implemented"));
+        QString opened;
+        whenModalShows([&opened](QDialog* dialog) {
+            opened = dialog->objectName();
+            dialog->reject();
+        });
+        QVERIFY2(shell.frame->onCommand(CmdNameFinder), "the frame serves Name Finder without a child");
+        QCOMPARE(opened, QStringLiteral("NamesDlg"));
 
         SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
         QVERIFY(sheet);

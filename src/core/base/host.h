@@ -149,6 +149,12 @@ public:
     // Runs the dialog until it has ended (the host presses Close when the user closes the window).
     // False when it cannot be shown.
     virtual bool runSatisfyCategory(SatisfyCategoryDialog& dialog) { return false; }
+
+    // A script's roll in the die roller window (its dieroller statement). True when the host has
+    // a die roller and rolled there: result then holds the roll's text when the roll succeeded
+    // with one, and is left as it was otherwise. False when there is no die roller; the caller
+    // rolls without one.
+    virtual bool rollInDieRoller(const std::string& specification, std::string* result) { return false; }
 };
 
 // The installed host. Before any is installed, a host that prints messages on stderr and answers

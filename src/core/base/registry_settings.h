@@ -160,5 +160,17 @@ inline constexpr IntSetting TextFileTopMargin{TextFileFormatSection, "TopMargin"
 inline constexpr IntSetting TextFileBottomMargin{TextFileFormatSection, "BottomMargin", 1440};
 inline constexpr IntSetting TextFileShowFooters{TextFileFormatSection, "ShowFooters", 1};
 
+// The die roller's options and its window rectangle ("%d %d %d %d": left top right bottom); its
+// preset captions are "dierollbutton%d" and its history "dieroll%d" (N = 1 to 10) in its section.
+inline constexpr IntSetting DieShowRolls{DieRollerSection, "Show Rolls", 1};
+inline constexpr IntSetting DieShowBody{DieRollerSection, "Show BODY", 0};
+inline constexpr IntSetting DieDrawDice{DieRollerSection, "Draw Dice", 1};
+inline constexpr IntSetting DieDrawPips{DieRollerSection, "Draw D6 Pips", 1};
+inline constexpr IntSetting DieUseBitmaps{DieRollerSection, "Use Die Bitmaps", 1};
+inline constexpr IntSetting DieFontSize{DieRollerSection, "Die Font Size", 16};
+inline constexpr IntSetting DieAlwaysOnTop{DieRollerSection, "Always On Top", 0};
+inline constexpr IntSetting DiePlaySounds{DieRollerSection, "Play Sound Effects", 1};
+inline constexpr TextSetting DieScreenPosition{DieRollerSection, "Screen Position", "-1 -1 -1 -1"};
+
 }  // namespace setting
 }  // namespace scrivan

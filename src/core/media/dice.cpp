@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/host.h"
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "base/random.h"
@@ -180,9 +181,10 @@ bool DiceEvaluation::refuseChoice(int32_t count, DieSize size) {
 // name joins them, "," between. A refused choice draws nothing and counts 0.
 bool DiceEvaluation::choose(int32_t count, DieSize size, bool card, int32_t& total, std::string* names) {
     total = 0;
-    if (refuseChoice(count, size))
+    if (refuseChoice(count, size) || count <= 0)
         return true;
-    if (count > 0 && !spend(count))
+    // Filling the pool is work too, so that many small draws from a large range stay bounded.
+    if (!spend(int64_t{count} + size.sides))
         return false;
     std::vector<int32_t> pool(static_cast<size_t>(size.sides));
     for (size_t n = 0; n < pool.size(); ++n)
@@ -302,6 +304,14 @@ bool rollDice(std::string_view expression, std::string* result, DiceSet* set) {
 }
 
 bool rollDice(std::string_view expression, std::string* result) { return rollDice(expression, result, nullptr); }
+
+void scriptRollDice(std::string_view expression, std::string* result) {
+    if (host().rollInDieRoller(std::string(expression), result))
+        return;
+    std::string text;
+    if (rollDice(expression, &text) && !text.empty())
+        *result = std::move(text);
+}
 
 std::string dieFaceText(int32_t sides, int32_t offset, int32_t value, bool card) {
     if (card) {

@@ -18,6 +18,11 @@ bool rollDice(std::string_view expression, std::string* result, DiceSet* set);
 // The same without a set: the formula built-in's form.
 bool rollDice(std::string_view expression, std::string* result);
 
+// A script's roll: in the die roller window when the host has one, else without a set. The
+// result takes the roll's text only when the roll succeeds with a non-empty text, and is left as
+// it was otherwise.
+void scriptRollDice(std::string_view expression, std::string* result);
+
 // The text of one die or card: a playing card by its rank and suit ("2S", "AD") or a joker ("J",
 // "J1"), a fudge die as "-", "0" or "+", any other die as its value.
 std::string dieFaceText(int32_t sides, int32_t offset, int32_t value, bool card);
@@ -28,8 +33,8 @@ constexpr int32_t MaxDieValue = 32767;
 constexpr int32_t MaxKeepBestDice = 1000;
 constexpr int32_t MaxChooseRange = 1000;
 // The work one expression may ask for before it is refused: each die rolled or value drawn
-// counts one, each repetition the length of the text it evaluates again, so that repeat counts
-// multiplied together cannot keep the program busy for hours.
+// counts one, each draw's range its size, each repetition the length of the text it evaluates
+// again, so that repeat counts multiplied together cannot keep the program busy for hours.
 constexpr int64_t MaxDiceWork = 1'000'000;
 // Repeat counts ("*") nested in one expression.
 constexpr int MaxRepeatNesting = 100;

@@ -378,4 +378,22 @@ bool pumpScriptEvents() {
     return watch.pressed;
 }
 
+namespace {
+
+ScriptDieRoller& scriptDieRoller() {
+    static ScriptDieRoller roller;
+    return roller;
+}
+
+}  // namespace
+
+void setScriptDieRoller(ScriptDieRoller roller) { scriptDieRoller() = std::move(roller); }
+
+bool QtHost::rollInDieRoller(const std::string& specification, std::string* result) {
+    if (!scriptDieRoller())
+        return false;
+    scriptDieRoller()(specification, result);
+    return true;
+}
+
 }  // namespace scrivan

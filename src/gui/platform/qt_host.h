@@ -40,6 +40,8 @@ public:
     // handled: the windows repaint, and every key and mouse event is dropped, so nothing the user
     // does reaches the program while the run goes on.
     bool cancelRequested() override;
+    // A script's roll goes to the die roller window through the roller the die roller installs.
+    bool rollInDieRoller(const std::string& specification, std::string* result) override;
 
     // The window that owns messages when no other window is active, and over which they are centred.
     void setFrameWindow(QWidget* frame) { frame_ = frame; }
@@ -66,5 +68,10 @@ private:
 // CancelPollIntervalMs) so that the windows repaint and the user reaches the program's commands,
 // except Esc and Ctrl+Pause, which it keeps from the program and answers with true.
 bool pumpScriptEvents();
+
+// The die roller's answer to a script's roll (its roll message); the die roller installs it, and
+// until then scripts roll without the window.
+using ScriptDieRoller = std::function<void(const std::string& specification, std::string* result)>;
+void setScriptDieRoller(ScriptDieRoller roller);
 
 }  // namespace scrivan

@@ -7,6 +7,7 @@
 #include "gui/print/print_commands.h"
 #include "gui/shell/furniture_commands.h"
 #include "gui/windows/details_window.h"
+#include "gui/windows/media_commands.h"
 #include "gui/windows/script_menu_entries.h"
 
 namespace scrivan {
@@ -19,6 +20,7 @@ void installFeatureCommands() {
     installPrintCommands();
     installDetailsCommands();
     installFurnitureCommands();
+    installMediaCommands();
 }
 
 }  // namespace scrivan

@@ -8,7 +8,9 @@
 #include <QScreen>
 #include <QSettings>
 #include <cstdio>
+#include <ctime>
 
+#include "base/random.h"
 #include "base/registry_settings.h"
 #include "base/settings.h"
 #include "core_services.h"
@@ -232,6 +234,8 @@ void shutDownShell(FrameWindow& frame) {
 
 int runScrivan(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Rolls, random names and random items differ from one run to the next.
+    seedRandom(static_cast<unsigned>(std::time(nullptr)));
     QApplication::setOrganizationName(QStringLiteral("Brindlecove Software"));
     QApplication::setApplicationName(QStringLiteral("Quillstone Reri"));
     QtHost qtHost;

@@ -34,9 +34,9 @@ void (*generateCharacterCommand)(FileInfo*) = nullptr;
 bool isLaterCommand(int id) {
     switch (id) {
     case CmdConvert: case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript:
-    case CmdCheckRequirements: case CmdStartDrag: case CmdNameFinder: case CmdGameSystemPreferences:
-    case CmdRecalculate: case CmdAssociatedFiles: case CmdSelectionRules: case CmdPictureLibrary:
-    case CmdNotImplemented: case CmdItemInfo: case CmdDieRoller: case CmdPreferences:
+    case CmdCheckRequirements: case CmdStartDrag: case CmdGameSystemPreferences: case CmdRecalculate:
+    case CmdAssociatedFiles: case CmdSelectionRules: case CmdPictureLibrary: case CmdNotImplemented:
+    case CmdItemInfo: case CmdPreferences:
     case CmdUpdateCharacterSheets:
         return true;
     default:
