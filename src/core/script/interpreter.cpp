@@ -6,6 +6,7 @@
 #include "formula/values.h"
 #include "script/control_flow.h"
 #include "script/expression_cache.h"
+#include "script/picture_statement.h"
 #include "script/run_state.h"
 #include "script/script_keywords.h"
 #include "script/script_limits.h"
@@ -103,12 +104,14 @@ const char* executeStatement(ScriptContext& context, const char* p, std::string&
         return includeStatement(context, p, work);
     case ScExec:
         return execStatement(context, p, work);
+    case ScPictureLibrary:
+        return pictureLibraryStatement(context, p, work);
     // The statements that build and change sheets and the interactive ones.
     case ScAdd: case ScAddAutoItems: case ScAppendProgress: case ScCheckAllReq: case ScCheckReq:
     case ScCloseProgress: case ScCloseSublist: case ScCopyAll: case ScCopyDialog: case ScCopyItem: case ScCopyList:
     case ScCopyNotes: case ScCopyOption: case ScDatasheet: case ScDeleteItem: case ScDialog: case ScDieRoller:
     case ScEditItem: case ScExclude: case ScError: case ScGetFileName: case ScInsertItem: case ScItem: case ScList:
-    case ScNotes: case ScOpenSublist: case ScOpenWindow: case ScOptions: case ScPauseProgress: case ScPictureLibrary:
+    case ScNotes: case ScOpenSublist: case ScOpenWindow: case ScOptions: case ScPauseProgress:
     case ScPurgeDatasheet: case ScPurgeDatasheetItems: case ScShowProgress: case ScShowReq: case ScSelectItem:
     case ScSet: case ScShowAllReq: case ScSortList: case ScUnconverted: case ScWarn:
         return notImplemented(work);

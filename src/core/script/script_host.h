@@ -31,6 +31,10 @@ struct ScriptHostHooks {
     // A script changed the field's value, or the sheet's modified mark: the interface shows it.
     void (*dialogFieldChanged)(FileInfo* sheet, DialogField* field) = nullptr;
     void (*sheetModified)(FileInfo* sheet) = nullptr;
+    // The `picturelibrary` statement: opens or raises the sheet's dialog window of that index (-1:
+    // none, the active window is the owner) and runs the picture library, for the picture field
+    // when one is given.
+    void (*openPictureLibrary)(FileInfo* sheet, int dialog, DialogField* field) = nullptr;
 };
 
 // The installed hooks (all null until the shell sets them).

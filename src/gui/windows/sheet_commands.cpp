@@ -37,7 +37,7 @@ bool isLaterCommand(int id) {
     case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript: case CmdFilterCopy:
     case CmdCheckRequirements: case CmdStartDrag: case CmdGameSystemContents: case CmdGameSystemTutorial:
     case CmdNameFinder: case CmdGameSystemPreferences: case CmdRecalculate: case CmdAssociatedFiles:
-    case CmdSelectionRules: case CmdDetails: case CmdPictureLibrary: case CmdNotImplemented: case CmdPackWindows:
+    case CmdSelectionRules: case CmdDetails: case CmdNotImplemented: case CmdPackWindows:
     case CmdHelp: case CmdGameSystemInfo: case CmdItemInfo: case CmdPrintAuxiliaryFiles: case CmdDieRoller:
     case CmdPreferences: case CmdShowTipsWindow: case CmdFilterCharacterSheets: case CmdShortcuts:
     case CmdUpdateCharacterSheets:
