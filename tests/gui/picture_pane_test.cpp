@@ -291,9 +291,6 @@ private slots:
             QCOMPARE(textOf(search, PsFileName), QStringLiteral("skiff.bmp"));
             auto* preview = search->findChild<PicturePreview*>();
             QVERIFY(preview->picture().holdsPicture());
-            search->resize(620, 560);
-            QCoreApplication::processEvents();
-            saveScreenshot(search, QStringLiteral("picture_library_search"));
             search->dispatchCommand(1);
         });
         QVERIFY(pane->onCommand(CmdPictureFromLibrary));
@@ -303,6 +300,24 @@ private slots:
         QCOMPARE(pane->field()->picture.kind, static_cast<int32_t>(PictureBmp));
         QCOMPARE(pane->field()->picture.width, 8);
         QVERIFY(isModified(sheet->sheet()));
+    }
+
+    void theSampleLibraryFindsItsDrawings() {
+        ShellFixture shell;
+        setLibraryFolder(sampleFile("Pictures").toStdString());
+        QStringList rows;
+        whenSearchShows([&](PictureSearch* search) {
+            typeQuery(search, "night water");
+            search->dispatchCommand(PsSearch);
+            rows = rowsOf(listOf(search, PsMatches));
+            search->resize(620, 560);
+            QCoreApplication::processEvents();
+            saveScreenshot(search, QStringLiteral("picture_library_search"));
+            search->dispatchCommand(2);
+        });
+        openPictureLibrary(shell.frame.get());
+        QCOMPARE(rows, (QStringList{"marsh_moon.jpg: moon marsh night water", "heron.png: heron marsh water",
+                                    "lantern.gif: lantern night", "dravik_logo.png: logo lantern reeds night"}));
     }
 
     void anEditedDescriptionIsWrittenBackKeepingTheRest() {
