@@ -274,6 +274,25 @@ private slots:
         QCOMPARE(QString::fromStdString(shell.host.lastText()), QStringLiteral("Can't open picture file (5)."));
     }
 
+    void aOneBitBitmapKeepsItsColoursAsJpeg() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QImage mono(8, 8, QImage::Format_Mono);
+        mono.setColorTable({qRgb(200, 20, 20), qRgb(20, 20, 200)});
+        mono.fill(0);
+        QTemporaryDir folder;
+        QString path = folder.filePath(QStringLiteral("mono.bmp"));
+        QVERIFY(mono.save(path, "BMP"));
+        shell.host.queueFileChoice(chosen(path));
+        QVERIFY(pane->onCommand(CmdReadPictureFile));
+        QCOMPARE(pane->field()->picture.bitsPerPixel, 1);
+        shell.host.queueFileChoice(chosen(folder.filePath(QStringLiteral("mono.jpg")), 1));
+        QVERIFY(pane->onCommand(CmdSavePictureAs));
+        QColor red = QImage(folder.filePath(QStringLiteral("mono.jpg"))).pixelColor(4, 4);
+        QVERIFY2(red.red() > 150 && red.blue() < 80, qPrintable(red.name()));
+    }
+
     void theLibraryFindsBySynonymAndAssignsToTheField() {
         ShellFixture shell;
         Library library;

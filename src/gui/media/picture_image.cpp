@@ -67,10 +67,10 @@ QImage readImage(const Picture& picture, int* code) {
     return image;
 }
 
-// A 1-bit image is widened to 8 bits before JPEG takes it.
+// A 1-bit image is widened to 8 bits (its two colours kept) before JPEG takes it.
 QImage imageForFormat(const QImage& image, int format) {
     if (format == PictureJpeg && image.depth() == 1)
-        return image.convertToFormat(QImage::Format_Grayscale8);
+        return image.convertToFormat(QImage::Format_Indexed8);
     return image;
 }
 
