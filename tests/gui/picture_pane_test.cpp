@@ -377,6 +377,48 @@ private slots:
         QVERIFY(written.contains("boat: skiff punt\r\n"));
     }
 
+    void optionsDescribeNewPicturesInANewFile() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        writeFile(folder, QStringLiteral("a.png"), fileBytes("PNG"));
+        writeFile(folder, QStringLiteral("Deeper/b.GIF"), fileBytes("GIF"));
+        writeFile(folder, QStringLiteral("notes.txt"), "not a picture");
+        setLibraryFolder(folder.path().toStdString());
+        QString described = folder.filePath(QStringLiteral("found.pdsc"));
+        QStringList rows;
+        QString found;
+        whenSearchShows([&](PictureSearch* search) {
+            whenModalShows([&](QDialog* dialog) {
+                auto* options = qobject_cast<PictureSearchOptions*>(dialog);
+                QVERIFY(options);
+                QCOMPARE(rowsOf(qobject_cast<QListWidget*>(options->getItem(104))),
+                         QStringList{"(New Description File)"});
+                shell.host.queueFileChoice(chosen(described));
+                options->dispatchCommand(101);
+                found = QString::fromStdString(shell.host.lastText());
+                QCOMPARE(rowsOf(qobject_cast<QListWidget*>(options->getItem(104))),
+                         (QStringList{"(New Description File)", "found.pdsc*"}));
+                options->dispatchCommand(2);
+            });
+            search->dispatchCommand(PsOptions);
+            search->dispatchCommand(PsSearch);  // the empty query lists the pictures without keywords
+            rows = rowsOf(listOf(search, PsMatches));
+            search->dispatchCommand(PsNext);
+            QCOMPARE(textOf(search, PsFileName), QStringLiteral("b.GIF"));
+            search->dispatchCommand(PsNext);  // wraps to the first
+            QCOMPARE(textOf(search, PsFileName), QStringLiteral("a.png"));
+            shell.host.queueAnswer(ResultYes);
+            search->dispatchCommand(2);
+        });
+        openPictureLibrary(shell.frame.get());
+        QCOMPARE(found, QStringLiteral("There were 2 new pictures found in the current picture library directory.\r\n\r\n"
+                                       "To view pictures without descriptions, erase all text in the Query and click Search."));
+        QCOMPARE(rows, (QStringList{"a.png: (none)", "b.GIF: (none)"}));
+        QFile file(described);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll().endsWith("[Files]\r\na.png: \r\nDeeper/b.GIF: \r\n"), qPrintable(described));
+    }
+
     void withoutAFieldOkClosesAndWithoutDescriptionsItSaysSo() {
         ShellFixture shell;
         QTemporaryDir empty;
