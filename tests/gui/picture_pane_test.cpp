@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -337,6 +338,43 @@ private slots:
         openPictureLibrary(shell.frame.get());
         QCOMPARE(rows, (QStringList{"marsh_moon.jpg: moon marsh night water", "heron.png: heron marsh water",
                                     "lantern.gif: lantern night", "dravik_logo.png: logo lantern reeds night"}));
+    }
+
+    void browseOpensAFileWithAPreviewForTheField() {
+        ShellFixture shell;
+        Library library;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QString lantern = library.folder.filePath(QStringLiteral("Library/lantern.gif"));
+        bool previewed = false;
+        whenSearchShows([&](PictureSearch* search) {
+            whenModalShows([&](QDialog* dialog) {
+                auto* files = qobject_cast<QFileDialog*>(dialog);
+                QVERIFY(files);
+                QCOMPARE(files->windowTitle(), QStringLiteral("Browse Picture Library"));
+                auto* preview = files->findChild<PicturePreview*>(QStringLiteral("Preview"));
+                QVERIFY(preview);
+                preview->setFile(lantern);
+                previewed = preview->picture().kind == PictureGif;
+                files->selectFile(lantern);
+                QMetaObject::invokeMethod(files, "accept");
+            });
+            search->dispatchCommand(PsBrowse);
+        });
+        QVERIFY(pane->onCommand(CmdPictureFromLibrary));
+        QVERIFY(previewed);
+        QCOMPARE(pane->field()->picture.kind, static_cast<int32_t>(PictureGif));
+        QVERIFY(isModified(sheet->sheet()));
+    }
+
+    void thePreviewNamesAFileItCannotRead() {
+        QTemporaryDir folder;
+        PicturePreview preview(nullptr);
+        preview.setFile(writeFile(folder, QStringLiteral("bad.jpg"), QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\0garbage", 18)));
+        QCOMPARE(preview.message(), QStringLiteral("Cannot read picture file: bad.jpg"));
+        QVERIFY(!preview.picture().holdsPicture());
+        preview.setFile(folder.path());  // a folder says nothing
+        QVERIFY(preview.message().isEmpty());
     }
 
     void anEditedDescriptionIsWrittenBackKeepingTheRest() {
