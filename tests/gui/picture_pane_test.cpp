@@ -16,9 +16,9 @@
 #include <QPainter>
 
 #include "base/message_style.h"
-#include "gui/media/gif_writer.h"
-#include "gui/media/picture_clipboard.h"
-#include "gui/media/picture_image.h"
+#include "gui/platform/gif_writer.h"
+#include "gui/platform/picture_clipboard.h"
+#include "gui/platform/picture_image.h"
 #include "gui/media/picture_library.h"
 #include "gui/media/picture_pane.h"
 #include "gui/platform/command_ids.h"

@@ -1,6 +1,6 @@
 // Picture records and their files: the kind of a picture's bytes, its size and depth from its
 // header, reading a picture file or a block of bytes, copying and freeing, and the box a picture
-// is drawn into. Decoding and drawing belong to the program (gui/media).
+// is drawn into. Decoding and drawing belong to the program (gui/platform).
 #pragma once
 
 #include <cstdint>

@@ -28,7 +28,7 @@
 #include "files/help_files.h"
 #include "files/path_parts.h"
 #include "files/paths.h"
-#include "gui/media/picture_image.h"
+#include "gui/platform/picture_image.h"
 #include "gui/media/picture_pane.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/run_dialog.h"

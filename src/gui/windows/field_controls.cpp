@@ -64,5 +64,4 @@ void BitmapDisplay::paintEvent(QPaintEvent*) {
         painter.drawText(rect(), Qt::AlignHCenter | Qt::AlignTop, name_);
 }
 
-
 }  // namespace scrivan

@@ -1,6 +1,6 @@
 // Decoding, drawing, writing and encoding pictures with Qt's image readers and writers, GIF
 // written through giflib; and the services the core calls for pictures.
-#include "gui/media/picture_image.h"
+#include "gui/platform/picture_image.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -11,7 +11,7 @@
 
 #include "files/files.h"
 #include "filters/filter_pictures.h"
-#include "gui/media/gif_writer.h"
+#include "gui/platform/gif_writer.h"
 #include "media/packed_dib.h"
 #include "media/picture_headers.h"
 #include "media/pictures.h"

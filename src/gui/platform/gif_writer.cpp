@@ -1,6 +1,6 @@
 // GIF writing with giflib: the image converted to 8-bit indexed colour (transparent pixels laid on
 // white), one screen and one image descriptor, the rows in order.
-#include "gui/media/gif_writer.h"
+#include "gui/platform/gif_writer.h"
 
 #include <QPainter>
 

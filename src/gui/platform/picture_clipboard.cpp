@@ -1,12 +1,12 @@
 // The clipboard side of pictures: putting a picture there in its own bytes and as an image, and
 // taking one back, preferring the private types so the same file bytes come back unchanged.
-#include "gui/media/picture_clipboard.h"
+#include "gui/platform/picture_clipboard.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
 
-#include "gui/media/picture_image.h"
+#include "gui/platform/picture_image.h"
 #include "media/packed_dib.h"
 #include "media/pictures.h"
 
