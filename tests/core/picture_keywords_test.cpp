@@ -151,6 +151,23 @@ TEST_F(PictureKeywords, LongIgnoreListsWrapAfterSixtyCharacters) {
         << text;
 }
 
+TEST_F(PictureKeywords, IgnoreWordsThatLookLikeSectionsOrKeysReadBack) {
+    fs::path odd = folder_ / "odd.pdsc";
+    std::ofstream(odd, std::ios::binary) << "[Ignore]\r\n: [files] x:y\r\n[Files]\r\nheron.png: [files] x:y heron\r\n";
+    PictureKeywordDb db;
+    std::string error;
+    ASSERT_TRUE(db.readDescriptionFile(odd.string(), error)) << error;
+    ASSERT_TRUE(db.isIgnored("[files]") && db.isIgnored("x:y"));
+    std::string text = db.descriptionFileText(*db.files().front());
+    EXPECT_NE(text.find("\r\n: and or with the a [files] x:y\r\n"), std::string::npos) << text;
+    std::ofstream(odd, std::ios::binary) << text;
+    PictureKeywordDb again;
+    ASSERT_TRUE(again.readDescriptionFile(odd.string(), error)) << error;
+    EXPECT_TRUE(again.isIgnored("[files]") && again.isIgnored("x:y"));
+    EXPECT_EQ(again.findPicture("heron.png")->keywordsText(again), "[files] x:y heron");
+    EXPECT_EQ(again.query("[files] heron", true).size(), 1u);
+}
+
 TEST_F(PictureKeywords, AFailedRenameKeepsTheChangesAndTheOldFile) {
     PictureEntry* skiff = db_.findPicture("Library/skiff.png");
     skiff->setKeywords(db_, "skiff");

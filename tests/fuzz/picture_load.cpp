@@ -1,7 +1,8 @@
 // Fuzz target of the whole picture load path of the core: the bytes written as a file and loaded
 // with loadPictureFile (a ".bmp" by its size field, other kinds whole), and taken as a pasted block
 // with readPictureBody. A picture that loads is one of the four kinds, of a size within the limits,
-// its bytes from the input; a bitmap is a whole packed bitmap. A failed load leaves the record as it was.
+// its bytes those of the input; a bitmap is a whole packed bitmap. A failed load leaves the record
+// as it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,10 +48,14 @@ void checkLoaded(const Picture& picture, const uint8_t* data, size_t size) {
         std::abort();
     if (picture.kind == PictureBmp && !isWholePackedDib(picture.raw))
         std::abort();
-    // The bytes are the input's: the whole file, or a bitmap's after its 14-byte header.
-    size_t offset = picture.kind == PictureBmp && size >= 14 && data[0] == 'B' && data[1] == 'M' ? 14 : 0;
-    if (offset + picture.raw.size() > size || std::memcmp(picture.raw.data(), data + offset, picture.raw.size()) != 0)
+    if (std::memcmp(picture.raw.data(), data, picture.raw.size()) != 0)
         std::abort();
+}
+
+// Where a file's picture bytes begin: after the 14-byte header of a file that begins "BM" (its
+// bytes then give the kind, whatever it is), else at its start.
+size_t pictureOffset(const uint8_t* data, size_t size) {
+    return size >= 14 && data[0] == 'B' && data[1] == 'M' ? 14 : 0;
 }
 
 }  // namespace
@@ -65,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kept.raw = {7};
     Picture loaded = kept;
     if (loadPictureFile(setup.path, loaded))
-        checkLoaded(loaded, data, size);
+        checkLoaded(loaded, data + pictureOffset(data, size), size - pictureOffset(data, size));
     else if (loaded.raw != kept.raw)
         std::abort();
     Picture pasted;

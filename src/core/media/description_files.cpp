@@ -22,6 +22,13 @@ std::string textOfLine(std::string_view bytes) {
     return isValidUtf8(bytes) ? std::string(bytes) : windows1252ToUtf8(bytes);
 }
 
+// A line of ignore words. Only the text after a line's first ":" holds its words, and a line
+// beginning "[" names a section: a line that would read back otherwise gets an empty key first.
+std::string ignoreLine(const std::string& words) {
+    bool plain = words.front() != '[' && words.find(':') == std::string::npos;
+    return (plain ? words : ": " + words) + "\r\n";
+}
+
 }  // namespace
 
 void PictureKeywordDb::addSynonymLine(std::string_view key, std::string_view value) {
@@ -68,17 +75,16 @@ std::string PictureKeywordDb::descriptionFileText(const DescriptionFile& file) c
             text += target->text + ": " + line + "\r\n";
     }
     text += "\r\n[Ignore]\r\n# List of words that should just be ignored when they occur in a query.\r\n";
-    size_t running = 0;
+    std::string line;
     for (const std::string& word : ignoreOrder_) {
-        text += (running == 0 ? "" : " ") + word;
-        running += word.size() + 1;
-        if (running > IgnoreLineChars) {
-            text += "\r\n";
-            running = 0;
+        line += (line.empty() ? "" : " ") + word;
+        if (line.size() + 1 > IgnoreLineChars) {
+            text += ignoreLine(line);
+            line.clear();
         }
     }
-    if (running > 0)
-        text += "\r\n";
+    if (!line.empty())
+        text += ignoreLine(line);
     text += "\r\n[Files]\r\n";
     for (const auto& entry : entries_)
         if (entry->owner == &file)
