@@ -25,6 +25,7 @@
 #include "media/picture_headers.h"
 #include "media/pictures.h"
 #include "screenshot_support.h"
+#include "script/script_host.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -375,6 +376,21 @@ private slots:
         QVERIFY(!preview.picture().holdsPicture());
         preview.setFile(folder.path());  // a folder says nothing
         QVERIFY(preview.message().isEmpty());
+    }
+
+    void aScriptOpensTheLibraryForAPictureField() {
+        ShellFixture shell;
+        Library library;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QVERIFY(scriptHostHooks().openPictureLibrary);
+        whenSearchShows([&](PictureSearch* search) {
+            typeQuery(search, "night");
+            search->dispatchCommand(PsSearch);
+            search->dispatchCommand(1);
+        });
+        scriptHostHooks().openPictureLibrary(sheet->sheet(), 0, pane->field());
+        QCOMPARE(pane->field()->picture.kind, static_cast<int32_t>(PictureGif));
     }
 
     void anEditedDescriptionIsWrittenBackKeepingTheRest() {
