@@ -10,6 +10,7 @@
 #include "script/item_changes.h"
 #include "script/item_statements.h"
 #include "script/list_blocks.h"
+#include "script/picture_statement.h"
 #include "script/run_state.h"
 #include "script/script_keywords.h"
 #include "script/script_limits.h"
@@ -143,10 +144,12 @@ const char* executeStatement(ScriptContext& context, const char* p, std::string&
         return includeStatement(context, p, work);
     case ScExec:
         return execStatement(context, p, work);
+    case ScPictureLibrary:
+        return pictureLibraryStatement(context, p, work);
     // The interactive statements.
     case ScAddAutoItems: case ScAppendProgress: case ScCheckAllReq: case ScCheckReq: case ScCloseProgress:
     case ScDialog: case ScDieRoller: case ScEditItem: case ScError: case ScGetFileName: case ScInsertItem:
-    case ScNotes: case ScOpenWindow: case ScPauseProgress: case ScPictureLibrary: case ScShowProgress:
+    case ScNotes: case ScOpenWindow: case ScPauseProgress: case ScShowProgress:
     case ScShowReq: case ScShowAllReq: case ScWarn:
         return notImplemented(work);
     default:

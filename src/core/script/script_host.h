@@ -41,6 +41,10 @@ struct ScriptHostHooks {
     // preference in its check box.
     void (*closeSelectItem)() = nullptr;
     void (*checkRequirementsChanged)(bool on) = nullptr;
+    // The `picturelibrary` statement: opens or raises the sheet's dialog window of that index (-1:
+    // none, the active window is the owner) and runs the picture library, for the picture field
+    // when one is given.
+    void (*openPictureLibrary)(FileInfo* sheet, int dialog, DialogField* field) = nullptr;
 };
 
 // The installed hooks (all null until the shell sets them).

@@ -3,9 +3,11 @@
 
 #include "gui/dialogs/filter_choosers.h"
 #include "gui/dialogs/filter_commands.h"
+#include "gui/media/picture_library.h"
 #include "gui/platform/command_registry.h"
 #include "gui/print/print_commands.h"
 #include "gui/shell/furniture_commands.h"
+#include "gui/shell/picture_script.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/media_commands.h"
 #include "gui/windows/script_menu_entries.h"
@@ -21,6 +23,8 @@ void installFeatureCommands() {
     installDetailsCommands();
     installFurnitureCommands();
     installMediaCommands();
+    installPictureCommands();
+    installPictureStatement();
 }
 
 }  // namespace scrivan

@@ -26,6 +26,7 @@
 #include "files/paths.h"
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
+#include "gui/media/picture_pane.h"
 #include "gui/platform/deferred_delivery.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
@@ -265,7 +266,7 @@ QWidget* DialogSurface::createControl(DialogField& field, int position) {
         if (control)
             rect.setHeight(std::min(rect.height(), control->sizeHint().height()));
         break;
-    case FieldPicture: control = new PictureFrame(this); break;
+    case FieldPicture: control = new PicturePane(&field, this); break;
     case FieldButton: control = createButton(field, rect); break;
     case FieldBitmap: control = createBitmap(field, rect); break;
     default: return nullptr;

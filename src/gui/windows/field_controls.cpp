@@ -64,6 +64,4 @@ void BitmapDisplay::paintEvent(QPaintEvent*) {
         painter.drawText(rect(), Qt::AlignHCenter | Qt::AlignTop, name_);
 }
 
-PictureFrame::PictureFrame(QWidget* parent) : QFrame(parent) { setFrameStyle(QFrame::Panel | QFrame::Sunken); }
-
 }  // namespace scrivan

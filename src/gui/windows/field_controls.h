@@ -1,5 +1,5 @@
 // The drawn controls of dialog fields: a button with up and down images, the bitmap display that
-// shows one of its bitmaps by its variable, and the frame of a picture field.
+// shows one of its bitmaps by its variable.
 #pragma once
 
 #include <QFrame>
@@ -40,13 +40,6 @@ protected:
 private:
     QString name_;
     PictureSource source_;
-};
-
-// A picture field's frame: a sunken border around its place.
-class PictureFrame final : public QFrame {
-    Q_OBJECT
-public:
-    explicit PictureFrame(QWidget* parent);
 };
 
 // Draws the picture centred in the box at its own size, scaled down by the smaller ratio when larger.

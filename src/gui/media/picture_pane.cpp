@@ -1,0 +1,228 @@
+// The picture pane: painting, the click menu and its commands, and the field's picture replaced
+// as one whole with the sheet marked modified.
+#include "gui/media/picture_pane.h"
+
+#include <QFileInfo>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "base/host.h"
+#include "base/messages.h"
+#include "files/files.h"
+#include "files/help_files.h"
+#include "gui/platform/picture_clipboard.h"
+#include "gui/platform/picture_image.h"
+#include "gui/media/picture_library.h"
+#include "media/pictures.h"
+#include "sheet/sheet_records.h"
+#include "sheet/sheet_state.h"
+
+namespace scrivan {
+namespace {
+
+constexpr const char* InvitationText = "Click here for picture options.";
+
+std::vector<PicturePane*>& livePanes() {
+    static std::vector<PicturePane*> panes;
+    return panes;
+}
+
+std::vector<FileFilter> filtersOf(std::initializer_list<FileFilter> filters) { return filters; }
+
+// The Read File dialog's types.
+std::vector<FileFilter> readFilters() {
+    return filtersOf({{"Picture Files", "*.bmp;*.jpg;*.gif;*.jpeg;*.png"},
+                      {"JPEG Files", "*.jpg;*.jpeg"},
+                      {"PNG Files", "*.png"},
+                      {"All Files", "*.*"}});
+}
+
+// The Save Picture As dialog's types and the kind each writes.
+struct SaveType {
+    FileFilter filter;
+    int kind;
+};
+const std::vector<SaveType>& saveTypes() {
+    static const std::vector<SaveType> types = {{{"BMP Files", "*.bmp"}, PictureBmp},
+                                                {{"JPEG Files", "*.jpg;*.jpeg"}, PictureJpeg},
+                                                {{"PNG Files", "*.png"}, PicturePng},
+                                                {{"GIF Files", "*.gif"}, PictureGif}};
+    return types;
+}
+
+const std::pair<int, const char*> MenuItems[] = {
+    {CmdPastePicture, "&Paste Picture"},   {CmdCopyPicture, "&Copy Picture"},   {CmdDeletePicture, "&Delete Picture"},
+    {0, nullptr},                          {CmdReadPictureFile, "&Read File..."}, {CmdPictureFromLibrary, "Picture &Library..."},
+    {0, nullptr},                          {CmdSavePictureAs, "&Save Picture As..."},
+};
+
+}  // namespace
+
+PicturePane::PicturePane(DialogField* field, QWidget* parent) : QFrame(parent), field_(field) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setProperty("windowClass", QStringLiteral("SCRPicture"));
+    livePanes().push_back(this);
+}
+
+PicturePane::~PicturePane() { std::erase(livePanes(), this); }
+
+bool PicturePane::commandEnabled(int id) const {
+    if (!field_)
+        return false;
+    bool holds = field_->picture.holdsPicture();
+    switch (id) {
+    case CmdPastePicture: return clipboardHasBitmap();
+    case CmdCopyPicture:
+    case CmdDeletePicture:
+    case CmdSavePictureAs: return holds;
+    case CmdReadPictureFile:
+    case CmdPictureFromLibrary: return true;
+    default: return false;
+    }
+}
+
+QMenu* PicturePane::createMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PicturePopup"));
+    for (const auto& [id, text] : MenuItems) {
+        if (!text) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(QString::fromUtf8(text));
+        action->setData(id);
+        action->setEnabled(commandEnabled(id));
+        connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
+    }
+    return menu;
+}
+
+bool PicturePane::onCommand(int id) {
+    if (!field_)
+        return false;
+    switch (id) {
+    case CmdPastePicture: pasteCommand(); return true;
+    case CmdReadPictureFile: readPictureFileCommand(field_->sheet, this, field_); return true;
+    case CmdCopyPicture:
+        if (field_->picture.holdsPicture())
+            copyPictureToClipboard(field_->picture);
+        return true;
+    case CmdDeletePicture:
+        if (field_->picture.holdsPicture())
+            setFieldPicture(*field_, Picture{});
+        return true;
+    case CmdSavePictureAs: saveCommand(); return true;
+    case CmdPictureFromLibrary: runPictureSearch(field_->sheet, this, field_); return true;
+    default: return false;
+    }
+}
+
+void PicturePane::pasteCommand() {
+    Picture pasted;
+    if (!pastePicture(pasted)) {
+        showMessage("Unable to get image from clipboard");
+        return;
+    }
+    setFieldPicture(*field_, std::move(pasted));
+}
+
+void PicturePane::saveCommand() {
+    if (!field_->picture.holdsPicture())
+        return;
+    FileDialogRequest request;
+    request.kind = FileDialogKind::Save;
+    request.title = "Save Picture As";
+    for (const SaveType& type : saveTypes())
+        request.filters.push_back(type.filter);
+    const auto& types = saveTypes();
+    auto own = std::find_if(types.begin(), types.end(), [&](const SaveType& t) { return t.kind == field_->picture.kind; });
+    request.filterIndex = own == types.end() ? 0 : static_cast<int>(own - types.begin());
+    request.fileName = (field_->name.empty() ? std::string("Picture") : field_->name) + "." +
+                       std::string(pictureExtension(field_->picture.kind));
+    FileChoice choice;
+    int error = 0;
+    if (!runSaveDialog(request, choice, error) || choice.paths.empty()) {
+        if (error != 0)
+            showMessage("Can't save picture file (%d).", error);
+        return;
+    }
+    int index = std::clamp(choice.filterIndex, 0, static_cast<int>(types.size()) - 1);
+    const SaveType& type = types[static_cast<size_t>(index)];
+    std::string path = choice.paths.front();
+    if (QFileInfo(QString::fromStdString(path)).suffix().isEmpty())
+        path += "." + std::string(pictureExtension(type.kind));
+    std::string failure;
+    showBusyCursor(true);
+    bool saved = savePictureFile(path, field_->picture, type.kind, failure);
+    showBusyCursor(false);
+    if (!saved)
+        showMessage("%s", failure.c_str());
+}
+
+void PicturePane::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!field_)
+        return;
+    QPainter painter(this);
+    QRect client = contentsRect();
+    if (field_->picture.holdsPicture()) {
+        painter.setClipRect(client);
+        drawPicture(painter, field_->picture, client, false, true);
+        return;
+    }
+    painter.setFont(font());
+    painter.drawText(client, Qt::AlignCenter | Qt::TextWordWrap, QString::fromUtf8(InvitationText));
+}
+
+void PicturePane::mousePressEvent(QMouseEvent* event) {
+    if (!field_ || (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)) {
+        QFrame::mousePressEvent(event);
+        return;
+    }
+    QMenu* menu = createMenu();
+    menu->exec(event->globalPosition().toPoint());
+    delete menu;
+}
+
+void setFieldPicture(DialogField& field, Picture picture) {
+    freePicture(field.picture);
+    field.picture = std::move(picture);
+    for (PicturePane* pane : livePanes())
+        if (pane->field() == &field)
+            pane->update();
+    markModified(field.sheet, 1);
+}
+
+void readPictureFileCommand(FileInfo*, QWidget*, DialogField* field) {
+    if (!field)
+        return;
+    FileDialogRequest request;
+    request.title = "Read Picture File";
+    request.filters = readFilters();
+    request.mustExist = true;
+    FileChoice choice;
+    int error = 0;
+    if (!runOpenDialog(request, choice, error) || choice.paths.empty()) {
+        if (error != 0)
+            showMessage("Can't open picture file (%d).", error);
+        return;
+    }
+    const std::string& path = choice.paths.front();
+    Picture read;
+    showBusyCursor(true);
+    bool loaded = loadPictureFile(path, read);
+    showBusyCursor(false);
+    if (!loaded) {
+        showMessage("Cannot read image file '%s'", path.c_str());
+        return;
+    }
+    setFieldPicture(*field, std::move(read));
+}
+
+QList<PicturePane*> picturePanesOf(QWidget* window) {
+    return window ? window->findChildren<PicturePane*>() : QList<PicturePane*>();
+}
+
+}  // namespace scrivan

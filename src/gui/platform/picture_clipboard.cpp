@@ -1,0 +1,79 @@
+// The clipboard side of pictures: putting a picture there in its own bytes and as an image, and
+// taking one back, preferring the private types so the same file bytes come back unchanged.
+#include "gui/platform/picture_clipboard.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+
+#include "gui/platform/picture_image.h"
+#include "media/packed_dib.h"
+#include "media/pictures.h"
+
+namespace scrivan {
+namespace {
+
+const QString BmpMimeType = QStringLiteral("image/bmp");
+
+const char* privateFormatOf(int kind) {
+    switch (kind) {
+    case PictureJpeg: return "QRJPEG";
+    case PicturePng: return "QRPNG";
+    case PictureGif: return "QRGIF";
+    default: return nullptr;
+    }
+}
+
+std::vector<uint8_t> bytesOf(const QByteArray& data) { return std::vector<uint8_t>(data.begin(), data.end()); }
+
+}  // namespace
+
+QString pictureMimeType(const char* formatName) {
+    return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(QLatin1String(formatName));
+}
+
+bool pastePictureFrom(const QMimeData* data, Picture& picture) {
+    picture = Picture{};
+    if (!data)
+        return false;
+    for (const char* name : PictureFormatNames)
+        if (QString type = pictureMimeType(name); data->hasFormat(type))
+            return readPictureBody(bytesOf(data->data(type)), picture);
+    if (data->hasFormat(BmpMimeType))
+        return readPictureBody(packedDibFromBmpFile(bytesOf(data->data(BmpMimeType))), picture);
+    if (data->hasImage()) {
+        QImage image = qvariant_cast<QImage>(data->imageData());
+        if (image.isNull())
+            return false;
+        picture = pictureOfImage(image);
+        return picture.holdsPicture();
+    }
+    return false;
+}
+
+bool pastePicture(Picture& picture) { return pastePictureFrom(QApplication::clipboard()->mimeData(), picture); }
+
+bool copyPictureToClipboard(const Picture& picture) {
+    QImage image = decodePicture(picture);
+    if (image.isNull())
+        return false;
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    if (const char* name = privateFormatOf(picture.kind))
+        data->setData(pictureMimeType(name), QByteArray(reinterpret_cast<const char*>(picture.raw.data()),
+                                                        static_cast<qsizetype>(picture.raw.size())));
+    if (picture.kind == PictureBmp) {
+        std::vector<uint8_t> file = bmpFileFromPackedDib(picture.raw);
+        data->setData(BmpMimeType, QByteArray(reinterpret_cast<const char*>(file.data()),
+                                              static_cast<qsizetype>(file.size())));
+    }
+    QApplication::clipboard()->setMimeData(data);
+    return true;
+}
+
+bool clipboardHasBitmap() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data && (data->hasImage() || data->hasFormat(BmpMimeType));
+}
+
+}  // namespace scrivan

@@ -1,0 +1,30 @@
+// Pictures on the clipboard: the file bytes of a JPEG, PNG or GIF picture under the private types
+// "QRJPEG", "QRPNG" and "QRGIF", beside the standard image types every program reads.
+#pragma once
+
+#include <QString>
+
+#include "sheet/picture.h"
+
+class QMimeData;
+
+namespace scrivan {
+
+// The MIME type of a private picture format ("QRJPEG", "QRPNG", "QRGIF"): the form that Qt maps
+// to the clipboard format registered under that name on Windows.
+QString pictureMimeType(const char* formatName);
+inline const char* const PictureFormatNames[] = {"QRJPEG", "QRPNG", "QRGIF"};
+
+// A picture from the clipboard: the first of "QRJPEG", "QRPNG", "QRGIF", a packed bitmap ("image/bmp"),
+// or else the standard image turned into a packed bitmap. The kind follows the bytes. False, with
+// the record empty, when the clipboard holds none or the bytes are no picture.
+bool pastePicture(Picture& picture);
+bool pastePictureFrom(const QMimeData* data, Picture& picture);
+// Puts the picture on the clipboard: the standard image, and also its own bytes: a JPEG, PNG or
+// GIF file under the private type of the kind, a bitmap as "image/bmp". False when it cannot be
+// decoded.
+bool copyPictureToClipboard(const Picture& picture);
+// Whether the clipboard holds a bitmap (a standard image or "image/bmp"), which enables Paste.
+bool clipboardHasBitmap();
+
+}  // namespace scrivan

@@ -1,0 +1,42 @@
+// Pictures through Qt's imaging: decoding a Picture record into a QImage (a bitmap from its packed
+// form, the other kinds with QImageReader), drawing it into a box on a QPainter, and writing or
+// encoding it as BMP, JPEG, PNG (QImageWriter) or GIF (giflib).
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <string>
+#include <vector>
+
+#include "sheet/picture.h"
+
+class QPainter;
+
+namespace scrivan {
+
+// The picture's pixels; a null image after a failure, with the imaging code in code when given.
+// Decoded images are kept in a small cache keyed by the picture's bytes, so a picture drawn again
+// is not decoded again.
+QImage decodePicture(const Picture& picture, int* code = nullptr);
+
+// Draws the picture into the box: at its own size, or scaled by the smaller ratio when it is larger
+// than the box or fit is set; with centre, in the middle of the box. A picture that cannot be
+// decoded draws nothing (false). Print pages and picture panes draw through it.
+bool drawPicture(QPainter& painter, const Picture& picture, const QRect& box, bool fit, bool centre);
+
+// The picture as a file of the format (a PictureKind: 1 BMP, 2 JPEG, 3 GIF, 4 PNG), written
+// through a temporary file beside the path. False with the user's text in error.
+bool savePictureFile(const std::string& path, const Picture& picture, int format, std::string& error);
+// The same bytes in memory.
+bool encodePicture(const Picture& picture, int format, std::vector<uint8_t>& bytes, std::string& error);
+// The writer step on a decoded image: ImagingOk with the bytes, or the failure code.
+int encodePictureMemory(const QImage& image, int format, std::vector<uint8_t>& bytes);
+
+// A picture record of the image: a packed 24-bit bitmap (32-bit when the image has alpha).
+Picture pictureOfImage(const QImage& image);
+
+// Connects the pictures to the rest of the program: the sheet reader's picture check and the
+// encoder of the filters' "writepicture". Called once at start-up.
+void installPictureServices();
+
+}  // namespace scrivan

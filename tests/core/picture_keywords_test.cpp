@@ -1,0 +1,254 @@
+// The picture keyword database: queries ranked by hits with synonyms and ignore words, description
+// files read and written back byte for byte, and a failed write that keeps everything.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/message_style.h"
+#include "media/picture_keywords.h"
+#include "media/pictures.h"
+#include "support/scripted_host.h"
+
+namespace scrivan {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A description file in the form the database writes it.
+constexpr const char* LibraryText =
+    "[Synonyms]\r\n"
+    "# List of words that are treated the same.\r\n"
+    "boat: skiff punt\r\n"
+    "\r\n"
+    "[Ignore]\r\n"
+    "# List of words that should just be ignored when they occur in a query.\r\n"
+    "and or with the a of\r\n"
+    "\r\n"
+    "[Files]\r\n"
+    "Library/skiff.png: skiff river\r\n"
+    "Library/lantern.gif: lantern lantern night\r\n"
+    "Library/reeds.bmp: reeds river\r\n"
+    "Library/blank.png: \r\n";
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PictureKeywords : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("scrivan_keywords_" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+        path_ = (folder_ / "library.pdsc").string();
+        std::ofstream(path_, std::ios::binary) << LibraryText;
+        std::string error;
+        ASSERT_TRUE(db_.readDescriptionFile(path_, error)) << error;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::vector<std::string> names(std::string_view query, bool allWords) {
+        std::vector<std::string> found;
+        for (PictureEntry* entry : db_.query(query, allWords))
+            found.push_back(entry->name.substr(entry->name.find('/') + 1));
+        return found;
+    }
+
+    test::ScriptedHost host_;
+    fs::path folder_;
+    std::string path_;
+    PictureKeywordDb db_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(PictureKeywords, QueriesRankByHitsThroughSynonymsAndIgnoreWords) {
+    struct Case {
+        const char* query;
+        bool allWords;
+        Names found;
+    } cases[] = {
+        {"boat", false, {"skiff.png"}},   // a synonym's pictures are found under the word it stands for
+        {"skiff", false, {"skiff.png"}},
+        {"PUNT", false, {"skiff.png"}},
+        {"river", false, {"skiff.png", "reeds.bmp"}},
+        {"lantern", false, {"lantern.gif"}},
+        {"river lantern", false, {"lantern.gif", "skiff.png", "reeds.bmp"}},  // two hits rank first
+        {"river night lantern", false, {"lantern.gif", "skiff.png", "reeds.bmp"}},
+        {"river reeds", true, {"reeds.bmp"}},
+        {"river lantern", true, {}},
+        {"river nowhere", true, {}},        // an unknown word empties an all-words query
+        {"river nowhere", false, {"skiff.png", "reeds.bmp"}},
+        {"the and of", false, {}},          // only ignore words: nothing is counted
+        {"the river", true, {"skiff.png", "reeds.bmp"}},
+        {"", false, {"blank.png"}},         // an empty query lists the pictures without keywords
+        {" \t ", true, {"blank.png"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(names(c.query, c.allWords), c.found) << c.query << (c.allWords ? " (and)" : " (or)");
+}
+
+TEST_F(PictureKeywords, DescriptionsShowTheWordsAsWritten) {
+    PictureEntry* skiff = db_.findPicture("LIBRARY/SKIFF.PNG");
+    ASSERT_NE(skiff, nullptr);
+    EXPECT_EQ(skiff->keywordsText(db_), "skiff river");
+    skiff->setKeywords(db_, "Punt  Marsh");
+    EXPECT_EQ(skiff->keywordsText(db_), "punt marsh");
+    EXPECT_EQ(names("river", false), Names{"reeds.bmp"});
+    EXPECT_EQ(names("boat", false), Names{"skiff.png"});
+    EXPECT_EQ(names("marsh", false), Names{"skiff.png"});
+}
+
+TEST_F(PictureKeywords, SynonymChainsAndCyclesResolveToTheWordItself) {
+    PictureKeywordDb db;
+    int first = db.addWord("w0");
+    for (int i = 1; i <= 23; ++i)
+        db.addSynonym("w" + std::to_string(i), i - 1);
+    EXPECT_EQ(db.word(22).resolveSynonym(db).index, 22);  // 22 links: too long
+    EXPECT_EQ(db.word(21).resolveSynonym(db).index, first);
+    int a = db.addWord("a1");
+    int b = db.addSynonym("b1", a);
+    db.word(a).link = b;
+    EXPECT_EQ(db.word(a).resolveSynonym(db).index, a);
+    EXPECT_EQ(db.addSynonym("a1", b), a);  // a known word keeps its link
+    EXPECT_EQ(db.word(a).link, b);
+}
+
+TEST_F(PictureKeywords, WritesBackTheSameBytesAndOnlyWhatChanged) {
+    ASSERT_TRUE(db_.writeDescriptionFile(*db_.files().front()));
+    EXPECT_EQ(readAll(path_), LibraryText);
+
+    PictureEntry* reeds = db_.findPicture("Library/reeds.bmp");
+    reeds->setKeywords(db_, "Reeds Heron");
+    reeds->setChanged(true);
+    EXPECT_TRUE(db_.changed());
+    EXPECT_EQ(db_.descriptionFileRows(), std::vector<std::string>{"library.pdsc*"});
+    host_.queueAnswer(ResultYes);
+    ASSERT_TRUE(db_.saveIfChanged());
+    std::string expected = LibraryText;
+    expected.replace(expected.find("reeds river"), 11, "reeds heron");
+    EXPECT_EQ(readAll(path_), expected);
+    EXPECT_FALSE(db_.changed());
+    EXPECT_FALSE(db_.files().front()->changed);
+
+    PictureKeywordDb again;
+    std::string error;
+    ASSERT_TRUE(again.readDescriptionFile(path_, error));
+    EXPECT_EQ(again.findPicture("library/reeds.bmp")->keywordsText(again), "reeds heron");
+    EXPECT_EQ(again.descriptionFileText(*again.files().front()), expected);
+}
+
+TEST_F(PictureKeywords, LongIgnoreListsWrapAfterSixtyCharacters) {
+    for (const char* word : {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india"})
+        db_.addIgnoreWord(word);
+    std::string text = db_.descriptionFileText(*db_.files().front());
+    EXPECT_NE(text.find("and or with the a of alpha bravo charlie delta echo foxtrot golf\r\nhotel india\r\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(PictureKeywords, IgnoreWordsThatLookLikeSectionsOrKeysReadBack) {
+    fs::path odd = folder_ / "odd.pdsc";
+    std::ofstream(odd, std::ios::binary) << "[Ignore]\r\n: [files] x:y\r\n[Files]\r\nheron.png: [files] x:y heron\r\n";
+    PictureKeywordDb db;
+    std::string error;
+    ASSERT_TRUE(db.readDescriptionFile(odd.string(), error)) << error;
+    ASSERT_TRUE(db.isIgnored("[files]") && db.isIgnored("x:y"));
+    std::string text = db.descriptionFileText(*db.files().front());
+    EXPECT_NE(text.find("\r\n: and or with the a [files] x:y\r\n"), std::string::npos) << text;
+    std::ofstream(odd, std::ios::binary) << text;
+    PictureKeywordDb again;
+    ASSERT_TRUE(again.readDescriptionFile(odd.string(), error)) << error;
+    EXPECT_TRUE(again.isIgnored("[files]") && again.isIgnored("x:y"));
+    EXPECT_EQ(again.findPicture("heron.png")->keywordsText(again), "[files] x:y heron");
+    EXPECT_EQ(again.query("[files] heron", true).size(), 1u);
+}
+
+TEST_F(PictureKeywords, AFailedRenameKeepsTheChangesAndTheOldFile) {
+    PictureEntry* skiff = db_.findPicture("Library/skiff.png");
+    skiff->setKeywords(db_, "skiff");
+    skiff->setChanged(true);
+    db_.files().front()->path = (folder_ / "taken").string();
+    fs::create_directory(folder_ / "taken");  // a folder where the file should go: the rename fails
+    host_.queueAnswer(ResultYes);
+    EXPECT_FALSE(db_.saveIfChanged());
+    EXPECT_TRUE(db_.changed());
+    EXPECT_TRUE(db_.files().front()->changed);
+    EXPECT_TRUE(skiff->changed);
+    ASSERT_FALSE(host_.messages.empty());
+    EXPECT_EQ(host_.messages.back().caption, "Write Error");
+    EXPECT_NE(host_.messages.back().text.find("An error occurred writing the description file"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(folder_ / "taken"));
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_EQ(entry.path().extension(), entry.is_directory() ? "" : ".pdsc") << entry.path();
+}
+
+TEST_F(PictureKeywords, CancelKeepsTheDialogOpenAndNoDropsTheChanges) {
+    db_.findPicture("Library/blank.png")->setChanged(true);
+    host_.queueAnswer(ResultCancel);
+    EXPECT_FALSE(db_.saveIfChanged());
+    EXPECT_EQ(host_.messages.back().caption, "Descriptions Changed");
+    host_.queueAnswer(ResultNo);
+    EXPECT_TRUE(db_.saveIfChanged());
+    EXPECT_EQ(readAll(path_), LibraryText);
+}
+
+TEST_F(PictureKeywords, OtherSectionsStopTheReadingKeepingWhatCameBefore) {
+    fs::path bad = folder_ / "bad.pdsc";
+    std::ofstream(bad, std::ios::binary) << "[Files]\nx.png: heron\n[Pictures]\ny.png: crane\n";
+    PictureKeywordDb db;
+    std::string error;
+    EXPECT_FALSE(db.readDescriptionFile(bad.string(), error));
+    EXPECT_EQ(error, "Unrecognized section [Pictures] found in keyword description file: " + bad.string());
+    EXPECT_NE(db.findPicture("x.png"), nullptr);
+    EXPECT_EQ(db.findPicture("y.png"), nullptr);
+
+    std::ofstream(bad, std::ios::binary) << "z.png: before any section\n";
+    error.clear();
+    EXPECT_FALSE(db.readDescriptionFile(bad.string(), error));
+    EXPECT_EQ(error, "Unrecognized section [] found in keyword description file: " + bad.string());
+
+    error = "kept";
+    EXPECT_FALSE(db.readDescriptionFile((folder_ / "missing.pdsc").string(), error));
+    EXPECT_EQ(error, "kept");
+}
+
+TEST_F(PictureKeywords, ClearForgetsAllButTheIgnoreWords) {
+    db_.setChanged(true);
+    db_.clear();
+    EXPECT_EQ(db_.wordCount(), 0u);
+    EXPECT_TRUE(db_.entries().empty());
+    EXPECT_TRUE(db_.isIgnored("OF"));
+    EXPECT_TRUE(db_.changed());
+}
+
+TEST(SamplePictureLibrary, FindsItsPicturesBySynonymAndEachLoads) {
+    test::ScriptedHost host;
+    fs::path folder = fs::path(SCRIVAN_SAMPLE_DIR) / "Pictures";
+    PictureKeywordDb db;
+    std::string error;
+    ASSERT_TRUE(db.readDescriptionFile((folder / "library.pdsc").string(), error)) << error;
+    auto first = [&](const char* query) {
+        std::vector<PictureEntry*> found = db.query(query, false);
+        return found.empty() ? std::string() : found.front()->name;
+    };
+    EXPECT_EQ(first("boat"), "Library/skiff.bmp");
+    EXPECT_EQ(first("bird"), "Library/heron.png");
+    EXPECT_EQ(first("lamp night"), "Library/lantern.gif");
+    EXPECT_EQ(db.query("marsh night", true).front()->name, "Library/marsh_moon.jpg");
+    int kinds[5] = {};
+    for (const auto& entry : db.entries()) {
+        Picture picture;
+        ASSERT_TRUE(loadPictureFile((folder / entry->name).string(), picture)) << entry->name;
+        ++kinds[picture.kind];
+    }
+    for (int kind = PictureBmp; kind <= PicturePng; ++kind)
+        EXPECT_GE(kinds[kind], 1) << kind;
+}
+
+}  // namespace
+}  // namespace scrivan

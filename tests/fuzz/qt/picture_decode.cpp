@@ -1,0 +1,31 @@
+// Fuzz target of decoding a picture as the program does: the bytes taken as a pasted block
+// (readPictureBody), then decoded through Qt's readers (a bitmap from its packed form). Whatever
+// decodes has the size its header gave; nothing that fails may crash.
+#include <QCoreApplication>
+#include <QImage>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "gui/platform/picture_image.h"
+#include "media/pictures.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static int argc = 1;
+    static char name[] = "fuzz_picture_decode";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+    if (size > (1 << 16))
+        return 0;
+    scrivan::Picture picture;
+    if (!scrivan::readPictureBody(std::vector<uint8_t>(data, data + size), picture))
+        return 0;
+    int code = 0;
+    QImage image = scrivan::decodePicture(picture, &code);
+    if (image.isNull() != (code != 0))
+        std::abort();
+    if (!image.isNull() && picture.kind != scrivan::PictureGif &&
+        (image.width() != picture.width || image.height() != picture.height))
+        std::abort();
+    return 0;
+}

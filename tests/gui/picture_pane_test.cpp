@@ -1,0 +1,495 @@
+// Picture fields and the picture library, offscreen: the sample portrait drawn in its pane; the
+// pane's paste, copy, delete, read and save with every kind; the library's search by keyword and
+// synonym, its assignment to a field, a description edited and written back, and the library
+// opened without a field. The pictures are made by the test, each under 1 KB.
+#include <QtTest>
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+
+#include "base/message_style.h"
+#include "gui/platform/gif_writer.h"
+#include "gui/platform/picture_clipboard.h"
+#include "gui/platform/picture_image.h"
+#include "gui/media/picture_library.h"
+#include "gui/media/picture_pane.h"
+#include "gui/platform/command_ids.h"
+#include "media/picture_headers.h"
+#include "media/pictures.h"
+#include "screenshot_support.h"
+#include "script/script_host.h"
+#include "shell_test_support.h"
+
+using namespace scrivan;
+using namespace scrivan::test;
+
+namespace {
+
+// An 8 x 8 picture: a red square on blue.
+QImage smallImage() {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(QColor(30, 60, 200));
+    QPainter(&image).fillRect(2, 2, 4, 4, QColor(220, 40, 30));
+    return image;
+}
+
+QByteArray fileBytes(const char* format) {
+    QByteArray data;
+    if (qstrcmp(format, "GIF") == 0) {
+        std::vector<uint8_t> bytes;
+        if (writeGif(smallImage(), bytes) == ImagingOk)
+            data = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        return data;
+    }
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    smallImage().save(&buffer, format);
+    return data;
+}
+
+QString writeFile(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes) {
+    QString path = folder.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+FileChoice chosen(const QString& path, int filterIndex = 0) {
+    FileChoice choice;
+    choice.paths.push_back(path.toStdString());
+    choice.filterIndex = filterIndex;
+    return choice;
+}
+
+QByteArray rawOf(const Picture& picture) {
+    return QByteArray(reinterpret_cast<const char*>(picture.raw.data()), static_cast<qsizetype>(picture.raw.size()));
+}
+
+// A library of four pictures and a description file.
+struct Library {
+    Library() {
+        writeFile(folder, QStringLiteral("Library/heron.png"), fileBytes("PNG"));
+        writeFile(folder, QStringLiteral("Library/skiff.bmp"), fileBytes("BMP"));
+        writeFile(folder, QStringLiteral("Library/lantern.gif"), fileBytes("GIF"));
+        writeFile(folder, QStringLiteral("moon.jpg"), fileBytes("JPEG"));
+        description = writeFile(folder, QStringLiteral("test.pdsc"),
+                                "[Synonyms]\r\nboat: skiff punt\r\n\r\n[Files]\r\n"
+                                "Library/heron.png: heron marsh\r\n"
+                                "Library/skiff.bmp: skiff river\r\n"
+                                "Library/lantern.gif: lantern night\r\n");
+        setLibraryFolder(folder.path().toStdString());
+    }
+    QTemporaryDir folder;
+    QString description;
+};
+
+QListWidget* listOf(DialogObject* dialog, int id) { return qobject_cast<QListWidget*>(dialog->getItem(id)); }
+QString textOf(DialogObject* dialog, int id) { return dialog->getItemText(id); }
+
+QStringList rowsOf(QListWidget* list) {
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->text();
+    return rows;
+}
+
+// Runs the action on the Picture Search dialog once it shows.
+void whenSearchShows(std::function<void(PictureSearch*)> action) {
+    whenModalShows([action](QDialog* dialog) {
+        auto* search = qobject_cast<PictureSearch*>(dialog);
+        if (!search) {
+            dialog->reject();
+            return;
+        }
+        action(search);
+    });
+}
+
+void typeQuery(PictureSearch* search, const char* text) {
+    auto* query = qobject_cast<QLineEdit*>(search->getItem(PsQuery));
+    query->setFocus();
+    query->clear();
+    QTest::keyClicks(query, QString::fromLatin1(text));
+}
+
+}  // namespace
+
+class PicturePaneTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theSamplePortraitShowsInItsPane() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QVERIFY(pane);
+        QVERIFY(pane->field());
+        const Picture& portrait = pane->field()->picture;
+        QCOMPARE(portrait.kind, static_cast<int32_t>(PicturePng));
+        QCOMPARE(portrait.width, 40);
+        QCOMPARE(portrait.height, 48);
+        QImage shown = pane->grab().toImage();
+        QRect client = pane->contentsRect();
+        PictureBox box = fitPictureBox(40, 48, client.width(), client.height(), false, true);
+        // The middle of the face, a flat colour of the drawing, lies where the face is drawn.
+        QPoint face(client.left() + box.x + box.width * 20 / 40, client.top() + box.y + box.height * 21 / 48);
+        QCOMPARE(QColor(shown.pixel(face * shown.devicePixelRatio())), QColor(200, 170, 140));
+        saveScreenshot(sheet, QStringLiteral("portrait_field"));
+    }
+
+    void copyDeleteAndPasteGiveTheSameBytesBack() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QVERIFY(pane);
+        QByteArray original = rawOf(pane->field()->picture);
+        QVERIFY(pane->onCommand(CmdCopyPicture));
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        QVERIFY(data->hasImage());
+        QCOMPARE(data->data(pictureMimeType("QRPNG")), original);
+        QVERIFY(!isModified(sheet->sheet()));
+
+        QVERIFY(pane->onCommand(CmdDeletePicture));
+        QVERIFY(!pane->field()->picture.holdsPicture());
+        QVERIFY(isModified(sheet->sheet()));
+        QVERIFY(!pane->commandEnabled(CmdCopyPicture));
+        QVERIFY(!pane->commandEnabled(CmdSavePictureAs));
+        markModified(sheet->sheet(), 0);
+        QVERIFY(pane->onCommand(CmdDeletePicture));  // nothing to delete: nothing changes
+        QVERIFY(!isModified(sheet->sheet()));
+
+        QVERIFY(pane->commandEnabled(CmdPastePicture));
+        QVERIFY(pane->onCommand(CmdPastePicture));
+        QCOMPARE(rawOf(pane->field()->picture), original);
+        QVERIFY(isModified(sheet->sheet()));
+    }
+
+    void pasteNeedsABitmapAndAFailedPasteKeepsThePicture() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QByteArray original = rawOf(pane->field()->picture);
+        auto* privateOnly = new QMimeData;
+        privateOnly->setData(pictureMimeType("QRJPEG"), fileBytes("JPEG"));
+        QApplication::clipboard()->setMimeData(privateOnly);
+        QVERIFY(!pane->commandEnabled(CmdPastePicture));
+
+        auto* broken = new QMimeData;
+        broken->setData(pictureMimeType("QRPNG"), QByteArray("\x89PNG\r\n\x1a\n-broken-", 18));
+        broken->setImageData(smallImage());
+        QApplication::clipboard()->setMimeData(broken);
+        QVERIFY(pane->commandEnabled(CmdPastePicture));
+        QVERIFY(pane->onCommand(CmdPastePicture));
+        QCOMPARE(QString::fromStdString(shell.host.lastText()), QStringLiteral("Unable to get image from clipboard"));
+        QCOMPARE(rawOf(pane->field()->picture), original);
+        QVERIFY(!isModified(sheet->sheet()));
+
+        QApplication::clipboard()->setImage(smallImage());  // a plain image becomes a packed bitmap
+        QVERIFY(pane->onCommand(CmdPastePicture));
+        QCOMPARE(pane->field()->picture.kind, static_cast<int32_t>(PictureBmp));
+        QCOMPARE(pane->field()->picture.width, 8);
+        QCOMPARE(decodePicture(pane->field()->picture).pixelColor(3, 3), QColor(220, 40, 30));
+    }
+
+    void theMenuOffersWhatTheFieldAllows() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QApplication::clipboard()->clear();
+        QMenu* menu = pane->createMenu();
+        QStringList texts;
+        QStringList enabled;
+        for (QAction* action : menu->actions()) {
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            if (!action->isSeparator() && action->isEnabled())
+                enabled << action->text();
+        }
+        QCOMPARE(texts, (QStringList{"&Paste Picture", "&Copy Picture", "&Delete Picture", "-", "&Read File...",
+                                     "Picture &Library...", "-", "&Save Picture As..."}));
+        QCOMPARE(enabled, (QStringList{"&Copy Picture", "&Delete Picture", "&Read File...", "Picture &Library...",
+                                       "&Save Picture As..."}));
+        menu->popup(pane->mapToGlobal(pane->rect().center()));
+        QCoreApplication::processEvents();
+        saveScreenshot(menu, QStringLiteral("picture_pane_menu"));
+        menu->close();
+        delete menu;
+    }
+
+    void readsAndSavesEveryKind() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QTemporaryDir folder;
+        struct Kind {
+            const char* format;
+            const char* name;
+            int kind;
+            int saveFilter;  // BMP, JPEG, PNG, GIF
+        } kinds[] = {{"BMP", "a.bmp", PictureBmp, 0}, {"JPEG", "a.jpg", PictureJpeg, 1},
+                     {"PNG", "a.png", PicturePng, 2}, {"GIF", "a.gif", PictureGif, 3}};
+        for (const Kind& k : kinds) {
+            QByteArray bytes = fileBytes(k.format);
+            QVERIFY2(!bytes.isEmpty() && bytes.size() < 1024, k.format);
+            shell.host.queueFileChoice(chosen(writeFile(folder, QString::fromLatin1(k.name), bytes)));
+            markModified(sheet->sheet(), 0);
+            QVERIFY(pane->onCommand(CmdReadPictureFile));
+            QCOMPARE(pane->field()->picture.kind, static_cast<int32_t>(k.kind));
+            QCOMPARE(pane->field()->picture.width, 8);
+            QVERIFY(isModified(sheet->sheet()));
+            for (const Kind& target : kinds) {
+                QString saved = folder.filePath(QStringLiteral("saved_%1_as").arg(QLatin1String(k.format)));
+                shell.host.queueFileChoice(chosen(saved, target.saveFilter));
+                QVERIFY(pane->onCommand(CmdSavePictureAs));
+                QString written = saved + QLatin1Char('.') + QString::fromLatin1(std::string(pictureExtension(target.kind)).c_str());
+                QImageReader reader(written);
+                QCOMPARE(reader.format(), QByteArray(target.format).toLower());
+                QImage image = reader.read();
+                QCOMPARE(image.size(), QSize(8, 8));
+                QColor red = image.pixelColor(3, 3);
+                int slack = k.kind == PictureJpeg || target.kind == PictureJpeg ? 40 : 0;  // JPEG is lossy
+                QVERIFY2(std::abs(red.red() - 220) <= slack && std::abs(red.green() - 40) <= slack &&
+                             std::abs(red.blue() - 30) <= slack,
+                         qPrintable(red.name()));
+                QFile::remove(written);
+            }
+        }
+        QByteArray before = rawOf(pane->field()->picture);
+        shell.host.queueFileChoice(chosen(writeFile(folder, QStringLiteral("bad.png"), "\x89PNG\r\n\x1a\nnot really")));
+        QVERIFY(pane->onCommand(CmdReadPictureFile));
+        QCOMPARE(QString::fromStdString(shell.host.lastText()),
+                 QStringLiteral("Cannot read image file '%1'").arg(folder.filePath(QStringLiteral("bad.png"))));
+        QCOMPARE(rawOf(pane->field()->picture), before);
+        FileChoice failed;
+        failed.error = 5;
+        shell.host.queueFileChoice(failed);
+        QVERIFY(pane->onCommand(CmdReadPictureFile));
+        QCOMPARE(QString::fromStdString(shell.host.lastText()), QStringLiteral("Can't open picture file (5)."));
+    }
+
+    void aOneBitBitmapKeepsItsColoursAsJpeg() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QImage mono(8, 8, QImage::Format_Mono);
+        mono.setColorTable({qRgb(200, 20, 20), qRgb(20, 20, 200)});
+        mono.fill(0);
+        QTemporaryDir folder;
+        QString path = folder.filePath(QStringLiteral("mono.bmp"));
+        QVERIFY(mono.save(path, "BMP"));
+        shell.host.queueFileChoice(chosen(path));
+        QVERIFY(pane->onCommand(CmdReadPictureFile));
+        QCOMPARE(pane->field()->picture.bitsPerPixel, 1);
+        shell.host.queueFileChoice(chosen(folder.filePath(QStringLiteral("mono.jpg")), 1));
+        QVERIFY(pane->onCommand(CmdSavePictureAs));
+        QColor red = QImage(folder.filePath(QStringLiteral("mono.jpg"))).pixelColor(4, 4);
+        QVERIFY2(red.red() > 150 && red.blue() < 80, qPrintable(red.name()));
+    }
+
+    void theLibraryFindsBySynonymAndAssignsToTheField() {
+        ShellFixture shell;
+        Library library;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QStringList keywords, rows;
+        QString status;
+        whenSearchShows([&](PictureSearch* search) {
+            keywords = rowsOf(listOf(search, PsKeywords));
+            typeQuery(search, "bo");
+            QCOMPARE(listOf(search, PsKeywords)->currentItem()->text(), QStringLiteral("boat"));
+            search->dispatchCommand(PsSearch);
+            rows = rowsOf(listOf(search, PsMatches));
+            status = textOf(search, PsStatus);
+            QCOMPARE(textOf(search, PsFileName), QStringLiteral("skiff.bmp"));
+            auto* preview = search->findChild<PicturePreview*>();
+            QVERIFY(preview->picture().holdsPicture());
+            search->dispatchCommand(1);
+        });
+        QVERIFY(pane->onCommand(CmdPictureFromLibrary));
+        QCOMPARE(keywords, (QStringList{"boat", "heron", "lantern", "marsh", "night", "punt", "river", "skiff"}));
+        QCOMPARE(rows, QStringList{"skiff.bmp: skiff river"});
+        QCOMPARE(status, QStringLiteral("1 match found."));
+        QCOMPARE(pane->field()->picture.kind, static_cast<int32_t>(PictureBmp));
+        QCOMPARE(pane->field()->picture.width, 8);
+        QVERIFY(isModified(sheet->sheet()));
+    }
+
+    void theSampleLibraryFindsItsDrawings() {
+        ShellFixture shell;
+        setLibraryFolder(sampleFile("Pictures").toStdString());
+        QStringList rows;
+        whenSearchShows([&](PictureSearch* search) {
+            typeQuery(search, "night water");
+            search->dispatchCommand(PsSearch);
+            rows = rowsOf(listOf(search, PsMatches));
+            search->resize(620, 560);
+            QCoreApplication::processEvents();
+            saveScreenshot(search, QStringLiteral("picture_library_search"));
+            search->dispatchCommand(2);
+        });
+        openPictureLibrary(shell.frame.get());
+        QCOMPARE(rows, (QStringList{"marsh_moon.jpg: moon marsh night water", "heron.png: heron marsh water",
+                                    "lantern.gif: lantern night", "dravik_logo.png: logo lantern reeds night"}));
+    }
+
+    void browseOpensAFileWithAPreviewForTheField() {
+        ShellFixture shell;
+        Library library;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QString lantern = library.folder.filePath(QStringLiteral("Library/lantern.gif"));
+        bool previewed = false;
+        whenSearchShows([&](PictureSearch* search) {
+            whenModalShows([&](QDialog* dialog) {
+                auto* files = qobject_cast<QFileDialog*>(dialog);
+                QVERIFY(files);
+                QCOMPARE(files->windowTitle(), QStringLiteral("Browse Picture Library"));
+                auto* preview = files->findChild<PicturePreview*>(QStringLiteral("Preview"));
+                QVERIFY(preview);
+                preview->setFile(lantern);
+                previewed = preview->picture().kind == PictureGif;
+                files->selectFile(lantern);
+                QMetaObject::invokeMethod(files, "accept");
+            });
+            search->dispatchCommand(PsBrowse);
+        });
+        QVERIFY(pane->onCommand(CmdPictureFromLibrary));
+        QVERIFY(previewed);
+        QCOMPARE(pane->field()->picture.kind, static_cast<int32_t>(PictureGif));
+        QVERIFY(isModified(sheet->sheet()));
+    }
+
+    void thePreviewNamesAFileItCannotRead() {
+        QTemporaryDir folder;
+        PicturePreview preview(nullptr);
+        preview.setFile(writeFile(folder, QStringLiteral("bad.jpg"), QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\0garbage", 18)));
+        QCOMPARE(preview.message(), QStringLiteral("Cannot read picture file: bad.jpg"));
+        QVERIFY(!preview.picture().holdsPicture());
+        preview.setFile(folder.path());  // a folder says nothing
+        QVERIFY(preview.message().isEmpty());
+    }
+
+    void aScriptOpensTheLibraryForAPictureField() {
+        ShellFixture shell;
+        Library library;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QVERIFY(scriptHostHooks().openPictureLibrary);
+        whenSearchShows([&](PictureSearch* search) {
+            typeQuery(search, "night");
+            search->dispatchCommand(PsSearch);
+            search->dispatchCommand(1);
+        });
+        scriptHostHooks().openPictureLibrary(sheet->sheet(), 0, pane->field());
+        QCOMPARE(pane->field()->picture.kind, static_cast<int32_t>(PictureGif));
+    }
+
+    void anEditedDescriptionIsWrittenBackKeepingTheRest() {
+        ShellFixture shell;
+        Library library;
+        QStringList rows;
+        whenSearchShows([&](PictureSearch* search) {
+            search->setAllowChanges(true);
+            typeQuery(search, "river marsh");
+            search->dispatchCommand(PsSearch);
+            QCOMPARE(rowsOf(listOf(search, PsMatches)),
+                     (QStringList{"heron.png: heron marsh", "skiff.bmp: skiff river"}));
+            auto* description = qobject_cast<QLineEdit*>(search->getItem(PsDescription));
+            QVERIFY(description->isEnabled());
+            description->setFocus();
+            description->selectAll();
+            QTest::keyClicks(description, "Heron, Marsh  Wading");
+            QTest::keyClick(description, Qt::Key_Return);
+            rows = rowsOf(listOf(search, PsMatches));
+            QCOMPARE(textOf(search, PsFileName), QStringLiteral("skiff.bmp"));  // Enter went on to the next
+            QTest::keyClicks(description, "x");
+            QTest::keyClick(description, Qt::Key_Escape);  // reverted, the dialog stays
+            QCOMPARE(description->text(), QStringLiteral("skiff river"));
+            shell.host.queueAnswer(ResultCancel);
+            search->dispatchCommand(2);  // Cancel at the question keeps the dialog open
+            QVERIFY(search->isVisible());
+            shell.host.queueAnswer(ResultYes);
+            search->dispatchCommand(1);
+        });
+        openPictureLibrary(shell.frame.get());
+        QCOMPARE(rows, (QStringList{"heron.png: heron marsh wading", "skiff.bmp: skiff river"}));
+        QFile file(library.description);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray written = file.readAll();
+        QVERIFY2(written.contains("\r\n[Files]\r\nLibrary/heron.png: heron marsh wading\r\n"
+                                  "Library/skiff.bmp: skiff river\r\nLibrary/lantern.gif: lantern night\r\n"),
+                 written.constData());
+        QVERIFY(written.contains("boat: skiff punt\r\n"));
+    }
+
+    void optionsDescribeNewPicturesInANewFile() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        writeFile(folder, QStringLiteral("a.png"), fileBytes("PNG"));
+        writeFile(folder, QStringLiteral("Deeper/b.GIF"), fileBytes("GIF"));
+        writeFile(folder, QStringLiteral("notes.txt"), "not a picture");
+        setLibraryFolder(folder.path().toStdString());
+        QString described = folder.filePath(QStringLiteral("found.pdsc"));
+        QStringList rows;
+        QString found;
+        whenSearchShows([&](PictureSearch* search) {
+            whenModalShows([&](QDialog* dialog) {
+                auto* options = qobject_cast<PictureSearchOptions*>(dialog);
+                QVERIFY(options);
+                QCOMPARE(rowsOf(qobject_cast<QListWidget*>(options->getItem(104))),
+                         QStringList{"(New Description File)"});
+                shell.host.queueFileChoice(chosen(described));
+                options->dispatchCommand(101);
+                found = QString::fromStdString(shell.host.lastText());
+                QCOMPARE(rowsOf(qobject_cast<QListWidget*>(options->getItem(104))),
+                         (QStringList{"(New Description File)", "found.pdsc*"}));
+                options->dispatchCommand(2);
+            });
+            search->dispatchCommand(PsOptions);
+            search->dispatchCommand(PsSearch);  // the empty query lists the pictures without keywords
+            rows = rowsOf(listOf(search, PsMatches));
+            search->dispatchCommand(PsNext);
+            QCOMPARE(textOf(search, PsFileName), QStringLiteral("b.GIF"));
+            search->dispatchCommand(PsNext);  // wraps to the first
+            QCOMPARE(textOf(search, PsFileName), QStringLiteral("a.png"));
+            shell.host.queueAnswer(ResultYes);
+            search->dispatchCommand(2);
+        });
+        openPictureLibrary(shell.frame.get());
+        QCOMPARE(found, QStringLiteral("There were 2 new pictures found in the current picture library directory.\r\n\r\n"
+                                       "To view pictures without descriptions, erase all text in the Query and click Search."));
+        QCOMPARE(rows, (QStringList{"a.png: (none)", "b.GIF: (none)"}));
+        QFile file(described);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll().endsWith("[Files]\r\na.png: \r\nDeeper/b.GIF: \r\n"), qPrintable(described));
+    }
+
+    void withoutAFieldOkClosesAndWithoutDescriptionsItSaysSo() {
+        ShellFixture shell;
+        QTemporaryDir empty;
+        setLibraryFolder(empty.path().toStdString());
+        bool shown = false;
+        whenSearchShows([&](PictureSearch* search) {
+            shown = true;
+            QVERIFY(listOf(search, PsKeywords)->count() == 0);
+            search->dispatchCommand(1);
+        });
+        QVERIFY(shell.frame->onCommand(CmdPictureLibrary));
+        QVERIFY(shown);
+        QVERIFY(std::any_of(shell.host.messages.begin(), shell.host.messages.end(), [](const MessageRequest& m) {
+            return m.caption == "Error" && m.text.starts_with("No picture descriptions found.\r\n\r\nClick the Browse...");
+        }));
+    }
+};
+
+QTEST_MAIN(PicturePaneTest)
+#include "picture_pane_test.moc"
