@@ -314,10 +314,6 @@ bool FrameWindow::onCommand(int id) {
         return false;
     if (MdiChild* child = activeChild())
         return child->onCommand(id);
-    if (id == CmdNameFinder || id == CmdPictureLibrary) {
-        showCommandNotImplemented();
-        return true;
-    }
     return false;
 }
 

@@ -135,10 +135,6 @@ bool NotesWindow::onCommand(int id) {
     case CmdGameSystemInfo:
         openProgramHelp(NotesHelpContext);
         return true;
-    case CmdNameFinder:
-    case CmdPictureLibrary:
-        showCommandNotImplemented();
-        return true;
     case CmdOnlineSupport:
         showOnlineSupport();
         return true;
