@@ -43,7 +43,7 @@ bool isLaterCommand(int id) {
     case CmdUpdateCharacterSheets:
         return true;
     default:
-        return isListCommand(id) || isScriptMenuCommand(id);
+        return isScriptMenuCommand(id);
     }
 }
 
