@@ -252,12 +252,22 @@ void ListWindowsTest::selectItemViewsFindRandomAndDuplicates() {
     SelectItemDialog* select = selectItemWindow();
     QVERIFY(select);
     select->resize(520, 420);
+    QVERIFY(select->findItem("Reed Knife"));  // opens the folders that hold it
     saveScreenshot(select, QStringLiteral("select_item_tree"));
+    select->itemList()->setCurrentRow(0);
     int treeRows = select->itemList()->count();
     // A display category flattens the list to that category's items, alphabetically.
     QVERIFY(select->categories()->count() > 1);
     QCOMPARE(select->categories()->itemText(0), QStringLiteral("(All)"));
-    select->setCategory(select->categories()->itemText(1).toStdString());
+    int fullest = 1, most = 0;
+    for (int i = 1; i < select->categories()->count(); ++i) {
+        select->setCategory(select->categories()->itemText(i).toStdString());
+        if (select->itemList()->count() > most) {
+            most = select->itemList()->count();
+            fullest = i;
+        }
+    }
+    select->setCategory(select->categories()->itemText(fullest).toStdString());
     for (int row = 0; row < select->itemList()->count(); ++row)
         QVERIFY(itemInCategory(widgetRowItem(select->itemList(), row), select->category()));
     saveScreenshot(select, QStringLiteral("select_item_category"));

@@ -130,7 +130,9 @@ ItemEditDialog::ItemEditDialog(ItemEditContext& context, const std::string& temp
     name_ = withId(new QLineEdit(qText(item->name), this), 101);
     name_->setMaxLength(5000);
     auto* form = new QGridLayout;
-    form->addWidget(new QLabel("&Name:", this), 0, 0);
+    auto* nameLabel = new QLabel("&Name:", this);
+    nameLabel->setBuddy(name_);
+    form->addWidget(nameLabel, 0, 0);
     form->addWidget(name_, 0, 1, 1, 4);
     int row = 1;
     bool hasValue = session_->hasValue();
@@ -458,7 +460,9 @@ SublistEditDialog::SublistEditDialog(ItemEditContext& context, bool costEdit, QW
     name_ = withId(new QLineEdit(qText(sublist->name), this), 101);
     name_->setMaxLength(256);
     auto* form = new QGridLayout;
-    form->addWidget(new QLabel("&Name:", this), 0, 0);
+    auto* nameLabel = new QLabel("&Name:", this);
+    nameLabel->setBuddy(name_);
+    form->addWidget(nameLabel, 0, 0);
     form->addWidget(name_, 0, 1, 1, 4);
     form->addWidget(new QLabel("Cost:", this), 1, 0);
     if (costEdit) {

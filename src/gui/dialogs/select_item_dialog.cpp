@@ -150,7 +150,9 @@ SelectItemDialog::SelectItemDialog(QWidget* owner, MasterList* master)
     layout->addWidget(items_, 0, 0);
     layout->addLayout(column, 0, 1, 3, 1);
     auto* categoryRow = new QHBoxLayout;
-    categoryRow->addWidget(new QLabel("Display &Category:", this));
+    auto* categoryLabel = new QLabel("Display &Category:", this);
+    categoryLabel->setBuddy(categories_);
+    categoryRow->addWidget(categoryLabel);
     categoryRow->addWidget(categories_, 1);
     layout->addLayout(categoryRow, 1, 0);
     auto* checks = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "gui/windows/list_views.h"
 #include "gui/windows/mdi_child.h"
 
 class QListWidget;
@@ -13,7 +14,6 @@ class QListWidget;
 namespace scrivan {
 
 struct ListWindow;
-class ListView;
 
 class ListWindowChild final : public MdiChild {
     Q_OBJECT
