@@ -188,6 +188,16 @@ void ListWindowsTest::menuStateFollowsTheListAndTheRow() {
     rows->selectAll();
     QVERIFY(!gear->commandState(CmdModify).enabled);
     QCOMPARE(gear->commandState(CmdListFormatDefault + 1).enabled, true);
+    // Add 1 steps the level to the next valid one and every total follows.
+    ListWindowChild* skills = openList(sheet, "Skills");
+    QListWidget* skillRows = skills->listWidget();
+    skillRows->setCurrentRow(rowOf(skillRows, "Lampwright"));
+    std::string skillCost = total(sheet, "SkillCost");
+    skills->onCommand(CmdAddOne);
+    QCOMPARE(QString::fromStdString(widgetRowItem(skillRows, skillRows->currentRow())->levelText), QStringLiteral("4"));
+    QVERIFY(total(sheet, "SkillCost") != skillCost);
+    skills->onCommand(CmdSubtractOne);
+    QCOMPARE(total(sheet, "SkillCost"), skillCost);
     // Commands of later parts say so.
     size_t messages = shell.host.messages.size();
     gear->onCommand(CmdCut);

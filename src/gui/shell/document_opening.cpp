@@ -21,6 +21,7 @@
 #include "gamesystem/game_systems.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/windows/sheet_window.h"
+#include "gui/windows/list_window.h"
 #include "gui/windows/sheet_windows.h"
 #include "script/script_runs.h"
 #include "sheet/sheet_reader.h"
@@ -142,6 +143,9 @@ void reopenSheetWindows(FileInfo* sheet) {
             openDialogWindow(sheet, i);
     if (sheet->flags & SheetNotesOpen)
         openNotesWindow(sheet);
+    for (int i = 0; i < sheet->listCount; ++i)
+        if (sheet->lists[static_cast<size_t>(i)].flags & ListOpen)
+            openListWindow(sheet, i);
 }
 
 bool openDocument(QWidget*, const std::string& path, const std::string& displayName, MdiChild** made,
