@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -183,7 +184,8 @@ ItemEditDialog::ItemEditDialog(ItemEditContext& context, const std::string& temp
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    if (item->options || editType_ == 2)
+    optionsShown_ = item->options || editType_ == 2;
+    if (optionsShown_)
         layout->addWidget(optionsArea(this, context.sheet, item), 1);
     auto* buttons = new QHBoxLayout;
     ok_ = button(this, "OK", 1);
@@ -398,9 +400,20 @@ void ItemEditDialog::onCommand(int id) {
     }
 }
 
+void ItemEditDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!shownSize_.isValid())
+        shownSize_ = size();
+}
+
 void ItemEditDialog::accept() {
     if (!applyLevelOrCost())
         return;
+    // A dialog resized with its options shown opens at that size the next time.
+    if (optionsShown_ && shownSize_.isValid() && size() != shownSize_) {
+        context_.item->size.width = static_cast<int16_t>(width());
+        context_.item->size.height = static_cast<int16_t>(height());
+    }
     session_->commit(name_->text().toStdString());
     QDialog::accept();
 }

@@ -40,6 +40,9 @@ public:
     void accept() override;
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     bool applyLevelOrCost();
     void step(int direction);
@@ -53,6 +56,8 @@ private:
     bool showLevel_ = true;
     bool showPoints_ = true;
     int defaultControl_ = 102;
+    bool optionsShown_ = false;
+    QSize shownSize_;
     std::vector<std::string> lookupValues_;
     QLineEdit* name_ = nullptr;
     QLineEdit* level_ = nullptr;
