@@ -236,6 +236,17 @@ void forgetSelectionSheet(FileInfo* sheet) {
         theEditContext = {};
 }
 
+void forgetSelectionBox(const ListBox* box) {
+    if (box && theSelection.box == box) {
+        theSelection.box = nullptr;
+        theSelection.owner = nullptr;
+    }
+    if (box && theEditContext.box == box) {
+        theEditContext.box = nullptr;
+        theEditContext.owner = nullptr;
+    }
+}
+
 int addSelectedItem(ListItem* item, bool* cancelled) {
     bool wasCancelled = false;
     if (cancelled)

@@ -87,6 +87,8 @@ SelectItemContext& selectItemContext();
 // Forgets the sheet (and its list box) when the context names it; installed to run as a sheet is
 // freed.
 void forgetSelectionSheet(FileInfo* sheet);
+// Forgets the list box and its owner window when the context names that list box (it is going).
+void forgetSelectionBox(const ListBox* box);
 
 // Adds a detached item chosen for the selection context after its list box's current row: its
 // automatic items, then its edit dialog; a cancel there deletes it with all it added and leaves the

@@ -13,6 +13,7 @@
 #include "gui/platform/list_row_painter.h"
 #include "gui/windows/list_commands.h"
 #include "gui/windows/mdi_child.h"
+#include "rules/list_operations.h"
 #include "rules/list_view.h"
 #include "sheet/sheet_records.h"
 
@@ -64,6 +65,7 @@ ListView::ListView(QListWidget* widget, FileInfo* sheet, ListWindow* list, bool 
 
 ListView::~ListView() {
     // The view goes with its widget, which is no longer whole by then.
+    forgetSelectionBox(&box_);
     box_.detach();
     views().erase(std::remove(views().begin(), views().end(), this), views().end());
 }
@@ -93,6 +95,7 @@ void ListView::sync() {
 }
 
 void ListView::release() {
+    forgetSelectionBox(&box_);
     sheet_ = nullptr;
     list_ = nullptr;
 }
