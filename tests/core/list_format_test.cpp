@@ -54,6 +54,10 @@ TEST(ListFormat, LaysOutColumnsCodesAndHeaders) {
         // A directive cut short by the end of the format ends the line.
         {"%0ln%-5", true, 40, 1, "[0,36:Tide Lore]"},
         {"%0ln%-5rx|1", true, 40, 1, "[0,30:Tide Lore][31,36:]"},
+        // A letter outside ASCII is taken whole, as an alignment letter, a code or a delimiter; a
+        // column that nothing was written into gives way to the next one.
+        {"%0l\xc3\xac%-5rc", true, 40, 1, "[31,36:12]"},
+        {"%0lnx^x\xc3\x97 1 \xc3\x97", true, 40, 1, "[0,36:Tide Lorex1]"},
         // Columns are sorted by x, whatever their order in the format.
         {"%20lc%0ln", true, 40, 1, "[0,19:Tide Lore][20,36:12]"},
     };

@@ -152,7 +152,8 @@ private:
         }
         if (pos >= format.size())
             return false;
-        char letter = format[pos++];
+        char letter = format[pos];
+        pos = nextCharBoundary(format, pos);  // a letter outside ASCII is taken whole
         int alignment = letter == 'c' ? ColumnCentred : letter == 'r' ? ColumnRight : ColumnLeft;
         int offset = static_cast<int>(digits) * charWidth;
         int x = fromRight ? right - offset - 4 : left + offset;
@@ -168,16 +169,19 @@ private:
     bool code(std::string_view format, size_t& pos) {
         if (pos >= format.size())
             return false;
-        char letter = format[pos++];
+        char letter = format[pos];
+        pos = nextCharBoundary(format, pos);  // a letter outside ASCII is taken whole
         if (letter == 'o' || letter == 'x') {
             if (pos >= format.size())
                 return false;
-            char delimiter = format[pos++];
+            size_t after = nextCharBoundary(format, pos);
+            std::string_view delimiter = format.substr(pos, after - pos);
+            pos = after;
             size_t end = format.find(delimiter, pos);
             if (end == std::string_view::npos)
                 return false;
             std::string_view argument = format.substr(pos, end - pos);
-            pos = end + 1;
+            pos = end + delimiter.size();
             if (letter == 'x')
                 append(expressionText(sheet_, system_, item_, argument));
             else if (item_)

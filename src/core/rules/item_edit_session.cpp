@@ -76,7 +76,8 @@ std::string itemEditTemplate(const ListItem& item, const ListWindow* list) {
 
 ItemEditSession::ItemEditSession(FileInfo* sheet, ListWindow* list, ListItem* item)
     : sheet_(sheet ? sheet : item->sheet), list_(list), item_(item) {
-    backup_ = copyItem(item, item->name, item->levelText);
+    // The backup keeps the item's own values; a sublist's children are not its to copy.
+    backup_ = item->isSublist() ? copySublist(item, false) : copyItem(item, item->name, item->levelText);
     if (!backup_)
         showMessage("Can't duplicate original values");
     else

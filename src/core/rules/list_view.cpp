@@ -240,6 +240,7 @@ std::vector<ListItem*> shownItems(ListItem* chain) {
 
 void syncListBox(ListBox& box, ListItem* chain) {
     std::vector<ListItem*> wanted = shownItems(chain);
+    // The rows may still name items that were freed: they are compared, never read.
     ListItem* current = rowItem(box, box.curSel());
     size_t have = static_cast<size_t>(box.count());
     size_t front = 0;
@@ -260,10 +261,14 @@ void syncListBox(ListBox& box, ListItem* chain) {
         for (size_t i = front; i < wanted.size() - back; ++i)
             box.insertItem(static_cast<int>(i), wanted[i]->name, datumOf(wanted[i]));
     }
-    for (size_t i = 0; i < wanted.size(); ++i)
+    int currentRow = -1;
+    for (size_t i = 0; i < wanted.size(); ++i) {
         wanted[i]->listBoxRow = static_cast<int32_t>(i);
-    if (current && isShownIn(box, current))
-        box.setCurSel(current->listBoxRow);
+        if (wanted[i] == current)
+            currentRow = static_cast<int>(i);
+    }
+    if (currentRow >= 0)
+        box.setCurSel(currentRow);
     else if (box.curSel() < 0 && box.count() > 0)
         box.setCurSel(std::min<int>(static_cast<int>(front), box.count() - 1));
 }

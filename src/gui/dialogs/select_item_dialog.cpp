@@ -239,6 +239,10 @@ SelectItemDialog::SelectItemDialog(QWidget* owner, MasterList* master)
 
 SelectItemDialog::~SelectItemDialog() {
     persistRect();
+    // The rows go with the window; nothing may reach this window while they do.
+    items_->removeEventFilter(this);
+    disconnect(items_, nullptr, this, nullptr);
+    box_->detach();
     box_.reset();
 }
 

@@ -96,6 +96,10 @@ void ListView::sync() {
 
 void ListView::release() {
     forgetSelectionBox(&box_);
+    if (sheet_ && widget_) {
+        widget_->removeEventFilter(this);
+        widget_->viewport()->removeEventFilter(this);
+    }
     sheet_ = nullptr;
     list_ = nullptr;
 }
@@ -113,7 +117,8 @@ bool ListView::sendCommand(int id) {
 }
 
 bool ListView::eventFilter(QObject* watched, QEvent* event) {
-    if (!widget_ || !sheet_)
+    // A released view lets its widget go (it may be inside its destructor) without touching it.
+    if (!sheet_ || !widget_)
         return false;
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
         if (inListWindow_)
