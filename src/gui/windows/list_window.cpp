@@ -47,6 +47,7 @@ public:
         if (!list->header.empty())
             rows_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         setMinimumSize(30 * fontMetrics().averageCharWidth(), 8 * fontMetrics().height());
+        setFocusProxy(rows_);  // the window's focus goes to its rows
     }
     QListWidget* rows() const { return rows_; }
     void release() {
