@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sheet/sheet_lookup.h"
+
 namespace scrivan {
 
 struct FileInfo;
@@ -15,16 +17,17 @@ struct GameSystem;
 struct ListItem;
 struct ListWindow;
 
-// A line holds at most this many columns; the text of further column directives goes on in the
-// last column.
-constexpr int MaxListColumns = 10;
-// The characters of all the column texts of one line together.
-constexpr size_t ListLineChars = 1023;
+// A line holds at most this many columns (what formatItemLine hands on); the text of further column
+// directives goes on in the last column.
+constexpr int MaxListColumns = MaxItemLineColumns;
+// The characters of all the column texts of one line together (its buffer less the terminator).
+constexpr size_t ListLineChars = MaxItemLineColumnChars - 1;
 // The characters of an "x" expression.
 constexpr size_t MaxFormatExpressionChars = 127;
 
 inline constexpr std::string_view DefaultLineFormat = "%0ln";
-inline constexpr std::string_view DefaultSelectItemFormat = "%0ln%-5rc";
+// Items in the Select Item window: the format of items without a cost formula.
+inline constexpr std::string_view DefaultSelectItemFormat = DefaultItemFormat;
 
 enum ColumnAlignment : int {
     ColumnLeft = 0,
