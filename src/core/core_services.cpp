@@ -11,13 +11,16 @@
 #include "items/builtins_items.h"
 #include "items/item_values.h"
 #include "items/level_search.h"
+#include "items/list_format.h"
 #include "items/option_strings.h"
 #include "media/dice.h"
 #include "print/print_services.h"
+#include "rules/list_operations.h"
 #include "rules/requirement_eval.h"
 #include "script/script_services.h"
 #include "sheet/cross_file_values.h"
 #include "sheet/game_system_records.h"
+#include "sheet/records.h"
 #include "sheet/sheet_records.h"
 
 namespace scrivan {
@@ -42,6 +45,8 @@ void installCoreServices() {
     installScriptServices();
     installPrintServices();
     installFilterHooks();
+    installListFormatter();
+    setSheetFreeObserver(forgetSelectionSheet);
 }
 
 void installFormulaServices() {

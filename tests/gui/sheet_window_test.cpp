@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(shell.host.lastText(), std::string("File 'osric_fenmoor.chr' has been changed.\n\nSave Changes?"));
         QCOMPARE(shell.host.messages.back().style, MsgYesNoCancel | MsgIconQuestion);
         QVERIFY(!sheet->isDestroyed());
-        QCOMPARE(windowsOfSheet(sheet->sheet()).size(), 2);  // the notes window stays too
+        QCOMPARE(windowsOfSheet(sheet->sheet()).size(), 4);  // the notes window and the two lists stored open stay too
 
         shell.host.queueAnswer(ResultNo);
         QVERIFY(sheet->closeIfAgreed());
@@ -300,7 +300,7 @@ private slots:
         QVERIFY(sheet);
         shell.frame->onCommand(CmdOpenAll);
         QList<MdiChild*> windows = windowsOfSheet(sheet->sheet());
-        QCOMPARE(windows.size(), 4);
+        QCOMPARE(windows.size(), 6);  // with the Skills and Spells lists, stored open
         sheet->showMinimized();
         for (MdiChild* window : windows)
             QVERIFY2(window->isMinimized(), qPrintable(window->windowTitle()));

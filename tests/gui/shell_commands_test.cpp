@@ -89,7 +89,7 @@ private slots:
         for (QAction* action : window->actions())
             if (action->data().toInt() >= CmdMdiWindow0)
                 children << action->text();
-        QCOMPARE(children.size(), 3);  // the sheet window, the notes it was stored with, Purse and Load
+        QCOMPARE(children.size(), 5);  // the sheet window, the notes and two lists it was stored with, Purse and Load
         QVERIFY(children.contains(QStringLiteral("&1 osric_fenmoor.chr")));
 
         sheet->destroyWindow();
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(shell.frame->onCommand(CmdNotes));
         QVERIFY(notesWindowOf(sheet->sheet()));
         QVERIFY(shell.frame->onCommand(CmdOpenAll));
-        QCOMPARE(windowsOfSheet(sheet->sheet()).size(), 4);
+        QCOMPARE(windowsOfSheet(sheet->sheet()).size(), 6);  // with the two lists stored open
         size_t before = shell.host.messages.size();
         QVERIFY(shell.frame->onCommand(CmdStartDrag));
         QCOMPARE(shell.host.messages.size(), before + 1);

@@ -48,6 +48,9 @@ public:
     int getText(int row, std::string& text) const;
     // Redraws one row; a negative row means the selected one, nothing when there is none.
     void invalidateItem(int row);
+    // Suspends redrawing while many rows change (false) and resumes it (true).
+    virtual void setRedraw(bool) {}
+
     // The first row after `start` (wrapping round; -1 searches from the top) whose text begins
     // with the text, without case; Error when none does.
     int findString(std::string_view text, int start) const;

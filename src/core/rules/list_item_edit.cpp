@@ -476,7 +476,7 @@ int runItemScript(FileInfo* sheet, ListItem* item) {
         return 1;
     if (!scriptRunner)
         return 0;
-    return scriptRunner(sheet ? sheet : item->sheet, item, substituteItemValues(item, item->script));
+    return scriptRunner(item->sheet ? item->sheet : sheet, item, substituteItemValues(item, item->script));
 }
 
 }  // namespace scrivan

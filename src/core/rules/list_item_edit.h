@@ -82,7 +82,8 @@ ListItem* listItemsOf(const ListItem* item);
 using ItemDeleteHook = void (*)(ListItem* item);
 ItemDeleteHook setItemDeleteHook(ItemDeleteHook hook);
 
-// Runs an item's script on its sheet through the script layer. 1 without a script. Until the script
+// Runs an item's script through the script layer on the item's own sheet (the given one only for
+// an item that has none yet). 1 without a script. Until the script
 // layer installs its runner, a script cannot be run: 0.
 using ItemScriptRunner = int (*)(FileInfo* sheet, ListItem* item, const std::string& script);
 ItemScriptRunner setItemScriptRunner(ItemScriptRunner runner);

@@ -49,7 +49,7 @@ ListItem* pickRandomItem(MasterList* master, ListItem* start, ActiveRuleSet* rul
                 sum += weightOf(item);
         if (sum == 0)
             return nullptr;
-        long c = nextRandom() % sum;
+        long c = static_cast<long>(randomBelow(sum));
         long total = 0;
         ListItem* chosen = nullptr;
         previous = nullptr;

@@ -402,9 +402,21 @@ void freeSheetContents(FileInfo* sheet) {
     sheet->definitions = nullptr;
 }
 
+namespace {
+SheetFreeObserver theSheetFreeObserver = nullptr;
+}  // namespace
+
+SheetFreeObserver setSheetFreeObserver(SheetFreeObserver observer) {
+    SheetFreeObserver previous = theSheetFreeObserver;
+    theSheetFreeObserver = observer;
+    return previous;
+}
+
 void freeSheet(FileInfo* sheet) {
     if (!sheet)
         return;
+    if (theSheetFreeObserver)
+        theSheetFreeObserver(sheet);
     showBusyCursor(true);
     releaseSheetResources(*sheet);
     unregisterOpenSheet(sheet);

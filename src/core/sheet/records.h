@@ -119,5 +119,9 @@ void freeSheetContents(FileInfo* sheet);
 // The full teardown of an open sheet, ending with the record itself; the sheet leaves the map of
 // open sheets.
 void freeSheet(FileInfo* sheet);
+// Called with every sheet that freeSheet is about to free, so that higher layers forget it
+// (the item selection's context); returns the observer set before.
+using SheetFreeObserver = void (*)(FileInfo* sheet);
+SheetFreeObserver setSheetFreeObserver(SheetFreeObserver observer);
 
 }  // namespace scrivan

@@ -407,6 +407,8 @@ struct ListWindow {
     std::string defaultCheckMessage;
     std::string displayFormat;
     AltFormatArray altFormats;
+    // The alternate format shown (0: the list's own display format, n: the n-th alternate format).
+    int32_t currentAltFormat = 0;
 };
 
 // ---- dialogs

@@ -14,6 +14,11 @@ QtListBox::~QtListBox() {
 
 QWidget* QtListBox::parent() const { return widget_ ? widget_->parentWidget() : nullptr; }
 
+void QtListBox::setRedraw(bool on) {
+    if (widget_)
+        widget_->setUpdatesEnabled(on);
+}
+
 int QtListBox::rowCount() const { return widget_ ? widget_->count() : 0; }
 
 bool QtListBox::insertRow(int row, std::string_view text, intptr_t data) {

@@ -1,11 +1,11 @@
 // The list-box operations of the core over a QListWidget: each row's datum in its user role.
 #pragma once
 
+#include <QListWidget>
 #include <QPointer>
 
 #include "base/list_box.h"
 
-class QListWidget;
 class QWidget;
 
 namespace scrivan {
@@ -18,6 +18,9 @@ public:
     QListWidget* widget() const { return widget_; }
     // The window that holds the list box (the owner of its messages).
     QWidget* parent() const;
+    void setRedraw(bool on) override;
+    // Lets go of the widget without emptying it (the widget is being destroyed).
+    void detach() { widget_ = nullptr; }
 
 protected:
     int rowCount() const override;

@@ -23,6 +23,7 @@
 #include "gui/print/print_driver.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/sheet_window.h"
+#include "gui/windows/list_window.h"
 #include "gui/windows/sheet_windows.h"
 #include "gui/windows/text_file_window.h"
 #include "script/script_runs.h"
@@ -159,6 +160,9 @@ void reopenSheetWindows(FileInfo* sheet) {
         openNotesWindow(sheet);
     if (sheet->flags & SheetDetailsOpen)
         openDetailsWindow(sheet);
+    for (int i = 0; i < sheet->listCount; ++i)
+        if (sheet->lists[static_cast<size_t>(i)].flags & ListOpen)
+            openListWindow(sheet, i);
 }
 
 bool openDocument(QWidget*, const std::string& path, const std::string& displayName, MdiChild** made,

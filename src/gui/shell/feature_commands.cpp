@@ -9,6 +9,7 @@
 #include "gui/shell/furniture_commands.h"
 #include "gui/shell/picture_script.h"
 #include "gui/windows/details_window.h"
+#include "gui/windows/list_commands.h"
 #include "gui/windows/media_commands.h"
 #include "gui/windows/script_menu_entries.h"
 
@@ -25,6 +26,7 @@ void installFeatureCommands() {
     installMediaCommands();
     installPictureCommands();
     installPictureStatement();
+    installListCommands();
 }
 
 }  // namespace scrivan

@@ -31,7 +31,8 @@
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
 #include "gui/windows/field_controls.h"
-#include "gui/windows/list_rows.h"
+#include "gui/windows/list_commands.h"
+#include "gui/windows/list_views.h"
 #include "gui/windows/mdi_child.h"
 #include "gui/windows/skins.h"
 #include "items/dialog_field_binding.h"
@@ -201,6 +202,9 @@ void DialogSurface::release() {
     if (released_)
         return;
     released_ = true;
+    for (const QPointer<QWidget>& control : controls_)
+        if (ListView* view = ListView::of(control))
+            view->release();
     for (DialogField* field : fields_) {
         unbindFieldVariable(*field);
         releaseSkin(field->upImage);
@@ -312,15 +316,12 @@ QWidget* DialogSurface::createEdit(DialogField& field, const QRect&, bool multiL
 
 QWidget* DialogSurface::createList(DialogField& field, QRect rect) {
     auto* list = new QListWidget(this);
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setItemDelegate(new ListRowDelegate(list));
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     if (rect.height() < charHeight_ + 9)
         rect.setHeight(charHeight_ + 9);
     list->setGeometry(rect);
     if (field.list)
-        fillListRows(list, *field.list);
-    connect(list, &QListWidget::itemDoubleClicked, this, [this] { onCommand(CmdOpenCloseSublist); });
+        new ListView(list, sheet_, field.list, false);
     return list;
 }
 
@@ -758,6 +759,9 @@ bool DialogSurface::onCommand(int id) {
     QWidget* focus = focusControl();
     bool inList = field && field->kind == FieldList;
     bool inEdit = field && isEditKind(field->kind);
+    if (ListView* view = inList ? ListView::of(focus) : nullptr)
+        if (listProcCommand(*view, id == CmdOk ? CmdOpenCloseSublist : id))
+            return true;
     switch (id) {
     case CmdOk:
         if (inList) {
@@ -859,6 +863,9 @@ CommandState DialogSurface::commandState(int id) const {
     int selected = listBox ? static_cast<int>(listBox->selectedItems().size()) : 0;
     bool belowMaximum = list && (list->maxItems <= 0 || rows < list->maxItems);
     CommandState state;
+    if (ListView* view = inList ? ListView::of(focus) : nullptr)
+        if (listCommandState(*view, id, state))
+            return state;
     switch (id) {
     case CmdAddOne:
     case CmdSubtractOne: state.enabled = (field && field->kind == FieldEditVar) || (inList && selected == 1); break;

@@ -39,7 +39,7 @@ bool isLaterCommand(int id) {
     case CmdUpdateCharacterSheets:
         return true;
     default:
-        return isListCommand(id);
+        return false;
     }
 }
 

@@ -1,0 +1,185 @@
+// List views: their rows, keys and the registry through which the core reaches them.
+#include "gui/windows/list_views.h"
+
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <vector>
+
+#include "gui/platform/command_ids.h"
+#include "gui/platform/list_row_painter.h"
+#include "gui/windows/list_commands.h"
+#include "gui/windows/mdi_child.h"
+#include "rules/list_operations.h"
+#include "rules/list_view.h"
+#include "sheet/sheet_records.h"
+
+namespace scrivan {
+namespace {
+
+std::vector<ListView*>& views() {
+    static std::vector<ListView*> all;
+    return all;
+}
+
+// The buffer all dialog list fields share.
+std::string& dialogTypeAhead() {
+    static std::string buffer;
+    return buffer;
+}
+
+}  // namespace
+
+ListView::ListView(QListWidget* widget, FileInfo* sheet, ListWindow* list, bool inListWindow)
+    : QObject(widget), widget_(widget), box_(widget, ListBox::NoSelectOnAdd), sheet_(sheet), list_(list),
+      inListWindow_(inListWindow), delegate_(new ListRowDelegate(widget)) {
+    setObjectName("listView");
+    widget->setItemDelegate(delegate_);
+    widget->setUniformItemSizes(true);
+    widget->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    delegate_->setTreeLines(true);
+    delegate_->setMaximum(list ? list->maxItems : 0);
+    if (list && list->fontColor > 0)
+        delegate_->setTextColour(QColor(list->fontColor & 0xFF, (list->fontColor >> 8) & 0xFF,
+                                        (list->fontColor >> 16) & 0xFF));
+    widget->installEventFilter(this);
+    widget->viewport()->installEventFilter(this);
+    connect(widget, &QListWidget::currentRowChanged, this, [this] {
+        if (inListWindow_ && !typingAhead_)
+            typeAhead_.clear();
+    });
+    connect(widget, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* row) {
+        ListItem* item = widgetRowItem(widget_, widget_->row(row));
+        if (!item)
+            return;
+        QPoint at = widget_->viewport()->mapFromGlobal(QCursor::pos());
+        bool onFolder = item->isSublist() && at.x() < item->depth * ListTreeIndent + ListBitmapWidth + 8;
+        sendCommand(onFolder ? CmdOpenCloseSublist : CmdModify);
+    });
+    views().push_back(this);
+    fill();
+}
+
+ListView::~ListView() {
+    // The view goes with its widget, which is no longer whole by then.
+    forgetSelectionBox(&box_);
+    box_.detach();
+    views().erase(std::remove(views().begin(), views().end(), this), views().end());
+}
+
+ListView* ListView::of(const QWidget* widget) {
+    return widget ? widget->findChild<ListView*>("listView", Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+ListItem* ListView::currentItem() const { return widget_ ? widgetRowItem(widget_, widget_->currentRow()) : nullptr; }
+
+int ListView::selectedCount() const { return widget_ ? static_cast<int>(widget_->selectedItems().size()) : 0; }
+
+std::string& ListView::typeAheadBuffer() { return inListWindow_ ? typeAhead_ : dialogTypeAhead(); }
+
+void ListView::fill() {
+    if (!widget_ || !list_)
+        return;
+    box_.reset();
+    fillListBox(box_, list_->items, nullptr, {});
+    if (box_.count() > 0)
+        selectOnly(box_, 0);
+}
+
+void ListView::sync() {
+    if (widget_ && list_ && sheet_)
+        syncListBox(box_, list_->items);
+}
+
+void ListView::release() {
+    forgetSelectionBox(&box_);
+    if (sheet_ && widget_) {
+        widget_->removeEventFilter(this);
+        widget_->viewport()->removeEventFilter(this);
+    }
+    sheet_ = nullptr;
+    list_ = nullptr;
+}
+
+QWidget* ListView::commandWindow() const {
+    for (QWidget* up = widget_ ? widget_->parentWidget() : nullptr; up; up = up->parentWidget())
+        if (qobject_cast<MdiChild*>(up))
+            return up;
+    return nullptr;
+}
+
+bool ListView::sendCommand(int id) {
+    auto* window = qobject_cast<MdiChild*>(commandWindow());
+    return window && window->onCommand(id);
+}
+
+bool ListView::eventFilter(QObject* watched, QEvent* event) {
+    // A released view lets its widget go (it may be inside its destructor) without touching it.
+    if (!sheet_ || !widget_)
+        return false;
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        if (inListWindow_)
+            typeAhead_.clear();
+        widget_->viewport()->update();
+        return false;
+    }
+    if (watched == widget_.data() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        if (key->key() == Qt::Key_Delete && !(mods & (Qt::ControlModifier | Qt::ShiftModifier)))
+            return sendCommand(CmdClear), true;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier)
+            return sendCommand(CmdOpenCloseSublist), true;
+        QString text = key->text();
+        if (!text.isEmpty() && text[0].isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+            typingAhead_ = true;
+            typeAhead(box_, text.toStdString(), typeAheadBuffer());
+            typingAhead_ = false;
+            return true;
+        }
+        return false;
+    }
+    if (watched == widget_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::RightButton)
+            return false;
+        widget_->setFocus(Qt::MouseFocusReason);
+        if (auto* window = qobject_cast<MdiChild*>(commandWindow()))
+            if (QMdiArea* area = window->mdiArea())
+                area->setActiveSubWindow(window);
+        QListWidgetItem* row = widget_->itemAt(mouse->position().toPoint());
+        if (row) {
+            if (row->isSelected())
+                widget_->setCurrentItem(row, QItemSelectionModel::NoUpdate);
+            else
+                widget_->setCurrentItem(row, QItemSelectionModel::ClearAndSelect);
+        }
+        showListToolsMenu(*this, mouse->globalPosition().toPoint());
+        return true;
+    }
+    return false;
+}
+
+void refreshSheetListViews(FileInfo* sheet) {
+    for (ListView* view : views())
+        if (view->sheet() == sheet)
+            view->sync();
+}
+
+void redrawItemRows(ListItem* item) {
+    for (ListView* view : views())
+        if (view->widget() && isShownIn(view->box(), item))
+            view->box().invalidateItem(item->listBoxRow);
+}
+
+ListView* viewOfList(const ListWindow* list) {
+    for (ListView* view : views())
+        if (view->list() == list && view->sheet())
+            return view;
+    return nullptr;
+}
+
+}  // namespace scrivan

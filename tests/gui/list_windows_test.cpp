@@ -1,0 +1,399 @@
+// List windows and list fields on the sample characters: every list opens from the Data menu with
+// its header, rows and total; type-ahead, Enter on a sublist, Del with the associated-items question,
+// the menu state; Select Item (tree and category views, Find, Random, duplicates, maxitems); the edit
+// dialogs of every edit type and the sublist dialogs, Cancel putting everything back. The tour's
+// pictures of each are taken here.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "base/message_style.h"
+#include "base/random.h"
+#include "gui/dialogs/item_edit_dialog.h"
+#include "gui/dialogs/select_item_dialog.h"
+#include "gui/platform/list_row_painter.h"
+#include "gui/windows/list_views.h"
+#include "gui/windows/list_window.h"
+#include "rules/list_operations.h"
+#include "rules/list_view.h"
+#include "screenshot_support.h"
+#include "sheet/sheet_lookup.h"
+#include "shell_test_support.h"
+
+using namespace scrivan;
+using namespace scrivan::test;
+
+namespace {
+
+const char* const kCharacters[] = {"Examples/Dravik/osric_fenmoor.chr", "Examples/Dravik/tamsin_reedwater.chr",
+                                   "Examples/Dravik/wenna_ash.chr"};
+
+ListWindowChild* openList(FileInfo* sheet, const char* name) {
+    ListWindow* list = findList(sheet, name);
+    if (!list)
+        return nullptr;
+    int index = static_cast<int>(list - &sheet->lists[0]);
+    MdiChild* sheetWindow = dialogWindowOf(sheet, 0);
+    if (!sheetWindow || !sheetWindow->onCommand(CmdListWindow0 + index))
+        return nullptr;
+    ShellFixture::settle();
+    return listWindowOf(sheet, index);
+}
+
+QStringList rowNames(QListWidget* widget) {
+    QStringList names;
+    for (int row = 0; row < widget->count(); ++row)
+        names << QString::fromStdString(widgetRowItem(widget, row)->name);
+    return names;
+}
+
+int rowOf(QListWidget* widget, const char* name) { return rowNames(widget).indexOf(QString::fromLatin1(name)); }
+
+QPushButton* buttonWithId(QWidget* dialog, int id) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->property("ctlId").toInt() == id)
+            return b;
+    return nullptr;
+}
+
+template <class T>
+T* controlWithId(QWidget* dialog, int id) {
+    for (T* c : dialog->findChildren<T*>())
+        if (c->property("ctlId").toInt() == id)
+            return c;
+    return nullptr;
+}
+
+std::string total(FileInfo* sheet, const char* variable) {
+    Symbol* symbol = findSymbol(sheet->symbolTable, variable);
+    return symbol ? valueToText(symbol->value) : std::string("?");
+}
+
+}  // namespace
+
+class ListWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyListOfEachCharacterOpensWithItsFormat();
+    void keysTypeAheadToggleSublistsAndDeleteWithTheQuestion();
+    void menuStateFollowsTheListAndTheRow();
+    void selectItemAddsWithTheEditDialogAndClosesAtTheMaximum();
+    void selectItemViewsFindRandomAndDuplicates();
+    void editDialogsOfEveryKindCancelExactly();
+    void listFieldsDrawAndEditTheSameWay();
+};
+
+void ListWindowsTest::everyListOfEachCharacterOpensWithItsFormat() {
+    ShellFixture shell;
+    for (const char* file : kCharacters) {
+        SheetWindow* window = openSample(file);
+        QVERIFY(window);
+        FileInfo* sheet = window->sheet();
+        QString base = QFileInfo(QString::fromLatin1(file)).baseName();
+        for (int i = 0; i < sheet->listCount; ++i) {
+            ListWindow& list = sheet->lists[static_cast<size_t>(i)];
+            ListWindowChild* listWindow = openList(sheet, list.name.str().c_str());
+            QVERIFY2(listWindow, list.name.str().c_str());
+            QCOMPARE(listWindow->objectName(), QStringLiteral("SCRlistClass"));
+            QCOMPARE(listWindow->windowTitle(), QString::fromStdString(sheet->name.str() + ": " + list.name.str()));
+            QCOMPARE(listWindow->listWidget()->count(), static_cast<int>(shownItems(list.items).size()));
+            QVERIFY(list.flags & ListOpen);
+            listWindow->resize(380, 240);
+            saveScreenshot(listWindow, QStringLiteral("list_%1_%2").arg(base, QString::fromStdString(list.name.str())));
+            listWindow->closeIfAgreed();
+            ShellFixture::settle();
+            QVERIFY(!(list.flags & ListOpen));
+        }
+    }
+    // An alternate format chosen from the popup shows at once and is remembered.
+    FileInfo* tamsin = mdiChildren().last()->sheet();
+    ListWindowChild* advantages = openList(openSample(kCharacters[1])->sheet(), "Advantages");
+    QVERIFY(advantages);
+    advantages->onCommand(CmdListFormatDefault + 1);
+    QCOMPARE(advantages->list()->currentAltFormat, 1);
+    advantages->resize(380, 240);
+    saveScreenshot(advantages, QStringLiteral("list_tamsin_reedwater_Advantages_Categories"));
+    advantages->onCommand(CmdListFormatDefault + 3);  // beyond the formats: stays
+    QCOMPARE(advantages->list()->currentAltFormat, 1);
+    (void)tamsin;
+}
+
+void ListWindowsTest::keysTypeAheadToggleSublistsAndDeleteWithTheQuestion() {
+    ShellFixture shell;
+    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    ListWindowChild* gear = openList(sheet, "Equipment");
+    QVERIFY(gear);
+    QListWidget* rows = gear->listWidget();
+    rows->setFocus();
+    QStringList before = rowNames(rows);
+    QVERIFY(before.contains("Tinderbox"));
+    // Type-ahead: r, e picks Reed..., then a name without "rex" restarts with x.
+    rows->setCurrentRow(0);
+    QTest::keyClicks(rows, "re");
+    QCOMPARE(rows->currentRow(), rowOf(rows, "Reed Cloak"));
+    QTest::keyClick(rows, 's');
+    QCOMPARE(rows->currentRow(), rowOf(rows, "Satchel"));
+    // Enter on the open sublist closes it and opens it again.
+    QTest::keyClick(rows, Qt::Key_Return);
+    QVERIFY(!rowNames(rows).contains("Tinderbox"));
+    QTest::keyClick(rows, Qt::Key_Return);
+    QCOMPARE(rowNames(rows), before);
+    // Del on an item that added others asks; Cancel keeps everything, Yes takes them all.
+    ListWindowChild* advantages = openList(sheet, "Advantages");
+    QListWidget* traits = advantages->listWidget();
+    ListItem* sworn = findItem(findList(sheet, "Advantages")->items, "Lantern-Sworn");
+    QVERIFY(sworn);
+    QVERIFY(hasAssociatedItems(sheet, sworn));
+    traits->setCurrentRow(sworn->listBoxRow);
+    traits->setFocus();
+    shell.host.queueAnswer(ResultCancel);
+    QTest::keyClick(traits, Qt::Key_Delete);
+    QCOMPARE(shell.host.messages.back().caption, std::string("Delete Associated Items?"));
+    QVERIFY(findItem(findList(sheet, "Advantages")->items, "Lantern-Sworn"));
+    std::string gearCost = total(sheet, "GearCost");
+    shell.host.queueAnswer(ResultYes);
+    QTest::keyClick(traits, Qt::Key_Delete);
+    QVERIFY(!findItem(findList(sheet, "Advantages")->items, "Lantern-Sworn"));
+    QVERIFY(!rowNames(rows).contains("Lantern"));
+    QVERIFY(total(sheet, "GearCost") != gearCost);
+    QVERIFY(isModified(sheet));
+}
+
+void ListWindowsTest::menuStateFollowsTheListAndTheRow() {
+    ShellFixture shell;
+    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    ListWindowChild* spells = openList(sheet, "Spells");  // Tamsin has no workings
+    QVERIFY(spells);
+    QVERIFY(!spells->commandState(CmdSort).enabled);
+    QVERIFY(!spells->commandState(CmdClear).enabled);
+    QVERIFY(spells->commandState(CmdSelectItem).enabled);
+    QVERIFY(!spells->commandState(CmdPaste).enabled);
+    ListWindowChild* gear = openList(sheet, "Equipment");
+    QListWidget* rows = gear->listWidget();
+    QVERIFY(gear->commandState(CmdSort).enabled);
+    rows->setCurrentRow(rowOf(rows, "Satchel"));
+    QVERIFY(gear->commandState(CmdAddOne).enabled);  // Satchel sets its own cost
+    ListItem* satchel = widgetRowItem(rows, rows->currentRow());
+    satchel->flags &= ~ItemSetListCost;
+    QVERIFY(!gear->commandState(CmdAddOne).enabled);
+    satchel->flags |= ItemSetListCost;
+    rows->setCurrentRow(rowOf(rows, "Reed Knife"));
+    QVERIFY(gear->commandState(CmdModify).enabled);
+    QVERIFY(!gear->commandState(CmdShowRequirements).enabled);
+    rows->selectAll();
+    QVERIFY(!gear->commandState(CmdModify).enabled);
+    QCOMPARE(gear->commandState(CmdListFormatDefault + 1).enabled, true);
+    // Add 1 steps the level to the next valid one and every total follows.
+    ListWindowChild* skills = openList(sheet, "Skills");
+    QListWidget* skillRows = skills->listWidget();
+    skillRows->setCurrentRow(rowOf(skillRows, "Lampwright"));
+    std::string skillCost = total(sheet, "SkillCost");
+    skills->onCommand(CmdAddOne);
+    QCOMPARE(QString::fromStdString(widgetRowItem(skillRows, skillRows->currentRow())->levelText), QStringLiteral("4"));
+    QVERIFY(total(sheet, "SkillCost") != skillCost);
+    skills->onCommand(CmdSubtractOne);
+    QCOMPARE(total(sheet, "SkillCost"), skillCost);
+    // Commands of later parts say so.
+    size_t messages = shell.host.messages.size();
+    gear->onCommand(CmdCut);
+    QCOMPARE(shell.host.messages.size(), messages + 1);
+}
+
+void ListWindowsTest::selectItemAddsWithTheEditDialogAndClosesAtTheMaximum() {
+    ShellFixture shell;
+    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    ListWindowChild* skills = openList(sheet, "Skills");
+    QVERIFY(skills);
+    skills->listWidget()->setFocus();
+    QTest::keyClick(skills->listWidget(), Qt::Key_Insert);
+    ShellFixture::settle();
+    SelectItemDialog* select = selectItemWindow();
+    QVERIFY(select);
+    QCOMPARE(select->windowTitle(), QStringLiteral("Available Skills"));
+    QVERIFY(select->findItem("Sling"));
+    std::string before = total(sheet, "SkillCost");
+    bool edited = false;
+    whenModalShows([&](QDialog* dialog) {
+        edited = dialog->objectName() == QLatin1String("UnivarDlg");
+        auto* level = controlWithId<QLineEdit>(dialog, 102);
+        if (level) {
+            level->setText("2");
+            buttonWithId(dialog, 118)->click();  // Try It: every total shows it at once
+        }
+        dialog->accept();
+    });
+    select->onCommand(1);
+    ShellFixture::settle();
+    QVERIFY(edited);
+    ListItem* sling = findItem(findList(sheet, "Skills")->items, "Sling");
+    QVERIFY(sling);
+    QCOMPARE(QString::fromStdString(sling->levelText), QStringLiteral("2"));
+    QVERIFY(total(sheet, "SkillCost") != before);
+    QVERIFY(rowNames(skills->listWidget()).contains("Sling"));
+    // Cancel in the edit dialog removes the item again and the sheet keeps its modified flag.
+    markModified(sheet, 0);
+    QVERIFY(select->findItem("Pole-Fighting"));
+    whenModalShows([](QDialog* dialog) { dialog->reject(); });
+    select->onCommand(1);
+    ShellFixture::settle();
+    QVERIFY(!findItem(findList(sheet, "Skills")->items, "Pole-Fighting"));
+    QVERIFY(!isModified(sheet));
+    // The maximum counts the list's top-level items: one short of it, the next addition closes.
+    findList(sheet, "Skills")->maxItems = static_cast<int16_t>(topLevelItemCount(*findList(sheet, "Skills")) + 1);
+    QVERIFY(select->findItem("Boatwright"));
+    shell.host.queueAnswer(ResultOk);
+    whenModalShows([](QDialog* dialog) { dialog->accept(); });
+    select->onCommand(1);
+    ShellFixture::settle();
+    QVERIFY(!selectItemWindow());
+}
+
+void ListWindowsTest::selectItemViewsFindRandomAndDuplicates() {
+    ShellFixture shell;
+    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    ListWindowChild* gear = openList(sheet, "Equipment");
+    gear->onCommand(CmdSelectItem);
+    ShellFixture::settle();
+    SelectItemDialog* select = selectItemWindow();
+    QVERIFY(select);
+    select->resize(520, 420);
+    QVERIFY(select->findItem("Reed Knife"));  // opens the folders that hold it
+    saveScreenshot(select, QStringLiteral("select_item_tree"));
+    select->itemList()->setCurrentRow(0);
+    int treeRows = select->itemList()->count();
+    // A display category flattens the list to that category's items, alphabetically.
+    QVERIFY(select->categories()->count() > 1);
+    QCOMPARE(select->categories()->itemText(0), QStringLiteral("(All)"));
+    int fullest = 1, most = 0;
+    for (int i = 1; i < select->categories()->count(); ++i) {
+        select->setCategory(select->categories()->itemText(i).toStdString());
+        if (select->itemList()->count() > most) {
+            most = select->itemList()->count();
+            fullest = i;
+        }
+    }
+    select->setCategory(select->categories()->itemText(fullest).toStdString());
+    for (int row = 0; row < select->itemList()->count(); ++row)
+        QVERIFY(itemInCategory(widgetRowItem(select->itemList(), row), select->category()));
+    saveScreenshot(select, QStringLiteral("select_item_category"));
+    select->setCategory({});
+    QCOMPARE(select->itemList()->count(), treeRows);
+    // Find names the text it did not find.
+    shell.host.queueAnswer(ResultOk);
+    QVERIFY(!select->findItem("no such gear"));
+    QCOMPARE(shell.host.messages.back().caption, std::string("Not Found"));
+    // A duplicate asks first; Cancel adds nothing.
+    QVERIFY(select->findItem("Reed Knife"));
+    int rows = gear->listWidget()->count();
+    shell.host.queueAnswer(ResultCancel);
+    select->onCommand(1);
+    QVERIFY(shell.host.messages.back().text.find("Reed Knife is already listed") != std::string::npos);
+    QCOMPARE(gear->listWidget()->count(), rows);
+    // Random adds an item that is not on the list yet.
+    seedRandom(11);
+    select->itemList()->setCurrentRow(0);
+    whenModalShows([](QDialog* dialog) { dialog->accept(); });
+    select->onCommand(107);
+    ShellFixture::settle();
+    QVERIFY(gear->listWidget()->count() > rows);
+}
+
+void ListWindowsTest::editDialogsOfEveryKindCancelExactly() {
+    ShellFixture shell;
+    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    ListWindowChild* skills = openList(sheet, "Skills");
+    QListWidget* rows = skills->listWidget();
+    rows->setCurrentRow(rowOf(rows, "Lampwright"));
+    ListItem* lampwright = widgetRowItem(rows, rows->currentRow());
+    const char* kinds[] = {"UnivarDlg", "editNameOnly", "itemEditOptOnly", "itemEditLevOnly", "itemEditCostOnly"};
+    std::string before = total(sheet, "SkillCost");
+    for (int type = 0; type < 5; ++type) {
+        lampwright->flags = (lampwright->flags & ~(7u << ItemEditDialogShift)) | (static_cast<uint32_t>(type) << ItemEditDialogShift);
+        QString seen;
+        bool levelShown = false, pointsShown = false;
+        whenModalShows([&, type](QDialog* dialog) {
+            seen = dialog->objectName();
+            auto* level = controlWithId<QLineEdit>(dialog, 102);
+            levelShown = level && level->isVisibleTo(dialog);
+            pointsShown = controlWithId<QLineEdit>(dialog, 103) != nullptr;
+            saveScreenshot(dialog, QStringLiteral("edit_%1").arg(QLatin1String(kinds[type])));
+            if (levelShown) {
+                level->setText("5");
+                buttonWithId(dialog, 118)->click();
+            }
+            dialog->reject();
+        });
+        skills->onCommand(CmdModify);
+        ShellFixture::settle();
+        QCOMPARE(seen, QLatin1String(kinds[type]));
+        QCOMPARE(levelShown, type == 0 || type == 3);
+        QCOMPARE(pointsShown, type == 0 || type == 4);
+        QCOMPARE(total(sheet, "SkillCost"), before);
+        QCOMPARE(QString::fromStdString(lampwright->levelText), QStringLiteral("3"));
+    }
+    lampwright->flags &= ~(7u << ItemEditDialogShift);
+    // The options area shows the options and says that editing them comes later.
+    // A sublist that sets its own cost: the cost dialog, Cancel restoring the cost.
+    ListWindowChild* gear = openList(sheet, "Equipment");
+    QListWidget* gearRows = gear->listWidget();
+    gearRows->setCurrentRow(rowOf(gearRows, "Satchel"));
+    ListItem* satchel = widgetRowItem(gearRows, gearRows->currentRow());
+    float cost = satchel->cost;
+    std::string gearCost = total(sheet, "GearCost");
+    QString seen;
+    whenModalShows([&](QDialog* dialog) {
+        seen = dialog->objectName();
+        auto* costEdit = controlWithId<QLineEdit>(dialog, 103);
+        costEdit->setText("9");
+        buttonWithId(dialog, 118)->click();
+        saveScreenshot(dialog, QStringLiteral("edit_SublistCostDlg"));
+        dialog->reject();
+    });
+    gear->onCommand(CmdModify);
+    ShellFixture::settle();
+    QCOMPARE(seen, QStringLiteral("SublistCostDlg"));
+    QCOMPARE(satchel->cost, cost);
+    QCOMPARE(total(sheet, "GearCost"), gearCost);
+    satchel->flags &= ~ItemSetListCost;
+    whenModalShows([&](QDialog* dialog) {
+        seen = dialog->objectName();
+        saveScreenshot(dialog, QStringLiteral("edit_SublistDlg"));
+        dialog->reject();
+    });
+    gear->onCommand(CmdModify);
+    ShellFixture::settle();
+    QCOMPARE(seen, QStringLiteral("SublistDlg"));
+    satchel->flags |= ItemSetListCost;
+}
+
+void ListWindowsTest::listFieldsDrawAndEditTheSameWay() {
+    ShellFixture shell;
+    SheetWindow* window = openSample(kCharacters[0]);
+    FileInfo* sheet = window->sheet();
+    auto lists = window->findChildren<QListWidget*>();
+    QVERIFY(!lists.isEmpty());
+    QListWidget* attributes = lists.first();
+    QVERIFY(ListView::of(attributes));
+    QCOMPARE(attributes->count(), 5);
+    attributes->setFocus();
+    attributes->setCurrentRow(rowOf(attributes, "Wit"));
+    std::string before = total(sheet, "AttrCost");
+    whenModalShows([](QDialog* dialog) {
+        auto* level = controlWithId<QLineEdit>(dialog, 102);
+        level->setText("13");
+        dialog->accept();
+    });
+    QTest::keyClick(attributes, Qt::Key_Return);
+    ShellFixture::settle();
+    QVERIFY(total(sheet, "AttrCost") != before);
+    QCOMPARE(valueOf(sheet, 0, "Spent").isEmpty(), false);
+    saveScreenshot(window, QStringLiteral("list_field_attributes"));
+}
+
+QTEST_MAIN(ListWindowsTest)
+#include "list_windows_test.moc"
