@@ -6,6 +6,7 @@
 #include "gui/platform/command_registry.h"
 #include "gui/print/print_commands.h"
 #include "gui/shell/furniture_commands.h"
+#include "gui/shell/list_tool_commands.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/media_commands.h"
 #include "gui/windows/script_menu_entries.h"
@@ -21,6 +22,7 @@ void installFeatureCommands() {
     installDetailsCommands();
     installFurnitureCommands();
     installMediaCommands();
+    installListToolCommands();
 }
 
 }  // namespace scrivan

@@ -26,6 +26,7 @@
 #include "files/paths.h"
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
+#include "gui/platform/command_registry.h"
 #include "gui/platform/deferred_delivery.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
@@ -834,6 +835,8 @@ bool DialogSurface::onCommand(int id) {
         break;
     }
     if (isListOnlyCommand(id)) {
+        if (inList && registeredCommand(id))
+            return false;  // a list tool registered for it takes the command
         if (inList)
             showCommandNotImplemented();
         return true;

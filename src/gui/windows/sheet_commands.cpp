@@ -35,8 +35,8 @@ bool isLaterCommand(int id) {
     switch (id) {
     case CmdConvert: case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript:
     case CmdCheckRequirements: case CmdStartDrag: case CmdGameSystemPreferences: case CmdRecalculate:
-    case CmdAssociatedFiles: case CmdSelectionRules: case CmdPictureLibrary: case CmdNotImplemented:
-    case CmdItemInfo: case CmdPreferences:
+    case CmdSelectionRules: case CmdPictureLibrary: case CmdNotImplemented:
+    case CmdItemInfo:
     case CmdUpdateCharacterSheets:
         return true;
     default:
