@@ -155,6 +155,12 @@ public:
     // with one, and is left as it was otherwise. False when there is no die roller; the caller
     // rolls without one.
     virtual bool rollInDieRoller(const std::string& specification, std::string* result) { return false; }
+
+    // The folder browser, opening at the start folder: the chosen folder's path, or nothing when
+    // the user cancelled or the choice has no path in the file system.
+    virtual std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) {
+        return std::nullopt;
+    }
 };
 
 // The installed host. Before any is installed, a host that prints messages on stderr and answers

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
+#include "base/host.h"
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "base/registry_settings.h"
@@ -178,6 +180,14 @@ std::vector<FoundFile> findFiles(std::string_view pattern, bool foldersOnly) {
 
 bool runOpenDialog(FileDialogRequest request, FileChoice& choice, int& error) {
     return runFileDialog(std::move(request), FileDialogKind::Open, choice, error);
+}
+
+bool browseForFolder(std::string_view title, std::string& path) {
+    std::optional<std::string> chosen = host().chooseFolder(std::string(title), path);
+    if (!chosen || chosen->empty())
+        return false;
+    path = utf8Cut(*chosen, MaxPathChars);
+    return true;
 }
 
 bool runSaveDialog(FileDialogRequest request, FileChoice& choice, int& error) {

@@ -55,6 +55,9 @@ std::vector<FoundFile> findFiles(std::string_view pattern, bool foldersOnly);
 // plain cancel).
 bool runOpenDialog(FileDialogRequest request, FileChoice& choice, int& error);
 bool runSaveDialog(FileDialogRequest request, FileChoice& choice, int& error);
+// The folder browser, opening at the folder in `path`: true with the chosen folder in `path`, false
+// when the user cancelled or the choice has no path in the file system.
+bool browseForFolder(std::string_view title, std::string& path);
 // The file name the Save dialog shows after the user picks another file type: the name less its
 // extension, with the first pattern's extension ("*.chr;*.cst" gives ".chr"). An empty name, or a
 // pattern whose extension is a wildcard, leaves the name as it is.

@@ -2,6 +2,7 @@
 // parameters, files and dice, their installation into the built-in table, and the pattern matcher they share.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -61,6 +62,13 @@ struct PatternMatch {
     size_t end = 0;
 };
 
+// The places of a match and of its groups (characters): group 0 the whole match, 1 to 9 the groups
+// in the order of their "("; a group that took no part in the match has NoGroup at both ends.
+constexpr size_t NoGroup = static_cast<size_t>(-1);
+struct RegexGroups {
+    std::array<PatternMatch, 10> spans{};
+};
+
 class EighthEditionRegex {
 public:
     EighthEditionRegex();
@@ -73,6 +81,8 @@ public:
     // The first match that starts at or after from. "^" matches only at the start of the text and "$"
     // only at its end, wherever the search starts.
     std::optional<PatternMatch> search(std::u32string_view text, size_t from = 0) const;
+    // The match that starts at start (as search found it) with its groups.
+    std::optional<RegexGroups> matchGroups(std::u32string_view text, size_t start) const;
 
 private:
     struct Program;

@@ -1,6 +1,7 @@
 // The Eighth Edition regular-expression matcher (a parser into a small instruction program and a
 // breadth-first matcher over it, one pass over the text) and the character view of UTF-8 texts it reads.
 #include <algorithm>
+#include <array>
 
 #include "base/text.h"
 #include "formula/builtins.h"
@@ -11,12 +12,12 @@ namespace {
 
 constexpr int MaxGroups = 9;
 
-enum class Op : uint8_t { Char, Any, Class, Bol, Eol, Split, Jump, Match };
+enum class Op : uint8_t { Char, Any, Class, Bol, Eol, Split, Jump, Save, Match };
 
 struct Instruction {
     Op op = Op::Match;
     char32_t c = 0;     // Char
-    int x = 0;          // Split: preferred branch, Jump: target, Class: class index
+    int x = 0;          // Split: preferred branch, Jump: target, Class: class index, Save: slot
     int y = 0;          // Split: other branch
 };
 
@@ -32,9 +33,9 @@ struct CharClass {
 
 // The parse tree of an expression.
 struct Node {
-    enum Kind { Empty, Char, Any, Class, Bol, Eol, Concat, Alternate, Star, Plus, Quest } kind = Empty;
+    enum Kind { Empty, Char, Any, Class, Bol, Eol, Concat, Alternate, Star, Plus, Quest, Group } kind = Empty;
     char32_t c = 0;
-    int classIndex = 0;
+    int classIndex = 0;  // Class: the class; Group: the group's number from 1
     std::vector<Node> children;
 };
 
@@ -45,6 +46,7 @@ bool canBeEmpty(const Node& node) {
     case Node::Class:
         return false;
     case Node::Plus:
+    case Node::Group:
         return canBeEmpty(node.children[0]);
     case Node::Concat:
         return std::all_of(node.children.begin(), node.children.end(), canBeEmpty);
@@ -134,12 +136,16 @@ private:
             return true;
         case U'[':
             return bracket(out);
-        case U'(':
+        case U'(': {
             if (++groups_ > MaxGroups) return fail("too many ()");
-            if (!alternation(out)) return false;
+            out.kind = Node::Group;
+            out.classIndex = groups_;
+            out.children.emplace_back();
+            if (!alternation(out.children.back())) return false;
             if (atEnd() || p_[pos_] != U')') return fail("unmatched ()");
             ++pos_;
             return true;
+        }
         case U'*':
         case U'+':
         case U'?':
@@ -228,6 +234,9 @@ public:
             return plus(node.children[0]);
         case Node::Quest:
             return quest(node.children[0]);
+        case Node::Group:
+            return add({Op::Save, 0, 2 * node.classIndex}) && emit(node.children[0]) &&
+                   add({Op::Save, 0, 2 * node.classIndex + 1});
         }
         return false;
     }
@@ -322,6 +331,9 @@ struct EighthEditionRegex::Program {
             case Op::Jump:
                 stack.push_back(in.x);
                 break;
+            case Op::Save:
+                stack.push_back(at + 1);
+                break;
             case Op::Split:
                 stack.push_back(in.y);
                 stack.push_back(in.x);
@@ -407,6 +419,73 @@ std::optional<PatternMatch> EighthEditionRegex::search(std::u32string_view text,
         }
         std::swap(current, next);
         next.threads.clear();
+        if (pos >= text.size()) break;
+    }
+    return found;
+}
+
+// The groups of the match that starts at start: the same breadth-first matcher, each thread carrying
+// the places its group brackets were passed, so that the thread of the highest priority that
+// matches gives the groups the backtracking matcher of the syntax would give.
+std::optional<RegexGroups> EighthEditionRegex::matchGroups(std::u32string_view text, size_t start) const {
+    if (!program_ || start > text.size()) return std::nullopt;
+    const Program& prog = *program_;
+    using Slots = std::array<size_t, 2 * (MaxGroups + 1)>;
+    struct Thread {
+        int pc;
+        Slots slots;
+    };
+    std::vector<Thread> current, next;
+    std::vector<uint32_t> mark(prog.code.size(), 0);
+    uint32_t generation = 0;
+    std::vector<Thread> stack;
+    auto follow = [&](std::vector<Thread>& list, Thread thread, size_t pos) {
+        stack.clear();
+        stack.push_back(std::move(thread));
+        while (!stack.empty()) {
+            Thread t = stack.back();
+            stack.pop_back();
+            if (mark[t.pc] == generation) continue;
+            mark[t.pc] = generation;
+            const Instruction& in = prog.code[t.pc];
+            switch (in.op) {
+            case Op::Jump: stack.push_back({in.x, t.slots}); break;
+            case Op::Save:
+                t.slots[in.x] = pos;
+                stack.push_back({t.pc + 1, t.slots});
+                break;
+            case Op::Split:
+                stack.push_back({in.y, t.slots});
+                stack.push_back({in.x, t.slots});
+                break;
+            case Op::Bol: if (pos == 0) stack.push_back({t.pc + 1, t.slots}); break;
+            case Op::Eol: if (pos == text.size()) stack.push_back({t.pc + 1, t.slots}); break;
+            default: list.push_back(t); break;
+            }
+        }
+    };
+    Slots none;
+    none.fill(NoGroup);
+    none[0] = start;
+    ++generation;
+    follow(current, {0, none}, start);
+    std::optional<RegexGroups> found;
+    for (size_t pos = start; !current.empty(); ++pos) {
+        ++generation;
+        for (const Thread& t : current) {
+            const Instruction& in = prog.code[t.pc];
+            if (in.op == Op::Match) {
+                RegexGroups groups;
+                for (int g = 0; g <= MaxGroups; ++g)
+                    groups.spans[g] = {t.slots[2 * g], t.slots[2 * g + 1]};
+                groups.spans[0] = {start, pos};
+                found = groups;
+                break;
+            }
+            if (pos < text.size() && prog.accepts(in, text[pos])) follow(next, {t.pc + 1, t.slots}, pos + 1);
+        }
+        std::swap(current, next);
+        next.clear();
         if (pos >= text.size()) break;
     }
     return found;

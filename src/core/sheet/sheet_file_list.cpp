@@ -28,11 +28,6 @@ void discardRecord(FileInfo* sheet) {
 
 std::string* rowPath(intptr_t data) { return reinterpret_cast<std::string*>(data); }
 
-bool isCharacterList(std::string_view path) {
-    constexpr std::string_view suffix = ".clist";
-    return path.size() >= suffix.size() && equalsNoCase(path.substr(path.size() - suffix.size()), suffix);
-}
-
 // The folder the Open dialog starts in: the current game system's folder inside "Examples" of the
 // source directory, else "Examples" itself.
 std::string examplesFolder() {
@@ -44,6 +39,11 @@ std::string examplesFolder() {
 }
 
 }  // namespace
+
+bool isCharacterList(std::string_view path) {
+    constexpr std::string_view suffix = ".clist";
+    return path.size() >= suffix.size() && equalsNoCase(path.substr(path.size() - suffix.size()), suffix);
+}
 
 SheetRecord openSheetFile(std::string_view path) {
     SheetRecord sheet(new FileInfo, discardRecord);
@@ -140,7 +140,7 @@ int SheetFileList::addFile(std::string_view path, bool withAssociated) {
     return addRow(path);
 }
 
-void SheetFileList::readCharacterList(std::string_view listFile, bool withAssociated) {
+void readCharacterList(std::string_view listFile, const std::function<bool(const std::string&)>& add) {
     std::ifstream in(locateFile(listFile));
     std::string shownList(listFile);
     if (!in) {
@@ -160,7 +160,7 @@ void SheetFileList::readCharacterList(std::string_view listFile, bool withAssoci
             missing = true;
             continue;
         }
-        if (addFile(full, withAssociated) == Failed) {
+        if (!add(full)) {
             showMessageBox("Error", MsgIconWarning, "Unable to add file %s to list.", full.c_str());
             break;
         }
@@ -168,6 +168,10 @@ void SheetFileList::readCharacterList(std::string_view listFile, bool withAssoci
     if (missing)
         showMessageBox("Files Not Found", MsgIconWarning, "One or more of the files referenced in %s cannot be found.",
                        shownList.c_str());
+}
+
+void SheetFileList::readCharacterList(std::string_view listFile, bool withAssociated) {
+    scrivan::readCharacterList(listFile, [&](const std::string& path) { return addFile(path, withAssociated) != Failed; });
 }
 
 void SheetFileList::addChosen(std::string_view path, bool withAssociated) {

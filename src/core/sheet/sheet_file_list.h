@@ -5,6 +5,7 @@
 // without opening a window.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,13 @@ using SheetRecord = std::unique_ptr<FileInfo, void (*)(FileInfo*)>;
 // The sheet at the path read into a new record (no window), or null: "Cannot open file %s" when
 // it cannot be opened, string 32 when it has no dialogs, the reader's own message on a failed read.
 SheetRecord openSheetFile(std::string_view path);
+
+// Whether the path names a character list (".clist").
+bool isCharacterList(std::string_view path);
+// Reads a character list file: each line trimmed and made full against the list's folder; every
+// existing file goes to `add` (false: "Unable to add file %s to list." and the reading stops);
+// the missing ones are named together at the end.
+void readCharacterList(std::string_view listFile, const std::function<bool(const std::string&)>& add);
 
 class SheetFileList {
 public:

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -266,6 +267,22 @@ void QtHost::setWaitCursor(bool on) {
     } else if (waitCount_ > 0 && --waitCount_ == 0) {
         QApplication::restoreOverrideCursor();
     }
+}
+
+// The folder browser: the program's own file dialog in folder mode, opening at the start folder.
+std::optional<std::string> QtHost::chooseFolder(const std::string& title, const std::string& start) {
+    QFileDialog dialog(ownerWindow(), QString::fromStdString(title), QString::fromStdString(start));
+    dialog.setObjectName(QStringLiteral("browseForFolder"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!start.empty())
+        dialog.selectFile(QString::fromStdString(start));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    QString chosen = QDir::toNativeSeparators(dialog.selectedFiles().front());
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.toStdString();
 }
 
 FileChoice QtHost::chooseFile(const FileDialogRequest& request) {

@@ -30,6 +30,7 @@ public:
     bool openWithDesktop(const std::string& pathOrUrl) override;
     void setWaitCursor(bool on) override;
     FileChoice chooseFile(const FileDialogRequest& request) override;
+    std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) override;
     bool showHelp(const std::string& helpFile, const std::string& keyword) override;
     void showSplash(const SplashRequest& request) override;
     bool closeSplash(int waitMs, bool takeInput) override;

@@ -7,6 +7,7 @@
 #include "gui/platform/command_registry.h"
 #include "gui/print/print_commands.h"
 #include "gui/shell/furniture_commands.h"
+#include "gui/shell/list_tool_commands.h"
 #include "gui/shell/picture_script.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/list_commands.h"
@@ -27,6 +28,7 @@ void installFeatureCommands() {
     installPictureCommands();
     installPictureStatement();
     installListCommands();
+    installListToolCommands();
 }
 
 }  // namespace scrivan

@@ -56,7 +56,7 @@ bool passedToChild(int id) {
 // The commands of the frame's own table whose parts come later.
 bool isLaterFrameCommand(int id) {
     switch (id) {
-    case CmdLoadDataSheet: case CmdUpdateCharacterSheets: case CmdPreferences:
+    case CmdLoadDataSheet: case CmdUpdateCharacterSheets:
         return true;
     default:
         return false;

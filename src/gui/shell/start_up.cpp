@@ -59,7 +59,6 @@ struct KeptSettings {
     long measure = -1;
     long snapToGrid = 0;
     long showRuler = 1;
-    long showNamesOnly = 0;
 } kept;
 
 std::unique_ptr<ExecuteServer>& executeServer() {
@@ -91,7 +90,6 @@ void readSettings() {
         kept.measure = QLocale::system().measurementSystem() == QLocale::MetricSystem ? 0 : 1;
     kept.snapToGrid = readSetting(key.get(), setting::SnapToGrid);
     kept.showRuler = readSetting(key.get(), setting::ShowRuler);
-    kept.showNamesOnly = readSetting(key.get(), setting::ShowNamesOnly);
     recentFiles().load(key.get());
 }
 
@@ -122,12 +120,12 @@ void writeSettings(FrameWindow& frame) {
     writeSetting(key.get(), setting::OverlappingWindows, readSetting(key.get(), setting::OverlappingWindows));
     writeSetting(key.get(), setting::SelectItemDlgRect, kept.selectItemRect);
     writeSetting(key.get(), setting::Maximized, frame.isMaximized() ? 1 : 0);
-    writeSetting(key.get(), setting::Measure, kept.measure);
+    writeSetting(key.get(), setting::Measure, measureUnit());
     writeSetting(key.get(), setting::SnapToGrid, kept.snapToGrid);
     writeSetting(key.get(), setting::ShowRuler, kept.showRuler);
     writeSetting(key.get(), setting::GameSystem, currentGameSystem());
     writeSetting(key.get(), setting::CheckReq, readSetting(key.get(), setting::CheckReq));
-    writeSetting(key.get(), setting::ShowNamesOnly, kept.showNamesOnly);
+    writeSetting(key.get(), setting::ShowNamesOnly, readSetting(key.get(), setting::ShowNamesOnly));
     std::string folder = currentDirectory();
     if (!folder.empty())
         writeSetting(key.get(), setting::CurDir, folder);

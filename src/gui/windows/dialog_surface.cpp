@@ -27,6 +27,7 @@
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "gui/media/picture_pane.h"
+#include "gui/platform/command_registry.h"
 #include "gui/platform/deferred_delivery.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
@@ -839,6 +840,8 @@ bool DialogSurface::onCommand(int id) {
         break;
     }
     if (isListOnlyCommand(id)) {
+        if (inList && registeredCommand(id))
+            return false;  // a list tool registered for it takes the command
         if (inList)
             showCommandNotImplemented();
         return true;

@@ -168,9 +168,8 @@ void showItemInfo(ListView& view) {
 
 bool isLaterListCommand(int id) {
     switch (id) {
-    case CmdUndo: case CmdCut: case CmdCopy: case CmdPaste: case CmdSearch: case CmdSearchAgain: case CmdSort:
-    case CmdShowRequirements: case CmdListSummary: case CmdEditProperties: case CmdMoveUp: case CmdMoveDown:
-    case CmdSelectionRules:
+    case CmdUndo: case CmdCut: case CmdCopy: case CmdPaste: case CmdShowRequirements: case CmdEditProperties:
+    case CmdMoveUp: case CmdMoveDown: case CmdSelectionRules:
         return true;
     default:
         return false;
@@ -249,6 +248,9 @@ int storedListFormat(const FileInfo* sheet, const ListWindow& list) {
 
 bool listProcCommand(ListView& view, int id) {
     if (!isListCommandId(id) || !view.sheet() || !view.list())
+        return false;
+    // The list tools (sort, search, summary...) are registered commands of their own module.
+    if (registeredCommand(id))
         return false;
     if (isLaterListCommand(id)) {
         showCommandNotImplemented();

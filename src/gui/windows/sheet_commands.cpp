@@ -35,7 +35,7 @@ bool isLaterCommand(int id) {
     switch (id) {
     case CmdConvert: case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript:
     case CmdCheckRequirements: case CmdStartDrag: case CmdGameSystemPreferences: case CmdRecalculate:
-    case CmdAssociatedFiles: case CmdSelectionRules: case CmdNotImplemented: case CmdItemInfo: case CmdPreferences:
+    case CmdSelectionRules: case CmdNotImplemented: case CmdItemInfo:
     case CmdUpdateCharacterSheets:
         return true;
     default:
