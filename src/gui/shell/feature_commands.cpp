@@ -4,6 +4,7 @@
 #include "gui/dialogs/filter_choosers.h"
 #include "gui/dialogs/filter_commands.h"
 #include "gui/platform/command_registry.h"
+#include "gui/dialogs/requirement_commands.h"
 #include "gui/print/print_commands.h"
 #include "gui/shell/furniture_commands.h"
 #include "gui/windows/details_window.h"
@@ -21,6 +22,7 @@ void installFeatureCommands() {
     installDetailsCommands();
     installFurnitureCommands();
     installMediaCommands();
+    installRequirementCommands();
 }
 
 }  // namespace scrivan

@@ -27,6 +27,7 @@
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "gui/platform/deferred_delivery.h"
+#include "gui/platform/command_registry.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
 #include "gui/windows/field_controls.h"
@@ -834,7 +835,7 @@ bool DialogSurface::onCommand(int id) {
         break;
     }
     if (isListOnlyCommand(id)) {
-        if (inList)
+        if (inList && !runRegisteredCommand({id, sheet_, window_, window_ ? window_->window() : nullptr}))
             showCommandNotImplemented();
         return true;
     }

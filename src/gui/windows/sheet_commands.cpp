@@ -34,8 +34,8 @@ void (*generateCharacterCommand)(FileInfo*) = nullptr;
 bool isLaterCommand(int id) {
     switch (id) {
     case CmdConvert: case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript:
-    case CmdCheckRequirements: case CmdStartDrag: case CmdGameSystemPreferences: case CmdRecalculate:
-    case CmdAssociatedFiles: case CmdSelectionRules: case CmdPictureLibrary: case CmdNotImplemented:
+    case CmdStartDrag: case CmdGameSystemPreferences: case CmdRecalculate:
+    case CmdAssociatedFiles: case CmdPictureLibrary: case CmdNotImplemented:
     case CmdItemInfo: case CmdPreferences:
     case CmdUpdateCharacterSheets:
         return true;
