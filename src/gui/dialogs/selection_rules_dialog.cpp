@@ -54,7 +54,7 @@ SelectionRulesDialog::SelectionRulesDialog(QWidget* parent, GameSystem& gameSyst
     layout->addWidget(tree_, 1);
     layout->addLayout(buttonRow(this, {{NewId, "&New..."}, {DeleteId, "&Delete"}, {ChangeId, "&Change..."}}));
     layout->addLayout(buttonRow(this, {{1, "OK"}, {2, "Cancel"}, {99, "&Help"}}));
-    resize(420, 380);
+    setMinimumSize(440, 380);
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { dispatchCommand(ChangeId); });
 }
 
