@@ -28,6 +28,13 @@ constexpr size_t MaxRuleFolderChars = 260;
 
 QString toQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// A label whose mnemonic moves the focus to the control.
+QLabel* labelFor(const char* text, QWidget* control) {
+    auto* label = new QLabel(QString::fromUtf8(text), control->parentWidget());
+    label->setBuddy(control);
+    return label;
+}
+
 QHBoxLayout* buttonRow(DialogObject* dialog, std::initializer_list<std::pair<int, const char*>> buttons) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -201,11 +208,11 @@ NewRuleDialog::NewRuleDialog(QWidget* parent, GameSystem& gameSystem)
     setControlId(file_, FileId);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(QStringLiteral("&Category:"), this), 0, 0);
+    grid->addWidget(labelFor("&Category:", category_), 0, 0);
     grid->addWidget(category_, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("&Type:"), this), 1, 0);
+    grid->addWidget(labelFor("&Type:", type_), 1, 0);
     grid->addWidget(type_, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("&File:"), this), 2, 0);
+    grid->addWidget(labelFor("&File:", file_), 2, 0);
     grid->addWidget(file_, 2, 1);
     grid->addWidget(addButton(BrowseId, QStringLiteral("&Browse...")), 2, 2);
     grid->addLayout(buttonRow(this, {{1, "OK"}, {2, "Cancel"}, {99, "&Help"}}), 3, 0, 1, 3);
@@ -257,12 +264,15 @@ EditRuleDialog::EditRuleDialog(QWidget* parent, GameSystem& gameSystem, Selectio
     grid->addWidget(type, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("File:"), this), 1, 0);
     grid->addWidget(file, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("&Name:"), this), 2, 0);
-    grid->addWidget(edit(NameId, rule.name), 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("&Value:"), this), 3, 0);
-    grid->addWidget(edit(ValueId, rule.value), 3, 1);
-    grid->addWidget(new QLabel(QStringLiteral("&Description:"), this), 4, 0);
-    grid->addWidget(edit(DescriptionId, rule.description), 4, 1);
+    QLineEdit* name = edit(NameId, rule.name);
+    QLineEdit* value = edit(ValueId, rule.value);
+    QLineEdit* description = edit(DescriptionId, rule.description);
+    grid->addWidget(labelFor("&Name:", name), 2, 0);
+    grid->addWidget(name, 2, 1);
+    grid->addWidget(labelFor("&Value:", value), 3, 0);
+    grid->addWidget(value, 3, 1);
+    grid->addWidget(labelFor("&Description:", description), 4, 0);
+    grid->addWidget(description, 4, 1);
     auto* boxes = new QHBoxLayout;
     boxes->addWidget(check(NotId, "N&OT", rule.notFlag));
     boxes->addWidget(check(DuplicatesId, "D&uplicates Only", rule.duplicatesOnly));
@@ -297,7 +307,7 @@ NewCategoryDialog::NewCategoryDialog(QWidget* parent) : DialogObject("NewCategor
     name_->setMaxLength(static_cast<int>(MaxNewCategoryChars));
     setControlId(name_, NameId);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("&Category name:"), this));
+    layout->addWidget(labelFor("&Category name:", name_));
     layout->addWidget(name_);
     layout->addLayout(buttonRow(this, {{1, "OK"}, {2, "Cancel"}, {99, "&Help"}}));
     setMinimumWidth(300);
