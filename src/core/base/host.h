@@ -9,6 +9,11 @@
 
 namespace scrivan {
 
+struct FileInfo;
+struct ListItem;
+struct ListWindow;
+struct SatisfyChain;
+
 // What the message dialog is asked to show: style word, text, caption and help context (0: none).
 struct MessageRequest {
     int style = 0;
@@ -94,6 +99,17 @@ public:
     // Close: the dialog ends with OK.
     virtual void close() = 0;
     virtual bool ended() const = 0;
+    // What Show works on for a row: the sheet, the list, the master item and the chain being
+    // satisfied (no item for a row out of range).
+    struct RowContext {
+        FileInfo* sheet = nullptr;
+        ListWindow* list = nullptr;
+        ListItem* item = nullptr;
+        const SatisfyChain* chain = nullptr;
+    };
+    virtual RowContext rowContext(int row) const = 0;
+    // Drops the rows the list now holds (after Show satisfied something).
+    virtual void refresh() = 0;
 };
 
 // Only the two message calls must be given; a host without a desktop, file dialogs or help keeps

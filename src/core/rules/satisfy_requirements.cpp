@@ -127,6 +127,12 @@ public:
     bool ok() const { return ok_; }
 
     bool add(int row) override;
+    RowContext rowContext(int row) const override {
+        if (row < 0 || row >= static_cast<int>(rows_.size()))
+            return {sheet_, list_, nullptr, chain_};
+        return {sheet_, list_, rows_[static_cast<size_t>(row)], chain_};
+    }
+    void refresh() override;
     void close() override {
         if (presentCount() >= element_.n)
             markSatisfied(element_);
@@ -145,7 +151,6 @@ private:
         return element_.op == CompareNone || compareItemvalue(present, element_.op, valueToInt(element_.value));
     }
     void fill(ListItem* chain);
-    void refresh();
     bool addNew(ListItem* master);
 
     FileInfo* sheet_;

@@ -1,6 +1,9 @@
 // The Select Item window, the SelectCategory and FindDialog dialogs.
 #include "gui/dialogs/select_item_dialog.h"
 
+#include "gui/dialogs/requirements_dialogs.h"
+#include "gui/dialogs/selection_rules_dialog.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -21,6 +24,8 @@
 #include "base/messages.h"
 #include "base/registry_settings.h"
 #include "base/text.h"
+#include "gui/dialogs/requirements_dialogs.h"
+#include "gui/dialogs/selection_rules_dialog.h"
 #include "gui/platform/list_row_painter.h"
 #include "gui/platform/run_dialog.h"
 #include "rules/list_item_edit.h"
@@ -340,8 +345,10 @@ void SelectItemDialog::addChosen(ListItem* chosen) {
             ResultOk)
         return;
     if (checkReq_->isChecked() && !requirementsMet(context.sheet, context.list, chosen, true, true)) {
-        showCommandNotImplemented();  // the requirements dialog comes with the requirement dialogs
-        return;
+        QPointer<SelectItemDialog> self(this);
+        bool accepted = showRequirements(this, context.sheet, context.list, chosen, true, nullptr);
+        if (!self || !accepted || !context.sheet || !context.list)
+            return;
     }
     QPointer<SelectItemDialog> self(this);
     bool cancelled = false;
@@ -457,8 +464,38 @@ void SelectItemDialog::onCommand(int id) {
             showCommandNotImplemented();  // the help viewer comes with help
         break;
     }
-    default: showCommandNotImplemented(); break;  // requirements, rules and help come later
+    case 102: {
+        ListItem* item = rowItem(*box_, items_->currentRow());
+        SelectItemContext& context = selectItemContext();
+        if (item && !item->isSublist() && !item->requirements.empty() && context.sheet)
+            showRequirements(this, context.sheet, context.list, item, false, nullptr);
+        break;
     }
+    case 103:
+        if (FileInfo* sheet = selectItemContext().sheet)
+            checkAllPrereqDlg(this, sheet);
+        break;
+    case 111: {
+        FileInfo* sheet = selectItemContext().sheet;
+        if (!sheet || !sheet->gameSystem)
+            break;
+        QPointer<SelectItemDialog> self(this);
+        if (showSelectionRules(this, sheet->gameSystem, std::string(master_->name.view())) && self)
+            rulesChanged();
+        break;
+    }
+    default: showCommandNotImplemented(); break;  // help comes with the help viewer
+    }
+}
+
+void SelectItemDialog::rulesChanged() {
+    FileInfo* sheet = selectItemContext().sheet;
+    if (!sheet)
+        return;
+    rules_ = buildActiveRules(sheet, master_->name.view());
+    fillCategories();
+    fill();
+    updateButtons();
 }
 
 void SelectItemDialog::runFind() {

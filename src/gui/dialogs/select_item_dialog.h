@@ -32,6 +32,8 @@ public:
     ~SelectItemDialog() override;
 
     MasterList* master() const { return master_; }
+    // The rule set built again after the selection rules changed, the categories and rows refilled.
+    void rulesChanged();
     QWidget* owner() const { return owner_; }
     QListWidget* itemList() const { return items_; }
     QComboBox* categories() const { return categories_; }

@@ -413,4 +413,31 @@ bool QtHost::rollInDieRoller(const std::string& specification, std::string* resu
     return true;
 }
 
+namespace {
+
+ChoiceDialogs& choiceDialogs() {
+    static ChoiceDialogs dialogs;
+    return dialogs;
+}
+
+}  // namespace
+
+void setChoiceDialogs(ChoiceDialogs dialogs) { choiceDialogs() = std::move(dialogs); }
+
+std::optional<std::vector<int>> QtHost::chooseItems(const ChooseItemsRequest& request) {
+    return choiceDialogs().chooseItems ? choiceDialogs().chooseItems(request) : std::nullopt;
+}
+
+int QtHost::getItemRef(const ItemRefRequest& request) {
+    return choiceDialogs().getItemRef ? choiceDialogs().getItemRef(request) : -1;
+}
+
+int QtHost::setValue(const SetValueRequest& request) {
+    return choiceDialogs().setValue ? choiceDialogs().setValue(request) : -1;
+}
+
+bool QtHost::runSatisfyCategory(SatisfyCategoryDialog& dialog) {
+    return choiceDialogs().runSatisfyCategory && choiceDialogs().runSatisfyCategory(dialog);
+}
+
 }  // namespace scrivan

@@ -23,6 +23,16 @@ using HelpViewer = std::function<bool(const HelpRequest&)>;
 
 class SplashWidget;
 
+// The choice dialogs of automatic items and satisfying, installed by the dialogs layer; until they
+// are, those calls answer as cancelled.
+struct ChoiceDialogs {
+    std::function<std::optional<std::vector<int>>(const ChooseItemsRequest&)> chooseItems;
+    std::function<int(const ItemRefRequest&)> getItemRef;
+    std::function<int(const SetValueRequest&)> setValue;
+    std::function<bool(SatisfyCategoryDialog&)> runSatisfyCategory;
+};
+void setChoiceDialogs(ChoiceDialogs dialogs);
+
 class QtHost final : public Host {
 public:
     int runMessageDialog(const MessageRequest& request) override;
@@ -43,6 +53,10 @@ public:
     bool cancelRequested() override;
     // A script's roll goes to the die roller window through the roller the die roller installs.
     bool rollInDieRoller(const std::string& specification, std::string* result) override;
+    std::optional<std::vector<int>> chooseItems(const ChooseItemsRequest& request) override;
+    int getItemRef(const ItemRefRequest& request) override;
+    int setValue(const SetValueRequest& request) override;
+    bool runSatisfyCategory(SatisfyCategoryDialog& dialog) override;
 
     // The window that owns messages when no other window is active, and over which they are centred.
     void setFrameWindow(QWidget* frame) { frame_ = frame; }

@@ -5,6 +5,7 @@
 #include "gui/dialogs/filter_commands.h"
 #include "gui/media/picture_library.h"
 #include "gui/platform/command_registry.h"
+#include "gui/dialogs/requirement_commands.h"
 #include "gui/print/print_commands.h"
 #include "gui/shell/furniture_commands.h"
 #include "gui/shell/list_tool_commands.h"
@@ -29,6 +30,7 @@ void installFeatureCommands() {
     installPictureStatement();
     installListCommands();
     installListToolCommands();
+    installRequirementCommands();
 }
 
 }  // namespace scrivan

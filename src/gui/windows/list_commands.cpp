@@ -16,6 +16,7 @@
 #include "gui/dialogs/item_edit_dialog.h"
 #include "gui/dialogs/item_notes_dialog.h"
 #include "gui/dialogs/select_item_dialog.h"
+#include "gui/dialogs/selection_rules_dialog.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/list_row_painter.h"
 #include "gui/platform/run_dialog.h"
@@ -166,10 +167,28 @@ void showItemInfo(ListView& view) {
     showCommandNotImplemented();  // the help viewer comes with help
 }
 
+// Changed selection rules filter every shown list of the game system's sheets and Select Item anew.
+void rulesChanged(GameSystem* gameSystem) {
+    for (FileInfo* sheet : openSheets()) {
+        if (sheet->gameSystem != gameSystem)
+            continue;
+        for (int i = 0; i < sheet->listCount; ++i)
+            if (ListView* view = viewOfList(&sheet->lists[static_cast<size_t>(i)]))
+                view->fill();
+        for (DialogWindow& dialog : sheet->dialogs)
+            for (DialogField* field = dialog.fields; field; field = field->next)
+                if (field->kind == FieldList && field->list)
+                    if (ListView* view = viewOfList(field->list))
+                        view->fill();
+    }
+    if (SelectItemDialog* select = selectItemWindow())
+        select->rulesChanged();
+}
+
 bool isLaterListCommand(int id) {
     switch (id) {
-    case CmdUndo: case CmdCut: case CmdCopy: case CmdPaste: case CmdShowRequirements: case CmdEditProperties:
-    case CmdMoveUp: case CmdMoveDown: case CmdSelectionRules:
+    case CmdUndo: case CmdCut: case CmdCopy: case CmdPaste: case CmdEditProperties: case CmdMoveUp:
+    case CmdMoveDown:
         return true;
     default:
         return false;
@@ -417,6 +436,11 @@ void installListCommands() {
     hooks.invalidateListFooter = invalidateFooterHook;
     setItemDisplayHooks(hooks);
     setItemEditDialogRunner(runItemEditDialog);
+    static bool listening = false;
+    if (!listening) {
+        listening = true;
+        addSelectionRulesListener(rulesChanged);
+    }
 }
 
 }  // namespace scrivan
