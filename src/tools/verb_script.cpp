@@ -20,6 +20,10 @@
 #include "files/paths.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
+#include "base/text.h"
+#include "script/dialog_answers.h"
+#include "script/script_dialog.h"
+#include "script/script_interaction.h"
 #include "script/script_runs.h"
 #include "sheet/records.h"
 #include "sheet/sheet_reader.h"
@@ -48,7 +52,7 @@ std::string escaped(const std::string& text) {
 }
 
 // Prints every call and answers from the queue; an empty queue gives the default answer.
-class AnsweringHost final : public Host {
+class AnsweringHost final : public Host, public ScriptInteraction {
 public:
     explicit AnsweringHost(std::deque<std::string> answers) : answers_(std::move(answers)) {}
 
@@ -107,9 +111,56 @@ public:
         return marked;
     }
     int getItemRef(const ItemRefRequest& request) override { return pick("item-ref", request.title, request.items); }
+
+    // The script dialogs and windows: an answer line each (see answerScriptDialog); with none, a
+    // dialog is ended with OK and a window request is done.
+    int runDialog(ScriptDialog& dialog) override {
+        std::optional<std::string> answer = next();
+        print("dialog", dialog.title, describeScriptDialog(dialog), answer ? *answer : "ok (default)");
+        return answerScriptDialog(dialog, answer ? *answer : "ok");
+    }
+    bool showProgress(const UserProgress& progress) override {
+        print("progress", progress.title, progress.text, "");
+        return true;
+    }
+    bool pauseProgress(const UserProgress& progress) override {
+        std::optional<std::string> answer = next();
+        bool cancelled = answer && equalsNoCase(*answer, "cancel");
+        print("pause-progress", progress.title, progress.text, cancelled ? "cancel" : answer ? *answer : "continue (default)");
+        return cancelled;
+    }
+    void closeProgress() override { print("close-progress", "", "", ""); }
+    void showGenerationProgress(bool show, const std::string& text) override {}
+    WindowAnswer openDialogWindow(FileInfo* sheet, int dialogIndex) override {
+        return window("open-window", sheet->dialogs[static_cast<size_t>(dialogIndex)].name.str());
+    }
+    WindowAnswer openListWindow(FileInfo*, ListWindow* list) override { return window("open-window", list->name.str()); }
+    void notesChanged(FileInfo* sheet) override { print("notes", sheet->name.str(), sheet->notes, ""); }
+    WindowAnswer insertItem(FileInfo*, ListWindow* list, const std::string& category) override {
+        return window("insert-item", list->name.str() + (category.empty() ? "" : ":" + category));
+    }
+    WindowAnswer editItem(FileInfo*, ListWindow*, ListItem* item) override { return window("edit-item", item->name); }
+    WindowAnswer showRequirements(FileInfo*, ListWindow*, ListItem* item) override {
+        return window("show-requirements", item->name);
+    }
+    WindowAnswer showAllRequirements(FileInfo* sheet) override { return window("check-requirements", sheet->name.str()); }
     int setValue(const SetValueRequest& request) override { return pick("set-value", request.prompt, request.values); }
 
 private:
+    // A window answer: "ok" (the default) done, "cancel" cancelled, "none" not available.
+    WindowAnswer window(const char* kind, const std::string& name) {
+        // Opening a window asks nothing of the user: it takes no answer.
+        if (std::string_view(kind) == "open-window") {
+            print(kind, "", name, "");
+            return WindowAnswer::Done;
+        }
+        std::optional<std::string> answer = next();
+        WindowAnswer result = !answer || equalsNoCase(*answer, "ok") ? WindowAnswer::Done
+                              : equalsNoCase(*answer, "none")       ? WindowAnswer::NotAvailable
+                                                                    : WindowAnswer::Cancelled;
+        print(kind, "", name, answer ? *answer : "ok (default)");
+        return result;
+    }
     std::optional<std::string> next() {
         if (answers_.empty())
             return std::nullopt;
@@ -230,6 +281,7 @@ int runScript(const std::vector<std::string>& args) {
     }
     AnsweringHost answering(std::move(*answers));
     Host* previous = setHost(&answering);
+    ScriptInteraction* previousInteraction = setScriptInteraction(&answering);
     setSourceDirectory(options.source);
     installGameSystemHooks();
     installCoreServices();
@@ -265,6 +317,7 @@ int runScript(const std::vector<std::string>& args) {
         }
     }
     freeAllGameSystems();
+    setScriptInteraction(previousInteraction);
     setHost(previous);
     return status;
 }

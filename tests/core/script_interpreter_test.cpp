@@ -116,7 +116,7 @@ TEST_F(ScriptInterpreter, ErrorsWithTheirLines) {
         {"if (0) if (1) r = 1; \n\n", "Error in if -- endif may be missing. @1"},
         {"if (0) menuitem \"x\" ; endif", "Never found body of menuitem -- no '{' found. @1"},
         {"add \"Sword\";", "Period missing between list and item names @1"},
-        {"\nwarn \"careful\";", "Command not implemented: warn @2"},
+        {"\nopenwindow \"Nowhere\";", "No window named Nowhere found for openwindow @2"},
         {"option \"x\";", "No current item for option @1"},
         {"if (1) scriptmode endif", "scriptmode command may appear only at outermost level of script. @1"},
         {"foreach (Nowhere) endforeach", "Can't find list window Nowhere @1"},

@@ -7,8 +7,10 @@
 #include "script/control_flow.h"
 #include "script/copy_statements.h"
 #include "script/expression_cache.h"
+#include "script/interaction_statements.h"
 #include "script/item_changes.h"
 #include "script/item_statements.h"
+#include "script/item_window_statements.h"
 #include "script/list_blocks.h"
 #include "script/picture_statement.h"
 #include "script/run_state.h"
@@ -49,11 +51,6 @@ const char* lastAddedOption(ScriptContext& context, const char* p, std::string& 
         return nullptr;
     }
     return optionStatement(context, run.lastAdded, p, work);
-}
-
-const char* notImplemented(const std::string& work) {
-    scriptError(scriptmsg::NotImplemented, work.c_str());
-    return nullptr;
 }
 
 }  // namespace
@@ -147,11 +144,38 @@ const char* executeStatement(ScriptContext& context, const char* p, std::string&
     case ScPictureLibrary:
         return pictureLibraryStatement(context, p, work);
     // The interactive statements.
-    case ScAddAutoItems: case ScAppendProgress: case ScCheckAllReq: case ScCheckReq: case ScCloseProgress:
-    case ScDialog: case ScDieRoller: case ScEditItem: case ScError: case ScGetFileName: case ScInsertItem:
-    case ScNotes: case ScOpenWindow: case ScPauseProgress: case ScShowProgress:
-    case ScShowReq: case ScShowAllReq: case ScWarn:
-        return notImplemented(work);
+    case ScDialog:
+        return dialogStatement(context, p, work);
+    case ScGetFileName:
+        return getFileNameStatement(context, p);
+    case ScDieRoller:
+        return dieRollerStatement(context, p);
+    case ScOpenWindow:
+        return openWindowStatement(context, p);
+    case ScNotes:
+        return notesStatement(context, p);
+    case ScError: case ScWarn:
+        return messageStatement(context, p, code == ScWarn);
+    case ScShowProgress:
+        return showProgressStatement(context, p);
+    case ScAppendProgress:
+        return appendProgressStatement(context, p);
+    case ScPauseProgress: case ScCloseProgress:
+        return pauseProgressStatement(context, p);
+    case ScInsertItem:
+        return insertItemStatement(context, p);
+    case ScEditItem:
+        return editItemStatement(context, p);
+    case ScAddAutoItems:
+        return addAutoItemsStatement(context, p);
+    case ScCheckReq:
+        return checkReqStatement(context, p);
+    case ScCheckAllReq:
+        return checkAllReq(context, p);
+    case ScShowReq:
+        return showReqStatement(context, p);
+    case ScShowAllReq:
+        return showAllReqStatement(context, p);
     default:
         scriptError(scriptmsg::UnknownCommand, work.c_str());
         return nullptr;

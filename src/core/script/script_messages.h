@@ -240,4 +240,8 @@ inline constexpr char BadCopyDlgItemCase[] = "Bad case in copyDlgItem";
 inline constexpr char PictureFileMissing[] = "The file %s does not exist. Cannot assign picture.";
 inline constexpr char PictureFileUnreadable[] = "Cannot read image file '%s' to assign picture.";
 
+// ---- progress windows of runs
+inline constexpr char GeneratingSheet[] = "Generating character sheet...";
+inline constexpr char ConvertingSheet[] = "Converting character sheet...";
+
 }  // namespace scrivan::scriptmsg

@@ -27,6 +27,7 @@
 #include "script/script_messages.h"
 #include "script/subroutines.h"
 #include "script/tokenizer.h"
+#include "script/script_interaction.h"
 #include "sheet/records.h"
 #include "sheet/sheet_engine.h"
 
@@ -315,7 +316,10 @@ int runOnSheet(FileInfo* sheet, ListItem* item, const std::string& name, std::st
 
 int runConversionScript(FileInfo* source, FileInfo* destination, const std::string& scriptName, bool report,
                         int* identical, int isOnNew) {
-    return runConversion(source, destination, scriptName, report, identical, isOnNew, false);
+    int ok = runConversion(source, destination, scriptName, report, identical, isOnNew, false);
+    // The user progress window lasts as long as a conversion or generation run.
+    closeUserProgress();
+    return ok;
 }
 
 int runSheetScript(FileInfo* sheet, ListItem* item, const std::string& name, std::string_view text, int firstLine) {

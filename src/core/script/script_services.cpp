@@ -5,6 +5,8 @@
 #include "rules/list_item_edit.h"
 #include "script/run_state.h"
 #include "script/script_file.h"
+#include "script/script_host.h"
+#include "script/script_interaction.h"
 #include "script/script_menus.h"
 #include "script/script_runs.h"
 #include "script/subroutines.h"
@@ -55,6 +57,8 @@ void installScriptServices() {
     sheetReadHooks().readScriptInfo = scriptInfoOfFile;
     setSheetScriptRelease(releaseSheetScripts);
     setGameSystemScriptRelease(freeScriptMenus);
+    // Esc during a run sets the progress-canceled flag while the user progress window stands.
+    scriptHostHooks().progressWindowOpen = userProgressOpen;
 }
 
 }  // namespace scrivan

@@ -11,6 +11,7 @@
 #include "files/paths.h"
 #include "gui/platform/qt_host.h"
 #include "gui/shell/document_opening.h"
+#include "gui/shell/script_interaction_shell.h"
 #include "gui/windows/dialog_window.h"
 #include "gui/windows/sheet_commands.h"
 #include "gui/windows/sheet_window.h"
@@ -100,7 +101,11 @@ void generateCharacter(FileInfo* sheet) {
     FileInfo* made = window->sheet();
     showBusyCursor(true);
     enableDocuments(false);
-    int ok = runConversionScript(sheet, made, sheet->generationScript.str(), false, nullptr, 0);
+    int ok = 0;
+    {
+        GenerationProgress progress(scriptmsg::GeneratingSheet);
+        ok = runConversionScript(sheet, made, sheet->generationScript.str(), false, nullptr, 0);
+    }
     enableDocuments(true);
     if (ok) {
         markModified(made, 1);
@@ -123,6 +128,7 @@ void installScriptShell() {
     hooks.dialogFieldChanged = dialogFieldChanged;
     hooks.sheetModified = sheetModified;
     setGenerateCharacterCommand(generateCharacter);
+    installScriptInteraction();
 }
 
 }  // namespace scrivan

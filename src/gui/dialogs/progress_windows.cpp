@@ -1,0 +1,134 @@
+// The progress windows of script runs.
+#include "gui/dialogs/progress_windows.h"
+
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "gui/platform/dialog_object.h"
+#include "gui/platform/run_dialog.h"
+#include "script/run_state.h"
+#include "script/script_interaction.h"
+
+namespace scrivan {
+namespace {
+
+constexpr int PauseId = 101;
+constexpr int ContinueId = 102;
+constexpr int ProgressHelpContext = 235;
+
+}  // namespace
+
+GenerationProgressWindow::GenerationProgressWindow(QWidget* parent, const QString& text) : QDialog(parent) {
+    setObjectName("GenerationProgress");
+    setWindowTitle(tr("Progress"));
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(text, this));
+    layout->addWidget(new QLabel(tr("Please wait."), this));
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setProperty("ctlId", 2);
+    connect(cancel, &QPushButton::clicked, this, &GenerationProgressWindow::reject);
+    layout->addWidget(cancel, 0, Qt::AlignHCenter);
+    runState().userCanceled = false;
+    placeDialogOverOwner(this, parent);
+}
+
+void GenerationProgressWindow::reject() { runState().userCanceled = true; }
+
+UserProgressWindow::UserProgressWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName("UserProgress");
+    setWindowTitle(tr("Progress"));
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    text_ = new QPlainTextEdit(this);
+    text_->setReadOnly(true);
+    text_->setProperty("ctlId", 100);
+    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text_->setMinimumSize(320, 140);
+    layout->addWidget(text_);
+    auto* row = new QHBoxLayout;
+    pauseButton_ = new QPushButton(tr("&Pause"), this);
+    continueButton_ = new QPushButton(tr("&Continue"), this);
+    auto* cancelButton = new QPushButton(tr("Cancel"), this);
+    auto* helpButton = new QPushButton(tr("&Help"), this);
+    pauseButton_->setProperty("ctlId", PauseId);
+    continueButton_->setProperty("ctlId", ContinueId);
+    cancelButton->setProperty("ctlId", 2);
+    helpButton->setProperty("ctlId", 99);
+    for (QPushButton* button : {pauseButton_, continueButton_, cancelButton, helpButton}) {
+        button->setAutoDefault(false);
+        row->addWidget(button);
+    }
+    layout->addLayout(row);
+    connect(pauseButton_, &QPushButton::clicked, this, [this] { togglePause(PauseId); });
+    connect(continueButton_, &QPushButton::clicked, this, [this] { togglePause(ContinueId); });
+    connect(cancelButton, &QPushButton::clicked, this, &UserProgressWindow::cancel);
+    connect(helpButton, &QPushButton::clicked, this, [] { openContextHelp(ProgressHelpContext); });
+    runState().progressCanceled = false;
+    continueButton_->setEnabled(false);
+    pauseButton_->setDefault(true);
+    pauseButton_->setFocus();
+    placeDialogOverOwner(this, parent);
+}
+
+void UserProgressWindow::showProgress(const UserProgress& progress) {
+    setWindowTitle(QString::fromStdString(progress.title));
+    QString text = QString::fromStdString(progress.text).replace("\r\n", "\n");
+    if (text_->toPlainText() != text) {
+        text_->setPlainText(text);
+        text_->moveCursor(QTextCursor::End);
+        text_->verticalScrollBar()->setValue(text_->verticalScrollBar()->maximum());
+    }
+    show();
+    repaint();
+}
+
+void UserProgressWindow::togglePause(int pressed) {
+    paused_ = !paused_;
+    continueButton_->setEnabled(paused_);
+    pauseButton_->setEnabled(!paused_);
+    (paused_ ? continueButton_ : pauseButton_)->setFocus();
+    defaultId_ = pressed == PauseId ? ContinueId : PauseId;
+    pauseButton_->setDefault(defaultId_ == PauseId);
+    continueButton_->setDefault(defaultId_ == ContinueId);
+}
+
+void UserProgressWindow::cancel() {
+    runState().progressCanceled = true;
+    if (paused_) {
+        cancelledWhilePaused_ = true;
+        togglePause(ContinueId);
+    }
+}
+
+void UserProgressWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape || (event->key() == Qt::Key_Pause && (event->modifiers() & Qt::ControlModifier))) {
+        cancel();
+        return;
+    }
+    if (paused_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        togglePause(defaultId_);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool UserProgressWindow::pause() {
+    cancelledWhilePaused_ = false;
+    if (!paused_)
+        togglePause(PauseId);
+    QPointer<UserProgressWindow> self(this);
+    while (self && paused_) {
+        QEventLoop loop;
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return !self || cancelledWhilePaused_;
+}
+
+}  // namespace scrivan

@@ -1,0 +1,252 @@
+// Script dialogs and progress windows in the running shell: a dialog of every control kind shows the
+// script's values and hands the user's back, the match box exchanges values under the mouse, the
+// progress window pauses and cancels a run; and their pictures for the screenshot tour.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "formula/symbol_table.h"
+#include "formula/value_conversion.h"
+#include "gui/dialogs/match_controls.h"
+#include "gui/dialogs/progress_windows.h"
+#include "gui/dialogs/script_dialog_window.h"
+#include "gui/shell/script_interaction_shell.h"
+#include "script/match_controls.h"
+#include "script/run_state.h"
+#include "script/script_interaction.h"
+#include "script/script_runs.h"
+#include "script/subroutines.h"
+#include "screenshot_support.h"
+#include "shell_test_support.h"
+#include "sheet/sheet_records.h"
+
+using namespace scrivan;
+using namespace scrivan::test;
+
+namespace {
+
+constexpr const char* EveryControl =
+    "var name = \"Ann\"; var strong = 1; var pick = 2; var race = \"El\"; var count = 0; var tree = \"A1\";\n"
+    "array chosen[1] = \"Bow\"; array names[3] = \"Ann\", \"\", \"Cid\"; array vals[3] = 10, 12, 14;\n"
+    "dialog result, \"Make $$name\";\n"
+    " text \"Choose the new character's name, build and skills.\";\n"
+    " edittext name, \"Name:\";\n"
+    " checkbox strong, \"Strong\";\n"
+    " number count, \"Count:\";\n"
+    " combobox pick, \"Pick:\", One, 1, Two, 2;\n"
+    " dropdown race, \"Race:\", Dwarf, Elf;\n"
+    " editcombo town, \"Town:\", Ash, Oak;\n"
+    " listbox chosen, \"Skills:\", Axe, Bow, Cat;\n"
+    " treelist tree, \"Tree:\", A, {, A1, A2, }, B;\n"
+    " matchbox names, vals, \"Match:\";\n"
+    " matchlist \"Candidates:\", Zed, Bob;\n"
+    " button 7, \"Seven\";\n"
+    " defbutton 1, \"Done\";\n"
+    " button 0, \"Cancel\";\n"
+    "end\n";
+
+QWidget* controlWithId(QWidget* dialog, int id) {
+    for (QWidget* child : dialog->findChildren<QWidget*>())
+        if (child->property("ctlId").toInt() == id)
+            return child;
+    return nullptr;
+}
+
+QPoint rowPoint(QListWidget* list, int row, int x) {
+    QRect rect = list->visualItemRect(list->item(row));
+    return QPoint(x, rect.center().y());
+}
+
+void clickRow(QListWidget* list, int row, int x) {
+    QPoint point = rowPoint(list, row, x);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, point);
+}
+
+// Runs the text as a menu script on the sheet; the table stays for probing.
+struct MenuRun {
+    SymbolTable* table = nullptr;
+    ScriptSubroutine* chain = nullptr;
+    int ok = 0;
+    ~MenuRun() {
+        freeSubroutines(chain);
+        if (table)
+            freeSymbolTable(table);
+    }
+    QString variable(const char* name) {
+        Symbol* symbol = findSymbol(table, name);
+        if (!symbol)
+            return "none";
+        if (symbol->kind == KindArray) {
+            QStringList parts;
+            for (const TypedValue& element : symbol->elements)
+                parts << QString::fromStdString(valueToText(element));
+            return parts.join(",");
+        }
+        TypedValue value;
+        getVariableValue(symbol, &value);
+        return QString::fromStdString(valueToText(value));
+    }
+};
+
+}  // namespace
+
+class ScriptDialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyControlTakesAndGivesItsValues() {
+        ShellFixture shell;
+        SheetWindow* window = openSample("dravik.cst");
+        QVERIFY(window);
+        bool seen = false;
+        whenModalShows([&](QDialog* dialog) {
+            seen = true;
+            QCOMPARE(dialog->objectName(), QStringLiteral("scriptDialog"));
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Make Ann"));
+            auto* name = qobject_cast<QLineEdit*>(controlWithId(dialog, 101));
+            auto* strong = qobject_cast<QCheckBox*>(controlWithId(dialog, 102));
+            auto* count = qobject_cast<QLineEdit*>(controlWithId(dialog, 103));
+            auto* pick = qobject_cast<QComboBox*>(controlWithId(dialog, 104));
+            auto* race = qobject_cast<QComboBox*>(controlWithId(dialog, 105));
+            auto* town = qobject_cast<QComboBox*>(controlWithId(dialog, 106));
+            auto* skills = qobject_cast<QListWidget*>(controlWithId(dialog, 107));
+            auto* tree = qobject_cast<QTreeWidget*>(controlWithId(dialog, 108));
+            auto* box = qobject_cast<MatchBox*>(controlWithId(dialog, 109));
+            auto* list = qobject_cast<MatchList*>(controlWithId(dialog, 110));
+            QVERIFY(name && strong && count && pick && race && town && skills && tree && box && list);
+            QCOMPARE(name->text(), QStringLiteral("Ann"));
+            QVERIFY(strong->isChecked());
+            QCOMPARE(pick->currentText(), QStringLiteral("Two"));
+            QCOMPARE(race->currentText(), QStringLiteral("Elf"));
+            QVERIFY(town->isEditable());
+            QCOMPARE(skills->selectionMode(), QAbstractItemView::MultiSelection);
+            QVERIFY(skills->item(1)->isSelected());
+            QCOMPARE(tree->currentItem()->text(0), QStringLiteral("A1"));
+            QCOMPARE(tree->topLevelItemCount(), 2);
+            QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+            QCOMPARE(list->count(), 2);
+            QCOMPARE(list->item(0)->text(), QStringLiteral("Bob"));
+            saveScreenshot(dialog, "script_dialog_every_control");
+
+            name->setText("Bea");
+            strong->setChecked(false);
+            count->setText("2+3");
+            pick->setCurrentIndex(0);
+            race->setCurrentIndex(0);
+            town->setEditText("Elm");
+            skills->item(0)->setSelected(true);
+            skills->item(1)->setSelected(false);
+            for (QTreeWidgetItem* item : tree->findItems("A2", Qt::MatchRecursive))
+                tree->setCurrentItem(item);
+            // Ann's value and Cid's exchanged; Bob into the empty second name.
+            int valueX = box->nameColumnWidth() + 10;
+            clickRow(box, 0, 4);
+            clickRow(box, 2, valueX);
+            clickRow(list, 0, 4);
+            QCOMPARE(box->model()->nameText(1), std::string("Bob"));
+            QCOMPARE(list->count(), 1);
+            qobject_cast<QPushButton*>(controlWithId(dialog, 1))->click();
+        });
+        MenuRun run;
+        run.ok = runMenuScript(window->sheet(), "test.scp", EveryControl, run.chain, run.table);
+        QVERIFY(seen);
+        QCOMPARE(run.ok, 1);
+        QCOMPARE(run.variable("result"), QStringLiteral("1"));
+        QCOMPARE(run.variable("name"), QStringLiteral("Bea"));
+        QCOMPARE(run.variable("strong"), QStringLiteral("0"));
+        QCOMPARE(run.variable("count"), QStringLiteral("5"));
+        QCOMPARE(run.variable("pick"), QStringLiteral("1"));
+        QCOMPARE(run.variable("race"), QStringLiteral("Dwarf"));
+        QCOMPARE(run.variable("town"), QStringLiteral("Elm"));
+        QCOMPARE(run.variable("chosen"), QStringLiteral("Axe"));
+        QCOMPARE(run.variable("tree"), QStringLiteral("A2"));
+        QCOMPARE(run.variable("names"), QStringLiteral("Ann,Bob,Cid"));
+        QCOMPARE(run.variable("vals"), QStringLiteral("14,12,10"));
+    }
+
+    void aNumberFaultKeepsTheDialogOpenAndAButtonGivesItsValue() {
+        ShellFixture shell;
+        SheetWindow* window = openSample("dravik.cst");
+        QVERIFY(window);
+        int stage = 0;
+        QString message;
+        whenModalShows([&](QDialog* dialog) {
+            QCOMPARE(dialog->objectName(), QStringLiteral("scriptDialog"));
+            auto* count = qobject_cast<QLineEdit*>(controlWithId(dialog, 103));
+            count->setText("abc");
+            // The value fault's message shows over the dialog; the dialog stays for the next press.
+            whenModalShows([&](QDialog* box) {
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    message += label->text();
+                stage = 1;
+                box->accept();
+            });
+            qobject_cast<QPushButton*>(controlWithId(dialog, 1))->click();
+            QVERIFY(dialog->isVisible());
+            count->setText("4");
+            qobject_cast<QPushButton*>(controlWithId(dialog, 111))->click();
+        });
+        MenuRun run;
+        run.ok = runMenuScript(window->sheet(), "test.scp", EveryControl, run.chain, run.table);
+        QCOMPARE(run.ok, 1);
+        QCOMPARE(run.variable("result"), QStringLiteral("7"));
+        QCOMPARE(run.variable("count"), QStringLiteral("4"));
+    }
+
+    void theProgressWindowPausesAndCancels() {
+        ShellFixture shell;
+        SheetWindow* window = openSample("dravik.cst");
+        QVERIFY(window);
+        bool pausedSeen = false;
+        QTimer::singleShot(50, [&] {
+            auto* progress = qobject_cast<UserProgressWindow*>(userProgressWindow());
+            QVERIFY(progress && progress->isVisible());
+            QVERIFY(progress->paused());
+            QCOMPARE(progress->windowTitle(), QStringLiteral("Working"));
+            QCOMPARE(progress->textEdit()->toPlainText(), QStringLiteral("Start\nsecond line"));
+            pausedSeen = true;
+            saveScreenshot(progress, "script_progress_window");
+            QTest::keyClick(progress, Qt::Key_Escape);
+        });
+        MenuRun run;
+        run.ok = runMenuScript(window->sheet(), "test.scp",
+                               "var c = 0; showprogress \"Working\", \"Start\"; appendprogress \"second line\";"
+                               " pauseprogress; c = $+canceled;",
+                               run.chain, run.table);
+        QVERIFY(pausedSeen);
+        QCOMPARE(run.ok, 1);
+        QCOMPARE(run.variable("c"), QStringLiteral("1"));
+        // After a menu script the window stays; a dialog statement closes it.
+        QVERIFY(userProgressWindow());
+        closeUserProgress();
+        QVERIFY(!userProgressWindow());
+    }
+
+    void continueEndsThePause() {
+        ShellFixture shell;
+        SheetWindow* window = openSample("dravik.cst");
+        QVERIFY(window);
+        QTimer::singleShot(50, [&] {
+            auto* progress = qobject_cast<UserProgressWindow*>(userProgressWindow());
+            QVERIFY(progress);
+            QCOMPARE(progress->defaultId(), 102);
+            QTest::keyClick(progress, Qt::Key_Return);
+        });
+        MenuRun run;
+        run.ok = runMenuScript(window->sheet(), "test.scp", "var c = 0; pauseprogress \"Wait\", \"Ready\"; c = $+canceled;",
+                               run.chain, run.table);
+        QCOMPARE(run.ok, 1);
+        QCOMPARE(run.variable("c"), QStringLiteral("0"));
+        closeUserProgress();
+    }
+};
+
+QTEST_MAIN(ScriptDialogsTest)
+#include "script_dialogs_test.moc"
