@@ -17,6 +17,7 @@
 #include "gui/dialogs/match_controls.h"
 #include "gui/dialogs/progress_windows.h"
 #include "gui/dialogs/script_dialog_window.h"
+#include "gui/dialogs/select_item_dialog.h"
 #include "gui/shell/script_interaction_shell.h"
 #include "script/match_controls.h"
 #include "script/run_state.h"
@@ -101,6 +102,23 @@ struct MenuRun {
 class ScriptDialogsTest : public QObject {
     Q_OBJECT
 private slots:
+    void itemAndRequirementStatementsOpenTheProgramsWindows() {
+        ShellFixture shell;
+        SheetWindow* window = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(window);
+        QString shown;
+        whenModalShows([&](QDialog* dialog) {
+            shown = dialog->windowTitle();
+            dialog->reject();
+        });
+        MenuRun run;
+        run.ok = runMenuScript(window->sheet(), "test.scp", "showallreq; insertitem Skills;", run.chain, run.table);
+        QCOMPARE(run.ok, 1);
+        QCOMPARE(shown, QStringLiteral("Unsatisfied Requirements"));
+        QVERIFY2(selectItemWindow(), "insertitem opens Select Item on the list");
+        closeSelectItem();
+    }
+
     void everyControlTakesAndGivesItsValues() {
         ShellFixture shell;
         SheetWindow* window = openSample("dravik.cst");

@@ -7,7 +7,11 @@
 #include <QPointer>
 
 #include "gui/dialogs/progress_windows.h"
+#include "gui/dialogs/requirements_dialogs.h"
 #include "gui/dialogs/script_dialog_window.h"
+#include "gui/windows/list_commands.h"
+#include "gui/windows/list_views.h"
+#include "gui/windows/list_window.h"
 #include "gui/windows/notes_window.h"
 #include "gui/windows/sheet_windows.h"
 #include "script/script_interaction.h"
@@ -21,6 +25,21 @@ QWidget* ownerWindow() {
         return active;
     QMdiArea* area = sheetMdiArea();
     return area ? area->window() : nullptr;
+}
+
+// The view that shows the list, its window opened or raised first: the list window of a sheet
+// list, the dialog window of a list field.
+ListView* viewShowing(FileInfo* sheet, ListWindow* list) {
+    if (!sheet || !list)
+        return nullptr;
+    for (int i = 0; i < sheet->listCount; ++i)
+        if (&sheet->lists[static_cast<size_t>(i)] == list && !scrivan::openListWindow(sheet, i))
+            return nullptr;
+    for (int d = 0; d < sheet->dialogCount; ++d)
+        for (DialogField* field = sheet->dialogs[static_cast<size_t>(d)].fields; field; field = field->next)
+            if (field->kind == FieldList && field->list == list)
+                scrivan::openDialogWindow(sheet, d);
+    return viewOfList(list);
 }
 
 QPointer<UserProgressWindow> progressWindow;
@@ -56,7 +75,30 @@ public:
     WindowAnswer openDialogWindow(FileInfo* sheet, int index) override {
         return scrivan::openDialogWindow(sheet, index) ? WindowAnswer::Done : WindowAnswer::NotAvailable;
     }
-    WindowAnswer openListWindow(FileInfo*, ListWindow*) override { return WindowAnswer::NotAvailable; }
+    WindowAnswer openListWindow(FileInfo* sheet, ListWindow* list) override {
+        return viewShowing(sheet, list) ? WindowAnswer::Done : WindowAnswer::NotAvailable;
+    }
+    WindowAnswer insertItem(FileInfo* sheet, ListWindow* list, const std::string& category) override {
+        ListView* view = viewShowing(sheet, list);
+        if (!view)
+            return WindowAnswer::NotAvailable;
+        selectItemsInView(*view, CmdSelectItem, category);
+        return WindowAnswer::Done;
+    }
+    WindowAnswer editItem(FileInfo* sheet, ListWindow* list, ListItem* item) override {
+        ListView* view = viewShowing(sheet, list);
+        if (!view)
+            return WindowAnswer::NotAvailable;
+        return editItemInView(*view, item) ? WindowAnswer::Done : WindowAnswer::Cancelled;
+    }
+    WindowAnswer showRequirements(FileInfo* sheet, ListWindow* list, ListItem* item) override {
+        return scrivan::showRequirements(ownerWindow(), sheet, list, item, false, nullptr) ? WindowAnswer::Done
+                                                                                            : WindowAnswer::Cancelled;
+    }
+    WindowAnswer showAllRequirements(FileInfo* sheet) override {
+        checkAllPrereqDlg(ownerWindow(), sheet);
+        return WindowAnswer::Done;
+    }
     void notesChanged(FileInfo* sheet) override {
         if (auto* notes = qobject_cast<NotesWindow*>(notesWindowOf(sheet)))
             notes->edit()->setPlainText(QString::fromStdString(sheet->notes));

@@ -99,9 +99,13 @@ void openOrModify(ListView& view) {
         modifyCurrent(view);
 }
 
-void selectItems(ListView& view, int id) {
+void selectItems(ListView& view, int id) { selectItemsInView(view, id, {}); }
+
+}  // namespace
+
+void selectItemsInView(ListView& view, int id, std::string_view category) {
     QWidget* window = view.commandWindow();
-    SelectionPlan plan = planSelection(hostOf(window), placeOf(view), view.widget()->currentRow(), id, {});
+    SelectionPlan plan = planSelection(hostOf(window), placeOf(view), view.widget()->currentRow(), id, category);
     if (plan.step == SelectionStep::AskCategory) {
         plan.master = runSelectCategoryDialog(window, view.sheet());
         if (!plan.master)
@@ -112,6 +116,18 @@ void selectItems(ListView& view, int id) {
     if (plan.step == SelectionStep::OpenWindow)
         openSelectItemWindow(window, plan.master, plan.reopen);
 }
+
+bool editItemInView(ListView& view, ListItem* item) {
+    int row = -1;
+    for (int r = 0; r < view.widget()->count(); ++r)
+        if (view.box().itemData(r) == reinterpret_cast<intptr_t>(item))
+            row = r;
+    bool cancelled = false;
+    modifyListItem(placeOf(view), row, item, &cancelled, 0, hostOf(view.commandWindow()));
+    return !cancelled;
+}
+
+namespace {
 
 // Add 1 and Subtract 1: a sublist's cost or an item's level stepped to the next valid one.
 void stepCurrent(ListView& view, int direction) {

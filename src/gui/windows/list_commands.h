@@ -5,6 +5,8 @@
 
 #include <QPoint>
 
+#include <string_view>
+
 #include "gui/platform/command_ids.h"
 
 class QMenu;
@@ -13,6 +15,7 @@ class QWidget;
 namespace scrivan {
 
 struct FileInfo;
+struct ListItem;
 struct ListWindow;
 class ListView;
 
@@ -31,6 +34,12 @@ void fillListFormatMenu(QMenu& menu, const ListWindow& list);
 void chooseListFormat(FileInfo* sheet, ListWindow& list, int choice);
 // The alternate format the settings name for the list (0: its own).
 int storedListFormat(const FileInfo* sheet, const ListWindow& list);
+
+// Select Item (1101), Insert Sublist (1102) or Select from Master List (1105) for the view, the
+// category naming the master list when given (scripts' insertitem).
+void selectItemsInView(ListView& view, int id, std::string_view category);
+// The item's edit dialog from the view; false when it was cancelled.
+bool editItemInView(ListView& view, ListItem* item);
 
 // Registers the Data menu's list commands (1800 + n) and installs the core's hooks for list views,
 // item rows, total lines and item edit dialogs.
