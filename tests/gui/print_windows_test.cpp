@@ -24,6 +24,7 @@
 #include "gui/print/print_preview.h"
 #include "gui/print/printer_access.h"
 #include "gui/print/text_properties_dialog.h"
+#include "print/text_file_format.h"
 #include "sheet/sheet_reader.h"
 #include "support/scripted_host.h"
 #include "pdf_support.h"
@@ -239,7 +240,7 @@ private slots:
         QCOMPARE(int(reread.pageSetup.marginLeft), 1134);
 
         PageSetup text;
-        text.showFooters = 1;
+        readTextFileFormat(text);
         whenModalShows([&](QDialog* dialog) {
             saveScreenshot(dialog, QStringLiteral("page_setup_of_text"));
             dialog->findChild<QCheckBox*>()->setChecked(false);
