@@ -9,10 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include "base/message_style.h"
@@ -26,67 +24,15 @@
 #include "gui/print/print_preview.h"
 #include "gui/print/printer_access.h"
 #include "gui/print/text_properties_dialog.h"
+#include "print/text_file_format.h"
 #include "sheet/sheet_reader.h"
 #include "support/scripted_host.h"
+#include "pdf_support.h"
 #include "screenshot_support.h"
 #include "shell_test_support.h"
 
 namespace scrivan::test {
 namespace {
-
-// The output of a poppler tool on the file; empty when the tool is not installed.
-QString poppler(const char* tool, const QStringList& arguments) {
-    QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
-    if (program.isEmpty())
-        return QString();
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(30000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString pdfInfo(const QString& pdf, const char* field) {
-    for (const QString& line : poppler("pdfinfo", {pdf}).split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String(field) + QLatin1Char(':')))
-            return line.mid(static_cast<qsizetype>(std::strlen(field)) + 1).trimmed();
-    return QString();
-}
-
-// The text of one page (from 1).
-QString pdfPage(const QString& pdf, int page) {
-    return poppler("pdftotext", {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                 QString::number(page), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-}
-
-// Every text appears on the page, in this order.
-bool inOrder(const QString& page, const QStringList& texts) {
-    qsizetype at = 0;
-    for (const QString& text : texts) {
-        at = page.indexOf(text, at);
-        if (at < 0) {
-            qWarning("not found in order: %s", qPrintable(text));
-            return false;
-        }
-        at += text.size();
-    }
-    return true;
-}
-
-bool popplerInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(); }
-
-// The Print dialog answered by the test.
-struct DialogAnswer {
-    explicit DialogAnswer(PrintDialogChoice answer) {
-        previous = setPrintDialogRunner([answer, this](QWidget*, QPrinter&, int maxPage, PrintDialogChoice& choice) {
-            offered = maxPage;
-            choice = answer;
-            return true;
-        });
-    }
-    ~DialogAnswer() { setPrintDialogRunner(std::move(previous)); }
-    PrintDialogRunner previous;
-    int offered = 0;
-};
 
 class PrintWindowsTest : public QObject {
     Q_OBJECT
@@ -294,7 +240,7 @@ private slots:
         QCOMPARE(int(reread.pageSetup.marginLeft), 1134);
 
         PageSetup text;
-        text.showFooters = 1;
+        readTextFileFormat(text);
         whenModalShows([&](QDialog* dialog) {
             saveScreenshot(dialog, QStringLiteral("page_setup_of_text"));
             dialog->findChild<QCheckBox*>()->setChecked(false);

@@ -33,6 +33,8 @@ bool notImplemented() {
     return false;
 }
 
+MultipleFilterPrinting thePrinting;
+
 // One file of the run with its sort value.
 struct RunFile {
     size_t index = 0;
@@ -351,10 +353,23 @@ bool MultipleFilterHost::writeOutput(const std::string& path, bool append, std::
 
 bool MultipleFilterHost::putOnClipboard(const Filter&, std::string) { return notImplemented(); }
 
-bool MultipleFilterHost::printSheetFile(FileInfo&, bool, Filter*) { return notImplemented(); }
+MultipleFilterPrinting setMultipleFilterPrinting(const MultipleFilterPrinting& printing) {
+    MultipleFilterPrinting previous = thePrinting;
+    thePrinting = printing;
+    return previous;
+}
 
-bool MultipleFilterHost::printFilterOutput(const Filter&, std::string_view, std::string, bool) {
-    return notImplemented();
+bool MultipleFilterHost::printSheetFile(FileInfo& sheet, bool throughTemplate, Filter* filter) {
+    if (!thePrinting.printSheetFile)
+        return notImplemented();
+    return thePrinting.printSheetFile(sheet, throughTemplate, filter);
+}
+
+bool MultipleFilterHost::printFilterOutput(const Filter& filter, std::string_view title, std::string text,
+                                           bool preview) {
+    if (!thePrinting.printFilterOutput)
+        return notImplemented();
+    return thePrinting.printFilterOutput(filter, title, std::move(text), preview);
 }
 
 MultipleFilterResult runMultipleFilterJob(const MultipleFilterOptions& options, const std::vector<std::string>& files,

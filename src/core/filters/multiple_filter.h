@@ -33,9 +33,19 @@ struct MultipleFilterOptions {
     bool preview = false;
 };
 
+// The printing of the print modes, installed by the desktop's printing: one sheet through a
+// template (or through the loaded filter), and the joined text of "Print on Same Page" as one
+// document named title, previewed first when asked.
+struct MultipleFilterPrinting {
+    bool (*printSheetFile)(FileInfo& sheet, bool throughTemplate, Filter* filter) = nullptr;
+    bool (*printFilterOutput)(const Filter& filter, std::string_view title, std::string text, bool preview) = nullptr;
+};
+MultipleFilterPrinting setMultipleFilterPrinting(const MultipleFilterPrinting& printing);
+
 // What the dialog (or the tool) does for the run: status, stop requests, and the outputs that
-// need the desktop. The defaults write files; the clipboard and the printer say that they are not
-// there ("Command not implemented").
+// need the desktop. The defaults write files and print through the installed printing; the
+// clipboard, and the printer while no printing is installed, say that they are not there
+// ("Command not implemented").
 class MultipleFilterHost {
 public:
     virtual ~MultipleFilterHost() = default;

@@ -40,8 +40,21 @@ int cannotOpen(std::string_view fileName) {
     return 0;
 }
 
-// Reads the file with a temporary record and registers it when the read succeeds.
-int readAndRegister(FileInfo& record, std::string_view path, std::string_view fileName) {
+// What a read leaves in its record once the game system took its definitions.
+void releaseDataSheetRecord(FileInfo& record) {
+    clearFileInfo(&record);
+    closeStoredFile(record.reader);
+}
+
+void discardDataSheetRecord(FileInfo* record) {
+    if (record)
+        releaseDataSheetRecord(*record);
+    delete record;
+}
+
+// Reads the file with a record and registers it when the read succeeds; the record is released
+// unless the caller keeps it.
+int readAndRegister(FileInfo& record, std::string_view path, std::string_view fileName, bool keep = false) {
     record.kind = FileDataSheet;
     record.name = fileName;
     record.path = path;
@@ -52,8 +65,8 @@ int readAndRegister(FileInfo& record, std::string_view path, std::string_view fi
     sheetsBeingLoaded.pop_back();
     if (ok)
         ok = registerOpenDataSheet(record.gameSystemName.view(), path, tag, record.help.view(), level);
-    clearFileInfo(&record);
-    closeStoredFile(record.reader);
+    if (!keep || !ok)
+        releaseDataSheetRecord(record);
     return ok;
 }
 
@@ -145,6 +158,24 @@ int loadDataSheet(std::string_view path, std::string_view fileName) {
     int ok = readAndRegister(*record, path, fileNamePart(fileName.empty() ? path : fileName));
     showBusyCursor(false);
     return ok;
+}
+
+std::unique_ptr<FileInfo, void (*)(FileInfo*)> loadDataSheetRecord(std::string_view path, std::string_view fileName) {
+    std::unique_ptr<FileInfo, void (*)(FileInfo*)> none(nullptr, discardDataSheetRecord);
+    if (refuseWhileReading())
+        return none;
+    GameSystem* system = nullptr;
+    if (!fileName.empty() && findOpenDataSheet(fileName, &system))
+        unloadFrom(*system, fileName);
+    std::unique_ptr<FileInfo, void (*)(FileInfo*)> record(new FileInfo, discardDataSheetRecord);
+    if (!openStoredFile(record->reader, locateFile(path))) {
+        cannotOpen(fileName);
+        return none;
+    }
+    showBusyCursor(true);
+    int ok = readAndRegister(*record, path, fileNamePart(fileName.empty() ? path : fileName), true);
+    showBusyCursor(false);
+    return ok ? std::move(record) : std::move(none);
 }
 
 int unloadDataSheet(std::string_view gameSystemName, std::string_view fileName) {

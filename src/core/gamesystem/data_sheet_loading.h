@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "sheet/records.h"
@@ -25,6 +26,9 @@ int ensureDataSheetLoaded(FileInfo* sheet, std::string_view name, bool addRefere
 void installGameSystemHooks();
 // Loads the data sheet at the path, replacing a loaded one of the same file name. 1 or 0.
 int loadDataSheet(std::string_view path, std::string_view fileName);
+// Loads as loadDataSheet does and keeps the record read (its header and lists, for the data-sheet
+// listing); null after a message.
+std::unique_ptr<FileInfo, void (*)(FileInfo*)> loadDataSheetRecord(std::string_view path, std::string_view fileName);
 // Removes what the loaded data sheet added to its game system. 1, or 0 when it is not loaded.
 int unloadDataSheet(std::string_view gameSystemName, std::string_view fileName);
 // Loads every "datasheet%d" of the settings section "Data Sheets", from 0 to the first empty one.

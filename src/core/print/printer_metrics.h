@@ -26,9 +26,6 @@ struct PrinterMetrics {
 // (left and right horizontally, top and bottom vertically).
 DeviceRect marginPageRect(const PrinterMetrics& metrics, const PageSetup& setup);
 
-// The margins and the footer switch of printed text windows and details, from the settings.
-PageSetup readTextFileFormat();
-
 // No page range limit.
 constexpr int NoPageLimit = 65535;
 // The pages printed when no range was chosen.

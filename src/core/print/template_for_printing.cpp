@@ -27,7 +27,7 @@ std::unique_ptr<PrintTemplate> readTemplateByName(const std::string& name) {
     return tmpl;
 }
 
-std::unique_ptr<PrintTemplate> openPrintTemplate(FileInfo* sheet, const std::string* name, std::string* chosenName) {
+std::unique_ptr<PrintTemplate> openPrintTemplate(FileInfo* sheet, const std::string* name) {
     std::string chosen;
     const FilterChoosers& choosers = filterChoosers();
     // Without the desktop's chooser (the tool, a test) the sheet's own template is printed.
@@ -44,8 +44,6 @@ std::unique_ptr<PrintTemplate> openPrintTemplate(FileInfo* sheet, const std::str
     }
     if (chosen.empty())
         return nullptr;
-    if (chosenName)
-        *chosenName = chosen;
     return readTemplateByName(chosen);
 }
 

@@ -14,10 +14,8 @@ struct FileInfo;
 
 // The template chosen for the sheet and read: with "AskForFilters" on and no name, the template
 // chooser (when the desktop installed one) with the sheet's template preselected; else the name; else the sheet's print template,
-// after "Set Copy/Print Filters" when it has none. Null when cancelled or after a message. The name
-// read goes to `chosen` when given.
-std::unique_ptr<PrintTemplate> openPrintTemplate(FileInfo* sheet, const std::string* name,
-                                                 std::string* chosen = nullptr);
+// after "Set Copy/Print Filters" when it has none. Null when cancelled or after a message.
+std::unique_ptr<PrintTemplate> openPrintTemplate(FileInfo* sheet, const std::string* name);
 // The template of that name in the source directory, read with its include file; null after
 // "Can't open print template %s" or the reader's message.
 std::unique_ptr<PrintTemplate> readTemplateByName(const std::string& name);

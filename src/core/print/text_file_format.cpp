@@ -8,28 +8,29 @@
 namespace scrivan {
 namespace {
 
-int16_t twipsSetting(const ProgramKey* key, const char* name, long fallback) {
-    return static_cast<int16_t>(std::clamp(readRegistryInt(key, TextFileFormatSection, name, fallback), 0L, 32767L));
+// A margin of the settings, held to the lengths a page setup keeps.
+int16_t twipsSetting(const ProgramKey* key, const IntSetting& setting) {
+    return static_cast<int16_t>(std::clamp(readSetting(key, setting), 0L, 32767L));
 }
 
 }  // namespace
 
 void readTextFileFormat(PageSetup& setup) {
     auto key = openProgramKey();
-    setup.marginLeft = twipsSetting(key.get(), "LeftMargin", 1080);
-    setup.marginRight = twipsSetting(key.get(), "RightMargin", 1080);
-    setup.marginTop = twipsSetting(key.get(), "TopMargin", 1080);
-    setup.marginBottom = twipsSetting(key.get(), "BottomMargin", 1440);
-    setup.showFooters = readRegistryInt(key.get(), TextFileFormatSection, "ShowFooters", 1) != 0;
+    setup.marginLeft = twipsSetting(key.get(), setting::TextFileLeftMargin);
+    setup.marginRight = twipsSetting(key.get(), setting::TextFileRightMargin);
+    setup.marginTop = twipsSetting(key.get(), setting::TextFileTopMargin);
+    setup.marginBottom = twipsSetting(key.get(), setting::TextFileBottomMargin);
+    setup.showFooters = readSetting(key.get(), setting::TextFileShowFooters) != 0;
 }
 
 void writeTextFileFormat(const PageSetup& setup) {
     auto key = openProgramKey();
-    writeRegistryInt(key.get(), TextFileFormatSection, "LeftMargin", setup.marginLeft);
-    writeRegistryInt(key.get(), TextFileFormatSection, "RightMargin", setup.marginRight);
-    writeRegistryInt(key.get(), TextFileFormatSection, "TopMargin", setup.marginTop);
-    writeRegistryInt(key.get(), TextFileFormatSection, "BottomMargin", setup.marginBottom);
-    writeRegistryInt(key.get(), TextFileFormatSection, "ShowFooters", setup.showFooters);
+    writeSetting(key.get(), setting::TextFileLeftMargin, setup.marginLeft);
+    writeSetting(key.get(), setting::TextFileRightMargin, setup.marginRight);
+    writeSetting(key.get(), setting::TextFileTopMargin, setup.marginTop);
+    writeSetting(key.get(), setting::TextFileBottomMargin, setup.marginBottom);
+    writeSetting(key.get(), setting::TextFileShowFooters, setup.showFooters);
 }
 
 }  // namespace scrivan

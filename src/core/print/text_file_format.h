@@ -6,8 +6,6 @@
 
 namespace scrivan {
 
-inline constexpr const char* TextFileFormatSection = "TextFileFormat";
-
 // Sets the margins (twips) and showFooters of the setup from the settings; other fields stay.
 void readTextFileFormat(PageSetup& setup);
 // Writes the same five values back.

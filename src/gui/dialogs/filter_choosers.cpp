@@ -192,6 +192,8 @@ void FilterNameDialog::showDescription() {
     const CatalogEntry* entry = row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[static_cast<size_t>(row)].entry
                                                                                  : nullptr;
     description_->setText(toQ(fileListDescription(entry)));
+    // A description longer than the box reads from its start.
+    description_->setCursorPosition(0);
 }
 
 bool FilterNameDialog::OnCommand(int id) {

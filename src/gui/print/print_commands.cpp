@@ -1,6 +1,7 @@
 // Printing commands.
 #include "gui/print/print_commands.h"
 
+#include <QApplication>
 #include <memory>
 #include <optional>
 
@@ -8,27 +9,36 @@
 #include "filters/filter_record.h"
 #include "filters/filter_run.h"
 #include "filters/filter_sheet.h"
+#include "filters/multiple_filter.h"
 #include "gui/platform/command_registry.h"
+#include "gui/platform/shell_state.h"
 #include "gui/print/aux_files_dialog.h"
 #include "gui/print/page_setup_dialogs.h"
 #include "gui/print/print_driver.h"
 #include "gui/print/print_preview.h"
 #include "print/template_for_printing.h"
+#include "print/text_file_format.h"
+#include "sheet/sheet_records.h"
 
 namespace scrivan {
 namespace {
 
 QWidget* ownerOf(const CommandContext& context) { return context.window ? context.window : context.frame; }
 
-// The template is opened once: what the preview showed is what Print prints.
+// The template is opened once: what the preview showed is what Print prints, a blank sheet chosen
+// in the template chooser included (the preview ends the blank-sheet mode; the print takes it up
+// again and ends it in its turn).
 bool previewThroughTemplate(const CommandContext& context) {
     std::unique_ptr<PrintTemplate> tmpl = openPrintTemplate(context.sheet, nullptr);
     if (!tmpl)
         return true;
+    bool blank = blankSheet();
     if (printPreview(ownerOf(context), context.sheet, PreviewThroughTemplate, nullptr, nullptr, tmpl.get()) ==
-        PreviewPrintResult)
+        PreviewPrintResult) {
+        setBlankSheet(blank);
         printSheet(ownerOf(context), context.sheet, PrintThroughTemplate, nullptr, nullptr, nullptr, true, nullptr,
                    tmpl.get());
+    }
     setBlankSheet(false);
     return true;
 }
@@ -51,9 +61,57 @@ bool previewThroughFilter(const CommandContext& context) {
     return true;
 }
 
+// Print of a text-file window: its edit control in the text page setup.
+bool printTextFile(const CommandContext& context) {
+    if (!context.window)
+        return false;
+    PageSetup setup;
+    readTextFileFormat(setup);
+    printSheet(context.window, nullptr, PrintTextWindow, &setup, nullptr, nullptr, true, nullptr, nullptr,
+               context.window);
+    return true;
+}
+
+// Print Details of a details window: the sheet's details (the open window's text), then its
+// associated files' details.
+bool printDetails(const CommandContext& context) {
+    PageSetup setup;
+    readTextFileFormat(setup);
+    printWithAssociatedFiles(ownerOf(context), context.sheet, PrintDetails, &setup);
+    return true;
+}
+
+// The window printing from multiple filtering opens over: the filtering dialog.
+QWidget* activeOwner() {
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return shellState().frame;
+}
+
+// Multiple filtering, one sheet on its own pages without the Print dialog.
+bool printMultipleFilterSheet(FileInfo& sheet, bool throughTemplate, Filter* filter) {
+    return printSheet(activeOwner(), &sheet, throughTemplate ? PrintThroughTemplate : PrintThroughFilter, nullptr,
+                      throughTemplate ? nullptr : filter, nullptr, false, nullptr, nullptr);
+}
+
+// Multiple filtering on the same pages: the joined output as one document of a blank sheet named
+// for it, previewed first when asked, printed through the Print dialog.
+bool printMultipleFilterOutput(const Filter& filter, std::string_view title, std::string text, bool preview) {
+    FileInfo document;
+    document.name = std::string(title);
+    Filter used = filter;
+    if (preview && printPreview(activeOwner(), &document, PreviewThroughFilter, &used, &text, nullptr) !=
+                       PreviewPrintResult)
+        return true;
+    return printSheet(activeOwner(), &document, PrintThroughFilter, nullptr, &used, &text, true, nullptr, nullptr);
+}
+
 }  // namespace
 
 void installPrintCommands() {
+    setMultipleFilterPrinting({printMultipleFilterSheet, printMultipleFilterOutput});
+    registerCommand(CmdPrintTextFile, {printTextFile, {}, false});
+    registerCommand(CmdPrintDetails, {printDetails, {}, true});
     registerCommand(CmdPrintThroughTemplate, {[](const CommandContext& c) {
                                                   printWithAssociatedFiles(ownerOf(c), c.sheet, PrintThroughTemplate,
                                                                            nullptr);

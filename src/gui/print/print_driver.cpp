@@ -29,6 +29,7 @@
 #include "print/auxiliary_files.h"
 #include "print/engine_template_filter.h"
 #include "print/template_for_printing.h"
+#include "print/text_file_format.h"
 #include "sheet/sheet_file_list.h"
 #include "sheet/sheet_records.h"
 
@@ -37,12 +38,6 @@ namespace {
 
 constexpr int MaxPrinterNameChars = 127;
 constexpr int TempNameTries = 100;
-
-// The name the last print of a main sheet used, for its associated files of the same kind.
-std::string& lastPrintName() {
-    static std::string name;
-    return name;
-}
 
 // Ends the blank-sheet mode and goes back to the folder a filter run left, whatever the path out.
 struct PrintScope {
@@ -122,12 +117,12 @@ bool prepareFilter(QWidget* owner, PrintJob& job, Filter* filter, const std::str
         job.output = *output;
     } else {
         scope.previousFolder = enterTempFolder();
-        std::optional<std::string> made = filterSheet(job.sheet, *job.filter, false, name);
+        // A given filter is loaded already (multiple filtering): it runs as it is.
+        std::optional<std::string> made = filter ? runFilter(job.sheet, *filter, false)
+                                                 : filterSheet(job.sheet, *job.filter, false, name);
         if (!made)
             return false;
         job.output = std::move(*made);
-        if (name)
-            lastPrintName() = *name;
     }
     job.landscape = job.filter->landscape != 0;
     job.setup = job.filter->pageSetup;
@@ -138,11 +133,8 @@ bool prepareTemplate(PrintJob& job, PrintTemplate* tmpl, const std::string* name
     if (tmpl) {
         job.tmpl = tmpl;
     } else {
-        std::string chosen;
-        job.ownTemplate = openPrintTemplate(job.sheet, name, &chosen);
+        job.ownTemplate = openPrintTemplate(job.sheet, name);
         job.tmpl = job.ownTemplate.get();
-        if (job.tmpl)
-            lastPrintName() = chosen;
     }
     if (!job.tmpl || !checkTemplateForSheet(*job.sheet, *job.tmpl))
         return false;
@@ -173,7 +165,7 @@ int wholeRange(PrintJob& job, const PrinterMetrics& metrics) {
 }
 
 PrintOutcome printTextWindow(PageSession& session, PrintJob& job, const PageRange& range, const PageCallback& onPage) {
-    DetailsPrinter text(nullptr, job.text->document());
+    DetailsPrinter text(*job.text->document(), job.textName, job.setup);
     return printDetailsPages(session, text, range, onPage);
 }
 
@@ -315,10 +307,16 @@ bool printSheet(QWidget* owner, FileInfo* sheet, int command, const PageSetup* s
         job.setup = setup ? *setup : sheet->pageInfo;
         break;
     case PrintTextWindow:
-        job.text = textWindow ? textWindow->findChild<QTextEdit*>() : nullptr;
+        job.text = textWindow ? textWindow->findChild<QTextEdit*>(QStringLiteral("edit")) : nullptr;
         if (!job.text)
             return false;
-        job.setup = setup ? *setup : readTextFileFormat();
+        // The footer names the window's file, or its title while it has none.
+        job.textName = (textWindow->windowFilePath().isEmpty() ? textWindow->windowTitle()
+                                                               : textWindow->windowFilePath()).toStdString();
+        if (setup)
+            job.setup = *setup;
+        else
+            readTextFileFormat(job.setup);
         break;
     case PrintDetails:
         if (!sheet)
@@ -331,13 +329,26 @@ bool printSheet(QWidget* owner, FileInfo* sheet, int command, const PageSetup* s
     return runPrint(owner, job, ask);
 }
 
+namespace {
+
+// The name associated files of the main sheet's game system and type print with: the choice made
+// in "Filter Name" for the main sheet when the choosers asked, else the main sheet's own name.
+std::string associatedFilesName(const FileInfo& sheet, int command) {
+    const FilterChoosers& choosers = filterChoosers();
+    bool asked = settingOn(setting::AskForFilters) && choosers.chooseFilterFile && choosers.lastChosenFilter;
+    if (asked && (command == PrintThroughFilter || command == PrintThroughTemplate))
+        return choosers.lastChosenFilter();
+    return command == PrintThroughFilter ? sheet.filter.str() : sheet.printTemplate.str();
+}
+
+}  // namespace
+
 bool printWithAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup) {
-    lastPrintName().clear();
     if (!printSheet(owner, sheet, command, setup, nullptr, nullptr, true, nullptr, nullptr))
         return false;
     if (!sheet || sheet->associatedFiles.empty() || !settingOn(setting::PrintAssociatedFiles))
         return true;
-    std::string mainName = lastPrintName();
+    std::string mainName = associatedFilesName(*sheet, command);
     std::deque<std::string> queue;
     for (const std::string& file : sheet->associatedFiles)
         queue.push_back(resolveSheetPath(sheet->path.view(), file));

@@ -88,17 +88,23 @@ bool openDataSheetDocument(const std::string& path) {
     return loadDataSheet(path, fileNamePart(path)) != 0;
 }
 
-// "/p": the opened sheet printed through its print template (a data sheet as its listing).
-void printCommandLineFile(MdiChild* made, const std::string& shown) {
-    FileInfo* sheet = made ? made->sheet() : nullptr;
-    if (!sheet) {
-        showMessage("Cannot print file %s", shown.c_str());
+// "/p": the opened sheet printed through its print template. A data sheet opens into its game
+// system, not into a window: it is loaded again keeping its record, whose listing prints in the
+// data sheet's own page setup.
+void printCommandLineFile(QWidget* frame, MdiChild* made, bool opened, const std::string& path,
+                          const std::string& shown) {
+    if (FileInfo* sheet = made ? made->sheet() : nullptr) {
+        printWithAssociatedFiles(made, sheet, PrintThroughTemplate, nullptr);
         return;
     }
-    if (sheet->kind == FileDataSheet)
-        printWithAssociatedFiles(made, sheet, PrintDataSheet, &sheet->pageInfo);
-    else
-        printWithAssociatedFiles(made, sheet, PrintThroughTemplate, nullptr);
+    int kind = opened ? getFileKind(fromFsPath(locateFile(path)), nullptr, 0, nullptr) : FileCannotOpen;
+    if (kind == FileDataSheet || kind == FileMacroDataSheet) {
+        if (auto dataSheet = loadDataSheetRecord(path, fileNamePart(path))) {
+            printWithAssociatedFiles(frame, dataSheet.get(), PrintDataSheet, &dataSheet->pageInfo);
+            return;
+        }
+    }
+    showMessage("Cannot print file %s", shown.c_str());
 }
 
 }  // namespace
@@ -261,9 +267,9 @@ void openCommandLineFiles(const CommandLine& line, QWidget* frame) {
         std::string path = QDir::toNativeSeparators(info.absoluteFilePath()).toStdString();
         changeDirectory(QDir::toNativeSeparators(info.absolutePath()).toStdString());
         MdiChild* made = nullptr;
-        openDocument(frame, path, info.fileName().toStdString(), &made, false);
+        bool opened = openDocument(frame, path, info.fileName().toStdString(), &made, false);
         if (line.print)
-            printCommandLineFile(made, info.fileName().toStdString());
+            printCommandLineFile(frame, made, opened, path, info.fileName().toStdString());
     }
     if (line.print && frame)
         QTimer::singleShot(0, frame, [frame] { frame->close(); });

@@ -28,6 +28,7 @@
 #include "gui/platform/dialog_object.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
+#include "gui/print/paint/details_printer.h"
 #include "gui/windows/sheet_commands.h"
 #include "gui/windows/sheet_windows.h"
 #include "sheet/sheet_records.h"
@@ -566,6 +567,10 @@ void keepDetailsText(FileInfo* sheet) {
 }
 
 void installDetailsCommands() {
+    setDetailsDocumentFinder([](const FileInfo* sheet) -> QTextDocument* {
+        auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+        return details && details->edit() ? details->edit()->document() : nullptr;
+    });
     CommandHandler details;
     details.run = [](const CommandContext& context) {
         openDetailsWindow(context.sheet);

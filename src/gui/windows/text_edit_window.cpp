@@ -15,11 +15,13 @@
 #include "base/messages.h"
 #include "base/registry_settings.h"
 #include "files/help_files.h"
+#include "print/text_file_format.h"
 #include "gui/dialogs/text_search_dialogs.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/dialog_object.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
+#include "gui/print/page_setup_dialogs.h"
 
 namespace scrivan {
 namespace {
@@ -347,9 +349,10 @@ void TextEditWindow::chooseFont() {
 }
 
 void TextEditWindow::pageSetup() {
-    // The text page setup dialog belongs to printing, which registers it for the text windows.
-    if (!runRegisteredCommand({CmdPageSetup, sheet(), this, window()}))
-        showCommandNotImplemented();
+    PageSetup setup;
+    readTextFileFormat(setup);
+    if (textPageSetup(this, setup))
+        writeTextFileFormat(setup);
 }
 
 // ---- commands

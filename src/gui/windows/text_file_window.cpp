@@ -43,6 +43,8 @@ TextFileWindow::TextFileWindow(const std::string& path, const std::string& title
     QTextEdit* edit = createEditControl(false);
     edit->setAcceptRichText(false);
     setWidget(edit);
+    // The file's path names it in the footers of its printed pages.
+    setWindowFilePath(QString::fromStdString(path_));
     sendSheetMessage(this, SheetMessage::Retitle);
 }
 
@@ -108,6 +110,7 @@ bool TextFileWindow::save(bool askName) {
     readText_ = text();
     if (target != path_) {
         path_ = target;
+        setWindowFilePath(QString::fromStdString(path_));
         setTitle(QString::fromStdString(splitFileName(target, MaxPathChars + 1).value_or(target)));
         sendSheetMessage(this, SheetMessage::Retitle);
     }
@@ -116,7 +119,7 @@ bool TextFileWindow::save(bool askName) {
 }
 
 void TextFileWindow::print() {
-    // Printing text belongs to printing, which registers the command for the text windows.
+    // Printing registers the command for the text windows.
     if (!runRegisteredCommand({CmdPrintTextFile, nullptr, this, window()}))
         showCommandNotImplemented();
 }

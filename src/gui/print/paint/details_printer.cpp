@@ -7,6 +7,7 @@
 
 #include "base/short_date.h"
 #include "gui/print/paint/painter_canvas.h"
+#include "print/text_file_format.h"
 #include "print/text_format.h"
 #include "richtext/sheet_details.h"
 #include "sheet/sheet_records.h"
@@ -17,18 +18,38 @@ namespace {
 constexpr int32_t FooterGapTwips = 360;
 constexpr int16_t FooterSizeTwips = 120;
 
+DetailsDocumentFinder theDetailsFinder = nullptr;
+
+PageSetup textFileSetup() {
+    PageSetup setup;
+    readTextFileFormat(setup);
+    return setup;
+}
+
 }  // namespace
 
-DetailsPrinter::DetailsPrinter(FileInfo* sheet, QTextDocument* openDocument)
-    : sheet_(sheet), setup_(readTextFileFormat()) {
-    if (openDocument) {
-        document_.reset(openDocument->clone());
+DetailsDocumentFinder setDetailsDocumentFinder(DetailsDocumentFinder finder) {
+    DetailsDocumentFinder previous = theDetailsFinder;
+    theDetailsFinder = finder;
+    return previous;
+}
+
+DetailsPrinter::DetailsPrinter(FileInfo* sheet)
+    : footerName_(sheet ? std::string(sheet->name.view()) : std::string()), setup_(textFileSetup()) {
+    QTextDocument* open = sheet && theDetailsFinder ? theDetailsFinder(sheet) : nullptr;
+    if (open) {
+        document_.reset(open->clone());
     } else if (sheet && sheetHasDetails(*sheet)) {
         document_ = std::make_unique<QTextDocument>();
         document_->setHtml(QString::fromStdString(sheetDetails(*sheet, DetailsForm::Html)));
     }
     if (document_)
         document_->setDocumentMargin(0);
+}
+
+DetailsPrinter::DetailsPrinter(const QTextDocument& text, std::string footerName, const PageSetup& setup)
+    : footerName_(std::move(footerName)), document_(text.clone()), setup_(setup) {
+    document_->setDocumentMargin(0);
 }
 
 DetailsPrinter::~DetailsPrinter() = default;
@@ -100,7 +121,7 @@ void DetailsPrinter::drawFooter(PainterCanvas& canvas, int number) {
     format.style = TextBold;
     CanvasText footer;
     footer.font = createTextFont(canvas.resolutionY(), format);
-    footer.text = footerText(sheet_ ? std::string(sheet_->name.view()) : std::string(), number);
+    footer.text = footerText(footerName_, number);
     footer.origin = {rect_.right - canvas.textWidth(footer.font, footer.text),
                      rect_.bottom + twipsToDevice(FooterGapTwips, canvas.resolutionY())};
     canvas.drawText(footer);

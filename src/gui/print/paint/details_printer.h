@@ -18,11 +18,19 @@ namespace scrivan {
 struct FileInfo;
 class PainterCanvas;
 
+// The document of the sheet's open Details window, or null; the details window installs it, so
+// that an open window prints with the changes not yet kept in the sheet.
+using DetailsDocumentFinder = QTextDocument* (*)(const FileInfo* sheet);
+DetailsDocumentFinder setDetailsDocumentFinder(DetailsDocumentFinder finder);
+
 class DetailsPrinter {
 public:
-    // The text of the open Details window (its document, not owned) when there is one; otherwise
-    // the sheet's stored details.
-    explicit DetailsPrinter(FileInfo* sheet, QTextDocument* openDocument = nullptr);
+    // The sheet's details: the text of its open Details window when there is one, otherwise its
+    // stored details; the footer names the sheet.
+    explicit DetailsPrinter(FileInfo* sheet);
+    // The text of a text window (copied): the footer names `footerName`, the margins and the footer
+    // switch come from `setup`.
+    DetailsPrinter(const QTextDocument& text, std::string footerName, const PageSetup& setup);
     ~DetailsPrinter();
     DetailsPrinter(const DetailsPrinter&) = delete;
     DetailsPrinter& operator=(const DetailsPrinter&) = delete;
@@ -44,7 +52,7 @@ private:
     void layout(const PrinterMetrics& metrics);
     void drawFooter(PainterCanvas& canvas, int number);
 
-    FileInfo* sheet_;
+    std::string footerName_;
     std::unique_ptr<QTextDocument> document_;  // a copy: laying it out for a device changes it
     QImage layoutDevice_;                      // of the device's resolution
     PageSetup setup_;
