@@ -21,11 +21,13 @@
 #include "base/messages.h"
 #include "base/numbers.h"
 #include "base/text.h"
+#include "files/help_files.h"
 #include "formula/expression.h"
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "gui/dialogs/item_notes_dialog.h"
+#include "gui/platform/help_viewer.h"
 #include "gui/platform/run_dialog.h"
 #include "items/item_values.h"
 #include "items/option_strings.h"
@@ -50,6 +52,25 @@ QPushButton* button(QWidget* parent, const char* text, int id) {
     auto* b = withId(new QPushButton(QString::fromUtf8(text), parent), id);
     b->setAutoDefault(false);
     return b;
+}
+
+// Help (99): the game system's keyword help on "List" and the list's name when the sheet has a help
+// file, else (and on 98) the program's help at the dialog's context.
+void editDialogHelp(const ItemEditContext& context, int id, int programContext) {
+    if (id == 99 && context.sheet && !context.sheet->help.empty() && context.list) {
+        showKeywordHelp(context.sheet->help.str(), "List", context.list->name.str());
+        return;
+    }
+    openProgramHelp(programContext);
+}
+
+int editTypeHelpContext(int editType) {
+    switch (editType) {
+    case 2: return 174;
+    case 3: return 175;
+    case 4: return 176;
+    default: return 115;
+    }
 }
 
 QToolButton* spinButton(QWidget* parent, Qt::ArrowType arrow, int id) {
@@ -396,7 +417,8 @@ void ItemEditDialog::onCommand(int id) {
         repaintRow(context_);
         break;
     case 197: runItemNotesDialog(this, item); break;
-    default: showCommandNotImplemented(); break;  // help comes with the help viewer
+    case 98: case 99: editDialogHelp(context_, id, editTypeHelpContext(editType_)); break;
+    default: showCommandNotImplemented(); break;
     }
 }
 
@@ -436,7 +458,7 @@ NameOnlyDialog::NameOnlyDialog(ItemEditContext& context, QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &NameOnlyDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &NameOnlyDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { showCommandNotImplemented(); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [&context] { editDialogHelp(context, 99, 172); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(name_);
     layout->addWidget(buttons);
@@ -588,6 +610,7 @@ void SublistEditDialog::onCommand(int id) {
         }
         break;
     case 197: runItemNotesDialog(this, sublist); break;
+    case 98: case 99: editDialogHelp(context_, id, 114); break;
     default: showCommandNotImplemented(); break;
     }
 }

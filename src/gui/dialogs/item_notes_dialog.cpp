@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "gui/platform/help_viewer.h"
 #include "gui/platform/run_dialog.h"
 #include "sheet/sheet_records.h"
 #include "sheet/sheet_state.h"
@@ -25,7 +26,7 @@ bool runItemNotesDialog(QWidget* owner, ListItem* item) {
                                          &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dialog, [] { showCommandNotImplemented(); });
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dialog, [] { openProgramHelp(173); });
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(text);
     layout->addWidget(buttons);

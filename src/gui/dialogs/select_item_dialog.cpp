@@ -1,6 +1,7 @@
 // The Select Item window, the SelectCategory and FindDialog dialogs.
 #include "gui/dialogs/select_item_dialog.h"
 
+#include "files/help_files.h"
 #include "gui/dialogs/requirements_dialogs.h"
 #include "gui/dialogs/selection_rules_dialog.h"
 
@@ -26,6 +27,7 @@
 #include "base/text.h"
 #include "gui/dialogs/requirements_dialogs.h"
 #include "gui/dialogs/selection_rules_dialog.h"
+#include "gui/platform/help_viewer.h"
 #include "gui/platform/list_row_painter.h"
 #include "gui/platform/run_dialog.h"
 #include "rules/list_item_edit.h"
@@ -461,9 +463,14 @@ void SelectItemDialog::onCommand(int id) {
             showMessageBox("Information Not Available", MsgOk | MsgIconInformation, "%s",
                            "No information is available for this item because no help file is specified.");
         else
-            showCommandNotImplemented();  // the help viewer comes with help
+            showKeywordHelp(help, std::string(master_->name.view()), item->name);
         break;
     }
+    case 99: openProgramHelp(113); break;
+    case 98:
+        if (FileInfo* sheet = selectItemContext().sheet; sheet && selectItemContext().list)
+            showKeywordHelp(sheet->help.str(), "List", selectItemContext().list->name.str());
+        break;
     case 102: {
         ListItem* item = rowItem(*box_, items_->currentRow());
         SelectItemContext& context = selectItemContext();
@@ -484,7 +491,7 @@ void SelectItemDialog::onCommand(int id) {
             rulesChanged();
         break;
     }
-    default: showCommandNotImplemented(); break;  // help comes with the help viewer
+    default: break;
     }
 }
 

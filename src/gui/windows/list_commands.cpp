@@ -180,7 +180,7 @@ void showItemInfo(ListView& view) {
         showMessage("Information not available for this item.");
         return;
     }
-    showCommandNotImplemented();  // the help viewer comes with help
+    showKeywordHelp(help, std::string(master->name.view()), original->name);
 }
 
 // Changed selection rules filter every shown list of the game system's sheets and Select Item anew.
