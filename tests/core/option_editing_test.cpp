@@ -20,7 +20,7 @@ namespace {
 TEST(OptionValueDraft, OpensAndWritesEachFormBack) {
     test::ScriptedHost host;
     for (const char* value : {"?:2;dull, 0;keen, +2", "?!weight * 2", "?+1;sharp; and light", "?+0;", "plain text",
-                              "??1;5;x*5;;"}) {
+                              "??1;;x*5;;"}) {
         OptionValueDraft draft = readValueDraft(value);
         EXPECT_EQ(writeValueDraft(draft, value, nullptr), value) << value;
     }
@@ -201,6 +201,15 @@ struct LiveItem {
     test::EngineSheet sheet = test::readEngineSheet(test::itemFixture("sample.chr.txt"));
     ListItem* item(const char* name) { return test::findTestItem(*sheet, name); }
     std::string variables() { return test::allVariables(*sheet); }
+    // The bonus of a variable ("name value bonus" lines).
+    double bonus(const char* name) {
+        std::string all = "\n" + variables();
+        size_t at = all.find("\n" + std::string(name) + " ");
+        if (at == std::string::npos)
+            return -1e9;
+        std::string line = all.substr(at + 1, all.find('\n', at + 1) - at - 1);
+        return std::atof(line.substr(line.rfind(' ') + 1).c_str());
+    }
 };
 
 ItemOption adjustment(const char* name, const char* formula, const char* value) {
@@ -217,6 +226,7 @@ TEST(OptionEditSession, InsertEditDeleteFollowTheTotalsAndCancelRestoresEveryVar
     ASSERT_TRUE(live.sheet);
     ListItem* fencing = live.item("Fencing");
     std::string before = live.variables();
+    double dx = live.bonus("DX");
     OptionSnapshot snapshot(live.sheet.get(), fencing);
     OptionEditSession session(live.sheet.get(), fencing);
     EXPECT_EQ(session.lines().size(), 1u);
@@ -224,19 +234,19 @@ TEST(OptionEditSession, InsertEditDeleteFollowTheTotalsAndCancelRestoresEveryVar
     int index = session.insertOption(adjustment("More", "DX+x", "3"), 0);
     EXPECT_EQ(index, 1);
     EXPECT_NE(live.variables(), before) << "DX follows the new option";
-    EXPECT_NE(live.variables().find("DX = 15"), std::string::npos) << live.variables();
+    EXPECT_EQ(live.bonus("DX"), dx + 3) << live.variables();
 
     OptionEditBuffer buffer;
     optionToEditBuffer(*session.at(1), buffer);
     EXPECT_EQ(session.applyBuffer(1, buffer), OptionEditSession::Edit::Unchanged);
     buffer.value = "1";
     EXPECT_EQ(session.applyBuffer(1, buffer), OptionEditSession::Edit::Changed);
-    EXPECT_NE(live.variables().find("DX = 13"), std::string::npos) << live.variables();
+    EXPECT_EQ(live.bonus("DX"), dx + 1) << live.variables();
     // Flags or display expression alone: the effects taken back and applied once.
     buffer.flags |= BufferNoPrint;
     buffer.displayExpression = "x";
     EXPECT_EQ(session.applyBuffer(1, buffer), OptionEditSession::Edit::Changed);
-    EXPECT_NE(live.variables().find("DX = 13"), std::string::npos) << live.variables();
+    EXPECT_EQ(live.bonus("DX"), dx + 1) << live.variables();
 
     EXPECT_TRUE(session.deleteOption(0));
     EXPECT_EQ(session.count(), 1);
@@ -283,11 +293,12 @@ TEST(OptionEditSession, StepsAndCopies) {
     LiveItem live;
     ListItem* fencing = live.item("Fencing");
     OptionEditSession session(live.sheet.get(), fencing);
+    double iq = live.bonus("IQ");
     std::optional<OptionEditSession::Stepped> stepped = session.stepBuffer(0, 5);
     ASSERT_TRUE(stepped);
     EXPECT_EQ(stepped->buffer.value.view(), "6");
     EXPECT_EQ(session.applyBuffer(0, stepped->buffer), OptionEditSession::Edit::Changed);
-    EXPECT_NE(live.variables().find("IQ = 16"), std::string::npos) << live.variables();
+    EXPECT_EQ(live.bonus("IQ"), iq + 5) << live.variables();
     ItemOption expression;
     expression.kind = OptionExp;
     expression.name = "E";

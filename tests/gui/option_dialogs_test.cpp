@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "format/block_container.h"
@@ -35,8 +36,14 @@ namespace {
 void whenModal(std::function<void(QDialog*)> action, int tries = 300) {
     QTimer::singleShot(10, [action, tries] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible())
+        if (dialog && dialog->isVisible()) {
+            // A failed check returns early: the dialog closes all the same.
+            auto closer = qScopeGuard([dialog] {
+                if (dialog->isVisible())
+                    dialog->done(2);
+            });
             action(dialog);
+        }
         else if (tries > 0)
             whenModal(action, tries - 1);
     });

@@ -37,7 +37,7 @@ std::string_view afterFirstSemicolon(std::string_view text) {
 }
 
 bool tooLong(size_t length) {
-    if (length <= MaxOptionValueChars)
+    if (length <= MaxOptionValueLength)
         return false;
     showMessage("Option value is too long");
     return true;
@@ -250,7 +250,7 @@ CheckExpressionParts splitCheckExpression(std::string_view text) {
 
 std::optional<std::string> joinCheckExpression(const CheckExpressionParts& parts) {
     std::string text = (parts.referenceItem ? "?!" : "") + parts.expression;
-    if (text.size() + parts.message.size() + 2 > MaxOptionValueChars) {
+    if (text.size() + parts.message.size() + 2 > MaxOptionValueLength) {
         showMessage("Check expression and message are too long");
         return std::nullopt;
     }

@@ -22,7 +22,7 @@ struct ListItem;
 struct SymbolTable;
 
 // The longest value an option holds, in characters.
-constexpr size_t MaxOptionValueChars = 511;
+constexpr size_t MaxOptionValueLength = 511;
 
 // ---- the value dialog ("Change Option Value Type")
 

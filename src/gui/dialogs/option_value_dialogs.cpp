@@ -112,6 +112,11 @@ void OptionValueDialog::showEntries() {
     for (const std::string& entry : draft_.entries)
         entries_->addItem(qs(entry));
     entries_->setCurrentRow(draft_.selected);
+    if (draft_.selected >= 0) {
+        auto [label, value] = splitListEntry(draft_.entries[draft_.selected]);
+        edit(this, 110)->setText(qs(label));
+        edit(this, 109)->setText(qs(value));
+    }
 }
 
 void OptionValueDialog::chooseForm(int form) {
