@@ -4,6 +4,8 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -14,10 +16,13 @@
 #include <QTimer>
 
 #include "format/block_container.h"
+#include "gui/platform/filter_clipboard.h"
 #include "base/settings.h"
 #include "items/item_symbols.h"
 #include "formula/value_conversion.h"
+#include "gui/dialogs/item_property_sheet.h"
 #include "gui/dialogs/option_editor_dialog.h"
+#include "gui/dialogs/requirement_editor_dialog.h"
 #include "gui/dialogs/option_list_control.h"
 #include "gui/dialogs/option_value_dialogs.h"
 #include "gui/dialogs/options_area.h"
@@ -92,6 +97,8 @@ private slots:
     void valueDialogWritesAListAndRefusesASemicolon();
     void editorCommitsTheChosenEntry();
     void optionsAreaEditsTheLiveItemAndCancelRestoresIt();
+    void propertySheetKeepsTheActivePageAtOk();
+    void requirementEditorAndPageWriteTheText();
 };
 
 void OptionDialogsTest::valueDialogWritesAListAndRefusesASemicolon() {
@@ -199,6 +206,85 @@ void OptionDialogsTest::optionsAreaEditsTheLiveItemAndCancelRestoresIt() {
     sheet->gameSystem = savedSystem;
     system.optionLists = nullptr;
     freeOptionListNodes(tree);
+}
+
+void OptionDialogsTest::propertySheetKeepsTheActivePageAtOk() {
+    test::ScriptedHost host;
+    auto sheet = readFixture();
+    ListItem* climbing = findItem(sheet.get(), "Climbing");
+    climbing->altFormats.append(std::make_unique<AltFormat>("Short", "", "%n"));
+    std::string before = variableSnapshot(sheet->symbolTable);
+    ListItem* copy = nullptr;
+    {
+        ItemPropertySheet dialog(nullptr, climbing, sheet.get(), &sheet->lists[1]);
+        const char* pages[] = {"basic", "flags", "expressions", "automation", "requirements", "adjustments",
+                               "options", "categories", "automatic_items"};
+        whenModal([&](QDialog* d) {
+            auto* sheetDialog = qobject_cast<ItemPropertySheet*>(d);
+            for (int i = 0; i < 9; ++i) {
+                sheetDialog->showPage(i);
+                test::saveScreenshot(d, QStringLiteral("item_properties_") + QString::fromLatin1(pages[i]));
+            }
+            sheetDialog->showPage(0);
+            QCOMPARE(control<QComboBox>(d, 125)->count(), 5);
+            QCOMPARE(control<QComboBox>(d, 149)->currentText(), QStringLiteral("Short"));
+            control<QLineEdit>(d, 136)->setText(QStringLiteral("256"));
+            sheetDialog->showPage(1);
+            QCOMPARE(host.messages.back().caption, std::string("Bad Rand Pips Value"));
+            sheetDialog->showPage(0);
+            control<QLineEdit>(d, 148)->setText(QStringLiteral("17"));
+            control<QLineEdit>(d, 101)->setText(QStringLiteral("Rock Climbing"));
+            press(d, 1);  // OK keeps the page active at OK
+        });
+        QCOMPARE(dialog.doModal(), 1);
+        copy = dialog.takeCopy();
+    }
+    QVERIFY(copy);
+    QCOMPARE(copy->name, std::string("Rock Climbing"));
+    QCOMPARE(bitField(copy->flags2, ItemPriorityShift, 4), 1u);
+    QCOMPARE(climbing->name, std::string("Climbing"));
+    QCOMPARE(variableSnapshot(sheet->symbolTable), before);
+    freeItem(copy, false);
+}
+
+void OptionDialogsTest::requirementEditorAndPageWriteTheText() {
+    test::ScriptedHost host;
+    auto sheet = readFixture();
+    std::string text = "Skills:Climbing;#2,Skills:Combat>1::Two combat skills";
+    RequirementsPage page(nullptr, requirementsContext(sheet.get(), &sheet->lists[1], &text));
+    page.resize(480, 260);
+    page.activate();
+    page.show();
+    QCOMPARE(page.list()->count(), 2);
+    test::saveScreenshot(&page, QStringLiteral("requirements_page"));
+    page.list()->setCurrentRow(1);
+    whenModal([&](QDialog* d) {
+        auto* editor = qobject_cast<RequirementEditorDialog*>(d);
+        QCOMPARE(editor->form(), int(FormCategoryCountValue));
+        QCOMPARE(control<QLineEdit>(d, 111)->text(), QStringLiteral("Combat"));
+        test::saveScreenshot(d, QStringLiteral("requirement_editor"));
+        control<QLineEdit>(d, 107)->setText(QStringLiteral("3"));
+        press(d, 1);
+    });
+    page.runCommand(102);
+    page.runCommand(105);  // Copy
+    page.runCommand(106);  // Paste: an independent element
+    page.list()->setCurrentRow(0);
+    page.runCommand(108);  // OR after the first line
+    QVERIFY(page.leave());
+    QCOMPARE(text, std::string("Skills:Climbing|#3,Skills:Combat>1::Two combat skills;#3,Skills:Combat>1::Two combat skills"));
+    page.activate();
+    page.list()->setCurrentRow(0);
+    page.runCommand(108);
+    page.runCommand(108);
+    QVERIFY(!page.leave());
+    QCOMPARE(host.lastText(), std::string("OR cannot directly follow another OR or THEN"));
+    QApplication::clipboard()->setText(QStringLiteral("not a block"));
+    auto* bad = new QMimeData;
+    bad->setData(clipboardFormatMimeType("SCRPrereq"), QByteArray("SCRPrereq1\n0\nbroken"));
+    QApplication::clipboard()->setMimeData(bad);
+    page.runCommand(106);
+    QCOMPARE(host.lastText(), std::string("Nothing in clipboard"));
 }
 
 QTEST_MAIN(OptionDialogsTest)

@@ -36,7 +36,7 @@ OptionsArea::OptionsArea(QWidget* parent, FileInfo* sheet, ListItem* item)
     for (auto [id, text] : {std::pair{202, "&New..."}, {207, "&Edit..."}, {203, "&Delete"}, {204, "Cu&t"},
                             {206, "&Copy"}, {205, "&Paste"}}) {
         auto* button = new QPushButton(QString::fromLatin1(text), this);
-        button->setProperty("ctlId", id);
+        button->setProperty("pageCtlId", id);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this,
                 [this, id] { runCommand(id, 0, QApplication::keyboardModifiers() & Qt::ShiftModifier); });
@@ -90,7 +90,7 @@ std::vector<int> OptionsArea::selectedRows() const {
 void OptionsArea::updateButtons() {
     size_t selected = selectedRows().size();
     for (QPushButton* button : findChildren<QPushButton*>()) {
-        int id = button->property("ctlId").toInt();
+        int id = button->property("pageCtlId").toInt();
         button->setEnabled(id == 202 || (id == 205 && clipboardHasOptions()) || (id == 207 && selected == 1) ||
                            ((id == 203 || id == 204 || id == 206) && selected > 0));
     }

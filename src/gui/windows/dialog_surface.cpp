@@ -2,6 +2,8 @@
 // dialog and sheet windows, and the redisplay of fields whose values change.
 #include "gui/windows/dialog_surface.h"
 
+#include "gui/platform/command_registry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -834,7 +836,7 @@ bool DialogSurface::onCommand(int id) {
         break;
     }
     if (isListOnlyCommand(id)) {
-        if (inList)
+        if (inList && !runRegisteredCommand({id, sheet_, this, window()}))
             showCommandNotImplemented();
         return true;
     }
