@@ -291,9 +291,29 @@ bool commitRequirementEditor(FileInfo* sheet, int form, const RequirementEditorF
 }
 
 std::optional<std::string> requirementElementText(const PrereqElement& element) {
+    bool named = element.kind == PrereqItemPresent || element.kind == PrereqComparison;
+    if ((named || element.kind == PrereqExpression) && element.text.empty()) {
+        // An empty name or expression writes a text the parser does not read back.
+        showMessage(named ? "Item name missing" : "Expression missing");
+        return std::nullopt;
+    }
+    // What the parser would read otherwise: a name that splits at ":" or at an operator.
+    if (named && ((element.listName.empty() && element.text.find(':') != std::string::npos) ||
+                  element.text.find_first_of("<>=") != std::string::npos)) {
+        showMessage("The item name \"%s\" cannot be written in a requirement", element.text.c_str());
+        return std::nullopt;
+    }
     std::string text;
     if (!formatPrereq(element, text, std::numeric_limits<size_t>::max()))
         return std::nullopt;
+    size_t bodyLength = element.message.empty() ? text.size() : text.size() - element.message.size() - 2;
+    if (text.substr(0, bodyLength).find("::") != std::string::npos) {
+        showMessage("A requirement text may not contain \"::\"");
+        return std::nullopt;
+    }
+    // A name beginning "#" or "$" is escaped so that it does not read as a count or an expression.
+    if (named && element.listName.empty() && (text.starts_with('#') || text.starts_with('$')))
+        text.insert(text.begin(), '\\');
     return text;
 }
 
