@@ -303,6 +303,12 @@ std::optional<std::string> requirementElementText(const PrereqElement& element) 
         showMessage("The item name \"%s\" cannot be written in a requirement", element.text.c_str());
         return std::nullopt;
     }
+    // A value beginning with an operator character or a blank would join the operator or be cut.
+    if (element.op != CompareNone && !element.valueText.empty() &&
+        std::string_view("<>= \t").find(element.valueText.front()) != std::string_view::npos) {
+        showMessage("A comparison value may not begin with \"%c\"", element.valueText.front());
+        return std::nullopt;
+    }
     std::string text;
     if (!formatPrereq(element, text, std::numeric_limits<size_t>::max()))
         return std::nullopt;
