@@ -3,12 +3,14 @@
 
 #include "gui/dialogs/filter_choosers.h"
 #include "gui/dialogs/filter_commands.h"
+#include "gui/dialogs/item_property_sheet.h"
 #include "gui/media/picture_library.h"
 #include "gui/platform/command_registry.h"
 #include "gui/dialogs/requirement_commands.h"
 #include "gui/print/print_commands.h"
 #include "gui/shell/furniture_commands.h"
 #include "gui/shell/list_tool_commands.h"
+#include "gui/shell/option_file_opener.h"
 #include "gui/shell/picture_script.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/list_commands.h"
@@ -31,6 +33,8 @@ void installFeatureCommands() {
     installListCommands();
     installListToolCommands();
     installRequirementCommands();
+    installItemPropertyCommands();
+    installOptionFileOpener();
 }
 
 }  // namespace scrivan

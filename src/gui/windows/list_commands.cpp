@@ -203,8 +203,7 @@ void rulesChanged(GameSystem* gameSystem) {
 
 bool isLaterListCommand(int id) {
     switch (id) {
-    case CmdUndo: case CmdCut: case CmdCopy: case CmdPaste: case CmdEditProperties: case CmdMoveUp:
-    case CmdMoveDown:
+    case CmdUndo: case CmdCut: case CmdCopy: case CmdPaste: case CmdMoveUp: case CmdMoveDown:
         return true;
     default:
         return false;

@@ -1,0 +1,34 @@
+// Small pieces the item, option and requirement editing dialogs share: text conversion, fields with
+// their ids, and the program clipboard formats of options and requirements.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+class QFormLayout;
+class QGridLayout;
+class QLineEdit;
+class QListWidget;
+class QWidget;
+
+namespace scrivan {
+
+class DialogObject;
+struct ItemOption;
+
+inline QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+inline std::string ss(const QString& text) { return text.toStdString(); }
+
+// A line edit with its id, its length limit and a label in the form layout.
+QLineEdit* addIdEdit(DialogObject* dialog, QFormLayout* form, int id, const QString& label, int maxLength);
+// The current row of a list, or -1.
+int currentRow(const QListWidget* list);
+
+// The options on the clipboard ("SCROptFormat"): the chain is kept by the program, only the
+// format's presence is announced. Putting takes the chain; the chain read stays the clipboard's.
+void putOptionsOnClipboard(ItemOption* chain);
+const ItemOption* clipboardOptions();
+bool clipboardHasOptions();
+
+}  // namespace scrivan

@@ -1,0 +1,104 @@
+// The Select Option dialog over the outline model.
+#include "gui/dialogs/select_option_dialog.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRect>
+#include <QVBoxLayout>
+
+#include "gui/dialogs/edit_dialog_support.h"
+
+namespace scrivan {
+namespace {
+
+// The window rectangle of the last run, kept for the rest of the program's run.
+QRect theLastGeometry;
+
+}  // namespace
+
+SelectOptionDialog::SelectOptionDialog(QWidget* parent, OptionListNode** tree, const ListItem* item, Target target)
+    : DialogObject("SelectOption", parent, 118), outline_(tree), item_(item), target_(std::move(target)) {
+    setWindowTitle(QStringLiteral("Select Option"));
+    auto* layout = new QVBoxLayout(this);
+    list_ = new QListWidget(this);
+    setControlId(list_, 101);
+    list_->installEventFilter(this);
+    layout->addWidget(list_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addButton(99, QStringLiteral("&Help")));
+    buttons->addStretch();
+    buttons->addWidget(addButton(1, QStringLiteral("&Select")));
+    buttons->addWidget(addButton(2, QStringLiteral("Close")));
+    layout->addLayout(buttons);
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { select(); });
+    resize(360, 420);
+}
+
+SelectOptionDialog::~SelectOptionDialog() { theLastGeometry = geometry(); }
+
+bool SelectOptionDialog::OnInitDialog() {
+    if (theLastGeometry.isValid())
+        setGeometry(theLastGeometry);
+    int line = item_ ? outline_.openFor(*item_) : 0;
+    showLines(line);
+    list_->scrollToItem(list_->item(line), QAbstractItemView::PositionAtTop);
+    list_->setFocus();
+    return true;
+}
+
+void SelectOptionDialog::showLines(int current) {
+    list_->clear();
+    for (const OptionListNode* node : outline_.lines()) {
+        QString indent(node->depth() * 4, QLatin1Char(' '));
+        QString mark = node->isFolder() ? ((node->nodeFlags & OptionNodeOpen) ? QStringLiteral("▾ ") : QStringLiteral("▸ "))
+                                        : QStringLiteral("  ");
+        list_->addItem(indent + mark + qs(outlineLineText(*node)));
+    }
+    list_->setCurrentRow(current);
+}
+
+void SelectOptionDialog::select() {
+    int line = currentRow(list_);
+    const OptionListNode* node = outline_.at(line);
+    if (!node)
+        return;
+    if (node->isFolder()) {
+        outline_.toggle(line);
+        showLines(line);
+        return;
+    }
+    if (!target_) {
+        picked_ = node;
+        endDialog(1);
+        return;
+    }
+    changed_ = target_(*node) || changed_;
+}
+
+bool SelectOptionDialog::OnCommand(int id) {
+    if (id == 1) {
+        select();
+        return true;
+    }
+    if (id == 2) {
+        outline_.closeAll();
+        endDialog(target_ ? (changed_ ? 1 : 0) : 2);
+        return true;
+    }
+    return DialogObject::OnCommand(id);
+}
+
+bool SelectOptionDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.size() == 1 && text[0].isLetterOrNumber()) {
+            list_->setCurrentRow(outline_.findByLetter(currentRow(list_), text[0].toLatin1()));
+            return true;
+        }
+    }
+    return DialogObject::eventFilter(watched, event);
+}
+
+}  // namespace scrivan

@@ -1,0 +1,291 @@
+// The option dialogs offscreen: the value form dialog writes each form, the option editor commits a
+// choice, the options area inserts from Select Option, steps, cuts, pastes and deletes on a live
+// item and its Cancel restores every variable; the pictures of each dialog.
+#include <QtTest>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include "format/block_container.h"
+#include "gui/platform/filter_clipboard.h"
+#include "base/settings.h"
+#include "items/item_symbols.h"
+#include "formula/value_conversion.h"
+#include "gui/dialogs/item_property_sheet.h"
+#include "gui/dialogs/option_editor_dialog.h"
+#include "gui/dialogs/requirement_editor_dialog.h"
+#include "gui/dialogs/option_list_control.h"
+#include "gui/dialogs/option_value_dialogs.h"
+#include "gui/dialogs/options_area.h"
+#include "gui/dialogs/select_option_dialog.h"
+#include "items/item_values.h"
+#include "sheet/records.h"
+#include "sheet/sheet_reader.h"
+#include "screenshot_support.h"
+#include "support/scripted_host.h"
+
+using namespace scrivan;
+
+namespace {
+
+// Runs the action on the next modal dialog once it shows.
+void whenModal(std::function<void(QDialog*)> action, int tries = 300) {
+    QTimer::singleShot(10, [action, tries] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            // A failed check returns early: the dialog closes all the same.
+            auto closer = qScopeGuard([dialog] {
+                if (dialog->isVisible())
+                    dialog->done(2);
+            });
+            action(dialog);
+        }
+        else if (tries > 0)
+            whenModal(action, tries - 1);
+    });
+}
+
+template <typename T>
+T* control(QWidget* dialog, int id) {
+    auto* object = qobject_cast<DialogObject*>(dialog);
+    return object ? qobject_cast<T*>(object->getItem(id)) : nullptr;
+}
+
+void press(QWidget* dialog, int id) { qobject_cast<DialogObject*>(dialog)->dispatchCommand(id); }
+
+std::unique_ptr<FileInfo, void (*)(FileInfo*)> readFixture() {
+    QFile file(QStringLiteral(SCRIVAN_FIXTURES "/items/sample.chr.txt"));
+    file.open(QIODevice::ReadOnly);
+    QByteArray text = file.readAll();
+    installItemValueEngine();
+    return loadSheetBytes(packBlocks(std::string_view(text.constData(), static_cast<size_t>(text.size()))), "items.chr");
+}
+
+ListItem* findItem(FileInfo* sheet, const char* name) {
+    for (int i = 0; i < sheet->listCount; ++i)
+        for (ListItem* item = sheet->lists[static_cast<size_t>(i)].items; item; item = item->next)
+            if (item->name == name)
+                return item;
+    return nullptr;
+}
+
+std::string variables(FileInfo* sheet) { return variableSnapshot(sheet->symbolTable); }
+
+OptionListNode* node(const char* name, int32_t kind, const char* formula, const char* value) {
+    auto* n = new OptionListNode;
+    n->name = name;
+    n->kind = kind;
+    n->text = formula;
+    n->value = value;
+    return n;
+}
+
+}  // namespace
+
+class OptionDialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void valueDialogWritesAListAndRefusesASemicolon();
+    void editorCommitsTheChosenEntry();
+    void optionsAreaEditsTheLiveItemAndCancelRestoresIt();
+    void propertySheetKeepsTheActivePageAtOk();
+    void requirementEditorAndPageWriteTheText();
+};
+
+void OptionDialogsTest::valueDialogWritesAListAndRefusesASemicolon() {
+    test::ScriptedHost host;
+    OptionEditBuffer buffer;
+    buffer.kind = OptionAdd;
+    buffer.value = "?:2;dull, 0;keen, +2";
+    OptionValueDialog dialog(nullptr, buffer, nullptr);
+    whenModal([&](QDialog* d) {
+        QCOMPARE(control<QListWidget>(d, 119)->count(), 2);
+        QCOMPARE(control<QListWidget>(d, 119)->currentRow(), 1);
+        QCOMPARE(control<QLineEdit>(d, 110)->text(), QStringLiteral("keen"));
+        QVERIFY(!control<QLineEdit>(d, 120)->isEnabled());
+        test::saveScreenshot(d, QStringLiteral("option_value_dialog"));
+        control<QLineEdit>(d, 110)->setText(QStringLiteral("bad;label"));
+        press(d, 123);
+        QCOMPARE(host.lastText(), std::string("A list entry may not contain \";\""));
+        QCOMPARE(control<QListWidget>(d, 119)->count(), 2);
+        control<QLineEdit>(d, 110)->setText(QStringLiteral("fine"));
+        control<QLineEdit>(d, 109)->setText(QStringLiteral("+4"));
+        press(d, 123);
+        press(d, 1);
+    });
+    QCOMPARE(dialog.doModal(), 1);
+    QCOMPARE(buffer.value.str(), std::string("?:3;dull, 0;keen, +2;fine, +4"));
+}
+
+void OptionDialogsTest::editorCommitsTheChosenEntry() {
+    test::ScriptedHost host;
+    OptionEditBuffer buffer;
+    buffer.kind = OptionAdd;
+    buffer.name = "Edge";
+    buffer.value = "?:2;a, 1;b, 2;c, 3";
+    OptionEditorDialog dialog(nullptr, buffer, nullptr, nullptr, true);
+    whenModal([&](QDialog* d) {
+        QCOMPARE(control<QComboBox>(d, 109)->currentIndex(), 1);
+        QVERIFY(control<QPushButton>(d, 1)->isEnabled());
+        test::saveScreenshot(d, QStringLiteral("option_editor"));
+        control<QLineEdit>(d, 101)->clear();
+        QVERIFY(!control<QPushButton>(d, 1)->isEnabled());
+        control<QLineEdit>(d, 101)->setText(QStringLiteral("Edge"));
+        control<QComboBox>(d, 109)->setCurrentIndex(2);
+        press(d, 1);
+    });
+    QCOMPARE(dialog.doModal(), 1);
+    QCOMPARE(buffer.value.str(), std::string("?:3;a, 1;b, 2;c, 3"));
+}
+
+void OptionDialogsTest::optionsAreaEditsTheLiveItemAndCancelRestoresIt() {
+    test::ScriptedHost host;
+    auto sheet = readFixture();
+    QVERIFY(sheet);
+    ListItem* fencing = findItem(sheet.get(), "Fencing");
+    QVERIFY(fencing);
+    OptionListNode* tree = nullptr;
+    insertOptionListNode(tree, node("Parry", OptionAdj, "DX+x", "2"));
+    insertOptionListNode(tree, node("Feint", OptionAdj, "ST+x", "1"));
+    GameSystem system;
+    GameSystem* savedSystem = sheet->gameSystem;
+    sheet->gameSystem = &system;
+    system.optionLists = tree;
+    MemorySettingsStore store;
+    SettingsStore* previous = setSettingsStore(&store);
+    store.write("scrivan", "editAddedOptions", "0");
+    std::string before = variables(sheet.get());
+    {
+        OptionsArea area(nullptr, sheet.get(), fencing);
+        area.resize(420, 200);
+        area.show();
+        QCOMPARE(area.list()->count(), 1);
+        int picks = 0;
+        whenModal([&](QDialog* d) {
+            auto* outline = qobject_cast<SelectOptionDialog*>(d)->outlineList();
+            QCOMPARE(outline->count(), 2);
+            test::saveScreenshot(d, QStringLiteral("select_option"));
+            outline->setCurrentRow(0);  // Feint
+            press(d, 1);
+            outline->setCurrentRow(1);  // Parry
+            press(d, 1);
+            picks = 2;
+            press(d, 2);
+        });
+        area.runCommand(202);
+        QCOMPARE(picks, 2);
+        QCOMPARE(area.list()->count(), 3);
+        QVERIFY(area.changed());
+        QVERIFY(variables(sheet.get()) != before);
+        area.list()->clearSelection();
+        area.list()->setCurrentRow(0);
+        area.list()->item(0)->setSelected(true);
+        area.runCommand(209, 1);
+        QCOMPARE(fencing->options->value, std::string("2"));
+        area.list()->selectAll();
+        area.runCommand(204);
+        QCOMPARE(area.list()->count(), 0);
+        area.runCommand(205);
+        QCOMPARE(area.list()->count(), 3);
+        QCOMPARE(area.list()->selectedItems().size(), 3);
+        test::saveScreenshot(&area, QStringLiteral("options_area"));
+        area.cancel();
+        QCOMPARE(variables(sheet.get()), before);
+        QCOMPARE(area.list()->count(), 1);
+    }
+    setSettingsStore(previous);
+    sheet->gameSystem = savedSystem;
+    system.optionLists = nullptr;
+    freeOptionListNodes(tree);
+}
+
+void OptionDialogsTest::propertySheetKeepsTheActivePageAtOk() {
+    test::ScriptedHost host;
+    auto sheet = readFixture();
+    ListItem* climbing = findItem(sheet.get(), "Climbing");
+    climbing->altFormats.append(std::make_unique<AltFormat>("Short", "", "%n"));
+    std::string before = variableSnapshot(sheet->symbolTable);
+    ListItem* copy = nullptr;
+    {
+        ItemPropertySheet dialog(nullptr, climbing, sheet.get(), &sheet->lists[1]);
+        const char* pages[] = {"basic", "flags", "expressions", "automation", "requirements", "adjustments",
+                               "options", "categories", "automatic_items"};
+        whenModal([&](QDialog* d) {
+            auto* sheetDialog = qobject_cast<ItemPropertySheet*>(d);
+            for (int i = 0; i < 9; ++i) {
+                sheetDialog->showPage(i);
+                test::saveScreenshot(d, QStringLiteral("item_properties_") + QString::fromLatin1(pages[i]));
+            }
+            sheetDialog->showPage(0);
+            QCOMPARE(control<QComboBox>(d, 125)->count(), 5);
+            QCOMPARE(control<QComboBox>(d, 149)->currentText(), QStringLiteral("Short"));
+            control<QLineEdit>(d, 136)->setText(QStringLiteral("256"));
+            sheetDialog->showPage(1);
+            QCOMPARE(host.messages.back().caption, std::string("Bad Rand Pips Value"));
+            sheetDialog->showPage(0);
+            control<QLineEdit>(d, 148)->setText(QStringLiteral("17"));
+            control<QLineEdit>(d, 101)->setText(QStringLiteral("Rock Climbing"));
+            press(d, 1);  // OK keeps the page active at OK
+        });
+        QCOMPARE(dialog.doModal(), 1);
+        copy = dialog.takeCopy();
+    }
+    QVERIFY(copy);
+    QCOMPARE(copy->name, std::string("Rock Climbing"));
+    QCOMPARE(bitField(copy->flags2, ItemPriorityShift, 4), 1u);
+    QCOMPARE(climbing->name, std::string("Climbing"));
+    QCOMPARE(variableSnapshot(sheet->symbolTable), before);
+    freeItem(copy, false);
+}
+
+void OptionDialogsTest::requirementEditorAndPageWriteTheText() {
+    test::ScriptedHost host;
+    auto sheet = readFixture();
+    std::string text = "Skills:Climbing;#2,Skills:Combat>1::Two combat skills";
+    RequirementsPage page(nullptr, requirementsContext(sheet.get(), &sheet->lists[1], &text));
+    page.resize(480, 260);
+    page.activate();
+    page.show();
+    QCOMPARE(page.list()->count(), 2);
+    test::saveScreenshot(&page, QStringLiteral("requirements_page"));
+    page.list()->setCurrentRow(1);
+    whenModal([&](QDialog* d) {
+        auto* editor = qobject_cast<RequirementEditorDialog*>(d);
+        QCOMPARE(editor->form(), int(FormCategoryCountValue));
+        QCOMPARE(control<QLineEdit>(d, 111)->text(), QStringLiteral("Combat"));
+        test::saveScreenshot(d, QStringLiteral("requirement_editor"));
+        control<QLineEdit>(d, 107)->setText(QStringLiteral("3"));
+        press(d, 1);
+    });
+    page.runCommand(102);
+    page.runCommand(105);  // Copy
+    page.runCommand(106);  // Paste: an independent element
+    page.list()->setCurrentRow(0);
+    page.runCommand(108);  // OR after the first line
+    QVERIFY(page.leave());
+    QCOMPARE(text, std::string("Skills:Climbing|#3,Skills:Combat>1::Two combat skills;#3,Skills:Combat>1::Two combat skills"));
+    page.activate();
+    page.list()->setCurrentRow(0);
+    page.runCommand(108);
+    page.runCommand(108);
+    QVERIFY(!page.leave());
+    QCOMPARE(host.lastText(), std::string("OR cannot directly follow another OR or THEN"));
+    QApplication::clipboard()->setText(QStringLiteral("not a block"));
+    auto* bad = new QMimeData;
+    bad->setData(clipboardFormatMimeType("SCRPrereq"), QByteArray("SCRPrereq1\n0\nbroken"));
+    QApplication::clipboard()->setMimeData(bad);
+    page.runCommand(106);
+    QCOMPARE(host.lastText(), std::string("Nothing in clipboard"));
+}
+
+QTEST_MAIN(OptionDialogsTest)
+#include "option_dialogs_test.moc"
