@@ -189,7 +189,7 @@ TEST_F(EditorFixture, MenuStateFollowsTheSelection) {
     EXPECT_FALSE(editorMenuState(*tmpl, tools, 1090).enabled);
     setSelected(box, true);
     EXPECT_TRUE(editorMenuState(*tmpl, tools, 1274).enabled);
-    EXPECT_FALSE(editorMenuState(*tmpl, tools, AlignLeft).enabled);
+    EXPECT_FALSE(editorMenuState(*tmpl, tools, AlignEdgeLeft).enabled);
     EXPECT_TRUE(editorMenuState(*tmpl, tools, ToolCursor).checked);
     box.textFormat.size = 210;
     EXPECT_TRUE(editorMenuState(*tmpl, tools, FmtSizeOther).checked);
@@ -216,9 +216,9 @@ TEST_F(EditorFixture, AlignAndSizeUseOuterEdges) {
     TemplateObject& plain = add(ObjectRectangle, {900, 600, 1500, 900}, 0, 40);
     TemplateObject& across = add(ObjectHorizontalLine, {1200, 1000, 1800, 1000}, 0, 40);
     setSelected(framed, true);
-    EXPECT_EQ(alignObjects(*tmpl, AlignLeft), ArrangeResult::Unchanged) << "one object";
+    EXPECT_EQ(alignObjects(*tmpl, AlignEdgeLeft), ArrangeResult::Unchanged) << "one object";
     setSelected(plain, true);
-    EXPECT_EQ(alignObjects(*tmpl, AlignLeft), ArrangeResult::Done);
+    EXPECT_EQ(alignObjects(*tmpl, AlignEdgeLeft), ArrangeResult::Done);
     EXPECT_EQ(framed.twips[0], 920);
     EXPECT_EQ(framed.twips[2], 1920);
     EXPECT_EQ(plain.twips[0], 900);

@@ -41,9 +41,9 @@ ArrangeResult alignObjects(PrintTemplate& tmpl, int command) {
     std::vector<TemplateObject*> chosen = selectedObjects(tmpl);
     if (chosen.size() < 2)
         return ArrangeResult::Unchanged;
-    if (command < AlignLeft || command > AlignBottom)
+    if (command < AlignEdgeLeft || command > AlignEdgeBottom)
         return ArrangeResult::UnknownCommand;
-    int edge = command == AlignLeft ? 0 : command == AlignTop ? 1 : command == AlignRight ? 2 : 3;
+    int edge = command == AlignEdgeLeft ? 0 : command == AlignEdgeTop ? 1 : command == AlignEdgeRight ? 2 : 3;
     bool least = edge < 2;
     int32_t target = least ? 32767 : -32767;
     for (TemplateObject* o : chosen) {

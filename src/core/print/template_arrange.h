@@ -11,10 +11,10 @@
 namespace scrivan {
 
 enum AlignCommand : int {
-    AlignLeft = 1370,
-    AlignRight = 1371,
-    AlignTop = 1372,
-    AlignBottom = 1373,
+    AlignEdgeLeft = 1370,
+    AlignEdgeRight = 1371,
+    AlignEdgeTop = 1372,
+    AlignEdgeBottom = 1373,
     AlignVerticalCenter = 1374,
     AlignHorizontalCenter = 1375,
     SmallestHeight = 1377,
