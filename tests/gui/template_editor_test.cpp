@@ -317,6 +317,32 @@ private slots:
         window->destroyWindow();
     }
 
+    void editObjectKeepsALinesDirectionAndTakesTypedLengths() {
+        ShellFixture shell;
+        setMeasureUnit(1);
+        PrintTemplateWindow* window = openTemplate(sampleFile("dravik.prt"));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        TemplateObject* line = createObject(t, ObjectLine, {300, 100}, {100, 200}, false);
+        std::array<int32_t, 4> was = line->twips;
+        // Unchanged fields give the object's own twips back.
+        whenModalShows([](QDialog* dialog) { control<QPushButton>(dialog, 1)->click(); });
+        window->onCommand(1087);
+        QCOMPARE(line->twips, was);
+        whenModalShows([](QDialog* dialog) {
+            QCOMPARE(control<QLineEdit>(dialog, 101)->text(), QStringLiteral("2.08\""));
+            auto* width = control<QLineEdit>(dialog, 101);
+            width->setText(QStringLiteral("1\""));
+            emit width->textEdited(width->text());
+            control<QPushButton>(dialog, 1)->click();
+        });
+        window->onCommand(1087);
+        QCOMPARE(line->twips[2], line->twips[0] - 1440);  // the far end stays on the left
+        QCOMPARE(line->twips[3], was[3]);
+        setMeasureUnit(-1);
+        window->destroyWindow();
+    }
+
     void tourOfTheObjectAndTemplateDialogs() {
         if (screenshotFolder().isEmpty())
             QSKIP("SCRIVAN_SCREENSHOTS is not set");
@@ -330,6 +356,7 @@ private slots:
             setSelected(*t.currentPage()->objects[size_t(i)], true);
         window->view()->viewport()->update();
         saveScreenshot(shell.frame.get(), QStringLiteral("template-editor"));
+        createObject(t, ObjectRectangle, {600, 900}, {700, 960}, false);
         auto shoot = [&](int command, int kind, const char* name) {
             selectAll(t, false);
             for (const ObjectPointer& o : t.currentPage()->objects)
@@ -337,11 +364,14 @@ private slots:
                     setSelected(*o, true);
                     break;
                 }
-            whenModalShows([name](QDialog* dialog) {
+            bool shown = false;
+            whenModalShows([name, &shown](QDialog* dialog) {
                 saveScreenshot(dialog, QString::fromLatin1(name));
+                shown = true;
                 dialog->reject();
             });
             window->onCommand(command);
+            QVERIFY2(shown, name);
         };
         shoot(1087, ObjectRectangle, "template-edit-object");
         shoot(1087, ObjectTextBox, "template-edit-text-object");

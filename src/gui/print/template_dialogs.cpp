@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <set>
 
+#include "base/measure_text.h"
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "base/registry_settings.h"
@@ -50,9 +51,13 @@ QLineEdit* lineEdit(DialogObject* dialog, int id) {
 }
 
 // A length in the unit of the settings.
-void showLength(QLineEdit* edit, int32_t twips) { DialogObject::setMeasureText(edit, twips, measureUnit()); }
+int lengthUnit() { return measureUnit() == 1 ? UnitInches : UnitCentimetres; }
+void showLength(QLineEdit* edit, int32_t twips) {
+    DialogObject::setMeasureText(edit, convertMeasure(twips / 1440.0, UnitInches, lengthUnit()), lengthUnit());
+}
 int32_t readLength(const QLineEdit* edit) {
-    return static_cast<int32_t>(std::lround(DialogObject::getMeasureValue(edit, measureUnit())));
+    double typed = DialogObject::getMeasureValue(edit, lengthUnit());
+    return static_cast<int32_t>(std::lround(convertMeasure(typed, lengthUnit(), UnitInches) * 1440));
 }
 
 bool readCount(const QLineEdit* edit, int& count) {
@@ -317,9 +322,17 @@ bool EditObjectDialog::OnInitDialog() {
         text_->setPlainText(qs(object_.text.value_or("")).replace(QLatin1String("\r\n"), QLatin1String("\n")));
         text_->setProperty("maxLength", 5000);
     }
+    for (int i = 0; i < 6; ++i)
+        if (fields_[i])
+            shown_[i] = fields_[i]->text();
     sizeChanged_ = false;
     center();
     return true;
+}
+
+// A field as typed, or the exact length while it still shows what it was given.
+int32_t EditObjectDialog::lengthOf(int field, int32_t exact) const {
+    return fields_[field]->text() == shown_[field] ? exact : readLength(fields_[field]);
 }
 
 bool EditObjectDialog::OnCommand(int id) {
@@ -331,14 +344,16 @@ bool EditObjectDialog::OnCommand(int id) {
         if (sizeChanged_ || fields_[4]) {
             // A line keeps its direction: the far end stays on the side it was.
             int32_t sx = twips[2] < twips[0] ? -1 : 1, sy = twips[3] < twips[1] ? -1 : 1;
-            twips[0] = readLength(fields_[2]);
-            twips[1] = readLength(fields_[3]);
-            twips[2] = twips[0] + sx * readLength(fields_[0]);
-            twips[3] = twips[1] + sy * readLength(fields_[1]);
+            int32_t width = lengthOf(0, std::abs(twips[2] - twips[0]));
+            int32_t height = lengthOf(1, std::abs(twips[3] - twips[1]));
+            twips[0] = lengthOf(2, twips[0]);
+            twips[1] = lengthOf(3, twips[1]);
+            twips[2] = twips[0] + sx * width;
+            twips[3] = twips[1] + sy * height;
         }
         if (fields_[4]) {
-            object_.cornerWidth = static_cast<int16_t>(std::clamp(readLength(fields_[4]), 0, MaxTwips));
-            object_.cornerHeight = static_cast<int16_t>(std::clamp(readLength(fields_[5]), 0, MaxTwips));
+            object_.cornerWidth = static_cast<int16_t>(std::clamp(lengthOf(4, object_.cornerWidth), 0, MaxTwips));
+            object_.cornerHeight = static_cast<int16_t>(std::clamp(lengthOf(5, object_.cornerHeight), 0, MaxTwips));
         }
         done(1);
         return true;

@@ -78,10 +78,12 @@ protected:
     bool OnCommand(int id) override;
 
 private:
+    int32_t lengthOf(int field, int32_t exact) const;
     PrintTemplate& tmpl_;
     TemplateObject& object_;
     bool sizeChanged_ = false;
     QLineEdit* fields_[6] = {};
+    QString shown_[6];
     QPlainTextEdit* text_ = nullptr;
 };
 
