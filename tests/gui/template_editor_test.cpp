@@ -21,6 +21,8 @@
 #include "gui/print/template_dialogs.h"
 #include "gui/print/template_ruler.h"
 #include "gui/print/template_view.h"
+#include "gui/shell/button_bar.h"
+#include "gui/shell/frame_furniture.h"
 #include "gui/windows/print_template_window.h"
 #include "print/template_editing.h"
 #include "print/template_writer.h"
@@ -139,6 +141,14 @@ private slots:
         QCOMPARE(t.currentPage()->objects.back()->kind, int16_t(ObjectRectangle));
         QCOMPARE(t.currentPage()->objectCount(), before + 2);
 
+        // The editor's bar shows the current tool pressed, and goes with the last editor.
+        ButtonBar* bar = frameFurniture()->printTemplateBar();
+        QVERIFY(bar);
+        QVERIFY(bar->isPressed(ToolCursor));
+        window->onCommand(ToolLine);
+        QVERIFY(bar->isPressed(ToolLine) && !bar->isPressed(ToolCursor));
+        window->onCommand(ToolCursor);
+
         // Delete removes the selection; Duplicate offsets copies by 16 pixels.
         QVERIFY(window->onCommand(CmdClear));
         QCOMPARE(t.currentPage()->objectCount(), before + 1);
@@ -147,6 +157,7 @@ private slots:
         window->onCommand(CmdDuplicate);
         QCOMPARE(t.currentPage()->objects.back()->device.left, box.device.left + 16);
         window->destroyWindow();
+        QVERIFY(!frameFurniture()->printTemplateBar());
     }
 
     void textIsTypedInPlaceAndTheRulerSetsStopsAndIndents() {

@@ -100,6 +100,9 @@ PrintTemplateWindow::PrintTemplateWindow(std::unique_ptr<PrintTemplate> tmpl)
         return true;
     };
     nameHelpContext(this, EditorHelpContext);
+    togglePrintTemplateButtonBar(true);
+    pressPrintTemplateTool(editorTools().command);
+    view_->onToolChanged = [](int command) { pressPrintTemplateTool(command); };
     tmpl_->currentPageIndex = 0;
     tmpl_->flags &= ~TemplateModified;
     updateTitle();
@@ -132,6 +135,7 @@ void PrintTemplateWindow::selectTool(int command) {
     EditorTools& tools = editorTools();
     tools.command = command;
     tools.kind = toolKind(command);
+    pressPrintTemplateTool(command);
 }
 
 // ---- saving and closing
@@ -155,6 +159,7 @@ bool PrintTemplateWindow::queryClose() {
 }
 
 void PrintTemplateWindow::teardown() {
+    togglePrintTemplateButtonBar(false);
     view_->commitInPlaceEdit();
     if (!tmpl_->path.empty())
         recentFiles().add(tmpl_->path);
