@@ -16,6 +16,7 @@
 
 #include "base/message_style.h"
 #include "base/messages.h"
+#include "base/registry_settings.h"
 #include "base/string_table.h"
 #include "base/text.h"
 #include "files/path_parts.h"
@@ -25,6 +26,7 @@
 #include "gui/platform/furniture_hooks.h"
 #include "gui/platform/help_viewer.h"
 #include "gui/platform/shell_state.h"
+#include "gui/print/paint/font_matching.h"
 #include "gui/print/print_driver.h"
 #include "gui/print/print_preview.h"
 #include "gui/print/template_dialogs.h"
@@ -35,6 +37,7 @@
 #include "print/template_editing.h"
 #include "print/template_for_printing.h"
 #include "print/template_formats.h"
+#include "print/text_format.h"
 #include "print/template_page_edits.h"
 #include "print/template_reader.h"
 #include "print/template_writer.h"
@@ -68,6 +71,22 @@ Picture pictureOfImage(const QImage& image) {
     return picture;
 }
 
+// "SnapToGrid" and "ShowRuler": read when the first editor opens, written as they change.
+void readEditorSettings() {
+    static bool read = false;
+    if (read)
+        return;
+    read = true;
+    editorTools().snapToGrid = settingOn(setting::SnapToGrid);
+    editorTools().showRulers = settingOn(setting::ShowRuler);
+}
+
+void storeEditorSettings() {
+    std::unique_ptr<ProgramKey> key = openProgramKey();
+    writeSetting(key.get(), setting::SnapToGrid, editorTools().snapToGrid ? 1 : 0);
+    writeSetting(key.get(), setting::ShowRuler, editorTools().showRulers ? 1 : 0);
+}
+
 }  // namespace
 
 ObjectList& templateClipboard() {
@@ -77,6 +96,7 @@ ObjectList& templateClipboard() {
 
 PrintTemplateWindow::PrintTemplateWindow(std::unique_ptr<PrintTemplate> tmpl)
     : MdiChild("MdiPrintTemplateChild", nullptr, 0), tmpl_(std::move(tmpl)) {
+    readEditorSettings();
     view_ = new TemplateView(*tmpl_, this);
     setWidget(view_);
     view_->onModified = [this] { updateTitle(); };
@@ -221,9 +241,13 @@ bool PrintTemplateWindow::onCommand(int id) {
             updateTitle();
         }
         return true;
-    case 1201: editorTools().snapToGrid = !editorTools().snapToGrid; return true;
+    case 1201:
+        editorTools().snapToGrid = !editorTools().snapToGrid;
+        storeEditorSettings();
+        return true;
     case 1272:
         editorTools().showRulers = !editorTools().showRulers;
+        storeEditorSettings();
         view_->updateRuler();
         return true;
     case CmdHelp: openProgramHelp(EditorHelpContext); return true;
@@ -252,7 +276,13 @@ bool PrintTemplateWindow::objectCommand(int id) {
         updateTitle();
     };
     switch (id) {
-    case CmdSelectAll: selectAll(t, true); break;
+    case CmdSelectAll:
+        if (QPlainTextEdit* edit = view_->inPlaceEdit()) {
+            edit->selectAll();
+            return true;
+        }
+        selectAll(t, true);
+        break;
     case CmdToFront:
         if (bringToFront(t))
             markModified(t);
@@ -310,8 +340,10 @@ bool PrintTemplateWindow::editCommand(int id) {
             edit->copy();
         else if (id == CmdPaste)
             edit->paste();
-        else
+        else if (edit->textCursor().hasSelection())
             edit->textCursor().removeSelectedText();
+        else
+            edit->textCursor().deleteChar();
         markModified(t);
         return true;
     }
@@ -350,7 +382,7 @@ bool PrintTemplateWindow::editCommand(int id) {
                 object = newTemplateObject(t, ObjectText);
                 object->textFormat = t.defaultFormat;
                 object->text = data->text().replace(QLatin1Char('\n'), QLatin1String("\r\n")).toStdString();
-                QFontMetrics metrics(view_->font());
+                QFontMetrics metrics(fontOfRequest(createTextFont(t.resolutionY, t.defaultFormat)));
                 QRect measured = metrics.boundingRect(QRect(0, 0, 32767, 32767), Qt::TextExpandTabs, data->text());
                 int32_t pen = t.defaultLineFill.framed() ? t.defaultLineFill.penTwips : 0;
                 w = deviceToTwips(measured.width(), t.resolutionX) + pen;
