@@ -354,6 +354,52 @@ private slots:
         window->destroyWindow();
     }
 
+    void valueAndInformationDialogsRefuseWhatIsOutOfRange() {
+        ShellFixture shell;
+        PrintTemplateWindow* window = openTemplate(sampleFile("dravik.prt"));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        double value = 0;
+        whenModalShows([&shell](QDialog* dialog) {
+            auto* edit = control<QLineEdit>(dialog, 101);
+            edit->setText(QStringLiteral("0"));
+            control<QPushButton>(dialog, 1)->click();
+            QCOMPARE(QString::fromStdString(shell.host.lastText()),
+                     QStringLiteral("The value must be in the range 0.010000 to 32.000000"));
+            edit->setText(QStringLiteral("10.5"));
+            control<QPushButton>(dialog, 1)->click();
+        });
+        QVERIFY(runValueDialog(window, "LineThicknessDlg", 1, 0.01, 32, value));
+        QCOMPARE(value, 10.5);
+
+        // The level is refused from 65536; the game system's letter case alone changes nothing.
+        whenModalShows([&shell](QDialog* dialog) {
+            auto* level = control<QLineEdit>(dialog, 103);
+            level->setText(QStringLiteral("65536"));
+            control<QPushButton>(dialog, 1)->click();
+            QCOMPARE(QString::fromStdString(shell.host.lastText()), QStringLiteral("Level must be less than 65536"));
+            QVERIFY(dialog->isVisible());
+            level->setText(QStringLiteral("1"));
+            control<QComboBox>(dialog, 101)->setEditText(QStringLiteral("DRAVIK"));
+            control<QPushButton>(dialog, 1)->click();
+        });
+        window->onCommand(1091);
+        QVERIFY(!isModified(t));
+        whenModalShows([](QDialog* dialog) {
+            control<QCheckBox>(dialog, 108)->setChecked(true);
+            control<QPushButton>(dialog, 1)->click();
+        });
+        window->onCommand(1091);
+        QVERIFY(isModified(t));
+        QVERIFY(t.flags & TemplateInhibitDetails);
+
+        // Print with no open sheet of the template's game system names it and does nothing else.
+        window->onCommand(CmdPrintThroughTemplate);
+        QCOMPARE(QString::fromStdString(shell.host.lastText()),
+                 QStringLiteral("No character sheets using the DRAVIK game system are currently open."));
+        window->destroyWindow();
+    }
+
     void tourOfTheObjectAndTemplateDialogs() {
         if (screenshotFolder().isEmpty())
             QSKIP("SCRIVAN_SCREENSHOTS is not set");

@@ -148,6 +148,8 @@ void PrintTemplateWindow::activated(bool active) {
     shellState().currentTable = AcceleratorTable::PrintTemplate;
     showTip(8, EditorHelpContext);
     showCommandHelp(59);
+    if (furnitureHooks().setMainShortcutContext)
+        furnitureHooks().setMainShortcutContext();
     view_->setFocus(Qt::OtherFocusReason);
 }
 
