@@ -209,6 +209,18 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(600, 700));
         QTRY_VERIFY(!view->inPlaceEdit());
         QCOMPARE(box->text.value_or(""), std::string("Hello\r\nLamplighter"));
+
+        // Tab goes round the objects; a double click opens the text under the mouse again.
+        selectAll(t, false);
+        setSelected(*t.currentPage()->objects.back(), true);
+        QTest::keyClick(view, Qt::Key_Tab);
+        QCOMPARE(firstSelectedObject(t), t.currentPage()->objects.front().get());
+        QTest::keyClick(view, Qt::Key_Backtab);
+        QCOMPARE(firstSelectedObject(t), box);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->toView({box->device.left + 20, box->device.top + 20}));
+        QVERIFY(view->inPlaceEdit());
+        QCOMPARE(view->editObject(), box);
+        QCOMPARE(view->inPlaceEdit()->toPlainText(), QStringLiteral("Hello\nLamplighter"));
         window->destroyWindow();
     }
 

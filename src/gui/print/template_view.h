@@ -72,6 +72,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab go through the objects, not to other windows.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     enum class Drag { None, Create, Size, Move, Select };
