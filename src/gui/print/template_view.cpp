@@ -414,10 +414,20 @@ void TemplateView::openInPlaceEdit(TemplateObject& object) {
     QTextOption option = edit_->document()->defaultTextOption();
     int align = object.textFormat.alignment;
     option.setAlignment(align == 1 ? Qt::AlignRight : align == 2 ? Qt::AlignHCenter : Qt::AlignLeft);
-    int16_t tab = !object.textFormat.tabs.empty() ? object.textFormat.tabs.front().position
-                  : object.textFormat.defTab > 0  ? object.textFormat.defTab
-                                                  : 720;
-    option.setTabStopDistance(std::max(1, twipsToDevice(std::abs(tab), tmpl_.resolutionX)));
+    // The format's stops, or one at the default tab.
+    QList<QTextOption::Tab> stops;
+    for (const TabStop& stop : object.textFormat.tabs)
+        stops.append(QTextOption::Tab(twipsToDevice(std::abs(stop.position), tmpl_.resolutionX),
+                                      stop.kind == 1   ? QTextOption::RightTab
+                                      : stop.kind == 2 ? QTextOption::CenterTab
+                                      : stop.kind == 3 ? QTextOption::DelimiterTab
+                                                       : QTextOption::LeftTab,
+                                      stop.kind == 3 ? QLatin1Char('.') : QChar()));
+    if (stops.isEmpty())
+        option.setTabStopDistance(
+            std::max(1, twipsToDevice(object.textFormat.defTab > 0 ? object.textFormat.defTab : 720, tmpl_.resolutionX)));
+    else
+        option.setTabs(stops);
     edit_->document()->setDefaultTextOption(option);
     QFontMetrics metrics(font);
     QRect place = toQRect(r).translated(-tmpl_.originX, -tmpl_.originY);
