@@ -80,7 +80,9 @@ TEST_F(EditorFixture, ThinLinesAreHitWithinTheirPen) {
 TEST_F(EditorFixture, HandlesOfSelectedObjectsComeFirstWithTheOppositeCornerAsAnchor) {
     TemplateObject& box = add(ObjectRectangle, {100, 100, 200, 200}, LineFilled);
     TemplateObject& line = add(ObjectLine, {300, 300, 250, 400});
-    EXPECT_FALSE(hitTestObject(*tmpl, {202, 202})->onHandle) << "unselected: no handles";
+    auto plain = hitTestObject(*tmpl, {199, 199});
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->onHandle) << "unselected: no handles";
     setSelected(box, true);
     setSelected(line, true);
     auto corner = hitTestObject(*tmpl, {201, 198});

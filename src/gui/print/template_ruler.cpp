@@ -29,7 +29,11 @@ TemplateRuler::TemplateRuler(TemplateView& view, TemplateObject& object)
     show();
 }
 
-TemplateRuler::~TemplateRuler() { object_->flags &= ~ObjectOwnsRuler; }
+TemplateRuler::~TemplateRuler() = default;
+
+void TemplateRuler::release() {
+    object_->flags &= ~ObjectOwnsRuler;
+}
 
 void TemplateRuler::place() {
     const DeviceRect& b = object_->bounds;

@@ -25,6 +25,8 @@ public:
     ~TemplateRuler() override;
 
     TemplateObject* object() const { return object_; }
+    // The object is going (or gives up the ruler): the ruler no longer touches it.
+    void release();
     // Takes its place above the object again (after scrolling, moving or sizing).
     void place();
     // The kind of stop the next click adds: 0 left, 1 right, 2 centred, 3 decimal.

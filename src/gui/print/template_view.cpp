@@ -38,7 +38,10 @@ TemplateView::TemplateView(PrintTemplate& tmpl, QWidget* parent) : QAbstractScro
     measure();
 }
 
-TemplateView::~TemplateView() { closeInPlaceEdit(); }
+TemplateView::~TemplateView() {
+    closeInPlaceEdit();
+    delete ruler_.data();
+}
 
 void TemplateView::measure() {
     int dpiX = logicalDpiX(), dpiY = logicalDpiY();
@@ -493,8 +496,14 @@ void TemplateView::updateRuler() {
         ruler_->place();
         return;
     }
-    if (ruler_)
+    if (ruler_) {
+        // The old owner gives up its flag only while it is still an object of the page.
+        const TemplatePage* page = tmpl_.currentPage();
+        for (const auto& object : page ? page->objects : std::vector<ObjectPointer>{})
+            if (object.get() == ruler_->object())
+                ruler_->release();
         delete ruler_.data();
+    }
     if (owner) {
         ruler_ = new TemplateRuler(*this, *owner);
         ruler_->onChanged = [this] {

@@ -129,7 +129,8 @@ PrintTemplateWindow::PrintTemplateWindow(std::unique_ptr<PrintTemplate> tmpl)
     resize(640, 520);
 }
 
-PrintTemplateWindow::~PrintTemplateWindow() = default;
+// The view and its ruler go before the template they show.
+PrintTemplateWindow::~PrintTemplateWindow() { delete view_; }
 
 void PrintTemplateWindow::updateTitle() {
     setWindowTitle(QString::fromStdString(templateWindowTitle(*tmpl_)));
