@@ -444,6 +444,8 @@ public:
         setWindowTitle(QStringLiteral("Set Picture Reference"));
         reference_ = lineEdit(this, 100);
         defaultFile_ = lineEdit(this, 105);
+        reference_->setMinimumWidth(280);
+        defaultFile_->setMinimumWidth(280);
         auto* form = new QFormLayout;
         form->addRow(QStringLiteral("Picture &Reference:"), reference_);
         form->addRow(QStringLiteral("&Default File:"), defaultFile_);
