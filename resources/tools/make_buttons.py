@@ -4,7 +4,7 @@
 Each image is a small set of shapes (polygons, rectangles, lines, circles) in its own unit grid
 (16 x 15 for the bar buttons), sampled 4 x 4 per pixel; the output is deterministic. Writes
 resources/buttons/btnbar-NN.png (NN: the image index of the main bar's table), smallclosebox.png,
-plusbox.png and minusbox.png.
+plusbox.png, minusbox.png and epbtnbar-NN.png (the print-template editor's bar).
 """
 import math
 import os
@@ -177,11 +177,69 @@ SMALL = {
     "minusbox": (9, 9, [("rect", GREY, 0, 0, 9, 9), ("rect", PAPER, 1, 1, 8, 8), ("rect", INK, 2, 4, 7, 5)]),
 }
 
+# The print-template editor's bar ("epbtnbar"): the drawing tools, then alignment and sizing.
+def glyph_a(x0, y0, x1, y1, colour=INK):
+    mid = (x0 + x1) / 2
+    return [("line", colour, 1.4, [(x0, y1), (mid, y0), (x1, y1)]),
+            ("line", colour, 1.2, [(x0 + (mid - x0) * .45, y0 + (y1 - y0) * .6), (x1 - (x1 - mid) * .45, y0 + (y1 - y0) * .6)])]
+
+
+def mountains(x0, y0, x1, y1):
+    return [("rect", SKY, x0, y0, x1, y1), ("disc", GOLD, x1 - 3, y0 + 2.5, 1.6),
+            ("poly", GREEN, [(x0, y1), (x0 + (x1 - x0) * .35, y0 + (y1 - y0) * .45), (x0 + (x1 - x0) * .6, y1)]),
+            ("poly", (60, 120, 6), [(x0 + (x1 - x0) * .4, y1), (x0 + (x1 - x0) * .7, y0 + (y1 - y0) * .3), (x1, y1)])]
+
+
+def align_bars(edge):
+    # Two bars flush against a blue edge line: left, right, top or bottom.
+    if edge in ("left", "right"):
+        x = 2 if edge == "left" else 14
+        bars = [("rect", GREY, 3, 3, 12, 6), ("rect", GREY, 3, 9, 9, 12)] if edge == "left" else \
+               [("rect", GREY, 4, 3, 13, 6), ("rect", GREY, 7, 9, 13, 12)]
+        return bars + [("line", BLUE, 1.4, [(x, 1), (x, 14)])]
+    y = 2 if edge == "top" else 13
+    bars = [("rect", GREY, 3, 3, 6, 12), ("rect", GREY, 9, 3, 12, 8)] if edge == "top" else \
+           [("rect", GREY, 3, 3, 6, 12), ("rect", GREY, 9, 7, 12, 12)]
+    return bars + [("line", BLUE, 1.4, [(1, y), (15, y)])]
+
+
+def size_arrows(vertical, larger):
+    box = ("rect", GREY, 5, 4, 11, 11) if larger else ("rect", GREY, 6, 5.5, 10, 9.5)
+    if vertical:
+        heads = [arrow([(8, 0.5), (11, 3.5), (5, 3.5)], BLUE), arrow([(8, 14.5), (11, 11.5), (5, 11.5)], BLUE)]
+        shaft = ("line", BLUE, 1.2, [(8, 2), (8, 13)])
+    else:
+        heads = [arrow([(0.5, 7.5), (3.5, 4.5), (3.5, 10.5)], BLUE), arrow([(15.5, 7.5), (12.5, 4.5), (12.5, 10.5)], BLUE)]
+        shaft = ("line", BLUE, 1.2, [(2, 7.5), (14, 7.5)])
+    return [box, shaft] + heads
+
+
+EDITOR_IMAGES = {
+    0: [arrow([(4, 1), (4, 13), (7, 10), (9.5, 14.5), (11.2, 13.6), (8.8, 9.2), (12.5, 9.2)], INK),
+        arrow([(4.9, 3.2), (4.9, 11), (7.2, 8.6), (9.9, 13.1), (10, 13), (7.6, 8.3), (10.4, 8.3)], PAPER)],  # Cursor
+    1: [("rect", INK, 2, 3, 14, 12), ("rect", PAPER, 3.2, 4.2, 12.8, 10.8)],                    # Rectangle
+    2: [("poly", INK, [(4, 3), (12, 3), (14, 5), (14, 10), (12, 12), (4, 12), (2, 10), (2, 5)]),
+        ("poly", PAPER, [(4.5, 4.2), (11.5, 4.2), (12.8, 5.5), (12.8, 9.5), (11.5, 10.8), (4.5, 10.8),
+                         (3.2, 9.5), (3.2, 5.5)])],                                               # Rounded Rectangle
+    3: [("ring", INK, 8, 7.5, 5.6, 1.3)],                                                        # Ellipse
+    4: [("line", INK, 1.4, [(2, 13), (14, 2)])],                                                 # Line
+    5: [("line", INK, 1.4, [(1.5, 7.5), (14.5, 7.5)])],                                          # Horizontal Line
+    6: [("line", INK, 1.4, [(8, 1), (8, 14)])],                                                  # Vertical Line
+    7: glyph_a(3, 2, 13, 13),                                                                    # Text (Label)
+    8: [("rect", INK, 1, 1, 15, 14), ("rect", PAPER, 2, 2, 14, 13)] + glyph_a(4.5, 3.5, 11.5, 11.5, BLUE),  # Text (Expanded)
+    9: [("rect", INK, 1, 2, 15, 13), ("rect", PAPER, 1.8, 2.8, 14.2, 12.2)] + mountains(2.6, 3.6, 13.4, 11.4),  # Picture
+    10: page(2.5, 1, 13.5, 14) + mountains(4, 5.5, 12, 12),                                      # Bitmap File
+    11: align_bars("left"), 12: align_bars("right"), 13: align_bars("top"), 14: align_bars("bottom"),
+    15: size_arrows(True, False), 16: size_arrows(True, True),
+    17: size_arrows(False, False), 18: size_arrows(False, True),
+}
+
 
 def main():
     os.makedirs(OUT, exist_ok=True)
     jobs = [("btnbar-%02d" % index, 16, 15, shapes) for index, shapes in IMAGES.items()]
     jobs += [(name, w, h, shapes) for name, (w, h, shapes) in SMALL.items()]
+    jobs += [("epbtnbar-%02d" % index, 16, 15, shapes) for index, shapes in EDITOR_IMAGES.items()]
     for name, w, h, shapes in jobs:
         for scale, suffix in ((1, ""), (2, "@2x")):
             with open(os.path.join(OUT, name + suffix + ".png"), "wb") as out:

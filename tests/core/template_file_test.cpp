@@ -124,6 +124,7 @@ std::unique_ptr<PrintTemplate> richTemplate() {
     ObjectPointer line = newTemplateObject(*t, ObjectLine);
     line->twips = {32767, -32768, 0, 1};
     second.objects.push_back(line);
+    t->lastTextId = 7;  // the largest id the template names, as reading would make it
     return t;
 }
 
@@ -162,7 +163,7 @@ TEST_F(TemplateFile, ATemplateReadsBackEqualAndWritesTheSameBytesAgain) {
     EXPECT_EQ(back->includeFile, "dravik_macros.inc");
     EXPECT_EQ(back->flags, TemplateLandscape | TemplateInhibitDetails);
     EXPECT_EQ(back->customColors, original->customColors);
-    EXPECT_EQ(back->lastTextId, 2);
+    EXPECT_EQ(back->lastTextId, 7);
     const TemplatePage& sheet = *back->pages[0];
     EXPECT_EQ(sheet.name, "Sheet");
     ASSERT_EQ(sheet.objectCount(), 4);

@@ -194,6 +194,7 @@ struct PrintTemplate {
     // From the include file; text boxes expand through it. A prepared copy shares it.
     std::shared_ptr<MacroStream> macros;
     int32_t lastTextId = 0;
+    int32_t rulerTabKind = 0;  // editor: the kind of tab stop the ruler adds next
 
     // Prepared copy: the produced text blocks that filled boxes point into.
     std::vector<std::unique_ptr<std::string>> textBlocks;

@@ -632,6 +632,9 @@ bool TemplateReader::finish() {
             return false;
         if (pages[i]->name.empty())
             pages[i]->name = formatText("Page %d", static_cast<int>(i) + 1);
+        // New text ids must not repeat one of the file's, whatever its stored counter says.
+        for (const ObjectPointer& object : pages[i]->objects)
+            tmpl_->lastTextId = std::max({tmpl_->lastTextId, object->textId, object->nextTextId});
     }
     tmpl_->currentPageIndex = 0;
     return true;

@@ -23,4 +23,14 @@ void showTipText(const std::string& text, int helpContext) {
         furnitureHooks().showTipText(text, helpContext);
 }
 
+void togglePrintTemplateButtonBar(bool show) {
+    if (furnitureHooks().togglePrintTemplateButtonBar)
+        furnitureHooks().togglePrintTemplateButtonBar(show);
+}
+
+void pressPrintTemplateTool(int command) {
+    if (furnitureHooks().pressPrintTemplateTool)
+        furnitureHooks().pressPrintTemplateTool(command);
+}
+
 }  // namespace scrivan

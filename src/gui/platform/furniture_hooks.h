@@ -20,6 +20,10 @@ struct FurnitureHooks {
     void (*setDialogShortcutContext)(FileInfo* sheet, int dialog, QWidget* window) = nullptr;
     void (*setListShortcutContext)(FileInfo* sheet, int list, QWidget* window) = nullptr;
     void (*setMainShortcutContext)() = nullptr;
+    // The print-template editor's bar: shown once more (true) or once less (false).
+    void (*togglePrintTemplateButtonBar)(bool show) = nullptr;
+    // The bar shows the tool command's button pressed.
+    void (*pressPrintTemplateTool)(int command) = nullptr;
 };
 
 FurnitureHooks& furnitureHooks();
@@ -28,5 +32,7 @@ FurnitureHooks& furnitureHooks();
 void showCommandHelp(int id);
 void showTip(int tip, int helpContext);
 void showTipText(const std::string& text, int helpContext);
+void togglePrintTemplateButtonBar(bool show);
+void pressPrintTemplateTool(int command);
 
 }  // namespace scrivan

@@ -97,6 +97,29 @@ const Accelerator kRichEditOnly[] = {
     key(Ctrl | Shift, Qt::Key_F, CmdTextFont),
 };
 
+// "PRTACCEL": the print-template editor's keys.
+const Accelerator kPrintTemplate[] = {
+    key(Ctrl, Qt::Key_S, CmdSave),          key(Ctrl | Shift, Qt::Key_N, 1074),
+    key(Ctrl, Qt::Key_X, CmdCut),           key(Shift, Qt::Key_Delete, CmdCut),
+    key(Ctrl, Qt::Key_C, CmdCopy),          key(Ctrl, Qt::Key_Insert, CmdCopy),
+    key(Ctrl, Qt::Key_V, CmdPaste),         key(Shift, Qt::Key_Insert, CmdPaste),
+    key(None, Qt::Key_Delete, CmdClear),    key(Ctrl, Qt::Key_A, CmdSelectAll),
+    key(Alt, Qt::Key_Return, 1087),         key(Ctrl, Qt::Key_F, CmdToFront),
+    key(Ctrl, Qt::Key_B, CmdToBack),        key(Ctrl, Qt::Key_D, CmdDuplicate),
+    key(Ctrl, Qt::Key_L, CmdPrintTemplatePages), key(Ctrl, Qt::Key_Space, CmdPlain),
+    key(Ctrl | Shift, Qt::Key_B, CmdBold),  key(Ctrl | Shift, Qt::Key_I, CmdItalic),
+    key(Ctrl | Shift, Qt::Key_U, CmdUnderline), key(Ctrl | Shift, Qt::Key_L, CmdAlignLeft),
+    key(Ctrl | Shift, Qt::Key_C, CmdAlignCentre), key(Ctrl | Shift, Qt::Key_R, CmdAlignRight),
+    key(Ctrl | Shift, Qt::Key_J, 1258),     key(Ctrl | Shift, Qt::Key_F, CmdTextFont),
+    key(Ctrl | Shift, Qt::Key_P, 1260),     key(Ctrl, Qt::Key_K, 1274),
+    key(None, Qt::Key_F1, CmdHelp),         key(Alt, Qt::Key_Right, 1600),
+    key(Alt, Qt::Key_Left, 1601),           key(Ctrl, Qt::Key_Z, CmdUndo),
+    key(Alt, Qt::Key_Backspace, CmdUndo),   key(Ctrl, Qt::Key_N, CmdNew),
+    key(Ctrl, Qt::Key_O, CmdOpen),          key(Ctrl, Qt::Key_P, CmdPrintThroughTemplate),
+    key(Ctrl, Qt::Key_W, CmdClose),         key(Ctrl, Qt::Key_F4, CmdClose),
+    key(Alt, Qt::Key_F4, CmdExit),
+};
+
 std::vector<Accelerator> joined(std::span<const Accelerator> first, std::span<const Accelerator> second) {
     std::vector<Accelerator> keys(first.begin(), first.end());
     keys.insert(keys.end(), second.begin(), second.end());
@@ -134,7 +157,9 @@ std::span<const Accelerator> acceleratorTable(AcceleratorTable table) {
         return textTable();
     if (table == AcceleratorTable::RichEdit)
         return richEditTable();
-    // The list and print-template tables come with their windows; until then the main one serves.
+    if (table == AcceleratorTable::PrintTemplate)
+        return kPrintTemplate;
+    // The list table comes with its windows; until then the main one serves.
     return kMain;
 }
 

@@ -49,6 +49,27 @@ const std::vector<ButtonEntry>& mainButtonTable() {
     return table;
 }
 
+const std::vector<ButtonEntry>& printTemplateButtonTable() {
+    static const std::vector<ButtonEntry> table = [] {
+        const char* tools[] = {"Cursor Tool", "Rectangle", "Rounded Rectangle", "Ellipse", "Line",
+                               "Horizontal Line", "Vertical Line", "Text (Label)", "Text (Expanded)", "Picture",
+                               "Bitmap File"};
+        std::vector<ButtonEntry> entries;
+        for (int i = 0; i < 11; ++i)
+            entries.push_back({1120 + i, i, ButtonKind::Tool, tools[i], 0});
+        entries.push_back({});
+        const char* aligns[] = {"Align Left", "Align Right", "Align Top", "Align Bottom"};
+        for (int i = 0; i < 4; ++i)
+            entries.push_back({1370 + i, 11 + i, ButtonKind::Push, aligns[i]});
+        entries.push_back({});
+        const char* sizes[] = {"Smallest Height", "Largest Height", "Smallest Width", "Largest Width"};
+        for (int i = 0; i < 4; ++i)
+            entries.push_back({1377 + i, 15 + i, ButtonKind::Push, sizes[i]});
+        return entries;
+    }();
+    return table;
+}
+
 ToolTipWindow::ToolTipWindow(QWidget* frame, const QString& text, QPoint at)
     : QWidget(frame), text_(text.left(128)) {
     setObjectName(QStringLiteral("ScrivanToolTip"));

@@ -29,6 +29,8 @@ struct ButtonEntry {
 
 // The main bar's table ("btnbar", 22 entries).
 const std::vector<ButtonEntry>& mainButtonTable();
+// The print-template editor's bar ("epbtnbar", 21 entries): the tools of group 0, alignment, sizing.
+const std::vector<ButtonEntry>& printTemplateButtonTable();
 
 // The tooltip: a pale yellow box with the button's name, a child of the frame.
 class ToolTipWindow final : public QWidget {

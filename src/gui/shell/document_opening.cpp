@@ -25,6 +25,7 @@
 #include "gui/windows/sheet_window.h"
 #include "gui/windows/list_window.h"
 #include "gui/windows/sheet_windows.h"
+#include "gui/windows/print_template_window.h"
 #include "gui/windows/text_file_window.h"
 #include "script/script_runs.h"
 #include "sheet/sheet_reader.h"
@@ -194,7 +195,13 @@ bool openDocument(QWidget*, const std::string& path, const std::string& displayN
     case FileCharacterTemplate: opened = openSheetDocument(path, displayName, kind, made); break;
     case FileMacroDataSheet:
     case FileDataSheet: opened = openDataSheetDocument(path); break;
-    case FilePrintTemplate: showCommandNotImplemented(); break;
+    case FilePrintTemplate:
+        if (PrintTemplateWindow* window = openPrintTemplateFile(path, displayName)) {
+            opened = true;
+            if (made)
+                *made = window;
+        }
+        break;
     default:
         showMessage("The file '%s' is not a recognized file type.", displayName.c_str());
         break;

@@ -256,6 +256,14 @@ FrameFurniture::FrameFurniture(FrameWindow* frame, QMdiArea* mdi) : QObject(fram
         setListShortcutContext(sheet, list, window);
     };
     hooks.setMainShortcutContext = [] { setMainShortcutContext(); };
+    hooks.togglePrintTemplateButtonBar = [](bool show) {
+        if (installed)
+            installed->togglePrintTemplateButtonBar(show);
+    };
+    hooks.pressPrintTemplateTool = [](int command) {
+        if (installed && installed->printTemplateBar())
+            installed->printTemplateBar()->setPressed(command, true);
+    };
     shortcutContext() = ShortcutContext{};
     showBars();
     if (settingOn(setting::ShortcutsShow))
@@ -292,6 +300,10 @@ void FrameFurniture::layoutFrame() {
         mainBar_->setGeometry(free.left(), free.top(), free.width(), ButtonBar::Height);
         free.setTop(free.top() + ButtonBar::Height);
     }
+    if (templateBar_) {
+        templateBar_->setGeometry(free.left(), free.top(), free.width(), ButtonBar::Height);
+        free.setTop(free.top() + ButtonBar::Height);
+    }
     if (status_) {
         int height = status_->height();
         status_->setGeometry(free.left(), free.bottom() + 1 - height, free.width(), height);
@@ -303,6 +315,25 @@ void FrameFurniture::layoutFrame() {
         free.setLeft(free.left() + width);
     }
     mdi_->setGeometry(free);
+}
+
+void FrameFurniture::togglePrintTemplateButtonBar(bool show) {
+    if (show) {
+        ++templateBarUses_;
+        if (!templateBar_) {
+            ButtonBar::Owner owner;
+            owner.command = [this](int id) { frame_->onCommand(id); };
+            owner.state = [this](int id) { return frame_->commandState(id); };
+            owner.showHelp = [this](int id) { id < 0 ? reshowCommandHelp() : showStatusHelp(id); };
+            owner.contextMenu = [this](QPoint at) { toolsContextMenu(at); };
+            templateBar_ = new ButtonBar(client_, frame_, "epbtnbar", printTemplateButtonTable(), owner);
+            templateBar_->show();
+        }
+    } else if (--templateBarUses_ <= 0) {
+        templateBarUses_ = 0;
+        delete templateBar_.data();
+    }
+    layoutFrame();
 }
 
 void FrameFurniture::showBars() {

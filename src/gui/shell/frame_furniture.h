@@ -72,6 +72,9 @@ public:
     void layoutFrame();
     // Creates or destroys the main bar and the status bar to match "showButtonBar" and "showStatusBar".
     void showBars();
+    // The print-template editor's bar, counted: created at the first show, destroyed at the last hide.
+    void togglePrintTemplateButtonBar(bool show);
+    ButtonBar* printTemplateBar() const { return templateBar_; }
     // The "ToolsContext" popup at the screen point.
     void toolsContextMenu(QPoint at);
 
@@ -112,6 +115,8 @@ private:
     QMdiArea* mdi_;
     QWidget* client_;
     QPointer<ButtonBar> mainBar_;
+    QPointer<ButtonBar> templateBar_;
+    int templateBarUses_ = 0;
     QPointer<StatusBar> status_;
     QPointer<ShortcutPanel> panel_;
     QPointer<TipsWindow> tips_;

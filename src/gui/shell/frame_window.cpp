@@ -83,7 +83,7 @@ FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSheetMdiArea(mdi_);
     shellState().frame = this;
-    for (ChildMenu kind : {ChildMenu::Frame, ChildMenu::Sheet, ChildMenu::Text, ChildMenu::RichEdit})
+    for (ChildMenu kind : {ChildMenu::Frame, ChildMenu::Sheet, ChildMenu::Text, ChildMenu::RichEdit, ChildMenu::PrintTemplate})
         menus_[static_cast<size_t>(kind)] = buildMenus(kind);
     showMenus(ChildMenu::Frame);
     furniture_ = new FrameFurniture(this, mdi_);
@@ -121,6 +121,7 @@ static std::span<const MenuEntry> menuTableOf(ChildMenu kind) {
     case ChildMenu::Sheet: return sheetMenuTable();
     case ChildMenu::Text: return textMenuTable();
     case ChildMenu::RichEdit: return richEditMenuTable();
+    case ChildMenu::PrintTemplate: return printTemplateMenuTable();
     default: return frameMenuTable();
     }
 }
@@ -151,7 +152,8 @@ QList<QMenu*> FrameWindow::buildMenus(ChildMenu kind) {
             QAction* action = open.back()->addAction(actionText(entry.text, entry.id));
             action->setData(entry.id);
             action->setCheckable(entry.id == CmdOverlapWindows || (entry.id >= CmdPlain && entry.id <= CmdAlignRight) ||
-                                 entry.id == CmdBullets);
+                                 entry.id == CmdBullets ||
+                                 (kind == ChildMenu::PrintTemplate && printTemplateMenuChecks(entry.id)));
             int id = entry.id;
             connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
             break;

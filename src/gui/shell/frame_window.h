@@ -77,7 +77,7 @@ private:
 
     QMdiArea* mdi_ = nullptr;
     FrameFurniture* furniture_ = nullptr;
-    std::array<QList<QMenu*>, 4> menus_;  // by ChildMenu
+    std::array<QList<QMenu*>, 5> menus_;  // by ChildMenu
     ChildMenu shownMenu_ = ChildMenu::Frame;
     // The active child as a plain object: a child being destroyed is no MdiChild any more.
     QPointer<QObject> active_;

@@ -185,11 +185,81 @@ constexpr MenuEntry kRichEditMenu[] = {
     end,
 };
 
+// "SCRPTEMP": the print-template editor's menu; its Window popup is the ninth.
+constexpr MenuEntry kPrintTemplateMenu[] = {
+    popup(FileMenuText),
+    cmd(CmdNew, "&New..."), cmd(CmdOpen, "&Open..."), cmd(CmdSave, "&Save"), cmd(CmdSaveAs, "Save &As..."),
+    cmd(CmdClose, "&Close"), separator,
+    cmd(1091, "Template &Information..."), separator,
+    cmd(CmdPrintThroughTemplate, "&Print Character Sheet..."), cmd(CmdPreviewThroughTemplate, "Print Pre&view..."),
+    cmd(CmdPrintAuxiliaryFiles, "Print Auxiliar&y Files..."), separator,
+    cmd(CmdRecentFiles, "R&ecent Files"), separator,
+    cmd(CmdExit, "E&xit"),
+    end,
+    popup("&Edit"),
+    cmd(CmdUndo, "&Undo"), separator,
+    cmd(CmdCut, "Cu&t"), cmd(CmdCopy, "&Copy"), cmd(CmdPaste, "&Paste"), cmd(CmdClear, "C&lear"), separator,
+    cmd(CmdSelectAll, "Select &All"), cmd(1087, "&Edit Object..."), cmd(CmdDuplicate, "&Duplicate"), separator,
+    cmd(CmdToFront, "Bring to &Front"), cmd(CmdToBack, "Send to &Back"), separator,
+    cmd(1094, "C&opy Formats"), cmd(1095, "Paste For&mats"), separator,
+    cmd(1201, "Snap to &Grid"), cmd(1272, "Show &Rulers"),
+    end,
+    popup("&Page"),
+    cmd(CmdPrintTemplatePages, "&Pages..."), cmd(1098, "&Edit Page..."), cmd(1074, "&Add Page"), separator,
+    cmd(1600, "&Next Page"), cmd(1601, "Pre&vious Page"),
+    end,
+    popup("&Tools"),
+    cmd(1120, "&Cursor"), cmd(1121, "&Rectangle"), cmd(1122, "R&ound Rectangle"), cmd(1123, "&Ellipse"),
+    cmd(1124, "&Line"), cmd(1125, "&Horizontal Line"), cmd(1126, "&Vertical Line"), cmd(1127, "&Text"),
+    cmd(1128, "Text &Box"), cmd(1129, "&Picture"), cmd(1130, "&Bitmap File"),
+    end,
+    popup("&Line"),
+    popup("Line &Style"),
+    cmd(1202, "&Hairline"), cmd(1203, "&1 Point"), cmd(1205, "&2 Point"), cmd(1206, "&3 Point"),
+    cmd(1207, "&4 Point"), cmd(1208, "&8 Point"), cmd(1209, "&Other..."),
+    end,
+    cmd(1220, "&Framed"), cmd(1221, "F&illed"), cmd(1222, "&Ruled"), separator,
+    cmd(1224, "&Line Color..."), cmd(1225, "Fill &Color..."), cmd(1226, "C&ell Lines..."),
+    end,
+    popup("Te&xt"),
+    cmd(1251, "&Plain"), cmd(1252, "&Bold"), cmd(1253, "&Italic"), cmd(1254, "&Underline"), separator,
+    cmd(1255, "&Left"), cmd(1256, "&Center"), cmd(1257, "&Right"), cmd(1258, "&Justified"), separator,
+    popup("Font &Size"),
+    cmd(1261, "6"), cmd(1262, "8"), cmd(1263, "9"), cmd(1264, "10"), cmd(1265, "12"), cmd(1266, "14"),
+    cmd(1267, "16"), cmd(1268, "20"), cmd(1269, "24"), cmd(1270, "28"), cmd(1271, "&Other..."),
+    end,
+    cmd(1273, "Font F&ace..."), cmd(1259, "&Font..."), cmd(1260, "P&roperties..."), cmd(1274, "Text Lin&k..."),
+    end,
+    popup("&Align"),
+    cmd(1370, "&Left"), cmd(1371, "&Right"), cmd(1372, "&Top"), cmd(1373, "&Bottom"),
+    cmd(1374, "&Vertical Center"), cmd(1375, "&Horizontal Center"), separator,
+    cmd(1377, "&Smallest Height"), cmd(1378, "L&argest Height"), cmd(1379, "S&mallest Width"),
+    cmd(1380, "Lar&gest Width"),
+    end,
+    popup("&Utilities"),
+    cmd(CmdNameFinder, "Name &Finder..."), cmd(CmdDieRoller, "&Die Roller..."), cmd(CmdPictureLibrary, "Picture &Library..."),
+    end,
+    popup(WindowMenuText),
+    cmd(CmdCascade, "&Cascade"), cmd(CmdArrangeIcons, "Arrange &Icons"), cmd(CmdCloseAll, "Close &All"),
+    end,
+    popup("&Help"),
+    cmd(CmdHelp, "&Help"), cmd(CmdOnlineSupport, "&Online Support"), separator,
+    cmd(CmdAbout, "&About..."),
+    end,
+};
+
 }  // namespace
 
 std::span<const MenuEntry> frameMenuTable() { return kFrameMenu; }
 std::span<const MenuEntry> sheetMenuTable() { return kSheetMenu; }
 std::span<const MenuEntry> textMenuTable() { return kTextMenu; }
 std::span<const MenuEntry> richEditMenuTable() { return kRichEditMenu; }
+
+std::span<const MenuEntry> printTemplateMenuTable() { return kPrintTemplateMenu; }
+
+bool printTemplateMenuChecks(int id) {
+    return id == 1201 || id == 1272 || (id >= 1120 && id <= 1130) || (id >= 1202 && id <= 1222) ||
+           (id >= 1251 && id <= 1271);
+}
 
 }  // namespace scrivan

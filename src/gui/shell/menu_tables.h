@@ -20,6 +20,9 @@ std::span<const MenuEntry> frameMenuTable();  // "SCR"
 std::span<const MenuEntry> sheetMenuTable();  // "SCRChar"
 std::span<const MenuEntry> textMenuTable();   // "SCRText"
 std::span<const MenuEntry> richEditMenuTable();  // "SCRRichEd"
+std::span<const MenuEntry> printTemplateMenuTable();  // "SCRPTEMP"
+// The entries of "SCRPTEMP" that carry check marks.
+bool printTemplateMenuChecks(int id);
 
 // The texts of the Window and Data popups, which the frame fills at run time.
 inline constexpr const char* WindowMenuText = "&Window";

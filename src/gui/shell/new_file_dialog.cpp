@@ -16,6 +16,7 @@
 #include "files/paths.h"
 #include "gamesystem/new_file_choices.h"
 #include "gui/shell/document_opening.h"
+#include "gui/windows/print_template_window.h"
 #include "gui/windows/sheet_window.h"
 
 namespace scrivan {
@@ -35,6 +36,7 @@ NewFileDialog::NewFileDialog(QWidget* parent) : DialogObject("newFileDlg", paren
     templateLabel->setBuddy(templates_);
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addButton(PrintTemplateButtonId, QStringLiteral("Print Te&mplate...")));
     buttons->addStretch(1);
     QPushButton* ok = addButton(1, QStringLiteral("OK"));
     ok->setDefault(true);
@@ -101,12 +103,19 @@ bool NewFileDialog::OnCommand(int id) {
         done(-1);
         return true;
     }
+    if (id == PrintTemplateButtonId) {
+        done(NewPrintTemplateResult);
+        return true;
+    }
     return DialogObject::OnCommand(id);
 }
 
 void newFile(QWidget* frame) {
     NewFileDialog dialog(frame);
-    if (dialog.doModal() != 1)
+    int result = dialog.doModal();
+    if (result == NewFileDialog::NewPrintTemplateResult)
+        newPrintTemplateWindow();
+    if (result != 1)
         return;
     std::string path = joinPath(sourceDirectory(), dialog.templateName());
     std::string located = fromFsPath(locateFile(path));

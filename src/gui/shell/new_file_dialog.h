@@ -16,7 +16,9 @@ namespace scrivan {
 class NewFileDialog final : public DialogObject {
     Q_OBJECT
 public:
-    enum Control : int { TemplateListId = 107, DescriptionId = 108, GameSystemComboId = 109 };
+    enum Control : int { TemplateListId = 107, DescriptionId = 108, GameSystemComboId = 109, PrintTemplateButtonId = 110 };
+    // The dialog's end when a new print template was asked for.
+    static constexpr int NewPrintTemplateResult = 3;
     static constexpr int HelpContext = 134;
 
     explicit NewFileDialog(QWidget* parent);

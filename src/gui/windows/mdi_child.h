@@ -14,8 +14,8 @@ namespace scrivan {
 struct FileInfo;
 
 // The menu bar a child shows while active: the frame's "SCR", the sheet's "SCRChar", the text
-// file's "SCRText" or the details window's "SCRRichEd".
-enum class ChildMenu { Frame, Sheet, Text, RichEdit };
+// file's "SCRText", the details window's "SCRRichEd" or the print template's "SCRPTEMP".
+enum class ChildMenu { Frame, Sheet, Text, RichEdit, PrintTemplate };
 
 class MdiChild : public QMdiSubWindow {
     Q_OBJECT

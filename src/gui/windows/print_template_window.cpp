@@ -1,0 +1,584 @@
+// The print-template editor window: its commands, menu state, saving, closing and printing.
+#include "gui/windows/print_template_window.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "base/message_style.h"
+#include "base/messages.h"
+#include "base/registry_settings.h"
+#include "base/string_table.h"
+#include "base/text.h"
+#include "files/path_parts.h"
+#include "files/recent_files.h"
+#include "gui/platform/command_registry.h"
+#include "gui/platform/dialog_object.h"
+#include "gui/platform/furniture_hooks.h"
+#include "gui/platform/help_viewer.h"
+#include "gui/platform/shell_state.h"
+#include "gui/print/paint/font_matching.h"
+#include "gui/print/print_driver.h"
+#include "gui/print/print_preview.h"
+#include "gui/print/template_dialogs.h"
+#include "gui/print/template_ruler.h"
+#include "gui/print/template_view.h"
+#include "gui/print/text_properties_dialog.h"
+#include "gui/windows/sheet_windows.h"
+#include "print/template_editing.h"
+#include "print/template_for_printing.h"
+#include "print/template_formats.h"
+#include "print/text_format.h"
+#include "print/template_page_edits.h"
+#include "print/template_reader.h"
+#include "print/template_writer.h"
+#include "sheet/sheet_records.h"
+
+namespace scrivan {
+namespace {
+
+constexpr int EditorHelpContext = 125;
+// The marker of the editor's own object list on the clipboard.
+const QString ObjectFormat = QStringLiteral("application/x-scrivan-SCRPTObjectFormat");
+
+QColor toQColor(uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+uint32_t fromQColor(const QColor& c) {
+    return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
+           (static_cast<uint32_t>(c.blue()) << 16);
+}
+
+// A picture record holding the image as PNG bytes.
+Picture pictureOfImage(const QImage& image) {
+    Picture picture;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    picture.kind = PicturePng;
+    picture.width = image.width();
+    picture.height = image.height();
+    picture.bitsPerPixel = 24;
+    picture.raw.assign(bytes.begin(), bytes.end());
+    return picture;
+}
+
+// "SnapToGrid" and "ShowRuler": read when the first editor opens, written as they change.
+void readEditorSettings() {
+    static bool read = false;
+    if (read)
+        return;
+    read = true;
+    editorTools().snapToGrid = settingOn(setting::SnapToGrid);
+    editorTools().showRulers = settingOn(setting::ShowRuler);
+}
+
+void storeEditorSettings() {
+    std::unique_ptr<ProgramKey> key = openProgramKey();
+    writeSetting(key.get(), setting::SnapToGrid, editorTools().snapToGrid ? 1 : 0);
+    writeSetting(key.get(), setting::ShowRuler, editorTools().showRulers ? 1 : 0);
+}
+
+}  // namespace
+
+ObjectList& templateClipboard() {
+    static ObjectList list;
+    return list;
+}
+
+PrintTemplateWindow::PrintTemplateWindow(std::unique_ptr<PrintTemplate> tmpl)
+    : MdiChild("MdiPrintTemplateChild", nullptr, 0), tmpl_(std::move(tmpl)) {
+    readEditorSettings();
+    view_ = new TemplateView(*tmpl_, this);
+    setWidget(view_);
+    view_->onModified = [this] { updateTitle(); };
+    view_->onEditPictureReference = [this](TemplateObject& object) {
+        if (pictureReferenceDialog(this, object)) {
+            markModified(*tmpl_);
+            view_->viewport()->update();
+        }
+    };
+    view_->onChooseBitmap = [this](Picture& picture) {
+        QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Read Picture File"), QString(),
+                                                    QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp)"));
+        if (path.isEmpty())
+            return false;
+        QImage image(path);
+        if (image.isNull()) {
+            showMessage("Cannot read image file '%s'.", path.toStdString().c_str());
+            return false;
+        }
+        picture = pictureOfImage(image);
+        return true;
+    };
+    nameHelpContext(this, EditorHelpContext);
+    togglePrintTemplateButtonBar(true);
+    pressPrintTemplateTool(editorTools().command);
+    view_->onToolChanged = [](int command) { pressPrintTemplateTool(command); };
+    tmpl_->currentPageIndex = 0;
+    tmpl_->flags &= ~TemplateModified;
+    updateTitle();
+    resize(640, 520);
+}
+
+// The view and its ruler go before the template they show.
+PrintTemplateWindow::~PrintTemplateWindow() { delete view_; }
+
+void PrintTemplateWindow::updateTitle() {
+    setWindowTitle(QString::fromStdString(templateWindowTitle(*tmpl_)));
+}
+
+void PrintTemplateWindow::showPage(int index) {
+    view_->commitInPlaceEdit();
+    goToPage(*tmpl_, index);
+    view_->pageChanged();
+    updateTitle();
+}
+
+void PrintTemplateWindow::activated(bool active) {
+    if (!active)
+        return;
+    shellState().currentTable = AcceleratorTable::PrintTemplate;
+    showTip(8, EditorHelpContext);
+    showCommandHelp(59);
+    if (furnitureHooks().setMainShortcutContext)
+        furnitureHooks().setMainShortcutContext();
+    view_->setFocus(Qt::OtherFocusReason);
+}
+
+void PrintTemplateWindow::selectTool(int command) {
+    EditorTools& tools = editorTools();
+    tools.command = command;
+    tools.kind = toolKind(command);
+    pressPrintTemplateTool(command);
+}
+
+// ---- saving and closing
+
+bool PrintTemplateWindow::save(bool askName) {
+    view_->commitInPlaceEdit();
+    bool saved = savePrintTemplate(*tmpl_, askName || (tmpl_->flags & TemplateUntitled) || tmpl_->path.empty());
+    updateTitle();
+    return saved;
+}
+
+bool PrintTemplateWindow::queryClose() {
+    view_->commitInPlaceEdit();
+    if (!isModified(*tmpl_))
+        return true;
+    switch (showMessageId(MsgYesNoCancel | MsgIconQuestion, StrSaveChanges, tmpl_->title.c_str())) {
+    case ResultYes: return save(false);
+    case ResultNo: return true;
+    default: return false;
+    }
+}
+
+void PrintTemplateWindow::teardown() {
+    togglePrintTemplateButtonBar(false);
+    view_->commitInPlaceEdit();
+    if (!tmpl_->path.empty())
+        recentFiles().add(tmpl_->path);
+}
+
+void PrintTemplateWindow::sheetMessage(SheetMessageEvent& event) {
+    switch (event.message()) {
+    case SheetMessage::SettingsChanged:
+        view_->measure();
+        break;
+    case SheetMessage::SaveAll:
+        if (isModified(*tmpl_) || (tmpl_->flags & TemplateUntitled))
+            save(false);
+        break;
+    default: break;
+    }
+}
+
+// ---- commands
+
+bool PrintTemplateWindow::onCommand(int id) {
+    PrintTemplate& t = *tmpl_;
+    if (id >= ToolCursor && id <= ToolBitmapFile) {
+        selectTool(id);
+        return true;
+    }
+    if (isFormatCommand(id))
+        return formatCommand(id);
+    if (objectCommand(id) || editCommand(id))
+        return true;
+    switch (id) {
+    case CmdSave: save(false); return true;
+    case CmdSaveAs: save(true); return true;
+    case CmdPrintThroughTemplate: printOpenSheet(false); return true;
+    case CmdPreviewThroughTemplate: printOpenSheet(true); return true;
+    case 1074:
+        view_->commitInPlaceEdit();
+        if (addTemplatePage(this, t, t.currentPageIndex + 1))
+            showPage(t.currentPageIndex + 1);
+        return true;
+    case 1091:
+        editTemplateInfo(this, t);
+        view_->measure();
+        updateTitle();
+        return true;
+    case CmdPrintTemplatePages: {
+        view_->commitInPlaceEdit();
+        PageListDialog dialog(this, t);
+        dialog.doModal();
+        view_->pageChanged();
+        updateTitle();
+        return true;
+    }
+    case 1098:
+        view_->commitInPlaceEdit();
+        if (editPageDialog(this, t, t.currentPageIndex)) {
+            markModified(t);
+            view_->pageChanged();
+            updateTitle();
+        }
+        return true;
+    case 1201:
+        editorTools().snapToGrid = !editorTools().snapToGrid;
+        storeEditorSettings();
+        return true;
+    case 1272:
+        editorTools().showRulers = !editorTools().showRulers;
+        storeEditorSettings();
+        view_->updateRuler();
+        return true;
+    case CmdHelp: openProgramHelp(EditorHelpContext); return true;
+    case 1600:
+    case 1601: {
+        view_->commitInPlaceEdit();
+        int count = t.pageCount();
+        int next = (t.currentPageIndex + (id == 1600 ? 1 : count - 1)) % count;
+        if (next != t.currentPageIndex)
+            showPage(next);
+        return true;
+    }
+    case 1374:
+    case 1375: showMessage("Not implemented"); return true;
+    case CmdUndo: return true;
+    default: return MdiChild::onCommand(id);
+    }
+}
+
+// Clipboard, selection, order, duplicates, alignment and the object dialogs.
+bool PrintTemplateWindow::objectCommand(int id) {
+    PrintTemplate& t = *tmpl_;
+    auto repaint = [this] {
+        view_->updateRuler();
+        view_->viewport()->update();
+        updateTitle();
+    };
+    switch (id) {
+    case CmdSelectAll:
+        if (QPlainTextEdit* edit = view_->inPlaceEdit()) {
+            edit->selectAll();
+            return true;
+        }
+        selectAll(t, true);
+        break;
+    case CmdToFront:
+        if (bringToFront(t))
+            markModified(t);
+        break;
+    case CmdToBack:
+        if (sendToBack(t))
+            markModified(t);
+        break;
+    case CmdDuplicate:
+        view_->commitInPlaceEdit();
+        if (!duplicateObjects(t) && selectedCount(t) > 0)
+            showMessage("Can't duplicate object");
+        break;
+    case 1087: {
+        view_->commitInPlaceEdit();
+        TemplateObject* object = firstSelectedObject(t);
+        if (!object || !editObjectDialog(this, t, *object))
+            return true;
+        break;
+    }
+    case 1094: copyFormatsToDefaults(t); return true;
+    case 1274: {
+        TemplateObject* object = firstSelectedObject(t);
+        if (selectedCount(t) != 1 || object->kind != ObjectTextBox)
+            return true;
+        if (textLinkDialog(this, t, *object))
+            markModified(t);
+        break;
+    }
+    default:
+        if (id >= AlignEdgeLeft && id <= AlignEdgeBottom) {
+            if (alignObjects(t, id) == ArrangeResult::BadKind)
+                showMessage("Internal error in align");
+            break;
+        }
+        if (id >= SmallestHeight && id <= LargestWidth) {
+            sizeObjects(t, id);
+            break;
+        }
+        return false;
+    }
+    repaint();
+    return true;
+}
+
+// Cut, Copy, Paste and Clear: the in-place editor's text while it is open, else objects.
+bool PrintTemplateWindow::editCommand(int id) {
+    if (id != CmdCut && id != CmdCopy && id != CmdPaste && id != CmdClear)
+        return false;
+    PrintTemplate& t = *tmpl_;
+    if (QPlainTextEdit* edit = view_->inPlaceEdit()) {
+        if (id == CmdCut)
+            edit->cut();
+        else if (id == CmdCopy)
+            edit->copy();
+        else if (id == CmdPaste)
+            edit->paste();
+        else if (edit->textCursor().hasSelection())
+            edit->textCursor().removeSelectedText();
+        else
+            edit->textCursor().deleteChar();
+        markModified(t);
+        return true;
+    }
+    QClipboard* clipboard = QApplication::clipboard();
+    if (id == CmdClear) {
+        if (deleteSelected(t))
+            markModified(t);
+    } else if (id == CmdCopy || id == CmdCut) {
+        if (selectedCount(t) == 0)
+            return true;
+        auto* data = new QMimeData;
+        data->setData(ObjectFormat, QByteArray("1"));
+        TemplateObject* first = firstSelectedObject(t);
+        if (selectedCount(t) == 1 && isTextKind(first->kind) && first->text)
+            data->setText(QString::fromStdString(*first->text));
+        else if (selectedCount(t) == 1 && first->kind == ObjectBitmap && first->picture.holdsPicture())
+            data->setImageData(QImage::fromData(first->picture.raw.data(), first->picture.rawSize()));
+        templateClipboard() = id == CmdCopy ? copySelectedObjects(t) : cutSelectedObjects(t);
+        clipboard->setMimeData(data);
+    } else {
+        const QMimeData* data = clipboard->mimeData();
+        if (data && data->hasFormat(ObjectFormat) && !templateClipboard().empty()) {
+            if (!pasteObjectList(t, templateClipboard()))
+                showMessage("Can't paste object list");
+        } else if (data && (data->hasImage() || data->hasText())) {
+            QPoint centre = view_->viewport()->rect().center();
+            DevicePoint at = view_->toPage(centre);
+            ObjectPointer object;
+            int32_t w = 0, h = 0;
+            if (data->hasImage()) {
+                object = newTemplateObject(t, ObjectBitmap);
+                object->picture = pictureOfImage(qvariant_cast<QImage>(data->imageData()));
+                w = deviceToTwips(object->picture.width, t.resolutionX);
+                h = deviceToTwips(object->picture.height, t.resolutionY);
+            } else {
+                object = newTemplateObject(t, ObjectText);
+                object->textFormat = t.defaultFormat;
+                object->text = data->text().replace(QLatin1Char('\n'), QLatin1String("\r\n")).toStdString();
+                QFontMetrics metrics(fontOfRequest(createTextFont(t.resolutionY, t.defaultFormat)));
+                QRect measured = metrics.boundingRect(QRect(0, 0, 32767, 32767), Qt::TextExpandTabs, data->text());
+                int32_t pen = t.defaultLineFill.framed() ? t.defaultLineFill.penTwips : 0;
+                w = deviceToTwips(measured.width(), t.resolutionX) + pen;
+                h = deviceToTwips(measured.height(), t.resolutionY) + pen;
+            }
+            object->lineFill = t.defaultLineFill;
+            if (!pasteObjectAt(t, object, w, h, at))
+                showMessage("Can't paste object");
+        }
+    }
+    view_->updateRuler();
+    view_->viewport()->update();
+    updateTitle();
+    return true;
+}
+
+bool PrintTemplateWindow::formatCommand(int id) {
+    PrintTemplate& t = *tmpl_;
+    view_->commitInPlaceEdit();
+    WorkingFormat working = workingFormat(t);
+    if (!changeWorkingFormat(id, working, t.resolutionX)) {
+        double value = 0;
+        switch (id) {
+        case FmtPenOther:
+            if (!runValueDialog(this, "LineThicknessDlg", working.lineFill.penTwips / 20.0, 0.01, 32, value))
+                return true;
+            setWorkingPen(working, static_cast<int16_t>(value * 20), t.resolutionX);
+            break;
+        case FmtSizeOther:
+            if (!runValueDialog(this, "FontSizeDlg", working.text.size / 20.0, 3, 127, value))
+                return true;
+            working.text.size = static_cast<int16_t>(value * 20);
+            break;
+        case FmtLineColor:
+        case FmtFillColor: {
+            uint32_t& color = id == FmtLineColor ? working.lineFill.lineColor : working.lineFill.fillColor;
+            for (int i = 0; i < CustomColorCount; ++i)
+                QColorDialog::setCustomColor(i, toQColor(t.customColors[static_cast<size_t>(i)]));
+            QColor chosen = QColorDialog::getColor(toQColor(color), this);
+            for (int i = 0; i < CustomColorCount; ++i)
+                t.customColors[static_cast<size_t>(i)] = fromQColor(QColorDialog::customColor(i));
+            if (!chosen.isValid())
+                return true;
+            color = fromQColor(chosen);
+            break;
+        }
+        case FmtCellLines:
+            if (!cellLinesDialog(this, working.lineFill))
+                return true;
+            break;
+        case FmtFont:
+        case FmtFontFace:
+            if (!chooseTextFont(this, working.text))
+                return true;
+            break;
+        case FmtProperties:
+            if (!editTextProperties(this, working.text))
+                return true;
+            break;
+        default: return false;
+        }
+    }
+    int count = selectedCount(t);
+    if (count == 1 && isTextFormatCommand(id) && !isTextKind(firstSelectedObject(t)->kind))
+        return true;
+    applyFormatToSelection(t, id, working);
+    view_->updateRuler();
+    if (view_->ruler())
+        view_->ruler()->update();
+    view_->viewport()->update();
+    updateTitle();
+    return true;
+}
+
+CommandState PrintTemplateWindow::commandState(int id) {
+    CommandState state;
+    if (id == 1201 || id == 1272 || isFormatCommand(id) || (id >= ToolCursor && id <= ToolBitmapFile) ||
+        id == 1087 || id == 1094 || id == 1274 || id == CmdDuplicate || (id >= 1370 && id <= 1380)) {
+        EditorMenuItem item = editorMenuState(*tmpl_, editorTools(), id);
+        state.enabled = item.enabled;
+        state.checked = item.checked;
+        return state;
+    }
+    if (id == CmdUndo)
+        state.enabled = false;
+    return state;
+}
+
+// ---- printing an open sheet through the template
+
+FileInfo* chooseOpenSheet(QWidget* owner, const char* title, int helpContext, const std::string& gameSystem) {
+    std::vector<FileInfo*> sheets;
+    for (FileInfo* sheet : openSheets())
+        if (equalsNoCase(sheet->gameSystemName.view(), gameSystem) &&
+            std::find(sheets.begin(), sheets.end(), sheet) == sheets.end())
+            sheets.push_back(sheet);
+    if (sheets.size() == 1)
+        return sheets.front();
+    if (sheets.empty()) {
+        showMessageBox("No Character Sheets Open", MsgOk,
+                       "No character sheets using the %s game system are currently open.", gameSystem.c_str());
+        return nullptr;
+    }
+    DialogObject dialog("ChooseCharsheetFile", owner, helpContext);
+    dialog.setWindowTitle(QString::fromUtf8(title));
+    auto* list = new QListWidget(&dialog);
+    dialog.setControlId(list, 100);
+    for (FileInfo* sheet : sheets)
+        list->addItem(QString::fromStdString(std::string(sheet->name.view())));
+    list->setCurrentRow(0);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, [&dialog] { dialog.dispatchCommand(1); });
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(list);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(dialog.addButton(1, QStringLiteral("OK")));
+    buttons->addWidget(dialog.addButton(2, QStringLiteral("Cancel")));
+    layout->addLayout(buttons);
+    if (dialog.doModal() != 1 || list->currentRow() < 0)
+        return nullptr;
+    return sheets[static_cast<size_t>(list->currentRow())];
+}
+
+void PrintTemplateWindow::printOpenSheet(bool preview) {
+    view_->commitInPlaceEdit();
+    PrintTemplate& t = *tmpl_;
+    FileInfo* sheet = chooseOpenSheet(this, preview ? "Preview Character Sheet" : "Print Character Sheet",
+                                      preview ? 228 : 229, std::string(t.gameSystem.view()));
+    if (!sheet)
+        return;
+    int16_t page = t.currentPageIndex;
+    selectAll(t, false);
+    auto run = [&](bool previewing) {
+        t.flags |= TemplatePrinting;
+        std::string name(sheet->name.view());
+        view_->setBusyText(QString::fromStdString(
+            formatText(previewing ? "This print template is previewing the character sheet %s."
+                                  : "This print template is printing the character sheet %s.",
+                       name.c_str())));
+        view_->repaint();
+        readTemplateInclude(t);
+        int result = 0;
+        if (previewing)
+            result = printPreview(this, sheet, PreviewThroughTemplate, nullptr, nullptr, &t);
+        else
+            printSheet(this, sheet, PrintThroughTemplate, nullptr, nullptr, nullptr, true, nullptr, &t);
+        t.macros.reset();
+        t.flags &= ~TemplatePrinting;
+        view_->setBusyText(QString());
+        view_->measure();
+        t.currentPageIndex = page;
+        view_->pageChanged();
+        return result;
+    };
+    if (run(preview) == PreviewPrintResult && preview)
+        run(false);
+}
+
+// ---- opening and new templates
+
+PrintTemplateWindow* openPrintTemplateFile(const std::string& path, const std::string& title) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::unique_ptr<PrintTemplate> tmpl = readPrintTemplateFile(path);
+    QApplication::restoreOverrideCursor();
+    if (!tmpl)
+        return nullptr;
+    tmpl->title = title;
+    tmpl->path = path;
+    tmpl->flags &= ~(TemplateModified | TemplateUntitled);
+    auto* window = new PrintTemplateWindow(std::move(tmpl));
+    placeChildWindow(window, -1, -1);
+    raiseChildWindow(window);
+    return window;
+}
+
+PrintTemplateWindow* newPrintTemplateWindow() {
+    std::string system = chooseGameSystem(shellState().frame);
+    if (system.empty())
+        return nullptr;
+    std::unique_ptr<PrintTemplate> tmpl = newPrintTemplate();
+    tmpl->title = makeUntitledName();
+    tmpl->gameSystem = system;
+    tmpl->flags |= TemplateModified | TemplateUntitled;
+    tmpl->defaultLineFill = {LineFramed | LineFilled, 0, 5, 0, 0xFFFFFF};
+    tmpl->defaultFormat.face = "Times New Roman";
+    tmpl->defaultFormat.size = 240;
+    tmpl->defaultFormat.pitchAndFamily = 18;
+    tmpl->defaultFormat.defTab = 720;
+    tmpl->customColors.fill(0xFFFFFF);
+    auto* window = new PrintTemplateWindow(std::move(tmpl));
+    placeChildWindow(window, -1, -1);
+    raiseChildWindow(window);
+    return window;
+}
+
+}  // namespace scrivan

@@ -1,0 +1,336 @@
+// The print-template editor's model: hit testing of frames, fills and thin diagonal lines,
+// snapping and geometry, format commands and the common format of a selection, page edits with
+// their background references, alignment, sizes and duplicates with fresh text ids.
+#include <gtest/gtest.h>
+
+#include "print/template_arrange.h"
+#include "print/template_editing.h"
+#include "print/template_formats.h"
+#include "print/template_page_edits.h"
+#include "print/template_reader.h"
+#include "print/template_writer.h"
+#include "support/scripted_host.h"
+
+namespace scrivan {
+namespace {
+
+// A template measured at 1440 pixels per inch, so that pixels and twips are the same numbers.
+struct EditorFixture : ::testing::Test {
+    EditorFixture() : tmpl(newPrintTemplate()) {
+        tmpl->resolutionX = tmpl->resolutionY = 1440;
+        tmpl->defaultLineFill = {LineFramed, 1, 1, 0, 0xFFFFFF};
+        editorTools() = EditorTools{};
+    }
+    TemplateObject& add(int kind, DeviceRect r, uint32_t lineFlags = LineFramed, int16_t pen = 1) {
+        ObjectPointer o = newTemplateObject(*tmpl, kind);
+        o->lineFill.flags = lineFlags;
+        o->lineFill.penTwips = pen;
+        o->twips = {r.left, r.top, r.right, r.bottom};
+        objectToDevice(*tmpl, *o);
+        tmpl->currentPage()->objects.push_back(o);
+        return *o;
+    }
+    TemplatePage& page() { return *tmpl->currentPage(); }
+    TemplatePage& addPage(const std::string& name, int kind = PageNormal, const char* background = nullptr) {
+        auto p = newTemplatePage(name);
+        p->kind = kind;
+        if (background)
+            p->background = background;
+        tmpl->pages.push_back(std::move(p));
+        return *tmpl->pages.back();
+    }
+    const TemplateObject* hit(int x, int y) {
+        auto found = hitTestObject(*tmpl, {x, y});
+        return found ? found->object : nullptr;
+    }
+    std::unique_ptr<PrintTemplate> tmpl;
+};
+
+TEST_F(EditorFixture, UnfilledShapesAreHitOnTheirFrameAndFilledOnesInside) {
+    TemplateObject& frame = add(ObjectRectangle, {100, 100, 200, 200}, LineFramed, 3);
+    TemplateObject& filled = add(ObjectRectangle, {300, 100, 400, 200}, LineFramed | LineFilled, 3);
+    TemplateObject& ring = add(ObjectEllipse, {500, 100, 600, 200}, LineFramed, 3);
+    TemplateObject& round = add(ObjectRoundRect, {700, 100, 800, 200}, LineFramed, 3);
+    EXPECT_EQ(hit(100, 150), &frame);
+    EXPECT_EQ(hit(201, 150), &frame);
+    EXPECT_EQ(hit(150, 150), nullptr);
+    EXPECT_EQ(hit(350, 150), &filled);
+    EXPECT_EQ(hit(550, 100), &ring);
+    EXPECT_EQ(hit(550, 150), nullptr);
+    EXPECT_EQ(hit(501, 101), nullptr) << "the corner outside the ellipse";
+    EXPECT_EQ(hit(750, 100), &round);
+    EXPECT_EQ(hit(700, 100), nullptr) << "outside the rounded corner";
+    EXPECT_EQ(hit(750, 150), nullptr);
+}
+
+TEST_F(EditorFixture, ThinLinesAreHitWithinTheirPen) {
+    TemplateObject& diagonal = add(ObjectLine, {100, 100, 200, 200}, 0, 1);
+    TemplateObject& across = add(ObjectHorizontalLine, {300, 100, 400, 100}, 0, 1);
+    TemplateObject& backwards = add(ObjectLine, {600, 100, 500, 150}, 0, 1);
+    EXPECT_EQ(hit(150, 150), &diagonal);
+    EXPECT_EQ(hit(151, 150), &diagonal);
+    EXPECT_EQ(hit(154, 150), nullptr);
+    EXPECT_EQ(hit(140, 160), nullptr);
+    EXPECT_EQ(hit(350, 100), &across);
+    EXPECT_EQ(hit(350, 101), nullptr) << "a pen of one pixel has no half width";
+    EXPECT_EQ(hit(550, 125), &backwards);
+    EXPECT_EQ(hit(550, 131), nullptr);
+}
+
+TEST_F(EditorFixture, HandlesOfSelectedObjectsComeFirstWithTheOppositeCornerAsAnchor) {
+    TemplateObject& box = add(ObjectRectangle, {100, 100, 200, 200}, LineFilled);
+    TemplateObject& line = add(ObjectLine, {300, 300, 250, 400});
+    auto plain = hitTestObject(*tmpl, {199, 199});
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->onHandle) << "unselected: no handles";
+    setSelected(box, true);
+    setSelected(line, true);
+    auto corner = hitTestObject(*tmpl, {201, 198});
+    ASSERT_TRUE(corner && corner->onHandle);
+    EXPECT_EQ(corner->object, &box);
+    EXPECT_EQ(corner->handle, (DevicePoint{200, 200}));
+    EXPECT_EQ(corner->anchor, (DevicePoint{100, 100}));
+    auto end = hitTestObject(*tmpl, {251, 399});
+    ASSERT_TRUE(end && end->onHandle);
+    EXPECT_EQ(end->anchor, (DevicePoint{300, 300}));
+}
+
+TEST_F(EditorFixture, SnappingRoundsTowardZeroAndGeometryKeepsLineDirections) {
+    editorTools().snapToGrid = true;
+    EXPECT_EQ(snapToGrid({13, 13}), (DevicePoint{12, 12}));
+    EXPECT_EQ(snapToGrid({-5, 7}), (DevicePoint{-4, 4}));
+    editorTools().snapToGrid = false;
+    EXPECT_EQ(snapToGrid({13, 13}), (DevicePoint{13, 13}));
+
+    TemplateObject* line = createObject(*tmpl, ObjectLine, {400, 100}, {300, 250}, false);
+    EXPECT_EQ(line->device, (DeviceRect{400, 100, 300, 250}));
+    TemplateObject* across = createObject(*tmpl, ObjectHorizontalLine, {10, 20}, {90, 70}, false);
+    EXPECT_EQ(across->device, (DeviceRect{10, 20, 90, 20}));
+    TemplateObject* square = createObject(*tmpl, ObjectEllipse, {100, 100}, {40, 300}, true);
+    EXPECT_EQ(square->device, (DeviceRect{40, 100, 100, 160}));
+    EXPECT_EQ(square->twips, (std::array<int32_t, 4>{40, 100, 100, 160}));
+    EXPECT_EQ(selectedCount(*tmpl), 1) << "a new object is the only one selected";
+    EXPECT_TRUE(square->flags & ObjectSelected);
+}
+
+TEST_F(EditorFixture, MetafileSizesAreClampedAndNeverDivideByZero) {
+    TemplateObject& meta = add(ObjectMetafile, {0, 0, 10, 10});
+    struct Case {
+        int mode, x, y;
+        std::optional<DevicePoint> size;
+    } cases[] = {
+        {6, 500, 700, DevicePoint{500, 700}}, {3, 2540, 5080, DevicePoint{1440, 2880}},
+        {8, -100, 0, DevicePoint{2880, 2880}}, {8, -200, 100, DevicePoint{1, 2880}},
+        {7, 0, 0, DevicePoint{2880, 2880}},    {6, 0, 99999, DevicePoint{1, 32767}},
+        {9, 10, 10, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        meta.mapMode = c.mode;
+        meta.extentX = c.x;
+        meta.extentY = c.y;
+        EXPECT_EQ(metafileSizeTwips(*tmpl, meta), c.size) << c.mode << " " << c.x << " " << c.y;
+    }
+}
+
+TEST_F(EditorFixture, FormatCommandsGoToTheSelectionOrTheDefaults) {
+    TemplateObject& box = add(ObjectRectangle, {0, 0, 100, 100});
+    TemplateObject& text = add(ObjectText, {200, 0, 300, 100});
+    WorkingFormat w = workingFormat(*tmpl);
+    ASSERT_TRUE(changeWorkingFormat(FmtBold, w, 1440));
+    EXPECT_TRUE(applyFormatToSelection(*tmpl, FmtBold, w));
+    EXPECT_TRUE(tmpl->defaultFormat.style & TextBold) << "nothing selected: the defaults";
+    EXPECT_EQ(text.textFormat.style, 0);
+    EXPECT_FALSE(isModified(*tmpl));
+
+    setSelected(box, true);
+    setSelected(text, true);
+    w = workingFormat(*tmpl);
+    changeWorkingFormat(FmtItalic, w, 1440);
+    EXPECT_TRUE(applyFormatToSelection(*tmpl, FmtItalic, w));
+    EXPECT_EQ(text.textFormat.style, TextItalic) << "bold stays with the defaults only";
+    EXPECT_EQ(box.textFormat.style, 0) << "text commands pass other kinds";
+    w = workingFormat(*tmpl);
+    changeWorkingFormat(FmtFilled, w, 1440);
+    applyFormatToSelection(*tmpl, FmtFilled, w);
+    EXPECT_TRUE(box.lineFill.filled() && text.lineFill.filled());
+    EXPECT_TRUE(isModified(*tmpl));
+}
+
+TEST_F(EditorFixture, CommonFormatFallsBackToTheDefaultsWhereTheSelectionDiffers) {
+    tmpl->defaultLineFill.penTwips = 5;
+    TemplateObject& t1 = add(ObjectText, {0, 200, 100, 300});
+    TemplateObject& t2 = add(ObjectText, {0, 400, 100, 500});
+    TemplateObject& a = add(ObjectRectangle, {0, 0, 100, 100}, LineFramed, 20);
+    TemplateObject& b = add(ObjectRectangle, {200, 0, 300, 100}, LineFramed, 40);
+    t1.textFormat.face = "Serif";
+    t2.textFormat.face = "SERIF";
+    t1.textFormat.size = 200;
+    t2.textFormat.size = 240;
+    t1.textFormat.tabs = {{720, 0}};
+    t2.textFormat.tabs = {{720, 1}};
+    tmpl->defaultFormat.tabs = {{100, 3}};
+    for (TemplateObject* o : {&a, &b, &t1, &t2})
+        setSelected(*o, true);
+    EditorTools tools;
+    EXPECT_TRUE(editorMenuState(*tmpl, tools, FmtHairline).checked);
+    EXPECT_TRUE(editorMenuState(*tmpl, tools, FmtFramed).checked);
+    WorkingFormat w = commonSelectionFormat(*tmpl);
+    EXPECT_EQ(w.text.face.view(), "Serif") << "faces compare without case";
+    EXPECT_EQ(w.text.tabs.size(), 1u);
+    EXPECT_EQ(w.text.tabs[0].kind, 3) << "tab kinds differ: the default's stops";
+    changeWorkingFormat(FmtPen2, w, 1440);
+    applyFormatToSelection(*tmpl, FmtPen2, w);
+    EXPECT_EQ(a.lineFill.penTwips, 40);
+    EXPECT_EQ(b.lineFill.penTwips, 40);
+}
+
+TEST_F(EditorFixture, MenuStateFollowsTheSelection) {
+    TemplateObject& box = add(ObjectTextBox, {0, 0, 100, 100});
+    EditorTools tools;
+    EXPECT_FALSE(editorMenuState(*tmpl, tools, 1087).enabled);
+    EXPECT_FALSE(editorMenuState(*tmpl, tools, 1090).enabled);
+    setSelected(box, true);
+    EXPECT_TRUE(editorMenuState(*tmpl, tools, 1274).enabled);
+    EXPECT_FALSE(editorMenuState(*tmpl, tools, AlignEdgeLeft).enabled);
+    EXPECT_TRUE(editorMenuState(*tmpl, tools, ToolCursor).checked);
+    box.textFormat.size = 210;
+    EXPECT_TRUE(editorMenuState(*tmpl, tools, FmtSizeOther).checked);
+}
+
+TEST_F(EditorFixture, ZOrderKeepsTheRelativeOrderOfBothGroups) {
+    TemplateObject* o[4];
+    for (int i = 0; i < 4; ++i)
+        o[i] = &add(ObjectRectangle, {i * 10, 0, i * 10 + 5, 5});
+    setSelected(*o[0], true);
+    setSelected(*o[2], true);
+    bringToFront(*tmpl);
+    std::vector<TemplateObject*> order;
+    for (auto& p : page().objects)
+        order.push_back(p.get());
+    EXPECT_EQ(order, (std::vector<TemplateObject*>{o[1], o[3], o[0], o[2]}));
+    sendToBack(*tmpl);
+    EXPECT_EQ(page().objects[0].get(), o[0]);
+    EXPECT_EQ(page().objects[1].get(), o[2]);
+}
+
+TEST_F(EditorFixture, AlignAndSizeUseOuterEdges) {
+    TemplateObject& framed = add(ObjectRectangle, {1000, 0, 2000, 500}, LineFramed, 40);
+    TemplateObject& plain = add(ObjectRectangle, {900, 600, 1500, 900}, 0, 40);
+    TemplateObject& across = add(ObjectHorizontalLine, {1200, 1000, 1800, 1000}, 0, 40);
+    setSelected(framed, true);
+    EXPECT_EQ(alignObjects(*tmpl, AlignEdgeLeft), ArrangeResult::Unchanged) << "one object";
+    setSelected(plain, true);
+    EXPECT_EQ(alignObjects(*tmpl, AlignEdgeLeft), ArrangeResult::Done);
+    EXPECT_EQ(framed.twips[0], 920);
+    EXPECT_EQ(framed.twips[2], 1920);
+    EXPECT_EQ(plain.twips[0], 900);
+    setSelected(across, true);
+    EXPECT_EQ(sizeObjects(*tmpl, SmallestHeight), ArrangeResult::Done);
+    EXPECT_EQ(framed.twips[3] - framed.twips[1], 260) << "300 plus a pen of 40 for the frame";
+    EXPECT_EQ(across.twips[1], across.twips[3]) << "horizontal lines keep their height";
+    EXPECT_EQ(alignObjects(*tmpl, AlignVerticalCenter), ArrangeResult::UnknownCommand);
+}
+
+TEST_F(EditorFixture, DuplicatesGetFreshTextIdsAndLinksWithinTheCopy) {
+    TemplateObject& first = add(ObjectTextBox, {0, 0, 100, 100});
+    TemplateObject& second = add(ObjectTextBox, {0, 200, 100, 300});
+    TemplateObject& outside = add(ObjectTextBox, {0, 400, 100, 500});
+    first.nextTextId = second.textId;
+    second.nextTextId = outside.textId;
+    setSelected(first, true);
+    setSelected(second, true);
+    int32_t last = tmpl->lastTextId;
+    ASSERT_TRUE(duplicateObjects(*tmpl));
+    ASSERT_EQ(page().objectCount(), 5);
+    TemplateObject& copy1 = *page().objects[3];
+    TemplateObject& copy2 = *page().objects[4];
+    EXPECT_EQ(copy1.textId, last + 1);
+    EXPECT_EQ(copy2.textId, last + 2);
+    EXPECT_EQ(copy1.nextTextId, copy2.textId) << "the link within the copy follows";
+    EXPECT_EQ(copy2.nextTextId, 0) << "a link out of the copy is dropped";
+    EXPECT_EQ(first.nextTextId, second.textId);
+    EXPECT_EQ(copy1.device.left, first.device.left + 16);
+    EXPECT_EQ(copy1.device.top, first.device.top + 16);
+    EXPECT_EQ(selectedObjects(*tmpl), (std::vector<TemplateObject*>{&copy1, &copy2}));
+
+    ObjectList list = copySelectedObjects(*tmpl);
+    ASSERT_TRUE(pasteObjectList(*tmpl, list));
+    ASSERT_TRUE(pasteObjectList(*tmpl, list));
+    EXPECT_EQ(page().objectCount(), 9);
+    EXPECT_EQ(page().objects[7]->textId, last + 5);
+    EXPECT_EQ(page().objects[7]->twips, copy1.twips) << "pasted at the position copied from";
+    EXPECT_EQ(selectedCount(*tmpl), 2);
+}
+
+TEST_F(EditorFixture, NewPageNamesAvoidTakenNames) {
+    addPage("Page 2");
+    EXPECT_EQ(newPageName(*tmpl, 1), "Page 1-1");
+    EXPECT_EQ(newPageName(*tmpl, 2), "Page 3");
+}
+
+TEST_F(EditorFixture, PageEditsAreCheckedBeforeAnythingChanges) {
+    addPage("Frame", PageBackground);
+    addPage("Sheet", PageNormal, "Frame");
+    addPage("More", PageContinuation, "frame");
+    PageEdit rename{"Border", PageBackground, "", ""};
+    PageEditCheck check = checkPageEdit(*tmpl, 1, rename);
+    EXPECT_EQ(check.references, ReferenceChange::Rename);
+    EXPECT_EQ(tmpl->pages[1]->name, "Frame") << "checking changes nothing";
+    applyPageEdit(*tmpl, 1, rename, check);
+    EXPECT_EQ(*tmpl->pages[2]->background, "Border");
+    EXPECT_EQ(*tmpl->pages[3]->background, "Border");
+
+    PageEdit duplicate{"sheet", PageNormal, "", ""};
+    EXPECT_EQ(checkPageEdit(*tmpl, 0, duplicate).problem, PageEditProblem::DuplicateName);
+    PageEdit self{"Cover", PageNormal, "", "cover"};
+    EXPECT_EQ(checkPageEdit(*tmpl, 0, self).problem, PageEditProblem::BackgroundIsSelf);
+    EXPECT_EQ(tmpl->pages[0]->name, "Page 1");
+
+    PageEdit retype{"Border", PageNormal, "x > 1", ""};
+    check = checkPageEdit(*tmpl, 1, retype);
+    EXPECT_EQ(check.references, ReferenceChange::Remove);
+    applyPageEdit(*tmpl, 1, retype, check);
+    EXPECT_FALSE(tmpl->pages[2]->background);
+    EXPECT_FALSE(tmpl->pages[1]->expression) << "a Normal page keeps no expression";
+
+    PageEdit emptied{"", PageOptional, "Level > 2", ""};
+    check = checkPageEdit(*tmpl, 3, emptied);
+    applyPageEdit(*tmpl, 3, emptied, check);
+    EXPECT_EQ(tmpl->pages[3]->name, "Page 4");
+    EXPECT_EQ(*tmpl->pages[3]->expression, "Level > 2");
+}
+
+TEST_F(EditorFixture, DeletingAndMovingPagesKeepTheCurrentPage) {
+    addPage("Frame", PageBackground);
+    addPage("Sheet", PageNormal, "Frame");
+    tmpl->currentPageIndex = 2;
+    ASSERT_TRUE(deleteTemplatePage(*tmpl, 1));
+    EXPECT_EQ(tmpl->currentPage()->name, "Sheet");
+    EXPECT_FALSE(tmpl->currentPage()->background) << "the deleted background is no longer named";
+    ASSERT_TRUE(swapTemplatePages(*tmpl, 0, 1));
+    EXPECT_EQ(tmpl->currentPageIndex, 0);
+    EXPECT_EQ(tmpl->currentPage()->name, "Sheet");
+    ASSERT_TRUE(insertTemplatePage(*tmpl, 0, newTemplatePage("Cover")));
+    EXPECT_EQ(tmpl->currentPage()->name, "Sheet");
+    ASSERT_TRUE(deleteTemplatePage(*tmpl, 0));
+    ASSERT_TRUE(deleteTemplatePage(*tmpl, 0));
+    EXPECT_FALSE(deleteTemplatePage(*tmpl, 0)) << "the last page stays";
+    EXPECT_FALSE(insertTemplatePage(*tmpl, 5, newTemplatePage("Far")));
+}
+
+TEST_F(EditorFixture, ReadingRaisesTheTextIdCounterToTheLargestIdInTheFile) {
+    test::ScriptedHost host;
+    TemplateObject& box = add(ObjectTextBox, {0, 0, 100, 100});
+    box.textId = 40;
+    box.nextTextId = 41;
+    tmpl->lastTextId = 3;
+    std::optional<std::vector<uint8_t>> bytes = writePrintTemplate(*tmpl);
+    ASSERT_TRUE(bytes);
+    auto back = readPrintTemplate(*bytes, "ids.prt");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->lastTextId, 41);
+    EXPECT_EQ(newTemplateObject(*back, ObjectText)->textId, 42);
+}
+
+}  // namespace
+}  // namespace scrivan

@@ -1,0 +1,467 @@
+// The print-template editor: the sample template opened from File Open, the tools driven by the
+// mouse, keys moving the selection, text typed in place with the ruler's stops and indents, the page
+// dialogs with the background references that follow, objects pasted into another template, saving
+// and reopening, and the open sample character printed through the edited template to PDF; with the
+// tour pictures of the editor and its dialogs.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+
+#include "base/message_style.h"
+#include "base/registry_settings.h"
+#include "gui/print/print_driver.h"
+#include "gui/print/printer_access.h"
+#include "gui/print/template_dialogs.h"
+#include "gui/print/template_ruler.h"
+#include "gui/print/template_view.h"
+#include "gui/shell/button_bar.h"
+#include "gui/shell/frame_furniture.h"
+#include "gui/windows/print_template_window.h"
+#include "print/template_editing.h"
+#include "print/template_writer.h"
+#include "support/scripted_host.h"
+#include "screenshot_support.h"
+#include "shell_test_support.h"
+
+namespace scrivan::test {
+namespace {
+
+QString pdfText(const QString& pdf) {
+    QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (program.isEmpty())
+        return QString();
+    QProcess process;
+    process.start(program, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+PrintTemplateWindow* openTemplate(const QString& path) {
+    MdiChild* made = nullptr;
+    openDocument(nullptr, path.toStdString(), QFileInfo(path).fileName().toStdString(), &made, false);
+    return qobject_cast<PrintTemplateWindow*>(made);
+}
+
+QPoint viewPoint(TemplateView* view, DevicePoint page) { return view->toView(page); }
+
+void drag(QWidget* target, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mousePress(target, Qt::LeftButton, modifiers, from);
+    QTest::mouseMove(target, (from + to) / 2);
+    QTest::mouseMove(target, to);
+    QTest::mouseRelease(target, Qt::LeftButton, modifiers, to);
+}
+
+// The control of a dialog by its id.
+template <typename T>
+T* control(QWidget* dialog, int id) {
+    for (QWidget* w : dialog->findChildren<QWidget*>())
+        if (w->property("controlId").toInt() == id || w->property("ctlId").toInt() == id)
+            if (auto* found = qobject_cast<T*>(w))
+                return found;
+    return nullptr;
+}
+
+void setSettingOff(const IntSetting& setting) {
+    std::unique_ptr<ProgramKey> key = openProgramKey();
+    writeSetting(key.get(), setting, 0);
+}
+
+std::vector<uint8_t> bytesOf(const PrintTemplate& t) { return writePrintTemplate(t).value_or(std::vector<uint8_t>{}); }
+
+}  // namespace
+
+class TemplateEditorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        rememberedPrinter() = {"PDF", "PDF", "file"};
+        editorTools() = EditorTools{};
+    }
+
+    void theToolsDrawSelectMoveAndSizeWithTheMouse() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        PrintTemplateWindow* window = openTemplate(copySample("dravik.prt", folder));
+        QVERIFY(window);
+        QCOMPARE(window->objectName(), QStringLiteral("MdiPrintTemplateChild"));
+        QVERIFY(window->windowTitle().startsWith(QLatin1String("dravik.prt: Sheet")));
+        QCOMPARE(shell.frame->shownMenu(), ChildMenu::PrintTemplate);
+        PrintTemplate& t = window->printTemplate();
+        TemplateView* view = window->view();
+        QWidget* paper = view->viewport();
+        int before = t.currentPage()->objectCount();
+
+        // A rectangle drawn on empty paper: selected alone, the Cursor tool current again.
+        window->onCommand(ToolRectangle);
+        drag(paper, QPoint(30, 20), QPoint(70, 50));
+        QCOMPARE(t.currentPage()->objectCount(), before + 1);
+        TemplateObject& box = *t.currentPage()->objects.back();
+        QCOMPARE(box.kind, int16_t(ObjectRectangle));
+        QCOMPARE(selectedCount(t), 1);
+        QCOMPARE(editorTools().command, int(ToolCursor));
+        QCOMPARE(editorTools().previousKind, int(ObjectRectangle));
+        QVERIFY(isModified(t));
+
+        // A plain click that only selects leaves the template as it was.
+        t.flags &= ~TemplateModified;
+        QPoint onFrame = viewPoint(view, {box.device.left, box.device.top + 10});
+        QTest::mouseClick(paper, Qt::LeftButton, {}, onFrame);
+        QCOMPARE(selectedCount(t), 1);
+        QVERIFY(!isModified(t));
+        window->onCommand(ToolEllipse);
+        QTest::mouseClick(paper, Qt::LeftButton, {}, onFrame);
+        QCOMPARE(editorTools().command, int(ToolCursor));
+        QVERIFY(!isModified(t));
+
+        // Moving by the frame, then by the keys.
+        DeviceRect was = box.device;
+        drag(paper, onFrame, onFrame + QPoint(12, 8));
+        QCOMPARE(box.device.left, was.left + 12);
+        QCOMPARE(box.device.top, was.top + 8);
+        QTest::keyClick(view, Qt::Key_Left);
+        QCOMPARE(box.device.left, was.left + 11);
+        QVERIFY(isModified(t));
+
+        // Sizing by the lower right handle.
+        QPoint handle = viewPoint(view, {box.device.right, box.device.bottom});
+        drag(paper, handle, handle + QPoint(20, 10));
+        QCOMPARE(box.device.right, was.right + 11 + 20 + 1);
+
+        // The right button draws with the last drawing tool used.
+        QTest::mousePress(paper, Qt::RightButton, {}, QPoint(200, 300));
+        QTest::mouseMove(paper, QPoint(240, 330));
+        QTest::mouseRelease(paper, Qt::RightButton, {}, QPoint(240, 330));
+        QCOMPARE(t.currentPage()->objects.back()->kind, int16_t(ObjectRectangle));
+        QCOMPARE(t.currentPage()->objectCount(), before + 2);
+
+        // The editor's bar shows the current tool pressed, and goes with the last editor.
+        ButtonBar* bar = frameFurniture()->printTemplateBar();
+        QVERIFY(bar);
+        QVERIFY(bar->isPressed(ToolCursor));
+        window->onCommand(ToolLine);
+        QVERIFY(bar->isPressed(ToolLine) && !bar->isPressed(ToolCursor));
+        window->onCommand(ToolCursor);
+
+        // Delete removes the selection; Duplicate offsets copies by 16 pixels.
+        QVERIFY(window->onCommand(CmdClear));
+        QCOMPARE(t.currentPage()->objectCount(), before + 1);
+        selectAll(t, false);
+        setSelected(box, true);
+        window->onCommand(CmdDuplicate);
+        QCOMPARE(t.currentPage()->objects.back()->device.left, box.device.left + 16);
+        window->destroyWindow();
+        QVERIFY(!frameFurniture()->printTemplateBar());
+    }
+
+    void textIsTypedInPlaceAndTheRulerSetsStopsAndIndents() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        PrintTemplateWindow* window = openTemplate(copySample("dravik.prt", folder));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        TemplateView* view = window->view();
+        window->onCommand(1272);
+        QVERIFY(editorTools().showRulers);
+        window->onCommand(ToolTextBox);
+        drag(view->viewport(), QPoint(40, 400), QPoint(400, 480));
+        QPlainTextEdit* edit = view->inPlaceEdit();
+        QVERIFY(edit);
+        TemplateObject* box = view->editObject();
+        QCOMPARE(box->kind, int16_t(ObjectTextBox));
+        QTest::keyClicks(edit, "Hello");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClicks(edit, "Lamplighter");
+        TemplateRuler* ruler = view->ruler();
+        QVERIFY(ruler);
+        QCOMPARE(ruler->geometry().bottom() + 1, box->bounds.top - t.originY);
+
+        // The kind box goes round the four kinds; a click on the tab area adds a stop of that kind.
+        QPoint kindBox(4 + TemplateRuler::PictureWidth / 2, TemplateRuler::Height / 2);
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(ruler, Qt::LeftButton, {}, kindBox);
+        QCOMPARE(ruler->tabKind(), 3);
+        QTest::mouseClick(ruler, Qt::LeftButton, {}, kindBox);
+        QCOMPARE(ruler->tabKind(), 0);
+        int x = TemplateRuler::Inset + 96;
+        QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(x, 21));
+        QCOMPARE(box->textFormat.tabs.size(), size_t(1));
+        QCOMPARE(box->textFormat.tabs[0].position, int16_t(1440));
+        // Dragged along, then off the ruler.
+        drag(ruler, QPoint(x, 21), QPoint(x + 48, 21));
+        QCOMPARE(box->textFormat.tabs.size(), size_t(1));
+        QCOMPARE(box->textFormat.tabs[0].position, int16_t(2160));
+        drag(ruler, QPoint(x + 48, 21), QPoint(x + 48, 60));
+        QVERIFY(box->textFormat.tabs.empty());
+        // The left indent marker dragged half an inch.
+        QPoint marker(TemplateRuler::Inset + 3, 12);
+        drag(ruler, marker, marker + QPoint(48, 0));
+        QCOMPARE(box->textFormat.leftIndent, int16_t(720));
+        saveScreenshot(window, QStringLiteral("template-editor-ruler"));
+
+        // A click on the paper takes the text into the object.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(600, 700));
+        QTRY_VERIFY(!view->inPlaceEdit());
+        QCOMPARE(box->text.value_or(""), std::string("Hello\r\nLamplighter"));
+
+        // Tab goes round the objects; a double click opens the text under the mouse again.
+        selectAll(t, false);
+        setSelected(*t.currentPage()->objects.back(), true);
+        QTest::keyClick(view, Qt::Key_Tab);
+        QCOMPARE(firstSelectedObject(t), t.currentPage()->objects.front().get());
+        QTest::keyClick(view, Qt::Key_Backtab);
+        QCOMPARE(firstSelectedObject(t), box);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->toView({box->device.left + 20, box->device.top + 20}));
+        QVERIFY(view->inPlaceEdit());
+        QCOMPARE(view->editObject(), box);
+        QCOMPARE(view->inPlaceEdit()->toPlainText(), QStringLiteral("Hello\nLamplighter"));
+        window->destroyWindow();
+    }
+
+    void pageDialogsCheckBeforeApplyingAndReferencesFollow() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        PrintTemplateWindow* window = openTemplate(copySample("dravik.prt", folder));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        int frame = -1;
+        for (int i = 0; i < t.pageCount(); ++i)
+            if (t.pages[size_t(i)]->name == "Frame")
+                frame = i;
+        QVERIFY(frame >= 0);
+        window->showPage(frame);
+        // Renaming the background page asks once and every page naming it follows.
+        shell.host.queueAnswer(ResultYes);
+        whenModalShows([](QDialog* dialog) {
+            saveScreenshot(dialog, QStringLiteral("template-page-info"));
+            control<QLineEdit>(dialog, 100)->setText(QStringLiteral("Border"));
+            control<QPushButton>(dialog, 1)->click();
+        });
+        window->onCommand(1098);
+        QCOMPARE(t.pages[size_t(frame)]->name, std::string("Border"));
+        QCOMPARE(t.pages[0]->background.value_or(""), std::string("Border"));
+        QVERIFY(window->windowTitle().endsWith(QLatin1String("Border")));
+
+        // A name taken by another page keeps the dialog open with nothing changed; Cancel then cancels.
+        whenModalShows([](QDialog* dialog) {
+            control<QLineEdit>(dialog, 100)->setText(QStringLiteral("sheet"));
+            control<QPushButton>(dialog, 1)->click();
+            QVERIFY(dialog->isVisible());
+            control<QPushButton>(dialog, 2)->click();
+        });
+        window->onCommand(1098);
+        QCOMPARE(t.pages[size_t(frame)]->name, std::string("Border"));
+
+        // The page list: a page added after the first, then its tour picture.
+        window->showPage(0);
+        whenModalShows([](QDialog* list) {
+            whenModalShows([](QDialog* info) { control<QPushButton>(info, 1)->click(); });
+            control<QPushButton>(list, 101)->click();
+            saveScreenshot(list, QStringLiteral("template-page-list"));
+            control<QPushButton>(list, 2)->click();
+        });
+        int pages = t.pageCount();
+        window->onCommand(CmdPrintTemplatePages);
+        QCOMPARE(t.pageCount(), pages + 1);
+        QCOMPARE(t.pages[1]->name, std::string("Page 2"));
+        window->destroyWindow();
+    }
+
+    void objectsPasteIntoAnotherTemplateAndTheTemplateReopensTheSame() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QString path = copySample("dravik.prt", folder);
+        PrintTemplateWindow* first = openTemplate(path);
+        QVERIFY(first);
+        PrintTemplate& t = first->printTemplate();
+        selectAll(t, true);
+        int copied = selectedCount(t);
+        first->onCommand(CmdCopy);
+        PrintTemplateWindow* other = openTemplate(sampleFile("dravik.prt"));
+        QVERIFY(other);
+        PrintTemplate& u = other->printTemplate();
+        int before = u.currentPage()->objectCount();
+        int32_t lastId = u.lastTextId;
+        other->onCommand(CmdPaste);
+        QCOMPARE(u.currentPage()->objectCount(), before + copied);
+        QCOMPARE(selectedCount(u), copied);
+        for (int i = before; i < u.currentPage()->objectCount(); ++i)
+            if (isTextKind(u.currentPage()->objects[size_t(i)]->kind))
+                QVERIFY(u.currentPage()->objects[size_t(i)]->textId > lastId);
+        other->destroyWindow();
+
+        // Aligning changes the template; saved and reopened it is the same template.
+        first->onCommand(AlignEdgeLeft);
+        QVERIFY(isModified(t));
+        QVERIFY(first->save(false));
+        std::vector<uint8_t> saved = bytesOf(t);
+        first->destroyWindow();
+        ShellFixture::settle();
+        PrintTemplateWindow* again = openTemplate(path);
+        QVERIFY(again);
+        QVERIFY(bytesOf(again->printTemplate()) == saved);
+        QVERIFY(!isModified(again->printTemplate()));
+        again->destroyWindow();
+    }
+
+    void theOpenSampleCharacterPrintsThroughTheEditedTemplate() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils are not installed");
+        ShellFixture shell;
+        setSettingOff(setting::AskForFilters);
+        QTemporaryDir folder;
+        SheetWindow* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr");
+        QVERIFY(sheet);
+        PrintTemplateWindow* window = openTemplate(copySample("dravik.prt", folder));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        // An unsaved text on the first page prints with the sheet.
+        TemplateObject* label = createObject(t, ObjectText, {40, 900}, {400, 940}, false);
+        label->text = "Edited in the template editor";
+        window->showPage(0);
+        QString pdf = folder.filePath(QStringLiteral("edited.pdf"));
+        PrintDialogRunner previous =
+            setPrintDialogRunner([](QWidget*, QPrinter&, int, PrintDialogChoice&) { return true; });
+        shell.host.queueFileChoice({{pdf.toStdString()}, 0, 0});
+        window->onCommand(CmdPrintThroughTemplate);
+        setPrintDialogRunner(std::move(previous));
+        QString text = pdfText(pdf);
+        QVERIFY(text.contains(QLatin1String("Tamsin Reedwater")));
+        QVERIFY(text.contains(QLatin1String("Edited in the template editor")));
+        QCOMPARE(t.currentPageIndex, int16_t(0));
+        QVERIFY(!(t.flags & TemplatePrinting));
+        QVERIFY(t.resolutionX == window->view()->logicalDpiX());
+        window->destroyWindow();
+    }
+
+    void editObjectKeepsALinesDirectionAndTakesTypedLengths() {
+        ShellFixture shell;
+        setMeasureUnit(1);
+        PrintTemplateWindow* window = openTemplate(sampleFile("dravik.prt"));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        TemplateObject* line = createObject(t, ObjectLine, {300, 100}, {100, 200}, false);
+        std::array<int32_t, 4> was = line->twips;
+        // Unchanged fields give the object's own twips back.
+        whenModalShows([](QDialog* dialog) { control<QPushButton>(dialog, 1)->click(); });
+        window->onCommand(1087);
+        QCOMPARE(line->twips, was);
+        whenModalShows([](QDialog* dialog) {
+            QCOMPARE(control<QLineEdit>(dialog, 101)->text(), QStringLiteral("2.08\""));
+            auto* width = control<QLineEdit>(dialog, 101);
+            width->setText(QStringLiteral("1\""));
+            emit width->textEdited(width->text());
+            control<QPushButton>(dialog, 1)->click();
+        });
+        window->onCommand(1087);
+        QCOMPARE(line->twips[2], line->twips[0] - 1440);  // the far end stays on the left
+        QCOMPARE(line->twips[3], was[3]);
+        setMeasureUnit(-1);
+        window->destroyWindow();
+    }
+
+    void valueAndInformationDialogsRefuseWhatIsOutOfRange() {
+        ShellFixture shell;
+        PrintTemplateWindow* window = openTemplate(sampleFile("dravik.prt"));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        double value = 0;
+        whenModalShows([&shell](QDialog* dialog) {
+            auto* edit = control<QLineEdit>(dialog, 101);
+            edit->setText(QStringLiteral("0"));
+            control<QPushButton>(dialog, 1)->click();
+            QCOMPARE(QString::fromStdString(shell.host.lastText()),
+                     QStringLiteral("The value must be in the range 0.010000 to 32.000000"));
+            edit->setText(QStringLiteral("10.5"));
+            control<QPushButton>(dialog, 1)->click();
+        });
+        QVERIFY(runValueDialog(window, "LineThicknessDlg", 1, 0.01, 32, value));
+        QCOMPARE(value, 10.5);
+
+        // The level is refused from 65536; the game system's letter case alone changes nothing.
+        whenModalShows([&shell](QDialog* dialog) {
+            auto* level = control<QLineEdit>(dialog, 103);
+            level->setText(QStringLiteral("65536"));
+            control<QPushButton>(dialog, 1)->click();
+            QCOMPARE(QString::fromStdString(shell.host.lastText()), QStringLiteral("Level must be less than 65536"));
+            QVERIFY(dialog->isVisible());
+            level->setText(QStringLiteral("1"));
+            control<QComboBox>(dialog, 101)->setEditText(QStringLiteral("DRAVIK"));
+            control<QPushButton>(dialog, 1)->click();
+        });
+        window->onCommand(1091);
+        QVERIFY(!isModified(t));
+        whenModalShows([](QDialog* dialog) {
+            control<QCheckBox>(dialog, 108)->setChecked(true);
+            control<QPushButton>(dialog, 1)->click();
+        });
+        window->onCommand(1091);
+        QVERIFY(isModified(t));
+        QVERIFY(t.flags & TemplateInhibitDetails);
+
+        // Print with no open sheet of the template's game system names it and does nothing else.
+        window->onCommand(CmdPrintThroughTemplate);
+        QCOMPARE(QString::fromStdString(shell.host.lastText()),
+                 QStringLiteral("No character sheets using the DRAVIK game system are currently open."));
+        window->destroyWindow();
+    }
+
+    void tourOfTheObjectAndTemplateDialogs() {
+        if (screenshotFolder().isEmpty())
+            QSKIP("SCRIVAN_SCREENSHOTS is not set");
+        ShellFixture shell;
+        PrintTemplateWindow* window = openTemplate(sampleFile("dravik.prt"));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        window->showMaximized();
+        selectAll(t, false);
+        for (int i = 0; i < 3; ++i)
+            setSelected(*t.currentPage()->objects[size_t(i)], true);
+        window->view()->viewport()->update();
+        saveScreenshot(shell.frame.get(), QStringLiteral("template-editor"));
+        createObject(t, ObjectRectangle, {600, 900}, {700, 960}, false);
+        auto shoot = [&](int command, int kind, const char* name) {
+            selectAll(t, false);
+            for (const ObjectPointer& o : t.currentPage()->objects)
+                if (o->kind == kind) {
+                    setSelected(*o, true);
+                    break;
+                }
+            bool shown = false;
+            whenModalShows([name, &shown](QDialog* dialog) {
+                saveScreenshot(dialog, QString::fromLatin1(name));
+                shown = true;
+                dialog->reject();
+            });
+            window->onCommand(command);
+            QVERIFY2(shown, name);
+        };
+        shoot(1087, ObjectRectangle, "template-edit-object");
+        shoot(1087, ObjectTextBox, "template-edit-text-object");
+        shoot(1226, ObjectRectangle, "template-cell-lines");
+        shoot(1274, ObjectTextBox, "template-text-link");
+        shoot(1091, 0, "template-information");
+        shoot(1209, ObjectRectangle, "template-line-thickness");
+        whenModalShows([](QDialog* dialog) {
+            saveScreenshot(dialog, QStringLiteral("template-picture-reference"));
+            dialog->reject();
+        });
+        for (const ObjectPointer& o : t.currentPage()->objects)
+            if (o->kind == ObjectPictureRef) {
+                pictureReferenceDialog(window, *o);
+                break;
+            }
+        window->destroyWindow();
+    }
+};
+
+}  // namespace scrivan::test
+
+QTEST_MAIN(scrivan::test::TemplateEditorTest)
+#include "template_editor_test.moc"
