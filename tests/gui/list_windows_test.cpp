@@ -15,6 +15,8 @@
 #include "base/message_style.h"
 #include "base/random.h"
 #include "gui/dialogs/item_edit_dialog.h"
+#include "gui/dialogs/option_list_control.h"
+#include "gui/dialogs/options_area.h"
 #include "gui/dialogs/select_item_dialog.h"
 #include "gui/platform/list_row_painter.h"
 #include "gui/windows/list_views.h"
@@ -86,6 +88,7 @@ private slots:
     void selectItemViewsFindRandomAndDuplicates();
     void editDialogsOfEveryKindCancelExactly();
     void listFieldsDrawAndEditTheSameWay();
+    void theEditDialogEditsOptionsAndCancelRestoresThem();
 };
 
 void ListWindowsTest::everyListOfEachCharacterOpensWithItsFormat() {
@@ -393,6 +396,36 @@ void ListWindowsTest::listFieldsDrawAndEditTheSameWay() {
     QVERIFY(total(sheet, "AttrCost") != before);
     QCOMPARE(valueOf(sheet, 0, "Spent").isEmpty(), false);
     saveScreenshot(window, QStringLiteral("list_field_attributes"));
+}
+
+void ListWindowsTest::theEditDialogEditsOptionsAndCancelRestoresThem() {
+    ShellFixture shell;
+    FileInfo* sheet = openSample(kCharacters[0])->sheet();
+    ListWindowChild* gear = openList(sheet, "Equipment");
+    QVERIFY(gear);
+    QListWidget* rows = gear->listWidget();
+    rows->setCurrentRow(rowOf(rows, "Reed Cloak"));
+    ListItem* cloak = widgetRowItem(rows, rows->currentRow());
+    QVERIFY(cloak && cloak->options);
+    std::string before = total(sheet, "GearCost");
+    std::string during;
+    int shownOptions = -1;
+    whenModalShows([&](QDialog* dialog) {
+        auto* area = dialog->findChild<OptionsArea*>();
+        QVERIFY(area);
+        shownOptions = area->list()->count();
+        area->list()->setCurrentRow(0);
+        area->runCommand(203);  // Delete: the option's cost goes at once
+        during = total(sheet, "GearCost");
+        saveScreenshot(dialog, QStringLiteral("item_edit_dialog_options"));
+        dialog->reject();
+    });
+    gear->onCommand(CmdModify);
+    ShellFixture::settle();
+    QCOMPARE(shownOptions, 1);
+    QVERIFY(during != before);
+    QCOMPARE(total(sheet, "GearCost"), before);
+    QVERIFY(cloak->options);
 }
 
 QTEST_MAIN(ListWindowsTest)

@@ -27,6 +27,7 @@
 #include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "gui/dialogs/item_notes_dialog.h"
+#include "gui/dialogs/options_area.h"
 #include "gui/platform/help_viewer.h"
 #include "gui/platform/run_dialog.h"
 #include "items/item_values.h"
@@ -99,28 +100,6 @@ protected:
 private:
     std::function<void(int)> step_;
 };
-
-// The options area: the item's options as text; editing them is not offered yet.
-QGroupBox* optionsArea(QWidget* parent, FileInfo* sheet, ListItem* item) {
-    auto* group = withId(new QGroupBox("Options", parent), 200);
-    auto* list = withId(new QListWidget(group), 201);
-    list->setObjectName("optionsList");
-    for (const ItemOption* option = item->options; option; option = option->next) {
-        std::string value;
-        getOptString(sheet, item, option, &value, OptStringChars, nullptr);
-        std::string line;
-        if (!formatOptionText(item, *option, value, line, 512, false))
-            line = option->name;
-        list->addItem(qText(line));
-    }
-    auto* note = new QLabel("Editing options comes with a later version; the options are shown as they stand.", group);
-    note->setObjectName("optionsNote");
-    note->setWordWrap(true);
-    auto* layout = new QVBoxLayout(group);
-    layout->addWidget(list);
-    layout->addWidget(note);
-    return group;
-}
 
 int stepAmount(int direction) {
     return direction * ((QApplication::keyboardModifiers() & Qt::ShiftModifier) ? 5 : 1);
@@ -206,8 +185,16 @@ ItemEditDialog::ItemEditDialog(ItemEditContext& context, const std::string& temp
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     optionsShown_ = item->options || editType_ == 2;
-    if (optionsShown_)
-        layout->addWidget(optionsArea(this, context.sheet, item), 1);
+    if (optionsShown_) {
+        options_ = withId(new OptionsArea(this, context.sheet, item), 200);
+        layout->addWidget(options_, 1);
+        connect(options_, &OptionsArea::itemChanged, this, [this] {
+            context_.changed = true;
+            refreshFields();
+            repaintRow(context_);
+        });
+        connect(options_, &OptionsArea::closeRequested, this, &ItemEditDialog::accept);
+    }
     auto* buttons = new QHBoxLayout;
     ok_ = button(this, "OK", 1);
     ok_->setDefault(true);
@@ -436,11 +423,15 @@ void ItemEditDialog::accept() {
         context_.item->size.width = static_cast<int16_t>(width());
         context_.item->size.height = static_cast<int16_t>(height());
     }
+    if (options_)
+        options_->commit();
     session_->commit(name_->text().toStdString());
     QDialog::accept();
 }
 
 void ItemEditDialog::reject() {
+    if (options_)
+        options_->cancel();
     session_->cancel();
     repaintRow(context_);
     QDialog::reject();
@@ -544,7 +535,14 @@ SublistEditDialog::SublistEditDialog(ItemEditContext& context, bool costEdit, QW
     });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(optionsArea(this, context.sheet, sublist), 1);
+    options_ = withId(new OptionsArea(this, context.sheet, sublist), 200);
+    layout->addWidget(options_, 1);
+    connect(options_, &OptionsArea::itemChanged, this, [this] {
+        context_.changed = true;
+        refreshFields();
+        repaintRow(context_);
+    });
+    connect(options_, &OptionsArea::closeRequested, this, &SublistEditDialog::accept);
     auto* buttons = new QHBoxLayout;
     QPushButton* row[] = {button(this, "OK", 1), button(this, "Cancel", 2), button(this, "N&otes...", 197),
                           button(this, "Help", 99)};
@@ -620,11 +618,15 @@ void SublistEditDialog::accept() {
         refreshFields();
         return;
     }
+    if (options_)
+        options_->commit();
     session_->commit(name_->text().toStdString());
     QDialog::accept();
 }
 
 void SublistEditDialog::reject() {
+    if (options_)
+        options_->cancel();
     session_->cancel();
     refreshFields();
     repaintRow(context_);

@@ -18,6 +18,8 @@ class QPushButton;
 
 namespace scrivan {
 
+class OptionsArea;
+
 struct ItemEditContext;
 struct ListItem;
 class ItemEditSession;
@@ -58,6 +60,7 @@ private:
     int defaultControl_ = 102;
     bool optionsShown_ = false;
     QSize shownSize_;
+    OptionsArea* options_ = nullptr;
     std::vector<std::string> lookupValues_;
     QLineEdit* name_ = nullptr;
     QLineEdit* level_ = nullptr;
@@ -108,6 +111,7 @@ private:
     QLabel* costShown_ = nullptr;
     QLabel* total_ = nullptr;
     QCheckBox* open_ = nullptr;
+    OptionsArea* options_ = nullptr;
 };
 
 }  // namespace scrivan
