@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 
 #include "base/message_style.h"
@@ -89,6 +90,7 @@ private slots:
     void editDialogsOfEveryKindCancelExactly();
     void listFieldsDrawAndEditTheSameWay();
     void theEditDialogEditsOptionsAndCancelRestoresThem();
+    void theListFormatSubmenuNamesTheListsFormats();
 };
 
 void ListWindowsTest::everyListOfEachCharacterOpensWithItsFormat() {
@@ -426,6 +428,30 @@ void ListWindowsTest::theEditDialogEditsOptionsAndCancelRestoresThem() {
     QVERIFY(during != before);
     QCOMPARE(total(sheet, "GearCost"), before);
     QVERIFY(cloak->options);
+}
+
+void ListWindowsTest::theListFormatSubmenuNamesTheListsFormats() {
+    ShellFixture shell;
+    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    ListWindowChild* advantages = openList(sheet, "Advantages");
+    QVERIFY(advantages);
+    raiseChildWindow(advantages);
+    ShellFixture::settle();
+    QMenu* formats = nullptr;
+    for (QMenu* menu : shell.frame->barMenus())
+        for (QAction* action : menu->actions())
+            if (action->menu() && action->menu()->title() == QLatin1String("List Format"))
+                formats = action->menu();
+    QVERIFY(formats);
+    shell.frame->updateMenu(formats);
+    QStringList texts;
+    for (QAction* action : formats->actions())
+        texts << action->text();
+    QVERIFY2(texts.size() >= 2 && texts.contains(QStringLiteral("Categories")), qPrintable(texts.join(',')));
+    for (QAction* action : formats->actions())
+        if (action->text() == QLatin1String("Categories"))
+            action->trigger();
+    QCOMPARE(findList(sheet, "Advantages")->currentAltFormat, 1);
 }
 
 QTEST_MAIN(ListWindowsTest)

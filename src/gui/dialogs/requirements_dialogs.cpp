@@ -14,6 +14,7 @@
 #include "base/registry_settings.h"
 #include "files/help_files.h"
 #include "gui/dialogs/host_dialogs.h"
+#include "gui/dialogs/list_summary_dialog.h"
 #include "gui/platform/run_dialog.h"
 #include "items/dialog_field_values.h"
 #include "rules/requirement_check.h"
@@ -229,7 +230,10 @@ bool RequirementsDialog::OnCommand(int id) {
     case 2: done(2); return true;
     case SatisfyId: satisfy(); return true;
     case SatisfyAllId: satisfyAll(); return true;
-    case SummaryId: showCommandNotImplemented(); return true;
+    case SummaryId:
+        if (list_)
+            showListSummary(this, sheet_, list_);
+        return true;
     default: return DialogObject::OnCommand(id);
     }
 }
@@ -335,7 +339,10 @@ bool UnsatisfiedRequirementsDialog::OnCommand(int id) {
         refresh();
         return true;
     }
-    case SummaryId: showCommandNotImplemented(); return true;
+    case SummaryId:
+        if (const UnsatisfiedRow* row = selectedRow(); row && row->record.item && row->record.list)
+            showListSummary(this, sheet_, row->record.list);
+        return true;
     case 2:
         openCheckAllDialog() = nullptr;
         done(2);

@@ -32,6 +32,9 @@
 #include "gui/shell/frame_furniture.h"
 #include "gui/shell/menu_tables.h"
 #include "gui/shell/new_file_dialog.h"
+#include "gui/windows/list_commands.h"
+#include "gui/windows/list_views.h"
+#include "gui/windows/list_window.h"
 #include "gui/windows/mdi_child.h"
 #include "gui/windows/script_menu_entries.h"
 #include "script/script_menus.h"
@@ -180,6 +183,8 @@ void FrameWindow::updateMenu(QMenu* menu) {
         rebuildDataMenu(menu);
     else if (name == QLatin1String(FileMenuText))
         rebuildRecentFiles(menu);
+    else if (name == QLatin1String("List Format"))
+        rebuildListFormatMenu(menu);
     for (QAction* action : menu->actions()) {
         int id = commandOf(action);
         if (id == 0 || id >= CmdMdiWindow0)
@@ -188,6 +193,22 @@ void FrameWindow::updateMenu(QMenu* menu) {
         action->setEnabled(state.enabled);
         if (action->isCheckable())
             action->setChecked(state.checked);
+    }
+}
+
+void FrameWindow::rebuildListFormatMenu(QMenu* menu) {
+    ListView* view = nullptr;
+    if (auto* list = qobject_cast<ListWindowChild*>(activeChild()))
+        view = ListView::of(list->listWidget());
+    else if (QWidget* focus = QApplication::focusWidget())
+        view = ListView::of(focus);
+    if (!view || !view->list())
+        return;
+    fillListFormatMenu(*menu, *view->list());
+    QList<QAction*> actions = menu->actions();
+    for (qsizetype i = 1; i < actions.size(); ++i) {
+        int id = commandOf(actions[i]);
+        connect(actions[i], &QAction::triggered, this, [this, id] { onCommand(id); });
     }
 }
 

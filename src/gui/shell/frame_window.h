@@ -69,6 +69,8 @@ private:
     bool frameCommand(int id);
     void rebuildWindowMenu(QMenu* menu);
     void rebuildDataMenu(QMenu* menu);
+    // The List Format submenu: the formats of the list shown in the active list window or field.
+    void rebuildListFormatMenu(QMenu* menu);
     void rebuildRecentFiles(QMenu* menu);
     void showRecentFilesPopup();
     void unloadAllDataSheets();

@@ -352,7 +352,7 @@ bool listCommandState(ListView& view, int id, CommandState& state) {
 void fillListFormatMenu(QMenu& menu, const ListWindow& list) {
     QList<QAction*> actions = menu.actions();
     for (qsizetype i = 1; i < actions.size(); ++i)
-        menu.removeAction(actions[i]);
+        delete actions[i];
     if (actions.isEmpty())
         return;
     QAction* own = actions.first();
