@@ -9,6 +9,7 @@
 #include "gui/print/print_commands.h"
 #include "gui/shell/furniture_commands.h"
 #include "gui/shell/list_tool_commands.h"
+#include "gui/shell/external_converters.h"
 #include "gui/shell/picture_script.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/list_commands.h"
@@ -31,6 +32,7 @@ void installFeatureCommands() {
     installListCommands();
     installListToolCommands();
     installRequirementCommands();
+    installConvertCommands();
 }
 
 }  // namespace scrivan
