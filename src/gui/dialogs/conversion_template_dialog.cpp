@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "base/text.h"
 #include "script/conversion_choices.h"
@@ -18,7 +19,9 @@ namespace {
 QPlainTextEdit* descriptionField(QWidget* parent) {
     auto* field = new QPlainTextEdit(parent);
     field->setReadOnly(true);
-    field->setMaximumHeight(field->fontMetrics().lineSpacing() * 3 + 12);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setFixedHeight(field->fontMetrics().lineSpacing() * 3 + 2 * field->frameWidth() +
+                          2 * static_cast<int>(field->document()->documentMargin()) + 2);
     return field;
 }
 
@@ -65,7 +68,7 @@ ConversionTemplateDialog::ConversionTemplateDialog(QWidget* parent, ConversionCh
     grid->addWidget(scriptDescription_, 4, 1);
     grid->addLayout(buttons, 5, 0, 1, 2);
     grid->setColumnStretch(1, 1);
-    resize(480, 440);
+    resize(540, 480);
 
     connect(systems_, &QComboBox::currentIndexChanged, this, [this] { fillTemplates(std::string()); });
     connect(templates_, &QListWidget::currentRowChanged, this, [this] { templateChanged(); });
