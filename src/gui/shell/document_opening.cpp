@@ -21,12 +21,14 @@
 #include "gamesystem/game_systems.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/print/print_driver.h"
+#include "gui/shell/external_converters.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/sheet_window.h"
 #include "gui/windows/list_window.h"
 #include "gui/windows/sheet_windows.h"
 #include "gui/windows/print_template_window.h"
 #include "gui/windows/text_file_window.h"
+#include "script/converters.h"
 #include "script/script_runs.h"
 #include "sheet/sheet_reader.h"
 #include "sheet/sheet_state.h"
@@ -172,10 +174,12 @@ void reopenSheetWindows(FileInfo* sheet) {
             openListWindow(sheet, i);
 }
 
-bool openDocument(QWidget*, const std::string& path, const std::string& displayName, MdiChild** made,
+bool openDocument(QWidget* asking, const std::string& path, const std::string& displayName, MdiChild** made,
                   bool asText) {
     if (made)
         *made = nullptr;
+    if (const Converter* converter = asText ? nullptr : findConverter(path))
+        return runConverter(asking, path, *converter);
     showBusyCursor(true);
     int kind = asText ? FileIncludeOrText : getFileKind(fromFsPath(locateFile(path)), nullptr, 0, nullptr);
     if (kind == FileNotRecognised && hasOwnExtension(path))
@@ -222,6 +226,8 @@ bool fileOpenCommand(QWidget* frame) {
     if (loadFilterString(StrOpenFilter, parts))
         for (size_t i = 0; i + 1 < parts.size(); i += 2)
             request.filters.push_back({parts[i], parts[i + 1]});
+    for (const Converter& converter : converters())
+        request.filters.push_back({converter.description, converter.extension});
     std::string examples = joinPath(sourceDirectory(), "Examples");
     std::string system = joinPath(examples, currentGameSystem());
     if (!currentGameSystem().empty() && QFileInfo(QString::fromStdString(fromFsPath(locateFile(system)))).isDir())

@@ -10,6 +10,7 @@
 #include "gui/print/print_commands.h"
 #include "gui/shell/furniture_commands.h"
 #include "gui/shell/list_tool_commands.h"
+#include "gui/shell/external_converters.h"
 #include "gui/shell/option_file_opener.h"
 #include "gui/shell/picture_script.h"
 #include "gui/windows/details_window.h"
@@ -35,6 +36,7 @@ void installFeatureCommands() {
     installRequirementCommands();
     installItemPropertyCommands();
     installOptionFileOpener();
+    installConvertCommands();
 }
 
 }  // namespace scrivan

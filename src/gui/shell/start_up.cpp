@@ -33,6 +33,7 @@
 #include "gui/shell/execute_service.h"
 #include "gui/shell/feature_commands.h"
 #include "gui/shell/frame_furniture.h"
+#include "script/converters.h"
 #include "script/script_menus.h"
 #include "gui/shell/frame_window.h"
 #include "gui/shell/script_shell.h"
@@ -209,6 +210,7 @@ std::unique_ptr<FrameWindow> startShell(const StartOptions& options) {
     installFieldDisplay();
     installScriptShell();
     wireCore();
+    scanConverters();
     if (options.executeService)
         executeServer() = startExecuteService(frame.get());
     if (settingOn(setting::ShowTipWindow))
@@ -226,6 +228,7 @@ void shutDownShell(FrameWindow& frame) {
     freeAllGameSystems();
     freeAllSkins();
     freeCatalog();
+    freeConverters();
     deleteListedFiles();
     freeExpressionBuffers();
 }

@@ -2,8 +2,10 @@
 #include "gui/windows/sheet_commands.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <set>
 
 #include "base/messages.h"
 #include "base/registry_settings.h"
@@ -33,7 +35,7 @@ void (*generateCharacterCommand)(FileInfo*) = nullptr;
 // requirements, associated files, details, name finder, picture library, help.
 bool isLaterCommand(int id) {
     switch (id) {
-    case CmdConvert: case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript:
+    case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript:
     case CmdStartDrag: case CmdGameSystemPreferences: case CmdRecalculate: case CmdNotImplemented: case CmdItemInfo:
     case CmdUpdateCharacterSheets:
         return true;
@@ -94,7 +96,24 @@ bool askSavePath(FileInfo* sheet, std::string& path) {
     return true;
 }
 
+// A converted sheet is named after the file it came from; before its first save replaces a file of
+// that name, the user says so or picks another name.
+std::set<int32_t>& convertedSheets() {
+    static std::set<int32_t> ids;
+    return ids;
+}
+
+bool keepConvertedTarget(FileInfo* sheet, std::string& path) {
+    if (!convertedSheets().count(sheet->id) || !QFileInfo::exists(QString::fromStdString(path)))
+        return true;
+    int answer = showMessageBox("Save", MsgYesNo | MsgIconQuestion | MsgDefaultSecond,
+                                "%s already exists.\r\nDo you want to replace it?", path.c_str());
+    return answer == ResultYes || askSavePath(sheet, path);
+}
+
 }  // namespace
+
+void markConvertedSheet(const FileInfo* sheet) { convertedSheets().insert(sheet->id); }
 
 void setGenerateCharacterCommand(void (*command)(FileInfo* sheet)) { generateCharacterCommand = command; }
 
@@ -108,6 +127,8 @@ bool saveSheetAs(FileInfo* sheet, QWidget*, bool askName) {
     if (askName || (sheet->flags & SheetNew) || path.empty())
         if (!askSavePath(sheet, path))
             return false;
+    if (!askName && !keepConvertedTarget(sheet, path))
+        return false;
     if (path.size() > MaxPathChars) {
         showMessage("Names too long");
         return false;
@@ -117,6 +138,7 @@ bool saveSheetAs(FileInfo* sheet, QWidget*, bool askName) {
     sheet->path = path;
     sheet->name = splitFileName(path, MaxPathChars + 1).value_or(path);
     sheet->flags &= ~SheetNew;
+    convertedSheets().erase(sheet->id);
     retitleSheetWindows(sheet);
     return true;
 }

@@ -23,5 +23,8 @@ void setGenerateCharacterCommand(void (*command)(FileInfo* sheet));
 // Saves the sheet through the writer with the backup the settings ask for, asking for a name
 // (Save As, or a new sheet) first. The notes typed so far go with it. True when saved.
 bool saveSheetAs(FileInfo* sheet, QWidget* owner, bool askName);
+// The sheet was made by a converter and named after the file it came from: its first save asks
+// before it replaces a file of that name.
+void markConvertedSheet(const FileInfo* sheet);
 
 }  // namespace scrivan

@@ -1,0 +1,190 @@
+// Converting sheets: the sample's external converter run on a plain character list (the sheet it
+// makes, its failure and time-out boxes, the temporary files, the first save), and File > Convert
+// through the Convert Character Sheet dialog.
+#include <QtTest>
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include "base/message_style.h"
+#include "base/registry_settings.h"
+#include "files/paths.h"
+#include "files/recent_files.h"
+#include "gui/dialogs/conversion_template_dialog.h"
+#include "gui/shell/external_converters.h"
+#include "gui/windows/sheet_commands.h"
+#include "script/converters.h"
+#include "sheet/sheet_reader.h"
+#include "screenshot_support.h"
+#include "shell_test_support.h"
+
+using namespace scrivan;
+using namespace scrivan::test;
+
+namespace {
+
+template <typename T>
+T* control(QDialog* dialog, int id) {
+    auto* object = qobject_cast<DialogObject*>(dialog);
+    return object ? qobject_cast<T*>(object->getItem(id)) : nullptr;
+}
+
+QStringList rowsOf(QListWidget* list) {
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->text();
+    return rows;
+}
+
+QString fieldText(FileInfo* sheet, int dialog, const char* name) {
+    DialogField* field = fieldNamed(sheet, dialog, name);
+    return field ? QString::fromStdString(field->text) : QStringLiteral("(no field)");
+}
+
+QString currentText(QListWidget* list) { return list->currentItem() ? list->currentItem()->text() : QString(); }
+
+SheetWindow* sheetTitled(const QString& title) {
+    for (MdiChild* child : mdiChildren())
+        if (child->objectName() == QLatin1String("MdiCharsheetChild") && child->windowTitle() == title)
+            return qobject_cast<SheetWindow*>(child);
+    return nullptr;
+}
+
+// The converter files left in the temporary folder.
+QStringList temporaryLeftovers() {
+    return QDir(QString::fromStdString(getTempFolder())).entryList({"qr*", "er*"}, QDir::Files);
+}
+
+void writeFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+}  // namespace
+
+class ConvertersTest : public QObject {
+    Q_OBJECT
+private slots:
+    // First: the time-out is read once per run of the program.
+    void aConverterThatTakesTooLongIsEndedWithAMessage() {
+        ShellFixture shell;
+        QVERIFY(shell.store->write(std::string(setting::MainSection), "ConversionWait", "2"));
+        QTemporaryDir data;
+        writeFile(data.filePath("slow.sh"), "#!/bin/sh\nexec sleep 30\n");
+        QFile::setPermissions(data.filePath("slow.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        std::string previous = sourceDirectory();
+        setSourceDirectory(data.path().toStdString());
+        Converter slow{"*.slow", "", "slow.sh", "Slow lists", ""};
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!runConverter(shell.frame.get(), data.filePath("x.slow").toStdString(), slow));
+        QVERIFY2(clock.elapsed() < 10000, "the wait ends at ConversionWait");
+        QStringList left = temporaryLeftovers();
+        setSourceDirectory(previous);
+        QCOMPARE(shell.host.messages.back().caption, std::string("Conversion Error"));
+        QCOMPARE(shell.host.lastText(), std::string("The conversion utility, slow.sh, is not responding in a timely fashion."));
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    void theSampleConverterOpensAPlainListAsASheet() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QString list = copySample("Examples/Lists/tally_reed.ctxt", folder);
+        const Converter* converter = findConverter(list.toStdString());
+        QVERIFY(converter);
+        QCOMPARE(converter->application, std::string("plain_list.py"));
+        openPath(list);
+        QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.lastText().c_str());
+        SheetWindow* window = sheetTitled(QStringLiteral("tally_reed.chr"));
+        QVERIFY(window);
+        FileInfo* sheet = window->sheet();
+        QCOMPARE(QString::fromStdString(sheet->path.str()), QDir(folder.path()).filePath("tally_reed.chr"));
+        QCOMPARE(fieldText(sheet, 0, "CharName"), QStringLiteral("Tally Reed"));
+        QCOMPARE(fieldText(sheet, 1, "Purse"), QStringLiteral("35"));
+        QCOMPARE(QString::fromStdString(recentFiles().at(0)), list);
+        QVERIFY(temporaryLeftovers().isEmpty());
+
+        // The first save asks before it replaces a file of the converted sheet's name; later ones do not.
+        writeFile(QDir(folder.path()).filePath("tally_reed.chr"), "kept");
+        shell.host.queueAnswer(ResultYes);
+        QVERIFY(saveSheetAs(sheet, window, false));
+        QCOMPARE(shell.host.messages.size(), size_t(1));
+        QCOMPARE(shell.host.lastText(), QDir(folder.path()).filePath("tally_reed.chr").toStdString() +
+                                            " already exists.\r\nDo you want to replace it?");
+        QVERIFY(saveSheetAs(sheet, window, false));
+        QCOMPARE(shell.host.messages.size(), size_t(1));
+        QCOMPARE(getFileKind(QDir(folder.path()).filePath("tally_reed.chr").toStdString(), nullptr, 0, nullptr),
+                 int(FileCharacterSheet));
+    }
+
+    void aFailedConversionShowsTheConvertersLine() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QString list = QDir(folder.path()).filePath("nameless.ctxt");
+        writeFile(list, "Player: Someone\n");
+        openPath(list);
+        QCOMPARE(shell.host.messages.size(), size_t(1));
+        QCOMPARE(shell.host.messages.back().caption, std::string("Conversion Error"));
+        QCOMPARE(shell.host.lastText(), std::string("The character list names no character (a \"Name:\" line)."));
+        QVERIFY(!sheetTitled("nameless.chr"));
+        QVERIFY(temporaryLeftovers().isEmpty());
+    }
+
+    void convertProposesTheFittingScriptAndConvertsIntoTheChosenTemplate() {
+        ShellFixture shell;
+        SheetWindow* wenna = openSample("Examples/Dravik/wenna_ash.chr");
+        QVERIFY(wenna);
+        QStringList templates, scripts, systems;
+        QString proposed, description;
+        whenModalShows([&](QDialog* dialog) {
+            auto* templateList = control<QListWidget>(dialog, ConversionTemplateDialog::TemplateListId);
+            auto* scriptList = control<QListWidget>(dialog, ConversionTemplateDialog::ScriptListId);
+            auto* systemList = control<QComboBox>(dialog, ConversionTemplateDialog::GameSystemListId);
+            templates = rowsOf(templateList);
+            scripts = rowsOf(scriptList);
+            for (int i = 0; i < systemList->count(); ++i)
+                systems << systemList->itemText(i);
+            QCOMPARE(currentText(templateList), QStringLiteral("dravik.cst"));
+            templateList->setCurrentRow(templates.indexOf("dravik_v2.cst"));
+            proposed = currentText(scriptList);
+            description = control<QPlainTextEdit>(dialog, ConversionTemplateDialog::ScriptDescriptionId)->toPlainText();
+            saveScreenshot(dialog, QStringLiteral("conversion-chooser"));
+            qobject_cast<DialogObject*>(dialog)->dispatchCommand(1);
+        });
+        QVERIFY(shell.frame->onCommand(CmdConvert));
+        QVERIFY(templates.contains("dravik.cst") && templates.contains("dravik_v2.cst"));
+        QCOMPARE(scripts.value(0), QStringLiteral("(None)"));
+        QVERIFY(scripts.contains("plain_list.cnv"));
+        QCOMPARE(systems, (QStringList{"", "Dravik"}));
+        QCOMPARE(proposed, QStringLiteral("dravik_to_v2.cnv"));
+        QCOMPARE(description, QStringLiteral("Dravik sheet to the second template"));
+        FileInfo* converted = nullptr;
+        for (MdiChild* child : mdiChildren())
+            if (auto* window = qobject_cast<SheetWindow*>(child); window && window != wenna)
+                converted = window->sheet();
+        QVERIFY(converted);
+        QCOMPARE(QString::fromStdString(converted->description), QStringLiteral("Dravik character, second sheet: a lamplighter, ferry-hand or reed-witch of the Lantern Marches."));
+        QCOMPARE(fieldText(converted, 0, "CharName"), QStringLiteral("Wenna Ash"));
+        QVERIFY(converted->flags & SheetNew);
+    }
+
+    void cancelOrNoTemplateConvertsNothing() {
+        ShellFixture shell;
+        SheetWindow* wenna = openSample("Examples/Dravik/wenna_ash.chr");
+        QVERIFY(wenna);
+        int before = mdiChildren().size();
+        whenModalShows([](QDialog* dialog) { qobject_cast<DialogObject*>(dialog)->dispatchCommand(2); });
+        QVERIFY(shell.frame->onCommand(CmdConvert));
+        whenModalShows([](QDialog* dialog) {
+            control<QListWidget>(dialog, ConversionTemplateDialog::TemplateListId)->setCurrentRow(-1);
+            qobject_cast<DialogObject*>(dialog)->dispatchCommand(1);
+        });
+        QVERIFY(shell.frame->onCommand(CmdConvert));
+        QCOMPARE(mdiChildren().size(), before);
+    }
+};
+
+QTEST_MAIN(ConvertersTest)
+#include "converters_test.moc"
