@@ -45,7 +45,7 @@ std::string expectedRoll(const char* expression, unsigned seed) {
 
 struct RollerControls {
     DieRollerDlg* window = nullptr;
-    QLineEdit* specification = nullptr;
+    QLineEdit* expression = nullptr;
     QListWidget* history = nullptr;
     QComboBox* result = nullptr;
 };
@@ -55,15 +55,15 @@ RollerControls openRoller(ShellFixture& shell) {
     RollerControls controls;
     controls.window = dieRollerWindow();
     if (controls.window) {
-        controls.specification = controls.window->findChild<QLineEdit*>(QStringLiteral("specification"));
-        controls.history = controls.window->findChild<QListWidget*>(QStringLiteral("specificationHistory"));
+        controls.expression = controls.window->findChild<QLineEdit*>(QStringLiteral("expression"));
+        controls.history = controls.window->findChild<QListWidget*>(QStringLiteral("expressionHistory"));
         controls.result = controls.window->findChild<QComboBox*>(QStringLiteral("dieRoll"));
     }
     return controls;
 }
 
 void rollTyped(const RollerControls& roller, const char* expression) {
-    roller.specification->setText(QString::fromLatin1(expression));
+    roller.expression->setText(QString::fromLatin1(expression));
     QTest::mouseClick(qobject_cast<QPushButton*>(roller.window->getItem(1)), Qt::LeftButton);
 }
 
@@ -99,7 +99,7 @@ private slots:
     void rollsKeepTheirHistoryAndTheSettings() {
         ShellFixture shell;
         RollerControls roller = openRoller(shell);
-        QVERIFY(roller.window && roller.specification && roller.history && roller.result);
+        QVERIFY(roller.window && roller.expression && roller.history && roller.result);
         QVERIFY(roller.window->isVisible());
         QCOMPARE(roller.window->windowTitle(), QStringLiteral("Die Roller"));
         QCOMPARE(preset(roller, 0)->text(), QStringLiteral("d100"));
@@ -163,22 +163,22 @@ private slots:
         RollerControls again = openRoller(shell);
         QVERIFY(again.window);
         QCOMPARE(again.history->count(), 10);
-        QCOMPARE(again.specification->text(), QStringLiteral("12d4"));
+        QCOMPARE(again.expression->text(), QStringLiteral("12d4"));
         QCOMPARE(again.history->currentRow(), 0);
         QCOMPARE(again.window->geometry(), placed);
         QVERIFY(shell.host.messages.empty());
     }
 
-    void shiftClickGivesAPresetTheSpecification() {
+    void shiftClickGivesAPresetTheExpression() {
         ShellFixture shell;
         RollerControls roller = openRoller(shell);
         QVERIFY(roller.window);
-        roller.specification->clear();
+        roller.expression->clear();
         QTest::mouseClick(preset(roller, 0), Qt::LeftButton, Qt::ShiftModifier);
         QCOMPARE(preset(roller, 0)->text(), QStringLiteral("d100"));
         QVERIFY2(roller.window->diceSet()->rolls.empty(), "Shift+click does not roll");
 
-        roller.specification->setText(QStringLiteral("2d10+3"));
+        roller.expression->setText(QStringLiteral("2d10+3"));
         QTest::mouseClick(preset(roller, 0), Qt::LeftButton, Qt::ShiftModifier);
         QCOMPARE(preset(roller, 0)->text(), QStringLiteral("2d10+3"));
         QTest::mouseClick(preset(roller, 0), Qt::LeftButton);
@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(roller.window->width(), fullWidth);
         QCOMPARE(dieRollerSetting("Show Rolls"), std::string("0"));
         QCOMPARE(QString::fromStdString(result), roller.result->currentText());
-        QCOMPARE(roller.specification->text(), QStringLiteral("d20+1"));
+        QCOMPARE(roller.expression->text(), QStringLiteral("d20+1"));
     }
 
     void scriptsRollThroughTheWindow() {

@@ -170,7 +170,7 @@ public:
     // a die roller and rolled there: result then holds the roll's text when the roll succeeded
     // with one, and is left as it was otherwise. False when there is no die roller; the caller
     // rolls without one.
-    virtual bool rollInDieRoller(const std::string& specification, std::string* result) { return false; }
+    virtual bool rollInDieRoller(const std::string& expression, std::string* result) { return false; }
 
     // The folder browser, opening at the start folder: the chosen folder's path, or nothing when
     // the user cancelled or the choice has no path in the file system.

@@ -64,12 +64,12 @@ void DieRollerDlg::buildControls() {
     auto* controls = new QWidget(this);
     auto* grid = new QGridLayout(controls);
     grid->setContentsMargins(0, 0, 0, 0);
-    specification_ = new QLineEdit(controls);
-    specification_->setObjectName(QStringLiteral("specification"));
-    specification_->setMaxLength(TextLimit);
-    setControlId(specification_, SpecificationId);
+    expression_ = new QLineEdit(controls);
+    expression_->setObjectName(QStringLiteral("expression"));
+    expression_->setMaxLength(TextLimit);
+    setControlId(expression_, ExpressionId);
     history_ = new QListWidget(controls);
-    history_->setObjectName(QStringLiteral("specificationHistory"));
+    history_->setObjectName(QStringLiteral("expressionHistory"));
     result_ = new QComboBox(controls);
     result_->setObjectName(QStringLiteral("dieRoll"));
     result_->setEditable(true);
@@ -77,7 +77,7 @@ void DieRollerDlg::buildControls() {
     result_->lineEdit()->setMaxLength(TextLimit);
     setControlId(result_, ResultId);
     auto* specLabel = new QLabel(QStringLiteral("Die &Specification:"), controls);
-    specLabel->setBuddy(specification_);
+    specLabel->setBuddy(expression_);
     auto* resultLabel = new QLabel(QStringLiteral("&Die Roll:"), controls);
     resultLabel->setBuddy(result_);
 
@@ -89,7 +89,7 @@ void DieRollerDlg::buildControls() {
     rollButton_ = button(1, "&Roll");
     rollButton_->setDefault(true);
     grid->addWidget(specLabel, 0, 0);
-    grid->addWidget(specification_, 1, 0);
+    grid->addWidget(expression_, 1, 0);
     grid->addWidget(rollButton_, 1, 1);
     grid->addWidget(history_, 2, 0, 4, 1);
     grid->addWidget(button(CopyId, "&Copy"), 2, 1);
@@ -122,12 +122,12 @@ void DieRollerDlg::buildControls() {
 
     connect(history_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)
-            specification_->setText(history_->item(row)->text());
+            expression_->setText(history_->item(row)->text());
         updateButtons();
     });
     connect(history_, &QListWidget::itemDoubleClicked, this, [this] { dispatchCommand(1); });
-    connect(specification_, &QLineEdit::textEdited, this, [this] { updateButtons(); });
-    connect(specification_, &QLineEdit::textChanged, this, [this] { updateButtons(); });
+    connect(expression_, &QLineEdit::textEdited, this, [this] { updateButtons(); });
+    connect(expression_, &QLineEdit::textChanged, this, [this] { updateButtons(); });
     connect(result_, &QComboBox::editTextChanged, this, [this] { updateButtons(); });
 }
 
@@ -172,7 +172,7 @@ void DieRollerDlg::readHistory() {
     }
     QSignalBlocker quiet(history_);
     if (history_->count() > 0)
-        specification_->setText(history_->item(0)->text());
+        expression_->setText(history_->item(0)->text());
 }
 
 // The stored rectangle (left top right bottom), kept inside the screen's work area.
@@ -226,7 +226,7 @@ void DieRollerDlg::updateButtons() {
         copy->setEnabled(!result_->currentText().isEmpty());
     if (QWidget* remove = getItem(DeleteId))
         remove->setEnabled(history_->count() > 0 && history_->currentRow() >= 0);
-    rollButton_->setEnabled(!specification_->text().isEmpty());
+    rollButton_->setEnabled(!expression_->text().isEmpty());
 }
 
 // The result box's text goes to the top of its list (at most eleven entries kept).
@@ -250,27 +250,27 @@ void DieRollerDlg::showResult(const std::string& result) {
     updateButtons();
 }
 
-bool DieRollerDlg::roll(const QString& specification) {
+bool DieRollerDlg::roll(const QString& expression) {
     clearDiceSet(*set_);
     if (pane_)
         pane_->setLine(QString());
-    if (specification.isEmpty())
+    if (expression.isEmpty())
         return false;
     keepPreviousResult();
     std::string result;
-    if (!rollDice(specification.toStdString(), &result, set_.get()) || result.empty())
+    if (!rollDice(expression.toStdString(), &result, set_.get()) || result.empty())
         return false;
     showResult(result);
     return true;
 }
 
-// A new specification goes to the top of the history and is selected; the list keeps eleven.
-void DieRollerDlg::addToHistory(const QString& specification) {
-    if (!history_->findItems(specification, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
+// A new expression goes to the top of the history and is selected; the list keeps eleven.
+void DieRollerDlg::addToHistory(const QString& expression) {
+    if (!history_->findItems(expression, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty())
         return;
     int before = history_->count();
     QSignalBlocker quiet(history_);
-    history_->insertItem(0, specification);
+    history_->insertItem(0, expression);
     history_->setCurrentRow(0);
     if (before >= HistoryEntries)
         delete history_->takeItem(before);
@@ -288,16 +288,16 @@ void DieRollerDlg::deleteHistoryEntry() {
     updateButtons();
 }
 
-// Without Shift a preset rolls its caption; with Shift it takes the specification as its caption.
+// Without Shift a preset rolls its caption; with Shift it takes the expression as its caption.
 void DieRollerDlg::presetCommand(int index) {
     QPushButton* preset = presets_[static_cast<size_t>(index)];
     if (!(presetModifiers_ & Qt::ShiftModifier)) {
         roll(preset->text());
         return;
     }
-    if (specification_->text().isEmpty())
+    if (expression_->text().isEmpty())
         return;
-    preset->setText(specification_->text());
+    preset->setText(expression_->text());
     dirty_ = true;
 }
 
@@ -349,8 +349,8 @@ bool DieRollerDlg::OnCommand(int id) {
     }
     switch (id) {
     case 1:
-        if (roll(specification_->text()))
-            addToHistory(specification_->text());
+        if (roll(expression_->text()))
+            addToHistory(expression_->text());
         return true;
     case 2: closeCommand(); return true;
     case CopyId: QGuiApplication::clipboard()->setText(result_->currentText()); return true;
@@ -361,15 +361,15 @@ bool DieRollerDlg::OnCommand(int id) {
 }
 
 // The script's roll: the pane shown (for this window's life, not stored), the roll, and on a
-// roll with a text the result handed back and shown with its specification.
-void DieRollerDlg::scriptRoll(const std::string& specification, std::string* result) {
+// roll with a text the result handed back and shown with its expression.
+void DieRollerDlg::scriptRoll(const std::string& expression, std::string* result) {
     if (!showRolls_) {
         showRolls_ = true;
         layOutForShowRolls();
     }
     clearDiceSet(*set_);
     std::string text;
-    if (!rollDice(specification, &text, set_.get()) || text.empty()) {
+    if (!rollDice(expression, &text, set_.get()) || text.empty()) {
         if (pane_)
             pane_->update();
         return;
@@ -378,7 +378,7 @@ void DieRollerDlg::scriptRoll(const std::string& specification, std::string* res
         *result = text;
     keepPreviousResult();
     showResult(text);
-    specification_->setText(QString::fromStdString(specification));
+    expression_->setText(QString::fromStdString(expression));
 }
 
 bool DieRollerDlg::event(QEvent* event) {
@@ -446,14 +446,14 @@ void closeDieRoller() {
 
 DieRollerDlg* dieRollerWindow() { return theDieRoller(); }
 
-void rollInDieRollerWindow(const std::string& specification, std::string* result) {
+void rollInDieRollerWindow(const std::string& expression, std::string* result) {
     DieRollerDlg* window = theDieRoller() ? theDieRoller().data() : makeDieRoller();
     window->setAttribute(Qt::WA_ShowWithoutActivating, true);
     window->show();
     window->setAlwaysOnTop(true);
     window->setAttribute(Qt::WA_ShowWithoutActivating, false);
     sendSheetMessage(window, SheetMessage::RollDice, reinterpret_cast<intptr_t>(result),
-                     reinterpret_cast<intptr_t>(&specification));
+                     reinterpret_cast<intptr_t>(&expression));
 }
 
 void installDieRoller() { setScriptDieRoller(rollInDieRollerWindow); }

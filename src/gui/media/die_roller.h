@@ -27,7 +27,7 @@ public:
     // The ids of the window's controls.
     enum : int {
         DeleteId = 102,
-        SpecificationId = 104,
+        ExpressionId = 104,
         CopyId = 105,
         ResultId = 106,
         ResultsPaneId = 107,
@@ -36,7 +36,7 @@ public:
         PresetCount = 10,
         HelpContext = 101,
     };
-    // The most entries of the specification history and of the result list.
+    // The most entries of the expression history and of the result list.
     static constexpr int HistoryEntries = 11;
 
     DieRollerDlg();
@@ -64,22 +64,22 @@ private:
     void placeFromSettings();
     void layOutForShowRolls();
     void updateButtons();
-    bool roll(const QString& specification);
+    bool roll(const QString& expression);
     void keepPreviousResult();
     void showResult(const std::string& result);
-    void addToHistory(const QString& specification);
+    void addToHistory(const QString& expression);
     void deleteHistoryEntry();
     void presetCommand(int index);
     void runOptions();
     void closeCommand();
-    void scriptRoll(const std::string& specification, std::string* result);
+    void scriptRoll(const std::string& expression, std::string* result);
 
     DieRollerOptions options_;
     bool showRolls_ = true;  // as the window shows it; a script's roll turns it on for the window's life
     bool dirty_ = false;
     QSize fullSize_;
     Qt::KeyboardModifiers presetModifiers_;
-    QLineEdit* specification_ = nullptr;
+    QLineEdit* expression_ = nullptr;
     QListWidget* history_ = nullptr;
     QComboBox* result_ = nullptr;
     QPushButton* rollButton_ = nullptr;
@@ -98,7 +98,7 @@ DieRollerDlg* dieRollerWindow();
 // A script's roll: the die roller is made when missing and kept on top without being activated,
 // moved or sized; it rolls the expression, shows the roll and hands its text back in result
 // (left as it was when the roll fails or gives nothing).
-void rollInDieRollerWindow(const std::string& specification, std::string* result);
+void rollInDieRollerWindow(const std::string& expression, std::string* result);
 // Lets scripts roll in the window while the program runs.
 void installDieRoller();
 

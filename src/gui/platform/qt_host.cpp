@@ -406,10 +406,10 @@ ScriptDieRoller& scriptDieRoller() {
 
 void setScriptDieRoller(ScriptDieRoller roller) { scriptDieRoller() = std::move(roller); }
 
-bool QtHost::rollInDieRoller(const std::string& specification, std::string* result) {
+bool QtHost::rollInDieRoller(const std::string& expression, std::string* result) {
     if (!scriptDieRoller())
         return false;
-    scriptDieRoller()(specification, result);
+    scriptDieRoller()(expression, result);
     return true;
 }
 

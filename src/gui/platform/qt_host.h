@@ -52,7 +52,7 @@ public:
     // does reaches the program while the run goes on.
     bool cancelRequested() override;
     // A script's roll goes to the die roller window through the roller the die roller installs.
-    bool rollInDieRoller(const std::string& specification, std::string* result) override;
+    bool rollInDieRoller(const std::string& expression, std::string* result) override;
     std::optional<std::vector<int>> chooseItems(const ChooseItemsRequest& request) override;
     int getItemRef(const ItemRefRequest& request) override;
     int setValue(const SetValueRequest& request) override;
@@ -86,7 +86,7 @@ bool pumpScriptEvents();
 
 // The die roller's answer to a script's roll (its roll message); the die roller installs it, and
 // until then scripts roll without the window.
-using ScriptDieRoller = std::function<void(const std::string& specification, std::string* result)>;
+using ScriptDieRoller = std::function<void(const std::string& expression, std::string* result)>;
 void setScriptDieRoller(ScriptDieRoller roller);
 
 }  // namespace scrivan
