@@ -14,6 +14,7 @@
 #include "gui/windows/list_commands.h"
 #include "gui/windows/media_commands.h"
 #include "gui/windows/script_menu_entries.h"
+#include "gui/dialogs/game_system_preferences_dialog.h"
 
 namespace scrivan {
 
@@ -31,6 +32,7 @@ void installFeatureCommands() {
     installListCommands();
     installListToolCommands();
     installRequirementCommands();
+    installGameSystemPreferencesCommands();
 }
 
 }  // namespace scrivan

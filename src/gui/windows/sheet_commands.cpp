@@ -34,7 +34,7 @@ void (*generateCharacterCommand)(FileInfo*) = nullptr;
 bool isLaterCommand(int id) {
     switch (id) {
     case CmdConvert: case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript:
-    case CmdStartDrag: case CmdGameSystemPreferences: case CmdRecalculate: case CmdNotImplemented: case CmdItemInfo:
+    case CmdStartDrag: case CmdRecalculate: case CmdNotImplemented: case CmdItemInfo:
     case CmdUpdateCharacterSheets:
         return true;
     default:
