@@ -12,6 +12,7 @@
 
 #include "base/registry_settings.h"
 #include "gui/platform/command_ids.h"
+#include "gui/shell/frame_window.h"
 #include "gui/windows/sheet_commands.h"
 #include "gui/windows/sheet_window.h"
 #include "screenshot_support.h"
@@ -105,6 +106,17 @@ private slots:
         QVERIFY(sheetProcCommand(window->sheet(), window, CmdGameSystemPreferences));
         QCOMPARE(valueOf(window, "ShowFlavorText"), QStringLiteral("1"));
         QCOMPARE(stored("ShowFlavorText"), QStringLiteral("<none>"));
+    }
+
+    void theFrameShowsThePreferencesOfTheOnlyGameSystemDeclaringThem() {
+        ShellFixture shell;
+        QString title;
+        whenModalShows([&](QDialog* dialog) {
+            title = dialog->windowTitle();
+            qobject_cast<QPushButton*>(controlWithId(dialog, 2))->click();
+        });
+        QVERIFY(shell.frame->onCommand(CmdGameSystemPreferences));
+        QCOMPARE(title, QStringLiteral("Dravik Preferences"));
     }
 };
 
