@@ -22,6 +22,7 @@
 #include "gamesystem/game_systems.h"
 #include "base/text.h"
 #include "script/dialog_answers.h"
+#include "script/game_system_preferences.h"
 #include "script/script_dialog.h"
 #include "script/script_interaction.h"
 #include "script/script_runs.h"
@@ -285,6 +286,7 @@ int runScript(const std::vector<std::string>& args) {
     setSourceDirectory(options.source);
     installGameSystemHooks();
     installCoreServices();
+    scanGameSystemPreferences();  // as at the program's start: the scripts see the declared parameters
     int status = 1;
     {
         SheetPointer sheet = openSheet(options);

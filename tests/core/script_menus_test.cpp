@@ -169,5 +169,14 @@ TEST_F(ScriptMenus, AMenuItemSeesItsFilesVariablesAndChecksTheGameSystems) {
     EXPECT_EQ(sheetVariable(*sheet, "Budget"), "42");
 }
 
+TEST_F(ScriptMenus, AScriptReachedByExecCallsTheSubroutinesDefinedBeforeIt) {
+    writeScript("lib.inc", "sub larger(a, b) {\n  if (a > b) return a; endif\n  return b;\n}\n");
+    writeScript("start.scp", "\"Conversion script v. 1\"\ngamesystem Test Test\ninclude lib.inc;\n"
+                             "sub twice(x) { return x * 2; }\nexec end.scp;\n$@Budget = 0;\n");
+    writeScript("end.scp", "\"Conversion script v. 1\"\ngamesystem Test Test\ncall twice(4);\n$@Budget = larger(3, 8);\n");
+    ASSERT_TRUE(runScriptMenuItem(sheet.get(), "start.scp", "Review", "$@Budget = $@Budget + 1;")) << host.lastText();
+    EXPECT_EQ(sheetVariable(*sheet, "Budget"), "9");
+}
+
 }  // namespace
 }  // namespace scrivan::test

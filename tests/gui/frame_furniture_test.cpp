@@ -17,6 +17,8 @@
 #include "gui/shell/new_file_dialog.h"
 #include "gui/shell/shortcuts_panel.h"
 #include "gui/windows/sheet_window_placement.h"
+#include "formula/symbol_table.h"
+#include "formula/value_conversion.h"
 #include "screenshot_support.h"
 #include "shell_test_support.h"
 
@@ -24,6 +26,12 @@ using namespace scrivan;
 using namespace scrivan::test;
 
 namespace {
+
+QString sheetVariable(FileInfo* sheet, const char* name) {
+    Symbol* symbol = sheet && sheet->symbolTable ? findSymbol(sheet->symbolTable, name) : nullptr;
+    return symbol ? QString::fromStdString(valueToText(symbol->value)) : QStringLiteral("none");
+}
+
 
 FrameFurniture& furnitureOf(ShellFixture& shell) { return *shell.frame->furniture(); }
 
@@ -304,9 +312,12 @@ private slots:
         size_t shown = shell.host.messages.size();
         clickRow(panel->list(), rowNamed(panel->list(), "Light a Lamp"));
         QCOMPARE(shell.host.messages.size(), shown);  // the script text ran without a message
+        // The file's body runs (on through its exec, calling the included subroutines), then the entry text.
         clickRow(panel->list(), rowNamed(panel->list(), "Review, Best Skill Only"));
-        QCOMPARE(shell.host.messages.size(), shown + 1);
-        QCOMPARE(shell.host.lastText(), std::string("Command not implemented"));
+        QCOMPARE(QString::fromStdString(shell.host.lastText()), QString());
+        QCOMPARE(shell.host.messages.size(), shown);
+        QCOMPARE(sheetVariable(sheet->sheet(), "Reviewed"), QStringLiteral("1"));
+        QCOMPARE(sheetVariable(sheet->sheet(), "BestSkill"), QString());
         saveScreenshot(panel, QStringLiteral("shortcuts-panel"));
 
         // While a modal dialog runs, a click beeps and runs nothing.

@@ -300,7 +300,8 @@ int runOnSheet(FileInfo* sheet, ListItem* item, const std::string& name, std::st
             variables.reset();
             variables = std::make_unique<ItemVariables>(sheet, execTable.get(), run.position.currentItem);
             context.table = execTable.get();
-            chain = swapSubroutines(nullptr);
+            // The caller keeps the definitions made before the restart; the exec'd script calls a copy.
+            chain = swapSubroutines(copySubroutines(getSubroutines()));
             return true;
         };
         ran = runTopLevel(context, run.scriptText.c_str(), [] {}, restarted);

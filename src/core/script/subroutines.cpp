@@ -1,6 +1,7 @@
 // Defining and calling subroutines, binding their arguments, and the current chain.
 #include "script/subroutines.h"
 
+#include <new>
 #include <vector>
 
 #include "base/text.h"
@@ -371,6 +372,37 @@ void freeSubroutine(ScriptSubroutine* subroutine) {
         return;
     freeParameters(subroutine->parameters);
     delete subroutine;
+}
+
+ScriptSubroutine* copySubroutines(const ScriptSubroutine* chain) {
+    ScriptSubroutine* copy = nullptr;
+    ScriptSubroutine** end = &copy;
+    for (; chain; chain = chain->next) {
+        auto* subroutine = new (std::nothrow) ScriptSubroutine;
+        if (!subroutine) {
+            freeSubroutines(copy);
+            return nullptr;
+        }
+        subroutine->name = chain->name;
+        subroutine->body = chain->body;
+        subroutine->sourceFile = chain->sourceFile;
+        subroutine->line = chain->line;
+        subroutine->parameterCount = chain->parameterCount;
+        *end = subroutine;
+        end = &subroutine->next;
+        ScriptParameter** parameterEnd = &subroutine->parameters;
+        for (const ScriptParameter* parameter = chain->parameters; parameter; parameter = parameter->next) {
+            auto* held = new (std::nothrow) ScriptParameter;
+            if (!held) {
+                freeSubroutines(copy);
+                return nullptr;
+            }
+            held->name = parameter->name;
+            *parameterEnd = held;
+            parameterEnd = &held->next;
+        }
+    }
+    return copy;
 }
 
 void freeParameters(ScriptParameter* parameters) {

@@ -52,6 +52,9 @@ ScriptSubroutine* getSubroutines();
 ScriptSubroutine* swapSubroutines(ScriptSubroutine* chain);
 // Frees the chain given, or the current chain when none is; the current chain is empty afterwards.
 void freeSubroutines(ScriptSubroutine* chain);
+// A copy of the chain's definitions (no call under way, parameters without values); null when the
+// chain is empty or memory ran out.
+ScriptSubroutine* copySubroutines(const ScriptSubroutine* chain);
 void freeSubroutine(ScriptSubroutine* subroutine);
 void freeParameters(ScriptParameter* parameters);
 

@@ -17,6 +17,7 @@
 #include "gui/windows/list_commands.h"
 #include "gui/windows/media_commands.h"
 #include "gui/windows/script_menu_entries.h"
+#include "gui/dialogs/game_system_preferences_dialog.h"
 
 namespace scrivan {
 
@@ -37,6 +38,7 @@ void installFeatureCommands() {
     installItemPropertyCommands();
     installOptionFileOpener();
     installConvertCommands();
+    installGameSystemPreferencesCommands();
 }
 
 }  // namespace scrivan

@@ -43,6 +43,7 @@
 #include "script/run_state.h"
 #include "sheet/data_menu.h"
 #include "sheet/sheet_state.h"
+#include "script/game_system_preferences.h"
 
 namespace scrivan {
 namespace {
@@ -423,6 +424,7 @@ void FrameWindow::unloadAllDataSheets() {
     freeCatalog();
     loadStartupDataSheets();
     scanScriptMenus();
+    scanGameSystemPreferences();
 }
 
 void FrameWindow::saveAll() {

@@ -19,6 +19,7 @@
 #include "gui/platform/shell_state.h"
 #include "gui/shell/frame_furniture.h"
 #include "gui/shell/frame_window.h"
+#include "script/script_menus.h"
 #include "script/script_runs.h"
 #include "sheet/sheet_records.h"
 #include "gui/windows/sheet_windows.h"
@@ -282,13 +283,12 @@ void ShortcutPanel::runScriptText(const std::string& name, const std::string& sc
         runSheetScript(sheet, nullptr, name, script);
 }
 
-void ShortcutPanel::runScriptFile(const std::string&, const std::string& file, const std::string& entryText) {
+void ShortcutPanel::runScriptFile(const std::string& name, const std::string& file, const std::string& entryText) {
     FileInfo* sheet = contextSheet();
     if (!sheet)
         return;
     if (!entryText.empty()) {
-        // An entry of a script file runs with the script menus' runner, which comes with its part.
-        showCommandNotImplemented();
+        runScriptMenuItem(sheet, file, name, entryText);
         return;
     }
     scrivan::runScriptFile(sheet, file, 0);

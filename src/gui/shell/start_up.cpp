@@ -43,6 +43,7 @@
 #include "rules/rules_file.h"
 #include "sheet/cross_file_values.h"
 #include "sheet/sheet_state.h"
+#include "script/game_system_preferences.h"
 
 #ifndef SCRIVAN_BUILD_DIR
 #define SCRIVAN_BUILD_DIR ""
@@ -108,6 +109,7 @@ void wireCore() {
     setStartupFinished(true);
     installCoreServices();
     scanScriptMenus();
+    scanGameSystemPreferences();
     installFeatureCommands();
 }
 

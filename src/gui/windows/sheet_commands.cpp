@@ -35,8 +35,8 @@ void (*generateCharacterCommand)(FileInfo*) = nullptr;
 // requirements, associated files, details, name finder, picture library, help.
 bool isLaterCommand(int id) {
     switch (id) {
-    case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript:
-    case CmdStartDrag: case CmdGameSystemPreferences: case CmdRecalculate: case CmdNotImplemented: case CmdItemInfo:
+    case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript: case CmdStartDrag:
+    case CmdRecalculate: case CmdNotImplemented: case CmdItemInfo:
     case CmdUpdateCharacterSheets:
         return true;
     default:
