@@ -188,8 +188,10 @@ TEST(OptionOutline, TogglesFoldersAndCyclesByLetter) {
     EXPECT_EQ(outline.findByLetter(1, 'S'), 2);
     EXPECT_EQ(outline.findByLetter(3, 's'), 1) << "wraps";
     EXPECT_EQ(outline.findByLetter(0, 'm'), 0) << "no other line: stays";
-    EXPECT_EQ(outlineLineText(*option("Keen", OptionAdd, "?:1;a, 1")), "Keen: a, 1");
-    EXPECT_EQ(optionShortText(*option("Flame", OptionText, "?+1;hot")), "Flame: 1;hot");
+    std::unique_ptr<OptionListNode> keen(option("Keen", OptionAdd, "?:1;a, 1"));
+    std::unique_ptr<OptionListNode> flame(option("Flame", OptionText, "?+1;hot"));
+    EXPECT_EQ(outlineLineText(*keen), "Keen: a, 1");
+    EXPECT_EQ(optionShortText(*flame), "Flame: 1;hot");
 }
 
 TEST(OptionOutline, EditingKeepsChainsInNameOrder) {

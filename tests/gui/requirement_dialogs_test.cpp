@@ -230,12 +230,13 @@ private slots:
 
     void checkTreeTogglesByClickAndSpace() {
         ShellFixture shell;
-        CheckTreeView tree;
-        tree.resize(300, 200);
+        // The nodes outlive the tree that shows them, as the game system's rules outlive a dialog.
         CheckTreeFolder folder("Skills");
         std::unique_ptr<SelectionRule> b = createRule(nullptr, "Suppress Item", "k", "", "b", "x", "Bravo");
         std::unique_ptr<SelectionRule> a = createRule(nullptr, "Suppress Item", "k", "", "a", "x", "alpha");
         std::unique_ptr<SelectionRule> c = createRule(nullptr, "Suppress Item", "k", "", "c", "x", "Charlie");
+        CheckTreeView tree;
+        tree.resize(300, 200);
         tree.insertNode(&folder, nullptr);
         tree.insertNode(b.get(), &folder);
         tree.insertNode(c.get(), &folder);
