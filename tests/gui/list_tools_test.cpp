@@ -156,6 +156,29 @@ private slots:
         QCOMPARE(count, QStringLiteral("5 items in 2 categories"));
     }
 
+    void searchOptionButtonsRunTheOptionDialogs() {
+        ListFieldShell s;
+        QVERIFY(s.list);
+        searchState() = SearchState();
+        searchState().targetField = TargetOption;
+        searchState().action = ActionAdd;
+        QString chooser;
+        size_t messages = s.shell.host.messages.size();
+        whenModalShows([&](QDialog* dialog) {
+            QVERIFY(control<QPushButton>(dialog, 126)->isEnabled());
+            whenModalShows([&](QDialog* kinds) {
+                chooser = kinds->objectName();
+                kinds->reject();
+            });
+            press(dialog, 126);
+            press(dialog, 2);
+        });
+        QVERIFY(s.window->onCommand(CmdSearch));
+        QCOMPARE(chooser, QStringLiteral("EditOptionNew"));
+        QCOMPARE(s.shell.host.messages.size(), messages);
+        QVERIFY(!searchState().option);
+    }
+
     void searchAndChangeFindsAndChangesAll() {
         ListFieldShell s;
         QVERIFY(s.list);

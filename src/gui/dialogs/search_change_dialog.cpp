@@ -11,6 +11,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "gui/dialogs/item_property_sheet.h"
+#include "gui/dialogs/option_editor_dialog.h"
+#include "gui/dialogs/select_option_dialog.h"
+#include "items/option_application.h"
 #include "base/messages.h"
 #include "gui/platform/run_dialog.h"
 #include "rules/search_change.h"
@@ -256,6 +260,51 @@ void SearchChangeDialog::showFind(bool found) {
     revealFind(state_, view_);
 }
 
+void SearchChangeDialog::selectOption() {
+    FileInfo* sheet = state_.sheet;
+    if (!sheet || !sheet->gameSystem)
+        return;
+    SelectOptionDialog dialog(this, &sheet->gameSystem->optionLists, state_.item);
+    if (dialog.doModal() != 1 || !dialog.picked())
+        return;
+    auto* copy = new ItemOption;
+    static_cast<OptionFields&>(*copy) = *dialog.picked();
+    state_.option.reset(copy);
+    applyEnabling();
+}
+
+void SearchChangeDialog::newOption() {
+    OptionEditBuffer buffer;
+    KindChooserDialog kinds(this, buffer, false);
+    if (kinds.doModal() != 1)
+        return;
+    if (runOptionEditor(this, state_.sheet, state_.item, buffer, false) != 1)
+        return;
+    auto* made = new ItemOption;
+    if (!editBufferToOption(buffer, *made)) {
+        delete made;
+        return;
+    }
+    state_.option.reset(made);
+    applyEnabling();
+}
+
+void SearchChangeDialog::editOption() {
+    if (!state_.option)
+        return;
+    OptionEditBuffer buffer;
+    optionToEditBuffer(*state_.option, buffer);
+    if (runOptionEditor(this, state_.sheet, state_.item, buffer, false) != 1)
+        return;
+    auto* edited = new ItemOption;
+    if (!editBufferToOption(buffer, *edited)) {
+        delete edited;
+        return;
+    }
+    state_.option.reset(edited);
+    applyEnabling();
+}
+
 void SearchChangeDialog::findNext() {
     if (!readFindText())
         return;
@@ -302,9 +351,9 @@ bool SearchChangeDialog::OnCommand(int id) {
     case FindNextId: findNext(); return true;
     case ChangeId: change(); return true;
     case ChangeAllId: changeAll(); return true;
-    case OptionSelectId:
-    case OptionNewId:
-    case OptionEditId: showCommandNotImplemented(); return true;
+    case OptionSelectId: selectOption(); return true;
+    case OptionNewId: newOption(); return true;
+    case OptionEditId: editOption(); return true;
     case CloseId:
         if (state_.targetField != TargetOption)
             state_.newValue = newValue_->text().toStdString();

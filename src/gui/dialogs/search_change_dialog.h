@@ -35,6 +35,10 @@ private:
     void change();
     void changeAll();
     void storeSwitches();
+    // The remembered option that Add and Set put in: picked, made new or edited.
+    void selectOption();
+    void newOption();
+    void editOption();
 
     SearchState& state_;
     ListToolView view_;
