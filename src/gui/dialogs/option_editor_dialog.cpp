@@ -79,7 +79,9 @@ OptionEditorDialog::OptionEditorDialog(QWidget* parent, OptionEditBuffer& buffer
     valueRow->addWidget(up);
     valueRow->addWidget(down);
     valueRow->addWidget(side);
-    form->addRow(QStringLiteral("&Value:"), valueRow);
+    auto* valueLabel = new QLabel(QStringLiteral("&Value:"), this);
+    valueLabel->setBuddy(value);
+    form->addRow(valueLabel, valueRow);
     if (full_)
         form->addRow(QString(), addButton(108, QStringLiteral("Chan&ge")));
     auto* itemRefLabel = new QLabel(QStringLiteral("&Item Ref:"), this);
