@@ -146,19 +146,6 @@ ObjectList copySelectedObjects(const PrintTemplate& tmpl) {
     return list;
 }
 
-ObjectList cutSelectedObjects(PrintTemplate& tmpl) {
-    ObjectList list;
-    TemplatePage* page = tmpl.currentPage();
-    if (!page)
-        return list;
-    for (const ObjectPointer& o : page->objects)
-        if (o->flags & ObjectSelected)
-            list.push_back(copyTemplateObject(*o));
-    if (deleteSelected(tmpl))
-        markModified(tmpl);
-    return list;
-}
-
 bool pasteObjectList(PrintTemplate& tmpl, const ObjectList& list) {
     TemplatePage* page = tmpl.currentPage();
     if (!page || list.empty() || !ensureObjectCapacity(*page, page->objectCount() + static_cast<int>(list.size())))

@@ -45,8 +45,6 @@ bool duplicateObjects(PrintTemplate& tmpl);
 // The private clipboard list: copies of objects in drawing order.
 using ObjectList = std::vector<ObjectPointer>;
 ObjectList copySelectedObjects(const PrintTemplate& tmpl);
-// Takes the selected objects out of the page.
-ObjectList cutSelectedObjects(PrintTemplate& tmpl);
 // Pastes copies of the list at their own positions, selected alone. False when the page cannot hold them.
 bool pasteObjectList(PrintTemplate& tmpl, const ObjectList& list);
 // Appends one prepared object centred on the point (device pixels), selected alone.

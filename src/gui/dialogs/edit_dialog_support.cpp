@@ -1,25 +1,15 @@
 // The editing dialogs' shared pieces and the options clipboard.
 #include "gui/dialogs/edit_dialog_support.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMimeData>
 
 #include "gui/platform/dialog_object.h"
-#include "gui/platform/filter_clipboard.h"
-#include "rules/option_edit_session.h"
+#include "items/option_clipboard.h"
+#include "sheet/records.h"
 
 namespace scrivan {
-namespace {
-
-ItemOption* theClipboardChain = nullptr;
-
-QString optionsMimeType() { return clipboardFormatMimeType("SCROptFormat"); }
-
-}  // namespace
 
 QLineEdit* addIdEdit(DialogObject* dialog, QFormLayout* form, int id, const QString& label, int maxLength) {
     auto* edit = new QLineEdit(dialog);
@@ -31,19 +21,15 @@ QLineEdit* addIdEdit(DialogObject* dialog, QFormLayout* form, int id, const QStr
 
 int currentRow(const QListWidget* list) { return list->currentItem() ? list->currentRow() : -1; }
 
-void putOptionsOnClipboard(ItemOption* chain) {
-    freeOptionChain(theClipboardChain);
-    theClipboardChain = chain;
-    auto* data = new QMimeData;
-    data->setData(optionsMimeType(), QByteArray("1"));
-    QApplication::clipboard()->setMimeData(data);
+bool putOptionsOnClipboard(ItemOption* chain) {
+    if (copyOptionToClipboard(chain))
+        return true;
+    freeOptionList(chain);
+    return false;
 }
 
-const ItemOption* clipboardOptions() { return clipboardHasOptions() ? theClipboardChain : nullptr; }
+const ItemOption* clipboardOptions() { return getClipboardOption(); }
 
-bool clipboardHasOptions() {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    return theClipboardChain && data && data->hasFormat(optionsMimeType());
-}
+bool clipboardHasOptions() { return getClipboardOption() != nullptr; }
 
 }  // namespace scrivan

@@ -25,9 +25,10 @@ QLineEdit* addIdEdit(DialogObject* dialog, QFormLayout* form, int id, const QStr
 // The current row of a list, or -1.
 int currentRow(const QListWidget* list);
 
-// The options on the clipboard ("SCROptFormat"): the chain is kept by the program, only the
-// format's presence is announced. Putting takes the chain; the chain read stays the clipboard's.
-void putOptionsOnClipboard(ItemOption* chain);
+// The options on the clipboard ("SCROptFormat"): the chain is kept by the program as the held
+// copy, only the format's presence is announced. Putting takes the chain (freed when the put
+// fails: false after "Can't open clipboard"); the chain read stays the clipboard's.
+bool putOptionsOnClipboard(ItemOption* chain);
 const ItemOption* clipboardOptions();
 bool clipboardHasOptions();
 

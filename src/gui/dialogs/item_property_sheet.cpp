@@ -528,8 +528,8 @@ bool ItemPropertySheet::OnCommand(int id) {
         if (row < 0 || !*link)
             return true;
         ItemOption* option = *link;
-        if (id == 204)
-            putOptionsOnClipboard(copyOption(*option));
+        if (id == 204 && !putOptionsOnClipboard(copyOption(*option)))
+            return true;
         *link = option->next;
         freeOption(option);
         fillOptions(row);

@@ -171,8 +171,7 @@ void OptionsArea::runCommand(int id, int step, bool shift) {
         std::vector<int> rows = selectedRows();
         if (rows.empty())
             break;
-        putOptionsOnClipboard(session_.copyOptions(rows));
-        if (id == 206)
+        if (!putOptionsOnClipboard(session_.copyOptions(rows)) || id == 206)
             break;
         [[fallthrough]];
     }

@@ -23,6 +23,7 @@
 #include "gamesystem/data_sheet_loading.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/path_display.h"
+#include "gui/platform/qt_clipboard_system.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
 #include "gui/shell/about_dialog.h"
@@ -87,6 +88,7 @@ FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSheetMdiArea(mdi_);
     shellState().frame = this;
+    registerClipboardFormats();
     for (ChildMenu kind : {ChildMenu::Frame, ChildMenu::Sheet, ChildMenu::Text, ChildMenu::RichEdit, ChildMenu::PrintTemplate})
         menus_[static_cast<size_t>(kind)] = buildMenus(kind);
     showMenus(ChildMenu::Frame);
@@ -99,6 +101,7 @@ FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 FrameWindow::~FrameWindow() {
+    unregisterClipboardFormats();
     accelerators_.reset();
     for (QList<QMenu*>& menus : menus_)
         qDeleteAll(menus);

@@ -25,6 +25,7 @@
 #include "gui/platform/dialog_object.h"
 #include "gui/platform/furniture_hooks.h"
 #include "gui/platform/help_viewer.h"
+#include "gui/platform/qt_clipboard_system.h"
 #include "gui/platform/shell_state.h"
 #include "gui/print/paint/font_matching.h"
 #include "gui/print/print_driver.h"
@@ -47,8 +48,6 @@ namespace scrivan {
 namespace {
 
 constexpr int EditorHelpContext = 125;
-// The marker of the editor's own object list on the clipboard.
-const QString ObjectFormat = QStringLiteral("application/x-scrivan-SCRPTObjectFormat");
 
 QColor toQColor(uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 uint32_t fromQColor(const QColor& c) {
@@ -81,6 +80,25 @@ void readEditorSettings() {
     editorTools().showRulers = settingOn(setting::ShowRuler);
 }
 
+// Copies of the selected objects become the held copy ("SCRPTObjectFormat"); a single text or
+// picture also goes on the clipboard as text or an image for other programs. False after
+// "Can't open clipboard".
+bool putObjectsOnClipboard(const PrintTemplate& t) {
+    auto* list = new ObjectList(copySelectedObjects(t));
+    TemplateObject* first = firstSelectedObject(t);
+    bool single = selectedCount(t) == 1;
+    auto companion = [first, single](QMimeData& data) {
+        if (single && isTextKind(first->kind) && first->text)
+            data.setText(QString::fromStdString(*first->text));
+        else if (single && first->kind == ObjectBitmap && first->picture.holdsPicture())
+            data.setImageData(QImage::fromData(first->picture.raw.data(), first->picture.rawSize()));
+    };
+    if (putClipboardCopyWithData(ClipFormat::TemplateObjects, list, [list] { delete list; }, companion))
+        return true;
+    delete list;
+    return false;
+}
+
 void storeEditorSettings() {
     std::unique_ptr<ProgramKey> key = openProgramKey();
     writeSetting(key.get(), setting::SnapToGrid, editorTools().snapToGrid ? 1 : 0);
@@ -88,11 +106,6 @@ void storeEditorSettings() {
 }
 
 }  // namespace
-
-ObjectList& templateClipboard() {
-    static ObjectList list;
-    return list;
-}
 
 PrintTemplateWindow::PrintTemplateWindow(std::unique_ptr<PrintTemplate> tmpl)
     : MdiChild("MdiPrintTemplateChild", nullptr, 0), tmpl_(std::move(tmpl)) {
@@ -357,19 +370,12 @@ bool PrintTemplateWindow::editCommand(int id) {
     } else if (id == CmdCopy || id == CmdCut) {
         if (selectedCount(t) == 0)
             return true;
-        auto* data = new QMimeData;
-        data->setData(ObjectFormat, QByteArray("1"));
-        TemplateObject* first = firstSelectedObject(t);
-        if (selectedCount(t) == 1 && isTextKind(first->kind) && first->text)
-            data->setText(QString::fromStdString(*first->text));
-        else if (selectedCount(t) == 1 && first->kind == ObjectBitmap && first->picture.holdsPicture())
-            data->setImageData(QImage::fromData(first->picture.raw.data(), first->picture.rawSize()));
-        templateClipboard() = id == CmdCopy ? copySelectedObjects(t) : cutSelectedObjects(t);
-        clipboard->setMimeData(data);
+        if (putObjectsOnClipboard(t) && id == CmdCut && deleteSelected(t))
+            markModified(t);
     } else {
         const QMimeData* data = clipboard->mimeData();
-        if (data && data->hasFormat(ObjectFormat) && !templateClipboard().empty()) {
-            if (!pasteObjectList(t, templateClipboard()))
+        if (const auto* held = heldClipboardObject<ObjectList>(ClipFormat::TemplateObjects); held && !held->empty()) {
+            if (!pasteObjectList(t, *held))
                 showMessage("Can't paste object list");
         } else if (data && (data->hasImage() || data->hasText())) {
             QPoint centre = view_->viewport()->rect().center();

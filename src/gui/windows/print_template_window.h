@@ -53,9 +53,6 @@ private:
     TemplateView* view_;
 };
 
-// The print-template editor's clipboard list (the objects Copy and Cut put there).
-ObjectList& templateClipboard();
-
 // A ".prt" file in a new editor window; null after the reader's message.
 PrintTemplateWindow* openPrintTemplateFile(const std::string& path, const std::string& title);
 // File New for a print template: asks for the game system; null when cancelled.
