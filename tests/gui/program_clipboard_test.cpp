@@ -16,6 +16,7 @@
 #include "gui/windows/list_views.h"
 #include "gui/windows/list_window.h"
 #include "gui/windows/print_template_window.h"
+#include "gui/windows/text_edit_window.h"
 #include "items/option_clipboard.h"
 #include "print/template_editing.h"
 #include "sheet/records.h"
@@ -109,6 +110,7 @@ private slots:
         QVERIFY(putClipboardObject(ClipFormat::OptionList, new Tagged{"folder"}, releaseTagged));
         QString type = programFormatMimeType(ClipFormat::OptionList);
         QCOMPARE(type, QStringLiteral("application/x-qt-windows-mime;value=\"SCROptListFormat\""));
+        QCOMPARE(QString::fromLatin1(LineModeMimeType), programFormatMimeType(ClipFormat::LineMode));
         QCOMPARE(clipboardFormats(), QStringList{type});
         QVERIFY2(QGuiApplication::clipboard()->mimeData()->data(type).isEmpty(), "the copy stays in the program");
         QVERIFY(heldClipboardCopy(ClipFormat::OptionList));

@@ -13,8 +13,9 @@
 
 namespace scrivan {
 
-// The clipboard format of a whole line copied with nothing selected.
-inline constexpr const char* LineModeMimeType = "application/x-SCRLineMode";
+// The clipboard format of a whole line copied with nothing selected: "SCRLineMode" under the MIME
+// type of the program's registered formats (programFormatMimeType), carrying the line itself.
+inline constexpr const char* LineModeMimeType = "application/x-qt-windows-mime;value=\"SCRLineMode\"";
 
 class TextEditWindow : public MdiChild {
     Q_OBJECT
