@@ -71,8 +71,14 @@ void pictureOfQuestion(const MessageRequest& request, QWidget* owner, const QStr
 class ItemTransferTest : public QObject {
     Q_OBJECT
 private slots:
+    // Each test starts with nothing of the program's on the clipboard.
+    void init() {
+        clipboardSystem().empty();
+        freeClipboardCopy();
+    }
     void cutAndPasteFromTheKeysAndTheMenu();
     void copyIntoAnotherSheetAsksAboutTheGameSystem();
+    void aDialogListFieldRefusesWhatItCannotHold();
 };
 
 void ItemTransferTest::cutAndPasteFromTheKeysAndTheMenu() {
@@ -87,7 +93,12 @@ void ItemTransferTest::cutAndPasteFromTheKeysAndTheMenu() {
     QVERIFY(!advantages->commandState(CmdPaste).enabled);
     rows->setFocus();
     rows->setCurrentRow(rowOf(rows, "Reed-Witch Blood"));
-    // Ctrl+X asks about the skill the blood added; Yes takes both.
+    // Ctrl+X asks about the skill the blood added: Cancel leaves everything, Yes takes both.
+    shell.host.queueAnswer(ResultCancel);
+    QTest::keyClick(rows, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(rowNames(rows), before);
+    QVERIFY(!isModified(sheet));
+    QVERIFY(!advantages->commandState(CmdPaste).enabled);
     shell.host.queueAnswer(ResultYes);
     QTest::keyClick(rows, Qt::Key_X, Qt::ControlModifier);
     ShellFixture::settle();
@@ -160,6 +171,30 @@ void ItemTransferTest::copyIntoAnotherSheetAsksAboutTheGameSystem() {
     QCOMPARE(rowNames(rows).size(), 5);  // the copy left Osric's gear where it was
     theirs->resize(420, 260);
     saveScreenshot(theirs, QStringLiteral("list_tamsin_reedwater_Equipment_pasted"));
+}
+
+void ItemTransferTest::aDialogListFieldRefusesWhatItCannotHold() {
+    ShellFixture shell;
+    SheetWindow* window = openSample(kOsric);
+    QVERIFY(window);
+    auto* attributes = controlNamed<QListWidget>(window, "Attributes");
+    QVERIFY(attributes);
+    attributes->setFocus();
+    attributes->setCurrentRow(rowOf(attributes, "Wit"));
+    QCoreApplication::processEvents();
+    QVERIFY(!window->commandState(CmdPaste).enabled);
+    QTest::keyClick(attributes, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(window->commandState(CmdPaste).enabled);
+    // The field holds its five attributes at most.
+    QStringList before = rowNames(attributes);
+    QTest::keyClick(attributes, Qt::Key_V, Qt::ControlModifier);
+    ShellFixture::settle();
+    QCOMPARE(shell.host.messages.back().caption, std::string("Cannot Paste Items"));
+    QCOMPARE(shell.host.messages.back().text,
+             std::string("The items may not be pasted here because the capacity of the Attributes list would be "
+                         "exceeded."));
+    QCOMPARE(rowNames(attributes), before);
+    QVERIFY(!isModified(window->sheet()));
 }
 
 QTEST_MAIN(ItemTransferTest)
