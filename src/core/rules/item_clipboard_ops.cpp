@@ -146,15 +146,24 @@ int pasteAssociated(FileInfo* sheet, ListWindow* list, ListBox* box, ItemTransfe
             target = list;
             targetBox = box;
         }
+        // The first closes an open last sublist; the rest follow it in the chain, the rows once.
+        bool first = true;
+        bool added = true;
         for (ListItem* item : entry.items) {
             prepareForList(item, sheet, *target, &set);
             set.release(item);
-            if (!appendItemToList(sheet, target, targetBox, item)) {
+            if (!appendItemToList(sheet, target, first ? targetBox : nullptr, item)) {
                 discardItem(item);
-                return -1;
+                added = false;
+                break;
             }
+            first = false;
             ++count;
         }
+        if (targetBox)
+            syncListBox(*targetBox, target->items);
+        if (!added)
+            return -1;
     }
     return count;
 }
@@ -189,6 +198,8 @@ int pasteSet(FileInfo* sheet, ListWindow* list, ListBox* box, int& row, ItemTran
     std::vector<ListItem*> pasted;
     bool stopped = false;
     std::vector<ListItem*> selected = set.selected();
+    // Each item goes after the one before; the rows follow once, at the end.
+    ListCursor cursor{box ? rowItem(*box, row) : nullptr};
     for (ListItem* item : selected) {
         setTreeSheet(item, sheet);
         if (!requirementsAccepted(sheet, list, item)) {
@@ -197,13 +208,15 @@ int pasteSet(FileInfo* sheet, ListWindow* list, ListBox* box, int& row, ItemTran
         }
         prepareForList(item, sheet, *list, &set);
         set.release(item);
-        if (!insertListElement(ListPlace{sheet, list, box}, row, item)) {
+        if (!insertListElement(sheet, list, cursor, item)) {
             discardItem(item);
             stopped = true;
             break;
         }
         pasted.push_back(item);
     }
+    if (box)
+        syncListBox(*box, list->items);
     int count = static_cast<int>(pasted.size());
     if (!stopped)
         if (int associated = pasteAssociated(sheet, list, box, set); associated > 0)

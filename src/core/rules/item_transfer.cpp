@@ -57,12 +57,27 @@ ListItem* previousSibling(ListWindow* list, ListItem* item) {
     return node ? previous : nullptr;
 }
 
-void updatePlaceTotals(FileInfo* sheet, ListWindow* list, ListItem* parent) {
-    if (parent)
-        computeSublistTotal(parent);
-    else if (list)
-        computeListTotal(sheet, list);
-}
+// The places whose totals changed, computed once when a batch of items has moved: the sublists
+// first, then the lists.
+class ChangedTotals {
+public:
+    void note(ListWindow* list, ListItem* parent) {
+        if (parent && std::find(parents_.begin(), parents_.end(), parent) == parents_.end())
+            parents_.push_back(parent);
+        if (list && std::find(lists_.begin(), lists_.end(), list) == lists_.end())
+            lists_.push_back(list);
+    }
+    void compute(FileInfo* sheet) const {
+        for (ListItem* parent : parents_)
+            computeSublistTotal(parent);
+        for (ListWindow* list : lists_)
+            computeListTotal(sheet, list);
+    }
+
+private:
+    std::vector<ListItem*> parents_;
+    std::vector<ListWindow*> lists_;
+};
 
 void closeSublist(ListBox* box, ListItem* item) {
     if (!item || !item->isSublist() || !(item->flags & ItemOpen))
@@ -130,24 +145,24 @@ bool ItemTransferSet::isSelected(const ListItem* item) const {
     return std::find(selected_.begin(), selected_.end(), item) != selected_.end();
 }
 
-bool ItemTransferSet::isAssociated(const ListItem* item) const { return members_.count(item) && !isSelected(item); }
-
 bool ItemTransferSet::travelsWithSet(const ListItem* item) const {
     return members_.count(item) || hasAncestorIn(item, members_);
 }
 
 bool ItemTransferSet::joinAssociated(ListWindow& list, ListItem* item) {
     // Items of its subtree that joined before now travel inside it.
-    for (AssociatedList& entry : associated_)
-        std::erase_if(entry.items, [&](ListItem* node) {
-            bool inside = false;
-            for (const ListItem* up = node->parent; up && !inside; up = up->parent)
-                inside = up == item;
-            if (inside)
-                members_.erase(node);
-            return inside;
-        });
-    std::erase_if(associated_, [](const AssociatedList& entry) { return entry.items.empty(); });
+    if (item->isSublist() && item->children) {
+        for (AssociatedList& entry : associated_)
+            std::erase_if(entry.items, [&](ListItem* node) {
+                bool inside = false;
+                for (const ListItem* up = node->parent; up && !inside; up = up->parent)
+                    inside = up == item;
+                if (inside)
+                    members_.erase(node);
+                return inside;
+            });
+        std::erase_if(associated_, [](const AssociatedList& entry) { return entry.items.empty(); });
+    }
     auto found = std::find_if(associated_.begin(), associated_.end(),
                               [&](const AssociatedList& entry) { return entry.listName == list.name.view(); });
     if (found == associated_.end())
@@ -160,8 +175,8 @@ bool ItemTransferSet::joinAssociated(ListWindow& list, ListItem* item) {
 }
 
 void ItemTransferSet::collectAssociated(FileInfo* sheet) {
-    // Each item joins once; a scan starts again when a joining item brought new ids, so that the items
-    // added by associated items are found too.
+    // Each item joins once; the scan is repeated while joining items brought new ids, so that the
+    // items added by associated items are found too (one more pass per generation of additions).
     bool again = true;
     while (again) {
         again = false;
@@ -171,10 +186,11 @@ void ItemTransferSet::collectAssociated(FileInfo* sheet) {
                     return ItemWalk::SkipChildren;
                 if (node->autoParentId <= 0 || !idMap_.count(node->autoParentId))
                     return ItemWalk::Continue;
-                again = joinAssociated(list, node);
-                return again ? ItemWalk::Stop : ItemWalk::SkipChildren;
+                if (joinAssociated(list, node))
+                    again = true;
+                return ItemWalk::SkipChildren;
             });
-            return !again;
+            return true;
         });
     }
 }
@@ -355,6 +371,7 @@ int removeItemsFromList(FileInfo* sheet, ListWindow* list, ListBox* box, const s
     ListItem* caret = box ? rowItem(*box, box->curSel()) : nullptr;
     int caretRow = -1;
     int result = 1;
+    ChangedTotals totals;
     for (ListItem* item : items) {
         bool open = item->isSublist() && (item->flags & ItemOpen);
         closeSublist(box, item);
@@ -370,7 +387,7 @@ int removeItemsFromList(FileInfo* sheet, ListWindow* list, ListBox* box, const s
             break;
         }
         item->next = nullptr;
-        updatePlaceTotals(sheet, list, place.parent);
+        totals.note(list, place.parent);
         if (forgetParents) {
             item->parent = nullptr;
             item->list = nullptr;
@@ -385,6 +402,7 @@ int removeItemsFromList(FileInfo* sheet, ListWindow* list, ListBox* box, const s
         if (places)
             places->push_back(place);
     }
+    totals.compute(sheet);
     if (box && box->count() > 0) {
         int row = caret && isShownIn(*box, caret) ? caret->listBoxRow : caretRow;
         if (row >= 0)
@@ -395,6 +413,7 @@ int removeItemsFromList(FileInfo* sheet, ListWindow* list, ListBox* box, const s
 
 int restoreRemovedItems(FileInfo* sheet, std::vector<RemovedPlace>& places) {
     int result = 1;
+    ChangedTotals totals;
     std::vector<ListWindow*> lists;
     for (auto place = places.rbegin(); place != places.rend(); ++place) {
         if (!place->item)
@@ -419,11 +438,12 @@ int restoreRemovedItems(FileInfo* sheet, std::vector<RemovedPlace>& places) {
             result = 0;
             continue;
         }
-        updatePlaceTotals(sheet, place->list, place->parent);
+        totals.note(place->list, place->parent);
         if (std::find(lists.begin(), lists.end(), place->list) == lists.end())
             lists.push_back(place->list);
         place->item = nullptr;
     }
+    totals.compute(sheet);
     for (ListWindow* list : lists)
         if (ListBox* box = listBoxOf(list))
             syncListBox(*box, list->items);

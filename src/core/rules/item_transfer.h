@@ -96,7 +96,6 @@ public:
 private:
     void noteIds(ListItem* item);
     void collectAssociated(FileInfo* sheet);
-    bool isAssociated(const ListItem* item) const;
     bool travelsWithSet(const ListItem* item) const;
     bool joinAssociated(ListWindow& list, ListItem* item);
 
