@@ -3,16 +3,21 @@
 // after each operation.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 #include "base/message_style.h"
 #include "item_transfer_test_support.h"
 #include "rules/item_clipboard_ops.h"
 #include "rules/item_transfer.h"
 #include "rules/list_item_edit.h"
 #include "rules/list_view.h"
+#include "sheet/item_tools.h"
 #include "sheet/records.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_records.h"
 #include "sheet/sheet_state.h"
+#include "sheet/sheet_writer.h"
 
 namespace scrivan::test {
 namespace {
@@ -341,6 +346,115 @@ TEST_F(ItemClipboardTest, OneItemFormsHoldASingleItem) {
     EXPECT_EQ(paste(tamsin, "Advantages", -1), -1);
     EXPECT_EQ(host.lastText(), "Can't open clipboard");
     EXPECT_EQ(host.messages.back().style & MsgIconMask, MsgIconWarning);
+}
+
+// Every node of the trees, counted.
+int nodes(ListItem* chain) {
+    int count = 0;
+    walkItemTree(chain, [&](ListItem*) {
+        ++count;
+        return ItemWalk::Continue;
+    });
+    return count;
+}
+
+int treeNodes(ListItem* item) { return 1 + (item->isSublist() ? nodes(item->children) : 0); }
+
+int sheetNodes(FileInfo* sheet) {
+    int count = 0;
+    for (int i = 0; i < sheet->listCount; ++i)
+        count += nodes(sheet->lists[static_cast<size_t>(i)].items);
+    return count;
+}
+
+int heldNodes() {
+    const auto* held = heldClipboardObject<ItemTransferSet>(ClipFormat::ItemArray);
+    int count = 0;
+    if (held) {
+        for (ListItem* item : held->selected())
+            count += treeNodes(item);
+        for (const ItemTransferSet::AssociatedList& entry : held->associated())
+            for (ListItem* item : entry.items)
+                count += treeNodes(item);
+    }
+    return count;
+}
+
+TEST_F(ItemClipboardTest, RandomTransfersLoseAndDuplicateNothing) {
+    FileInfo* tamsin = open(kDravikCharacters[1]);
+    FileInfo* both[] = {osric, tamsin};
+    const char* const listNames[] = {"Advantages", "Skills", "Equipment", "Disadvantages", "Spells"};
+    for (FileInfo* sheet : both)
+        for (const char* name : listNames)
+            show(sheet, name);
+    std::mt19937 random(20261215);
+    int done[3] = {};  // cuts, copies and pastes that moved something
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        FileInfo* sheet = both[random() % 2];
+        const char* listName = listNames[random() % std::size(listNames)];
+        ListBox& rows = box(sheet, listName);
+        int before = sheetNodes(osric) + sheetNodes(tamsin);
+        int expected = before;
+        int kind = static_cast<int>(random() % 3);
+        if (kind < 2 && rows.count() > 0) {
+            rows.setCurSel(static_cast<int>(random() % rows.count()));
+            for (int extra = static_cast<int>(random() % 3); extra > 0; --extra)
+                rows.setSel(static_cast<int>(random() % rows.count()), true);
+            auto set = std::make_unique<ItemTransferSet>(sheet);
+            ASSERT_EQ(set->collect(sheet, rows), 1);
+            bool withAssociated = random() % 2 == 0;
+            int moving = 0;
+            for (ListItem* item : set->selected())
+                moving += treeNodes(item);
+            for (const ItemTransferSet::AssociatedList& entry : set->associated())
+                for (ListItem* item : entry.items)
+                    moving += withAssociated ? treeNodes(item) : 0;
+            if (kind == 0) {
+                ASSERT_EQ(cutItems(sheet, list(sheet, listName), &rows, std::move(set), withAssociated), 1);
+                expected -= moving;
+                EXPECT_EQ(heldNodes(), moving);
+                ++done[0];
+            } else {
+                ASSERT_EQ(copyItems(sheet, list(sheet, listName), &rows, std::move(set), withAssociated), 1);
+                ++done[1];
+            }
+        } else if (kind == 2) {
+            int held = heldNodes();
+            int row = rows.count() > 0 ? static_cast<int>(random() % (rows.count() + 1)) - 1 : -1;
+            int pasted = pasteItems(sheet, list(sheet, listName), &rows, row);
+            // A paste inserts all it holds or, refused for capacity, nothing.
+            if (pasted > 0) {
+                expected += held;
+                ++done[2];
+            }
+        }
+        ASSERT_EQ(sheetNodes(osric) + sheetNodes(tamsin), expected);
+        // No item twice, and every box shows its list.
+        std::set<ListItem*> seen;
+        for (FileInfo* each : both)
+            for (const char* name : listNames) {
+                walkItemTree(list(each, name)->items, [&](ListItem* node) {
+                    EXPECT_TRUE(seen.insert(node).second) << node->name;
+                    return ItemWalk::Continue;
+                });
+                ListBox& shown = box(each, name);
+                std::vector<ListItem*> wanted = shownItems(list(each, name)->items);
+                ASSERT_EQ(shown.count(), static_cast<int>(wanted.size())) << name;
+                for (int r = 0; r < shown.count(); ++r)
+                    ASSERT_EQ(rowItem(shown, r), wanted[static_cast<size_t>(r)]);
+            }
+        if (step % 500 == 499)
+            for (FileInfo* each : both) {
+                std::optional<std::string> text = writeSheetPayload(*each, TokenForm::Text);
+                ASSERT_TRUE(text);
+                EngineSheet again = readEngineSheet(*text);
+                ASSERT_NE(again, nullptr);
+                EXPECT_EQ(*writeSheetPayload(*again, TokenForm::Text), *text);
+            }
+    }
+    for (int count : done)
+        EXPECT_GT(count, 300);
 }
 
 }  // namespace
