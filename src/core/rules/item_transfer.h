@@ -29,11 +29,13 @@ struct ListWindow;
 //   them. Each is a tree on its own with no sheet, list, symbol or next link, so that the set outlives
 //   the sheet it came from. freeItems or the destructor frees them, once.
 // - On the clipboard (putClipboardItems succeeded): the clipboard owns the set and deletes it (with
-//   its items) when its held copy is freed. Nobody else frees or changes it; a paste inserts copies.
-// - Pasted: the copies inserted belong to the destination sheet; the held set stays as it was.
+//   its items) when its held copy is freed. Nobody else frees or changes it.
+// - Pasted: a paste works on a clone of the held set (which another program may free meanwhile) and
+//   hands each item it inserts to the destination sheet (release); what it did not insert is freed
+//   with the clone. The held set stays as it was.
 // Failure paths: a copy that fails frees the copies made so far and leaves the set Collected; a cut
-// whose put fails puts the detached items back at their former places (restoreRemovedItems) and the
-// set no longer owns them; an item that cannot be put back stays the set's and is freed with it.
+// whose removal or put fails puts the removed items back at their former places
+// (restoreRemovedItems) and the set lets go of them; an item that cannot be put back is freed, once.
 class ItemTransferSet {
 public:
     enum class Ownership { Collected, Detached, Copies };
