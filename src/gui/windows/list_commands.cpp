@@ -21,6 +21,7 @@
 #include "gui/platform/list_row_painter.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/sheet_message.h"
+#include "gui/windows/item_transfer_commands.h"
 #include "gui/windows/list_views.h"
 #include "gui/windows/list_window.h"
 #include "gui/windows/mdi_child.h"
@@ -203,7 +204,7 @@ void rulesChanged(GameSystem* gameSystem) {
 
 bool isLaterListCommand(int id) {
     switch (id) {
-    case CmdUndo: case CmdCut: case CmdCopy: case CmdPaste: case CmdMoveUp: case CmdMoveDown:
+    case CmdUndo: case CmdMoveUp: case CmdMoveDown:
         return true;
     default:
         return false;
@@ -283,6 +284,10 @@ int storedListFormat(const FileInfo* sheet, const ListWindow& list) {
 bool listProcCommand(ListView& view, int id) {
     if (!isListCommandId(id) || !view.sheet() || !view.list())
         return false;
+    if (isItemTransferCommand(id)) {
+        runItemTransferCommand(view, id);
+        return true;
+    }
     // The list tools (sort, search, summary...) are registered commands of their own module.
     if (registeredCommand(id))
         return false;
@@ -328,7 +333,7 @@ bool listCommandState(ListView& view, int id, CommandState& state) {
         break;
     case CmdSelectAll: case CmdSearch: case CmdSearchAgain: state.enabled = list.items != nullptr; break;
     case CmdUndo: state.enabled = false; break;
-    case CmdPaste: state.enabled = false; break;
+    case CmdPaste: state.enabled = itemsOnClipboard(); break;
     case CmdModify: case CmdOpenCloseSublist: case CmdEditProperties: case CmdItemInfo: case CmdMoveUp:
     case CmdMoveDown: case CmdItemNotes:
         state.enabled = one;
@@ -407,7 +412,7 @@ void showListToolsMenu(ListView& view, const QPoint& at) {
             break;
         case CmdListSummary: enabled = rows > 0; break;
         case CmdCut: case CmdCopy: case CmdDeleteItem: enabled = selected > 0; break;
-        case CmdPaste: enabled = false; break;
+        case CmdPaste: enabled = itemsOnClipboard(); break;
         case CmdSort: enabled = rows >= 2; break;
         default: break;
         }
@@ -451,6 +456,7 @@ void installListCommands() {
     hooks.invalidateListFooter = invalidateFooterHook;
     setItemDisplayHooks(hooks);
     setItemEditDialogRunner(runItemEditDialog);
+    installItemTransferHooks();
     static bool listening = false;
     if (!listening) {
         listening = true;
