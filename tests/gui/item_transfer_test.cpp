@@ -120,8 +120,9 @@ void ItemTransferTest::cutAndPasteFromTheKeysAndTheMenu() {
     QCOMPARE(rowNames(skills->listWidget()).size(), skillsBefore.size());
     QCOMPARE(rows->currentRow(), 0);
     // Another program takes the clipboard: Paste is no longer offered.
-    clipboardSystem().empty();
-    freeClipboardCopy();
+    QGuiApplication::clipboard()->setText(QStringLiteral("another program's text"));
+    ShellFixture::settle();
+    QCOMPARE(clipboardOwnerFormat(), ClipFormat::None);
     QVERIFY(!advantages->commandState(CmdPaste).enabled);
 }
 
