@@ -18,6 +18,17 @@ QRect theLastGeometry;
 
 }  // namespace
 
+void showOutlineLines(QListWidget* list, const OptionOutline& outline, int current) {
+    list->clear();
+    for (const OptionListNode* node : outline.lines()) {
+        QString indent(node->depth() * 4, QLatin1Char(' '));
+        QString mark = node->isFolder() ? ((node->nodeFlags & OptionNodeOpen) ? QStringLiteral("▾ ") : QStringLiteral("▸ "))
+                                        : QStringLiteral("  ");
+        list->addItem(indent + mark + qs(outlineLineText(*node)));
+    }
+    list->setCurrentRow(current);
+}
+
 SelectOptionDialog::SelectOptionDialog(QWidget* parent, OptionListNode** tree, const ListItem* item, Target target)
     : DialogObject("SelectOption", parent, 118), outline_(tree), item_(item), target_(std::move(target)) {
     setWindowTitle(QStringLiteral("Select Option"));
@@ -34,6 +45,8 @@ SelectOptionDialog::SelectOptionDialog(QWidget* parent, OptionListNode** tree, c
     layout->addLayout(buttons);
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { select(); });
     resize(360, 420);
+    // The dialog grows but never shrinks below the size it opens with.
+    setMinimumSize(size().expandedTo(minimumSizeHint()));
 }
 
 SelectOptionDialog::~SelectOptionDialog() { theLastGeometry = geometry(); }
@@ -48,16 +61,7 @@ bool SelectOptionDialog::OnInitDialog() {
     return true;
 }
 
-void SelectOptionDialog::showLines(int current) {
-    list_->clear();
-    for (const OptionListNode* node : outline_.lines()) {
-        QString indent(node->depth() * 4, QLatin1Char(' '));
-        QString mark = node->isFolder() ? ((node->nodeFlags & OptionNodeOpen) ? QStringLiteral("▾ ") : QStringLiteral("▸ "))
-                                        : QStringLiteral("  ");
-        list_->addItem(indent + mark + qs(outlineLineText(*node)));
-    }
-    list_->setCurrentRow(current);
-}
+void SelectOptionDialog::showLines(int current) { showOutlineLines(list_, outline_, current); }
 
 void SelectOptionDialog::select() {
     int line = currentRow(list_);

@@ -13,6 +13,10 @@ namespace scrivan {
 
 struct ListItem;
 
+// Fills the list with the outline's lines (indented by depth, folders marked open or closed) and
+// selects the current line.
+void showOutlineLines(QListWidget* list, const OptionOutline& outline, int current);
+
 class SelectOptionDialog : public DialogObject {
     Q_OBJECT
 public:
