@@ -40,6 +40,31 @@ TEST(ListBox, RemovingSelectsTheRowNowAtThatPlaceOrTheLast) {
     EXPECT_EQ(box.removeAt(-1), ListBox::Error);
 }
 
+TEST(ListBox, AMultipleSelectionFollowsItsRowsAndTheCaretSelectsAlone) {
+    MemoryListBox box(ListBox::MultiSelect | ListBox::NoSelectOnAdd);
+    for (int i = 0; i < 5; ++i)
+        box.addItem("row" + std::to_string(i), i);
+    box.setCurSel(1);
+    box.setSel(3, true);
+    box.setSel(9, true);
+    EXPECT_EQ(box.selectedRows(), (std::vector<int>{1, 3}));
+    box.insertString(0, "top");
+    EXPECT_EQ(box.selectedRows(), (std::vector<int>{2, 4})) << "the selection moves down with its rows";
+    EXPECT_EQ(box.curSel(), 2);
+    box.selectRange(5, 4);
+    EXPECT_EQ(box.selectedCount(), 3);
+    box.setSel(4, false);
+    EXPECT_FALSE(box.isSelected(4));
+    box.setCurSel(0);
+    EXPECT_EQ(box.selectedRows(), (std::vector<int>{0})) << "setting the caret selects that row alone";
+
+    MemoryListBox single;
+    single.addString("a");
+    single.addString("b");
+    single.setSel(0, true);
+    EXPECT_EQ(single.selectedRows(), (std::vector<int>{0})) << "a single selection is its caret";
+}
+
 TEST(ListBox, FindStringSearchesAfterTheStartWithoutCaseAndWraps) {
     MemoryListBox box;
     for (const char* name : {"Skills", "Spells", "Equipment", "spare"})

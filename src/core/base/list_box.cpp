@@ -1,6 +1,8 @@
 // ListBox operations over the primitives, and the list box held in memory.
 #include "base/list_box.h"
 
+#include <utility>
+
 #include "base/text.h"
 
 namespace scrivan {
@@ -15,8 +17,6 @@ int ListBox::insertItem(int row, std::string_view text, intptr_t data) {
         return Error;
     if (!(flags_ & NoSelectOnAdd))
         selectRow(row);
-    else if (int selected = selectedRow(); selected >= row)
-        selectRow(selected + 1);  // the selected row moved down with the insertion
     return row;
 }
 
@@ -67,12 +67,50 @@ int ListBox::findString(std::string_view text, int start) const {
     return Error;
 }
 
+std::vector<int> ListBox::selectedRows() const {
+    std::vector<int> rows;
+    int count = rowCount();
+    if (!isMultiSelect()) {
+        if (int caret = selectedRow(); caret >= 0 && caret < count)
+            rows.push_back(caret);
+        return rows;
+    }
+    for (int row = 0; row < count; ++row)
+        if (rowSelected(row))
+            rows.push_back(row);
+    return rows;
+}
+
+bool ListBox::isSelected(int row) const {
+    if (row < 0 || row >= rowCount())
+        return false;
+    return isMultiSelect() ? rowSelected(row) : row == selectedRow();
+}
+
+void ListBox::setSel(int row, bool on) {
+    if (row < 0 || row >= rowCount())
+        return;
+    if (isMultiSelect())
+        setRowSelected(row, on);
+    else if (on)
+        selectRow(row);
+}
+
+void ListBox::selectRange(int first, int last) {
+    if (first > last)
+        std::swap(first, last);
+    for (int row = first; row <= last; ++row)
+        setSel(row, true);
+}
+
 int MemoryListBox::redraws(int row) const {
     return row >= 0 && row < rowCount() ? rows_[static_cast<size_t>(row)].redraws : 0;
 }
 
 bool MemoryListBox::insertRow(int row, std::string_view text, intptr_t data) {
-    rows_.insert(rows_.begin() + row, Row{std::string(text), data, 0});
+    rows_.insert(rows_.begin() + row, Row{std::string(text), data, 0, false});
+    if (selected_ >= row)
+        ++selected_;  // the caret stays on its row, as a widget's does
     return true;
 }
 
@@ -85,5 +123,18 @@ void MemoryListBox::deleteRow(int row) {
 }
 
 void MemoryListBox::clearRows() { rows_.clear(); }
+
+// The caret row is selected alone, as a click selects it.
+void MemoryListBox::selectRow(int row) {
+    for (Row& r : rows_)
+        r.selected = false;
+    selected_ = row;
+    if (row >= 0 && row < rowCount())
+        rows_[static_cast<size_t>(row)].selected = true;
+}
+
+bool MemoryListBox::rowSelected(int row) const { return rows_[static_cast<size_t>(row)].selected; }
+
+void MemoryListBox::setRowSelected(int row, bool on) { rows_[static_cast<size_t>(row)].selected = on; }
 
 }  // namespace scrivan

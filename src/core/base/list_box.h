@@ -1,6 +1,7 @@
-// ListBox: the operations the program performs on a list box (rows of text, each with a datum, one
-// selected row), written over a few primitives that a widget or a test fake supplies, so that list
-// code runs the same headless as on screen.
+// ListBox: the operations the program performs on a list box (rows of text, each with a datum, a
+// caret row and, in a multiple-selection list box, any number of selected rows), written over a few
+// primitives that a widget or a test fake supplies, so that list code runs the same headless as on
+// screen.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,8 @@ public:
     static constexpr int Error = -1;
     // Flags: adding or inserting a row leaves the selection where it was.
     static constexpr int NoSelectOnAdd = 1 << 0;
+    // Flags: rows are selected one by one, apart from the caret (lists of items are).
+    static constexpr int MultiSelect = 1 << 1;
 
     explicit ListBox(int flags = 0) : flags_(flags) {}
     virtual ~ListBox() = default;
@@ -38,8 +41,20 @@ public:
     void reset();
 
     int count() const { return rowCount(); }
+    // The caret row; setting it selects that row alone (-1: none).
     int curSel() const { return selectedRow(); }
     void setCurSel(int row) { selectRow(row >= 0 && row < rowCount() ? row : -1); }
+
+    bool isMultiSelect() const { return (flags_ & MultiSelect) != 0; }
+    // The selected rows in ascending order (a single-selection list box: the caret row, if any).
+    std::vector<int> selectedRows() const;
+    int selectedCount() const { return static_cast<int>(selectedRows().size()); }
+    bool isSelected(int row) const;
+    // Selects or deselects one row without moving the caret; a single-selection list box can only
+    // select (the row becomes the caret). Bad rows are passed over.
+    void setSel(int row, bool on);
+    // Selects the rows from first to last (either order) in addition to those selected.
+    void selectRange(int first, int last);
     intptr_t currentData() const { return itemData(curSel()); }
     // The row's datum; Error for a bad row.
     intptr_t itemData(int row) const { return row >= 0 && row < rowCount() ? rowData(row) : Error; }
@@ -57,7 +72,8 @@ public:
 
 protected:
     // The primitives. Rows count from 0; a row given to them always exists, except that
-    // insertRow takes 0..count.
+    // insertRow takes 0..count. Inserting and deleting rows keep the caret and the selection on
+    // the rows they were on.
     virtual int rowCount() const = 0;
     virtual bool insertRow(int row, std::string_view text, intptr_t data) = 0;
     virtual void deleteRow(int row) = 0;
@@ -68,6 +84,12 @@ protected:
     virtual int selectedRow() const = 0;
     virtual void selectRow(int row) = 0;  // -1: none
     virtual void redrawRow(int row) = 0;
+    // The selection of a multiple-selection list box; the defaults serve a single-selection one.
+    virtual bool rowSelected(int row) const { return row == selectedRow(); }
+    virtual void setRowSelected(int row, bool on) {
+        if (on)
+            selectRow(row);
+    }
 
 private:
     int flags_;
@@ -88,14 +110,17 @@ protected:
     intptr_t rowData(int row) const override { return rows_[static_cast<size_t>(row)].data; }
     void setRowData(int row, intptr_t data) override { rows_[static_cast<size_t>(row)].data = data; }
     int selectedRow() const override { return selected_; }
-    void selectRow(int row) override { selected_ = row; }
+    void selectRow(int row) override;
     void redrawRow(int row) override { ++rows_[static_cast<size_t>(row)].redraws; }
+    bool rowSelected(int row) const override;
+    void setRowSelected(int row, bool on) override;
 
 private:
     struct Row {
         std::string text;
         intptr_t data = 0;
         int redraws = 0;
+        bool selected = false;
     };
     std::vector<Row> rows_;
     int selected_ = -1;

@@ -26,6 +26,7 @@ constexpr StringEntry kStrings[] = {
     {16, "Internal error: edited wrong type (%d)"},
     {21, "Can't open character sheet %s."},
     {22, "Unable to rename temporary file %s to %s."},
+    {24, "Can't open clipboard"},
     {25, "File '%s' has been changed.\n\nSave Changes?"},
     {27, "Can't open filter %s"},
     {32, "There are no dialogs in this file; it cannot be opened as a character sheet"},

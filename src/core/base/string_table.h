@@ -13,6 +13,7 @@ enum StringId : int {
     StrEditedWrongType = 16,       // "Internal error: edited wrong type (%d)"
     StrCantOpenSheet = 21,         // "Can't open character sheet %s."
     StrRenameTemporaryFile = 22,   // "Unable to rename temporary file %s to %s."
+    StrCantOpenClipboard = 24,     // "Can't open clipboard"
     StrSaveChanges = 25,           // "File '%s' has been changed.\n\nSave Changes?"
     StrCantOpenFilter = 27,        // "Can't open filter %s"
     StrNoDialogs = 32,             // a sheet without dialogs cannot be opened

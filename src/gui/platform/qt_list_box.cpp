@@ -57,6 +57,13 @@ void QtListBox::selectRow(int row) {
         widget_->clearSelection();
 }
 
+bool QtListBox::rowSelected(int row) const { return widget_ && widget_->item(row)->isSelected(); }
+
+void QtListBox::setRowSelected(int row, bool on) {
+    if (widget_)
+        widget_->item(row)->setSelected(on);
+}
+
 void QtListBox::redrawRow(int row) {
     widget_->viewport()->update(widget_->visualItemRect(widget_->item(row)));
 }

@@ -33,6 +33,8 @@ protected:
     int selectedRow() const override;
     void selectRow(int row) override;
     void redrawRow(int row) override;
+    bool rowSelected(int row) const override;
+    void setRowSelected(int row, bool on) override;
 
 private:
     QPointer<QListWidget> widget_;

@@ -34,7 +34,7 @@ std::string& dialogTypeAhead() {
 }  // namespace
 
 ListView::ListView(QListWidget* widget, FileInfo* sheet, ListWindow* list, bool inListWindow)
-    : QObject(widget), widget_(widget), box_(widget, ListBox::NoSelectOnAdd), sheet_(sheet), list_(list),
+    : QObject(widget), widget_(widget), box_(widget, ListBox::NoSelectOnAdd | ListBox::MultiSelect), sheet_(sheet), list_(list),
       inListWindow_(inListWindow), delegate_(new ListRowDelegate(widget)) {
     setObjectName("listView");
     widget->setItemDelegate(delegate_);
