@@ -12,12 +12,16 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QTimer>
 
 #include "base/settings.h"
 #include "format/block_container.h"
+#include "base/program_clipboard.h"
 #include "gui/dialogs/item_property_sheet.h"
+#include "gui/dialogs/option_list_editor.h"
+#include "gui/platform/command_registry.h"
 #include "gui/dialogs/option_list_control.h"
 #include "gui/dialogs/options_area.h"
 #include "gui/dialogs/select_option_dialog.h"
@@ -101,11 +105,146 @@ QStringList rows(const QListWidget* list) {
 class OptionListEditorTest : public QObject {
     Q_OBJECT
 private slots:
+    void editorChangesTheTreeAndClosesItsFolders();
+    void utilitiesCommandOpensTheEditorOnTheSheetsGameSystem();
     void basicPageRunsNotesAndHonoursTheOriginalNameFlag();
     void stringPagesSwitchTheDefaultButton();
     void selectOptionKeepsItsOpeningSize();
     void firstEditOfAPickedOptionChecksTheLevelField();
 };
+
+// The outline's lines as names with one dot per level and "/" after a folder.
+QStringList shown(const OptionListEditor* editor) {
+    QStringList out;
+    for (const OptionListNode* n : editor->editing().outline().lines())
+        out << QString(n->depth(), QLatin1Char('.')) + QString::fromStdString(n->name) + (n->isFolder() ? "/" : "");
+    return out;
+}
+
+void OptionListEditorTest::editorChangesTheTreeAndClosesItsFolders() {
+    test::ScriptedHost host;
+    freeClipboardCopy();
+    FileInfo sheet;
+    OptionListNode* tree = nullptr;
+    insertOptionListNode(tree, optionNode("Armour", OptionAdd, "", "1"));
+    insertOptionListNode(tree, folderNode("Weapons", {optionNode("Axe", OptionAdd, "", "1"),
+                                                      folderNode("Sword", {optionNode("Keen", OptionAdd, "", "2")})}));
+    for (OptionListNode* n = tree; n; n = n->next)
+        setNodeDepth(n, 0);
+    {
+        OptionListEditor editor(nullptr, &sheet, &tree, QStringLiteral("Sample"));
+        whenModal([&](QDialog* d) {
+            auto* list = editor.outlineList();
+            QCOMPARE(shown(&editor), (QStringList{"Armour", "Weapons/"}));
+            QVERIFY(!control<QPushButton>(d, OptionListEditor::PasteId)->isEnabled());
+            QVERIFY(control<QPushButton>(d, OptionListEditor::EditId)->isEnabled());
+            list->setCurrentRow(1);
+            emit list->itemDoubleClicked(list->item(1));
+            QCOMPARE(shown(&editor), (QStringList{"Armour", "Weapons/", ".Axe", ".Sword/"}));
+            QTest::keyClick(list, 's');
+            QCOMPARE(list->currentRow(), 3);
+            emit list->itemDoubleClicked(list->item(3));
+            QCOMPARE(list->count(), 5);
+
+            // New folder next to Axe, then a new option made in the full editor.
+            list->setCurrentRow(2);
+            whenModal([](QDialog* kind) {
+                QCOMPARE(kind->objectName(), QStringLiteral("newOption"));
+                control<QRadioButton>(kind, 108)->click();
+                QVERIFY(!control<QPushButton>(kind, 1)->isEnabled());
+                control<QLineEdit>(kind, 109)->setText(QStringLiteral("Bows"));
+                press(kind, 1);
+            });
+            press(d, OptionListEditor::NewId);
+            QCOMPARE(shown(&editor), (QStringList{"Armour", "Weapons/", ".Axe", ".Bows/", ".Sword/", "..Keen"}));
+            QCOMPARE(list->currentRow(), 3);
+            QVERIFY(sheet.flags & SheetModified);
+            list->setCurrentRow(0);
+            whenModal([](QDialog* kind) {
+                whenModal([](QDialog* option) {
+                    control<QLineEdit>(option, 101)->setText(QStringLiteral("Blessed"));
+                    control<QLineEdit>(option, 102)->setText(QStringLiteral("1"));
+                    press(option, 1);
+                });
+                press(kind, 1);
+            });
+            press(d, OptionListEditor::NewId);
+            QCOMPARE(shown(&editor).mid(0, 2), (QStringList{"Armour", "Blessed"}));
+            QCOMPARE(editor.editing().outline().at(1)->kind, int32_t(OptionExp));
+
+            // Edit a folder's name: it moves to its place in name order.
+            list->setCurrentRow(2);  // Weapons
+            whenModal([](QDialog* name) {
+                QCOMPARE(name->windowTitle(), QStringLiteral("Option List"));
+                QCOMPARE(control<QLineEdit>(name, 101)->text(), QStringLiteral("Weapons"));
+                control<QLineEdit>(name, 101)->clear();
+                QVERIFY(!control<QPushButton>(name, 1)->isEnabled());
+                control<QLineEdit>(name, 101)->setText(QStringLiteral("Arms"));
+                press(name, 1);
+            });
+            press(d, OptionListEditor::EditId);
+            QCOMPARE(shown(&editor), (QStringList{"Armour", "Arms/", "Blessed"}));
+            QCOMPARE(list->currentRow(), 1);
+
+            // Copy the folder with its children and paste it next to Blessed; cut and delete.
+            press(d, OptionListEditor::CopyId);
+            QVERIFY(control<QPushButton>(d, OptionListEditor::PasteId)->isEnabled());
+            list->setCurrentRow(2);
+            press(d, OptionListEditor::PasteId);
+            QCOMPARE(shown(&editor), (QStringList{"Armour", "Arms/", "Arms/", "Blessed"}));
+            list->setCurrentRow(1);
+            emit list->itemDoubleClicked(list->item(1));
+            QCOMPARE(shown(&editor).mid(1, 5), (QStringList{"Arms/", ".Axe", ".Bows/", ".Sword/", "Arms/"}));
+            test::saveScreenshot(d, QStringLiteral("option_list_editor"));
+            list->setCurrentRow(0);
+            press(d, OptionListEditor::CutId);
+            QCOMPARE(shown(&editor).first(), QStringLiteral("Arms/"));
+            press(d, OptionListEditor::DeleteId);
+            QCOMPARE(shown(&editor), (QStringList{"Arms/", "Blessed"}));
+            press(d, 2);
+        });
+        editor.doModal();
+    }
+    QVERIFY(host.messages.empty());
+    QCOMPARE(tree->name, std::string("Arms"));
+    QCOMPARE(tree->children->next->next->name, std::string("Sword"));
+    for (OptionListNode* n = tree; n; n = n->next)
+        QVERIFY(!(n->nodeFlags & OptionNodeOpen));
+    QVERIFY(!(tree->children->next->next->nodeFlags & OptionNodeOpen));
+    const OptionListNode* held = heldClipboardObject<OptionListNode>(ClipFormat::OptionList);
+    QVERIFY(held);
+    QCOMPARE(held->name, std::string("Armour"));
+    freeClipboardCopy();
+    freeOptionListNodes(tree);
+}
+
+void OptionListEditorTest::utilitiesCommandOpensTheEditorOnTheSheetsGameSystem() {
+    test::ScriptedHost host;
+    clearRegisteredCommands();
+    installOptionListEditorCommands();
+    FileInfo sheet;
+    CommandContext context{CmdEditOptionList, &sheet, nullptr, nullptr};
+    CommandState state;
+    QVERIFY(registeredCommandState(context, state));
+    QVERIFY(!state.enabled);
+    GameSystem system;
+    system.name = "Sample";
+    system.optionLists = optionNode("Parry", OptionAdj, "DX+x", "2");
+    sheet.gameSystem = &system;
+    QVERIFY(registeredCommandState(context, state));
+    QVERIFY(state.enabled);
+    QString title;
+    whenModal([&](QDialog* d) {
+        title = d->windowTitle();
+        press(d, 2);
+    });
+    QVERIFY(runRegisteredCommand(context));
+    QCOMPARE(title, QStringLiteral("Edit Option List: Sample"));
+    sheet.gameSystem = nullptr;
+    freeOptionListNodes(system.optionLists);
+    system.optionLists = nullptr;
+    clearRegisteredCommands();
+}
 
 void OptionListEditorTest::basicPageRunsNotesAndHonoursTheOriginalNameFlag() {
     test::ScriptedHost host;
