@@ -276,6 +276,7 @@ void OptionListEditorTest::basicPageRunsNotesAndHonoursTheOriginalNameFlag() {
             copy = dialog.takeCopy();
         }
         QVERIFY(copy);
+        QVERIFY2(!(sheet->flags & SheetModified), "notes on the copy leave the sheet to OK");
         QCOMPARE(copy->notes, std::string("Needs rope"));
         QCOMPARE(copy->original, std::string(disabled ? "Scaling" : "Bouldering"));
         QVERIFY(climbing->notes.empty());
@@ -329,16 +330,18 @@ void OptionListEditorTest::stringPagesSwitchTheDefaultButton() {
 
 void OptionListEditorTest::selectOptionKeepsItsOpeningSize() {
     OptionListNode* tree = optionNode("Parry", OptionAdj, "DX+x", "2");
-    SelectOptionDialog dialog(nullptr, &tree, nullptr);
-    whenModal([&](QDialog* d) {
-        QSize opened = d->size();
-        d->resize(opened.width() / 2, opened.height() / 2);
-        QCOMPARE(d->size(), opened);
-        d->resize(opened.width() + 80, opened.height() + 40);
-        QCOMPARE(d->size(), opened + QSize(80, 40));
-        press(d, 2);
-    });
-    dialog.doModal();
+    {
+        SelectOptionDialog dialog(nullptr, &tree, nullptr);
+        whenModal([&](QDialog* d) {
+            QSize opened = d->size();
+            d->resize(opened.width() / 2, opened.height() / 2);
+            QCOMPARE(d->size(), opened);
+            d->resize(opened.width() + 80, opened.height() + 40);
+            QCOMPARE(d->size(), opened + QSize(80, 40));
+            press(d, 2);
+        });
+        dialog.doModal();
+    }
     freeOptionListNodes(tree);
 }
 

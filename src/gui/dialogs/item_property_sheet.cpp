@@ -527,7 +527,14 @@ bool ItemPropertySheet::OnCommand(int id) {
             endDialog(1);
         }
         return true;
-    case 126: runItemNotesDialog(this, copy_); return true;
+    case 126: {
+        // The copy's notes change with the copy: the sheet is marked only when OK puts the copy in place.
+        FileInfo* bound = copy_->sheet;
+        copy_->sheet = nullptr;
+        runItemNotesDialog(this, copy_);
+        copy_->sheet = bound;
+        return true;
+    }
     case 150: addAltFormat(this, qobject_cast<QComboBox*>(getItem(149)), copy_->altFormats); return true;
     case 151: removeAltFormat(qobject_cast<QComboBox*>(getItem(149)), copy_->altFormats); return true;
     case 152: editAltFormat(this, qobject_cast<QComboBox*>(getItem(149)), copy_->altFormats); return true;
