@@ -110,6 +110,7 @@ private slots:
     void basicPageRunsNotesAndHonoursTheOriginalNameFlag();
     void stringPagesSwitchTheDefaultButton();
     void selectOptionKeepsItsOpeningSize();
+    void openingAFolderWithoutRoomBelowScrollsItToTheTop();
     void firstEditOfAPickedOptionChecksTheLevelField();
 };
 
@@ -341,6 +342,37 @@ void OptionListEditorTest::selectOptionKeepsItsOpeningSize() {
             press(d, 2);
         });
         dialog.doModal();
+    }
+    freeOptionListNodes(tree);
+}
+
+void OptionListEditorTest::openingAFolderWithoutRoomBelowScrollsItToTheTop() {
+    OptionListNode* tree = nullptr;
+    for (int i = 0; i < 40; ++i)
+        insertOptionListNode(tree, optionNode(qPrintable(QStringLiteral("A%1").arg(i, 2, 10, QLatin1Char('0'))),
+                                              OptionAdj, "DX+x", "1"));
+    OptionListNode* zeal = folderNode("Zeal", {});
+    for (int i = 0; i < 30; ++i)
+        insertOptionListNode(zeal->children, optionNode(qPrintable(QStringLiteral("Z%1").arg(i, 2, 10, QLatin1Char('0'))),
+                                                        OptionAdj, "DX+x", "1"));
+    insertOptionListNode(tree, zeal);
+    for (OptionListNode* n = tree; n; n = n->next)
+        setNodeDepth(n, 0);
+    {
+        SelectOptionDialog dialog(nullptr, &tree, nullptr);
+        whenModal([&](QDialog* d) {
+            auto* list = qobject_cast<SelectOptionDialog*>(d)->outlineList();
+            list->setCurrentRow(40);
+            press(d, 1);  // Select on a folder opens it
+            QCOMPARE(list->count(), 71);
+            QTRY_COMPARE(list->indexAt(QPoint(2, 2)).row(), 40);
+            press(d, 1);
+            QCOMPARE(list->count(), 41);
+            list->setCurrentRow(39);
+            press(d, 1);  // an option without a target: picked
+        });
+        QCOMPARE(dialog.doModal(), 1);
+        QCOMPARE(dialog.picked()->name, std::string("A39"));
     }
     freeOptionListNodes(tree);
 }

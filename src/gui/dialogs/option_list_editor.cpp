@@ -155,8 +155,8 @@ void OptionListEditor::doubleClicked() {
         editNode();
         return;
     }
-    editing_.outline().toggle(line);
-    showTree(line);
+    openOutlineFolderAt(list_, editing_.outline(), line);
+    updateButtons();
 }
 
 bool OptionListEditor::OnCommand(int id) {

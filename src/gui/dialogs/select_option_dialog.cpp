@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRect>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "gui/dialogs/edit_dialog_support.h"
@@ -27,6 +28,25 @@ void showOutlineLines(QListWidget* list, const OptionOutline& outline, int curre
         list->addItem(indent + mark + qs(outlineLineText(*node)));
     }
     list->setCurrentRow(current);
+}
+
+void openOutlineFolderAt(QListWidget* list, OptionOutline& outline, int line) {
+    const OptionListNode* node = outline.at(line);
+    bool opening = node && node->isFolder() && !(node->nodeFlags & OptionNodeOpen);
+    if (!outline.toggle(line))
+        return;
+    showOutlineLines(list, outline, line);
+    if (!opening)
+        return;
+    // Measured once the list has laid out its new lines.
+    QTimer::singleShot(0, list, [list, line] {
+        QListWidgetItem* item = list->item(line);
+        if (!item)
+            return;
+        QRect rect = list->visualItemRect(item);
+        if (rect.top() > 0 && rect.bottom() + 2 * rect.height() > list->viewport()->height())
+            list->scrollToItem(item, QAbstractItemView::PositionAtTop);
+    });
 }
 
 SelectOptionDialog::SelectOptionDialog(QWidget* parent, OptionListNode** tree, const ListItem* item, Target target)
@@ -69,8 +89,7 @@ void SelectOptionDialog::select() {
     if (!node)
         return;
     if (node->isFolder()) {
-        outline_.toggle(line);
-        showLines(line);
+        openOutlineFolderAt(list_, outline_, line);
         return;
     }
     if (!target_) {
