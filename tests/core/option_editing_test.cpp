@@ -289,6 +289,42 @@ TEST(OptionEditSession, DistributedSharesOnInsertAndDelete) {
     EXPECT_EQ(sum, 13);
 }
 
+TEST(OptionEditSession, AnEditChangingAValueChecksTheLevelFieldAndMovesTheItemToAValidLevel) {
+    struct Case {
+        const char* what;
+        const char* check;
+        const char* field;
+        bool changeValue;
+        bool moved;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a failing level moves to the nearest valid one", "x = 14 or x = 10", "12", true, true, "14"},
+        {"a passing level stays", "x > 0", "12", true, false, "12"},
+        {"the field's text is what is checked", "x = 12", "13", true, true, "12"},
+        {"flags alone check nothing", "x = 14", "12", false, false, "12"},
+        {"no check expression, no check", "", "12", true, false, "12"},
+    };
+    for (const Case& c : cases) {
+        LiveItem live;
+        ListItem* fencing = live.item("Fencing");
+        fencing->checkExpression = c.check;
+        OptionEditSession session(live.sheet.get(), fencing);
+        OptionEditBuffer buffer;
+        optionToEditBuffer(*session.at(0), buffer);
+        if (c.changeValue)
+            buffer.value = "2";
+        else
+            buffer.flags |= BufferNoPrint;
+        OptionEditSession::LevelField field{c.field, false};
+        EXPECT_EQ(session.applyBuffer(0, buffer, &field), OptionEditSession::Edit::Changed) << c.what;
+        EXPECT_EQ(field.moved, c.moved) << c.what;
+        EXPECT_EQ(field.text, c.shown) << c.what;
+        if (c.moved)
+            EXPECT_EQ(fencing->levelText, c.shown) << c.what;
+    }
+}
+
 TEST(OptionEditSession, StepsAndCopies) {
     LiveItem live;
     ListItem* fencing = live.item("Fencing");

@@ -129,6 +129,53 @@ TEST(RequirementText, LongElementsAreWrittenWhole) {
     EXPECT_EQ(back.message, e.message);
 }
 
+TEST(RequirementText, TextsBeginningLikeACountOrAnExpressionReadBackAsNames) {
+    test::ScriptedHost host;
+    for (const char* source : {"\\#1:Sword", "\\$Gear:Rope>2", "\\#Sword", "\\$Rope"}) {
+        RequirementList list;
+        list.load(nullptr, source);
+        ASSERT_FALSE(list.parseFailed()) << source;
+        std::string text;
+        int bad = 0;
+        ASSERT_TRUE(list.join(text, bad)) << source;
+        RequirementList again;
+        again.load(nullptr, text);
+        ASSERT_FALSE(again.parseFailed()) << text;
+        ASSERT_EQ(again.count(), 1) << text;
+        const PrereqElement& first = list.lines()[0].element;
+        const PrereqElement& back = again.lines()[0].element;
+        EXPECT_EQ(back.kind, first.kind) << text;
+        EXPECT_EQ(back.listName, first.listName) << text;
+        EXPECT_EQ(back.text, first.text) << text;
+    }
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
+TEST(RequirementText, ANameCutAtItsLimitBeforeAnOperatorKeepsNoTrailingBlanks) {
+    test::ScriptedHost host;
+    for (std::string source : {"#1,Skills" + std::string(30, ' ') + "xx<3", "#1,Skills:Combat" + std::string(60, '\t') + "x>1"}) {
+        PrereqElement e = parsed(source);
+        EXPECT_EQ(e.listName, "Skills") << source;
+        EXPECT_TRUE(e.category.empty() || e.category == "Combat") << source;
+        std::optional<std::string> text = requirementElementText(e);
+        ASSERT_TRUE(text) << source;
+        PrereqElement back = parsed(*text);
+        EXPECT_EQ(back.listName, e.listName) << *text;
+        EXPECT_EQ(back.category, e.category) << *text;
+        EXPECT_EQ(back.op, e.op) << *text;
+    }
+}
+
+TEST(RequirementText, AColonBeforeTheMessageIsRefused) {
+    test::ScriptedHost host;
+    PrereqElement e = parsed("#2,Skills:Combat::Two");
+    e.category = "Combat:";
+    EXPECT_FALSE(requirementElementText(e)) << "it would read back as category Combat, message \":Two\"";
+    EXPECT_EQ(host.lastText(), "A requirement text may not contain \"::\"");
+    e.message.clear();
+    EXPECT_EQ(requirementElementText(e), "#2,Skills:Combat:");
+}
+
 TEST(RequirementList, JoinsWithTheSeparatorsAndRefusesBadOrders) {
     test::ScriptedHost host;
     RequirementList list;

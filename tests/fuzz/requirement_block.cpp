@@ -1,6 +1,6 @@
 // Fuzz target of the editing models: the input as a requirement clipboard block (decoded; what
 // decodes must encode to a block that decodes to the same element), as a requirement text loaded
-// into the page's lines, joined, read and joined again, and as an option value opened
+// into the page's lines, joined and read again to the same rows, and as an option value opened
 // in the value dialog's draft and written back, and in the option editor's view. Input: a flag
 // byte (bit 0 the block, bit 1 the requirement text, bit 2 the option value), then the text.
 #include <cstddef>
@@ -42,6 +42,24 @@ void fuzzBlock(std::string_view text) {
     (void)requirementLineText(*back);
 }
 
+bool sameElement(const PrereqElement& a, const PrereqElement& b) {
+    return a.kind == b.kind && a.flags == b.flags && a.n == b.n && a.m == b.m && a.category == b.category &&
+           a.listName == b.listName && a.text == b.text && a.message == b.message && a.op == b.op &&
+           a.valueText == b.valueText;
+}
+
+bool sameRows(const RequirementList& a, const RequirementList& b) {
+    if (a.count() != b.count())
+        return false;
+    for (int i = 0; i < a.count(); ++i) {
+        const RequirementLine& x = a.lines()[static_cast<size_t>(i)];
+        const RequirementLine& y = b.lines()[static_cast<size_t>(i)];
+        if (x.separator != y.separator || (x.isElement() && !sameElement(x.element, y.element)))
+            return false;
+    }
+    return true;
+}
+
 void fuzzRequirementText(std::string_view text) {
     RequirementList list;
     list.load(nullptr, text);
@@ -49,11 +67,11 @@ void fuzzRequirementText(std::string_view text) {
     int bad = 0;
     if (list.parseFailed() || !list.join(joined, bad))
         return;
-    // The joined text is read and joined again (texts the parser cuts need not come back the same).
+    // The joined text reads back to the same rows.
     RequirementList again;
     again.load(nullptr, joined);
-    std::string rejoined;
-    (void)again.join(rejoined, bad);
+    if (again.parseFailed() || !sameRows(list, again))
+        std::abort();
 }
 
 void fuzzOptionValue(std::string_view text) {

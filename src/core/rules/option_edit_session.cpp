@@ -10,6 +10,7 @@
 #include "formula/value_conversion.h"
 #include "items/item_costs.h"
 #include "items/item_values.h"
+#include "items/level_search.h"
 #include "items/option_values.h"
 #include "rules/list_item_edit.h"
 #include "sheet/item_tools.h"
@@ -155,7 +156,7 @@ bool OptionEditSession::deleteOption(int index) {
     return true;
 }
 
-OptionEditSession::Edit OptionEditSession::applyBuffer(int index, const OptionEditBuffer& buffer) {
+OptionEditSession::Edit OptionEditSession::applyBuffer(int index, const OptionEditBuffer& buffer, LevelField* level) {
     ItemOption* option = at(index);
     if (!option)
         return Edit::Unchanged;
@@ -203,7 +204,20 @@ OptionEditSession::Edit OptionEditSession::applyBuffer(int index, const OptionEd
         return Edit::Failed;
     }
     applyEffects();
+    if (level && (textChanged || valueChanged))
+        checkLevel(*level);
     return Edit::Changed;
+}
+
+void OptionEditSession::checkLevel(LevelField& level) {
+    if (!sheet_ || item_->kind != ItemPlain || !item_->levelVariable || item_->checkExpression.empty())
+        return;
+    if (runCheckExpressions(sheet_, item_, &level.text, nullptr) != 0)
+        return;
+    if (snapToValidLevel(item_->levelVariable, item_)) {
+        level.text = item_->levelText;
+        level.moved = true;
+    }
 }
 
 std::optional<OptionEditSession::Stepped> OptionEditSession::stepBuffer(int index, int step) const {

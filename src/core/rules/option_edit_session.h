@@ -49,7 +49,14 @@ public:
     bool deleteOption(int index);
     // The outcome of an edit applied from a buffer.
     enum class Edit { Unchanged, Changed, Failed };
-    Edit applyBuffer(int index, const OptionEditBuffer& buffer);
+    // The item edit dialog's value field, checked after an edit that changed an option's text or
+    // value: the level text it holds, and whether the item was moved to a valid level (the text is
+    // then the item's new value text).
+    struct LevelField {
+        std::string text;
+        bool moved = false;
+    };
+    Edit applyBuffer(int index, const OptionEditBuffer& buffer, LevelField* level = nullptr);
     // The buffer of the option stepped by the amount; nothing for an Expression option (nothing to
     // do) and a buffer with needsEditor for an empty value (the editor opens instead).
     struct Stepped {
@@ -64,6 +71,7 @@ public:
 private:
     void removeEffects();
     void applyEffects();
+    void checkLevel(LevelField& level);
     int whole(int32_t kind) const;
 
     FileInfo* sheet_;

@@ -313,12 +313,15 @@ std::optional<std::string> requirementElementText(const PrereqElement& element) 
     if (!formatPrereq(element, text, std::numeric_limits<size_t>::max()))
         return std::nullopt;
     size_t bodyLength = element.message.empty() ? text.size() : text.size() - element.message.size() - 2;
-    if (text.substr(0, bodyLength).find("::") != std::string::npos) {
+    // A body ending ":" before the message's "::" would read as "::" one place early.
+    std::string_view body = std::string_view(text).substr(0, bodyLength);
+    if (body.find("::") != std::string::npos || (!element.message.empty() && body.ends_with(':'))) {
         showMessage("A requirement text may not contain \"::\"");
         return std::nullopt;
     }
-    // A name beginning "#" or "$" is escaped so that it does not read as a count or an expression.
-    if (named && element.listName.empty() && (text.starts_with('#') || text.starts_with('$')))
+    // A text beginning "#" or "$" (a name, or the window before it) is escaped so that it does not
+    // read as a count or an expression.
+    if (named && (text.starts_with('#') || text.starts_with('$')))
         text.insert(text.begin(), '\\');
     return text;
 }

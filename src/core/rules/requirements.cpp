@@ -52,6 +52,16 @@ std::optional<size_t> syntaxError(std::string_view text, size_t start) {
     return std::nullopt;
 }
 
+// A name cut to its limit; before an operator without the blanks the cut left at its end, as the
+// blanks before an operator are never part of a name.
+std::string cutName(std::string_view text, size_t limit, const PrereqElement& element) {
+    std::string name = utf8Cut(text, limit);
+    if (element.op != CompareNone)
+        while (!name.empty() && isBlank(name.back()))
+            name.pop_back();
+    return name;
+}
+
 // Takes the list by name: when the sheet has it, its reference and its own name.
 void resolveList(FileInfo* sheet, PrereqElement& element) {
     if (ListWindow* list = findList(sheet, element.listName)) {
@@ -79,14 +89,14 @@ bool parseCountBody(FileInfo* sheet, std::string buffer, PrereqElement& element)
             return false;
         element.kind = PrereqCategories;
         element.m = m;
-        element.listName = utf8Cut(tail.substr(after + 1), MaxPrereqListNameChars);
+        element.listName = cutName(tail.substr(after + 1), MaxPrereqListNameChars, element);
     } else if (size_t colon = tail.find(':'); colon != std::string_view::npos) {
         element.kind = PrereqCategoryCount;
         element.listName = utf8Cut(tail.substr(0, colon), MaxPrereqListNameChars);
-        element.category = utf8Cut(tail.substr(colon + 1), MaxPrereqCategoryChars);
+        element.category = cutName(tail.substr(colon + 1), MaxPrereqCategoryChars, element);
     } else {
         element.kind = PrereqListCount;
-        element.listName = utf8Cut(tail, MaxPrereqListNameChars);
+        element.listName = cutName(tail, MaxPrereqListNameChars, element);
     }
     resolveList(sheet, element);
     return true;

@@ -187,6 +187,7 @@ ItemEditDialog::ItemEditDialog(ItemEditContext& context, const std::string& temp
     optionsShown_ = item->options || editType_ == 2;
     if (optionsShown_) {
         options_ = withId(new OptionsArea(this, context.sheet, item), 200);
+        options_->setLevelField(level_);
         layout->addWidget(options_, 1);
         connect(options_, &OptionsArea::itemChanged, this, [this] {
             context_.changed = true;

@@ -18,6 +18,7 @@
 
 #include "base/messages.h"
 #include "gui/dialogs/edit_dialog_support.h"
+#include "gui/dialogs/item_notes_dialog.h"
 #include "gui/dialogs/option_editor_dialog.h"
 #include "gui/dialogs/requirement_editor_dialog.h"
 #include "gui/dialogs/select_option_dialog.h"
@@ -204,9 +205,10 @@ bool KindChooserDialog::OnCommand(int id) {
 
 // ---- the property sheet
 
-ItemPropertySheet::ItemPropertySheet(QWidget* parent, ListItem* item, FileInfo* sheet, ListWindow* list)
+ItemPropertySheet::ItemPropertySheet(QWidget* parent, ListItem* item, FileInfo* sheet, ListWindow* list,
+                                     bool originalDisabled)
     : DialogObject("EditProperties", parent, 102), copy_(copyItem(item, item->name, item->levelText)), sheet_(sheet),
-      tabs_(new QTabWidget(this)) {
+      tabs_(new QTabWidget(this)), originalDisabled_(originalDisabled) {
     setWindowTitle(QStringLiteral("Edit Properties: ") + qs(item->name.substr(0, 256)));
     if (copy_) {
         copy_->levelVariable = nullptr;
@@ -257,6 +259,9 @@ void ItemPropertySheet::build() {
                              {116, "Lookup Array:"}, {146, "Datasheet ID:"}, {136, "Random Pips:"}, {139, "Auto ID:"},
                              {140, "Parent:"}, {148, "Priority:"}})
         addIdEdit(this, form, id, QString::fromLatin1(label), id == 146 ? 4 : 511);
+    setControlId(form->labelForField(getItem(119)), 121);
+    for (int id : {119, 121})
+        getItem(id)->setEnabled(!originalDisabled_);
     auto* dialogType = new QComboBox(basic);
     setControlId(dialogType, 125);
     form->addRow(QStringLiteral("Dialog:"), dialogType);
@@ -267,6 +272,10 @@ void ItemPropertySheet::build() {
     for (auto [id, label] : {std::pair{150, "Add"}, {151, "Delete"}, {152, "Edit"}})
         alt->addWidget(addButton(id, QString::fromLatin1(label)));
     form->addRow(QStringLiteral("Alt Fmts:"), alt);
+    auto* notes = new QHBoxLayout;
+    notes->addStretch();
+    notes->addWidget(addButton(126, QStringLiteral("Notes...")));
+    form->addRow(notes);
     if (copy_)
         fillAltFormatCombo(altCombo, copy_->altFormats, 0);
     tabs_->addTab(basic, QStringLiteral("Basic"));
@@ -308,9 +317,14 @@ void ItemPropertySheet::build() {
         int row = 0;
         for (auto [id, label] : {std::pair{102, "&Add"}, {103, "C&lear"}, {105, "C&hange"}, {106, "&Up"}, {107, "&Down"}})
             g->addWidget(addButton(stringId(page, id), QString::fromLatin1(label)), row++, 1);
-        connect(list, &QListWidget::currentRowChanged, this, [entry, list](int r) {
+        connect(list, &QListWidget::currentRowChanged, this, [this, page, entry, list](int r) {
             if (r >= 0)
                 entry->setText(list->item(r)->text());
+            updateStringPage(page);
+        });
+        connect(entry, &QLineEdit::textChanged, this, [this, page](const QString& typed) {
+            updateStringPage(page);
+            setDefaultButton(defaultButton_, typed.isEmpty() ? 1 : stringId(page, 102));
         });
         tabs_->addTab(widget, QString::fromLatin1(title));
     };
@@ -344,6 +358,17 @@ void ItemPropertySheet::fillOptions(int select) {
         getItem(id)->setEnabled(any);
 }
 
+void ItemPropertySheet::updateStringPage(int page) {
+    auto* list = qobject_cast<QListWidget*>(getItem(stringId(page, 101)));
+    bool typed = !edit(this, stringId(page, 104))->text().isEmpty();
+    int row = currentRow(list);
+    getItem(stringId(page, 102))->setEnabled(typed);
+    getItem(stringId(page, 105))->setEnabled(typed && row >= 0);
+    getItem(stringId(page, 103))->setEnabled(row >= 0);
+    getItem(stringId(page, 106))->setEnabled(row > 0);
+    getItem(stringId(page, 107))->setEnabled(row >= 0 && row < list->count() - 1);
+}
+
 void ItemPropertySheet::readPage(int index) {
     if (!copy_)
         return;
@@ -352,9 +377,11 @@ void ItemPropertySheet::readPage(int index) {
         BasicPageFields f = readBasicPage(*copy_);
         for (auto [id, value] : {std::pair{101, &f.name}, {115, &f.levelText}, {114, &f.cost}, {102, &f.itemClass},
                                  {141, &f.alias}, {105, &f.variableName}, {103, &f.format}, {104, &f.selectionFormat},
-                                 {119, &f.original}, {116, &f.lookupArray}, {146, &f.dataSheetId}, {136, &f.randomPips},
+                                 {116, &f.lookupArray}, {146, &f.dataSheetId}, {136, &f.randomPips},
                                  {139, &f.autoId}, {140, &f.autoParentId}, {148, &f.priority}})
             setText(this, id, *value);
+        if (!originalDisabled_)
+            setText(this, 119, f.original);
         auto* type = qobject_cast<QComboBox*>(getItem(125));
         type->clear();
         for (const std::string& name : editTypeNames())
@@ -381,7 +408,10 @@ void ItemPropertySheet::readPage(int index) {
         list->clear();
         for (const std::string& part : splitStringList(stringListText(*copy_, stringPageOf(index))))
             list->addItem(qs(part));
+        edit(this, stringId(index, 104))->clear();
         list->setCurrentRow(list->count() > 0 ? 0 : -1);
+        setDefaultButton(defaultButton_, 1);
+        updateStringPage(index);
         break;
     }
     }
@@ -399,7 +429,7 @@ bool ItemPropertySheet::writePage(int index) {
                                  {139, &f.autoId}, {140, &f.autoParentId}, {148, &f.priority}})
             *value = getText(this, id);
         f.editType = qobject_cast<QComboBox*>(getItem(125))->currentIndex();
-        writeBasicPage(f, *copy_, true);
+        writeBasicPage(f, *copy_, !originalDisabled_);
         return true;
     }
     case PageFlags:
@@ -451,16 +481,25 @@ bool ItemPropertySheet::OnCommand(int id) {
         auto* list = qobject_cast<QListWidget*>(getItem(stringId(page, 101)));
         QString entry = edit(this, stringId(page, 104))->text();
         int r = currentRow(list);
+        auto entryAgain = [&] {
+            QLineEdit* line = edit(this, stringId(page, 104));
+            line->selectAll();
+            line->setFocus();
+            setDefaultButton(defaultButton_, 1);
+        };
         switch (id % 1000) {
         case 102:
             if (!entry.isEmpty() && stringListEntryAllowed(ss(entry))) {
                 list->insertItem(r + 1, entry);
                 list->setCurrentRow(r + 1);
+                entryAgain();
             }
             break;
         case 105:
-            if (r >= 0 && !entry.isEmpty() && stringListEntryAllowed(ss(entry)))
+            if (r >= 0 && !entry.isEmpty() && stringListEntryAllowed(ss(entry))) {
                 list->item(r)->setText(entry);
+                entryAgain();
+            }
             break;
         case 103:
             if (r >= 0) {
@@ -479,6 +518,7 @@ bool ItemPropertySheet::OnCommand(int id) {
         }
         default: break;
         }
+        updateStringPage(page);
         return true;
     }
     switch (id) {
@@ -487,6 +527,14 @@ bool ItemPropertySheet::OnCommand(int id) {
             endDialog(1);
         }
         return true;
+    case 126: {
+        // The copy's notes change with the copy: the sheet is marked only when OK puts the copy in place.
+        FileInfo* bound = copy_->sheet;
+        copy_->sheet = nullptr;
+        runItemNotesDialog(this, copy_);
+        copy_->sheet = bound;
+        return true;
+    }
     case 150: addAltFormat(this, qobject_cast<QComboBox*>(getItem(149)), copy_->altFormats); return true;
     case 151: removeAltFormat(qobject_cast<QComboBox*>(getItem(149)), copy_->altFormats); return true;
     case 152: editAltFormat(this, qobject_cast<QComboBox*>(getItem(149)), copy_->altFormats); return true;
@@ -561,7 +609,7 @@ bool editItemProperties(QWidget* owner, FileInfo* sheet, ListWindow* list, ListI
     item->children = nullptr;
     ListItem* edited = nullptr;
     {
-        ItemPropertySheet dialog(owner, item, sheet, list);
+        ItemPropertySheet dialog(owner, item, sheet, list, false);
         if (dialog.copy() && dialog.doModal() == 1)
             edited = dialog.takeCopy();
     }

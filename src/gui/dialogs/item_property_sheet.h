@@ -61,8 +61,9 @@ class ItemPropertySheet : public DialogObject {
     Q_OBJECT
 public:
     // The sheet edits a copy of the item; `list` is the item's list (its name is offered in the
-    // requirement editor).
-    ItemPropertySheet(QWidget* parent, ListItem* item, FileInfo* sheet, ListWindow* list);
+    // requirement editor). With originalDisabled the Original Name field is neither shown nor taken.
+    ItemPropertySheet(QWidget* parent, ListItem* item, FileInfo* sheet, ListWindow* list,
+                      bool originalDisabled = false);
     ~ItemPropertySheet() override;
     ListItem* copy() const { return copy_; }
     // Takes the copy (the caller owns it); null after Cancel.
@@ -78,6 +79,8 @@ private:
     void readPage(int index);
     bool writePage(int index);
     void fillOptions(int select);
+    // The enabled buttons of a string-list page for its entry and selection.
+    void updateStringPage(int page);
 
     ListItem* copy_;
     FileInfo* sheet_;
@@ -85,6 +88,8 @@ private:
     RequirementsPage* requirements_ = nullptr;
     int active_ = 0;
     bool taken_ = false;
+    bool originalDisabled_;
+    int defaultButton_ = -1;
 };
 
 // Runs the property sheet on the item and, after OK, puts the edited copy in its place (variables

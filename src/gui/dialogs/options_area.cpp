@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -139,7 +140,12 @@ bool OptionsArea::editAt(int index, int step, bool full) {
         if (fileChange)
             fileChanges_.push_back(*fileChange);
     }
-    OptionEditSession::Edit edit = session_.applyBuffer(index, buffer);
+    std::optional<OptionEditSession::LevelField> level;
+    if (levelField_)
+        level = OptionEditSession::LevelField{ss(levelField_->text()), false};
+    OptionEditSession::Edit edit = session_.applyBuffer(index, buffer, level ? &*level : nullptr);
+    if (level && level->moved && levelField_)
+        levelField_->setText(qs(level->text));
     note(edit == OptionEditSession::Edit::Changed);
     list_->setCurrentRow(index);
     return edit != OptionEditSession::Edit::Failed;

@@ -4,6 +4,8 @@
 // level and cost again on itemChanged().
 #pragma once
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -38,6 +40,9 @@ public:
     // Runs a command of the area (the buttons' ids; 209 steps by `step`; with `shift` as if Shift were held).
     void runCommand(int id, int step = 0, bool shift = false);
     void refresh();
+    // The item edit dialog's value field: its level text is checked after an option edit (also the
+    // first edit of an option picked in Select Option) and shows the level the item was moved to.
+    void setLevelField(QLineEdit* field) { levelField_ = field; }
 
 signals:
     // The item's options changed: its level and cost are to be shown again (command 104).
@@ -57,6 +62,7 @@ private:
     OptionSnapshot snapshot_;
     OptionListControl* list_;
     std::vector<AssociatedFileChange> fileChanges_;
+    QPointer<QLineEdit> levelField_;
     bool changed_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRect>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "gui/dialogs/edit_dialog_support.h"
@@ -17,6 +18,36 @@ namespace {
 QRect theLastGeometry;
 
 }  // namespace
+
+void showOutlineLines(QListWidget* list, const OptionOutline& outline, int current) {
+    list->clear();
+    for (const OptionListNode* node : outline.lines()) {
+        QString indent(node->depth() * 4, QLatin1Char(' '));
+        QString mark = node->isFolder() ? ((node->nodeFlags & OptionNodeOpen) ? QStringLiteral("▾ ") : QStringLiteral("▸ "))
+                                        : QStringLiteral("  ");
+        list->addItem(indent + mark + qs(outlineLineText(*node)));
+    }
+    list->setCurrentRow(current);
+}
+
+void openOutlineFolderAt(QListWidget* list, OptionOutline& outline, int line) {
+    const OptionListNode* node = outline.at(line);
+    bool opening = node && node->isFolder() && !(node->nodeFlags & OptionNodeOpen);
+    if (!outline.toggle(line))
+        return;
+    showOutlineLines(list, outline, line);
+    if (!opening)
+        return;
+    // Measured once the list has laid out its new lines.
+    QTimer::singleShot(0, list, [list, line] {
+        QListWidgetItem* item = list->item(line);
+        if (!item)
+            return;
+        QRect rect = list->visualItemRect(item);
+        if (rect.top() > 0 && rect.bottom() + 2 * rect.height() > list->viewport()->height())
+            list->scrollToItem(item, QAbstractItemView::PositionAtTop);
+    });
+}
 
 SelectOptionDialog::SelectOptionDialog(QWidget* parent, OptionListNode** tree, const ListItem* item, Target target)
     : DialogObject("SelectOption", parent, 118), outline_(tree), item_(item), target_(std::move(target)) {
@@ -34,6 +65,8 @@ SelectOptionDialog::SelectOptionDialog(QWidget* parent, OptionListNode** tree, c
     layout->addLayout(buttons);
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { select(); });
     resize(360, 420);
+    // The dialog grows but never shrinks below the size it opens with.
+    setMinimumSize(size().expandedTo(minimumSizeHint()));
 }
 
 SelectOptionDialog::~SelectOptionDialog() { theLastGeometry = geometry(); }
@@ -48,16 +81,7 @@ bool SelectOptionDialog::OnInitDialog() {
     return true;
 }
 
-void SelectOptionDialog::showLines(int current) {
-    list_->clear();
-    for (const OptionListNode* node : outline_.lines()) {
-        QString indent(node->depth() * 4, QLatin1Char(' '));
-        QString mark = node->isFolder() ? ((node->nodeFlags & OptionNodeOpen) ? QStringLiteral("▾ ") : QStringLiteral("▸ "))
-                                        : QStringLiteral("  ");
-        list_->addItem(indent + mark + qs(outlineLineText(*node)));
-    }
-    list_->setCurrentRow(current);
-}
+void SelectOptionDialog::showLines(int current) { showOutlineLines(list_, outline_, current); }
 
 void SelectOptionDialog::select() {
     int line = currentRow(list_);
@@ -65,8 +89,7 @@ void SelectOptionDialog::select() {
     if (!node)
         return;
     if (node->isFolder()) {
-        outline_.toggle(line);
-        showLines(line);
+        openOutlineFolderAt(list_, outline_, line);
         return;
     }
     if (!target_) {

@@ -13,6 +13,13 @@ namespace scrivan {
 
 struct ListItem;
 
+// Fills the list with the outline's lines (indented by depth, folders marked open or closed) and
+// selects the current line.
+void showOutlineLines(QListWidget* list, const OptionOutline& outline, int current);
+// Opens or closes the folder at the line and shows the lines again; a folder opened with fewer than
+// two lines of room below it becomes the first visible line.
+void openOutlineFolderAt(QListWidget* list, OptionOutline& outline, int line);
+
 class SelectOptionDialog : public DialogObject {
     Q_OBJECT
 public:

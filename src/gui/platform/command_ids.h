@@ -128,6 +128,8 @@ enum Command : int {
     CmdFirstLineExdent = 1508,
     CmdParagraph = 1510,
     CmdCharFont = 1511,
+    // The option-list editor of the active sheet's game system.
+    CmdEditOptionList = 1316,
 };
 
 // The numbered ranges.

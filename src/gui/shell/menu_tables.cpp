@@ -73,6 +73,7 @@ constexpr MenuEntry kSheetMenu[] = {
     separator,
     cmd(CmdPreferences, "&Preferences..."), cmd(CmdGameSystemPreferences, "&Game System Preferences..."),
     cmd(CmdSelectionRules, "S&election Rules..."), separator,
+    cmd(CmdEditOptionList, "Edit &Option List..."), separator,
     cmd(CmdShowTipsWindow, "&Show Tips Window"), cmd(CmdShortcuts, "Show Shortcuts"), separator,
     cmd(CmdUpdateCharacterSheets, "&Update Character Sheets..."), cmd(CmdFilterCharacterSheets, "F&ilter Character Sheets..."),
     separator,
