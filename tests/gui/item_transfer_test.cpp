@@ -4,6 +4,8 @@
 // here.
 #include <QtTest>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
 
