@@ -27,7 +27,9 @@
 #include "gui/windows/sheet_windows.h"
 #include "items/item_values.h"
 #include "items/level_search.h"
+#include "rules/item_delete.h"
 #include "rules/item_edit_session.h"
+#include "rules/item_paths.h"
 #include "rules/list_operations.h"
 #include "rules/list_view.h"
 #include "rules/requirement_eval.h"
@@ -35,6 +37,7 @@
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_records.h"
 #include "sheet/sheet_state.h"
+#include "sheet/undo_stack.h"
 
 namespace scrivan {
 namespace {
@@ -57,28 +60,20 @@ void showTotals(ListView& view) {
         sendSheetMessage(window, SheetMessage::Repaint);
 }
 
-// Asks about the items the selection added elsewhere: Yes, No, or Cancel (nothing is deleted).
+// The selected rows deleted as one undoable change (the question about the items they added is
+// the core's); the list box gets the focus back to show its caret.
 void deleteSelection(ListView& view) {
-    std::vector<ListItem*> items;
-    for (QListWidgetItem* row : view.widget()->selectedItems())
-        if (ListItem* item = widgetRowItem(view.widget(), view.widget()->row(row)))
-            items.push_back(item);
-    if (items.empty())
-        return;
-    bool associated = false;
-    for (ListItem* item : items)
-        associated = associated || hasAssociatedItems(view.sheet(), item);
-    bool withAssociated = false;
-    if (associated) {
-        int answer = showMessageBoxHelp("Delete Associated Items?", MsgYesNoCancel | MsgIconQuestion, 207, "%s",
-                                        "Do you wish to delete the associated items as well?\r\n\r\nClick Yes to "
-                                        "also delete the items added by this item to other lists. Click No to delete "
-                                        "only the selected items.");
-        if (answer != ResultYes && answer != ResultNo)
-            return;
-        withAssociated = answer == ResultYes;
+    deleteItems(hostOf(view.commandWindow()), view.sheet(), view.list(), &view.box());
+    if (view.widget() && view.widget()->hasFocus()) {
+        view.widget()->clearFocus();
+        view.widget()->setFocus(Qt::OtherFocusReason);
     }
-    deleteItems(placeOf(view), items, withAssociated);
+}
+
+// Move Up and Move Down of the caret row's item.
+void moveCurrent(ListView& view, int direction) {
+    if (ListItem* item = view.currentItem())
+        moveItem(view.sheet(), view.list(), &view.box(), item, direction);
 }
 
 void modifyCurrent(ListView& view) {
@@ -203,7 +198,7 @@ void rulesChanged(GameSystem* gameSystem) {
 
 bool isLaterListCommand(int id) {
     switch (id) {
-    case CmdUndo: case CmdCut: case CmdCopy: case CmdPaste: case CmdMoveUp: case CmdMoveDown:
+    case CmdCut: case CmdCopy: case CmdPaste:
         return true;
     default:
         return false;
@@ -227,6 +222,7 @@ bool isRecomputingCommand(int id) {
     switch (id) {
     case CmdClear: case CmdDeleteItem: case CmdModify: case CmdSelectItem: case CmdInsertSublist:
     case CmdSelectFromMasterList: case CmdOpenCloseSublist: case CmdAddOne: case CmdSubtractOne:
+    case CmdUndo: case CmdMoveUp: case CmdMoveDown:
         return true;
     default:
         return false;
@@ -293,6 +289,8 @@ bool listProcCommand(ListView& view, int id) {
     bool hasRow = view.currentItem() != nullptr;
     switch (id) {
     case CmdClear: case CmdDeleteItem: deleteSelection(view); break;
+    case CmdUndo: undoLast(view.sheet()); break;
+    case CmdMoveUp: case CmdMoveDown: if (hasRow) moveCurrent(view, id == CmdMoveUp ? -1 : 1); break;
     case CmdSelectAll: view.widget()->selectAll(); break;
     case CmdSelectItem: case CmdInsertSublist: case CmdSelectFromMasterList: selectItems(view, id); break;
     case CmdModify: if (hasRow) modifyCurrent(view); break;
@@ -327,7 +325,7 @@ bool listCommandState(ListView& view, int id, CommandState& state) {
         state.enabled = windowRules ? list.items != nullptr : selected > 0;
         break;
     case CmdSelectAll: case CmdSearch: case CmdSearchAgain: state.enabled = list.items != nullptr; break;
-    case CmdUndo: state.enabled = false; break;
+    case CmdUndo: state.enabled = canUndo(view.sheet()); break;
     case CmdPaste: state.enabled = false; break;
     case CmdModify: case CmdOpenCloseSublist: case CmdEditProperties: case CmdItemInfo: case CmdMoveUp:
     case CmdMoveDown: case CmdItemNotes:
