@@ -52,7 +52,7 @@ int QtListBox::selectedRow() const { return widget_ ? widget_->currentRow() : -1
 void QtListBox::selectRow(int row) {
     if (!widget_)
         return;
-    widget_->setCurrentRow(row);
+    widget_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     if (row < 0)
         widget_->clearSelection();
 }

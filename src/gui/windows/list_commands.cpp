@@ -222,7 +222,7 @@ bool isRecomputingCommand(int id) {
     switch (id) {
     case CmdClear: case CmdDeleteItem: case CmdModify: case CmdSelectItem: case CmdInsertSublist:
     case CmdSelectFromMasterList: case CmdOpenCloseSublist: case CmdAddOne: case CmdSubtractOne:
-    case CmdUndo: case CmdMoveUp: case CmdMoveDown:
+    case CmdMoveUp: case CmdMoveDown:
         return true;
     default:
         return false;
@@ -279,6 +279,12 @@ int storedListFormat(const FileInfo* sheet, const ListWindow& list) {
 bool listProcCommand(ListView& view, int id) {
     if (!isListCommandId(id) || !view.sheet() || !view.list())
         return false;
+    // Undo takes back the sheet's last change (its menu state is registered with the sheet's).
+    if (id == CmdUndo) {
+        undoLast(view.sheet());
+        showTotals(view);
+        return true;
+    }
     // The list tools (sort, search, summary...) are registered commands of their own module.
     if (registeredCommand(id))
         return false;
@@ -289,7 +295,6 @@ bool listProcCommand(ListView& view, int id) {
     bool hasRow = view.currentItem() != nullptr;
     switch (id) {
     case CmdClear: case CmdDeleteItem: deleteSelection(view); break;
-    case CmdUndo: undoLast(view.sheet()); break;
     case CmdMoveUp: case CmdMoveDown: if (hasRow) moveCurrent(view, id == CmdMoveUp ? -1 : 1); break;
     case CmdSelectAll: view.widget()->selectAll(); break;
     case CmdSelectItem: case CmdInsertSublist: case CmdSelectFromMasterList: selectItems(view, id); break;
