@@ -13,6 +13,7 @@
 #include "base/message_style.h"
 #include "rules/item_delete.h"
 #include "rules/item_paths.h"
+#include "rules/item_transfer.h"
 #include "rules/item_undo.h"
 #include "rules/list_item_edit.h"
 #include "rules/list_operations.h"
@@ -302,8 +303,9 @@ TEST_F(ItemDelete, AnItemAddingToTwoListsAndASelectedSublistWithItsChildComeBack
     // The sublist and one of its children: the child goes inside the sublist, one entry.
     ListItem* crafts = item("Skills", "Crafts");
     select("Skills", {crafts->listBoxRow, crafts->listBoxRow + 2});
-    DeleteSelection selection = collectDeleteSelection(sheet.get(), box("Skills"));
-    ASSERT_EQ(selection.selected, std::vector<ListItem*>{crafts});
+    ItemTransferSet selection(sheet.get());
+    ASSERT_TRUE(selection.collect(sheet.get(), box("Skills")));
+    ASSERT_EQ(selection.selected(), std::vector<ListItem*>{crafts});
     deleteIn("Skills");
     EXPECT_EQ(names("Skills").find("Crafts"), std::string::npos);
     undoLast(sheet.get());

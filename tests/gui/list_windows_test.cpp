@@ -203,10 +203,10 @@ void ListWindowsTest::menuStateFollowsTheListAndTheRow() {
     QVERIFY(total(sheet, "SkillCost") != skillCost);
     skills->onCommand(CmdSubtractOne);
     QCOMPARE(total(sheet, "SkillCost"), skillCost);
-    // Commands of later parts say so.
-    size_t messages = shell.host.messages.size();
+    // Cut takes the selection to the clipboard, and Paste is offered.
     gear->onCommand(CmdCut);
-    QCOMPARE(shell.host.messages.size(), messages + 1);
+    QCOMPARE(rows->count(), 0);
+    QVERIFY(gear->commandState(CmdPaste).enabled);
 }
 
 void ListWindowsTest::selectItemAddsWithTheEditDialogAndClosesAtTheMaximum() {

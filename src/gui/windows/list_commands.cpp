@@ -21,6 +21,7 @@
 #include "gui/platform/list_row_painter.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/sheet_message.h"
+#include "gui/windows/item_transfer_commands.h"
 #include "gui/windows/list_views.h"
 #include "gui/windows/list_window.h"
 #include "gui/windows/mdi_child.h"
@@ -196,15 +197,6 @@ void rulesChanged(GameSystem* gameSystem) {
         select->rulesChanged();
 }
 
-bool isLaterListCommand(int id) {
-    switch (id) {
-    case CmdCut: case CmdCopy: case CmdPaste:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isListCommandId(int id) {
     switch (id) {
     case CmdUndo: case CmdCut: case CmdCopy: case CmdPaste: case CmdClear: case CmdSelectAll: case CmdSearch:
@@ -285,13 +277,13 @@ bool listProcCommand(ListView& view, int id) {
         showTotals(view);
         return true;
     }
+    if (isItemTransferCommand(id)) {
+        runItemTransferCommand(view, id);
+        return true;
+    }
     // The list tools (sort, search, summary...) are registered commands of their own module.
     if (registeredCommand(id))
         return false;
-    if (isLaterListCommand(id)) {
-        showCommandNotImplemented();
-        return true;
-    }
     bool hasRow = view.currentItem() != nullptr;
     switch (id) {
     case CmdClear: case CmdDeleteItem: deleteSelection(view); break;
@@ -331,7 +323,7 @@ bool listCommandState(ListView& view, int id, CommandState& state) {
         break;
     case CmdSelectAll: case CmdSearch: case CmdSearchAgain: state.enabled = list.items != nullptr; break;
     case CmdUndo: state.enabled = canUndo(view.sheet()); break;
-    case CmdPaste: state.enabled = false; break;
+    case CmdPaste: state.enabled = itemsOnClipboard(); break;
     case CmdModify: case CmdOpenCloseSublist: case CmdEditProperties: case CmdItemInfo: case CmdMoveUp:
     case CmdMoveDown: case CmdItemNotes:
         state.enabled = one;
@@ -410,7 +402,7 @@ void showListToolsMenu(ListView& view, const QPoint& at) {
             break;
         case CmdListSummary: enabled = rows > 0; break;
         case CmdCut: case CmdCopy: case CmdDeleteItem: enabled = selected > 0; break;
-        case CmdPaste: enabled = false; break;
+        case CmdPaste: enabled = itemsOnClipboard(); break;
         case CmdSort: enabled = rows >= 2; break;
         default: break;
         }
@@ -454,6 +446,7 @@ void installListCommands() {
     hooks.invalidateListFooter = invalidateFooterHook;
     setItemDisplayHooks(hooks);
     setItemEditDialogRunner(runItemEditDialog);
+    installItemTransferHooks();
     static bool listening = false;
     if (!listening) {
         listening = true;

@@ -1,0 +1,366 @@
+// Cut, Copy and Paste of list items through the program's clipboard.
+#include "rules/item_clipboard_ops.h"
+
+#include <string>
+#include <vector>
+
+#include "base/list_box.h"
+#include "base/messages.h"
+#include "base/program_clipboard.h"
+#include "base/registry_settings.h"
+#include "base/string_table.h"
+#include "base/text.h"
+#include "base/text_utils.h"
+#include "rules/item_transfer.h"
+#include "rules/list_item_edit.h"
+#include "rules/list_operations.h"
+#include "rules/list_view.h"
+#include "rules/requirement_eval.h"
+#include "sheet/item_tools.h"
+#include "sheet/records.h"
+#include "sheet/sheet_lookup.h"
+#include "sheet/sheet_records.h"
+#include "sheet/sheet_state.h"
+
+namespace scrivan {
+namespace {
+
+PasteRequirementsPrompt thePrompt = nullptr;
+
+void deleteSet(ItemTransferSet* set) { delete set; }
+
+// The clipboard opens now (so that nothing is taken out of a list for a put that cannot happen);
+// "Can't open clipboard" with the style when it does not.
+bool clipboardOpens(int style) {
+    ClipboardSystem& system = clipboardSystem();
+    if (!system.open()) {
+        showMessageId(style, StrCantOpenClipboard);
+        return false;
+    }
+    system.close();
+    return true;
+}
+
+// The source game system is the sheet's, or the user pastes anyway.
+bool gameSystemAgreed(FileInfo* sheet) {
+    const std::string& source = clipboardSourceGameSystem();
+    std::string destination = sheet->gameSystemName.str();
+    if (equalsNoCase(source, destination))
+        return true;
+    return showMessageBoxHelp("Different Game System", MsgYesNoCancel | MsgIconQuestion, HelpDifferentGameSystem,
+                              "The data on the clipboard uses the %s game system, but the character sheet you're "
+                              "pasting into uses %s.\r\n\r\nDo you wish to paste the items anyway?",
+                              source.c_str(), destination.c_str()) == ResultYes;
+}
+
+bool requirementsAccepted(FileInfo* sheet, ListWindow* list, ListItem* item) {
+    if (!settingOn(setting::CheckReq) || requirementsMet(sheet, list, item, true, true))
+        return true;
+    return thePrompt && thePrompt(sheet, list, item);
+}
+
+void setTreeSheet(ListItem* item, FileInfo* sheet) {
+    item->sheet = sheet;
+    if (item->isSublist())
+        walkItemTree(item->children, [sheet](ListItem* node) {
+            node->sheet = sheet;
+            return ItemWalk::Continue;
+        });
+}
+
+// A pasted item takes the sheet, forgets an original category that is the list's own, and carries
+// the ids of the destination (none for an automatic parent that did not come along).
+void prepareForList(ListItem* item, FileInfo* sheet, const ListWindow& list, const ItemTransferSet* set) {
+    setTreeSheet(item, sheet);
+    if (equalsNoCase(item->originalCategory, list.category.view()))
+        item->originalCategory.clear();
+    if (!set)
+        return;
+    auto mapIds = [set](ListItem* node) {
+        node->autoId = node->autoId > 0 ? set->mappedId(node->autoId) : 0;
+        node->autoParentId = node->autoParentId > 0 ? set->mappedId(node->autoParentId) : 0;
+    };
+    mapIds(item);
+    if (item->isSublist())
+        walkItemTree(item->children, [&](ListItem* node) {
+            mapIds(node);
+            return ItemWalk::Continue;
+        });
+}
+
+void showCantOpen() { showMessageId(MsgIconWarning, StrCantOpenClipboard); }
+
+int pasteHeldItem(FileInfo* sheet, ListWindow* list, ListBox* box, int& row) {
+    ListItem* item = getClipboardItem();
+    if (!item) {
+        showCantOpen();
+        return -1;
+    }
+    bool refused = !gameSystemAgreed(sheet);
+    if (!refused && !(item->flags2 & ItemDupExpected) && findItem(list->items, item->name))
+        refused = showMessageBox("Note", MsgOkCancel | MsgIconInformation, "%s is already listed",
+                                 utf8Cut(item->name, MaxMessageChars).c_str()) != ResultOk;
+    if (!refused) {
+        setTreeSheet(item, sheet);
+        refused = !requirementsAccepted(sheet, list, item);
+    }
+    if (refused) {
+        discardItem(item);
+        return 0;
+    }
+    prepareForList(item, sheet, *list, nullptr);
+    if (!insertListElement(ListPlace{sheet, list, box}, row, item)) {
+        discardItem(item);
+        return 0;
+    }
+    refreshListViews(sheet);
+    return 1;
+}
+
+// The first selected item already listed asks once for all.
+bool duplicatesAgreed(const ItemTransferSet& set, ListWindow* list) {
+    for (const ListItem* item : set.selected())
+        if (!(item->flags2 & ItemDupExpected) && findItem(list->items, item->name))
+            return showMessageBox("Note", MsgYesNo | MsgIconQuestion,
+                                  "One or more of the pasted items is already listed (%s). Add them anyway?",
+                                  item->name.c_str()) == ResultYes;
+    return true;
+}
+
+// The associated items at the end of their lists (or of the paste's list when the sheet lacks one);
+// the number pasted, or -1 when one could not be added.
+int pasteAssociated(FileInfo* sheet, ListWindow* list, ListBox* box, ItemTransferSet& set) {
+    int count = 0;
+    bool warned = false;
+    std::vector<ItemTransferSet::AssociatedList> entries = set.associated();
+    for (const ItemTransferSet::AssociatedList& entry : entries) {
+        ListBox* targetBox = nullptr;
+        ListWindow* target = findListWindow(sheet, entry.listName, &targetBox);
+        if (!target) {
+            if (!warned)
+                showMessageBox("Cannot Find List Window", MsgIconWarning,
+                               "A list by the name of %s cannot be found for the associated items. They will be "
+                               "pasted into %s instead.",
+                               entry.listName.c_str(), list->name.c_str());
+            warned = true;
+            target = list;
+            targetBox = box;
+        }
+        for (ListItem* item : entry.items) {
+            prepareForList(item, sheet, *target, &set);
+            set.release(item);
+            if (!appendItemToList(sheet, target, targetBox, item)) {
+                discardItem(item);
+                return -1;
+            }
+            ++count;
+        }
+    }
+    return count;
+}
+
+void selectPasted(ListBox* box, const std::vector<ListItem*>& pasted, int& row) {
+    if (!box)
+        return;
+    bool first = true;
+    for (ListItem* item : pasted) {
+        if (!isShownIn(*box, item))
+            continue;
+        if (first)
+            selectOnly(*box, item->listBoxRow);
+        else
+            box->setSel(item->listBoxRow, true);
+        first = false;
+        row = item->listBoxRow;
+    }
+}
+
+int pasteSet(FileInfo* sheet, ListWindow* list, ListBox* box, int& row, ItemTransferSet& set) {
+    ListWindow* overflow = nullptr;
+    if (!set.checkCapacity(sheet, list, &overflow)) {
+        showMessageBoxHelp("Cannot Paste Items", MsgIconWarning, HelpCannotPaste,
+                           "The items may not be pasted here because the capacity of the %s list would be exceeded.",
+                           overflow ? overflow->name.c_str() : list->name.c_str());
+        return 0;
+    }
+    if (!gameSystemAgreed(sheet) || !duplicatesAgreed(set, list))
+        return 0;
+    set.renumberIds(sheet);
+    std::vector<ListItem*> pasted;
+    bool stopped = false;
+    std::vector<ListItem*> selected = set.selected();
+    for (ListItem* item : selected) {
+        setTreeSheet(item, sheet);
+        if (!requirementsAccepted(sheet, list, item)) {
+            stopped = true;
+            break;
+        }
+        prepareForList(item, sheet, *list, &set);
+        set.release(item);
+        if (!insertListElement(ListPlace{sheet, list, box}, row, item)) {
+            discardItem(item);
+            stopped = true;
+            break;
+        }
+        pasted.push_back(item);
+    }
+    int count = static_cast<int>(pasted.size());
+    if (!stopped)
+        if (int associated = pasteAssociated(sheet, list, box, set); associated > 0)
+            count += associated;
+    selectPasted(box, pasted, row);
+    refreshListViews(sheet);
+    return count;
+}
+
+}  // namespace
+
+int askAssociatedItems(bool cut) {
+    if (cut)
+        return showMessageBoxHelp("Cut Associated Items?", MsgYesNoCancel | MsgIconQuestion, HelpAssociatedItems,
+                                  "%s",
+                                  "Do you wish to cut the associated items as well?\r\n\r\nClick Yes to also cut the "
+                                  "items added to other lists. Click No to cut only the selected items.");
+    return showMessageBoxHelp("Copy Associated Items?", MsgYesNoCancel | MsgIconQuestion, HelpAssociatedItems, "%s",
+                              "Do you wish to copy the associated items as well?\r\n\r\nClick Yes to also copy the "
+                              "items added by this item to other lists. Click No to copy only the selected items.");
+}
+
+int cutItems(FileInfo* sheet, ListWindow* list, ListBox* box, std::unique_ptr<ItemTransferSet> set,
+             bool withAssociated) {
+    if (!sheet || !list || !set || set->selected().empty() || !clipboardOpens(MsgIconError))
+        return 0;
+    if (!withAssociated)
+        set->dropAssociated();
+    std::vector<RemovedPlace> places;
+    bool removed = removeItemsFromList(sheet, list, box, set->selected(), true, &places) != 0;
+    for (const ItemTransferSet::AssociatedList& entry : set->associated()) {
+        if (!removed)
+            break;
+        ListBox* entryBox = nullptr;
+        ListWindow* home = findListWindow(sheet, entry.listName, &entryBox);
+        removed = home && removeItemsFromList(sheet, home, entryBox, entry.items, true, &places);
+    }
+    if (removed) {
+        for (RemovedPlace& place : places)
+            detachItemTree(place.item);
+        set->adoptDetached();
+        if (putClipboardItems(set)) {
+            setClipboardSourceGameSystem(sheet->gameSystemName.view());
+            markModified(sheet, 1);
+            refreshListViews(sheet);
+            return 1;
+        }
+    }
+    // Every item goes back where it was; one that cannot is freed, once.
+    set->releaseItems();
+    restoreRemovedItems(sheet, places);
+    for (RemovedPlace& place : places)
+        if (place.item)
+            discardItem(place.item);
+    return 0;
+}
+
+int copyItems(FileInfo* sheet, ListWindow* list, ListBox*, std::unique_ptr<ItemTransferSet> set,
+              bool withAssociated) {
+    if (!sheet || !list || !set || set->selected().empty())
+        return 0;
+    if (!withAssociated)
+        set->dropAssociated();
+    if (!set->makeCopies(sheet, list) || !putClipboardItems(set))
+        return 0;
+    setClipboardSourceGameSystem(sheet->gameSystemName.view());
+    return 1;
+}
+
+int pasteItems(FileInfo* sheet, ListWindow* list, ListBox* box, int& row) {
+    if (!sheet || !list) {
+        showCantOpen();
+        return -1;
+    }
+    if (clipboardOffers(ClipFormat::Item))
+        return pasteHeldItem(sheet, list, box, row);
+    const auto* held = heldClipboardObject<ItemTransferSet>(ClipFormat::ItemArray);
+    if (!held || !clipboardOpens(MsgIconWarning)) {
+        if (!held)
+            showCantOpen();
+        return -1;
+    }
+    // The paste works on its own copies: the held set may be freed while a question is open.
+    std::unique_ptr<ItemTransferSet> set = held->clone();
+    if (!set) {
+        showOutOfMemory();
+        return 0;
+    }
+    return pasteSet(sheet, list, box, row, *set);
+}
+
+int cutItem(FileInfo* sheet, ListWindow* list, ListBox* box, int row, ListItem* item) {
+    if (!sheet || !list || !item || !clipboardOpens(MsgIconError))
+        return 0;
+    std::vector<RemovedPlace> places;
+    if (!removeItemsFromList(sheet, list, box, {item}, true, &places))
+        return 0;
+    int32_t autoId = item->autoId;
+    int32_t autoParentId = item->autoParentId;
+    detachItemTree(item);
+    item->autoId = 0;
+    item->autoParentId = 0;
+    if (putClipboardItem(item)) {
+        if (box && box->count() > 0 && row >= 0)
+            selectOnly(*box, std::min(row, box->count() - 1));
+        setClipboardSourceGameSystem(sheet->gameSystemName.view());
+        markModified(sheet, 1);
+        return 1;
+    }
+    item->autoId = autoId;
+    item->autoParentId = autoParentId;
+    restoreRemovedItems(sheet, places);
+    if (places[0].item)
+        discardItem(item);
+    return 0;
+}
+
+int copyItemToClipboard(FileInfo* sheet, ListWindow* list, ListBox*, int, ListItem* item) {
+    if (!sheet || !list || !item)
+        return 0;
+    ListItem* copy = copyForTransfer(item, list->category.view());
+    if (!copy)
+        return 0;
+    copy->autoId = 0;
+    copy->autoParentId = 0;
+    if (!putClipboardItem(copy)) {
+        discardItem(copy);
+        return 0;
+    }
+    setClipboardSourceGameSystem(sheet->gameSystemName.view());
+    return 1;
+}
+
+int putClipboardItem(ListItem* item) { return putClipboardObject(ClipFormat::Item, item, discardItem); }
+
+int putClipboardItems(std::unique_ptr<ItemTransferSet>& set) {
+    if (!set || !putClipboardObject(ClipFormat::ItemArray, set.get(), deleteSet))
+        return 0;
+    set.release();
+    return 1;
+}
+
+ListItem* getClipboardItem() {
+    const auto* held = heldClipboardObject<ListItem>(ClipFormat::Item);
+    if (!held || !clipboardSystem().open())
+        return nullptr;
+    clipboardSystem().close();
+    ListItem* copy = held->isSublist() ? copySublist(held, true) : copyItem(held, held->name, held->levelText);
+    if (copy)
+        detachItemTree(copy);
+    return copy;
+}
+
+PasteRequirementsPrompt setPasteRequirementsPrompt(PasteRequirementsPrompt prompt) {
+    PasteRequirementsPrompt previous = thePrompt;
+    thePrompt = prompt;
+    return previous;
+}
+
+}  // namespace scrivan
