@@ -102,9 +102,14 @@ TEST_F(UndoStackTest, UndoGivesBackTheFlagKeptAtThePushAndGroupsApplyLastFirst) 
     EXPECT_FALSE(canUndo(sheet.get()));
 }
 
-TEST_F(UndoStackTest, FreeingTheSheetDiscardsEveryRecordNewestFirst) {
+TEST_F(UndoStackTest, AGoingWindowIsForgottenAndFreeingTheSheetDiscardsEveryRecordNewestFirst) {
     ASSERT_TRUE(push("old"));
-    ASSERT_TRUE(push("new"));
+    auto* window = reinterpret_cast<HostWindow*>(&log);  // any address stands for a window
+    std::unique_ptr<UndoAction> action = std::make_unique<LoggedAction>("new", log);
+    ASSERT_TRUE(pushUndo(sheet.get(), UndoFieldEdit, window, action));
+    EXPECT_EQ(sheet->undoStack->top()->window, window);
+    forgetUndoWindow(sheet.get(), window);
+    EXPECT_EQ(sheet->undoStack->top()->window, nullptr);
     sheet.reset();
     EXPECT_EQ(log, (std::vector<std::string>{"discard new", "delete new", "discard old", "delete old"}));
 }

@@ -86,6 +86,14 @@ void clearUndo(FileInfo* sheet) {
         sheet->undoStack->clear(sheet);
 }
 
+void forgetUndoWindow(FileInfo* sheet, const HostWindow* window) {
+    if (!sheet || !sheet->undoStack || !window)
+        return;
+    for (std::unique_ptr<UndoRecord>& record : sheet->undoStack->records)
+        if (record->window == window)
+            record->window = nullptr;
+}
+
 void releaseUndo(FileInfo* sheet) {
     if (!sheet || !sheet->undoStack)
         return;

@@ -77,5 +77,7 @@ bool canUndo(const FileInfo* sheet);
 void clearUndo(FileInfo* sheet);
 // Empties and deletes the sheet's stack as the sheet is freed.
 void releaseUndo(FileInfo* sheet);
+// The window is going: the sheet's records no longer name it.
+void forgetUndoWindow(FileInfo* sheet, const HostWindow* window);
 
 }  // namespace scrivan

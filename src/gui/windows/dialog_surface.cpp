@@ -774,7 +774,7 @@ int DialogSurface::positionOf(const DialogField* field) const {
     return at == fields_.end() ? -1 : static_cast<int>(at - fields_.begin());
 }
 
-HostWindow* DialogSurface::hostWindow() const { return reinterpret_cast<HostWindow*>(window_); }
+HostWindow* DialogSurface::hostWindow() const { return reinterpret_cast<HostWindow*>(static_cast<QWidget*>(window_)); }
 
 void DialogSurface::stepField(DialogField& field, QWidget* control, int direction) {
     int delta = direction * ((QApplication::keyboardModifiers() & Qt::ShiftModifier) ? 5 : 1);
