@@ -208,8 +208,9 @@ int pasteSet(FileInfo* sheet, ListWindow* list, ListBox* box, int& row, ItemTran
     if (!stopped)
         if (int associated = pasteAssociated(sheet, list, box, set); associated > 0)
             count += associated;
-    selectPasted(box, pasted, row);
+    // The views are brought in line first: that keeps only their caret rows selected.
     refreshListViews(sheet);
+    selectPasted(box, pasted, row);
     return count;
 }
 

@@ -52,9 +52,13 @@ int QtListBox::selectedRow() const { return widget_ ? widget_->currentRow() : -1
 void QtListBox::selectRow(int row) {
     if (!widget_)
         return;
-    widget_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-    if (row < 0)
+    // The row alone, whatever modifier keys are down (a command given by Ctrl+key must not toggle it).
+    if (row < 0) {
+        widget_->setCurrentRow(row);
         widget_->clearSelection();
+    } else {
+        widget_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    }
 }
 
 bool QtListBox::rowSelected(int row) const { return widget_ && widget_->item(row)->isSelected(); }
