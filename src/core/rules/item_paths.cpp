@@ -36,7 +36,7 @@ int32_t chainLength(const ListItem* chain) {
     return count;
 }
 
-const ListItem* chainHolding(const ListWindow* list, const ListItem* item) {
+ListItem* chainHolding(const ListWindow* list, const ListItem* item) {
     if (item->parent)
         return item->parent->children;
     const ListWindow* owner = item->list ? item->list : list;
@@ -142,7 +142,7 @@ bool moveTarget(ListWindow* list, ListItem* item, int direction, int& depth, std
         return true;
     }
     if (path[d] > 0) {
-        ListItem* previous = nodeAt(const_cast<ListItem*>(chainHolding(list, item)), path[d] - 1);
+        ListItem* previous = nodeAt(chainHolding(list, item), path[d] - 1);
         --path[d];
         if (previous && previous->isSublist() && (previous->flags & ItemOpen)) {
             path.push_back(chainLength(previous->children));

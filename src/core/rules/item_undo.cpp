@@ -17,14 +17,6 @@ namespace {
 
 UndoListShower theShower = nullptr;
 
-int32_t indexInChain(const ListItem* chain, const ListItem* item) {
-    int32_t index = 0;
-    for (const ListItem* node = chain; node; node = node->next, ++index)
-        if (node == item)
-            return index;
-    return -1;
-}
-
 ListBox* shownBox(FileInfo* sheet, ListWindow* list) { return theShower ? theShower(sheet, list) : nullptr; }
 
 // Selects the rows of the items put back, from the first one's row to the last one's.
@@ -49,13 +41,9 @@ void selectRun(ListBox* box, const std::vector<ListItem*>& items) {
 
 ItemInsertUndo::ItemInsertUndo(ListWindow* list, ListItem* item)
     : list_(list), listName_(list ? list->name.str() : std::string()), item_(item) {
-    path_.assign(static_cast<size_t>(item->depth) + 1, 0);
-    path_[static_cast<size_t>(item->depth)] = item->position;
-    for (const ListItem* node = item->parent; node; node = node->parent) {
-        const ListItem* chain = node->parent ? node->parent->children : (list ? list->items : nullptr);
-        if (node->depth >= 0 && node->depth < item->depth)
-            path_[static_cast<size_t>(node->depth)] = indexInChain(chain, node);
-    }
+    // The item left its chain and remembers its position there; its parents still stand.
+    path_ = item->parent ? itemPath(list, item->parent) : std::vector<int32_t>();
+    path_.push_back(item->position);
 }
 
 ItemInsertUndo::~ItemInsertUndo() { discard(); }
