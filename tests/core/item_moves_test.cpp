@@ -160,6 +160,49 @@ TEST_F(ItemMoves, AMoveLeavesTheAutomaticItemsAndEmptiesTheUndoStack) {
     EXPECT_FALSE(canUndo(sheet.get())) << "a move is a plain change";
 }
 
+// A list box that refuses new rows while asked to.
+class RefusingListBox final : public ListBox {
+public:
+    RefusingListBox() : ListBox(ListBox::MultiSelect) {}
+    bool refuse = false;
+
+protected:
+    int rowCount() const override { return static_cast<int>(rows_.size()); }
+    bool insertRow(int row, std::string_view, intptr_t data) override {
+        if (refuse)
+            return false;
+        rows_.insert(rows_.begin() + row, data);
+        return true;
+    }
+    void deleteRow(int row) override { rows_.erase(rows_.begin() + row); }
+    void clearRows() override { rows_.clear(); }
+    std::string rowText(int) const override { return {}; }
+    intptr_t rowData(int row) const override { return rows_[static_cast<size_t>(row)]; }
+    void setRowData(int row, intptr_t data) override { rows_[static_cast<size_t>(row)] = data; }
+    int selectedRow() const override { return selected_; }
+    void selectRow(int row) override { selected_ = row; }
+    void redrawRow(int) override {}
+
+private:
+    std::vector<intptr_t> rows_;
+    int selected_ = -1;
+};
+
+TEST_F(ItemMoves, AMoveWhoseRowIsRefusedPutsTheItemBackInItsList) {
+    buildSkills();
+    const std::string before = names("Skills");
+    const std::string baseline = values();
+    RefusingListBox refusing;
+    fillListBox(refusing, list("Skills")->items, nullptr, {});
+    ListItem* riding = item("Skills", "Riding");
+    refusing.refuse = true;
+    moveItem(sheet.get(), list("Skills"), &refusing, riding, -1);
+    EXPECT_NE(messages().find("Error adding item"), std::string::npos) << messages();
+    EXPECT_EQ(names("Skills"), before);
+    EXPECT_EQ(item("Skills", "Riding"), riding);
+    EXPECT_EQ(values(), baseline);
+}
+
 TEST_F(ItemMoves, AnItemTooDeepCannotMove) {
     auto* top = new ListItem;
     top->kind = ItemSublist;

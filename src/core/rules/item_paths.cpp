@@ -186,9 +186,17 @@ void moveItem(FileInfo* sheet, ListWindow* list, ListBox* box, ListItem* item, i
     updatePlaceTotals(sheet, list, parent);
     if (box)
         syncListBox(*box, list->items);
-    if (!insertItemAtPath(sheet, list, box, depth, target, item) &&
-        !insertItemAtPath(sheet, list, box, originDepth, origin, item)) {
-        discardItem(item);
+    // An insertion that fails puts the item back where it stood: in its list box when it takes the
+    // row, else in the list alone (the list's views follow), so that the item is never lost.
+    if (!insertItemAtPath(sheet, list, box, depth, target, item)) {
+        if (!insertItemAtPath(sheet, list, box, originDepth, origin, item) &&
+            !insertItemAtPath(sheet, list, nullptr, originDepth, origin, item)) {
+            discardItem(item);
+            return;
+        }
+        if (wasOpen)
+            toggleShown(box, item);
+        refreshListViews(sheet);
         return;
     }
     if (wasOpen)
