@@ -203,6 +203,20 @@ TEST_F(ItemMoves, AMoveWhoseRowIsRefusedPutsTheItemBackInItsList) {
     EXPECT_EQ(values(), baseline);
 }
 
+TEST_F(ItemMoves, AnUndoWhoseRowIsRefusedStillPutsTheItemInItsList) {
+    buildSkills();
+    const std::string before = names("Skills");
+    ListItem* riding = item("Skills", "Riding");
+    ListItem* detached = nullptr;
+    ASSERT_TRUE(deleteListItem(sheet.get(), list("Skills"), riding, &detached, false, false));
+    ItemInsertUndo undo(list("Skills"), riding);
+    RefusingListBox refusing;
+    refusing.refuse = true;
+    EXPECT_TRUE(undo.insertInto(sheet.get(), list("Skills"), &refusing));
+    EXPECT_EQ(names("Skills"), before);
+    EXPECT_EQ(undo.item(), nullptr) << "the list owns it again";
+}
+
 TEST_F(ItemMoves, AnItemTooDeepCannotMove) {
     auto* top = new ListItem;
     top->kind = ItemSublist;

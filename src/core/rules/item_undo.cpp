@@ -61,8 +61,14 @@ bool ItemInsertUndo::insertInto(FileInfo* sheet, ListWindow* list, ListBox* box)
     item_ = nullptr;
     item->parent = nullptr;
     item->list = nullptr;
-    if (insertItemAtPath(sheet, list, box, static_cast<int>(path_.size()) - 1, path_, item))
+    int depth = static_cast<int>(path_.size()) - 1;
+    if (insertItemAtPath(sheet, list, box, depth, path_, item))
         return true;
+    // A list box that refuses the row still leaves the item in its list (its views follow).
+    if (box && insertItemAtPath(sheet, list, nullptr, depth, path_, item)) {
+        refreshListViews(sheet);
+        return true;
+    }
     discardItem(item);
     return false;
 }

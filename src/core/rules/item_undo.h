@@ -25,7 +25,8 @@ public:
     ~ItemInsertUndo() override;
     void discard() override;
     void apply(FileInfo* sheet) override;
-    // Puts the item back showing it in the list box (or none); false when it could not be (freed).
+    // Puts the item back showing it in the list box (or none; a box that refuses the row leaves it in
+    // the list alone); false when its place is gone (the item is then freed).
     bool insertInto(FileInfo* sheet, ListWindow* list, ListBox* box);
     const std::string& listName() const { return listName_; }
     ListItem* item() const { return item_; }
