@@ -219,7 +219,7 @@ int insertListElement(FileInfo* sheet, ListWindow* list, ListCursor& cursor, Lis
         item->list = list;
         item->depth = 0;
         chain = &list->items;
-    } else if (anchor->isSublist() && (anchor->flags & ItemOpen)) {
+    } else if (anchor->isSublist() && (anchor->flags & ItemOpen) && !cursor.afterRow) {
         item->parent = anchor;
         item->list = nullptr;
         item->depth = anchor->depth + 1;

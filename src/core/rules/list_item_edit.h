@@ -28,10 +28,12 @@ constexpr int MaxAdditionDepth = 64;
 // item inserted. A row without an item stands above the first row (the item goes to the top).
 struct ListCursor {
     ListItem* row = nullptr;
+    // An open sublist at the row takes the item as its next sibling, not as its first child.
+    bool afterRow = false;
 };
 
 // Inserts the item after the cursor's row: an open sublist at the row receives it as its first
-// child, any other item as its next sibling; no row puts it first in the list. Its level is then set
+// child (unless the cursor says after the row), any other item as its next sibling; no row puts it first in the list. Its level is then set
 // from its level text (quietly, effects applied, no first check) and snapped to a valid level when it
 // has a cost variable and a check. The cursor moves to the item. 1, or 0 (message shown).
 int insertListElement(FileInfo* sheet, ListWindow* list, ListCursor& cursor, ListItem* item);

@@ -11,6 +11,7 @@
 #include "formula/values.h"
 #include "sheet/sheet_engine.h"
 #include "sheet/sheet_reader.h"
+#include "sheet/undo_stack.h"
 
 namespace scrivan {
 namespace {
@@ -418,6 +419,7 @@ void freeSheet(FileInfo* sheet) {
     if (theSheetFreeObserver)
         theSheetFreeObserver(sheet);
     showBusyCursor(true);
+    releaseUndo(sheet);
     releaseSheetResources(*sheet);
     unregisterOpenSheet(sheet);
     clearFileInfo(sheet);

@@ -2,6 +2,7 @@
 #include "sheet/sheet_state.h"
 
 #include "base/text.h"
+#include "sheet/undo_stack.h"
 
 namespace scrivan {
 namespace {
@@ -10,11 +11,16 @@ DialogField* editField = nullptr;
 DeferredPostQueue* postQueue = nullptr;
 std::string gameSystemName;
 
+// The changes that push a record of their own (and type 2) leave the stack as it is.
+bool keepsUndo(int undoType) { return undoType == 2 || (undoType >= 4 && undoType <= 8); }
+
 }  // namespace
 
 int32_t setModified(FileInfo* sheet, int value, int undoType) {
     if (!sheet)
         return 0;
+    if (!keepsUndo(undoType))
+        clearUndo(sheet);
     if (value & 1)
         sheet->flags |= SheetModified;
     else

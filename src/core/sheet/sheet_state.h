@@ -30,9 +30,9 @@ enum UndoType : int {
     UndoResetAllFields = 8,
 };
 
-// Sets bit 0 of the sheet's flags from the value. The types 5 to 8 record their own undo; every
-// other type is a plain change, after which nothing before it can be undone (the undo stack comes
-// with undo; until then no sheet holds one). Returns the new flags.
+// Sets bit 0 of the sheet's flags from the value. The types 5 to 8 record their own undo and keep
+// the sheet's undo stack (2 and 4 too); every other type is a plain change, which empties it first,
+// so nothing before it can be undone. Returns the new flags.
 int32_t setModified(FileInfo* sheet, int value, int undoType);
 // A plain change (value 1), or a sheet just opened (value 0).
 inline int32_t markModified(FileInfo* sheet, int value) { return setModified(sheet, value, UndoPlainChange); }

@@ -38,9 +38,11 @@
 #include "gui/windows/skins.h"
 #include "items/dialog_field_binding.h"
 #include "items/dialog_field_values.h"
+#include "items/field_undo.h"
 #include "script/script_runs.h"
 #include "sheet/game_system_records.h"
 #include "sheet/sheet_state.h"
+#include "sheet/undo_stack.h"
 
 namespace scrivan {
 namespace {
@@ -610,7 +612,7 @@ bool DialogSurface::commitField(DialogField& field, QWidget* control, bool* edit
     if (!*edited)
         return true;
     std::string text = controlText(control).toStdString();
-    FieldValueResult result = setFieldValue(sheet_, field, text, true, true);
+    FieldValueResult result = setFieldValueWithUndo(sheet_, field, text, true, true, hostWindow());
     if (!control)
         return result.taken;
     if (!result.taken) {
@@ -718,34 +720,66 @@ void DialogSurface::activate() {
 
 // ---- commands
 
+void DialogSurface::showResetField(DialogField& field, QWidget* control, bool selectText) {
+    if (!control)
+        return;
+    setControlText(control, qText(formatFieldValue(sheet_, field)));
+    applyDefaultValueFont(field);
+    if (selectText)
+        selectAllText(control);
+}
+
 void DialogSurface::resetField(DialogField& field, QWidget* control, bool selectText) {
     if (field.kind != FieldEditVar || !fieldDiffersFromDefault(field))
         return;
     FieldValueResult result = resetFieldValue(sheet_, field);
-    if (control) {
-        setControlText(control, qText(formatFieldValue(sheet_, field)));
-        applyDefaultValueFont(field);
-        if (selectText)
-            selectAllText(control);
-    }
+    showResetField(field, control, selectText);
     if (result.taken)
         postScript(field);
 }
 
+// One undo record for every field reset; the fields that were refused show their value again.
 void DialogSurface::resetAllFields() {
     if (DialogField* focused = focusedField(); focused && isEditKind(focused->kind)) {
         bool edited = false;
         commitField(*focused, focusControl(), &edited);
     }
-    for (size_t i = 0; i < fields_.size(); ++i)
-        resetField(*fields_[i], controls_[i], false);
+    std::vector<DialogField*> differing;
+    for (DialogField* field : fields_)
+        if (field->kind == FieldEditVar && fieldDiffersFromDefault(*field))
+            differing.push_back(field);
+    std::vector<DialogField*> reset = resetFieldsWithUndo(sheet_, differing, hostWindow());
+    for (DialogField* field : differing)
+        showResetField(*field, controlAt(positionOf(field)), false);
+    for (DialogField* field : reset)
+        postScript(*field);
     if (DialogField* focused = focusedField(); focused && isEditKind(focused->kind))
         selectAllText(focusControl());
 }
 
+void DialogSurface::showUndoneField(DialogField* field) {
+    QWidget* control = controlAt(positionOf(field));
+    if (!control)
+        return;
+    showFieldValue(field);
+    if (field->kind == FieldList)
+        return;
+    control->setFocus(Qt::OtherFocusReason);
+    rememberFocus(control);
+    selectAllText(control);
+}
+
+int DialogSurface::positionOf(const DialogField* field) const {
+    auto at = std::find(fields_.begin(), fields_.end(), field);
+    return at == fields_.end() ? -1 : static_cast<int>(at - fields_.begin());
+}
+
+HostWindow* DialogSurface::hostWindow() const { return reinterpret_cast<HostWindow*>(static_cast<QWidget*>(window_)); }
+
 void DialogSurface::stepField(DialogField& field, QWidget* control, int direction) {
     int delta = direction * ((QApplication::keyboardModifiers() & Qt::ShiftModifier) ? 5 : 1);
-    std::optional<FieldValueResult> result = stepFieldValue(sheet_, field, controlText(control).toStdString(), delta);
+    std::optional<FieldValueResult> result =
+        stepFieldValueWithUndo(sheet_, field, controlText(control).toStdString(), delta, hostWindow());
     setControlText(control, qText(formatFieldValue(sheet_, field)));
     applyDefaultValueFont(field);
     selectAllText(control);
@@ -786,7 +820,7 @@ bool DialogSurface::onCommand(int id) {
             else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
                 plain->undo();
         } else {
-            showCommandNotImplemented();
+            undoLast(sheet_);
         }
         return true;
     case CmdCut:
@@ -872,7 +906,7 @@ CommandState DialogSurface::commandState(int id) const {
     switch (id) {
     case CmdAddOne:
     case CmdSubtractOne: state.enabled = (field && field->kind == FieldEditVar) || (inList && selected == 1); break;
-    case CmdUndo: state.enabled = inEdit && (field->flags & FieldEdited); break;
+    case CmdUndo: state.enabled = (inEdit && (field->flags & FieldEdited)) || canUndo(sheet_); break;
     case CmdCut:
     case CmdCopy:
     case CmdClear: state.enabled = inList ? rows > 0 : inEdit && editHasSelection(focus); break;

@@ -18,6 +18,7 @@ struct DialogWindow;
 struct FileInfo;
 struct Skin;
 class MdiChild;
+struct HostWindow;
 
 class DialogSurface final : public QWidget {
     Q_OBJECT
@@ -53,6 +54,8 @@ public:
 
     // The field's variable changed: its control shows the new display text.
     void showFieldValue(DialogField* field);
+    // An undo set the field: its control shows the value, takes the focus and selects it all.
+    void showUndoneField(DialogField* field);
     // Commits the field being edited in this dialog, if any. False when a check refused it.
     bool commitEditedField();
     // Whether a field holds an uncommitted edit.
@@ -91,6 +94,9 @@ private:
     void postScript(const DialogField& field);
     void resetField(DialogField& field, QWidget* control, bool selectText);
     void resetAllFields();
+    void showResetField(DialogField& field, QWidget* control, bool selectText);
+    int positionOf(const DialogField* field) const;
+    HostWindow* hostWindow() const;
     void stepField(DialogField& field, QWidget* control, int direction);
     void selectAllText(QWidget* control);
     void setControlText(QWidget* control, const QString& text);

@@ -28,7 +28,9 @@
 #include "gui/windows/sheet_windows.h"
 #include "items/item_values.h"
 #include "items/level_search.h"
+#include "rules/item_delete.h"
 #include "rules/item_edit_session.h"
+#include "rules/item_paths.h"
 #include "rules/list_operations.h"
 #include "rules/list_view.h"
 #include "rules/requirement_eval.h"
@@ -36,6 +38,7 @@
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_records.h"
 #include "sheet/sheet_state.h"
+#include "sheet/undo_stack.h"
 
 namespace scrivan {
 namespace {
@@ -58,28 +61,20 @@ void showTotals(ListView& view) {
         sendSheetMessage(window, SheetMessage::Repaint);
 }
 
-// Asks about the items the selection added elsewhere: Yes, No, or Cancel (nothing is deleted).
+// The selected rows deleted as one undoable change (the question about the items they added is
+// the core's); the list box gets the focus back to show its caret.
 void deleteSelection(ListView& view) {
-    std::vector<ListItem*> items;
-    for (QListWidgetItem* row : view.widget()->selectedItems())
-        if (ListItem* item = widgetRowItem(view.widget(), view.widget()->row(row)))
-            items.push_back(item);
-    if (items.empty())
-        return;
-    bool associated = false;
-    for (ListItem* item : items)
-        associated = associated || hasAssociatedItems(view.sheet(), item);
-    bool withAssociated = false;
-    if (associated) {
-        int answer = showMessageBoxHelp("Delete Associated Items?", MsgYesNoCancel | MsgIconQuestion, 207, "%s",
-                                        "Do you wish to delete the associated items as well?\r\n\r\nClick Yes to "
-                                        "also delete the items added by this item to other lists. Click No to delete "
-                                        "only the selected items.");
-        if (answer != ResultYes && answer != ResultNo)
-            return;
-        withAssociated = answer == ResultYes;
+    deleteItems(hostOf(view.commandWindow()), view.sheet(), view.list(), &view.box());
+    if (view.widget() && view.widget()->hasFocus()) {
+        view.widget()->clearFocus();
+        view.widget()->setFocus(Qt::OtherFocusReason);
     }
-    deleteItems(placeOf(view), items, withAssociated);
+}
+
+// Move Up and Move Down of the caret row's item.
+void moveCurrent(ListView& view, int direction) {
+    if (ListItem* item = view.currentItem())
+        moveItem(view.sheet(), view.list(), &view.box(), item, direction);
 }
 
 void modifyCurrent(ListView& view) {
@@ -202,15 +197,6 @@ void rulesChanged(GameSystem* gameSystem) {
         select->rulesChanged();
 }
 
-bool isLaterListCommand(int id) {
-    switch (id) {
-    case CmdUndo: case CmdMoveUp: case CmdMoveDown:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isListCommandId(int id) {
     switch (id) {
     case CmdUndo: case CmdCut: case CmdCopy: case CmdPaste: case CmdClear: case CmdSelectAll: case CmdSearch:
@@ -228,6 +214,7 @@ bool isRecomputingCommand(int id) {
     switch (id) {
     case CmdClear: case CmdDeleteItem: case CmdModify: case CmdSelectItem: case CmdInsertSublist:
     case CmdSelectFromMasterList: case CmdOpenCloseSublist: case CmdAddOne: case CmdSubtractOne:
+    case CmdMoveUp: case CmdMoveDown:
         return true;
     default:
         return false;
@@ -284,6 +271,12 @@ int storedListFormat(const FileInfo* sheet, const ListWindow& list) {
 bool listProcCommand(ListView& view, int id) {
     if (!isListCommandId(id) || !view.sheet() || !view.list())
         return false;
+    // Undo takes back the sheet's last change (its menu state is registered with the sheet's).
+    if (id == CmdUndo) {
+        undoLast(view.sheet());
+        showTotals(view);
+        return true;
+    }
     if (isItemTransferCommand(id)) {
         runItemTransferCommand(view, id);
         return true;
@@ -291,13 +284,10 @@ bool listProcCommand(ListView& view, int id) {
     // The list tools (sort, search, summary...) are registered commands of their own module.
     if (registeredCommand(id))
         return false;
-    if (isLaterListCommand(id)) {
-        showCommandNotImplemented();
-        return true;
-    }
     bool hasRow = view.currentItem() != nullptr;
     switch (id) {
     case CmdClear: case CmdDeleteItem: deleteSelection(view); break;
+    case CmdMoveUp: case CmdMoveDown: if (hasRow) moveCurrent(view, id == CmdMoveUp ? -1 : 1); break;
     case CmdSelectAll: view.widget()->selectAll(); break;
     case CmdSelectItem: case CmdInsertSublist: case CmdSelectFromMasterList: selectItems(view, id); break;
     case CmdModify: if (hasRow) modifyCurrent(view); break;
@@ -332,7 +322,7 @@ bool listCommandState(ListView& view, int id, CommandState& state) {
         state.enabled = windowRules ? list.items != nullptr : selected > 0;
         break;
     case CmdSelectAll: case CmdSearch: case CmdSearchAgain: state.enabled = list.items != nullptr; break;
-    case CmdUndo: state.enabled = false; break;
+    case CmdUndo: state.enabled = canUndo(view.sheet()); break;
     case CmdPaste: state.enabled = itemsOnClipboard(); break;
     case CmdModify: case CmdOpenCloseSublist: case CmdEditProperties: case CmdItemInfo: case CmdMoveUp:
     case CmdMoveDown: case CmdItemNotes:

@@ -1,10 +1,14 @@
 // MdiChild.
 #include "gui/windows/mdi_child.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QCloseEvent>
 
 #include "gui/windows/sheet_windows.h"
 #include "script/run_state.h"
+#include "sheet/undo_stack.h"
 
 namespace scrivan {
 
@@ -27,6 +31,10 @@ void MdiChild::runTeardown() {
     if (destroyed_)
         return;
     destroyed_ = true;
+    // The undo records of a sheet still open name their windows; a freed sheet has no records.
+    const std::vector<FileInfo*> open = openSheets();
+    if (std::find(open.begin(), open.end(), sheet_) != open.end())
+        forgetUndoWindow(sheet_, reinterpret_cast<const HostWindow*>(static_cast<QWidget*>(this)));
     teardown();
 }
 

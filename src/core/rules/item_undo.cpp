@@ -1,0 +1,157 @@
+// Deleted items on the undo stack: one item put back at its path, a deletion put back list by list.
+#include "rules/item_undo.h"
+
+#include <new>
+
+#include "base/list_box.h"
+#include "base/messages.h"
+#include "base/text.h"
+#include "rules/item_paths.h"
+#include "rules/list_item_edit.h"
+#include "rules/list_view.h"
+#include "sheet/sheet_records.h"
+#include "sheet/sheet_state.h"
+
+namespace scrivan {
+namespace {
+
+UndoListShower theShower = nullptr;
+
+ListBox* shownBox(FileInfo* sheet, ListWindow* list) { return theShower ? theShower(sheet, list) : nullptr; }
+
+// Selects the rows of the items put back, from the first one's row to the last one's.
+void selectRun(ListBox* box, const std::vector<ListItem*>& items) {
+    if (!box || items.empty())
+        return;
+    int first = -1;
+    int last = -1;
+    for (ListItem* item : items) {
+        if (!isShownIn(*box, item))
+            continue;
+        first = first < 0 ? item->listBoxRow : std::min(first, static_cast<int>(item->listBoxRow));
+        last = std::max(last, static_cast<int>(item->listBoxRow));
+    }
+    if (first < 0)
+        return;
+    selectOnly(*box, first);
+    box->selectRange(first, last);
+}
+
+}  // namespace
+
+ItemInsertUndo::ItemInsertUndo(ListWindow* list, ListItem* item)
+    : list_(list), listName_(list ? list->name.str() : std::string()), item_(item) {
+    // The item left its chain and remembers its position there; its parents still stand.
+    path_ = item->parent ? itemPath(list, item->parent) : std::vector<int32_t>();
+    path_.push_back(item->position);
+}
+
+ItemInsertUndo::~ItemInsertUndo() { discard(); }
+
+void ItemInsertUndo::discard() {
+    if (item_)
+        discardItem(item_);
+    item_ = nullptr;
+}
+
+bool ItemInsertUndo::insertInto(FileInfo* sheet, ListWindow* list, ListBox* box) {
+    if (!item_)
+        return false;
+    ListItem* item = item_;
+    item_ = nullptr;
+    item->parent = nullptr;
+    item->list = nullptr;
+    int depth = static_cast<int>(path_.size()) - 1;
+    if (insertItemAtPath(sheet, list, box, depth, path_, item))
+        return true;
+    // A list box that refuses the row still leaves the item in its list (its views follow).
+    if (box && insertItemAtPath(sheet, list, nullptr, depth, path_, item)) {
+        refreshListViews(sheet);
+        return true;
+    }
+    discardItem(item);
+    return false;
+}
+
+void ItemInsertUndo::apply(FileInfo* sheet) { insertInto(sheet, list_, shownBox(sheet, list_)); }
+
+void ItemGroupUndo::discard() {
+    for (auto& action : actions_)
+        action->discard();
+}
+
+void ItemGroupUndo::apply(FileInfo* sheet) {
+    ListBox* box = nullptr;
+    ListWindow* list = nullptr;
+    std::vector<ListItem*> run;
+    const std::string* runName = nullptr;
+    for (size_t i = 0; i < actions_.size(); ++i) {
+        ItemInsertUndo& action = *actions_[i];
+        if (!runName || !equalsNoCase(*runName, action.listName())) {
+            selectRun(box, run);
+            run.clear();
+            runName = &action.listName();
+            list = findListByName(sheet, action.listName());
+            if (!list) {
+                showMessage("Unable to find list %s to perform undo.", action.listName().c_str());
+                for (size_t rest = i; rest < actions_.size(); ++rest)
+                    actions_[rest]->discard();
+                restoredAll_ = false;
+                return;
+            }
+            box = shownBox(sheet, list);
+        }
+        ListItem* item = action.item();
+        if (action.insertInto(sheet, list, box))
+            run.push_back(item);
+        else
+            restoredAll_ = false;
+    }
+    selectRun(box, run);
+}
+
+ListWindow* findListByName(FileInfo* sheet, const std::string& name) {
+    if (!sheet)
+        return nullptr;
+    for (int i = 0; i < sheet->listCount; ++i)
+        if (equalsNoCase(sheet->lists[static_cast<size_t>(i)].name.view(), name))
+            return &sheet->lists[static_cast<size_t>(i)];
+    for (int d = 0; d < sheet->dialogCount; ++d)
+        for (DialogField* field = sheet->dialogs[static_cast<size_t>(d)].fields; field; field = field->next)
+            if (field->kind == FieldList && field->list && equalsNoCase(field->list->name.view(), name))
+                return field->list;
+    return nullptr;
+}
+
+UndoListShower setUndoListShower(UndoListShower shower) {
+    UndoListShower previous = theShower;
+    theShower = shower;
+    return previous;
+}
+
+bool pushItemsDelete(HostWindow* window, FileInfo* sheet, const std::vector<RemovedItem>& entries) {
+    std::unique_ptr<ItemGroupUndo> group(new (std::nothrow) ItemGroupUndo);
+    bool made = group != nullptr;
+    try {
+        for (auto it = entries.rbegin(); made && it != entries.rend(); ++it)
+            group->add(std::make_unique<ItemInsertUndo>(it->list, it->item));
+    } catch (const std::bad_alloc&) {
+        made = false;
+    }
+    std::unique_ptr<UndoAction> action = std::move(group);
+    if (!made || !pushUndo(sheet, UndoItemsDeleted, window, action)) {
+        showOutOfMemory();
+        // The items the group took are freed with it; the ones it never took are freed here.
+        size_t taken = action ? static_cast<size_t>(static_cast<ItemGroupUndo*>(action.get())->count()) : 0;
+        action.reset();
+        for (size_t i = 0; i + taken < entries.size(); ++i)
+            discardItem(entries[i].item);
+        // The deletion cannot be taken back, and the older records' places may be gone with it.
+        markModified(sheet, 1);
+        return false;
+    }
+    setModified(sheet, 1, UndoItemsDeleted);
+    return true;
+}
+
+}  // namespace scrivan
