@@ -52,7 +52,8 @@ int QtListBox::selectedRow() const { return widget_ ? widget_->currentRow() : -1
 void QtListBox::selectRow(int row) {
     if (!widget_)
         return;
-    widget_->setCurrentRow(row);
+    // The row alone: a multiple-selection widget would otherwise add it to the rows selected.
+    widget_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     if (row < 0)
         widget_->clearSelection();
 }
