@@ -18,6 +18,7 @@
 #include "gui/windows/media_commands.h"
 #include "gui/windows/script_menu_entries.h"
 #include "gui/dialogs/game_system_preferences_dialog.h"
+#include "gui/shell/drag_drop.h"
 
 namespace scrivan {
 
@@ -39,6 +40,7 @@ void installFeatureCommands() {
     installOptionFileOpener();
     installConvertCommands();
     installGameSystemPreferencesCommands();
+    installDragDropCommands();
 }
 
 }  // namespace scrivan
