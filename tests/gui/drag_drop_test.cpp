@@ -245,6 +245,43 @@ private slots:
         dialog.reject();
     }
 
+    void rowsGoBetweenADialogListFieldAndAListWindow() {
+        ShellFixture shell;
+        SheetWindow* window = openSample(kOsric);
+        FileInfo* sheet = window->sheet();
+        ListWindowChild* advantages = openList(sheet, "Advantages");
+        for (MdiChild* child : shell.children())
+            if (child != window && child != advantages)
+                child->destroyWindow();
+        window->move(0, 0);
+        advantages->setGeometry(window->width() + 20, 0, 360, 300);
+        ShellFixture::settle();
+        auto* attributes = controlNamed<QListWidget>(window, "Attributes");
+        QListWidget* list = advantages->listWidget();
+
+        selectRows(attributes, {"Wit"});
+        QVERIFY(holdOnRow(attributes, "Wit"));
+        QCOMPARE(QWidget::mouseGrabber(), window);
+        QPoint onKeen = rowCentre(list, "Keen Memory");
+        QTest::mouseMove(QWidget::mouseGrabber(), inGrabber(list->viewport(), onKeen));
+        QTest::mouseRelease(QWidget::mouseGrabber(), Qt::LeftButton, {}, inGrabber(list->viewport(), onKeen));
+        QVERIFY(dragIsOver());
+        QCOMPARE(rows(list), QString("Reed-Witch Blood, Keen Memory, Wit*, Trained Reflexes"));
+        QCOMPARE(rowOf(attributes, "Wit"), -1);
+
+        selectRows(list, {"Keen Memory"});
+        QVERIFY(holdOnRow(list, "Keen Memory"));
+        QPoint onHeft = rowCentre(attributes, "Heft");
+        QTest::mouseMove(QWidget::mouseGrabber(), inGrabber(attributes->viewport(), onHeft));
+        QCOMPARE(insertionLineList(), attributes);
+        QTest::mouseRelease(QWidget::mouseGrabber(), Qt::LeftButton, {}, inGrabber(attributes->viewport(), onHeft));
+        QVERIFY(dragIsOver());
+        QCOMPARE(rowOf(attributes, "Keen Memory"), rowOf(attributes, "Heft") + 1);
+        QVERIFY(attributes->item(rowOf(attributes, "Keen Memory"))->isSelected());
+        QCOMPARE(rowOf(list, "Keen Memory"), -1);
+        QVERIFY(shell.host.messages.empty());
+    }
+
     void aDragEndsCleanlyWhenItsWindowsClose() {
         ShellFixture shell;
         SheetWindow* window = openSample(kOsric);
@@ -265,6 +302,33 @@ private slots:
         ShellFixture::settle();
         QVERIFY(dragIsOver());
         QVERIFY(!isModified(sheet));
+    }
+
+    void theDropRowIsFoundFromThePoint() {
+        ShellFixture shell;
+        SheetWindow* window = openSample(kOsric);
+        ListWindowChild* spells = openList(window->sheet(), "Spells");
+        spells->resize(360, 300);
+        ShellFixture::settle();
+        QListWidget* list = spells->listWidget();
+        QCOMPARE(list->count(), 4);
+        QRect second = list->visualItemRect(list->item(1));
+        int height = list->viewport()->height();
+        const struct {
+            QPoint point;
+            int row;
+        } cases[] = {
+            {{10, -1}, -1},                                   // above the top edge
+            {second.center(), 1},                             // on a row
+            {{-30, second.center().y()}, 1},                  // beside the rows: the nearest
+            {{list->viewport()->width() + 30, second.center().y()}, 1},
+            {{10, height - 2}, 3},                            // below the rows, inside the list
+            {{10, height + 40}, 3},                           // below the list
+        };
+        for (const auto& c : cases)
+            QCOMPARE(dropRowAt(list, c.point), c.row);
+        list->clear();
+        QCOMPARE(dropRowAt(list, second.center()), -1);
     }
 
     void theStartCommandWithoutADragAskedForDoesNothing() {
