@@ -264,6 +264,19 @@ TEST_F(ItemDrop, OpenSublistsTakeADroppedRowAndASublistNeverGoesIntoItself) {
     expectSameAsFresh(osric);
 }
 
+TEST_F(ItemDrop, AnOpenSublistMovesClosedWithItsChildrenAndTheirRowsGo) {
+    FileInfo* osric = open(kOsric);
+    ListPlace gear = show(osric, "Equipment", {"Oilskin Pack"});
+    ListPlace advantages = show(osric, "Advantages");
+    EXPECT_EQ(dropSelection(false, gear, advantages, -1).transferred, 1);
+    EXPECT_EQ(names(advantages), "Oilskin Pack(Oil Flask, Tinderbox), Reed-Witch Blood, Keen Memory, Trained Reflexes");
+    EXPECT_EQ(rows(*advantages.box), "Oilskin Pack*, Reed-Witch Blood, Keen Memory, Trained Reflexes");
+    EXPECT_EQ(rows(*gear.box), "Quarterstaff, Reed Cloak*");
+    EXPECT_EQ(item(osric, "Oil Flask")->parent, item(osric, "Oilskin Pack"));
+    EXPECT_EQ(item(osric, "Oilskin Pack")->originalCategory, "Equipment");
+    expectSameAsFresh(osric);
+}
+
 TEST_F(ItemDrop, BetweenListsOfOneSheetNothingIsAskedAndAutomaticItemsStay) {
     FileInfo* osric = open(kOsric);
     ListPlace advantages = show(osric, "Advantages");
