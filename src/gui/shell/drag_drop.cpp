@@ -1,7 +1,6 @@
 // Drag and drop of list rows: the pre-filter of each list widget, the running drag and the drop.
 #include "gui/shell/drag_drop.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
