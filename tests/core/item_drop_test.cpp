@@ -235,8 +235,9 @@ TEST_F(ItemDrop, WithinAListTheRowsGoAfterTheDropRow) {
         EXPECT_EQ(rows(*spells.box), c.order);
         EXPECT_EQ(isModified(osric), c.dropped);
         EXPECT_TRUE(host.messages.empty()) << host.lastText();
-        if (!c.dropped)
+        if (!c.dropped) {
             EXPECT_EQ(allVariables(*osric), variables);
+        }
         expectSameAsFresh(osric);
     }
 }
@@ -417,12 +418,14 @@ TEST_F(ItemDrop, BetweenSheetsTheAssociatedItemsGoAlongWhenTheUserSaysYes) {
             ListItem* blood = findItem(to.list->items, "Reed-Witch Blood");
             EXPECT_EQ(blood->autoId, 1);
             EXPECT_EQ(wenna->nextAutoId, 1);
-            if (c.associatedGo)
+            if (c.associatedGo) {
                 EXPECT_EQ(findItem(wennaSkills.list->items, "Herb Lore")->autoParentId, blood->autoId);
+            }
             EXPECT_EQ(rows(*to.box), "Stout Frame, Patron, Reed-Witch Blood*, Lucky Streak");
         }
-        if (osricKeeps)
+        if (osricKeeps) {
             EXPECT_EQ(item(osric, "Reed-Witch Blood")->autoId, 1);
+        }
         expectSameAsFresh(osric);
         expectSameAsFresh(wenna);
         host.messages.clear();
