@@ -115,9 +115,9 @@ private slots:
         QVERIFY(shell.frame->onCommand(CmdOpenAll));
         QCOMPARE(windowsOfSheet(sheet->sheet()).size(), 6);  // with the two lists stored open
         size_t before = shell.host.messages.size();
+        // Start Drag reaches the sheet's commands; with no list asking for a drag it does nothing.
         QVERIFY(shell.frame->onCommand(CmdStartDrag));
-        QCOMPARE(shell.host.messages.size(), before + 1);
-        QCOMPARE(shell.host.lastText(), std::string("Command not implemented"));
+        QCOMPARE(shell.host.messages.size(), before);
 
         // Unload All Data Sheets does nothing while a sheet is open.
         QVERIFY(!shell.frame->commandState(CmdUnloadAllDataSheets).enabled);

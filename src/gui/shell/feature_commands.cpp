@@ -19,6 +19,7 @@
 #include "gui/windows/script_menu_entries.h"
 #include "gui/dialogs/game_system_preferences_dialog.h"
 #include "gui/dialogs/option_list_editor.h"
+#include "gui/shell/drag_drop.h"
 #include "gui/shell/undo_commands.h"
 
 namespace scrivan {
@@ -43,6 +44,7 @@ void installFeatureCommands() {
     installGameSystemPreferencesCommands();
     installOptionListEditorCommands();
     installUndoCommands();
+    installDragDropCommands();
 }
 
 }  // namespace scrivan

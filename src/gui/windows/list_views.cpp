@@ -25,6 +25,11 @@ std::vector<ListView*>& views() {
     return all;
 }
 
+ListViewMadeHook& viewMadeHook() {
+    static ListViewMadeHook hook = nullptr;
+    return hook;
+}
+
 // The buffer all dialog list fields share.
 std::string& dialogTypeAhead() {
     static std::string buffer;
@@ -61,6 +66,8 @@ ListView::ListView(QListWidget* widget, FileInfo* sheet, ListWindow* list, bool 
     });
     views().push_back(this);
     fill();
+    if (viewMadeHook())
+        viewMadeHook()(*this);
 }
 
 ListView::~ListView() {
@@ -173,6 +180,12 @@ void redrawItemRows(ListItem* item) {
     for (ListView* view : views())
         if (view->widget() && isShownIn(view->box(), item))
             view->box().invalidateItem(item->listBoxRow);
+}
+
+ListViewMadeHook setListViewMadeHook(ListViewMadeHook hook) {
+    ListViewMadeHook previous = viewMadeHook();
+    viewMadeHook() = hook;
+    return previous;
 }
 
 ListView* viewOfList(const ListWindow* list) {

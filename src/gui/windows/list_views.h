@@ -75,4 +75,8 @@ void redrawItemRows(ListItem* item);
 // The view of the list in an open list window or list field, or null.
 ListView* viewOfList(const ListWindow* list);
 
+// Called with every view once it is made (the shell's drag and drop installs itself so).
+using ListViewMadeHook = void (*)(ListView& view);
+ListViewMadeHook setListViewMadeHook(ListViewMadeHook hook);
+
 }  // namespace scrivan
