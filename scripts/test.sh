@@ -8,17 +8,20 @@ bash scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${FUZZ_SECONDS:-10}
 
-cmake -S . -B build -G Ninja -DSCRIVAN_BENCH=ON
+# Line tables are all the debug information a test run needs (reports and backtraces keep their
+# file and line), and they build much faster than full debug information.
+cmake -S . -B build -G Ninja -DSCRIVAN_BENCH=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The core and the Qt program's tests again under the sanitizers, the windows offscreen.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVAN_SANITIZE=ON
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DSCRIVAN_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 if command -v clang++ >/dev/null 2>&1; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
         -DSCRIVAN_GUI=OFF -DSCRIVAN_TESTS=ON -DSCRIVAN_FUZZ=ON
   targets=$(cmake --build build-fuzz --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p')
   if [ -n "$targets" ]; then
