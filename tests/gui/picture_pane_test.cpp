@@ -185,7 +185,7 @@ private slots:
         QVERIFY(!pane->commandEnabled(CmdPastePicture));
 
         auto* broken = new QMimeData;
-        broken->setData(pictureMimeType("QRPNG"), QByteArray("\x89PNG\r\n\x1a\n-broken-", 18));
+        broken->setData(pictureMimeType("QRPNG"), QByteArray("\x89PNG\r\n\x1a\n-broken-"));
         broken->setImageData(smallImage());
         QApplication::clipboard()->setMimeData(broken);
         QVERIFY(pane->commandEnabled(CmdPastePicture));
