@@ -226,11 +226,17 @@ int testFormatter(FileInfo*, GameSystem*, ListItem* item, std::string_view forma
 
 class ItemFieldTest : public ::testing::Test {
 protected:
+    // The fields are read as the core has them before its services are installed: without the list
+    // line formatter, which other tests install.
+    ItemFieldTest() : formatter_(setListLineFormatter(nullptr)) {}
+    ~ItemFieldTest() override { setListLineFormatter(formatter_); }
+
     std::string field(std::string_view name) {
         std::string text = "untouched";
         return getItemField(&item, name, text) ? text : "failed:" + text;
     }
 
+    ListLineFormatter formatter_;
     test::ScriptedHost host;
     ListItem item;
 };
