@@ -17,6 +17,7 @@
 #include "gui/windows/list_window.h"
 #include "screenshot_support.h"
 #include "sheet/sheet_lookup.h"
+#include "list_test_support.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -27,31 +28,12 @@ namespace {
 constexpr const char* kOsric = "Examples/Dravik/osric_fenmoor.chr";
 constexpr const char* kWenna = "Examples/Dravik/wenna_ash.chr";
 
-ListWindowChild* openList(FileInfo* sheet, const char* name) {
-    ListWindow* list = findList(sheet, name);
-    if (!list)
-        return nullptr;
-    int index = static_cast<int>(list - &sheet->lists[0]);
-    MdiChild* sheetWindow = dialogWindowOf(sheet, 0);
-    if (!sheetWindow || !sheetWindow->onCommand(CmdListWindow0 + index))
-        return nullptr;
-    ShellFixture::settle();
-    return listWindowOf(sheet, index);
-}
-
 // The rows by name, the selected ones marked with "*".
 QString rows(QListWidget* widget) {
     QStringList names;
     for (int row = 0; row < widget->count(); ++row)
         names << QString::fromStdString(widgetRowItem(widget, row)->name) + (widget->item(row)->isSelected() ? "*" : "");
     return names.join(", ");
-}
-
-int rowOf(QListWidget* widget, const char* name) {
-    for (int row = 0; row < widget->count(); ++row)
-        if (widgetRowItem(widget, row)->name == name)
-            return row;
-    return -1;
 }
 
 // The rows selected in the list as the user selects them (the list has the focus).

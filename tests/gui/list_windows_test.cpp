@@ -26,6 +26,7 @@
 #include "rules/list_view.h"
 #include "screenshot_support.h"
 #include "sheet/sheet_lookup.h"
+#include "list_test_support.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -35,27 +36,6 @@ namespace {
 
 const char* const kCharacters[] = {"Examples/Dravik/osric_fenmoor.chr", "Examples/Dravik/tamsin_reedwater.chr",
                                    "Examples/Dravik/wenna_ash.chr"};
-
-ListWindowChild* openList(FileInfo* sheet, const char* name) {
-    ListWindow* list = findList(sheet, name);
-    if (!list)
-        return nullptr;
-    int index = static_cast<int>(list - &sheet->lists[0]);
-    MdiChild* sheetWindow = dialogWindowOf(sheet, 0);
-    if (!sheetWindow || !sheetWindow->onCommand(CmdListWindow0 + index))
-        return nullptr;
-    ShellFixture::settle();
-    return listWindowOf(sheet, index);
-}
-
-QStringList rowNames(QListWidget* widget) {
-    QStringList names;
-    for (int row = 0; row < widget->count(); ++row)
-        names << QString::fromStdString(widgetRowItem(widget, row)->name);
-    return names;
-}
-
-int rowOf(QListWidget* widget, const char* name) { return rowNames(widget).indexOf(QString::fromLatin1(name)); }
 
 QPushButton* buttonWithId(QWidget* dialog, int id) {
     for (QPushButton* b : dialog->findChildren<QPushButton*>())

@@ -21,6 +21,7 @@
 #include "print/template_editing.h"
 #include "sheet/records.h"
 #include "sheet/sheet_lookup.h"
+#include "list_test_support.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -47,25 +48,6 @@ ItemOption* newOption(const char* name) {
     auto* option = new ItemOption;
     option->name = name;
     return option;
-}
-
-ListWindowChild* openList(FileInfo* sheet, const char* name) {
-    ListWindow* list = findList(sheet, name);
-    if (!list)
-        return nullptr;
-    int index = static_cast<int>(list - &sheet->lists[0]);
-    MdiChild* sheetWindow = dialogWindowOf(sheet, 0);
-    if (!sheetWindow || !sheetWindow->onCommand(CmdListWindow0 + index))
-        return nullptr;
-    ShellFixture::settle();
-    return listWindowOf(sheet, index);
-}
-
-int rowOf(QListWidget* rows, const char* name) {
-    for (int row = 0; row < rows->count(); ++row)
-        if (widgetRowItem(rows, row)->name == name)
-            return row;
-    return -1;
 }
 
 int optionCount(const ListItem* item) {
