@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,19 +56,7 @@ protected:
         setSourceDirectory(kSample.string());
         savedHooks_ = sheetReadHooks();
         installGameSystemHooks();
-        std::ifstream seed(kSample / "sample.ini");
-        std::string line, section;
-        while (std::getline(seed, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (line.empty() || line[0] == ';')
-                continue;
-            if (line[0] == '[') {
-                section = line.substr(1, line.size() - 2);
-            } else if (size_t eq = line.find('='); eq != std::string::npos) {
-                settings.store.write(section, line.substr(0, eq), line.substr(eq + 1));
-            }
-        }
+        writeSettingsSeed(settings.store, (kSample / "sample.ini").string());
         loadStartupDataSheets();
         loadSelectionRules();
         seedRandom(2024);

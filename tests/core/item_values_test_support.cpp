@@ -137,6 +137,21 @@ int setEveryItem(FileInfo& sheet) {
     return 1;
 }
 
+void writeSettingsSeed(MemorySettingsStore& store, const std::string& path) {
+    std::ifstream seed(path);
+    std::string line, section;
+    while (std::getline(seed, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line[0] == '[')
+            section = line.substr(1, line.size() - 2);
+        else if (size_t eq = line.find('='); eq != std::string::npos)
+            store.write(section, line.substr(0, eq), line.substr(eq + 1));
+    }
+}
+
 ScopedSettings::ScopedSettings() : previous(setSettingsStore(&store)) {}
 ScopedSettings::~ScopedSettings() { setSettingsStore(previous); }
 

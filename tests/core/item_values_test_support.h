@@ -39,6 +39,10 @@ void deleteItem(FileInfo& sheet, ListItem* item);
 // Sets every item of every list again in reading order, without the reader (item by item).
 int setEveryItem(FileInfo& sheet);
 
+// Writes the settings of a seed file ("[section]" lines, "name=value" lines, ";" comments) into the
+// store: the sample's sample.ini gives the settings the program starts with.
+void writeSettingsSeed(MemorySettingsStore& store, const std::string& path);
+
 // A memory settings store installed for a test's lifetime.
 struct ScopedSettings {
     MemorySettingsStore store;

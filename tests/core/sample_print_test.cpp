@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "item_values_test_support.h"
 #include "base/settings.h"
 #include "core_services.h"
 #include "files/paths.h"
@@ -44,16 +44,7 @@ protected:
         previousHooks_ = sheetReadHooks();
         installGameSystemHooks();
         installCoreServices();
-        std::ifstream seed(kSample / "sample.ini");
-        std::string line, section;
-        while (std::getline(seed, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            if (!line.empty() && line[0] == '[')
-                section = line.substr(1, line.size() - 2);
-            else if (size_t eq = line.find('='); eq != std::string::npos && line[0] != ';')
-                store_.write(section, line.substr(0, eq), line.substr(eq + 1));
-        }
+        writeSettingsSeed(store_, (kSample / "sample.ini").string());
         tmpl_ = readPrintTemplateFile((kSample / "dravik.prt").string());
         ASSERT_TRUE(tmpl_);
     }
