@@ -173,7 +173,9 @@ protected:
     void expectSameAsFresh(FileInfo* sheet) {
         auto bytes = writeSheetBytes(*sheet, TokenForm::Text);
         ASSERT_TRUE(bytes.has_value());
-        fs::path file = fs::path(::testing::TempDir()) / ("drop_" + std::to_string(sheet->id) + ".chr");
+        // Named after the test too: the tests run side by side in processes of their own.
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::path file = fs::path(::testing::TempDir()) / ("drop_" + test + "_" + std::to_string(sheet->id) + ".chr");
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()),
                                                     static_cast<std::streamsize>(bytes->size()));
         auto fresh = loadSheetFile(file);
