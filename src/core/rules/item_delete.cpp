@@ -20,7 +20,7 @@ bool removeInto(FileInfo* sheet, ListWindow* list, ListBox* box, const std::vect
     std::vector<RemovedPlace> places;
     int removed = removeItemsFromList(sheet, list, box, items, false, &places);
     for (const RemovedPlace& place : places)
-        entries.push_back({list, box, place.item});
+        entries.push_back({list, box, place.item, place.path});
     return removed != 0;
 }
 

@@ -6,6 +6,7 @@
 #include "base/list_box.h"
 #include "base/messages.h"
 #include "items/item_values.h"
+#include "rules/item_paths.h"
 #include "rules/list_item_edit.h"
 #include "rules/list_operations.h"
 #include "rules/list_view.h"
@@ -380,7 +381,8 @@ int removeItemsFromList(FileInfo* sheet, ListWindow* list, ListBox* box, const s
             caretRow = row;
             caret = nullptr;
         }
-        RemovedPlace place{item, list, item->parent, previousSibling(list, item), open};
+        RemovedPlace place{item, list, item->parent, previousSibling(list, item), open,
+                           places ? itemPath(list, item) : std::vector<int32_t>()};
         if (!unlinkListItem(sheet, list, item, false, false)) {
             showMessage("Can't cut item from list");
             result = 0;

@@ -110,13 +110,15 @@ private:
 };
 
 // Where a removed item stood: its list, parent sublist and the sibling before it when it was taken,
-// and whether it was an open sublist.
+// whether it was an open sublist, and its path in the list at that moment (itemPath), the items
+// taken before it already out.
 struct RemovedPlace {
     ListItem* item = nullptr;
     ListWindow* list = nullptr;
     ListItem* parent = nullptr;
     ListItem* previous = nullptr;
     bool open = false;
+    std::vector<int32_t> path;
 };
 
 // Takes the items out of the list (and its list box, when there is one): open sublists closed first,
