@@ -67,6 +67,7 @@ private slots:
     void menuStateFollowsTheListAndTheRow();
     void selectItemAddsWithTheEditDialogAndClosesAtTheMaximum();
     void selectItemViewsFindRandomAndDuplicates();
+    void selectItemsPlaceOutlivesTheEndOfTheProgram();
     void editDialogsOfEveryKindCancelExactly();
     void listFieldsDrawAndEditTheSameWay();
     void theEditDialogEditsOptionsAndCancelRestoresThem();
@@ -236,6 +237,34 @@ void ListWindowsTest::selectItemAddsWithTheEditDialogAndClosesAtTheMaximum() {
     select->onCommand(1);
     ShellFixture::settle();
     QVERIFY(!selectItemWindow());
+}
+
+// The place the window stored when it closed is the one the settings keep after the program ends,
+// and the next window opens there.
+void ListWindowsTest::selectItemsPlaceOutlivesTheEndOfTheProgram() {
+    ShellFixture shell;
+    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    ListWindowChild* skills = openList(sheet, "Skills");
+    QVERIFY(skills);
+    skills->onCommand(CmdSelectItem);
+    ShellFixture::settle();
+    SelectItemDialog* select = selectItemWindow();
+    QVERIFY(select);
+    select->setGeometry(150, 120, 430, 370);
+    select->onCommand(2);
+    ShellFixture::settle();
+    QVERIFY(!selectItemWindow());
+    const std::string place = "150 120 580 490";
+    QCOMPARE(shell.store->read("scrivan", "selectItemDlgRect").value_or(""), place);
+    skills->onCommand(CmdSelectItem);
+    ShellFixture::settle();
+    QVERIFY(selectItemWindow());
+    QCOMPARE(selectItemWindow()->geometry(), QRect(150, 120, 430, 370));
+    selectItemWindow()->onCommand(2);
+    ShellFixture::settle();
+    shell.frame->close();
+    ShellFixture::settle();
+    QCOMPARE(shell.store->read("scrivan", "selectItemDlgRect").value_or(""), place);
 }
 
 void ListWindowsTest::selectItemViewsFindRandomAndDuplicates() {
