@@ -333,6 +333,24 @@ private slots:
         QVERIFY(sheet->sheet()->notes.empty());
     }
 
+    // Ctrl+A (Select All) selects the whole text of an edit field, a variable's too.
+    void ctrlASelectsAFieldsWholeText() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        for (const char* name : {"Budget", "Name"}) {
+            auto* edit = controlNamed<QLineEdit>(sheet, name);
+            QVERIFY2(edit, name);
+            edit->setFocus();
+            QCoreApplication::processEvents();
+            edit->deselect();
+            edit->setCursorPosition(0);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QVERIFY2(!edit->text().isEmpty(), name);
+            QCOMPARE(edit->selectedText(), edit->text());
+        }
+    }
+
     // The limit refuses typing and pasting past it, and only that: longer notes from the file or
     // a script stay whole, and text already there may still be shortened.
     void notesPastTheLimitStayWhole() {

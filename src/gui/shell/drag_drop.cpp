@@ -253,6 +253,10 @@ protected:
                 buttonUp(static_cast<QMouseEvent*>(event));
             return false;
         case QEvent::MouseButtonDblClick:
+            // The second press of a double click was held back: the list gets it before the
+            // double click, as the pair it opens the item on.
+            if (onRows && armed_)
+                replayPress(static_cast<QMouseEvent*>(event));
             disarm();
             return false;
         case QEvent::KeyPress:
@@ -292,6 +296,11 @@ private:
         if (!armed_)
             return;
         disarm();
+        replayPress(mouse);
+    }
+
+    // The held-back button-down, at the place and with the keys of the event that ends the hold.
+    void replayPress(QMouseEvent* mouse) {
         QMouseEvent press(QEvent::MouseButtonPress, mouse->position(), mouse->globalPosition(), Qt::LeftButton,
                           Qt::LeftButton, mouse->modifiers(), mouse->pointingDevice());
         replaying_ = true;
