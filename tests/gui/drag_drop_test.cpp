@@ -135,7 +135,7 @@ private slots:
             });
             QTest::mouseDClick(handle, Qt::LeftButton, {}, at);
             ShellFixture::settle();
-            QVERIFY2(opened.contains(QStringLiteral("Whisper Flame")), qPrintable(opened));
+            QVERIFY2(opened.contains(QStringLiteral("Whisper Flame")), selectedFirst ? "selected first" : "not selected");
             QVERIFY(dragIsOver());
         }
     }

@@ -250,21 +250,27 @@ void ListWindowsTest::selectItemsPlaceOutlivesTheEndOfTheProgram() {
     ShellFixture::settle();
     SelectItemDialog* select = selectItemWindow();
     QVERIFY(select);
-    select->setGeometry(150, 120, 430, 370);
+    select->setGeometry(150, 120, 560, 420);
+    const QRect moved = select->geometry();  // as large as the window lets itself be made
     select->onCommand(2);
     ShellFixture::settle();
     QVERIFY(!selectItemWindow());
-    const std::string place = "150 120 580 490";
-    QCOMPARE(shell.store->read("scrivan", "selectItemDlgRect").value_or(""), place);
+    const std::string place = QStringLiteral("%1 %2 %3 %4")
+                                  .arg(moved.left())
+                                  .arg(moved.top())
+                                  .arg(moved.right() + 1)
+                                  .arg(moved.bottom() + 1)
+                                  .toStdString();
+    QCOMPARE(QString::fromStdString(shell.store->read("scrivan", "selectItemDlgRect").value_or("")), QString::fromStdString(place));
     skills->onCommand(CmdSelectItem);
     ShellFixture::settle();
     QVERIFY(selectItemWindow());
-    QCOMPARE(selectItemWindow()->geometry(), QRect(150, 120, 430, 370));
+    QCOMPARE(selectItemWindow()->geometry(), moved);
     selectItemWindow()->onCommand(2);
     ShellFixture::settle();
     shell.frame->close();
     ShellFixture::settle();
-    QCOMPARE(shell.store->read("scrivan", "selectItemDlgRect").value_or(""), place);
+    QCOMPARE(QString::fromStdString(shell.store->read("scrivan", "selectItemDlgRect").value_or("")), QString::fromStdString(place));
 }
 
 void ListWindowsTest::selectItemViewsFindRandomAndDuplicates() {

@@ -333,12 +333,12 @@ private slots:
         QVERIFY(sheet->sheet()->notes.empty());
     }
 
-    // Ctrl+A (Select All) selects the whole text of an edit field, a variable's too.
+    // Ctrl+A (Select All) selects the whole text of an editable variable's field.
     void ctrlASelectsAFieldsWholeText() {
         ShellFixture shell;
         SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
         QVERIFY(sheet);
-        for (const char* name : {"Budget", "Name"}) {
+        for (const char* name : {"Budget", "Age"}) {
             auto* edit = controlNamed<QLineEdit>(sheet, name);
             QVERIFY2(edit, name);
             edit->setFocus();

@@ -48,9 +48,7 @@ NotesWindow::NotesWindow(FileInfo* sheet) : MdiChild("MdiNotesChild", sheet, 0) 
     edit->installEventFilter(this);
     connect(edit->document(), &QTextDocument::contentsChange, this, &NotesWindow::refuseGrowthPastLimit);
     connect(edit, &QPlainTextEdit::textChanged, this, [this] {
-        bool kept = !settingText_ && !refused_;
-        refused_ = false;
-        if (kept && this->sheet())
+        if (!settingText_ && !refused_ && this->sheet())
             markModified(this->sheet(), 1);
     });
     setWidget(edit);
@@ -77,8 +75,11 @@ void NotesWindow::refuseGrowthPastLimit(int position, int removed, int added) {
     QTextDocument* document = edit_ ? edit_->document() : nullptr;
     if (!document)
         return;
+    if (settingText_)
+        return;
+    refused_ = false;  // a new edit: its own change reports follow
     int length = document->characterCount() - 1;
-    if (settingText_ || added <= removed || length <= MaxNotesChars) {
+    if (added <= removed || length <= MaxNotesChars) {
         shownText_ = document->toRawText();
         return;
     }
