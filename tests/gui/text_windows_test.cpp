@@ -14,12 +14,15 @@
 
 #include "files/recent_files.h"
 #include "gui/dialogs/text_search_dialogs.h"
-#include "gui/media/rich_text_document.h"
+#include "gui/print/paint/details_printer.h"
+#include "gui/print/paint/pdf_printing.h"
+#include "gui/print/paint/rich_text_document.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/text_file_window.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 #include "sheet/sheet_reader.h"
+#include "pdf_support.h"
 #include "screenshot_support.h"
 #include "shell_test_support.h"
 
@@ -64,6 +67,61 @@ RichTextModel modelOf(const std::string& rtf) {
     return model;
 }
 
+// A block as it shows: its text, paragraph format, bullets and runs of faces, sizes and effects.
+QStringList blockSummary(const QTextBlock& block) {
+    ParagraphFormat paragraph = fromBlockFormat(block.blockFormat());
+    QStringList summary{block.text(),
+                        QStringLiteral("left %1 right %2 first %3 before %4 after %5 spacing %6 align %7 tabs %8")
+                            .arg(paragraph.leftIndent).arg(paragraph.rightIndent).arg(paragraph.firstIndent)
+                            .arg(paragraph.spaceBefore).arg(paragraph.spaceAfter).arg(paragraph.lineSpacing)
+                            .arg(paragraph.alignment).arg(paragraph.tabCount)};
+    if (QTextList* list = block.textList())
+        summary << QStringLiteral("list %1 indent %2").arg(list->format().style()).arg(list->format().indent());
+    QString last;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        QTextCharFormat format = it.fragment().charFormat();
+        QString run = QStringLiteral("%1 %2 %3%4%5").arg(format.fontFamilies().toStringList().join(QLatin1Char('|')))
+                          .arg(format.fontPointSize()).arg(format.fontWeight() > QFont::Normal ? "b" : "")
+                          .arg(format.fontItalic() ? "i" : "").arg(format.fontUnderline() ? "u" : "");
+        if (run != last)
+            summary << run;
+        last = run;
+    }
+    return summary;
+}
+
+QList<QStringList> documentSummary(const QTextDocument& document) {
+    QList<QStringList> blocks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        blocks << blockSummary(block);
+    return blocks;
+}
+
+struct PdfWord {
+    QString text;
+    double x = 0;
+};
+
+// The words of a PDF page with their left edges, in reading order.
+QList<PdfWord> pdfWords(const QString& pdf, int page) {
+    QString html = poppler("pdftotext", {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                         QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    QList<PdfWord> words;
+    QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    for (auto match = word.globalMatch(html); match.hasNext();) {
+        auto found = match.next();
+        words << PdfWord{found.captured(2), found.captured(1).toDouble()};
+    }
+    return words;
+}
+
+double wordX(const QList<PdfWord>& words, const QString& text) {
+    for (const PdfWord& word : words)
+        if (word.text == text)
+            return word.x;
+    return -1000;
+}
+
 }  // namespace
 
 class TextWindowsTest : public QObject {
@@ -79,6 +137,7 @@ private slots:
     void detailsEditsSaveThroughTheSheet();
     void detailsControls();
     void bridgeRoundTripsTheModel();
+    void printedDetailsFollowTheWindow();
     void screenshots();
 };
 
@@ -424,6 +483,63 @@ void TextWindowsTest::bridgeRoundTripsTheModel() {
         QCOMPARE(QString::fromStdString(modelOf(rtf).text), QString::fromStdString(model.text));
         QCOMPARE(QString::fromStdString(writeRtf(modelOf(rtf))), QString::fromStdString(rtf));
     }
+}
+
+void TextWindowsTest::printedDetailsFollowTheWindow() {
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/tamsin_reedwater.chr");
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    DetailsPrinter closed(sheet);
+    QVERIFY(closed.document());
+    QVERIFY(openDetailsWindow(sheet));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    QTextDocument* shown = details->edit()->document();
+    const QList<QStringList> window = documentSummary(*shown);
+    QCOMPARE(documentSummary(*closed.document()), window);
+    DetailsPrinter open(sheet);
+    QCOMPARE(documentSummary(*open.document()), window);
+    QVERIFY(std::any_of(window.begin(), window.end(), [](const QStringList& block) {
+        return block.contains(QStringLiteral("Times New Roman|Liberation Serif 12 "));
+    }));
+
+    // Edited in the window and not yet kept, the details print as the window shows them, bullets too.
+    placeCaret(details->edit(), 0);
+    details->edit()->textCursor().insertText(QStringLiteral("Edited "));
+    DetailsPrinter edited(sheet);
+    QCOMPARE(documentSummary(*edited.document()), documentSummary(*shown));
+    int bullets = 0;
+    for (QTextBlock block = edited.document()->begin(); block.isValid(); block = block.next())
+        bullets += block.textList() != nullptr;
+    QCOMPARE(bullets, 3);
+
+    // On paper, with the window open and without it: the quote's indent is half an inch and the body's Times New Roman prints in the metric-compatible serif.
+    if (!popplerInstalled())
+        QSKIP("poppler-utils (pdftotext, pdffonts) are not installed");
+    QTemporaryDir out;
+    QList<PdfWord> pages[2];
+    for (int round = 0; round < 2; ++round) {
+        PdfPrintRequest request;
+        request.output = out.filePath(QStringLiteral("details%1.pdf").arg(round)).toStdString();
+        QCOMPARE(printSheetToPdf(sheet, request), std::optional<int>(3));
+        QString pdf = QString::fromStdString(request.output);
+        pages[round] = pdfWords(pdf, 3);
+        double body = wordX(pages[round], QStringLiteral("Duties,"));
+        QVERIFY2(std::abs(wordX(pages[round], QStringLiteral("\u201CA")) - body - 36) < 0.5,
+                 qPrintable(QStringLiteral("quote at %1, body at %2").arg(wordX(pages[round], QStringLiteral("\u201CA"))).arg(body)));
+        // A bulleted line starts at its first-line indent (a quarter inch), its bullet drawn before it.
+        double trim = wordX(pages[round], QStringLiteral("trim"));
+        QVERIFY2(std::abs(trim - body - 18) < 0.5, qPrintable(QString::number(trim - body)));
+        QString fonts = poppler("pdffonts", {QStringLiteral("-f"), QStringLiteral("3"), QStringLiteral("-l"),
+                                             QStringLiteral("3"), pdf});
+        QVERIFY2(fonts.contains(QStringLiteral("LiberationSerif-Italic")) && !fonts.contains(QStringLiteral("DejaVuSans ")),
+                 qPrintable(fonts));
+        if (round == 0)
+            QVERIFY(details->closeIfAgreed());  // the edit kept in the sheet, the window gone
+    }
+    QCOMPARE(pages[1].size(), pages[0].size());
+    for (qsizetype i = 0; i < pages[0].size(); ++i)
+        QCOMPARE(pages[1][i].x, pages[0][i].x);
 }
 
 void TextWindowsTest::screenshots() {

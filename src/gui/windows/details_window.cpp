@@ -23,7 +23,7 @@
 #include "base/registry_settings.h"
 #include "files/help_files.h"
 #include "gui/dialogs/paragraph_format_dialog.h"
-#include "gui/media/rich_text_document.h"
+#include "gui/print/paint/rich_text_document.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/dialog_object.h"
 #include "gui/platform/run_dialog.h"
