@@ -374,6 +374,11 @@ void TextWindowsTest::detailsEditsSaveThroughTheSheet() {
     const RichTextModel original = modelOf(sheet->details);
     QVERIFY(openDetailsWindow(sheet));
     auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    // Opened without a kept placement, the window shows every button of its bar.
+    ShellFixture::settle();
+    for (QAction* action : details->formatBar()->actions())
+        if (QWidget* button = details->formatBar()->widgetForAction(action); button && !action->isSeparator())
+            QVERIFY2(button->isVisible(), qPrintable(action->toolTip()));
     QTextEdit* edit = details->edit();
     placeCaret(edit, 0);
     edit->textCursor().insertText(QStringLiteral("Added \u00BD "));
@@ -438,22 +443,36 @@ void TextWindowsTest::detailsControls() {
     QCOMPARE(paragraph.leftIndent, 360);
     QCOMPARE(paragraph.firstIndent, 360);
 
-    // The size box: 0 or a word changes nothing and shows the size again; 18 sets it.
+    // Typed into the size box and confirmed with Enter: a size not listed applies, 0 or a word
+    // changes nothing and shows the size again, a listed size applies; the face box the same.
     QComboBox* size = nullptr;
     for (QComboBox* box : details->formatBar()->findChildren<QComboBox*>())
         if (box->property("ctlId").toInt() == CmdFontSize)
             size = box;
     QVERIFY(size);
-    size->setEditText(QStringLiteral("0"));
-    QMetaObject::invokeMethod(size, "textActivated", Q_ARG(QString, QStringLiteral("0")));
-    QCOMPARE(size->currentText(), QStringLiteral("12"));
-    QMetaObject::invokeMethod(size, "textActivated", Q_ARG(QString, QStringLiteral("18")));
-    QCOMPARE(edit->currentCharFormat().fontPointSize(), 18.0);
+    auto type = [](QComboBox* box, const QString& text) {
+        box->lineEdit()->clear();
+        QTest::keyClicks(box->lineEdit(), text);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    };
+    const std::pair<const char*, double> sizes[] = {{"13", 13}, {"0", 13}, {"big", 13}, {"18", 18}};
+    for (const auto& [typed, points] : sizes) {
+        placeCaret(edit, 5, 0);
+        type(size, QString::fromLatin1(typed));
+        QCOMPARE(edit->currentCharFormat().fontPointSize(), points);
+        QCOMPARE(size->currentText(), QString::number(points));
+    }
+    auto* face = details->formatBar()->findChild<QFontComboBox*>();
+    placeCaret(edit, 5, 0);
+    type(face, QStringLiteral("Courier New"));
+    QCOMPARE(edit->currentCharFormat().fontFamilies().toStringList().value(0), QStringLiteral("Courier New"));
 
     QVERIFY(details->closeIfAgreed());
     RichTextModel model = modelOf(sheet->details);
     QCOMPARE(model.text, std::string("plain words\r\nsecond\r\n"));
     QVERIFY(model.runs.front().format.bold);
+    QCOMPARE(model.runs.front().format.size, 36);
+    QCOMPARE(model.findFont(model.runs.front().format.font)->face, std::string("Courier New"));
     QCOMPARE(model.paragraphs.front().format.alignment, int32_t{ParagraphCentred});
     QCOMPARE(model.paragraphs.front().format.bullet, 1);
     QCOMPARE(model.paragraphs.front().format.leftIndent, 360);
@@ -544,11 +563,11 @@ void TextWindowsTest::printedDetailsFollowTheWindow() {
 
 void TextWindowsTest::screenshots() {
     ShellFixture shell;
-    SheetWindow* sheetWindow = openSample("Examples/Dravik/osric_fenmoor.chr");
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/tamsin_reedwater.chr");
     QVERIFY(sheetWindow);
     QVERIFY(openDetailsWindow(sheetWindow->sheet()));
     auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheetWindow->sheet()));
-    details->resize(560, 420);
+    details->resize(details->width(), 420);
     placeCaret(details->edit(), 3);
     ShellFixture::settle();
     saveScreenshot(details, QStringLiteral("details_window"));
