@@ -133,6 +133,7 @@ private slots:
     void searchReplaceAndGotoLine();
     void lineModeClipboardCopiesWholeLines();
     void closingAsksToSaveAChangedFile();
+    void aTextOverTheLimitShortensButDoesNotGrow();
     void detailsShowFormattedAndCloseUnchanged();
     void detailsEditsSaveThroughTheSheet();
     void detailsControls();
@@ -322,6 +323,35 @@ void TextWindowsTest::closingAsksToSaveAChangedFile() {
     QVERIFY(window->closeIfAgreed());
     QCOMPARE(readBytes(path), QByteArray("more text\n"));
     QCOMPARE(QString::fromStdString(recentFiles().at(0)), path);  // closed, it is the first recent file
+}
+
+void TextWindowsTest::aTextOverTheLimitShortensButDoesNotGrow() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    QByteArray line(999, 'x');
+    QString path = writeFile(folder, "big.txt", (line + '\n').repeated(1001));  // 1,001,000 characters
+    TextFileWindow* window = openText(path);
+    QVERIFY(window);
+    QTextEdit* edit = window->edit();
+    auto length = [edit] { return edit->document()->characterCount() - 1; };
+    QCOMPARE(length(), 1001000);
+    placeCaret(edit, 200, 0);
+    edit->textCursor().removeSelectedText();
+    ShellFixture::settle();
+    QCOMPARE(length(), 1000800);
+    QVERIFY(window->isModified());
+    placeCaret(edit, 10);
+    edit->textCursor().insertText(QStringLiteral("more"));
+    ShellFixture::settle();
+    QCOMPARE(length(), 1000800);  // still past the limit: taken back
+    QVERIFY(edit->toPlainText().startsWith(QString(QLatin1Char('x')).repeated(20)));
+    placeCaret(edit, 1000, 0);
+    edit->textCursor().removeSelectedText();
+    ShellFixture::settle();
+    QCOMPARE(length(), 999800);
+    edit->textCursor().insertText(QStringLiteral("fits"));  // under the limit again: kept
+    ShellFixture::settle();
+    QCOMPARE(length(), 999804);
 }
 
 void TextWindowsTest::detailsShowFormattedAndCloseUnchanged() {
