@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 constexpr const char* LibraryText =
     "[Synonyms]\r\n"
     "# List of words that are treated the same.\r\n"
-    "boat: punt skiff\r\n"
+    "boat: skiff punt\r\n"
     "\r\n"
     "[Ignore]\r\n"
     "# List of words that should just be ignored when they occur in a query.\r\n"

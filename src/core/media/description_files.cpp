@@ -2,8 +2,8 @@
 // keyword database, and writing a changed file back through a temporary file and the
 // replace-with-backup save.
 #include <filesystem>
-#include <map>
-#include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "base/message_style.h"
 #include "base/messages.h"
@@ -137,16 +137,19 @@ bool PictureKeywordDb::readDescriptionFile(const std::string& path, std::string&
 std::string PictureKeywordDb::descriptionFileText(const DescriptionFile& file) const {
     std::string text = "[Synonyms]\r\n# List of words that are treated the same.\r\n";
     // Every synonym entered, under the word it stands for, also where the synonym's own word was
-    // known first (its link then stays its own); by text, so that a file read back writes the same.
-    std::map<std::string, std::set<std::string>> synonyms;
-    for (const auto& [synonym, target] : synonymMap_)
-        synonyms[words_[static_cast<size_t>(target)]->text].insert(synonym);
-    for (const auto& [target, group] : synonyms) {
-        std::string line;
-        for (const std::string& synonym : group)
-            line += (line.empty() ? "" : " ") + escaped(synonym, false);
-        text += escaped(target, true) + ": " + line + "\r\n";
+    // known first (its link then stays its own); in the order entered, so that a file read back
+    // writes the same.
+    std::vector<int> targets;
+    std::unordered_map<int, std::string> lines;
+    for (const std::string& synonym : synonymOrder_) {
+        int target = synonymMap_.at(synonym);
+        auto [line, added] = lines.try_emplace(target);
+        if (added)
+            targets.push_back(target);
+        line->second += (line->second.empty() ? "" : " ") + escaped(synonym, false);
     }
+    for (int target : targets)
+        text += escaped(words_[static_cast<size_t>(target)]->text, true) + ": " + lines[target] + "\r\n";
     text += "\r\n[Ignore]\r\n# List of words that should just be ignored when they occur in a query.\r\n";
     std::string line;
     for (const std::string& word : ignoreOrder_) {
