@@ -187,6 +187,19 @@ void TextWindowsTest::editedTextKeepsEncodingAndLineEnds() {
     utf8->edit()->textCursor().insertText(QStringLiteral(" \u03B1"));
     QVERIFY(utf8->save(false));
     QCOMPARE(readBytes(lf), QByteArray("one \xCE\xB1\ntwo\n"));
+
+    // Mixed line ends: the lines left as they were keep theirs.
+    QString mixed = writeFile(folder, "mixed.txt", QByteArray("one\r\ntwo\rthree\nfour\r\n"));
+    TextFileWindow* both = openText(mixed);
+    QVERIFY(both);
+    placeCaret(both->edit(), both->edit()->document()->characterCount() - 1);
+    both->edit()->textCursor().insertText(QStringLiteral("five"));
+    QVERIFY(both->save(false));
+    QCOMPARE(readBytes(mixed), QByteArray("one\r\ntwo\rthree\nfour\r\nfive"));
+    placeCaret(both->edit(), 0);
+    both->edit()->textCursor().insertText(QStringLiteral("zero\n"));  // after a save, from the bytes saved
+    QVERIFY(both->save(false));
+    QCOMPARE(readBytes(mixed), QByteArray("zero\r\none\r\ntwo\rthree\nfour\r\nfive"));
 }
 
 void TextWindowsTest::searchReplaceAndGotoLine() {

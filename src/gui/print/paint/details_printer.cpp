@@ -24,6 +24,14 @@ constexpr qreal DocumentDpi = 96.0;
 
 DetailsDocumentFinder theDetailsFinder = nullptr;
 
+// The details' RTF read as the details window reads it; null when there is none or it does not read.
+std::unique_ptr<QTextDocument> printedDetailsDocument(const std::string& rtf) {
+    auto document = std::make_unique<QTextDocument>();
+    if (rtf.empty() || !rtfToDocument(rtf, *document))
+        return nullptr;
+    return document;
+}
+
 PageSetup textFileSetup() {
     PageSetup setup;
     readTextFileFormat(setup);
@@ -37,18 +45,6 @@ DetailsDocumentFinder setDetailsDocumentFinder(DetailsDocumentFinder finder) {
     theDetailsFinder = finder;
     return previous;
 }
-
-namespace {
-
-// The details' RTF read as the details window reads it; null when there is none or it does not read.
-std::unique_ptr<QTextDocument> printedDetailsDocument(const std::string& rtf) {
-    auto document = std::make_unique<QTextDocument>();
-    if (rtf.empty() || !rtfToDocument(rtf, *document))
-        return nullptr;
-    return document;
-}
-
-}  // namespace
 
 DetailsPrinter::DetailsPrinter(FileInfo* sheet)
     : footerName_(sheet ? std::string(sheet->name.view()) : std::string()), setup_(textFileSetup()) {
