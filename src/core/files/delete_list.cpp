@@ -90,6 +90,11 @@ bool DeleteList::insideTempFolder(std::string_view line) const {
     return folder && parent && isWithin(*parent, *folder);
 }
 
+bool DeleteList::lists(std::string_view path) const {
+    std::vector<std::string> lines = readLines(toFsPath(listPath_));
+    return std::find(lines.begin(), lines.end(), path) != lines.end();
+}
+
 void DeleteList::deleteListedFiles() const {
     fs::path listFile = toFsPath(listPath_);
     std::error_code error;
@@ -128,5 +133,35 @@ const DeleteList& programDeleteList() {
 void addToDeleteList(std::string_view path) { programDeleteList().add(path); }
 
 void deleteListedFiles() { programDeleteList().deleteListedFiles(); }
+
+namespace {
+
+// The names of the plain files in the folder, sorted.
+std::vector<std::string> plainFilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(toFsPath(folder), error), end; !error && it != end; it.increment(error))
+        if (it->symlink_status(error).type() == fs::file_type::regular)
+            names.push_back(fromFsPath(it->path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TemporaryFilesOfRun::TemporaryFilesOfRun() : folder_(getTempFolder()), before_(plainFilesIn(folder_)) {}
+
+TemporaryFilesOfRun::~TemporaryFilesOfRun() {
+    const DeleteList& list = programDeleteList();
+    for (const std::string& name : plainFilesIn(folder_)) {
+        if (name == DeleteListFileName || std::binary_search(before_.begin(), before_.end(), name))
+            continue;
+        std::string path = fromFsPath(toFsPath(folder_) / toFsPath(name));
+        if (list.lists(path))
+            continue;
+        std::error_code error;
+        fs::remove(toFsPath(path), error);
+    }
+}
 
 }  // namespace scrivan
