@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "base/text.h"
@@ -90,11 +91,6 @@ bool DeleteList::insideTempFolder(std::string_view line) const {
     return folder && parent && isWithin(*parent, *folder);
 }
 
-bool DeleteList::lists(std::string_view path) const {
-    std::vector<std::string> lines = readLines(toFsPath(listPath_));
-    return std::find(lines.begin(), lines.end(), path) != lines.end();
-}
-
 void DeleteList::deleteListedFiles() const {
     fs::path listFile = toFsPath(listPath_);
     std::error_code error;
@@ -128,9 +124,18 @@ const DeleteList& programDeleteList() {
     return list;
 }
 
+// The paths put on the list in this run, whatever became of the list's file.
+std::set<std::string>& handedOver() {
+    static std::set<std::string> paths;
+    return paths;
+}
+
 }  // namespace
 
-void addToDeleteList(std::string_view path) { programDeleteList().add(path); }
+void addToDeleteList(std::string_view path) {
+    handedOver().emplace(path);
+    programDeleteList().add(path);
+}
 
 void deleteListedFiles() { programDeleteList().deleteListedFiles(); }
 
@@ -152,12 +157,11 @@ std::vector<std::string> plainFilesIn(const std::string& folder) {
 TemporaryFilesOfRun::TemporaryFilesOfRun() : folder_(getTempFolder()), before_(plainFilesIn(folder_)) {}
 
 TemporaryFilesOfRun::~TemporaryFilesOfRun() {
-    const DeleteList& list = programDeleteList();
     for (const std::string& name : plainFilesIn(folder_)) {
         if (name == DeleteListFileName || std::binary_search(before_.begin(), before_.end(), name))
             continue;
         std::string path = fromFsPath(toFsPath(folder_) / toFsPath(name));
-        if (list.lists(path))
+        if (handedOver().count(path))
             continue;
         std::error_code error;
         fs::remove(toFsPath(path), error);

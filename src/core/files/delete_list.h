@@ -22,9 +22,6 @@ public:
     // is gone the list is deleted; otherwise it keeps the files still there, for the next run.
     void deleteListedFiles() const;
 
-    // Whether the path is one of the list's lines.
-    bool lists(std::string_view path) const;
-
     const std::string& listPath() const { return listPath_; }
 
 private:
