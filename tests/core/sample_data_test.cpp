@@ -29,6 +29,7 @@
 #include "rules/requirement_eval.h"
 #include "rules/requirements.h"
 #include "sheet/sheet_lookup.h"
+#include "items/dialog_field_values.h"
 #include "items/item_values.h"
 #include "items/level_search.h"
 #include "sheet/sheet_writer.h"
@@ -348,6 +349,27 @@ TEST_F(SampleData, TheExamplesComputeTheirHandWorkedFigures) {
         EXPECT_EQ(itemCosts(*sheet), stored[c.file]);
         sheet.reset();
         host_.messages.clear();
+    }
+}
+
+// A field shows what its variable reads as in formulas: Load's formula is "0" and the gear gives it
+// its load as a bonus, so the "Purse and Load" dialog shows the load that Burden, the print and the
+// filters read.
+TEST_F(SampleData, TheLoadFieldShowsTheLoadTheFormulasRead) {
+    installItemValueEngine();
+    for (auto [file, load] : {std::pair{"dravik.cst", "0"}, {"Examples/Dravik/tamsin_reedwater.chr", "14"},
+                              {"Examples/Dravik/osric_fenmoor.chr", "9"}, {"Examples/Dravik/wenna_ash.chr", "10"}}) {
+        SCOPED_TRACE(file);
+        auto sheet = loadSheetFile(kSample / file);
+        ASSERT_NE(sheet, nullptr) << messageTexts(host_);
+        const DialogField* field = nullptr;
+        for (int d = 0; d < sheet->dialogCount; ++d)
+            for (const DialogField* f = sheet->dialogs[d].fields; f; f = f->next)
+                if (f->name == "Load")
+                    field = f;
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(formatFieldValue(sheet.get(), *field), load);
+        EXPECT_EQ(readsAs(*sheet, "Load"), load);
     }
 }
 
