@@ -14,6 +14,7 @@
 #include "formula/values.h"
 #include "gamesystem/game_systems.h"
 #include "items/item_costs.h"
+#include "items/item_symbols.h"
 #include "items/item_values.h"
 #include "items/level_search.h"
 #include "rules/list_item_edit.h"
@@ -422,8 +423,14 @@ bool satisfyPrereq(FileInfo* sheet, ListWindow* list, ListItem* testedItem, Prer
             return isSatisfied(element);
         }
         if (modify) {
-            // Set below, where the standing effects are taken back at the values they were
-            // applied at.
+            // The element compares the evaluated level; the level text is that less the bonus
+            // the item's variable holds. Set below, where the standing effects are taken back at
+            // the values they were applied at.
+            if (int32_t bonus = floatToInt(symbolBonus(item->levelVariable));
+                bonus != 0 && element.value.type != TypeString) {
+                level -= bonus;
+                text = formatInteger(level);
+            }
             modifiedText = text;
             modifiedValue = static_cast<float>(level);
         } else {
