@@ -114,7 +114,7 @@ public:
     ~RandomRun() override { stop(); }
 
     // Starts the shell over a fresh copy of the sample; false (with the failure) when it cannot.
-    bool start() {
+    bool start(bool answerDialogs = true) {
         sample_ = folder_.filePath(QStringLiteral("sample"));
         if (!copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), sample_))
             return fail(QStringLiteral("the sample could not be copied"));
@@ -131,8 +131,9 @@ public:
             return fail(QStringLiteral("the sample has no sheets"));
         shell_->host.onMessage = [this](const MessageRequest& r) { return answerQuestion(r); };
         shell_->host.onFileDialog = [this](const FileDialogRequest& r) { return answerFileDialog(r); };
-        ticking_ = true;
-        QTimer::singleShot(1, this, &RandomRun::tick);
+        ticking_ = answerDialogs;
+        if (ticking_)
+            QTimer::singleShot(1, this, &RandomRun::tick);
         watching_ = true;
         watch();
         return true;
@@ -296,7 +297,7 @@ private:
     static std::string definitionsInOrder(const std::string& dump, bool withoutValues) {
         static const std::regex computed(R"(\.(cost|totalcost|value|childrentotal|total|levelvalue): )");
         // The data sheet an item was chosen from is known while it is open, not stored with the item.
-        static const std::regex itemTag(R"(item\[\d+\]\.tag: )");
+        static const std::regex itemTag(R"((item|child)\[\d+\]\.tag: )");
         std::istringstream in(dump);
         std::string line, out;
         std::map<int, std::string> definitions;
@@ -569,6 +570,28 @@ public:
         return nullptr;
     }
     QString nextOpenDone(const char* relative) const { return QDir(sample_).filePath(QString::fromLatin1(relative)); }
+    // Keys on rows of a list box.
+    void keyCase(QListWidget* w, std::initializer_list<int> rows, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        ++stepNumber_;
+        note(QStringLiteral("key %1 on rows of %2").arg(QKeySequence(key | mods).toString(), describe(windowOf(w))));
+        w->setFocus();
+        w->clearSelection();
+        for (int r : rows)
+            w->item(r)->setSelected(true);
+        if (rows.size())
+            w->setCurrentRow(*rows.begin(), QItemSelectionModel::NoUpdate);
+        QTest::keyClick(w, key, mods);
+        ShellFixture::settle();
+    }
+    // A command of the active window, its dialogs answered by the function.
+    void commandCase(int id, std::function<void(QDialog*)> answer = {}) {
+        ++stepNumber_;
+        note(QStringLiteral("command %1 on %2").arg(id).arg(describe(shell_->frame->activeChild())));
+        if (answer)
+            whenModalShows(answer);
+        shell_->frame->onCommand(id);
+        ShellFixture::settle();
+    }
     void dragCase(QListWidget* from, std::initializer_list<int> rows, QListWidget* to, int y, bool copy) {
         ++stepNumber_;
         placeSideBySide(from, to);
@@ -994,6 +1017,26 @@ private slots:
                 return;
             previous(type, context, text);
         });
+    }
+
+    // Requirements satisfied from Check Requirements put attributes back into the sheet's list
+    // field: its list box shows them.
+    void satisfyingShowsWhatItAddsToAListField() {
+        RandomRun run(0, {});
+        QVERIFY(run.start(false));
+        SheetWindow* osric = run.openCase("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(osric);
+        auto* attributes = controlNamed<QListWidget>(osric, "Attributes");
+        QVERIFY(attributes);
+        run.keyCase(attributes, {2, 4}, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(attributes->count(), 3);
+        run.commandCase(1109, [](QDialog* unsatisfied) {
+            for (QPushButton* b : unsatisfied->findChildren<QPushButton*>())
+                if (b->text() == QLatin1String("Satisfy A&ll"))
+                    b->click();
+            unsatisfied->done(2);
+        });
+        CASE_VERIFY(run, run.verify());
     }
 
     // Fresh seeds: a fixed set in CI, or as many as the minutes allow.
