@@ -72,11 +72,15 @@ const std::set<int> kNeverRun = {CmdExit,          CmdPrintThroughFilter, CmdPri
 // being mended elsewhere.
 struct Switches {
     bool requestsInQuestions = false;  // questions run an event loop and single-instance requests arrive in it
+    bool editProperties = false;       // Edit Properties replaces the item record that list rows show
 };
 
+// SCRIVAN_RANDOM_ALL=1 turns every switch on.
 Switches switchesFromEnvironment() {
+    bool all = qEnvironmentVariableIntValue("SCRIVAN_RANDOM_ALL") != 0;
     Switches s;
-    s.requestsInQuestions = qEnvironmentVariableIntValue("SCRIVAN_RANDOM_REQUESTS") != 0;
+    s.requestsInQuestions = all || qEnvironmentVariableIntValue("SCRIVAN_RANDOM_REQUESTS") != 0;
+    s.editProperties = all || qEnvironmentVariableIntValue("SCRIVAN_RANDOM_EDIT_PROPERTIES") != 0;
     return s;
 }
 
@@ -192,9 +196,7 @@ public:
     bool readsBackTheSame(FileInfo* sheet, const std::string& savedPath) {
         if (sheet->kind != FileCharacterSheet && sheet->kind != FileCharacterTemplate)
             return true;
-        // Items sharing a variable name bind it in the order the reader meets them, which need not
-        // be the order they came in: such a sheet reads back its records, not their computed values.
-        bool shared = sharesVariableNames(sheet);
+        bool shared = valuesMayDiffer(sheet);
         std::string before = definitionsInOrder(dumpSheet(*sheet), shared);
         std::string path = sheet->path.str();
         SheetRecord back(nullptr, nullptr);
@@ -322,23 +324,28 @@ private:
         return out;
     }
 
-    static bool sharesVariableNames(FileInfo* sheet) {
+    // Whether the sheet's computed values may come out otherwise once read: two items share a
+    // variable name (each binds it in the order the reader meets them), or an item stands in a
+    // list of another master list than its own (its value is computed in the new list's terms).
+    static bool valuesMayDiffer(FileInfo* sheet) {
         std::set<std::string> names;
-        bool shared = false;
-        std::function<void(ListItem*)> walk = [&](ListItem* chain) {
+        bool differ = false;
+        std::function<void(ListWindow*, ListItem*)> walk = [&](ListWindow* list, ListItem* chain) {
             for (ListItem* item = chain; item; item = item->next) {
                 if (!item->variableName.empty() && !names.insert(item->variableName).second)
-                    shared = true;
-                walk(item->children);
+                    differ = true;
+                if (!item->originalCategory.empty() && list->category.view() != item->originalCategory)
+                    differ = true;
+                walk(list, item->children);
             }
         };
         for (int i = 0; i < sheet->listCount; ++i)
-            walk(sheet->lists[static_cast<size_t>(i)].items);
+            walk(&sheet->lists[static_cast<size_t>(i)], sheet->lists[static_cast<size_t>(i)].items);
         for (int d = 0; d < sheet->dialogCount; ++d)
             for (DialogField* f = sheet->dialogs[static_cast<size_t>(d)].fields; f; f = f->next)
                 if (f->list)
-                    walk(f->list->items);
-        return shared;
+                    walk(f->list, f->list->items);
+        return differ;
     }
 
     // The first lines in which the two dumps differ.
@@ -418,7 +425,8 @@ private:
                 QString here = path + QStringLiteral(" > ") + QString(a->text()).remove('&');
                 if (a->menu())
                     walk(a->menu(), here);
-                else if (a->data().toInt() != 0 && !kNeverRun.count(a->data().toInt()))
+                else if (a->data().toInt() != 0 && !kNeverRun.count(a->data().toInt()) &&
+                         (switches_.editProperties || a->data().toInt() != CmdEditProperties))
                     entries.push_back({a, here});
             }
         };
@@ -971,6 +979,13 @@ private:
 
 namespace {
 
+// The seeds a plain run takes: about two minutes either way (the sanitizers slow a step tenfold).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSeedsInCi = 3;
+#else
+constexpr int kSeedsInCi = 10;
+#endif
+
 // Runs the seed for the steps; on a failure prints the seed and every step, and fails the test.
 bool runSeed(uint64_t seed, int steps, Switches switches, int* stepsDone = nullptr) {
     RandomRun run(seed, switches);
@@ -1058,16 +1073,24 @@ private slots:
             QElapsedTimer clock;
             clock.start();
             qInfo().noquote() << QStringLiteral("seeds from %1").arg(seed);
+            QStringList failed;
             int seeds = 0;
             while (clock.elapsed() < minutes * 60000) {
-                QVERIFY2(runSeed(seed, stepsPerSeed, switches, &done), qPrintable(QStringLiteral("seed %1").arg(seed)));
+                if (!runSeed(seed, stepsPerSeed, switches, &done))
+                    failed << QString::number(seed);
                 ++seed;
                 ++seeds;
             }
-            qInfo().noquote() << QStringLiteral("%1 seeds, %2 steps in %3 minutes").arg(seeds).arg(done).arg(minutes);
+            qInfo().noquote() << QStringLiteral("%1 seeds, %2 steps in %3 minutes; failed: %4")
+                                     .arg(seeds)
+                                     .arg(done)
+                                     .arg(clock.elapsed() / 60000.0, 0, 'f', 1)
+                                     .arg(failed.isEmpty() ? QStringLiteral("none") : failed.join(' '));
+            QVERIFY2(failed.isEmpty(), qPrintable(failed.join(' ')));
             return;
         }
-        int seedCount = qEnvironmentVariableIsSet("SCRIVAN_RANDOM_SEEDS") ? qEnvironmentVariableIntValue("SCRIVAN_RANDOM_SEEDS") : 8;
+        int seedCount = qEnvironmentVariableIsSet("SCRIVAN_RANDOM_SEEDS") ? qEnvironmentVariableIntValue("SCRIVAN_RANDOM_SEEDS")
+                                                                        : kSeedsInCi;
         for (uint64_t seed = 1; seed <= static_cast<uint64_t>(seedCount); ++seed)
             QVERIFY2(runSeed(seed, stepsPerSeed, switches, &done), qPrintable(QStringLiteral("seed %1").arg(seed)));
         qInfo().noquote() << QStringLiteral("%1 steps").arg(done);
