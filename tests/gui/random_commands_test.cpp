@@ -264,6 +264,12 @@ private:
     void note(const QString& line) {
         std::lock_guard<std::mutex> hold(logMutex_);
         log_ << QStringLiteral("%1: %2").arg(stepNumber_.load()).arg(line);
+        // SCRIVAN_RANDOM_TRACE=1 prints each step as it starts, for a run that ends without a word.
+        static const bool trace = qEnvironmentVariableIntValue("SCRIVAN_RANDOM_TRACE") != 0;
+        if (trace) {
+            fprintf(stderr, "%s\n", qPrintable(log_.back()));
+            fflush(stderr);
+        }
     }
 
     // A step that hangs: its seed and steps are printed and the run ends.
