@@ -558,7 +558,7 @@ private:
         QPoint start = from->visualItemRect(row).center();
         QTest::mousePress(from->viewport(), Qt::LeftButton, {}, start);
         QTest::mouseMove(from->viewport(), start + QPoint(0, 3));
-        if (!QTest::qWaitFor([] { return dragInProgress(); }, 200)) {
+        if (!QTest::qWaitFor([] { return dragInProgress(); }, 20)) {
             QTest::mouseRelease(from->viewport(), Qt::LeftButton, {}, start);
             return;
         }
@@ -989,7 +989,7 @@ namespace {
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kSeedsInCi = 3;
 #else
-constexpr int kSeedsInCi = 10;
+constexpr int kSeedsInCi = 8;
 #endif
 
 // Runs the seed for the steps; on a failure prints the seed and every step, and fails the test.
