@@ -36,6 +36,7 @@
 
 #include "base/message_style.h"
 #include "base/program_clipboard.h"
+#include "base/random.h"
 #include "files/execute_string.h"
 #include "gui/dialogs/select_item_dialog.h"
 #include "gui/platform/list_row_painter.h"
@@ -127,6 +128,8 @@ public:
         setup.sourceDirectory = sample_;
         setup.executeService = true;
         shell_ = std::make_unique<ShellFixture>(setup);
+        // The program's own dice (Random in Select Item, scripts) roll from the seed too.
+        seedRandom(static_cast<unsigned>(seed_));
         QDirIterator it(sample_, {"*.chr", "*.cst", "*.prt"}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             documents_ << it.next();
