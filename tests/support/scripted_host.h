@@ -18,6 +18,11 @@ public:
 
     // Answers for the next messages, in order; when the queue is empty a message gets its default button.
     void queueAnswer(int button) { answers_.push_back(button); }
+    // When set, each message asks it first (it may run an event loop while the question is open, as
+    // a real message box does); a button answers the message, none leaves it to the queue.
+    std::function<std::optional<int>(const MessageRequest&)> onMessage;
+    // When set, each file dialog asks it first; a choice answers the dialog, none leaves it to the queue.
+    std::function<std::optional<FileChoice>(const FileDialogRequest&)> onFileDialog;
 
     int runMessageDialog(const MessageRequest& request) override;
     void systemMessageBox(const std::string& caption, const std::string& text, int style) override;
