@@ -19,6 +19,7 @@
 #include "files/recent_files.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/print/print_driver.h"
 #include "gui/shell/external_converters.h"
@@ -285,7 +286,7 @@ void openCommandLineFiles(const CommandLine& line, QWidget* frame) {
             printCommandLineFile(frame, made, opened, path, info.fileName().toStdString());
     }
     if (line.print && frame)
-        QTimer::singleShot(0, frame, [frame] { frame->close(); });
+        QTimer::singleShot(0, frame, [frame] { runWhenIdle(frame, [frame] { frame->close(); }); });
 }
 
 }  // namespace scrivan

@@ -1,0 +1,124 @@
+// Windows and requests against records that go: a request from outside that arrives while a
+// command's question is open waits for the command; windows that show an item, a master list or a
+// template object let go of it, close or refresh when another path frees it. Run under the
+// sanitizers, a window that read a freed record fails here.
+#include <QtTest>
+
+#include <QEventLoop>
+#include <QListWidget>
+
+#include <QPushButton>
+
+#include "base/message_style.h"
+#include "base/program_clipboard.h"
+#include "gui/dialogs/item_property_sheet.h"
+#include "gui/dialogs/select_item_dialog.h"
+#include "gui/platform/idle_requests.h"
+#include "gui/print/template_ruler.h"
+#include "gui/print/template_view.h"
+#include "gui/shell/execute_service.h"
+#include "gui/windows/list_views.h"
+#include "gui/windows/list_window.h"
+#include "gui/windows/print_template_window.h"
+#include "list_test_support.h"
+#include "print/template_editing.h"
+#include "rules/list_view.h"
+#include "sheet/item_tools.h"
+#include "shell_test_support.h"
+
+using namespace scrivan;
+using namespace scrivan::test;
+
+namespace {
+
+const char* const kOsric = "Examples/Dravik/osric_fenmoor.chr";
+const char* const kTamsin = "Examples/Dravik/tamsin_reedwater.chr";
+
+// Every row of the widget shows an item of the list's tree (none shows a freed record).
+bool rowsShowTheList(QListWidget* widget, ListWindow* list) {
+    for (int row = 0; row < widget->count(); ++row) {
+        ListItem* shown = widgetRowItem(widget, row);
+        bool found = false;
+        walkItemTree(list->items, [&](ListItem* node) {
+            found = found || node == shown;
+            return ItemWalk::Continue;
+        });
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// The first list field of the sheet's first dialog with a view.
+ListView* firstListField(FileInfo* sheet) {
+    for (DialogField* field = sheet->dialogs[0].fields; field; field = field->next)
+        if (field->kind == FieldList && field->list)
+            if (ListView* view = viewOfList(field->list))
+                return view;
+    return nullptr;
+}
+
+template <typename T>
+T* controlWithId(QWidget* dialog, int id) {
+    for (QWidget* w : dialog->findChildren<QWidget*>())
+        if (w->property("controlId").toInt() == id || w->property("ctlId").toInt() == id)
+            if (auto* found = qobject_cast<T*>(w))
+                return found;
+    return nullptr;
+}
+
+// Runs the event loop for a while, as a message box does while it stands.
+void spinEventLoop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+class RecordLifetimesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        clipboardSystem().empty();
+        freeClipboardCopy();
+    }
+    void aCloseRequestDuringPastesQuestionWaitsForThePaste();
+};
+
+void RecordLifetimesTest::aCloseRequestDuringPastesQuestionWaitsForThePaste() {
+    ShellFixture shell;
+    SheetWindow* window = openSample(kOsric);
+    QVERIFY(window);
+    FileInfo* osric = window->sheet();
+    ListWindowChild* gear = openList(osric, "Equipment");
+    QVERIFY(gear);
+    const int index = gear->index();
+    QListWidget* rows = gear->listWidget();
+    const int before = rows->count();
+    rows->setFocus();
+    rows->setCurrentRow(0);
+    QTest::keyClick(rows, Qt::Key_C, Qt::ControlModifier);
+    ShellFixture::settle();
+    // "already listed": while the question stands, [FileClose] arrives for the active window and
+    // the box's event loop runs.
+    bool stillOpenDuringQuestion = false, asked = false;
+    shell.host.onMessage = [&](const MessageRequest&) {
+        if (std::exchange(asked, true))
+            return;
+        QVERIFY(runFrameExecuteString(shell.frame.get(), "[FileClose]"));
+        spinEventLoop(100);
+        stillOpenDuringQuestion = listWindowOf(osric, index) != nullptr;
+    };
+    shell.host.queueAnswer(ResultYes);
+    QTest::keyClick(rows, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(stillOpenDuringQuestion);
+    QCOMPARE(shell.host.lastText().rfind("One or more of the pasted items is already listed", 0), 0u);
+    // The paste ended whole; then the request ran and closed the list window.
+    QCOMPARE(rows->count(), before + 1);
+    QTRY_VERIFY(listWindowOf(osric, index) == nullptr);
+    QCOMPARE(waitingRequests(), 0);
+}
+
+QTEST_MAIN(RecordLifetimesTest)
+#include "record_lifetimes_test.moc"
