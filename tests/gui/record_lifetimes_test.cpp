@@ -6,6 +6,7 @@
 
 #include <QEventLoop>
 #include <QListWidget>
+#include <QPlainTextEdit>
 
 #include <QPushButton>
 
@@ -34,10 +35,13 @@ namespace {
 const char* const kOsric = "Examples/Dravik/osric_fenmoor.chr";
 const char* const kTamsin = "Examples/Dravik/tamsin_reedwater.chr";
 
-// Every row of the widget shows an item of the list's tree (none shows a freed record).
-bool rowsShowTheList(QListWidget* widget, ListWindow* list) {
+// Every row of the widget shows an item of the list's tree (none names a freed record); a row that
+// let go of its record counts only when emptyAllowed.
+bool rowsShowTheList(QListWidget* widget, ListWindow* list, bool emptyAllowed = false) {
     for (int row = 0; row < widget->count(); ++row) {
         ListItem* shown = widgetRowItem(widget, row);
+        if (!shown && emptyAllowed)
+            continue;
         bool found = false;
         walkItemTree(list->items, [&](ListItem* node) {
             found = found || node == shown;
@@ -84,6 +88,7 @@ private slots:
         freeClipboardCopy();
     }
     void aCloseRequestDuringPastesQuestionWaitsForThePaste();
+    void editPropertiesOfASublistLeavesNoRowOrChildOnTheOldRecord();
 };
 
 void RecordLifetimesTest::aCloseRequestDuringPastesQuestionWaitsForThePaste() {
@@ -118,6 +123,37 @@ void RecordLifetimesTest::aCloseRequestDuringPastesQuestionWaitsForThePaste() {
     QCOMPARE(rows->count(), before + 1);
     QTRY_VERIFY(listWindowOf(osric, index) == nullptr);
     QCOMPARE(waitingRequests(), 0);
+}
+
+void RecordLifetimesTest::editPropertiesOfASublistLeavesNoRowOrChildOnTheOldRecord() {
+    ShellFixture shell;
+    SheetWindow* window = openSample(kTamsin);
+    QVERIFY(window);
+    FileInfo* tamsin = window->sheet();
+    ListWindowChild* gear = openList(tamsin, "Equipment");
+    QVERIFY(gear);
+    ListWindow* list = gear->list();
+    QListWidget* rows = gear->listWidget();
+    ListItem* satchel = findItem(list->items, "Satchel");
+    QVERIFY(satchel && satchel->children);
+    const int row = rowOf(rows, "Satchel");
+    QVERIFY(row >= 0);
+    rows->setCurrentRow(row);
+    whenModalShows([](QDialog* dialog) { dialog->accept(); });
+    QVERIFY(editItemProperties(gear, tamsin, list, satchel));
+    // The edited record stands in the old one's place, its children belong to it, and no row
+    // names the old record, before or after the rows are painted again.
+    ListItem* edited = findItem(list->items, "Satchel");
+    QVERIFY(edited);
+    for (ListItem* child = edited->children; child; child = child->next)
+        QVERIFY(child->parent == edited);
+    QVERIFY(rowsShowTheList(rows, list, true));
+    gear->grab();
+    ShellFixture::settle();
+    QVERIFY(rowsShowTheList(rows, list));
+    QCOMPARE(rowOf(rows, "Satchel"), row);
+    QCOMPARE(rows->currentRow(), row);
+    gear->grab();
 }
 
 QTEST_MAIN(RecordLifetimesTest)
