@@ -89,6 +89,7 @@ private slots:
     }
     void aCloseRequestDuringPastesQuestionWaitsForThePaste();
     void editPropertiesOfASublistLeavesNoRowOrChildOnTheOldRecord();
+    void selectItemFromAListFieldClosesWithItsSheet();
 };
 
 void RecordLifetimesTest::aCloseRequestDuringPastesQuestionWaitsForThePaste() {
@@ -154,6 +155,32 @@ void RecordLifetimesTest::editPropertiesOfASublistLeavesNoRowOrChildOnTheOldReco
     QCOMPARE(rowOf(rows, "Satchel"), row);
     QCOMPARE(rows->currentRow(), row);
     gear->grab();
+}
+
+void RecordLifetimesTest::selectItemFromAListFieldClosesWithItsSheet() {
+    ShellFixture shell;
+    SheetWindow* window = openSample(kOsric);
+    QVERIFY(window);
+    ListView* field = firstListField(window->sheet());
+    QVERIFY(field);
+    field->list()->maxItems = 0;  // the sample's attributes are full
+    field->widget()->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    QVERIFY(shell.frame->commandState(CmdSelectItem).enabled);
+    shell.frame->onCommand(CmdSelectItem);
+    ShellFixture::settle();
+    QPointer<SelectItemDialog> select = selectItemWindow();
+    QVERIFY(select);
+    // The sheet goes with its window; its Select Item goes with it, before the game system is
+    // unloaded under it.
+    window->closeIfAgreed();
+    ShellFixture::settle();
+    QVERIFY(openSheets().empty());
+    QVERIFY(!select);
+    QVERIFY(!selectItemWindow());
+    QVERIFY(shell.frame->commandState(CmdUnloadAllDataSheets).enabled);
+    shell.frame->onCommand(CmdUnloadAllDataSheets);
+    ShellFixture::settle();
 }
 
 QTEST_MAIN(RecordLifetimesTest)
