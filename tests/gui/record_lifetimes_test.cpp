@@ -90,6 +90,7 @@ private slots:
     void aCloseRequestDuringPastesQuestionWaitsForThePaste();
     void editPropertiesOfASublistLeavesNoRowOrChildOnTheOldRecord();
     void selectItemFromAListFieldClosesWithItsSheet();
+    void selectItemClosesWhenAnotherSheetOpens();
 };
 
 void RecordLifetimesTest::aCloseRequestDuringPastesQuestionWaitsForThePaste() {
@@ -181,6 +182,21 @@ void RecordLifetimesTest::selectItemFromAListFieldClosesWithItsSheet() {
     QVERIFY(shell.frame->commandState(CmdUnloadAllDataSheets).enabled);
     shell.frame->onCommand(CmdUnloadAllDataSheets);
     ShellFixture::settle();
+}
+
+void RecordLifetimesTest::selectItemClosesWhenAnotherSheetOpens() {
+    ShellFixture shell;
+    SheetWindow* window = openSample(kOsric);
+    QVERIFY(window);
+    ListWindowChild* skills = openList(window->sheet(), "Skills");
+    QVERIFY(skills);
+    skills->listWidget()->setFocus();
+    QTest::keyClick(skills->listWidget(), Qt::Key_Insert);
+    ShellFixture::settle();
+    QVERIFY(selectItemWindow());
+    QVERIFY(openSample(kTamsin));
+    ShellFixture::settle();
+    QVERIFY(!selectItemWindow());
 }
 
 QTEST_MAIN(RecordLifetimesTest)

@@ -19,6 +19,7 @@
 #include "files/recent_files.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
+#include "gui/dialogs/select_item_dialog.h"
 #include "gui/platform/idle_requests.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/print/print_driver.h"
@@ -76,6 +77,8 @@ bool openSheetDocument(const std::string& path, const std::string& displayName, 
         showMessageId(MsgIconWarning, StrCantOpenSheet, displayName.c_str());
         return false;
     }
+    // Select Item belongs to the sheet in front until now.
+    closeSelectItem();
     SheetWindow* window = openSheetWindow(path, displayName, false, kind);
     if (!window)
         return false;
