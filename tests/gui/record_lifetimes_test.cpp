@@ -91,6 +91,7 @@ private slots:
     void editPropertiesOfASublistLeavesNoRowOrChildOnTheOldRecord();
     void selectItemFromAListFieldClosesWithItsSheet();
     void selectItemClosesWhenAnotherSheetOpens();
+    void theRulerLetsGoOfAnObjectWhosePageIsDeleted();
 };
 
 void RecordLifetimesTest::aCloseRequestDuringPastesQuestionWaitsForThePaste() {
@@ -197,6 +198,55 @@ void RecordLifetimesTest::selectItemClosesWhenAnotherSheetOpens() {
     QVERIFY(openSample(kTamsin));
     ShellFixture::settle();
     QVERIFY(!selectItemWindow());
+}
+
+void RecordLifetimesTest::theRulerLetsGoOfAnObjectWhosePageIsDeleted() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    MdiChild* made = nullptr;
+    QString path = copySample("dravik.prt", folder);
+    openDocument(nullptr, path.toStdString(), "dravik.prt", &made, false);
+    auto* window = qobject_cast<PrintTemplateWindow*>(made);
+    QVERIFY(window);
+    PrintTemplate& t = window->printTemplate();
+    TemplateView* view = window->view();
+    if (!editorTools().showRulers)
+        window->onCommand(1272);
+    QVERIFY(editorTools().showRulers);
+    QVERIFY(t.pageCount() > 1);
+    window->showPage(0);
+    TemplateObject* text = nullptr;
+    for (const ObjectPointer& object : t.currentPage()->objects)
+        if (!text && (object->kind == ObjectTextBox || object->kind == ObjectText))
+            text = object.get();
+    QVERIFY(text);
+    selectAll(t, false);
+    setSelected(*text, true);
+    view->updateRuler();
+    QPointer<TemplateRuler> ruler = view->ruler();
+    QVERIFY(ruler && ruler->object() == text);
+    // Delete page 1 in the page list and paint the ruler while the list still stands.
+    shell.host.queueAnswer(ResultYes);
+    shell.host.queueAnswer(ResultYes);
+    bool deleted = false;
+    const int pages = t.pageCount();
+    whenModalShows([&](QDialog* list) {
+        list->findChild<QListWidget*>()->setCurrentRow(0);
+        controlWithId<QPushButton>(list, 102)->click();
+        deleted = t.pageCount() == pages - 1;
+        if (ruler) {
+            QVERIFY(!ruler->object());
+            ruler->repaint();
+            ruler->grab();
+        }
+        controlWithId<QPushButton>(list, 2)->click();
+    });
+    window->onCommand(CmdPrintTemplatePages);
+    QVERIFY(deleted);
+    ShellFixture::settle();
+    QVERIFY(!ruler);
+    view->viewport()->grab();
+    window->destroyWindow();
 }
 
 QTEST_MAIN(RecordLifetimesTest)
