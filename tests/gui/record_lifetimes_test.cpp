@@ -25,6 +25,7 @@
 #include "print/template_editing.h"
 #include "rules/list_view.h"
 #include "sheet/item_tools.h"
+#include "sheet/records.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -91,6 +92,7 @@ private slots:
     void editPropertiesOfASublistLeavesNoRowOrChildOnTheOldRecord();
     void selectItemFromAListFieldClosesWithItsSheet();
     void selectItemClosesWhenAnotherSheetOpens();
+    void selectItemClosesWhenAnItemItShowsIsFreed();
     void theRulerLetsGoOfAnObjectWhosePageIsDeleted();
 };
 
@@ -198,6 +200,29 @@ void RecordLifetimesTest::selectItemClosesWhenAnotherSheetOpens() {
     QVERIFY(openSample(kTamsin));
     ShellFixture::settle();
     QVERIFY(!selectItemWindow());
+}
+
+void RecordLifetimesTest::selectItemClosesWhenAnItemItShowsIsFreed() {
+    ShellFixture shell;
+    SheetWindow* window = openSample(kOsric);
+    QVERIFY(window);
+    ListWindowChild* skills = openList(window->sheet(), "Skills");
+    QVERIFY(skills);
+    skills->listWidget()->setFocus();
+    QTest::keyClick(skills->listWidget(), Qt::Key_Insert);
+    ShellFixture::settle();
+    QPointer<SelectItemDialog> select = selectItemWindow();
+    QVERIFY(select);
+    // A data sheet unloaded prunes the master list: its first item goes while the window shows it.
+    MasterList* master = select->master();
+    ListItem* first = master->items;
+    QVERIFY(first && widgetRowItem(select->itemList(), 0) == first);
+    master->items = first->next;
+    first->next = nullptr;
+    freeItem(first, true);
+    QVERIFY(!select || !select->isVisible());
+    ShellFixture::settle();
+    QVERIFY(!select);
 }
 
 void RecordLifetimesTest::theRulerLetsGoOfAnObjectWhosePageIsDeleted() {

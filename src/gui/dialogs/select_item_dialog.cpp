@@ -115,9 +115,12 @@ SelectItemDialog::SelectItemDialog(QWidget* owner, MasterList* master)
     setWindowTitle(qText(formatText("Available %s", master->name.str().c_str())));
     SelectItemContext& context = selectItemContext();
     sheet_ = context.sheet;
-    // The window closes as its master list, its game system or its sheet goes.
+    // The window closes as its master list, its sheet or an item it shows goes (a data sheet
+    // loaded or unloaded prunes the master lists).
     watch_ = std::make_unique<RecordWatch>([this](RecordKind kind, const void* record) {
         if ((kind == RecordKind::MasterList && record == master_) || (kind == RecordKind::Sheet && record == sheet_))
+            masterGoing();
+        else if (kind == RecordKind::Item && master_ && showsItem(static_cast<const ListItem*>(record)))
             masterGoing();
     });
 
@@ -249,6 +252,20 @@ SelectItemDialog::SelectItemDialog(QWidget* owner, MasterList* master)
         move(corner + QPoint(8, 0));
     }
     updateButtons();
+}
+
+bool SelectItemDialog::showsItem(const ListItem* item) const {
+    const intptr_t datum = reinterpret_cast<intptr_t>(item);
+    const int count = box_->count();
+    if (item->listBoxRow >= 0 && item->listBoxRow < count && box_->itemData(item->listBoxRow) == datum)
+        return true;
+    // An item of a sheet's list is never shown here; a master list's item has no sheet.
+    if (item->sheet)
+        return false;
+    for (int row = 0; row < count; ++row)
+        if (box_->itemData(row) == datum)
+            return true;
+    return false;
 }
 
 void SelectItemDialog::masterGoing() {

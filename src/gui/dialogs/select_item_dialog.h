@@ -63,6 +63,8 @@ private:
     void persistRect();
     // The master list or the sheet is going: the window lets go of both and closes.
     void masterGoing();
+    // True when a row shows the item.
+    bool showsItem(const ListItem* item) const;
 
     QPointer<QWidget> owner_;
     MasterList* master_;  // none once it went
