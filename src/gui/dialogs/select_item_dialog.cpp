@@ -255,6 +255,8 @@ SelectItemDialog::SelectItemDialog(QWidget* owner, MasterList* master)
 }
 
 bool SelectItemDialog::showsItem(const ListItem* item) const {
+    if (!box_)
+        return false;
     const intptr_t datum = reinterpret_cast<intptr_t>(item);
     const int count = box_->count();
     if (item->listBoxRow >= 0 && item->listBoxRow < count && box_->itemData(item->listBoxRow) == datum)
@@ -274,7 +276,8 @@ void SelectItemDialog::masterGoing() {
     // Nothing reads the list from here on; the window goes once the event loop has it back.
     master_ = nullptr;
     sheet_ = nullptr;
-    box_->reset();
+    if (box_)
+        box_->reset();
     hide();
     deleteLater();
 }
