@@ -10,6 +10,8 @@ ScriptedHost::~ScriptedHost() { setHost(previous_); }
 
 int ScriptedHost::runMessageDialog(const MessageRequest& request) {
     messages.push_back(request);
+    if (whileMessageOpen)
+        whileMessageOpen(request);
     if (onMessage)
         if (std::optional<int> answer = onMessage(request))
             return *answer;

@@ -75,6 +75,9 @@ public:
     int cancelFromPoll = 0;
     int cancelPolls = 0;
     std::function<void()> onPendingEvents;    // what a dispatched event does (a command, for example)
+    // What happens while a message stands, before its answer (a request arriving as the box runs
+    // its event loop, for example).
+    std::function<void(const MessageRequest&)> whileMessageOpen;
 
     // Answers of the item dialogs, in order; when a queue is empty the dialog is cancelled.
     void queueChosenItems(std::vector<int> marked) { chosenItems_.push_back({false, std::move(marked)}); }

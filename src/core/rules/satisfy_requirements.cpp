@@ -7,6 +7,7 @@
 
 #include "base/host.h"
 #include "base/messages.h"
+#include "base/modal_loops.h"
 #include "base/numbers.h"
 #include "base/registry_settings.h"
 #include "base/text.h"
@@ -331,6 +332,7 @@ bool satisfyCategoryCount(FileInfo* sheet, ListItem* testedItem, PrereqElement& 
         return false;
     }
     SatisfyCategorySession session(sheet, list, master, element, testedItem, chain);
+    ModalLoopHold hold;
     if (!host().runSatisfyCategory(session))
         return false;
     return session.ok();
