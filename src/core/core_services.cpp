@@ -46,7 +46,7 @@ void installCoreServices() {
     installPrintServices();
     installFilterHooks();
     installListFormatter();
-    setSheetFreeObserver(forgetSelectionSheet);
+    watchSelectionRecords();
 }
 
 void installFormulaServices() {

@@ -110,12 +110,12 @@ TEST_F(Adjustments, ACategoryBonusReachesPresentItemsSublistsAndLaterItems) {
     later->category = "Combat";
     ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], later, "3", false, false));
     EXPECT_EQ(state(*sheet, "club"), "3 2");
-    EXPECT_EQ(valueToText(later->level), "3") << "the level is the whole value; ~x takes the bonus off";
+    EXPECT_EQ(valueToText(later->level), "5") << "the evaluated level holds the bonus";
     test::deleteItem(*sheet, later);
     ListItem* unlevelled = test::appendItem(*sheet, sheet->lists[0], "Brawl", "brawl", "", "");
     unlevelled->category = "Combat";
     ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], unlevelled, "", false, false));
-    EXPECT_EQ(valueToText(unlevelled->level), "2") << "a level of 0 reads as its bonus";
+    EXPECT_EQ(valueToText(unlevelled->level), "2") << "a level of 0 is its bonus";
     test::deleteItem(*sheet, unlevelled);
     applyAdjustments(sheet.get(), nullptr, false, "Skills:Combat+2", 0);
     EXPECT_EQ(state(*sheet, "axe"), "4 0");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "base/text.h"
 #include "format/file_token_writer.h"
 #include "format/file_tokenizer.h"
 #include "support/scripted_host.h"
@@ -113,9 +114,9 @@ TEST_F(Tokens, RestOfALongTokenIsDroppedInBothForms) {
     EXPECT_EQ(strings(2), (std::vector<std::string>{"ab", "\xC2\xBD\xC2\xBD", "x", "<-1>"}));
     open(mark + le16(8) + "abcdefgh" + le16(4) + "next");
     EXPECT_EQ(strings(3), (std::vector<std::string>{"abc", "nex", "<-1>"}));
-    // Bytes that are no UTF-8 (older files) are kept, one character each.
+    // Bytes that are no UTF-8 (older files) read as Windows-1252, one character each.
     open("\xBD\xBC\xBE \x80z");
-    EXPECT_EQ(strings(), (std::vector<std::string>{"\xBD\xBC\xBE", "\x80z", "<-1>"}));
+    EXPECT_EQ(strings(), (std::vector<std::string>{"\xC2\xBD\xC2\xBC\xC2\xBE", "\xE2\x82\xACz", "<-1>"}));
 }
 
 TEST_F(Tokens, TextFormNumbers) {
@@ -296,6 +297,36 @@ TEST_F(Tokens, BlanksLinesAndRawBytes) {
     EXPECT_EQ(host.lastText(), "Skipping in binary file!");
 }
 
+// Texts that are not valid UTF-8 were stored by older programs in Windows-1252: in both forms they
+// read as UTF-8 (words, quoted strings, keyword-position words, notes), valid UTF-8 stays as it is,
+// a cut counts the decoded characters, and raw bytes and details keep their bytes.
+TEST_F(Tokens, StoredTextsThatAreNotUtf8ReadAsWindows1252) {
+    open("Caf\xE9 \"\xBD and \xD7\" \"caf\xC3\xA9\" \xE9\xE9\xE9\xE9");
+    EXPECT_EQ(strings(3), (std::vector<std::string>{"Caf", "\xC2\xBD a", "caf", "\xC3\xA9\xC3\xA9\xC3\xA9",
+                                                    "<" + std::to_string(ReadEnd) + ">"}));
+
+    StoredFileWriter writer(TokenForm::Binary);
+    writer.writeString("Ren\xE9" "e");
+    writer.writeString("Ren\xC3\xA9" "e");
+    writer.writeNotesText("\x93quoted\x94");
+    writer.writeInt32(2);
+    writer.writeBytes("\xE9\xFF");
+    writer.writeRichText("{\\rtf1 caf\xE9}");
+    openWritten(writer);
+    std::string text;
+    ASSERT_EQ(readString(reader, text, NoCharLimit), ReadOk);
+    EXPECT_EQ(text, "Ren\xC3\xA9" "e");
+    ASSERT_EQ(readString(reader, text, NoCharLimit), ReadOk);
+    EXPECT_EQ(text, "Ren\xC3\xA9" "e");
+    EXPECT_EQ(readTextBlock(reader), "\xE2\x80\x9Cquoted\xE2\x80\x9D");
+    int32_t count = 0;
+    ASSERT_EQ(readInt32(reader, count), ReadOk);
+    std::string raw;
+    ASSERT_EQ(readBytes(reader, raw, count), ReadOk);
+    EXPECT_EQ(raw, "\xE9\xFF");
+    EXPECT_EQ(readRichTextBlock(reader), "{\\rtf1 caf\xE9}");
+}
+
 // A feed standing for the macro processor: its characters replace the block reader's.
 class StringFeed final : public TextCharFeed {
 public:
@@ -401,6 +432,12 @@ void writeToken(StoredFileWriter& writer, const Token& token, std::mt19937& rand
         writer.endLine();
 }
 
+// A written text as it reads back: texts that are not UTF-8 read as Windows-1252.
+std::string asRead(std::string text) {
+    decodeStoredText(text);
+    return text;
+}
+
 void expectToken(StoredFileReader& reader, const Token& token, size_t index) {
     SCOPED_TRACE("token " + std::to_string(index));
     std::string text;
@@ -428,11 +465,11 @@ void expectToken(StoredFileReader& reader, const Token& token, size_t index) {
         break;
     case Kind::WordInKeywordPosition:
         EXPECT_EQ(readKeyword(reader, text, NoCharLimit), reader.binary ? 0 : NotAKeyword);
-        EXPECT_EQ(text, token.text);
+        EXPECT_EQ(text, asRead(token.text));
         break;
     case Kind::String:
         ASSERT_EQ(readString(reader, text, NoCharLimit), ReadOk);
-        EXPECT_EQ(text, token.text);
+        EXPECT_EQ(text, asRead(token.text));
         break;
     case Kind::Bytes: {
         int32_t count = 0;
@@ -444,7 +481,7 @@ void expectToken(StoredFileReader& reader, const Token& token, size_t index) {
     case Kind::Notes: {
         std::optional<std::string> notes = readTextBlock(reader);
         ASSERT_TRUE(notes);
-        EXPECT_EQ(*notes, token.text);
+        EXPECT_EQ(*notes, asRead(token.text));
         break;
     }
     case Kind::RichText: {

@@ -46,10 +46,10 @@ TEST(ItemValues, ReadingSetsEveryLevelCostTotalAndEffect) {
         const char* level;
         float cost;
     };
-    // A level is the whole value: Fencing and Brawling hold the Combat bonus in their 12 and 10.
+    // The evaluated level adds the bonus: Fencing and Brawling show the Combat bonus over their 12 and 10.
     for (const Expected& e : {Expected{"Strength", "10", 0}, Expected{"Dexterity", "12", 40},
-                              Expected{"Climbing", "13", 26}, Expected{"Fencing", "12", 8},
-                              Expected{"Brawling", "10", 10}, Expected{"Sword", "3", 3}, Expected{"Bow", "2", 6},
+                              Expected{"Climbing", "13", 26}, Expected{"Fencing", "13", 8},
+                              Expected{"Brawling", "11", 10}, Expected{"Sword", "3", 3}, Expected{"Bow", "2", 6},
                               Expected{"Tactics", "10", 10}}) {
         ListItem* item = findTestItem(*sheet, e.item);
         ASSERT_TRUE(item) << e.item;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "auto_items_test_support.h"
+#include "base/record_notice.h"
 #include "rules/list_item_edit.h"
 #include "sheet/item_tools.h"
 #include "sheet/records.h"
@@ -24,7 +25,10 @@ ListItem* named(const std::string& name) {
 }
 
 std::vector<std::string> deletedNames;
-void recordDeleted(ListItem* item) { deletedNames.push_back(item->name); }
+void recordDeleted(RecordKind kind, const void* record) {
+    if (kind == RecordKind::ItemUnlinked)
+        deletedNames.push_back(static_cast<const ListItem*>(record)->name);
+}
 
 TEST_F(ListItemEdit, TheCursorPlacesItemsAfterItsRowAndMovesOn) {
     ListWindow* traits = list("Traits");
@@ -99,10 +103,11 @@ TEST_F(ListItemEdit, DeletingFollowsTheLinksEverywhereAndOnlyWhenAsked) {
 
     // The knight with "deleteauto": his own items go, wherever they are.
     deletedNames.clear();
-    ItemDeleteHook previous = setItemDeleteHook(recordDeleted);
-    knight->flags2 |= ItemDeleteAuto;
-    ASSERT_TRUE(deleteListItem(sheet.get(), field->list, knight, nullptr, true, true));
-    setItemDeleteHook(previous);
+    {
+        RecordWatch watch(recordDeleted);
+        knight->flags2 |= ItemDeleteAuto;
+        ASSERT_TRUE(deleteListItem(sheet.get(), field->list, knight, nullptr, true, true));
+    }
     EXPECT_EQ(names("Kit"), "");
     EXPECT_EQ(names("Gear"), "Pack(Rope)");
     EXPECT_EQ(deletedNames, (std::vector<std::string>{"Knight", "Sword", "Shield"}));

@@ -6,9 +6,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "base/numbers.h"
 #include "base/settings.h"
@@ -25,7 +29,10 @@
 #include "rules/requirement_eval.h"
 #include "rules/requirements.h"
 #include "sheet/sheet_lookup.h"
+#include "items/dialog_field_values.h"
 #include "items/item_values.h"
+#include "items/level_search.h"
+#include "sheet/sheet_writer.h"
 #include "sheet/game_system_records.h"
 #include "sheet/sheet_reader.h"
 #include "sheet/sheet_records.h"
@@ -169,7 +176,7 @@ TEST_F(SampleData, SettingsSeedLoadsTheDataSheetsWithoutMessages) {
     const ListItem* heft = findChild(findMasterList(dravik, "Attributes")->items, "Heft");
     ASSERT_NE(heft, nullptr);
     EXPECT_EQ(heft->variableName, "HFT");
-    EXPECT_EQ(heft->formula, "(~x-10)*8");
+    EXPECT_EQ(heft->formula, "(x-10)*8");
     EXPECT_NE(heft->notes.find("costs 48 marks"), std::string::npos) << heft->notes;
 
     // The gear sheet's "Lore Skills" joined the one of the macro data sheet.
@@ -179,7 +186,7 @@ TEST_F(SampleData, SettingsSeedLoadsTheDataSheetsWithoutMessages) {
     EXPECT_NE(findChild(lore->children, "River Signs"), nullptr);
     const ListItem* oldScript = findChild(lore->children, "Old Script");
     ASSERT_NE(oldScript, nullptr);
-    EXPECT_EQ(oldScript->formula, "~x*4");
+    EXPECT_EQ(oldScript->formula, "x*4");
     EXPECT_EQ(oldScript->itemClass, "WIT");
 
     // Every option kind is offered, and the folder named in both data sheets exists once.
@@ -270,6 +277,26 @@ std::string readsAs(const FileInfo& sheet, std::string_view name) {
     return formatDouble(valueToDouble(v) == 0 ? symbolBonus(symbol) : valueToDouble(v));
 }
 
+// Every item of a sheet's lists and list fields with its level text, cost and total cost.
+std::vector<std::string> itemCosts(const FileInfo& sheet) {
+    std::vector<std::string> out;
+    std::function<void(const ListItem*, const std::string&)> walk = [&](const ListItem* chain,
+                                                                      const std::string& where) {
+        for (const ListItem* i = chain; i; i = i->next) {
+            out.push_back(where + "/" + i->name + " level " + i->levelText + " cost " + formatDouble(i->cost) +
+                          " total " + formatDouble(i->totalCost));
+            walk(i->children, where + "/" + i->name);
+        }
+    };
+    for (int i = 0; i < sheet.listCount; ++i)
+        walk(sheet.lists[i].items, std::string(sheet.lists[i].name.view()));
+    for (int d = 0; d < sheet.dialogCount; ++d)
+        for (const DialogField* f = sheet.dialogs[d].fields; f; f = f->next)
+            if (f->kind == FieldList && f->list)
+                walk(f->list->items, std::string(f->list->name.view()));
+    return out;
+}
+
 // Opened with their data sheets and every item set through the item value engine, the template and
 // the examples compute the figures worked out by hand in the sample's README.
 TEST_F(SampleData, TheExamplesComputeTheirHandWorkedFigures) {
@@ -299,10 +326,18 @@ TEST_F(SampleData, TheExamplesComputeTheirHandWorkedFigures) {
          row({"8", "36", "-23", "14", "0", "60", "35", "25", "11", "30", "19", "10", "Unburdened", "26", "6",
               "16", "19", "4", "1"})},
     };
-    // Osric's scores with the bonuses his gifts give them.
-    cases[2].values.insert(cases[2].values.end(), {{"HFT", "9"}, {"KNK", "11"}, {"WIT", "12"}, {"MTL", "12"},
-                                                   {"GLM", "13"}, {"HERB", "2"}, {"TIDE", "3"}, {"OLDS", "2"},
+    // Osric's scores as bought: a formula reads what the level text holds, the bonuses his gifts give
+    // come with "&".
+    cases[2].values.insert(cases[2].values.end(), {{"HFT", "9"}, {"KNK", "10"}, {"WIT", "12"}, {"MTL", "11"},
+                                                   {"GLM", "12"}, {"HERB", "1"}, {"TIDE", "2"}, {"OLDS", "1"},
                                                    {"TALK", "1"}});
+    // The costs the files store are the README's item figures: read as stored first, then computed.
+    std::map<std::string, std::vector<std::string>> stored;
+    for (const Figures& c : cases) {
+        auto sheet = loadSheetFile(kSample / c.file);
+        ASSERT_NE(sheet, nullptr) << messageTexts(host_);
+        stored[c.file] = itemCosts(*sheet);
+    }
     installItemValueEngine();
     for (const Figures& c : cases) {
         SCOPED_TRACE(c.file);
@@ -311,8 +346,30 @@ TEST_F(SampleData, TheExamplesComputeTheirHandWorkedFigures) {
         EXPECT_TRUE(host_.messages.empty() && host_.systemBoxes.empty()) << messageTexts(host_);
         for (const auto& [name, expected] : c.values)
             EXPECT_EQ(readsAs(*sheet, name), expected) << name;
+        EXPECT_EQ(itemCosts(*sheet), stored[c.file]);
         sheet.reset();
         host_.messages.clear();
+    }
+}
+
+// A field shows what its variable reads as in formulas: Load's formula is "0" and the gear gives it
+// its load as a bonus, so the "Purse and Load" dialog shows the load that Burden, the print and the
+// filters read.
+TEST_F(SampleData, TheLoadFieldShowsTheLoadTheFormulasRead) {
+    installItemValueEngine();
+    for (auto [file, load] : {std::pair{"dravik.cst", "0"}, {"Examples/Dravik/tamsin_reedwater.chr", "14"},
+                              {"Examples/Dravik/osric_fenmoor.chr", "9"}, {"Examples/Dravik/wenna_ash.chr", "10"}}) {
+        SCOPED_TRACE(file);
+        auto sheet = loadSheetFile(kSample / file);
+        ASSERT_NE(sheet, nullptr) << messageTexts(host_);
+        const DialogField* field = nullptr;
+        for (int d = 0; d < sheet->dialogCount; ++d)
+            for (const DialogField* f = sheet->dialogs[d].fields; f; f = f->next)
+                if (f->name == "Load")
+                    field = f;
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(formatFieldValue(sheet.get(), *field), load);
+        EXPECT_EQ(readsAs(*sheet, "Load"), load);
     }
 }
 
@@ -370,27 +427,29 @@ TEST_F(SampleData, EveryChoiceStepsThroughRealEntriesOnly) {
     EXPECT_TRUE(host_.messages.empty()) << messageTexts(host_);
 }
 
-// An item's level is its whole score, bonuses included: Osric's Knack is the 11 stored (10 bought,
-// 1 from Quick Hands), the Lore skills hold their category bonus. Requirements compare those levels,
-// and every requirement of his holds.
-TEST_F(SampleData, OsricsLevelsAreHisWholeScoresAndHisRequirementsHold) {
+// An item's level text holds what was bought and its evaluated level adds the bonus its variable
+// holds: Osric's Knack is stored as 10 and shows 11 (1 from Quick Hands), the Lore skills show their
+// category bonus. Requirements compare the evaluated levels, and every requirement of his holds.
+TEST_F(SampleData, OsricsLevelsAreBoughtScoresRaisedByTheirBonusesAndHisRequirementsHold) {
     installItemValueEngine();
     auto sheet = loadSheetFile(kSample / "Examples/Dravik/osric_fenmoor.chr");
     ASSERT_NE(sheet, nullptr) << messageTexts(host_);
     struct Level {
         const char* list;
         const char* item;
+        const char* text;
         const char* level;
     };
-    for (const Level& l : {Level{"Attributes", "Heft", "9"}, Level{"Attributes", "Knack", "11"},
-                           Level{"Attributes", "Wit", "12"}, Level{"Attributes", "Mettle", "12"},
-                           Level{"Attributes", "Glimmer", "13"}, Level{"Skills", "Herb Lore", "2"},
-                           Level{"Skills", "Tide Lore", "3"}, Level{"Skills", "Old Script", "2"},
-                           Level{"Skills", "Fast Talk", "1"}, Level{"Spells", "Kindle", "2"}}) {
+    for (const Level& l : {Level{"Attributes", "Heft", "9", "9"}, Level{"Attributes", "Knack", "10", "11"},
+                           Level{"Attributes", "Wit", "12", "12"}, Level{"Attributes", "Mettle", "11", "12"},
+                           Level{"Attributes", "Glimmer", "12", "13"}, Level{"Skills", "Herb Lore", "1", "2"},
+                           Level{"Skills", "Tide Lore", "2", "3"}, Level{"Skills", "Old Script", "1", "2"},
+                           Level{"Skills", "Fast Talk", "1", "1"}, Level{"Spells", "Kindle", "2", "2"}}) {
         ListWindow* list = findList(sheet.get(), l.list);
         ASSERT_NE(list, nullptr) << l.list;
         ListItem* item = findItem(list->items, l.item);
         ASSERT_NE(item, nullptr) << l.item;
+        EXPECT_EQ(item->levelText, l.text) << l.item;
         EXPECT_EQ(valueToText(item->level), l.level) << l.item;
     }
     for (auto [text, holds] : {std::pair{"Attributes:Knack>11", false}, {"Attributes:Knack>=11", true},
@@ -421,6 +480,82 @@ TEST_F(SampleData, DataSheetsAndIncludeFileAreRecognised) {
     EXPECT_EQ(gameSystem, "Dravik");
     EXPECT_EQ(getFileKind((kSample / "dravik_gear.cds").string(), &gameSystem, 24, nullptr), FileDataSheet);
     EXPECT_EQ(getFileKind((kSample / "dravik_macros.inc").string(), nullptr, 0, nullptr), FileIncludeOrText);
+    EXPECT_TRUE(host_.messages.empty()) << messageTexts(host_);
+}
+
+}  // namespace
+}  // namespace scrivan::test
+
+namespace scrivan::test {
+namespace {
+
+// Each item of the sheet's lists (the attribute list field included) that has a level variable,
+// with its level text and evaluated level.
+std::vector<std::string> levelsOf(FileInfo& sheet) {
+    std::vector<std::string> out;
+    std::vector<ListWindow*> lists;
+    for (int i = 0; i < sheet.listCount; ++i)
+        lists.push_back(&sheet.lists[i]);
+    lists.push_back(findList(&sheet, "Attributes"));
+    for (ListWindow* list : lists)
+        for (ListItem* item = list->items; item; item = item->next)
+            if (item->levelVariable)
+                out.push_back(item->name + " " + item->levelText + " " + valueToText(item->level) + " " +
+                              formatDouble(item->cost));
+    return out;
+}
+
+// A level that a search finds or a step reaches is put back in the level text's own terms: on a sheet
+// whose levels carry bonuses (Osric's attributes and Lore skills), searching for the present cost,
+// snapping to the nearest valid level and stepping up and down again, repeated, move no level, and
+// the sheet saved and read again shows the same levels.
+TEST_F(SampleData, RepeatedLevelSearchesOnLevelsWithBonusesLeaveEveryLevelWhereItWas) {
+    installItemValueEngine();
+    auto sheet = loadSheetFile(kSample / "Examples/Dravik/osric_fenmoor.chr");
+    ASSERT_NE(sheet, nullptr) << messageTexts(host_);
+    const std::vector<std::string> before = levelsOf(*sheet);
+    ASSERT_NE(std::find(before.begin(), before.end(), "Knack 10 11 0"), before.end()) << ::testing::PrintToString(before);
+    std::vector<ListWindow*> lists;
+    for (int i = 0; i < sheet->listCount; ++i)
+        lists.push_back(&sheet->lists[i]);
+    lists.push_back(findList(sheet.get(), "Attributes"));
+    for (int round = 0; round < 3; ++round) {
+        for (ListWindow* list : lists) {
+            for (ListItem* item = list->items; item; item = item->next) {
+                if (!item->levelVariable || item->levelText.empty())
+                    continue;
+                SCOPED_TRACE(item->name);
+                std::string found;
+                ASSERT_EQ(findLevelForCost(item, found), 1);
+                EXPECT_EQ(found, item->levelText);
+                setFoundLevel(item->levelVariable, item, found);
+                if (!item->checkExpression.empty())
+                    EXPECT_EQ(snapToValidLevel(item->levelVariable, item), 1);
+                // Add 1 and Subtract 1 as the list window steps: quietly, the level value following.
+                for (int direction : {1, -1}) {
+                    int next = nextValidLevel(sheet.get(), item, static_cast<int>(levelTextLevel(item)), direction);
+                    uint32_t quiet = item->flags & ItemQuiet;
+                    item->flags |= ItemQuiet;
+                    ASSERT_EQ(setItemLevelText(sheet.get(), list, item, std::to_string(next), true, true), 1);
+                    item->flags = (item->flags & ~ItemQuiet) | quiet;
+                    item->levelValue = static_cast<float>(next);
+                }
+                int down = static_cast<int>(levelTextLevel(item));
+                float cost = 0;
+                ASSERT_EQ(costForLevel(sheet.get(), item, down, &cost), 1);
+                EXPECT_EQ(cost, item->cost);
+            }
+        }
+        EXPECT_EQ(levelsOf(*sheet), before) << "round " << round;
+    }
+    fs::path saved = fs::temp_directory_path() / ("scrivan_levels_" + std::to_string(::getpid()) + ".chr");
+    ASSERT_TRUE(saveSheet(*sheet, saved.string()));
+    sheet.reset();
+    auto reread = loadSheetFile(saved);
+    ASSERT_NE(reread, nullptr) << messageTexts(host_);
+    EXPECT_EQ(levelsOf(*reread), before);
+    reread.reset();
+    fs::remove(saved);
     EXPECT_TRUE(host_.messages.empty()) << messageTexts(host_);
 }
 

@@ -126,7 +126,11 @@ private slots:
                                          "<b>%@Lantern Sheet.CharName%</b>\n"
                                          "@writepicture Lantern Sheet.Portrait, png, binary, 'copied.png'\n</body></html>\n");
         QVERIFY(!filterPath.isEmpty());
-        window->sheet()->filter = filterPath.toStdString();
+        // A sheet names its filter inside the data folder.
+        QString inData = QDir(QString::fromStdString(sourceDirectory())).filePath(QStringLiteral("filter_copy_test.flt"));
+        QFile::remove(inData);
+        QVERIFY(QFile::copy(filterPath, inData));
+        window->sheet()->filter = "filter_copy_test.flt";
         std::string before = currentDirectory();
         QGuiApplication::clipboard()->setText(QStringLiteral("old"));
 
@@ -136,6 +140,7 @@ private slots:
         QVERIFY(shell.host.messages.empty());
         QVERIFY(QFileInfo(QDir(QString::fromStdString(getTempFolder())).filePath("copied.png")).isFile());
         QFile::remove(QDir(QString::fromStdString(getTempFolder())).filePath("copied.png"));
+        QFile::remove(inData);
 
         // A sheet without a copy filter asks for one first; Cancel leaves the clipboard alone.
         window->sheet()->filter = std::string();

@@ -79,16 +79,33 @@ T* controlNamed(QWidget* window, const char* name) {
     return window->findChild<T*>(QString::fromLatin1(name));
 }
 
+// How a test starts the shell beyond its command line: another source directory (a copy of the
+// sample that the test may change), and the execute-string service.
+struct ShellSetup {
+    std::vector<std::string> arguments;
+    QString sourceDirectory;
+    bool executeService = false;
+};
+inline ShellSetup withArguments(std::vector<std::string> arguments) {
+    ShellSetup setup;
+    setup.arguments = std::move(arguments);
+    return setup;
+}
+
 class ShellFixture {
 public:
-    explicit ShellFixture(std::vector<std::string> arguments = {}) {
+    explicit ShellFixture(std::vector<std::string> arguments = {}) : ShellFixture(withArguments(std::move(arguments))) {}
+    explicit ShellFixture(ShellSetup setup) {
         store = std::make_unique<QSettingsStore>(settingsDir.filePath(QStringLiteral("settings.ini")));
         previous = setSettingsStore(store.get());
         // The tips window stays closed at start; the tests that want it open it.
         store->write("Preferences", "showTipWindow", "0");
+        if (!setup.sourceDirectory.isEmpty())
+            store->write("scrivan", "Source Directory", setup.sourceDirectory.toStdString());
         StartOptions options;
         options.programDirectory = QCoreApplication::applicationDirPath().toStdString();
-        options.arguments = std::move(arguments);
+        options.arguments = std::move(setup.arguments);
+        options.executeService = setup.executeService;
         frame = startShell(options);
         frame->resize(1100, 800);
         QApplication::setActiveWindow(frame.get());

@@ -10,6 +10,11 @@ ScriptedHost::~ScriptedHost() { setHost(previous_); }
 
 int ScriptedHost::runMessageDialog(const MessageRequest& request) {
     messages.push_back(request);
+    if (whileMessageOpen)
+        whileMessageOpen(request);
+    if (onMessage)
+        if (std::optional<int> answer = onMessage(request))
+            return *answer;
     if (answers_.empty())
         return defaultButtonOf(request.style);
     int answer = answers_.front();
@@ -30,6 +35,9 @@ void ScriptedHost::setWaitCursor(bool on) { waitCount += on ? 1 : -1; }
 
 FileChoice ScriptedHost::chooseFile(const FileDialogRequest& request) {
     fileDialogs.push_back(request);
+    if (onFileDialog)
+        if (std::optional<FileChoice> choice = onFileDialog(request))
+            return std::move(*choice);
     if (fileChoices_.empty())
         return {};
     FileChoice choice = std::move(fileChoices_.front());

@@ -18,6 +18,11 @@ public:
 
     // Answers for the next messages, in order; when the queue is empty a message gets its default button.
     void queueAnswer(int button) { answers_.push_back(button); }
+    // When set, each message asks it first (it may run an event loop while the question is open, as
+    // a real message box does); a button answers the message, none leaves it to the queue.
+    std::function<std::optional<int>(const MessageRequest&)> onMessage;
+    // When set, each file dialog asks it first; a choice answers the dialog, none leaves it to the queue.
+    std::function<std::optional<FileChoice>(const FileDialogRequest&)> onFileDialog;
 
     int runMessageDialog(const MessageRequest& request) override;
     void systemMessageBox(const std::string& caption, const std::string& text, int style) override;
@@ -70,6 +75,9 @@ public:
     int cancelFromPoll = 0;
     int cancelPolls = 0;
     std::function<void()> onPendingEvents;    // what a dispatched event does (a command, for example)
+    // What happens while a message stands, before its answer (a request arriving as the box runs
+    // its event loop, for example).
+    std::function<void(const MessageRequest&)> whileMessageOpen;
 
     // Answers of the item dialogs, in order; when a queue is empty the dialog is cancelled.
     void queueChosenItems(std::vector<int> marked) { chosenItems_.push_back({false, std::move(marked)}); }

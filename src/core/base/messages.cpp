@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/host.h"
+#include "base/modal_loops.h"
 #include "base/string_table.h"
 #include "base/text.h"
 
@@ -54,6 +55,7 @@ int runMessageDlgHelp(const std::string& text, const std::string& caption, int s
     if (suppressMessages)
         return ResultSuppressed;
     MessageRequest request{style, text, caption, helpContext};
+    ModalLoopHold hold;
     return host().runMessageDialog(request);
 }
 

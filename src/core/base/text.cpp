@@ -289,6 +289,11 @@ std::string windows1252ToUtf8(std::string_view bytes) {
     return out;
 }
 
+void decodeStoredText(std::string& text) {
+    if (!isValidUtf8(text))
+        text = windows1252ToUtf8(text);
+}
+
 std::string decodeTextFile(std::string_view bytes) {
     if (!isValidUtf8(bytes))
         return windows1252ToUtf8(bytes);

@@ -71,6 +71,9 @@ std::string windows1252ToUtf8(std::string_view bytes);
 // The text of a plain-text file: its bytes when they are valid UTF-8 (a leading byte-order mark dropped),
 // otherwise the bytes read as Windows-1252 so that older files still open. The result is UTF-8.
 std::string decodeTextFile(std::string_view bytes);
+// A text read from a stored file (sheet, data sheet, print template) made UTF-8 in place: valid UTF-8
+// stays as it is, anything else was written by an older program in Windows-1252.
+void decodeStoredText(std::string& text);
 
 // ---- Without case ----
 

@@ -9,6 +9,7 @@
 #include "base/host.h"
 #include "base/message_style.h"
 #include "base/messages.h"
+#include "base/modal_loops.h"
 #include "base/registry_settings.h"
 #include "base/string_table.h"
 #include "base/text.h"
@@ -90,6 +91,7 @@ bool makeBackup(const fs::path& target, const fs::path& backup, std::string_view
 
 bool runFileDialog(FileDialogRequest request, FileDialogKind kind, FileChoice& choice, int& error) {
     request.kind = kind;
+    ModalLoopHold hold;
     choice = host().chooseFile(request);
     error = choice.error;
     if (choice.paths.empty())
@@ -183,7 +185,10 @@ bool runOpenDialog(FileDialogRequest request, FileChoice& choice, int& error) {
 }
 
 bool browseForFolder(std::string_view title, std::string& path) {
-    std::optional<std::string> chosen = host().chooseFolder(std::string(title), path);
+    std::optional<std::string> chosen = [&] {
+        ModalLoopHold hold;
+        return host().chooseFolder(std::string(title), path);
+    }();
     if (!chosen || chosen->empty())
         return false;
     path = utf8Cut(*chosen, MaxPathChars);

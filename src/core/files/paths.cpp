@@ -2,16 +2,11 @@
 #include "files/paths.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
-
-#if !defined(_WIN32)
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include "base/messages.h"
 #include "base/text.h"
+#include "files/temporary_files.h"
 
 namespace scrivan {
 namespace fs = std::filesystem;
@@ -185,31 +180,6 @@ void refuseDataFileName(std::string_view name, const std::string& folder) {
                    std::string(name).c_str(), shown.c_str());
 }
 
-// A folder the user owns with no access for others, made so when missing and tightened when it
-// is the user's own: false when it is a link, another user's, or cannot be made.
-bool keepPrivateFolder(const fs::path& folder) {
-#if defined(_WIN32)
-    std::error_code error;
-    fs::create_directories(folder, error);
-    return fs::is_directory(folder, error);
-#else
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-        return false;
-    return (info.st_mode & 077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
-#endif
-}
-
-std::string userTag() {
-#if defined(_WIN32)
-    return "user";
-#else
-    return std::to_string(::geteuid());
-#endif
-}
-
 }  // namespace
 
 std::optional<std::string> dataFilePath(std::string_view name, const std::vector<std::string>& folders,
@@ -260,7 +230,7 @@ std::string getTempFolder() {
     std::error_code error;
     fs::path system = fs::temp_directory_path(error);
     if (!error) {
-        fs::path own = system / ("scrivan-" + userTag());
+        fs::path own = system / ("scrivan-" + userFolderTag());
         if (keepPrivateFolder(own))
             return fromFsPath(own);
     }

@@ -202,3 +202,52 @@ bool renameOverTarget(const fs::path& file, const fs::path& target, std::error_c
 }
 
 }  // namespace scrivan
+
+namespace scrivan {
+
+#if defined(_WIN32)
+
+bool keepPrivateFolder(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    return fs::is_directory(folder, error);
+}
+
+std::string userFolderTag() { return "user"; }
+
+bool appendToOwnFile(const fs::path& target, std::string_view bytes) {
+    int descriptor = -1;
+    _wsopen_s(&descriptor, target.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _SH_DENYNO,
+              _S_IREAD | _S_IWRITE);
+    if (descriptor < 0)
+        return false;
+    bool written = writeAll(descriptor, bytes);
+    return _close(descriptor) == 0 && written;
+}
+
+#else
+
+bool keepPrivateFolder(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    return (info.st_mode & 077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
+}
+
+std::string userFolderTag() { return std::to_string(::geteuid()); }
+
+bool appendToOwnFile(const fs::path& target, std::string_view bytes) {
+    int descriptor = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (descriptor < 0)
+        return false;
+    struct stat info {};
+    bool own = ::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+    bool written = own && writeAll(descriptor, bytes);
+    return ::close(descriptor) == 0 && written;
+}
+
+#endif
+
+}  // namespace scrivan

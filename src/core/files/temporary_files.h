@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -46,5 +47,16 @@ private:
 // Renames the file over the target in one step, then syncs the target's folder so the new name
 // lasts. False with the cause when the rename failed (the target is then as it was).
 bool renameOverTarget(const std::filesystem::path& file, const std::filesystem::path& target, std::error_code& error);
+
+// A folder the user owns with no access for others (0700), made so when missing and tightened when
+// it is the user's own: false when it is a link, another user's, or cannot be made.
+bool keepPrivateFolder(const std::filesystem::path& folder);
+// A text that tells this user's folders from other users' (the user id where there is one).
+std::string userFolderTag();
+
+// Appends the bytes to the file, never through a link and only to a plain file of the user's own
+// (made when missing); with no bytes it only tells whether it could. False when it may not be
+// written or the write failed.
+bool appendToOwnFile(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace scrivan

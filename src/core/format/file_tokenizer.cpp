@@ -56,13 +56,16 @@ int unterminatedString(StoredFileReader& reader, int line) {
 // beyond are read and dropped.
 class TokenText {
 public:
-    TokenText(std::string& out, int maxChars)
-        : out_(out), maxChars_(static_cast<size_t>(maxChars)),
+    TokenText(std::string& out, int maxChars, bool decode)
+        : out_(out), decode_(decode), maxChars_(static_cast<size_t>(maxChars)),
           maxBytes_(maxChars >= NoCharLimit / 4 ? static_cast<size_t>(-1) : static_cast<size_t>(maxChars) * 4 + 4) {
         out_.clear();
     }
-    // The cut is made once the token is complete, so that it never splits a UTF-8 sequence.
+    // The cut is made once the token is complete and decoded, so that it never splits a UTF-8
+    // sequence.
     ~TokenText() {
+        if (decode_)
+            decodeStoredText(out_);
         if (out_.size() > maxChars_ && utf8Length(out_) > maxChars_)
             out_ = utf8Cut(out_, maxChars_);
     }
@@ -78,6 +81,7 @@ public:
 
 private:
     std::string& out_;
+    bool decode_;
     size_t maxChars_;
     size_t maxBytes_;
 };
@@ -176,8 +180,9 @@ int readWord(StoredFileReader& reader, int first, TokenText& text) {
     return ReadOk;
 }
 
-int readTextToken(StoredFileReader& reader, std::string& out, int maxChars) {
-    TokenText text(out, maxChars);
+// A text-form token; its text is decoded (decodeStoredText) unless it is taken as raw bytes.
+int readTextToken(StoredFileReader& reader, std::string& out, int maxChars, bool decode = true) {
+    TokenText text(out, maxChars, decode);
     int c = skipSeparatorsAndComments(reader);
     if (c == CharEnd) {
         reader.lastChar = -1;
@@ -226,6 +231,8 @@ int readBinaryString(StoredFileReader& reader, std::string& out, int maxChars) {
         return formatError(reader, "negative string length", at);
     out.clear();
     rc = readBinaryData(reader, out, length);
+    if (rc == ReadOk)
+        decodeStoredText(out);
     if (rc == ReadOk && out.size() > static_cast<size_t>(maxChars))
         out = utf8Cut(out, static_cast<size_t>(maxChars));
     return rc;
@@ -368,6 +375,8 @@ int readKeyword(StoredFileReader& reader, std::string& word, int maxChars) {
     if (value & 0x8000)
         return value & 0x7FFF;
     rc = readBinaryData(reader, word, value);
+    if (rc == ReadOk)
+        decodeStoredText(word);
     if (rc == ReadOk && word.size() > static_cast<size_t>(maxChars))
         word = utf8Cut(word, static_cast<size_t>(maxChars));
     return rc;
@@ -480,7 +489,8 @@ std::optional<std::string> readTextBlock(StoredFileReader& reader) {
 std::optional<std::string> readRichTextBlock(StoredFileReader& reader) {
     std::string text;
     if (!reader.binary) {
-        if (readTextToken(reader, text, NoCharLimit) != ReadOk)
+        // The details keep their bytes: the rich-text reader knows their character set.
+        if (readTextToken(reader, text, NoCharLimit, false) != ReadOk)
             return std::nullopt;
         return text;
     }

@@ -6,6 +6,7 @@
 
 #include "base/host.h"
 #include "base/messages.h"
+#include "base/numbers.h"
 #include "base/registry_settings.h"
 #include "base/string_table.h"
 #include "base/text.h"
@@ -239,7 +240,14 @@ struct BusyCursor {
 }  // namespace
 
 std::string formatFieldValue(FileInfo* sheet, const DialogField& field) {
-    std::string text = field.variable ? valueToText(field.variable->value) : field.text;
+    // The field shows what its variable reads as in formulas: a value of 0 raised by adjustments
+    // shows the bonus, as the formulas, the print and the filters read it.
+    std::string text = field.text;
+    if (field.variable) {
+        const TypedValue& value = field.variable->value;
+        bool zero = (value.type == TypeInteger && value.i == 0) || (value.type == TypeFloat && value.f == 0.0f);
+        text = zero && field.variable->bonus != 0.0f ? formatNumber(field.variable->bonus) : valueToText(value);
+    }
     if (field.kind != FieldEditVar || field.format.empty())
         return text;
     std::string formula = field.format;

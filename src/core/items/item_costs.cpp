@@ -205,6 +205,18 @@ int parseFraction(std::string_view text, FractionParts* out) {
     return 1;
 }
 
+std::optional<TypedValue> modifierNumber(int32_t kind, std::string_view value) {
+    if (kind != OptionFrac && kind != OptionMult)
+        return std::nullopt;
+    FractionParts parts;
+    if (!parseFraction(kind == OptionMult ? withoutMultiplySign(trimSpaces(value)) : value, &parts))
+        return std::nullopt;
+    if (parts.value == static_cast<double>(static_cast<int32_t>(parts.value)) && parts.denominator == 0 &&
+        value.find('.') == std::string_view::npos)
+        return integerValue(static_cast<int32_t>(parts.value));
+    return floatValue(static_cast<float>(parts.value));
+}
+
 std::string formatFraction(int sign, double whole, double numerator, double denominator) {
     std::string out = sign < 0 ? "-" : (sign > 0 ? "+" : "");
     bool written = false;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,10 @@ size_t parseUnsignedDecimal(std::string_view text, double& value);
 // 1 when the whole text (blanks around it allowed) is a fraction: an optional sign, then a whole
 // number, "n/d", a whole number and "n/d", a whole number and ¼ ½ ¾, or one of those alone.
 int parseFraction(std::string_view text, FractionParts* parts = nullptr);
+// The number a fraction (60) or multiplier (61) option value reads as in the notation above ("1 1/2",
+// "+½", "×2", "3/2"): an integer when it is whole and written without a point, else a float. None
+// for other kinds and for values that are no such number (formulas).
+std::optional<TypedValue> modifierNumber(int32_t kind, std::string_view value);
 // The program's notation: "-" or "+" by sign (none for 0), the whole number when not 0, then ½ ¼ ¾
 // or "n/d" (after a blank when a whole number precedes it); "0" when nothing else was written.
 std::string formatFraction(int sign, double whole, double numerator, double denominator);

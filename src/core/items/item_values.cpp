@@ -692,21 +692,32 @@ int substituteItemFormula(FileInfo* sheet, ListItem* item, std::string& output, 
 
 // ---- values and totals
 
-// The level is the whole value, bonuses included: the level text holds it, and "~x" takes the
-// bonus off for what is bought. So the evaluated level is what the variable reads as in a formula:
-// its value, or its bonus when the value is zero (a level that is all bonus).
+// The evaluated level is the level variable's value with its bonus added: the level text holds
+// what was bought, effects raise it through the bonus.
 void computeItemValue(ListItem* item) {
     if (!item || !item->levelVariable)
         return;
     TypedValue value = symbolValue(item->levelVariable);
     float bonus = symbolBonus(item->levelVariable);
-    if (value.type == TypeFloat && value.f == 0) {
-        item->level = floatValue(bonus);
-    } else if (value.type == TypeInteger && value.i == 0) {
-        item->level = integerValue(floatToInt(bonus));
+    if (value.type == TypeFloat) {
+        item->level = floatValue(value.f + bonus);
+    } else if (value.type == TypeInteger) {
+        int64_t sum = static_cast<int64_t>(value.i) + floatToInt(bonus);
+        item->level = integerValue(static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
     } else {
         setItemLevelValue(*item, value);
     }
+}
+
+double levelTextLevel(const ListItem* item) {
+    if (!item)
+        return 0;
+    double level = valueToDouble(item->level);
+    if (item->level.type == TypeInteger)
+        return level - floatToInt(symbolBonus(item->levelVariable));
+    if (item->level.type == TypeFloat)
+        return level - symbolBonus(item->levelVariable);
+    return level;
 }
 
 void recheckItem(FileInfo* sheet, ListItem* item) {

@@ -67,6 +67,10 @@ int substituteItemFormula(FileInfo* sheet, ListItem* item, std::string& output, 
                           std::string_view formula);
 
 void computeItemValue(ListItem* item);
+// The evaluated level in the level text's own terms: the level less its variable's bonus. Levels
+// that searches and steps find are of this kind, so that putting one back as the level text leaves
+// the item where it was.
+double levelTextLevel(const ListItem* item);
 void recheckItem(FileInfo* sheet, ListItem* item);
 void redrawItem(ListItem* item);
 void updateItemTotals(ListItem* item);

@@ -42,13 +42,16 @@ bool usesLevel(std::string_view formula) {
            findWholeWord(formula, "~x") != std::string_view::npos;
 }
 
-// The cost formula at a level, evaluated; false after "Can't parse formula!".
+// The cost formula at a level in the level text's terms, evaluated; false after "Can't parse
+// formula!". The placeholders read as the item's cost variable reads its level variable: "x" the
+// level (its bonus when the level is 0), "~x" the level less the bonus, "&x" the bonus. So the cost
+// found for a level is the cost the item gets once that level is its level text.
 bool costAt(ListItem* item, double level, float& cost) {
     std::string formula = itemCostFormula(*item);  // grows with what is put in
     float bonus = symbolBonus(item->levelVariable);
     replaceTokenInString(formula, "&x", formatInteger(floatToInt(bonus)));
     replaceTokenInString(formula, "~x", levelText(level - bonus));
-    replaceTokenInString(formula, "x", levelText(level));
+    replaceTokenInString(formula, "x", "(" + levelText(level == 0 ? bonus : level) + ")");
     TypedValue result;
     if (evaluateItemText(item, nullptr, formula, &result) != 0) {
         showMessage("Can't parse formula!");
@@ -215,8 +218,10 @@ int commitTypedLevel(FileInfo* sheet, ListWindow* list, ListItem* item, LevelCos
 int findLevelForCost(ListItem* item, std::string& output, size_t size) {
     if (!item)
         return 0;
-    double start = valueToDouble(item->level);
-    output = copyBounded(valueToText(item->level), size);
+    // The search runs in the level text's terms, so that the level found, put back as the level
+    // text, gives the item the cost searched for and a second search finds the same level.
+    double start = levelTextLevel(item);
+    output = copyBounded(item->level.type == TypeString ? valueToText(item->level) : levelText(start), size);
     if (!usesLevel(itemCostFormula(*item)))
         return 1;
     float startCost = 0;
@@ -322,16 +327,11 @@ int costForLevel(FileInfo* sheet, ListItem* item, int level, float* cost) {
     (void)sheet;
     if (!item || itemCostFormula(*item).empty())
         return 0;
-    std::string formula = itemCostFormula(*item);
-    int64_t base = static_cast<int64_t>(level) - floatToInt(symbolBonus(item->levelVariable));
-    replaceTokenInString(formula, "x", formatInteger(base));
-    TypedValue result;
-    if (evaluateItemText(item, nullptr, formula, &result) != 0) {
-        showMessage("Can't parse formula!");
+    float found = 0;
+    if (!costAt(item, level, found))
         return 0;
-    }
     if (cost)
-        *cost = static_cast<float>(valueToDouble(result));
+        *cost = found;
     return 1;
 }
 

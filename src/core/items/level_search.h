@@ -28,6 +28,9 @@ enum LevelEditControl : int {
     TotalField = 110,
 };
 
+// Every level these searches take and give is in the level text's terms (the evaluated level less
+// its variable's bonus, see levelTextLevel): what they find becomes the level text as it stands.
+//
 // The level whose cost equals the item's present cost, as text. 1, or 0 (reported).
 int findLevelForCost(ListItem* item, std::string& output, size_t size = 512);
 // The next level from the given one, in steps of the step, that passes the item's checks.

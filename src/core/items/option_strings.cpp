@@ -10,6 +10,7 @@
 #include "formula/expression.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
+#include "items/item_costs.h"
 #include "items/item_variables.h"
 #include "items/option_values.h"
 #include "sheet/records.h"
@@ -107,6 +108,12 @@ int getOptString(FileInfo* sheet, ListItem* item, const ItemOption* option, std:
     case OptionAdj: case OptionFrac: case OptionMult: case OptionAuxCost: case OptionAdjDistLevel:
     case OptionAdjDistCost:
         if (value) {
+            // Fractions and multipliers read as the cost engine reads them ("1 1/2" is 1.5); any
+            // other value part is a formula.
+            if (std::optional<TypedValue> number = modifierNumber(option->kind, part)) {
+                *value = *number;
+                break;
+            }
             std::string_view formula = option->kind == OptionMult ? withoutMultiplySigns(part) : part;
             if (!evaluateValuePart(evaluationTable(sheet, item), formula, value))
                 return 0;

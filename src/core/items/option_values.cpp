@@ -313,6 +313,11 @@ bool referenceText(const RefContext& c, const OptionRef& ref, std::string& out) 
     std::string value;
     if (!decodeOptionValue(c.item, option->kind, option->itemRef, option->value, &value, NoLimit, nullptr, 0))
         return false;
+    // A fraction or multiplier goes in as the number the cost engine reads ("1 1/2" as 1.5).
+    if (std::optional<TypedValue> number = modifierNumber(option->kind, value)) {
+        out = number->type == TypeFloat ? formatNumber(number->f) : formatInteger(number->i);
+        return true;
+    }
     out = !ref.bare && c.parenthesise && isCompound(value) ? "(" + value + ")" : value;
     return true;
 }

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/record_notice.h"
+
 namespace scrivan {
 namespace {
 
@@ -364,6 +366,7 @@ ObjectPointer removeObject(PrintTemplate& tmpl, int index) {
         return nullptr;
     ObjectPointer object = p->objects[static_cast<size_t>(index)];
     setSelected(*object, false);
+    announceRecordGoing(RecordKind::TemplateObject, object.get());
     p->objects.erase(p->objects.begin() + index);
     return object;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/messages.h"
+#include "base/record_notice.h"
 #include "base/text.h"
 #include "print/template_editing.h"
 
@@ -95,6 +96,10 @@ bool deleteTemplatePage(PrintTemplate& tmpl, int index) {
     if (tmpl.pageCount() <= 1 || index < 0 || index >= tmpl.pageCount())
         return false;
     updateBackgroundReferences(tmpl, index, std::nullopt);
+    const TemplatePage* going = tmpl.pages[static_cast<size_t>(index)].get();
+    for (const ObjectPointer& object : going->objects)
+        announceRecordGoing(RecordKind::TemplateObject, object.get());
+    announceRecordGoing(RecordKind::TemplatePage, going);
     tmpl.pages.erase(tmpl.pages.begin() + index);
     if (tmpl.currentPageIndex > index || tmpl.currentPageIndex >= tmpl.pageCount())
         tmpl.currentPageIndex = static_cast<int16_t>(std::max(0, tmpl.currentPageIndex - 1));

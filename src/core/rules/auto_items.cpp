@@ -9,6 +9,7 @@
 
 #include "base/host.h"
 #include "base/messages.h"
+#include "base/modal_loops.h"
 #include "base/numbers.h"
 #include "base/registry_settings.h"
 #include "base/text.h"
@@ -788,7 +789,10 @@ Outcome AutoItemRun::itemRef(std::string_view argument) {
             }
             return ItemWalk::Continue;
         });
-        int picked = host().getItemRef(request);
+        int picked = [&] {
+            ModalLoopHold hold;
+            return host().getItemRef(request);
+        }();
         if (picked < 0 || picked >= static_cast<int>(offered.size()))
             return Outcome::Cancelled;
         if (offered[picked]->variableName.empty()) {
@@ -911,7 +915,10 @@ Outcome AutoItemRun::choose(std::string_view argument, bool unique) {
         request.helpContext = ChooseItemsHelpContext;
         for (const Choice& choice : offered)
             request.choices.push_back(choice.display);
-        std::optional<std::vector<int>> answer = host().chooseItems(request);
+        std::optional<std::vector<int>> answer = [&] {
+            ModalLoopHold hold;
+            return host().chooseItems(request);
+        }();
         if (!answer)
             return Outcome::Cancelled;
         for (int index : *answer)
@@ -961,7 +968,10 @@ Outcome AutoItemRun::setValue(std::string_view argument) {
         showMessage("Missing value list in setval.");
         return Outcome::Failed;
     }
-    int picked = host().setValue(request);
+    int picked = [&] {
+        ModalLoopHold hold;
+        return host().setValue(request);
+    }();
     if (picked < 0 || picked >= static_cast<int>(request.values.size()))
         return Outcome::Cancelled;
     const std::string& chosen = request.values[picked];

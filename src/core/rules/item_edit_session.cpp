@@ -9,6 +9,7 @@
 #include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "items/item_costs.h"
+#include "items/item_symbols.h"
 #include "items/item_values.h"
 #include "rules/list_item_edit.h"
 #include "sheet/item_tools.h"
@@ -122,7 +123,7 @@ std::string ItemEditSession::openingLevelText() {
         float cost = 0;
         if (costForLevel(sheet_, item_, level, &cost))
             item_->cost = cost;
-        item_->level = integerValue(level);
+        item_->level = integerValue(level + floatToInt(symbolBonus(item_->levelVariable)));
         levelText_ = formatInteger(level);
         return levelText_;
     }
@@ -138,7 +139,7 @@ int ItemEditSession::apply(LevelCostEdit& edit) {
     levelText_ = newText;
     applied_ = true;
     if (!(item_->flags & ItemUseDefault))
-        item_->levelValue = static_cast<float>(valueToDouble(item_->level));
+        item_->levelValue = static_cast<float>(levelTextLevel(item_));
     return 1;
 }
 
@@ -189,7 +190,7 @@ int ItemEditSession::commit(std::string_view name) {
     else
         item_->levelText = levelText_;
     if (!(item_->flags & ItemUseDefault))
-        item_->levelValue = static_cast<float>(valueToDouble(item_->level));
+        item_->levelValue = static_cast<float>(levelTextLevel(item_));
     item_->flags &= ~(ItemApplyingLevel | ItemSnapped);
     finished_ = true;
     return 1;

@@ -6,6 +6,7 @@
 
 #include "base/messages.h"
 #include "base/numbers.h"
+#include "base/record_notice.h"
 #include "base/text.h"
 #include "base/text_utils.h"
 #include "formula/value_conversion.h"
@@ -22,7 +23,6 @@
 namespace scrivan {
 namespace {
 
-ItemDeleteHook deleteHook = nullptr;
 ItemScriptRunner scriptRunner = nullptr;
 // Nested deletions made for an item's automatic items do not look for automatic items again.
 int autoDeleteDepth = 0;
@@ -373,9 +373,8 @@ int unlinkListItem(FileInfo* sheet, ListWindow* list, ListItem* item, bool withA
     ListItem** chain = chainOf(list, item);
     if (!chain || !removeFrom(chain, item))
         return 0;
-    // The hook sees the item's next link still naming the item that followed it.
-    if (deleteHook)
-        deleteHook(item);
+    // The notice goes out while the item's next link still names the item that followed it.
+    announceRecordGoing(RecordKind::ItemUnlinked, item);
     item->next = nullptr;
     ListWindow* home = item->parent ? listOfItem(item->parent) : (item->list ? item->list : list);
     detachSymbols(item);
@@ -384,8 +383,7 @@ int unlinkListItem(FileInfo* sheet, ListWindow* list, ListItem* item, bool withA
         walkItemTree(item->children, [&](ListItem* node) {
             detachSymbols(node);
             removeEffects(sheet, home, node);
-            if (deleteHook)
-                deleteHook(node);
+            announceRecordGoing(RecordKind::ItemUnlinked, node);
             return ItemWalk::Continue;
         });
     }
@@ -505,12 +503,6 @@ ListWindow* listOfItem(const ListItem* item) {
 ListItem* listItemsOf(const ListItem* item) {
     ListWindow* list = listOfItem(item);
     return list ? list->items : nullptr;
-}
-
-ItemDeleteHook setItemDeleteHook(ItemDeleteHook hook) {
-    ItemDeleteHook previous = deleteHook;
-    deleteHook = hook;
-    return previous;
 }
 
 ItemPositionBatch::ItemPositionBatch(FileInfo* sheet) {

@@ -95,11 +95,6 @@ ListWindow* listOfItem(const ListItem* item);
 // The item chain of that list; null when the item is in none.
 ListItem* listItemsOf(const ListItem* item);
 
-// The hook called with every item that is unlinked (the script layer installs it), while its next
-// link still names the item that followed it. Returns the previous one.
-using ItemDeleteHook = void (*)(ListItem* item);
-ItemDeleteHook setItemDeleteHook(ItemDeleteHook hook);
-
 // Runs an item's script through the script layer on the item's own sheet (the given one only for
 // an item that has none yet). 1 without a script. Until the script
 // layer installs its runner, a script cannot be run: 0.

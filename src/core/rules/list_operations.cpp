@@ -3,6 +3,7 @@
 
 #include "base/list_box.h"
 #include "base/messages.h"
+#include "base/record_notice.h"
 #include "base/text.h"
 #include "base/text_utils.h"
 #include "formula/symbol_table.h"
@@ -234,6 +235,15 @@ void forgetSelectionSheet(FileInfo* sheet) {
     }
     if (sheet && theEditContext.sheet == sheet)
         theEditContext = {};
+}
+
+void watchSelectionRecords() {
+    static RecordWatch watch([](RecordKind kind, const void* record) {
+        if (kind == RecordKind::Sheet)
+            forgetSelectionSheet(static_cast<FileInfo*>(const_cast<void*>(record)));
+        else if (kind == RecordKind::MasterList && theSelection.master == record)
+            theSelection.master = nullptr;
+    });
 }
 
 void forgetSelectionBox(const ListBox* box) {

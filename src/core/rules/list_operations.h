@@ -84,9 +84,10 @@ struct SelectItemContext {
     int nesting = 0;
 };
 SelectItemContext& selectItemContext();
-// Forgets the sheet (and its list box) when the context names it; installed to run as a sheet is
-// freed.
+// Forgets the sheet (and its list box) when the context names it.
 void forgetSelectionSheet(FileInfo* sheet);
+// Makes the selection and edit contexts let go of a sheet or master list as it is freed (once).
+void watchSelectionRecords();
 // Forgets the list box and its owner window when the context names that list box (it is going).
 void forgetSelectionBox(const ListBox* box);
 

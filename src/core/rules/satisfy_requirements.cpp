@@ -7,6 +7,7 @@
 
 #include "base/host.h"
 #include "base/messages.h"
+#include "base/modal_loops.h"
 #include "base/numbers.h"
 #include "base/registry_settings.h"
 #include "base/text.h"
@@ -14,6 +15,7 @@
 #include "formula/values.h"
 #include "gamesystem/game_systems.h"
 #include "items/item_costs.h"
+#include "items/item_symbols.h"
 #include "items/item_values.h"
 #include "items/level_search.h"
 #include "rules/list_item_edit.h"
@@ -326,6 +328,7 @@ bool satisfyCategoryCount(FileInfo* sheet, ListItem* testedItem, PrereqElement& 
         return false;
     }
     SatisfyCategorySession session(sheet, list, master, element, testedItem, chain);
+    ModalLoopHold hold;
     if (!host().runSatisfyCategory(session))
         return false;
     return session.ok();
@@ -418,8 +421,14 @@ bool satisfyPrereq(FileInfo* sheet, ListWindow* list, ListItem* testedItem, Prer
             return isSatisfied(element);
         }
         if (modify) {
-            // Set below, where the standing effects are taken back at the values they were
-            // applied at.
+            // The element compares the evaluated level; the level text is that less the bonus
+            // the item's variable holds. Set below, where the standing effects are taken back at
+            // the values they were applied at.
+            if (int32_t bonus = floatToInt(symbolBonus(item->levelVariable));
+                bonus != 0 && element.value.type != TypeString) {
+                level -= bonus;
+                text = formatInteger(level);
+            }
             modifiedText = text;
             modifiedValue = static_cast<float>(level);
         } else {

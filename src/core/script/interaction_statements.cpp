@@ -5,6 +5,7 @@
 #include "base/host.h"
 #include "base/message_style.h"
 #include "base/messages.h"
+#include "base/modal_loops.h"
 #include "base/text.h"
 #include "base/text_utils.h"
 #include "files/path_parts.h"
@@ -288,7 +289,10 @@ const char* getFileNameStatement(ScriptContext& context, const char* p) {
         std::string offered = current.s;
         request.fileName = isAbsolute(offered) ? offered : joinPath(sourceDirectory(), offered);
     }
-    FileChoice choice = host().chooseFile(request);
+    FileChoice choice = [&] {
+        ModalLoopHold hold;
+        return host().chooseFile(request);
+    }();
     if (!choice.paths.empty()) {
         std::string chosen = pathRelativeToFolder(choice.paths.front(), sourceDirectory());
         TypedValue text;

@@ -357,7 +357,7 @@ int applyItemLevelText(FileInfo* sheet, ListWindow* list, ListItem* item, const 
     std::string text = item->levelText;
     int set = setItemLevel(sheet, list, item, text, newItem, false);
     if (set && item->level.type != TypeString)
-        item->levelValue = static_cast<float>(valueToDouble(item->level));
+        item->levelValue = static_cast<float>(levelTextLevel(item));
     item->flags = (item->flags & ~ItemApplyingLevel) | wasSetting;
     if (set)
         updateItemTotals(item);

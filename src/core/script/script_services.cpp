@@ -1,6 +1,7 @@
 // The script layer's hooks in the sheet, item and rules layers.
 #include "script/script_services.h"
 
+#include "base/record_notice.h"
 #include "base/text.h"
 #include "rules/list_item_edit.h"
 #include "script/run_state.h"
@@ -17,12 +18,10 @@
 namespace scrivan {
 namespace {
 
-ItemDeleteHook previousDeleteHook = nullptr;
-
-void itemDeleted(ListItem* item) {
-    forgetDeletedItem(item);
-    if (previousDeleteHook)
-        previousDeleteHook(item);
+// The run lets go of every item that leaves its list, and of one freed while it runs.
+void itemGoing(RecordKind kind, const void* record) {
+    if (kind == RecordKind::ItemUnlinked || (kind == RecordKind::Item && isScriptRunning()))
+        forgetDeletedItem(static_cast<ListItem*>(const_cast<void*>(record)));
 }
 
 int runScriptOfItem(FileInfo* sheet, ListItem* item, const std::string& script) {
@@ -52,7 +51,7 @@ void installScriptServices() {
     if (installed)
         return;
     installed = true;
-    previousDeleteHook = setItemDeleteHook(itemDeleted);
+    static RecordWatch runWatch(itemGoing);
     setItemScriptRunner(runScriptOfItem);
     sheetReadHooks().readScriptInfo = scriptInfoOfFile;
     setSheetScriptRelease(releaseSheetScripts);

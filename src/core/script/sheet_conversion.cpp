@@ -133,10 +133,11 @@ void carryTexts(ItemOption* option, const ItemOption& source) {
     option->flags |= (source.flags & OptionKeepOld) | OptionConvertedMark;
 }
 
-// The level text a converted item starts from: the source's level when its variable holds one.
+// The level text a converted item starts from: the source's level when its variable holds one, in
+// the level text's terms (the bonus its effects gave it comes again in the destination).
 std::string convertedLevelText(const ListItem* source) {
     if (source->levelVariable && source->level.type != TypeString) {
-        double level = valueToDouble(source->level);
+        double level = levelTextLevel(source);
         if (level != 0)
             return formatNumber(static_cast<float>(level));
     }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "base/record_notice.h"
 #include "base/text.h"
 #include "files/help_files.h"
 #include "formula/values.h"
@@ -146,6 +147,7 @@ void freeItemContents(ListItem* item, bool withChildren) {
 void freeItem(ListItem* item, bool withChildren) {
     if (!item)
         return;
+    announceRecordGoing(RecordKind::Item, item);
     freeItemContents(item, withChildren);
     if (theItemReleaseHook)
         theItemReleaseHook(item);
@@ -214,6 +216,7 @@ int insertOptionListNode(OptionListNode*& chain, OptionListNode* node) {
 void freeListWindowContents(ListWindow* list) {
     if (!list)
         return;
+    announceRecordGoing(RecordKind::List, list);
     std::vector<Symbol*> symbols;
     takeItemVariables(list->items, symbols);
     symbols.push_back(list->totalVariable);
@@ -302,6 +305,7 @@ void setRuleMapFreer(RuleMapFreer freer) { theRuleMapFreer = freer; }
 void freeMasterList(MasterList* list) {
     if (!list)
         return;
+    announceRecordGoing(RecordKind::MasterList, list);
     freeItemChain(list->items);
     freeRules(list->rules);
     delete list;
@@ -328,6 +332,7 @@ void setGameSystemScriptRelease(GameSystemScriptRelease release) { theGameSystem
 void freeGameSystemContents(GameSystem* system) {
     if (!system)
         return;
+    announceRecordGoing(RecordKind::GameSystem, system);
     if (theGameSystemScriptRelease)
         theGameSystemScriptRelease(*system);
     // The definitions point into the table: both go together.
@@ -403,21 +408,10 @@ void freeSheetContents(FileInfo* sheet) {
     sheet->definitions = nullptr;
 }
 
-namespace {
-SheetFreeObserver theSheetFreeObserver = nullptr;
-}  // namespace
-
-SheetFreeObserver setSheetFreeObserver(SheetFreeObserver observer) {
-    SheetFreeObserver previous = theSheetFreeObserver;
-    theSheetFreeObserver = observer;
-    return previous;
-}
-
 void freeSheet(FileInfo* sheet) {
     if (!sheet)
         return;
-    if (theSheetFreeObserver)
-        theSheetFreeObserver(sheet);
+    announceRecordGoing(RecordKind::Sheet, sheet);
     showBusyCursor(true);
     releaseUndo(sheet);
     releaseSheetResources(*sheet);

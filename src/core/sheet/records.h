@@ -1,6 +1,8 @@
 // The sheet model's records and the functions where their ownership ends: the free functions of
 // items, options, lists, dialogs, definitions, sheets and game systems, and the creation stamp.
-// Every free function accepts null and then does nothing. None recurses per chain element.
+// Every free function accepts null and then does nothing. None recurses per chain element. Each
+// announces the record going (base/record_notice.h) before it frees anything: items, a list's
+// items, master lists, a game system's contents and sheets.
 #pragma once
 
 #include <ctime>
@@ -119,9 +121,5 @@ void freeSheetContents(FileInfo* sheet);
 // The full teardown of an open sheet, ending with the record itself; the sheet leaves the map of
 // open sheets.
 void freeSheet(FileInfo* sheet);
-// Called with every sheet that freeSheet is about to free, so that higher layers forget it
-// (the item selection's context); returns the observer set before.
-using SheetFreeObserver = void (*)(FileInfo* sheet);
-SheetFreeObserver setSheetFreeObserver(SheetFreeObserver observer);
 
 }  // namespace scrivan

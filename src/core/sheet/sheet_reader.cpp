@@ -8,7 +8,9 @@
 
 #include "base/text.h"
 #include "format/file_tokenizer.h"
+#include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
+#include "formula/values.h"
 #include "sheet/records.h"
 #include "sheet/sheet_engine.h"
 #include "sheet/sheet_sections.h"
@@ -340,7 +342,13 @@ bool setItemLevelStep(FileInfo& sheet, ListWindow& list, ListItem& item, int32_t
             showMessage("Unable to set list item '%s' for list '%s'", item.name.c_str(), list.name.c_str());
             return false;
         }
-        item.levelValue = static_cast<float>(valueToDouble(item.level));
+        // The level asked for is the level text's: the evaluated level less its variable's bonus.
+        double bonus = item.levelVariable ? item.levelVariable->bonus : 0.0;
+        if (item.level.type == TypeInteger)
+            bonus = static_cast<double>(floatToInt(static_cast<float>(bonus)));
+        else if (item.level.type != TypeFloat)
+            bonus = 0;
+        item.levelValue = static_cast<float>(valueToDouble(item.level) - bonus);
     }
     if (hooks.recheckItem)
         hooks.recheckItem(sheet, item);

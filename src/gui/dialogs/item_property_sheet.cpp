@@ -631,6 +631,8 @@ bool editItemProperties(QWidget* owner, FileInfo* sheet, ListWindow* list, ListI
     edited->list = item->list;
     edited->children = item->children;
     item->children = nullptr;
+    for (ListItem* child = edited->children; child; child = child->next)
+        child->parent = edited;
     *link = edited;
     forgetItemEffects(item);
     freeItem(item, false);

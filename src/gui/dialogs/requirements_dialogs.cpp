@@ -17,6 +17,7 @@
 #include "gui/dialogs/list_summary_dialog.h"
 #include "gui/platform/run_dialog.h"
 #include "items/dialog_field_values.h"
+#include "rules/list_view.h"
 #include "rules/requirement_check.h"
 #include "rules/satisfy_requirements.h"
 #include "script/script_host.h"
@@ -101,6 +102,9 @@ void showSatisfiedChanges(FileInfo* sheet) {
     if (hooks.listChanged)
         for (int i = 0; i < sheet->listCount; ++i)
             hooks.listChanged(&sheet->lists[i], nullptr);
+    // Satisfying adds to any list of the sheet, a dialog's list field as well: every list box of
+    // the sheet shows its rows again.
+    refreshListViews(sheet);
     if (hooks.sheetModified)
         hooks.sheetModified(sheet);
 }

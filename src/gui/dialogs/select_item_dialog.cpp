@@ -23,6 +23,7 @@
 
 #include "base/message_style.h"
 #include "base/messages.h"
+#include "base/record_notice.h"
 #include "base/registry_settings.h"
 #include "base/text.h"
 #include "gui/dialogs/requirements_dialogs.h"
@@ -113,6 +114,15 @@ SelectItemDialog::SelectItemDialog(QWidget* owner, MasterList* master)
     setModal(false);
     setWindowTitle(qText(formatText("Available %s", master->name.str().c_str())));
     SelectItemContext& context = selectItemContext();
+    sheet_ = context.sheet;
+    // The window closes as its master list, its sheet or an item it shows goes (a data sheet
+    // loaded or unloaded prunes the master lists).
+    watch_ = std::make_unique<RecordWatch>([this](RecordKind kind, const void* record) {
+        if ((kind == RecordKind::MasterList && record == master_) || (kind == RecordKind::Sheet && record == sheet_))
+            masterGoing();
+        else if (kind == RecordKind::Item && master_ && showsItem(static_cast<const ListItem*>(record)))
+            masterGoing();
+    });
 
     items_ = new QListWidget(this);
     items_->setProperty("ctlId", 101);
@@ -244,6 +254,34 @@ SelectItemDialog::SelectItemDialog(QWidget* owner, MasterList* master)
     updateButtons();
 }
 
+bool SelectItemDialog::showsItem(const ListItem* item) const {
+    if (!box_)
+        return false;
+    const intptr_t datum = reinterpret_cast<intptr_t>(item);
+    const int count = box_->count();
+    if (item->listBoxRow >= 0 && item->listBoxRow < count && box_->itemData(item->listBoxRow) == datum)
+        return true;
+    // An item of a sheet's list is never shown here; a master list's item has no sheet.
+    if (item->sheet)
+        return false;
+    for (int row = 0; row < count; ++row)
+        if (box_->itemData(row) == datum)
+            return true;
+    return false;
+}
+
+void SelectItemDialog::masterGoing() {
+    if (!master_)
+        return;
+    // Nothing reads the list from here on; the window goes once the event loop has it back.
+    master_ = nullptr;
+    sheet_ = nullptr;
+    if (box_)
+        box_->reset();
+    hide();
+    deleteLater();
+}
+
 SelectItemDialog::~SelectItemDialog() {
     persistRect();
     // The rows go with the window; nothing may reach this window while they do.
@@ -280,6 +318,8 @@ void SelectItemDialog::persistRect() {
 }
 
 void SelectItemDialog::fill() {
+    if (!master_)
+        return;
     box_->reset();
     ActiveRuleSet* rules = applyRules_->isChecked() ? rules_.get() : nullptr;
     bool flat = alphabetical_->isChecked() || !category_.empty();
@@ -294,6 +334,8 @@ void SelectItemDialog::fill() {
 }
 
 void SelectItemDialog::fillCategories() {
+    if (!master_)
+        return;
     std::vector<std::string> names;
     sortedCategoryNames(master_->items, names, applyRules_->isChecked() ? rules_.get() : nullptr);
     categories_->clear();
@@ -339,6 +381,8 @@ bool SelectItemDialog::isListed(const ListItem* item) const {
 }
 
 void SelectItemDialog::addChosen(ListItem* chosen) {
+    if (!master_)
+        return;
     SelectItemContext& context = selectItemContext();
     if (!context.sheet || !context.list)
         return;
@@ -360,6 +404,8 @@ void SelectItemDialog::addChosen(ListItem* chosen) {
 }
 
 void SelectItemDialog::selectHighlighted(int id) {
+    if (!master_)
+        return;
     int row = items_->currentRow();
     ListItem* item = rowItem(*box_, row);
     if (!item)
@@ -429,6 +475,8 @@ void SelectItemDialog::selectHighlighted(int id) {
 }
 
 void SelectItemDialog::onCommand(int id) {
+    if (!master_)
+        return;
     switch (id) {
     case 1: case 107: case 108: selectHighlighted(id); break;
     case 2: close(); break;
@@ -496,6 +544,8 @@ void SelectItemDialog::onCommand(int id) {
 }
 
 void SelectItemDialog::rulesChanged() {
+    if (!master_)
+        return;
     FileInfo* sheet = selectItemContext().sheet;
     if (!sheet)
         return;
@@ -511,6 +561,8 @@ void SelectItemDialog::runFind() {
 }
 
 bool SelectItemDialog::findItem(const std::string& text) {
+    if (!master_)
+        return false;
     ActiveRuleSet* rules = applyRules_->isChecked() ? rules_.get() : nullptr;
     std::vector<ListItem*> nodes = treeOrder(master_->items);
     ListItem* start = rowItem(*box_, std::max(0, items_->currentRow()));

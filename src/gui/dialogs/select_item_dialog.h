@@ -21,6 +21,7 @@ namespace scrivan {
 
 class ActiveRuleSet;
 class ListRowDelegate;
+class RecordWatch;
 struct FileInfo;
 struct ListItem;
 struct MasterList;
@@ -60,9 +61,15 @@ private:
     void showRandom();
     void runFind();
     void persistRect();
+    // The master list or the sheet is going: the window lets go of both and closes.
+    void masterGoing();
+    // True when a row shows the item.
+    bool showsItem(const ListItem* item) const;
 
     QPointer<QWidget> owner_;
-    MasterList* master_;
+    MasterList* master_;  // none once it went
+    FileInfo* sheet_ = nullptr;
+    std::unique_ptr<RecordWatch> watch_;
     QListWidget* items_;
     std::unique_ptr<QtListBox> box_;
     ListRowDelegate* delegate_;

@@ -151,6 +151,9 @@ void SelectionRulesDialog::newRule() {
         addFolder(map, rule->category);
         maps_.push_back(&map);
     }
+    // A rule of the same name is replaced: its row goes before the rule does.
+    if (SelectionRule* replaced = map.lookup(rule->name))
+        tree_->deleteNode(replaced);
     SelectionRule* entered = map.set(std::move(rule));
     tree_->insertNode(entered, map.folder);
     tree_->selectNode(entered);

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScreen>
 
+#include "base/modal_loops.h"
 #include "base/messages.h"
 #include "base/registry_settings.h"
 #include "gui/platform/shell_state.h"
@@ -58,7 +59,11 @@ int runDialog(QWidget* owner, QDialog& dialog) {
         keepAway = state.selectItemWindow;
     DisabledForRun disabled(keepAway);
     placeDialogOverOwner(&dialog, owner);
-    int result = dialog.exec();
+    int result;
+    {
+        ModalLoopHold hold;
+        result = dialog.exec();
+    }
     if (active)
         active->activateWindow();
     return result;

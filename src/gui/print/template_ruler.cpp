@@ -25,6 +25,15 @@ TemplateRuler::TemplateRuler(TemplateView& view, TemplateObject& object)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     object.flags |= ObjectOwnsRuler;
+    // The object leaving its page (a page deleted, the object cut or deleted) takes the ruler with it.
+    watch_ = std::make_unique<RecordWatch>([this](RecordKind kind, const void* record) {
+        if (kind == RecordKind::TemplateObject && record == object_) {
+            object_ = nullptr;
+            drag_ = Drag::None;
+            hide();
+            deleteLater();
+        }
+    });
     place();
     show();
 }
@@ -32,10 +41,13 @@ TemplateRuler::TemplateRuler(TemplateView& view, TemplateObject& object)
 TemplateRuler::~TemplateRuler() = default;
 
 void TemplateRuler::release() {
-    object_->flags &= ~ObjectOwnsRuler;
+    if (object_)
+        object_->flags &= ~ObjectOwnsRuler;
 }
 
 void TemplateRuler::place() {
+    if (!object_)
+        return;
     const DeviceRect& b = object_->bounds;
     int pen = object_->lineFill.penPixels;
     setGeometry(b.left + pen - Inset - tmpl_.originX, b.top - tmpl_.originY - Height, b.width() + Inset - 2 * pen,
@@ -47,6 +59,8 @@ int TemplateRuler::tabKind() const { return tmpl_.rulerTabKind; }
 int TemplateRuler::toRulerX(int twips) const { return Inset + twipsToDevice(twips, tmpl_.resolutionX); }
 int TemplateRuler::toTwips(int rulerX) const { return deviceToTwips(rulerX - Inset, tmpl_.resolutionX); }
 int TemplateRuler::rightLimit() const {
+    if (!object_)
+        return 0;
     return object_->bounds.right - object_->bounds.left - 2 * object_->lineFill.penPixels;
 }
 
@@ -63,6 +77,8 @@ void TemplateRuler::changed() {
 }
 
 int TemplateRuler::addTab(int twips, int kind) {
+    if (!object_)
+        return -1;
     std::vector<TabStop>& tabs = object_->textFormat.tabs;
     auto at = std::upper_bound(tabs.begin(), tabs.end(), twips,
                                [](int position, const TabStop& stop) { return position < stop.position; });
@@ -73,6 +89,8 @@ int TemplateRuler::addTab(int twips, int kind) {
 }
 
 void TemplateRuler::removeTab(int index) {
+    if (!object_)
+        return;
     std::vector<TabStop>& tabs = object_->textFormat.tabs;
     if (index < 0 || index >= static_cast<int>(tabs.size()))
         return;
@@ -106,6 +124,8 @@ void TemplateRuler::drawIndentPicture(QPainter& painter, int leftX, bool firstLi
 }
 
 void TemplateRuler::paintEvent(QPaintEvent*) {
+    if (!object_)
+        return;
     QPainter painter(this);
     painter.setPen(QPen(Qt::black, 0));
     painter.drawLine(Inset, 3, Inset, ScaleBottom);
@@ -156,7 +176,7 @@ void TemplateRuler::paintEvent(QPaintEvent*) {
 // ---- the mouse
 
 void TemplateRuler::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
+    if (event->button() != Qt::LeftButton || !object_)
         return;
     QPoint at = event->position().toPoint();
     last_ = at;

@@ -6,7 +6,9 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
+#include "base/record_notice.h"
 #include "print/print_template.h"
 
 namespace scrivan {
@@ -57,7 +59,8 @@ private:
 
     TemplateView& view_;
     PrintTemplate& tmpl_;
-    TemplateObject* object_;
+    TemplateObject* object_;  // none once the object went
+    std::unique_ptr<RecordWatch> watch_;
     Drag drag_ = Drag::None;
     int dragIndex_ = -1;
     int dragStartX_ = 0;

@@ -32,6 +32,18 @@ QRect toQRect(const DeviceRect& r) { return QRect(r.left, r.top, r.width(), r.he
 TemplateView::TemplateView(PrintTemplate& tmpl, QWidget* parent) : QAbstractScrollArea(parent), tmpl_(tmpl) {
     setObjectName(QStringLiteral("templateView"));
     setFocusPolicy(Qt::StrongFocus);
+    // An object that leaves its page ends a sizing drag or an in-place edit of it, without its text.
+    watch_ = std::make_unique<RecordWatch>([this](RecordKind kind, const void* record) {
+        if (kind != RecordKind::TemplateObject)
+            return;
+        if (record == dragObject_) {
+            dragObject_ = nullptr;
+            if (drag_ == Drag::Size)
+                drag_ = Drag::None;
+        }
+        if (record == editObject_)
+            closeInPlaceEdit();
+    });
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setMouseTracking(false);

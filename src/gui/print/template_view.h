@@ -7,7 +7,9 @@
 #include <QAbstractScrollArea>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
+#include "base/record_notice.h"
 #include "print/print_template.h"
 #include "print/printer_metrics.h"
 
@@ -98,6 +100,7 @@ private:
     QPointer<QPlainTextEdit> edit_;
     TemplateObject* editObject_ = nullptr;
     QPointer<TemplateRuler> ruler_;
+    std::unique_ptr<RecordWatch> watch_;
 };
 
 }  // namespace scrivan

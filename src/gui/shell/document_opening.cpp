@@ -19,6 +19,8 @@
 #include "files/recent_files.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
+#include "gui/dialogs/select_item_dialog.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/print/print_driver.h"
 #include "gui/shell/external_converters.h"
@@ -75,6 +77,8 @@ bool openSheetDocument(const std::string& path, const std::string& displayName, 
         showMessageId(MsgIconWarning, StrCantOpenSheet, displayName.c_str());
         return false;
     }
+    // Select Item belongs to the sheet in front until now.
+    closeSelectItem();
     SheetWindow* window = openSheetWindow(path, displayName, false, kind);
     if (!window)
         return false;
@@ -285,7 +289,7 @@ void openCommandLineFiles(const CommandLine& line, QWidget* frame) {
             printCommandLineFile(frame, made, opened, path, info.fileName().toStdString());
     }
     if (line.print && frame)
-        QTimer::singleShot(0, frame, [frame] { frame->close(); });
+        QTimer::singleShot(0, frame, [frame] { runWhenIdle(frame, [frame] { frame->close(); }); });
 }
 
 }  // namespace scrivan

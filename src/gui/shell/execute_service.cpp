@@ -2,7 +2,7 @@
 #include "gui/shell/execute_service.h"
 
 #include <QFileInfo>
-#include <QMetaObject>
+#include <QTimer>
 
 #include "base/messages.h"
 #include "files/command_line.h"
@@ -11,6 +11,7 @@
 #include "files/path_parts.h"
 #include "files/paths.h"
 #include "gui/platform/command_ids.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/local_server.h"
 #include "gui/shell/document_opening.h"
 #include "gui/shell/frame_window.h"
@@ -49,13 +50,24 @@ bool executeOpenFile(FrameWindow* frame, const std::string& path) {
 }
 
 bool runFrameExecuteString(FrameWindow* frame, const std::string& text) {
+    // Inside a question or while a command or script holds a sheet, the request waits: run now it
+    // could close the window or free the sheet that the command asking is still using.
+    if (requestsMustWait()) {
+        if (!parseExecuteString(text))
+            return false;
+        runWhenIdle(frame, [frame, text] { runFrameExecuteString(frame, text); });
+        return true;
+    }
     ExecuteActions actions;
     actions.openFile = [frame](const std::string& path) { return executeOpenFile(frame, path); };
     actions.printActive = [frame] { printActive(frame); };
-    actions.exitProgram = [frame] { QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection); };
+    // Closing waits for the rest of the string (and for any question that string raised).
+    actions.exitProgram = [frame] {
+        QTimer::singleShot(0, frame, [frame] { runWhenIdle(frame, [frame] { frame->close(); }); });
+    };
     actions.closeActive = [frame] {
         if (MdiChild* child = frame->activeChild())
-            QMetaObject::invokeMethod(child, [child] { child->closeIfAgreed(); }, Qt::QueuedConnection);
+            QTimer::singleShot(0, child, [child] { runWhenIdle(child, [child] { child->closeIfAgreed(); }); });
     };
     return runExecuteString(text, actions);
 }

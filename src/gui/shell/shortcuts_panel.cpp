@@ -21,6 +21,7 @@
 #include "gui/shell/frame_window.h"
 #include "script/script_menus.h"
 #include "script/script_runs.h"
+#include "base/record_notice.h"
 #include "sheet/sheet_records.h"
 #include "gui/windows/sheet_windows.h"
 
@@ -84,6 +85,11 @@ public:
 
 ShortcutContext& shortcutContext() {
     static ShortcutContext context;
+    // The context lets go of its sheet as the sheet goes.
+    static RecordWatch watch([](RecordKind kind, const void* record) {
+        if (kind == RecordKind::Sheet && record == context.sheet)
+            context.sheet = nullptr;
+    });
     return context;
 }
 

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include "base/messages.h"
 #include "base/registry_settings.h"
@@ -29,6 +30,7 @@
 #include "gui/media/picture_pane.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/deferred_delivery.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
 #include "gui/windows/field_controls.h"
@@ -699,6 +701,11 @@ void DialogSurface::postScript(const DialogField& field) {
 }
 
 void DialogSurface::runFieldScript(int position) {
+    // A script can close and free: inside a question or another run it waits until that ends.
+    if (nestedLoopRunning()) {
+        QTimer::singleShot(IdleRetryMs, this, [this, position] { runFieldScript(position); });
+        return;
+    }
     // The next post waits for this script: field scripts run one after the other, never one inside
     // another's event pump. A window that goes meanwhile has moved the queue on itself.
     if (DialogField* field = released_ ? nullptr : fieldAt(position); field && sheet_) {

@@ -140,7 +140,7 @@ void stepCurrent(ListView& view, int direction) {
         session.commit(item->name);
     } else {
         std::string old = item->levelText;
-        std::string next = std::to_string(nextValidLevel(sheet, item, static_cast<int>(valueToInt(item->level)), step));
+        std::string next = std::to_string(nextValidLevel(sheet, item, static_cast<int>(levelTextLevel(item)), step));
         uint32_t quiet = item->flags & ItemQuiet;
         item->flags |= ItemQuiet;
         refused = !setItemLevel(sheet, view.list(), item, next, true, true);

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -65,6 +66,7 @@ ListView::ListView(QListWidget* widget, FileInfo* sheet, ListWindow* list, bool 
         sendCommand(onFolder ? CmdOpenCloseSublist : CmdModify);
     });
     views().push_back(this);
+    watch_ = std::make_unique<RecordWatch>([this](RecordKind kind, const void* record) { recordGoing(kind, record); });
     fill();
     if (viewMadeHook())
         viewMadeHook()(*this);
@@ -109,6 +111,56 @@ void ListView::release() {
     }
     sheet_ = nullptr;
     list_ = nullptr;
+}
+
+void ListView::recordGoing(RecordKind kind, const void* record) {
+    if (!sheet_ || !widget_)
+        return;
+    if (kind == RecordKind::Sheet) {
+        if (record == sheet_) {
+            box_.reset();
+            release();
+        }
+        return;
+    }
+    bool stale = false;
+    if (kind == RecordKind::List) {
+        if (record == list_) {
+            box_.reset();
+            stale = true;
+        }
+    } else if (kind == RecordKind::Item) {
+        // An item taken out of its list is still whole: the list operations bring the rows in line
+        // themselves. A freed one may be read by no row. Only an item of this sheet can stand here.
+        const auto* item = static_cast<const ListItem*>(record);
+        if (item->sheet && item->sheet != sheet_)
+            return;
+        const intptr_t datum = reinterpret_cast<intptr_t>(record);
+        const int count = box_.count();
+        if (item->listBoxRow >= 0 && item->listBoxRow < count && box_.itemData(item->listBoxRow) == datum) {
+            box_.setItemData(item->listBoxRow, 0);
+            stale = true;
+        } else {
+            for (int row = 0; row < count; ++row)
+                if (box_.itemData(row) == datum) {
+                    box_.setItemData(row, 0);
+                    stale = true;
+                }
+        }
+    }
+    if (stale && !syncPending_) {
+        syncPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            syncPending_ = false;
+            // The caret stays on the place of a row whose item went (Edit Properties puts a new
+            // record in the old one's place).
+            const int caret = box_.curSel();
+            const bool caretWent = caret >= 0 && box_.itemData(caret) == 0;
+            sync();
+            if (caretWent && caret < box_.count())
+                box_.setCurSel(caret);
+        });
+    }
 }
 
 QWidget* ListView::commandWindow() const {

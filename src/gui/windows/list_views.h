@@ -7,7 +7,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
 #include <string>
+
+#include "base/record_notice.h"
 
 #include "gui/platform/qt_list_box.h"
 
@@ -48,6 +51,10 @@ public:
     void sync();
     // Lets go of the sheet (its window is going).
     void release();
+    // A record goes: rows that show a freed item or list let go of it at once, and the rows are
+    // brought in line with the list as soon as the event loop runs; the sheet going empties the
+    // view and releases it.
+    void recordGoing(RecordKind kind, const void* record);
 
     // The window whose commands the view's keys send (the list window or the dialog window).
     QWidget* commandWindow() const;
@@ -66,6 +73,8 @@ private:
     ListRowDelegate* delegate_;
     std::string typeAhead_;
     bool typingAhead_ = false;  // the selection moves by type-ahead, which keeps its buffer
+    bool syncPending_ = false;
+    std::unique_ptr<RecordWatch> watch_;
 };
 
 // Every view that shows the sheet's lists brought in line with them.

@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 
+#include "base/record_notice.h"
 #include "gui/windows/sheet_windows.h"
 #include "script/run_state.h"
 #include "sheet/undo_stack.h"
@@ -16,6 +17,14 @@ MdiChild::MdiChild(const char* className, FileInfo* sheet, int index) : sheet_(s
     setObjectName(QString::fromLatin1(className));
     setAttribute(Qt::WA_DeleteOnClose);
     registerMdiChild(this);
+    // A window never outlives its sheet: one whose sheet goes by another path goes with it.
+    static RecordWatch sheetWatch([](RecordKind kind, const void* record) {
+        if (kind != RecordKind::Sheet)
+            return;
+        for (MdiChild* child : mdiChildren())
+            if (child->sheet_ == record && !child->destroyed_)
+                child->destroyWindow();
+    });
 }
 
 MdiChild::~MdiChild() {

@@ -1,0 +1,77 @@
+// Requests held back while a nested event loop runs.
+#include "gui/platform/idle_requests.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <deque>
+
+#include "base/modal_loops.h"
+#include "script/run_state.h"
+#include "sheet/sheet_state.h"
+
+namespace scrivan {
+namespace {
+
+struct Waiting {
+    QPointer<QObject> context;
+    std::function<void()> action;
+};
+
+std::deque<Waiting>& waiting() {
+    static std::deque<Waiting> queue;
+    return queue;
+}
+
+bool draining = false;
+
+void drain();
+
+void scheduleDrain(int ms) {
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(qApp);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, [] { drain(); });
+    }
+    if (!timer->isActive())
+        timer->start(ms);
+}
+
+void drain() {
+    if (draining)
+        return;
+    draining = true;
+    while (!waiting().empty() && !requestsMustWait()) {
+        Waiting next = std::move(waiting().front());
+        waiting().pop_front();
+        if (next.context)
+            next.action();
+    }
+    draining = false;
+    if (!waiting().empty())
+        scheduleDrain(IdleRetryMs);
+}
+
+}  // namespace
+
+bool nestedLoopRunning() {
+    return modalLoopDepth() > 0 || QApplication::activeModalWidget() || isScriptRunning();
+}
+
+bool requestsMustWait() { return nestedLoopRunning() || isBusy(); }
+
+void runWhenIdle(QObject* context, std::function<void()> action) {
+    if (!context || !action)
+        return;
+    if (waiting().empty() && !draining && !requestsMustWait()) {
+        action();
+        return;
+    }
+    waiting().push_back({context, std::move(action)});
+    scheduleDrain(waiting().size() == 1 ? 0 : IdleRetryMs);
+}
+
+int waitingRequests() { return static_cast<int>(waiting().size()); }
+
+}  // namespace scrivan

@@ -1,0 +1,1119 @@
+// Seeded random sequences of the program's own commands over a copy of the sample: sheets and
+// templates opened and closed, every menu command of whatever window is active, keys and row
+// selections in list windows and list fields, Select Item, rows dragged between lists, template
+// pages edited with the rulers shown, and every modal dialog answered by pressing its buttons and
+// typing into its fields. After every step each item stands once in its list's tree, every list box
+// shows its list, every total equals its sum and every window's sheet is open (and AddressSanitizer
+// watches for a window reading what another path freed); at the end each sheet saves and reads back
+// the same.
+//
+// SCRIVAN_RANDOM_SEED=N replays one seed (SCRIVAN_RANDOM_STEPS its step count); SCRIVAN_RANDOM_MINUTES=M
+// runs fresh seeds for M minutes. A failure prints its seed and its steps.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "base/message_style.h"
+#include "base/program_clipboard.h"
+#include "base/random.h"
+#include "files/execute_string.h"
+#include "gui/dialogs/select_item_dialog.h"
+#include "gui/platform/list_row_painter.h"
+#include "gui/platform/local_server.h"
+#include "gui/print/template_ruler.h"
+#include "gui/print/template_view.h"
+#include "gui/shell/drag_drop.h"
+#include "gui/windows/list_views.h"
+#include "gui/windows/list_window.h"
+#include "gui/windows/print_template_window.h"
+#include "gui/windows/sheet_commands.h"
+#include "items/item_symbols.h"
+#include "print/template_editing.h"
+#include "rules/list_operations.h"
+#include "rules/list_view.h"
+#include "sheet/sheet_dump.h"
+#include "sheet/sheet_file_list.h"
+#include "sheet/sheet_reader.h"
+#include "sheet/sheet_writer.h"
+#include "list_test_support.h"
+#include "shell_test_support.h"
+
+using namespace scrivan;
+using namespace scrivan::test;
+
+namespace {
+
+// Commands no run takes: ending the program, and printing on paper.
+const std::set<int> kNeverRun = {CmdExit,          CmdPrintThroughFilter, CmdPrintThroughTemplate,
+                                 CmdPrintWithFilter, CmdPrintAuxiliaryFiles, CmdPrintTextFile,
+                                 CmdPrintDetails,  CmdConvert};
+
+// What a run may do beyond the commands that always run: each is off while a fault it reaches is
+// being mended elsewhere.
+struct Switches {
+    bool requestsInQuestions = false;  // questions run an event loop and single-instance requests arrive in it
+    bool editProperties = false;       // Edit Properties replaces the item record that list rows show
+};
+
+// SCRIVAN_RANDOM_ALL=1 turns every switch on.
+Switches switchesFromEnvironment() {
+    bool all = qEnvironmentVariableIntValue("SCRIVAN_RANDOM_ALL") != 0;
+    Switches s;
+    s.requestsInQuestions = all || qEnvironmentVariableIntValue("SCRIVAN_RANDOM_REQUESTS") != 0;
+    s.editProperties = all || qEnvironmentVariableIntValue("SCRIVAN_RANDOM_EDIT_PROPERTIES") != 0;
+    return s;
+}
+
+bool copyFolder(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QString path = it.next();
+        QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
+        if (it.fileInfo().isDir()) {
+            QDir().mkpath(target);
+        } else {
+            if (!QFile::copy(path, target))
+                return false;
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+    return true;
+}
+
+QString describe(QWidget* w) {
+    if (!w)
+        return QStringLiteral("(none)");
+    QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    return name + QStringLiteral(" \"") + w->windowTitle() + QStringLiteral("\"");
+}
+
+}  // namespace
+
+// One run of a seed: its own copy of the sample, its own shell, its step list.
+class RandomRun : public QObject {
+    Q_OBJECT
+public:
+    RandomRun(uint64_t seed, Switches switches) : seed_(seed), switches_(switches), rng_(seed) {}
+    ~RandomRun() override { stop(); }
+
+    // Starts the shell over a fresh copy of the sample; false (with the failure) when it cannot.
+    bool start(bool answerDialogs = true) {
+        sample_ = folder_.filePath(QStringLiteral("sample"));
+        if (!copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), sample_))
+            return fail(QStringLiteral("the sample could not be copied"));
+        qputenv("XDG_RUNTIME_DIR", folder_.path().toLocal8Bit());
+        ShellSetup setup;
+        setup.sourceDirectory = sample_;
+        setup.executeService = true;
+        shell_ = std::make_unique<ShellFixture>(setup);
+        // The program's own dice (Random in Select Item, scripts) roll from the seed too.
+        seedRandom(static_cast<unsigned>(seed_));
+        QDirIterator it(sample_, {"*.chr", "*.cst", "*.prt"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            documents_ << it.next();
+        documents_.sort();
+        if (documents_.isEmpty())
+            return fail(QStringLiteral("the sample has no sheets"));
+        shell_->host.onMessage = [this](const MessageRequest& r) { return answerQuestion(r); };
+        shell_->host.onFileDialog = [this](const FileDialogRequest& r) { return answerFileDialog(r); };
+        ticking_ = answerDialogs;
+        if (ticking_)
+            QTimer::singleShot(1, this, &RandomRun::tick);
+        watching_ = true;
+        watch();
+        return true;
+    }
+    void stop() {
+        ticking_ = false;
+        watching_ = false;
+        if (watchdog_.joinable())
+            watchdog_.join();
+        if (shell_) {
+            drainRequests();
+            shell_->host.onMessage = nullptr;
+            shell_->host.onFileDialog = nullptr;
+            shell_.reset();
+        }
+        clipboardSystem().empty();
+        freeClipboardCopy();
+    }
+
+    // One random step and the checks after it; false once something failed.
+    bool step() {
+        ++stepNumber_;
+        int kind = below(100);
+        if (kind < 12)
+            openDocument();
+        else if (kind < 50)
+            menuCommand();
+        else if (kind < 68)
+            listKeys();
+        else if (kind < 76)
+            selectItemPress();
+        else if (kind < 82)
+            dragRows();
+        else if (kind < 88)
+            templateEdit();
+        else if (kind < 94)
+            activateChild();
+        else
+            closeChild();
+        ShellFixture::settle();
+        drainRequests();
+        ShellFixture::settle();
+        if (QWidget* modal = QApplication::activeModalWidget())
+            return fail(QStringLiteral("a modal window stayed open after the step: ") + describe(modal));
+        if (!check())
+            return false;
+        if (readBackEach_)
+            for (FileInfo* sheet : openSheets())
+                if (!readsBackTheSame(sheet, {}))
+                    return false;
+        return true;
+    }
+
+    // The sheet written (to bytes, or read from the file it was saved to) and read again gives the
+    // same dump.
+    bool readsBackTheSame(FileInfo* sheet, const std::string& savedPath) {
+        if (sheet->kind != FileCharacterSheet && sheet->kind != FileCharacterTemplate)
+            return true;
+        bool shared = valuesMayDiffer(sheet);
+        std::string before = definitionsInOrder(dumpSheet(*sheet), shared);
+        std::string path = sheet->path.str();
+        SheetRecord back(nullptr, nullptr);
+        if (savedPath.empty()) {
+            auto bytes = writeSheetBytes(*sheet, TokenForm::Text);
+            if (!bytes)
+                return fail(QStringLiteral("%1 could not be written").arg(QString::fromStdString(path)));
+            back = loadSheetBytes(*bytes, sheet->name.str(), sheet->kind);
+        } else {
+            back = openSheetFile(savedPath);
+        }
+        if (!back)
+            return fail(QStringLiteral("%1 did not read back").arg(QString::fromStdString(path)));
+        std::string after = definitionsInOrder(dumpSheet(*back), shared);
+        if (after != before && qEnvironmentVariableIsSet("SCRIVAN_RANDOM_DUMPS")) {
+            QDir dumps(qEnvironmentVariable("SCRIVAN_RANDOM_DUMPS"));
+            QFile saved(dumps.filePath(QStringLiteral("saved.txt"))), read(dumps.filePath(QStringLiteral("read.txt")));
+            if (saved.open(QIODevice::WriteOnly) && read.open(QIODevice::WriteOnly)) {
+                saved.write(before.data(), static_cast<qint64>(before.size()));
+                read.write(after.data(), static_cast<qint64>(after.size()));
+            }
+        }
+        if (after != before)
+            return fail(QStringLiteral("%1 read back differently:\n%2")
+                            .arg(QString::fromStdString(path), QString::fromStdString(firstDifference(before, after))));
+        return true;
+    }
+
+    // Saves each open sheet, reads the file back and compares.
+    bool finish() {
+        note(QStringLiteral("finish: save and read back every sheet"));
+        finishing_ = true;
+        for (FileInfo* sheet : openSheets()) {
+            if (sheet->kind != FileCharacterSheet && sheet->kind != FileCharacterTemplate)
+                continue;
+            if (!saveSheetAs(sheet, shell_->frame.get(), false))
+                return fail(QStringLiteral("saving %1 failed").arg(QString::fromStdString(sheet->name.str())));
+            ShellFixture::settle();
+            std::string path = sheet->path.str();
+            if (!readsBackTheSame(sheet, path))
+                return false;
+        }
+        return true;
+    }
+
+    const QString& failure() const { return failure_; }
+    QStringList steps() {
+        std::lock_guard<std::mutex> hold(logMutex_);
+        return log_;
+    }
+    uint64_t seed() const { return seed_; }
+    int stepNumber() const { return stepNumber_; }
+    ShellFixture& shell() { return *shell_; }
+
+    // The step kinds by themselves, for the fixed cases.
+    std::mt19937_64& rng() { return rng_; }
+
+private:
+    // ---- randomness
+    int below(int n) { return n <= 1 ? 0 : static_cast<int>(rng_() % static_cast<uint64_t>(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    template <class T>
+    T pick(const QList<T>& from) { return from.at(below(static_cast<int>(from.size()))); }
+
+    void note(const QString& line) {
+        std::lock_guard<std::mutex> hold(logMutex_);
+        log_ << QStringLiteral("%1: %2").arg(stepNumber_.load()).arg(line);
+        // SCRIVAN_RANDOM_TRACE=1 prints each step as it starts, for a run that ends without a word.
+        static const bool trace = qEnvironmentVariableIntValue("SCRIVAN_RANDOM_TRACE") != 0;
+        if (trace) {
+            fprintf(stderr, "%s\n", qPrintable(log_.back()));
+            fflush(stderr);
+        }
+    }
+
+    // A step that hangs: its seed and steps are printed and the run ends.
+    void watch() {
+        watchdog_ = std::thread([this] {
+            int lastStep = -1;
+            auto since = std::chrono::steady_clock::now();
+            while (watching_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                int now = stepNumber_;
+                if (now != lastStep) {
+                    lastStep = now;
+                    since = std::chrono::steady_clock::now();
+                } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(kStepSeconds)) {
+                    std::lock_guard<std::mutex> hold(logMutex_);
+                    fprintf(stderr, "seed %llu hangs at step %d\nreplay: SCRIVAN_RANDOM_SEED=%llu SCRIVAN_RANDOM_STEPS=%d\nsteps:\n%s\n",
+                            static_cast<unsigned long long>(seed_), now, static_cast<unsigned long long>(seed_), now,
+                            qPrintable(log_.join('\n')));
+                    fflush(stderr);
+                    std::abort();
+                }
+            }
+        });
+    }
+    bool fail(const QString& why) {
+        if (failure_.isEmpty())
+            failure_ = why;
+        return false;
+    }
+
+    // The dump with the definitions in name order: a sheet keeps its definitions by name, and a read
+    // puts the ones the sheet stores before those its data sheets give.
+    static std::string definitionsInOrder(const std::string& dump, bool withoutValues) {
+        static const std::regex computed(R"(\.(cost|totalcost|value|childrentotal|total|levelvalue): )");
+        // The data sheet an item was chosen from is known while it is open, not stored with the item.
+        static const std::regex itemTag(R"((item|child)\[\d+\]\.tag: )");
+        std::istringstream in(dump);
+        std::string line, out;
+        std::map<int, std::string> definitions;
+        while (std::getline(in, line)) {
+            if ((withoutValues && std::regex_search(line, computed)) || std::regex_search(line, itemTag))
+                continue;
+            if (line.rfind("define[", 0) == 0) {
+                size_t close = line.find(']');
+                definitions[std::stoi(line.substr(7, close - 7))] += line.substr(close + 1) + "\n";
+            } else {
+                out += line + "\n";
+            }
+        }
+        std::vector<std::string> sorted;
+        for (auto& [index, text] : definitions)
+            sorted.push_back(text);
+        std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+            return a.substr(a.find(".name")) < b.substr(b.find(".name"));
+        });
+        for (const std::string& d : sorted)
+            out += "define" + d;
+        return out;
+    }
+
+    // Whether the sheet's computed values may come out otherwise once read: two items share a
+    // variable name (each binds it in the order the reader meets them), or an item stands in a
+    // list of another master list than its own (its value is computed in the new list's terms).
+    static bool valuesMayDiffer(FileInfo* sheet) {
+        std::set<std::string> names;
+        bool differ = false;
+        std::function<void(ListWindow*, ListItem*)> walk = [&](ListWindow* list, ListItem* chain) {
+            for (ListItem* item = chain; item; item = item->next) {
+                if (!item->variableName.empty() && !names.insert(item->variableName).second)
+                    differ = true;
+                if (!item->originalCategory.empty() && list->category.view() != item->originalCategory)
+                    differ = true;
+                walk(list, item->children);
+            }
+        };
+        for (int i = 0; i < sheet->listCount; ++i)
+            walk(&sheet->lists[static_cast<size_t>(i)], sheet->lists[static_cast<size_t>(i)].items);
+        for (int d = 0; d < sheet->dialogCount; ++d)
+            for (DialogField* f = sheet->dialogs[static_cast<size_t>(d)].fields; f; f = f->next)
+                if (f->list)
+                    walk(f->list, f->list->items);
+        return differ;
+    }
+
+    // The first lines in which the two dumps differ.
+    static std::string firstDifference(const std::string& a, const std::string& b) {
+        std::istringstream x(a), y(b);
+        std::string l, m, out;
+        int shown = 0;
+        while (shown < 6) {
+            bool more1 = bool(std::getline(x, l)), more2 = bool(std::getline(y, m));
+            if (!more1 && !more2)
+                break;
+            if (!more1 || !more2 || l != m) {
+                out += "saved:  " + (more1 ? l : std::string("(end)")) + "\nread:   " + (more2 ? m : std::string("(end)")) + "\n";
+                ++shown;
+            }
+        }
+        return out.empty() ? "(same lines)" : out;
+    }
+
+    // ---- the windows
+    QList<MdiChild*> liveChildren() const {
+        QList<MdiChild*> out;
+        for (MdiChild* c : mdiChildren())
+            if (!c->isDestroyed())
+                out << c;
+        return out;
+    }
+    QList<QListWidget*> listWidgets() const {
+        QList<QListWidget*> out;
+        for (MdiChild* c : liveChildren())
+            for (QListWidget* w : c->findChildren<QListWidget*>())
+                if (ListView::of(w) && w->isVisible())
+                    out << w;
+        return out;
+    }
+
+    // ---- step kinds
+    void openDocument() {
+        QString path = pick(documents_);
+        note(QStringLiteral("File > Open %1").arg(QDir(sample_).relativeFilePath(path)));
+        nextOpen_ = path;
+        shell_->frame->onCommand(CmdOpen);
+    }
+
+    void activateChild() {
+        QList<MdiChild*> children = liveChildren();
+        if (children.isEmpty())
+            return openDocument();
+        MdiChild* child = pick(children);
+        note(QStringLiteral("activate %1").arg(describe(child)));
+        raiseChildWindow(child);
+    }
+
+    void closeChild() {
+        QList<MdiChild*> children = liveChildren();
+        if (children.isEmpty())
+            return openDocument();
+        MdiChild* child = pick(children);
+        note(QStringLiteral("close %1").arg(describe(child)));
+        child->closeIfAgreed();
+    }
+
+    // A random enabled entry of the menu bar the active window shows.
+    void menuCommand() {
+        if (chance(30))
+            focusSomeList();
+        struct Entry {
+            QAction* action;
+            QString path;
+        };
+        QList<Entry> entries;
+        std::function<void(QMenu*, const QString&)> walk = [&](QMenu* menu, const QString& path) {
+            shell_->frame->updateMenu(menu);
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator() || !a->isEnabled())
+                    continue;
+                QString here = path + QStringLiteral(" > ") + QString(a->text()).remove('&');
+                if (a->menu())
+                    walk(a->menu(), here);
+                else if (a->data().toInt() != 0 && !kNeverRun.count(a->data().toInt()) &&
+                         (switches_.editProperties || a->data().toInt() != CmdEditProperties))
+                    entries.push_back({a, here});
+            }
+        };
+        for (QMenu* menu : shell_->frame->barMenus())
+            walk(menu, QString(menu->title()).remove('&'));
+        if (entries.isEmpty())
+            return;
+        Entry e = pick(entries);
+        note(QStringLiteral("menu %1 (%2) on %3").arg(e.path).arg(e.action->data().toInt()).arg(describe(shell_->frame->activeChild())));
+        if (e.action->data().toInt() == CmdOpen)
+            nextOpen_ = pick(documents_);
+        e.action->trigger();
+    }
+
+    // Gives a list box of the active window (or of any window) the focus with some rows selected.
+    QListWidget* focusSomeList() {
+        QList<QListWidget*> lists = listWidgets();
+        if (lists.isEmpty())
+            return nullptr;
+        QListWidget* w = pick(lists);
+        for (QWidget* p = w; p; p = p->parentWidget())
+            if (auto* c = qobject_cast<MdiChild*>(p)) {
+                raiseChildWindow(c);
+                break;
+            }
+        w->setFocus();
+        selectRows(w);
+        return w;
+    }
+
+    void selectRows(QListWidget* w) {
+        int count = w->count();
+        w->clearSelection();
+        if (count == 0)
+            return;
+        int first = below(count);
+        w->setCurrentRow(first);
+        QStringList names{QString::number(first)};
+        if (w->selectionMode() != QAbstractItemView::SingleSelection)
+            for (int extra = below(3); extra > 0; --extra) {
+                int r = below(count);
+                w->item(r)->setSelected(true);
+                names << QString::number(r);
+            }
+        note(QStringLiteral("  rows %1 of %2 in %3").arg(names.join(',')).arg(count).arg(describe(windowOf(w))));
+    }
+
+    void listKeys() {
+        QListWidget* w = focusSomeList();
+        if (!w)
+            return openDocument();
+        struct Key {
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+            const char* name;
+        };
+        static const Key keys[] = {
+            {Qt::Key_Delete, {}, "Del"},           {Qt::Key_Insert, {}, "Ins"},
+            {Qt::Key_Return, {}, "Enter"},         {Qt::Key_X, Qt::ControlModifier, "Ctrl+X"},
+            {Qt::Key_C, Qt::ControlModifier, "Ctrl+C"}, {Qt::Key_V, Qt::ControlModifier, "Ctrl+V"},
+            {Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"}, {Qt::Key_Plus, {}, "+"},
+            {Qt::Key_Minus, {}, "-"},              {Qt::Key_S, {}, "s"},
+            {Qt::Key_Up, {}, "Up"},                {Qt::Key_End, {}, "End"},
+        };
+        const Key& k = keys[below(static_cast<int>(std::size(keys)))];
+        note(QStringLiteral("key %1 in %2").arg(QLatin1String(k.name), describe(windowOf(w))));
+        QPointer<QListWidget> alive = w;
+        QTest::keyClick(w, k.key, k.mods);
+    }
+
+    void selectItemPress() {
+        SelectItemDialog* select = selectItemWindow();
+        if (!select) {
+            QListWidget* w = focusSomeList();
+            if (!w)
+                return openDocument();
+            note(QStringLiteral("Ins (Select Item) in %1").arg(describe(windowOf(w))));
+            QTest::keyClick(w, Qt::Key_Insert);
+            return;
+        }
+        QListWidget* items = select->itemList();
+        if (items->count() > 0)
+            items->setCurrentRow(below(items->count()));
+        static const int presses[] = {1, 1, 1, 107, 108, 2};
+        int press = presses[below(static_cast<int>(std::size(presses)))];
+        note(QStringLiteral("Select Item: row %1 of %2, press %3").arg(items->currentRow()).arg(items->count()).arg(press));
+        select->onCommand(press);
+    }
+
+    void dragRows() {
+        QList<QListWidget*> lists = listWidgets();
+        if (lists.size() < 2)
+            return listKeys();
+        QListWidget* from = pick(lists);
+        QListWidget* to = pick(lists);
+        if (from == to || from->count() == 0)
+            return;
+        if (!windowOf(from) || !windowOf(to) || windowOf(from) == windowOf(to))
+            return;
+        bool copy = chance(30);
+        placeSideBySide(from, to);
+        selectRows(from);
+        int target = -4 + below(std::max(8, to->viewport()->height()));
+        dragSelection(from, to, target, copy);
+    }
+
+    void placeSideBySide(QListWidget* from, QListWidget* to) {
+        MdiChild* left = windowOf(from);
+        MdiChild* right = windowOf(to);
+        left->setGeometry(0, 0, 380, 320);
+        right->setGeometry(420, 0, 380, 320);
+        left->raise();
+        right->raise();
+        ShellFixture::settle();
+    }
+
+    // Drags the selection (from its current row) onto the point y of the target's viewport.
+    void dragSelection(QListWidget* from, QListWidget* to, int y, bool copy) {
+        note(QStringLiteral("drag from %1 to %2 at y %3%4").arg(describe(windowOf(from)), describe(windowOf(to))).arg(y).arg(copy ? " with Ctrl" : ""));
+        QListWidgetItem* row = from->currentItem();
+        if (!row)
+            return;
+        QPoint start = from->visualItemRect(row).center();
+        QTest::mousePress(from->viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(from->viewport(), start + QPoint(0, 3));
+        if (!QTest::qWaitFor([] { return dragInProgress(); }, 20)) {
+            QTest::mouseRelease(from->viewport(), Qt::LeftButton, {}, start);
+            return;
+        }
+        QWidget* grabber = QWidget::mouseGrabber();
+        if (!grabber)
+            return;
+        QPoint at = grabber->mapFromGlobal(to->viewport()->mapToGlobal(QPoint(30, y)));
+        QTest::mouseMove(grabber, at, 0);
+        QTest::mouseRelease(grabber, Qt::LeftButton, copy ? Qt::ControlModifier : Qt::KeyboardModifiers(), at);
+    }
+
+public:
+    // ---- for the fixed cases: the same steps with their choices given
+    SheetWindow* openCase(const char* relative) {
+        ++stepNumber_;
+        nextOpen_ = QDir(sample_).filePath(QString::fromLatin1(relative));
+        note(QStringLiteral("File > Open %1").arg(QString::fromLatin1(relative)));
+        shell_->frame->onCommand(CmdOpen);
+        ShellFixture::settle();
+        for (MdiChild* c : liveChildren())
+            if (auto* w = qobject_cast<SheetWindow*>(c); w && w->sheet() && QString::fromStdString(w->sheet()->path.str()) == nextOpenDone(relative))
+                return w;
+        return nullptr;
+    }
+    QString nextOpenDone(const char* relative) const { return QDir(sample_).filePath(QString::fromLatin1(relative)); }
+    // Keys on rows of a list box.
+    void keyCase(QListWidget* w, std::initializer_list<int> rows, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        ++stepNumber_;
+        note(QStringLiteral("key %1 on rows of %2").arg(QKeySequence(key | mods).toString(), describe(windowOf(w))));
+        w->setFocus();
+        w->clearSelection();
+        for (int r : rows)
+            w->item(r)->setSelected(true);
+        if (rows.size())
+            w->setCurrentRow(*rows.begin(), QItemSelectionModel::NoUpdate);
+        QTest::keyClick(w, key, mods);
+        ShellFixture::settle();
+    }
+    // A command of the active window, its dialogs answered by the function.
+    void commandCase(int id, std::function<void(QDialog*)> answer = {}) {
+        ++stepNumber_;
+        note(QStringLiteral("command %1 on %2").arg(id).arg(describe(shell_->frame->activeChild())));
+        if (answer)
+            whenModalShows(answer);
+        shell_->frame->onCommand(id);
+        ShellFixture::settle();
+    }
+    void dragCase(QListWidget* from, std::initializer_list<int> rows, QListWidget* to, int y, bool copy) {
+        ++stepNumber_;
+        placeSideBySide(from, to);
+        from->setFocus();
+        from->clearSelection();
+        for (int r : rows)
+            from->item(r)->setSelected(true);
+        from->setCurrentRow(*rows.begin(), QItemSelectionModel::NoUpdate);
+        dragSelection(from, to, y, copy);
+        ShellFixture::settle();
+    }
+    // The checks of a step, and every sheet read back from its written bytes.
+    bool verify() {
+        if (!check())
+            return false;
+        for (FileInfo* sheet : openSheets())
+            if (!readsBackTheSame(sheet, {}))
+                return false;
+        return true;
+    }
+
+private:
+    static MdiChild* windowOf(QWidget* w) {
+        for (QWidget* p = w; p; p = p->parentWidget())
+            if (auto* c = qobject_cast<MdiChild*>(p))
+                return c;
+        return nullptr;
+    }
+
+    void templateEdit() {
+        PrintTemplateWindow* editor = nullptr;
+        for (MdiChild* c : liveChildren())
+            if (auto* t = qobject_cast<PrintTemplateWindow*>(c))
+                editor = t;
+        if (!editor) {
+            QString prt;
+            for (const QString& d : documents_)
+                if (d.endsWith(QLatin1String(".prt")))
+                    prt = d;
+            note(QStringLiteral("File > Open %1").arg(QDir(sample_).relativeFilePath(prt)));
+            nextOpen_ = prt;
+            shell_->frame->onCommand(CmdOpen);
+            return;
+        }
+        raiseChildWindow(editor);
+        if (!editorTools().showRulers) {
+            note(QStringLiteral("template: rulers on"));
+            editor->onCommand(1272);
+        }
+        int what = below(6);
+        TemplateView* view = editor->view();
+        QPoint a(10 + below(std::max(20, view->width() - 20)), 10 + below(std::max(20, view->height() - 20)));
+        QPoint b = a + QPoint(below(120) - 20, below(80) - 10);
+        if (what == 0) {
+            int tool = ToolCursor + below(ToolTextBox - ToolCursor + 1);
+            note(QStringLiteral("template: tool %1, drag (%2,%3)-(%4,%5)").arg(tool).arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y()));
+            editor->onCommand(tool);
+        } else {
+            note(QStringLiteral("template: drag (%1,%2)-(%3,%4)").arg(a.x()).arg(a.y()).arg(b.x()).arg(b.y()));
+        }
+        QTest::mousePress(view, Qt::LeftButton, {}, a);
+        QTest::mouseMove(view, (a + b) / 2);
+        QTest::mouseMove(view, b);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, b);
+        if (QWidget* focus = QApplication::focusWidget(); focus && what == 1) {
+            note(QStringLiteral("template: type \"Tab\\tx\" into %1").arg(describe(focus)));
+            QTest::keyClicks(focus, "Tab\tx");
+        }
+    }
+
+    // ---- the modal dialogs: the next tick acts on the one on top, a few presses and then an end
+    void tick() {
+        if (!ticking_)
+            return;
+        QTimer::singleShot(1, this, &RandomRun::tick);
+        if (questionOpen_ > 0)
+            return;
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        QPointer<QDialog> alive = dialog;
+        int& acted = dialogActs_[dialog];
+        if (acted++ >= 4 || chance(25)) {
+            dialogActs_.remove(dialog);
+            endDialog(dialog);
+            return;
+        }
+        actOnDialog(dialog);
+    }
+
+    void endDialog(QDialog* dialog) {
+        QList<QPushButton*> ends;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            int id = b->property("ctlId").toInt();
+            if ((id == 1 || id == 2) && b->isVisible() && b->isEnabled())
+                ends << b;
+        }
+        bool accept = chance(50);
+        note(QStringLiteral("  dialog %1: %2").arg(describe(dialog), accept ? "OK" : "Cancel"));
+        for (QPushButton* b : ends)
+            if (b->property("ctlId").toInt() == (accept ? 1 : 2)) {
+                b->click();
+                if (!dialog->isVisible())
+                    return;
+            }
+        QPointer<QDialog> alive = dialog;
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
+        if (alive && alive->isVisible())
+            alive->done(QDialog::Rejected);
+    }
+
+    void actOnDialog(QDialog* dialog) {
+        QList<QWidget*> controls;
+        for (QWidget* w : dialog->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !w->isEnabled())
+                continue;
+            if (auto* b = qobject_cast<QPushButton*>(w)) {
+                int id = b->property("ctlId").toInt();
+                if (id == 1 || id == 2 || id == HelpButtonId)
+                    continue;
+                controls << w;
+            } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) ||
+                       qobject_cast<QComboBox*>(w) || qobject_cast<QListWidget*>(w) || qobject_cast<QSpinBox*>(w)) {
+                controls << w;
+            }
+        }
+        if (controls.isEmpty())
+            return endDialog(dialog);
+        QWidget* w = pick(controls);
+        QString what = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+        what += QStringLiteral("#") + w->property("ctlId").toString();
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
+            note(QStringLiteral("  dialog %1: press %2 \"%3\"").arg(describe(dialog), what, b->text()));
+            b->click();
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            static const char* const texts[] = {"1", "0", "-3", "12", "2.5", "", "x", "Reed", "99999"};
+            QString text = QString::fromLatin1(texts[below(static_cast<int>(std::size(texts)))]);
+            note(QStringLiteral("  dialog %1: type \"%2\" into %3").arg(describe(dialog), text, what));
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, text);
+            if (e && chance(30))
+                QTest::keyClick(e, Qt::Key_Tab);
+        } else if (auto* c = qobject_cast<QCheckBox*>(w)) {
+            note(QStringLiteral("  dialog %1: toggle %2").arg(describe(dialog), what));
+            c->click();
+        } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
+            note(QStringLiteral("  dialog %1: choose %2").arg(describe(dialog), what));
+            r->click();
+        } else if (auto* box = qobject_cast<QComboBox*>(w)) {
+            if (box->count() == 0)
+                return;
+            int index = below(box->count());
+            note(QStringLiteral("  dialog %1: choose %2 in %3").arg(describe(dialog)).arg(index).arg(what));
+            box->setCurrentIndex(index);
+            emit box->activated(index);
+        } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+            if (list->count() == 0)
+                return;
+            int row = below(list->count());
+            bool twice = chance(20);
+            note(QStringLiteral("  dialog %1: row %2 of %3%4").arg(describe(dialog)).arg(row).arg(what, twice ? " (double click)" : ""));
+            list->setCurrentRow(row);
+            if (twice)
+                emit list->itemDoubleClicked(list->item(row));
+        } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+            int value = spin->minimum() + below(std::max(1, std::min(50, spin->maximum() - spin->minimum() + 1)));
+            note(QStringLiteral("  dialog %1: set %2 to %3").arg(describe(dialog), what).arg(value));
+            spin->setValue(value);
+        }
+    }
+
+    // ---- the host's questions and file dialogs
+    std::optional<int> answerQuestion(const MessageRequest& request) {
+        MessageButtons buttons = buttonsOf(request.style);
+        int answer = buttons.count > 0 ? buttons.ids[below(buttons.count)] : ResultOk;
+        note(QStringLiteral("  question \"%1\": %2").arg(QString::fromStdString(request.caption)).arg(answer));
+        if (switches_.requestsInQuestions) {
+            // A real message box runs the event loop; a request from a second start may arrive in it.
+            ++questionOpen_;
+            if (chance(40))
+                sendRequest();
+            QEventLoop loop;
+            QTimer::singleShot(below(3), &loop, &QEventLoop::quit);
+            loop.exec();
+            --questionOpen_;
+        }
+        return answer;
+    }
+
+    std::optional<FileChoice> answerFileDialog(const FileDialogRequest& request) {
+        FileChoice choice;
+        if (request.kind == FileDialogKind::Open) {
+            QString path = nextOpen_.isEmpty() ? (chance(50) ? pick(documents_) : QString()) : nextOpen_;
+            nextOpen_.clear();
+            if (path.isEmpty()) {
+                note(QStringLiteral("  file dialog \"%1\": Cancel").arg(QString::fromStdString(request.title)));
+                return choice;
+            }
+            note(QStringLiteral("  file dialog \"%1\": %2").arg(QString::fromStdString(request.title), QDir(sample_).relativeFilePath(path)));
+            choice.paths.push_back(path.toStdString());
+        } else {
+            if (!finishing_ && chance(50)) {
+                note(QStringLiteral("  save dialog \"%1\": Cancel").arg(QString::fromStdString(request.title)));
+                return choice;
+            }
+            QString name = QString::fromStdString(request.fileName);
+            if (name.isEmpty())
+                name = QStringLiteral("saved");
+            QString path = QDir(folder_.filePath(QStringLiteral("saved"))).filePath(QFileInfo(name).fileName());
+            QDir().mkpath(QFileInfo(path).path());
+            note(QStringLiteral("  save dialog \"%1\": %2").arg(QString::fromStdString(request.title), QFileInfo(path).fileName()));
+            choice.paths.push_back(path.toStdString());
+        }
+        choice.filterIndex = request.filterIndex;
+        return choice;
+    }
+
+    void sendRequest() {
+        std::string text;
+        int what = below(3);
+        if (what == 0) {
+            text = "[FileClose]";
+        } else {
+            text = fileOpenExecuteString(pick(documents_).toStdString());
+            if (what == 2)
+                text += "[FileClose]";
+        }
+        note(QStringLiteral("  request %1").arg(QString::fromStdString(text)));
+        QString name = executeServerName();
+        requests_.push_back(std::async(std::launch::async, [text, name] { return sendExecuteString(text, 20000, name); }));
+        // Until the server has read it.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 20)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    void drainRequests() {
+        for (auto& r : requests_) {
+            QElapsedTimer waited;
+            waited.start();
+            while (r.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready && waited.elapsed() < 30000)
+                QCoreApplication::processEvents();
+            if (r.valid() && r.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
+                r.get();
+        }
+        requests_.clear();
+    }
+
+    // ---- the checks
+    bool check() {
+        std::vector<FileInfo*> sheets = openSheets();
+        std::set<const FileInfo*> open(sheets.begin(), sheets.end());
+        for (MdiChild* c : liveChildren())
+            if (c->sheet() && !open.count(c->sheet()))
+                return fail(QStringLiteral("%1 holds a sheet that is not open").arg(describe(c)));
+        for (QListWidget* w : listWidgets()) {
+            ListView* view = ListView::of(w);
+            if (!view->sheet())
+                continue;
+            if (!open.count(view->sheet()))
+                return fail(QStringLiteral("a list box of %1 holds a sheet that is not open").arg(describe(windowOf(w))));
+            if (!checkBox(w, view))
+                return false;
+        }
+        if (SelectItemDialog* select = selectItemWindow(); select && select->isVisible()) {
+            const SelectItemContext& ctx = selectItemContext();
+            if (ctx.sheet && !open.count(ctx.sheet))
+                return fail(QStringLiteral("Select Item adds to a sheet that is not open"));
+        }
+        for (FileInfo* sheet : sheets)
+            if (!checkSheet(sheet))
+                return false;
+        return true;
+    }
+
+    bool checkSheet(FileInfo* sheet) {
+        std::set<const ListItem*> seen;
+        QString name = QString::fromStdString(sheet->name.str());
+        for (int i = 0; i < sheet->listCount; ++i) {
+            ListWindow& list = sheet->lists[static_cast<size_t>(i)];
+            QString where = name + QStringLiteral(": ") + QString::fromStdString(list.name.str());
+            std::function<bool(ListItem*, ListItem*, int)> walk = [&](ListItem* chain, ListItem* parent, int depth) {
+                for (ListItem* item = chain; item; item = item->next) {
+                    QString it = where + QStringLiteral(" item \"") + QString::fromStdString(item->name) + '"';
+                    if (!seen.insert(item).second)
+                        return fail(it + QStringLiteral(" stands twice in the sheet"));
+                    if (item->parent != parent)
+                        return fail(it + QStringLiteral(" names another parent"));
+                    if (!parent && item->list != &list)
+                        return fail(it + QStringLiteral(" names another list"));
+                    if (depth > 32)
+                        return fail(it + QStringLiteral(" is nested too deep (a cycle?)"));
+                    if (item->children && !item->isSublist())
+                        return fail(it + QStringLiteral(" has children but is no sublist"));
+                    if (!walk(item->children, item, depth + 1))
+                        return false;
+                    if (item->isSublist() && !near(item->childrenTotal, chainTotal(item->children)))
+                        return fail(it + QStringLiteral(" totals its children %1, they sum to %2")
+                                             .arg(item->childrenTotal)
+                                             .arg(chainTotal(item->children)));
+                }
+                return true;
+            };
+            if (!walk(list.items, nullptr, 0))
+                return false;
+            float sum = chainTotal(list.items);
+            if (!near(list.total, sum))
+                return fail(where + QStringLiteral(" totals %1, its items sum to %2").arg(list.total).arg(sum));
+            if (list.totalVariable) {
+                TypedValue v = symbolValue(list.totalVariable);
+                if (v.type == TypeFloat && !near(v.f, list.total))
+                    return fail(where + QStringLiteral(" total variable holds %1, the total is %2").arg(v.f).arg(list.total));
+            }
+        }
+        return true;
+    }
+
+    bool checkBox(QListWidget* w, ListView* view) {
+        ListWindow* list = view->list();
+        FileInfo* sheet = view->sheet();
+        if (!list)
+            return true;
+        if (view->inListWindow() && (list < &sheet->lists[0] || list >= &sheet->lists[0] + sheet->listCount))
+            return fail(QStringLiteral("a list box of %1 shows a list of another sheet").arg(describe(windowOf(w))));
+        std::vector<ListItem*> shown = shownItems(list->items);
+        QString where = QStringLiteral("the list box of %1 (%2)").arg(describe(windowOf(w)), QString::fromStdString(list->name.str()));
+        if (static_cast<size_t>(w->count()) != shown.size())
+            return fail(where + QStringLiteral(" shows %1 rows of %2 items").arg(w->count()).arg(shown.size()));
+        for (int row = 0; row < w->count(); ++row)
+            if (widgetRowItem(w, row) != shown[static_cast<size_t>(row)])
+                return fail(where + QStringLiteral(" row %1 shows another item than \"%2\"")
+                                        .arg(row)
+                                        .arg(QString::fromStdString(shown[static_cast<size_t>(row)]->name)));
+        return true;
+    }
+
+    static float chainTotal(const ListItem* chain) {
+        float total = 0;
+        for (const ListItem* item = chain; item; item = item->next) {
+            if (item->flags & ItemNotInTotal)
+                continue;
+            total += item->totalCost;
+            if (item->isSublist() && (item->flags & ItemChildCostsSeparate))
+                total += item->childrenTotal;
+        }
+        return total;
+    }
+    static bool near(double a, double b) { return std::abs(a - b) <= 0.001 * std::max(1.0, std::abs(b)); }
+
+    uint64_t seed_;
+    Switches switches_;
+    std::mt19937_64 rng_;
+    QTemporaryDir folder_;
+    QString sample_;
+    QStringList documents_;
+    QString nextOpen_;
+    std::unique_ptr<ShellFixture> shell_;
+    QStringList log_;
+    QString failure_;
+    std::atomic<int> stepNumber_ = 0;
+    std::atomic<bool> watching_ = false;
+    std::thread watchdog_;
+    std::mutex logMutex_;
+    static constexpr int kStepSeconds = 90;
+    bool ticking_ = false;
+    bool finishing_ = false;  // every save dialog gets a name
+    bool readBackEach_ = qEnvironmentVariableIntValue("SCRIVAN_RANDOM_READBACK_EACH") != 0;
+    int questionOpen_ = 0;
+    QHash<QDialog*, int> dialogActs_;
+    std::vector<std::future<std::optional<bool>>> requests_;
+};
+
+namespace {
+
+// The seeds a plain run takes: about two minutes either way (the sanitizers slow a step tenfold).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSeedsInCi = 3;
+#else
+constexpr int kSeedsInCi = 8;
+#endif
+
+// Runs the seed for the steps; on a failure prints the seed and every step, and fails the test.
+bool runSeed(uint64_t seed, int steps, Switches switches, int* stepsDone = nullptr) {
+    RandomRun run(seed, switches);
+    bool ok = run.start();
+    for (int i = 0; ok && i < steps; ++i)
+        ok = run.step();
+    if (ok)
+        ok = run.finish();
+    if (stepsDone)
+        *stepsDone += run.stepNumber();
+    qInfo().noquote() << QStringLiteral("seed %1: %2 steps").arg(seed).arg(run.stepNumber());
+    if (!ok) {
+        QString report = QStringLiteral("seed %1 failed at step %2: %3\nreplay: SCRIVAN_RANDOM_SEED=%1 SCRIVAN_RANDOM_STEPS=%4\nsteps:\n%5")
+                             .arg(seed)
+                             .arg(run.stepNumber())
+                             .arg(run.failure())
+                             .arg(run.stepNumber())
+                             .arg(run.steps().join('\n'));
+        qWarning().noquote() << report;
+    }
+    run.stop();
+    return ok;
+}
+
+}  // namespace
+
+// A fixed case: its run started, and its steps and failure printed when it fails.
+#define CASE_VERIFY(run, condition)                                                                    \
+    do {                                                                                              \
+        if (!(condition)) {                                                                           \
+            qWarning().noquote() << (run).failure() << "\nsteps:\n" << (run).steps().join('\n');      \
+            QFAIL(#condition);                                                                        \
+        }                                                                                             \
+    } while (0)
+
+class RandomCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        // The offscreen platform's notes on what it cannot do would bury a failure's steps.
+        static QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type == QtWarningMsg && (text.startsWith(QLatin1String("This plugin does not support")) ||
+                                         text.startsWith(QLatin1String("QPainter::"))))
+                return;
+            previous(type, context, text);
+        });
+    }
+
+    // Requirements satisfied from Check Requirements put attributes back into the sheet's list
+    // field: its list box shows them.
+    void satisfyingShowsWhatItAddsToAListField() {
+        RandomRun run(0, {});
+        QVERIFY(run.start(false));
+        SheetWindow* osric = run.openCase("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(osric);
+        auto* attributes = controlNamed<QListWidget>(osric, "Attributes");
+        QVERIFY(attributes);
+        run.keyCase(attributes, {2, 4}, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(attributes->count(), 3);
+        run.commandCase(1109, [](QDialog* unsatisfied) {
+            for (QPushButton* b : unsatisfied->findChildren<QPushButton*>())
+                if (b->text() == QLatin1String("Satisfy A&ll"))
+                    b->click();
+            unsatisfied->done(2);
+        });
+        CASE_VERIFY(run, run.verify());
+    }
+
+    // Fresh seeds: a fixed set in CI, or as many as the minutes allow.
+    void randomSequencesKeepEverySheetConsistent() {
+        Switches switches = switchesFromEnvironment();
+        if (qEnvironmentVariableIsSet("SCRIVAN_RANDOM_SEED")) {
+            uint64_t seed = qEnvironmentVariable("SCRIVAN_RANDOM_SEED").toULongLong();
+            int steps = qEnvironmentVariableIsSet("SCRIVAN_RANDOM_STEPS") ? qEnvironmentVariableIntValue("SCRIVAN_RANDOM_STEPS") : 400;
+            QVERIFY(runSeed(seed, steps, switches));
+            return;
+        }
+        double minutes = qEnvironmentVariable("SCRIVAN_RANDOM_MINUTES").toDouble();
+        int stepsPerSeed = 300;
+        int done = 0;
+        if (minutes > 0) {
+            uint64_t seed = qEnvironmentVariableIsSet("SCRIVAN_RANDOM_FIRST_SEED")
+                                ? qEnvironmentVariable("SCRIVAN_RANDOM_FIRST_SEED").toULongLong()
+                                : static_cast<uint64_t>(QDateTime::currentMSecsSinceEpoch());
+            QElapsedTimer clock;
+            clock.start();
+            qInfo().noquote() << QStringLiteral("seeds from %1").arg(seed);
+            QStringList failed;
+            int seeds = 0;
+            while (clock.elapsed() < minutes * 60000) {
+                if (!runSeed(seed, stepsPerSeed, switches, &done))
+                    failed << QString::number(seed);
+                ++seed;
+                ++seeds;
+            }
+            qInfo().noquote() << QStringLiteral("%1 seeds, %2 steps in %3 minutes; failed: %4")
+                                     .arg(seeds)
+                                     .arg(done)
+                                     .arg(clock.elapsed() / 60000.0, 0, 'f', 1)
+                                     .arg(failed.isEmpty() ? QStringLiteral("none") : failed.join(' '));
+            QVERIFY2(failed.isEmpty(), qPrintable(failed.join(' ')));
+            return;
+        }
+        int seedCount = qEnvironmentVariableIsSet("SCRIVAN_RANDOM_SEEDS") ? qEnvironmentVariableIntValue("SCRIVAN_RANDOM_SEEDS")
+                                                                        : kSeedsInCi;
+        for (uint64_t seed = 1; seed <= static_cast<uint64_t>(seedCount); ++seed)
+            QVERIFY2(runSeed(seed, stepsPerSeed, switches, &done), qPrintable(QStringLiteral("seed %1").arg(seed)));
+        qInfo().noquote() << QStringLiteral("%1 steps").arg(done);
+    }
+};
+
+int main(int argc, char** argv) {
+    // A long run outlasts Qt Test's five minutes for one test function.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT") && qEnvironmentVariableIsSet("SCRIVAN_RANDOM_MINUTES"))
+        qputenv("QTEST_FUNCTION_TIMEOUT",
+                QByteArray::number(static_cast<qint64>((qEnvironmentVariable("SCRIVAN_RANDOM_MINUTES").toDouble() + 10) * 60000)));
+    QApplication app(argc, argv);
+    RandomCommandsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "random_commands_test.moc"

@@ -1,0 +1,278 @@
+// Windows and requests against records that go: a request from outside that arrives while a
+// command's question is open waits for the command; windows that show an item, a master list or a
+// template object let go of it, close or refresh when another path frees it. Run under the
+// sanitizers, a window that read a freed record fails here.
+#include <QtTest>
+
+#include <QEventLoop>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include <QPushButton>
+
+#include "base/message_style.h"
+#include "base/program_clipboard.h"
+#include "gui/dialogs/item_property_sheet.h"
+#include "gui/dialogs/select_item_dialog.h"
+#include "gui/platform/idle_requests.h"
+#include "gui/print/template_ruler.h"
+#include "gui/print/template_view.h"
+#include "gui/shell/execute_service.h"
+#include "gui/windows/list_views.h"
+#include "gui/windows/list_window.h"
+#include "gui/windows/print_template_window.h"
+#include "list_test_support.h"
+#include "print/template_editing.h"
+#include "rules/list_view.h"
+#include "sheet/item_tools.h"
+#include "sheet/records.h"
+#include "shell_test_support.h"
+
+using namespace scrivan;
+using namespace scrivan::test;
+
+namespace {
+
+const char* const kOsric = "Examples/Dravik/osric_fenmoor.chr";
+const char* const kTamsin = "Examples/Dravik/tamsin_reedwater.chr";
+
+// Every row of the widget shows an item of the list's tree (none names a freed record); a row that
+// let go of its record counts only when emptyAllowed.
+bool rowsShowTheList(QListWidget* widget, ListWindow* list, bool emptyAllowed = false) {
+    for (int row = 0; row < widget->count(); ++row) {
+        ListItem* shown = widgetRowItem(widget, row);
+        if (!shown && emptyAllowed)
+            continue;
+        bool found = false;
+        walkItemTree(list->items, [&](ListItem* node) {
+            found = found || node == shown;
+            return ItemWalk::Continue;
+        });
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// The first list field of the sheet's first dialog with a view.
+ListView* firstListField(FileInfo* sheet) {
+    for (DialogField* field = sheet->dialogs[0].fields; field; field = field->next)
+        if (field->kind == FieldList && field->list)
+            if (ListView* view = viewOfList(field->list))
+                return view;
+    return nullptr;
+}
+
+template <typename T>
+T* controlWithId(QWidget* dialog, int id) {
+    for (QWidget* w : dialog->findChildren<QWidget*>())
+        if (w->property("controlId").toInt() == id || w->property("ctlId").toInt() == id)
+            if (auto* found = qobject_cast<T*>(w))
+                return found;
+    return nullptr;
+}
+
+// Runs the event loop for a while, as a message box does while it stands.
+void spinEventLoop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+class RecordLifetimesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        clipboardSystem().empty();
+        freeClipboardCopy();
+    }
+    void aCloseRequestDuringPastesQuestionWaitsForThePaste();
+    void editPropertiesOfASublistLeavesNoRowOrChildOnTheOldRecord();
+    void selectItemFromAListFieldClosesWithItsSheet();
+    void selectItemClosesWhenAnotherSheetOpens();
+    void selectItemClosesWhenAnItemItShowsIsFreed();
+    void theRulerLetsGoOfAnObjectWhosePageIsDeleted();
+};
+
+void RecordLifetimesTest::aCloseRequestDuringPastesQuestionWaitsForThePaste() {
+    ShellFixture shell;
+    SheetWindow* window = openSample(kOsric);
+    QVERIFY(window);
+    FileInfo* osric = window->sheet();
+    ListWindowChild* gear = openList(osric, "Equipment");
+    QVERIFY(gear);
+    const int index = gear->index();
+    QListWidget* rows = gear->listWidget();
+    const int before = rows->count();
+    rows->setFocus();
+    rows->setCurrentRow(0);
+    QTest::keyClick(rows, Qt::Key_C, Qt::ControlModifier);
+    ShellFixture::settle();
+    // "already listed": while the question stands, [FileClose] arrives for the active window and
+    // the box's event loop runs.
+    bool stillOpenDuringQuestion = false, asked = false;
+    shell.host.whileMessageOpen = [&](const MessageRequest&) {
+        if (std::exchange(asked, true))
+            return;
+        QVERIFY(runFrameExecuteString(shell.frame.get(), "[FileClose]"));
+        spinEventLoop(100);
+        stillOpenDuringQuestion = listWindowOf(osric, index) != nullptr;
+    };
+    shell.host.queueAnswer(ResultYes);
+    QTest::keyClick(rows, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(stillOpenDuringQuestion);
+    QCOMPARE(shell.host.lastText().rfind("One or more of the pasted items is already listed", 0), 0u);
+    // The paste ended whole; then the request ran and closed the list window.
+    QCOMPARE(rows->count(), before + 1);
+    QTRY_VERIFY(listWindowOf(osric, index) == nullptr);
+    QCOMPARE(waitingRequests(), 0);
+}
+
+void RecordLifetimesTest::editPropertiesOfASublistLeavesNoRowOrChildOnTheOldRecord() {
+    ShellFixture shell;
+    SheetWindow* window = openSample(kTamsin);
+    QVERIFY(window);
+    FileInfo* tamsin = window->sheet();
+    ListWindowChild* gear = openList(tamsin, "Equipment");
+    QVERIFY(gear);
+    ListWindow* list = gear->list();
+    QListWidget* rows = gear->listWidget();
+    ListItem* satchel = findItem(list->items, "Satchel");
+    QVERIFY(satchel && satchel->children);
+    const int row = rowOf(rows, "Satchel");
+    QVERIFY(row >= 0);
+    rows->setCurrentRow(row);
+    whenModalShows([](QDialog* dialog) { dialog->accept(); });
+    QVERIFY(editItemProperties(gear, tamsin, list, satchel));
+    // The edited record stands in the old one's place, its children belong to it, and no row
+    // names the old record, before or after the rows are painted again.
+    ListItem* edited = findItem(list->items, "Satchel");
+    QVERIFY(edited);
+    for (ListItem* child = edited->children; child; child = child->next)
+        QVERIFY(child->parent == edited);
+    QVERIFY(rowsShowTheList(rows, list, true));
+    gear->grab();
+    ShellFixture::settle();
+    QVERIFY(rowsShowTheList(rows, list));
+    QCOMPARE(rowOf(rows, "Satchel"), row);
+    QCOMPARE(rows->currentRow(), row);
+    gear->grab();
+}
+
+void RecordLifetimesTest::selectItemFromAListFieldClosesWithItsSheet() {
+    ShellFixture shell;
+    SheetWindow* window = openSample(kOsric);
+    QVERIFY(window);
+    ListView* field = firstListField(window->sheet());
+    QVERIFY(field);
+    field->list()->maxItems = 0;  // the sample's attributes are full
+    field->widget()->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    QVERIFY(shell.frame->commandState(CmdSelectItem).enabled);
+    shell.frame->onCommand(CmdSelectItem);
+    ShellFixture::settle();
+    QPointer<SelectItemDialog> select = selectItemWindow();
+    QVERIFY(select);
+    // The sheet goes with its window; its Select Item goes with it, before the game system is
+    // unloaded under it.
+    window->closeIfAgreed();
+    ShellFixture::settle();
+    QVERIFY(openSheets().empty());
+    QVERIFY(!select);
+    QVERIFY(!selectItemWindow());
+    QVERIFY(shell.frame->commandState(CmdUnloadAllDataSheets).enabled);
+    shell.frame->onCommand(CmdUnloadAllDataSheets);
+    ShellFixture::settle();
+}
+
+void RecordLifetimesTest::selectItemClosesWhenAnotherSheetOpens() {
+    ShellFixture shell;
+    SheetWindow* window = openSample(kOsric);
+    QVERIFY(window);
+    ListWindowChild* skills = openList(window->sheet(), "Skills");
+    QVERIFY(skills);
+    skills->listWidget()->setFocus();
+    QTest::keyClick(skills->listWidget(), Qt::Key_Insert);
+    ShellFixture::settle();
+    QVERIFY(selectItemWindow());
+    QVERIFY(openSample(kTamsin));
+    ShellFixture::settle();
+    QVERIFY(!selectItemWindow());
+}
+
+void RecordLifetimesTest::selectItemClosesWhenAnItemItShowsIsFreed() {
+    ShellFixture shell;
+    SheetWindow* window = openSample(kOsric);
+    QVERIFY(window);
+    ListWindowChild* skills = openList(window->sheet(), "Skills");
+    QVERIFY(skills);
+    skills->listWidget()->setFocus();
+    QTest::keyClick(skills->listWidget(), Qt::Key_Insert);
+    ShellFixture::settle();
+    QPointer<SelectItemDialog> select = selectItemWindow();
+    QVERIFY(select);
+    // A data sheet unloaded prunes the master list: its first item goes while the window shows it.
+    MasterList* master = select->master();
+    ListItem* first = master->items;
+    QVERIFY(first && widgetRowItem(select->itemList(), 0) == first);
+    master->items = first->next;
+    first->next = nullptr;
+    freeItem(first, true);
+    QVERIFY(!select || !select->isVisible());
+    ShellFixture::settle();
+    QVERIFY(!select);
+}
+
+void RecordLifetimesTest::theRulerLetsGoOfAnObjectWhosePageIsDeleted() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    MdiChild* made = nullptr;
+    QString path = copySample("dravik.prt", folder);
+    openDocument(nullptr, path.toStdString(), "dravik.prt", &made, false);
+    auto* window = qobject_cast<PrintTemplateWindow*>(made);
+    QVERIFY(window);
+    PrintTemplate& t = window->printTemplate();
+    TemplateView* view = window->view();
+    if (!editorTools().showRulers)
+        window->onCommand(1272);
+    QVERIFY(editorTools().showRulers);
+    QVERIFY(t.pageCount() > 1);
+    window->showPage(0);
+    TemplateObject* text = nullptr;
+    for (const ObjectPointer& object : t.currentPage()->objects)
+        if (!text && (object->kind == ObjectTextBox || object->kind == ObjectText))
+            text = object.get();
+    QVERIFY(text);
+    selectAll(t, false);
+    setSelected(*text, true);
+    view->updateRuler();
+    QPointer<TemplateRuler> ruler = view->ruler();
+    QVERIFY(ruler && ruler->object() == text);
+    // Delete page 1 in the page list and paint the ruler while the list still stands.
+    shell.host.queueAnswer(ResultYes);
+    shell.host.queueAnswer(ResultYes);
+    bool deleted = false;
+    const int pages = t.pageCount();
+    whenModalShows([&](QDialog* list) {
+        list->findChild<QListWidget*>()->setCurrentRow(0);
+        controlWithId<QPushButton>(list, 102)->click();
+        deleted = t.pageCount() == pages - 1;
+        if (ruler) {
+            QVERIFY(!ruler->object());
+            ruler->repaint();
+            ruler->grab();
+        }
+        controlWithId<QPushButton>(list, 2)->click();
+    });
+    window->onCommand(CmdPrintTemplatePages);
+    QVERIFY(deleted);
+    ShellFixture::settle();
+    QVERIFY(!ruler);
+    view->viewport()->grab();
+    window->destroyWindow();
+}
+
+QTEST_MAIN(RecordLifetimesTest)
+#include "record_lifetimes_test.moc"
