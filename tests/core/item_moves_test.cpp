@@ -3,6 +3,7 @@
 // the totals, every variable and the modified flag as before, and the failure paths.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "auto_items_test_support.h"
 #include "base/list_box.h"
 #include "base/message_style.h"
+#include "core_services.h"
 #include "rules/item_delete.h"
 #include "rules/item_paths.h"
 #include "rules/item_transfer.h"
@@ -18,6 +20,10 @@
 #include "rules/list_item_edit.h"
 #include "rules/list_operations.h"
 #include "rules/list_view.h"
+#include "rules/requirement_eval.h"
+#include "rules/requirements.h"
+#include "rules/satisfy_requirements.h"
+#include "script/script_runs.h"
 #include "sheet/item_tools.h"
 #include "sheet/records.h"
 #include "sheet/sheet_lookup.h"
@@ -207,9 +213,10 @@ TEST_F(ItemMoves, AnUndoWhoseRowIsRefusedStillPutsTheItemInItsList) {
     buildSkills();
     const std::string before = names("Skills");
     ListItem* riding = item("Skills", "Riding");
+    std::vector<int32_t> path = itemPath(list("Skills"), riding);
     ListItem* detached = nullptr;
     ASSERT_TRUE(deleteListItem(sheet.get(), list("Skills"), riding, &detached, false, false));
-    ItemInsertUndo undo(list("Skills"), riding);
+    ItemInsertUndo undo(list("Skills"), riding, path);
     RefusingListBox refusing;
     refusing.refuse = true;
     EXPECT_TRUE(undo.insertInto(sheet.get(), list("Skills"), &refusing));
@@ -371,6 +378,44 @@ TEST_F(ItemDelete, AnItemAddingToTwoListsAndASelectedSublistWithItsChildComeBack
     expectConsistent("sublist back");
 }
 
+// The selected item and the one it added in the same list, wherever each stands: Undo puts back
+// exactly what the deletion took, each at its place, and loses nothing.
+TEST_F(ItemDelete, UndoPutsBackEveryItemAtItsPlaceWhateverStoodBeforeIt) {
+    struct Case {
+        const char* selected;
+        const char* associated;
+        const char* afterDelete;
+    };
+    for (const Case& c : {
+             Case{"Brewing", "Riding", "Swords, Crafts(Old Craft, Smithing, Weaving), Reading"},
+             Case{"Riding", "Weaving", "Swords, Crafts(Brewing, Old Craft, Smithing), Reading"},
+             Case{"Smithing", "Brewing", "Swords, Riding, Crafts(Old Craft, Weaving), Reading"},
+             Case{"Reading", "Swords", "Riding, Crafts(Brewing, Old Craft, Smithing, Weaving)"},
+         }) {
+        SCOPED_TRACE(c.selected);
+        buildSkills();
+        const std::string before = names("Skills");
+        const std::string baseline = values();
+        item("Skills", c.selected)->autoId = 9001;
+        item("Skills", c.associated)->autoParentId = 9001;
+        markModified(sheet.get(), 0);
+        host.messages.clear();
+        select("Skills", {item("Skills", c.selected)->listBoxRow});
+        host.queueAnswer(ResultYes);
+        deleteIn("Skills");
+        EXPECT_EQ(names("Skills"), c.afterDelete);
+        undoLast(sheet.get());
+        ASSERT_EQ(host.messages.size(), 1u) << messages();
+        EXPECT_EQ(host.messages[0].caption, "Delete Associated Items?");
+        EXPECT_EQ(names("Skills"), before);
+        EXPECT_EQ(rows("Skills"), "Swords Riding Crafts Brewing Old Craft Smithing Weaving Reading");
+        EXPECT_EQ(values(), baseline);
+        EXPECT_FALSE(isModified(sheet.get()));
+        while (ListItem* top = list("Skills")->items)
+            deleteItemWithAutoItems(sheet.get(), list("Skills"), top);
+    }
+}
+
 TEST_F(ItemDelete, APlainChangeAfterADeletionEndsItsUndo) {
     buildTraits();
     select("Traits", {0});
@@ -378,6 +423,55 @@ TEST_F(ItemDelete, APlainChangeAfterADeletionEndsItsUndo) {
     ASSERT_TRUE(canUndo(sheet.get()));
     markModified(sheet.get(), 1);
     EXPECT_FALSE(canUndo(sheet.get()));
+}
+
+// A script's change of the lists and Satisfy's are plain changes: the deletion before them can no
+// longer be undone (its paths may not fit any more).
+TEST_F(ItemDelete, ScriptsAndSatisfyEndADeletionsUndo) {
+    installCoreServices();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* skills;  // after the change
+    };
+    const Case cases[] = {
+        {"a script adds", [&] { runSheetScript(sheet.get(), nullptr, "t.scp", "add Skills.Swords;"); },
+         "Swords, Riding, Crafts(Old Craft, Smithing, Weaving), Reading, Swords"},
+        {"a script deletes",
+         [&] {
+             runSheetScript(sheet.get(), nullptr, "t.scp",
+                            "foreach (Skills) if (\"$n\" = \"Riding\") deleteitem; endif endforeach");
+         },
+         "Swords, Crafts(Old Craft, Smithing, Weaving), Reading"},
+        {"Satisfy raises a level",
+         [&] {
+             ListItem* tester = item("Traits", "Tester");
+             PrereqElement* elements = nullptr;
+             unsatisfiedPrereqs(sheet.get(), list("Traits"), tester, elements);
+             SatisfyChain chain{nullptr, tester->name};
+             EXPECT_TRUE(satisfyAll(sheet.get(), list("Traits"), tester, elements, &chain)) << messages();
+             freePrereqChain(elements);
+         },
+         "Swords, Riding, Crafts(Old Craft, Smithing, Weaving), Reading"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        buildSkills();
+        ListItem* tester = addOwner("", "Traits");
+        tester->name = "Tester";
+        tester->requirements = "Skills:Swords>=3";
+        markModified(sheet.get(), 0);
+        select("Skills", {item("Skills", "Brewing")->listBoxRow});
+        deleteIn("Skills");
+        ASSERT_TRUE(canUndo(sheet.get()));
+        c.change();
+        EXPECT_EQ(names("Skills"), c.skills) << messages();
+        EXPECT_FALSE(canUndo(sheet.get()));
+        EXPECT_TRUE(isModified(sheet.get()));
+        while (ListItem* top = list("Skills")->items)
+            deleteItemWithAutoItems(sheet.get(), list("Skills"), top);
+        deleteItemWithAutoItems(sheet.get(), list("Traits"), tester);
+    }
 }
 
 TEST_F(ItemDelete, AListGoneBeforeUndoEndsItAndTheSheetStaysModified) {

@@ -84,6 +84,21 @@ TEST_F(SheetFileListTest, AssociatedFilesComeFirstAndOnceEach) {
     EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 
+// A sheet whose associated file fails is not listed and may be added again, with or without its
+// associated files; the associated files added before the failure stay.
+TEST_F(SheetFileListTest, ASheetWhoseAssociatedFileFailedMayBeAddedAgain) {
+    writeSheet("leaf.chr", "Dravik");
+    std::string top = writeSheet("top.chr", "Dravik", "\"leaf.chr\" \"missing.chr\"");
+    EXPECT_EQ(list.addFile(top, true), SheetFileList::Failed);
+    EXPECT_EQ(host.lastText(), "Cannot open file " + (folder / "missing.chr").string());
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"leaf.chr"}));
+    EXPECT_EQ(list.addFile(top, false), 1);
+    list.removeAt(1);
+    writeSheet("missing.chr", "Dravik");
+    EXPECT_EQ(list.addFile(top, true), 2);
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"leaf.chr", "missing.chr", "top.chr"}));
+}
+
 TEST_F(SheetFileListTest, ACharacterListAddsWhatExistsAndNamesItsMissingFiles) {
     writeSheet("a.chr", "Dravik");
     writeSheet("b.chr", "Dravik");

@@ -1,6 +1,7 @@
 // Shortcut files: tokens, sections and entries, what each entry runs, and the reader's messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -157,6 +158,50 @@ TEST(ShortcutFile, AFileThatCannotBeOpenedSaysSo) {
     std::string path = (std::filesystem::temp_directory_path() / "scrivan_no_such_dir" / "none.sct").string();
     EXPECT_FALSE(file.readSection(path));
     EXPECT_EQ(host.lastText(), "Unable to open shorcut file " + path);
+}
+
+// Menus nested past the limit end the file with an entry error, however deep the file goes
+// (a stack's worth of levels once crashed the reader); every entry read before stays, also
+// when an error meets the reader inside a menu.
+TEST(ShortcutFile, AnErrorInsideMenusKeepsWhatWasRead) {
+    std::string deep = "[Main]\nmenuitem Top {FileNew}\n";
+    for (int i = 0; i < 50000; ++i)
+        deep += "menu M" + std::to_string(i) + ";\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+        size_t entries;  // entries kept in the section, menus and their children counted
+        int deepest;
+    };
+    for (const Case& c : {
+             Case{"menus nested without end", deep,
+                  "Menus nested more than 32 deep\r\n\r\nFile: f.sct, line: 35", 1 + 32, 31},
+             Case{"an error inside a menu", "[Main]\nmenu Outer;\n  menuitem A {FileNew}\n  menu Inner;\n"
+                                            "    menuitem B {FileOpen}\n    item C\n",
+                  "Unknown shortcut type: item C\r\n\r\nFile: f.sct, line: 7", 4, 2},
+             Case{"a missing } inside a menu", "[Main]\nmenu Outer;\n  menuitem A {FileNew}\n  command B {x\n", "",
+                  2, 1},
+         }) {
+        SCOPED_TRACE(c.what);
+        ScriptedHost host;
+        ShortcutFile file("f.sct");
+        EXPECT_TRUE(file.readText(c.text, "f.sct"));
+        ASSERT_EQ(host.messages.size(), 1u);
+        if (*c.message) {
+            EXPECT_EQ(host.messages[0].caption, "Shortcut File Error");
+            EXPECT_EQ(host.messages[0].text, c.message);
+        }
+        const ShortcutSection* section = file.findSection("main");
+        ASSERT_NE(section, nullptr);
+        std::vector<std::string> names;
+        listEntries(section->entries, names);
+        EXPECT_EQ(names.size(), c.entries);
+        int deepest = 0;
+        for (const std::string& name : names)
+            deepest = std::max(deepest, std::stoi(name));
+        EXPECT_EQ(deepest, c.deepest);
+    }
 }
 
 }  // namespace

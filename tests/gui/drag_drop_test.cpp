@@ -107,6 +107,39 @@ private slots:
         }
     }
 
+    // A double click opens the item's edit dialog, also on a row that was already selected (whose
+    // presses the drag holds back), as the window system delivers the clicks.
+    void aDoubleClickOnTheSelectedRowOpensTheEditDialog() {
+        ShellFixture shell;
+        SheetWindow* window = openSample(kOsric);
+        QVERIFY(window);
+        ListWindowChild* spells = openList(window->sheet(), "Spells");
+        QVERIFY(spells);
+        spells->setGeometry(0, 0, 420, 300);
+        spells->raise();
+        ShellFixture::settle();
+        QListWidget* widget = spells->listWidget();
+        for (bool selectedFirst : {false, true}) {
+            widget->setFocus();
+            widget->clearSelection();
+            widget->setCurrentRow(-1);
+            if (selectedFirst)
+                selectRows(widget, {"Whisper Flame"});
+            QWindow* handle = widget->window()->windowHandle();
+            QVERIFY(handle);
+            QPoint at = widget->viewport()->mapTo(widget->window(), rowCentre(widget, "Whisper Flame"));
+            QString opened;
+            whenModalShows([&](QDialog* dialog) {
+                opened = dialog->windowTitle();
+                dialog->reject();
+            });
+            QTest::mouseDClick(handle, Qt::LeftButton, {}, at);
+            ShellFixture::settle();
+            QVERIFY2(opened.contains(QStringLiteral("Whisper Flame")), selectedFirst ? "selected first" : "not selected");
+            QVERIFY(dragIsOver());
+        }
+    }
+
     void holdingTheButtonAndMovingOntoAnotherListMovesTheRows() {
         ShellFixture shell;
         SheetWindow* window = openSample(kOsric);

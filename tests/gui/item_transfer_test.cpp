@@ -61,6 +61,7 @@ private slots:
     void cutAndPasteFromTheKeysAndTheMenu();
     void copyIntoAnotherSheetAsksAboutTheGameSystem();
     void aDialogListFieldRefusesWhatItCannotHold();
+    void aPasteThatBreaksTheListCheckAsks();
 };
 
 void ItemTransferTest::cutAndPasteFromTheKeysAndTheMenu() {
@@ -178,6 +179,45 @@ void ItemTransferTest::aDialogListFieldRefusesWhatItCannotHold() {
                          "exceeded."));
     QCOMPARE(rowNames(attributes), before);
     QVERIFY(!isModified(window->sheet()));
+}
+
+// The list's check fails after the paste: Cancel takes the whole paste back (with what the items
+// added elsewhere) and leaves the sheet unmodified; OK keeps it.
+void ItemTransferTest::aPasteThatBreaksTheListCheckAsks() {
+    ShellFixture shell;
+    FileInfo* sheet = openSample(kOsric)->sheet();
+    ListWindowChild* gear = openList(sheet, "Equipment");
+    QVERIFY(gear);
+    ListWindow* list = gear->list();
+    list->checkExpression = "0";
+    list->checkMessage = "The pack is too heavy.";
+    QListWidget* rows = gear->listWidget();
+    const QStringList before = rowNames(rows);
+    rows->setFocus();
+    rows->setCurrentRow(rowOf(rows, "Oilskin Pack"));
+    rows->item(rowOf(rows, "Reed Cloak"))->setSelected(true);
+    QTest::keyClick(rows, Qt::Key_C, Qt::ControlModifier);
+    ShellFixture::settle();
+    const int oldRow = 1;
+    for (int answer : {ResultCancel, ResultOk}) {
+        rows->setCurrentRow(oldRow);
+        size_t asked = shell.host.messages.size();
+        shell.host.queueAnswer(ResultYes);  // already listed: add them anyway
+        shell.host.queueAnswer(answer);
+        QTest::keyClick(rows, Qt::Key_V, Qt::ControlModifier);
+        ShellFixture::settle();
+        QCOMPARE(shell.host.messages.size(), asked + 2);
+        QCOMPARE(shell.host.messages.back().caption, std::string("Unacceptable Value"));
+        QCOMPARE(shell.host.messages.back().text, std::string("The pack is too heavy."));
+        if (answer == ResultCancel) {
+            QCOMPARE(rowNames(rows), before);
+            QCOMPARE(rows->currentRow(), oldRow);
+            QVERIFY(!isModified(sheet));
+        } else {
+            QCOMPARE(rowNames(rows).size(), before.size() + 2);
+            QVERIFY(isModified(sheet));
+        }
+    }
 }
 
 QTEST_MAIN(ItemTransferTest)

@@ -67,6 +67,7 @@ private slots:
     void menuStateFollowsTheListAndTheRow();
     void selectItemAddsWithTheEditDialogAndClosesAtTheMaximum();
     void selectItemViewsFindRandomAndDuplicates();
+    void selectItemsPlaceOutlivesTheEndOfTheProgram();
     void editDialogsOfEveryKindCancelExactly();
     void listFieldsDrawAndEditTheSameWay();
     void theEditDialogEditsOptionsAndCancelRestoresThem();
@@ -236,6 +237,40 @@ void ListWindowsTest::selectItemAddsWithTheEditDialogAndClosesAtTheMaximum() {
     select->onCommand(1);
     ShellFixture::settle();
     QVERIFY(!selectItemWindow());
+}
+
+// The place the window stored when it closed is the one the settings keep after the program ends,
+// and the next window opens there.
+void ListWindowsTest::selectItemsPlaceOutlivesTheEndOfTheProgram() {
+    ShellFixture shell;
+    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    ListWindowChild* skills = openList(sheet, "Skills");
+    QVERIFY(skills);
+    skills->onCommand(CmdSelectItem);
+    ShellFixture::settle();
+    SelectItemDialog* select = selectItemWindow();
+    QVERIFY(select);
+    select->setGeometry(150, 120, 560, 420);
+    const QRect moved = select->geometry();  // as large as the window lets itself be made
+    select->onCommand(2);
+    ShellFixture::settle();
+    QVERIFY(!selectItemWindow());
+    const std::string place = QStringLiteral("%1 %2 %3 %4")
+                                  .arg(moved.left())
+                                  .arg(moved.top())
+                                  .arg(moved.right() + 1)
+                                  .arg(moved.bottom() + 1)
+                                  .toStdString();
+    QCOMPARE(QString::fromStdString(shell.store->read("scrivan", "selectItemDlgRect").value_or("")), QString::fromStdString(place));
+    skills->onCommand(CmdSelectItem);
+    ShellFixture::settle();
+    QVERIFY(selectItemWindow());
+    QCOMPARE(selectItemWindow()->geometry(), moved);
+    selectItemWindow()->onCommand(2);
+    ShellFixture::settle();
+    shell.frame->close();
+    ShellFixture::settle();
+    QCOMPARE(QString::fromStdString(shell.store->read("scrivan", "selectItemDlgRect").value_or("")), QString::fromStdString(place));
 }
 
 void ListWindowsTest::selectItemViewsFindRandomAndDuplicates() {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -142,13 +143,21 @@ private slots:
         FileDialogRequest request;
         request.title = "Open Character Sheet";
         request.folder = dir.path().toStdString();
-        request.filters = {{"Character Sheets", "*.chr"}};
+        // The program's own filter strings already name their patterns; they are not shown twice.
+        request.filters = {{"Character Sheets (*.chr)", "*.chr"}, {"Character Templates", "*.cst"}};
         request.mustExist = true;
-        whenFileDialogShows([](QFileDialog* dialog) {
+        request.helpContext = 138;
+        QStringList types;
+        bool help = false;
+        whenFileDialogShows([&](QFileDialog* dialog) {
+            types = dialog->nameFilters();
+            help = dialog->findChild<QPushButton*>(QStringLiteral("help")) != nullptr;
             dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("hero.chr"));
             QMetaObject::invokeMethod(dialog, "accept");
         });
         FileChoice choice = host.chooseFile(request);
+        QCOMPARE(types, (QStringList{"Character Sheets (*.chr)", "Character Templates (*.cst)"}));
+        QVERIFY(help);
         QCOMPARE(choice.paths.size(), size_t(1));
         QCOMPARE(QFileInfo(QString::fromStdString(choice.paths[0])).canonicalFilePath(),
                  QFileInfo(dir.filePath(QStringLiteral("hero.chr"))).canonicalFilePath());

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -327,11 +328,64 @@ private slots:
 
         QVERIFY(openNotesWindow(sheet->sheet()));
         notes = qobject_cast<NotesWindow*>(notesWindowOf(sheet->sheet()));
-        notes->edit()->setPlainText(QString(NotesWindow::MaxNotesChars + 20, QLatin1Char('n')));
-        QCOMPARE(notes->edit()->toPlainText().size(), NotesWindow::MaxNotesChars);
         notes->edit()->clear();
         notes->saveNotesText();
         QVERIFY(sheet->sheet()->notes.empty());
+    }
+
+    // Ctrl+A (Select All) selects the whole text of an editable variable's field.
+    void ctrlASelectsAFieldsWholeText() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        for (const char* name : {"Budget", "Age"}) {
+            auto* edit = controlNamed<QLineEdit>(sheet, name);
+            QVERIFY2(edit, name);
+            edit->setFocus();
+            QCoreApplication::processEvents();
+            edit->deselect();
+            edit->setCursorPosition(0);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QVERIFY2(!edit->text().isEmpty(), name);
+            QCOMPARE(edit->selectedText(), edit->text());
+        }
+    }
+
+    // The limit refuses typing and pasting past it, and only that: longer notes from the file or
+    // a script stay whole, and text already there may still be shortened.
+    void notesPastTheLimitStayWhole() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr");
+        QVERIFY(sheet);
+        constexpr int Max = NotesWindow::MaxNotesChars;
+        sheet->sheet()->notes = std::string(Max + 2000, 'n');
+        QVERIFY(openNotesWindow(sheet->sheet()));
+        auto* notes = qobject_cast<NotesWindow*>(notesWindowOf(sheet->sheet()));
+        QVERIFY(notes);
+        QPlainTextEdit* edit = notes->edit();
+        QCOMPARE(edit->toPlainText().size(), Max + 2000);
+        markModified(sheet->sheet(), 0);
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClick(edit, Qt::Key_X);
+        QCOMPARE(edit->toPlainText().size(), Max + 2000);
+        QVERIFY(!isModified(sheet->sheet()));
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->toPlainText().size(), Max + 1999);
+        QVERIFY(isModified(sheet->sheet()));
+
+        notes->setNotesText(QString(Max - 1, QLatin1Char('n')));  // as a script's notes statement does
+        edit->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(edit, QStringLiteral("ab"));
+        QCOMPARE(edit->toPlainText(), QLatin1Char('a') + QString(Max - 1, QLatin1Char('n')));
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        edit->paste();
+        QCOMPARE(edit->toPlainText().size(), Max);
+
+        notes->setNotesText(QString(Max + 5, QLatin1Char('s')));
+        QCOMPARE(edit->toPlainText().size(), Max + 5);
+        notes->destroyWindow();
+        QCOMPARE(sheet->sheet()->notes, std::string(Max + 5, 's'));
     }
 };
 

@@ -163,8 +163,10 @@ void TextWindowsTest::textFilesSaveUnchangedByteForByte() {
     }
     QCOMPARE(decodeTextFileForm(files[0].toStdString()).form.encoding, TextEncoding::Windows1252);
     // A file that cannot be read leaves no window and says so.
-    QVERIFY(!TextFileWindow::open(folder.filePath(QStringLiteral("missing.txt")).toStdString(), "missing.txt"));
-    QCOMPARE(QString::fromStdString(shell.host.messages.back().caption), QStringLiteral("Read Error"));
+    std::string missing = folder.filePath(QStringLiteral("missing.txt")).toStdString();
+    QVERIFY(!TextFileWindow::open(missing, "missing.txt"));
+    QCOMPARE(shell.host.messages.back().caption, std::string("Can't Open File"));
+    QCOMPARE(shell.host.messages.back().text, "The file " + missing + " cannot be opened.");
 }
 
 void TextWindowsTest::editedTextKeepsEncodingAndLineEnds() {

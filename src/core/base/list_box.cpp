@@ -1,6 +1,7 @@
 // ListBox operations over the primitives, and the list box held in memory.
 #include "base/list_box.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/text.h"
@@ -28,6 +29,17 @@ intptr_t ListBox::removeAt(int row) {
     int rows = rowCount();
     selectRow(rows == 0 ? -1 : (row < rows ? row : rows - 1));
     return data;
+}
+
+void ListBox::removeRange(int first, int count) {
+    int rows = rowCount();
+    first = std::max(first, 0);
+    count = std::min(count, rows - first);
+    if (count <= 0)
+        return;
+    deleteRows(first, count);
+    rows = rowCount();
+    selectRow(rows == 0 ? -1 : (first < rows ? first : rows - 1));
 }
 
 void ListBox::reset() {
@@ -120,6 +132,14 @@ void MemoryListBox::deleteRow(int row) {
         selected_ = -1;
     else if (selected_ > row)
         --selected_;
+}
+
+void MemoryListBox::deleteRows(int first, int count) {
+    rows_.erase(rows_.begin() + first, rows_.begin() + first + count);
+    if (selected_ >= first + count)
+        selected_ -= count;
+    else if (selected_ >= first)
+        selected_ = -1;
 }
 
 void MemoryListBox::clearRows() { rows_.clear(); }

@@ -38,6 +38,8 @@ public:
     // or the last row when the deleted one was last, becomes the selected one.
     intptr_t removeAt(int row);
     intptr_t removeCurrent() { return removeAt(curSel()); }
+    // Deletes the rows first..first+count-1 (those that exist) and selects as removeAt does, once.
+    void removeRange(int first, int count);
     void reset();
 
     int count() const { return rowCount(); }
@@ -77,6 +79,11 @@ protected:
     virtual int rowCount() const = 0;
     virtual bool insertRow(int row, std::string_view text, intptr_t data) = 0;
     virtual void deleteRow(int row) = 0;
+    // Rows first..first+count-1, all existing; one by one unless the box can do better.
+    virtual void deleteRows(int first, int count) {
+        for (int n = 0; n < count; ++n)
+            deleteRow(first);
+    }
     virtual void clearRows() = 0;
     virtual std::string rowText(int row) const = 0;
     virtual intptr_t rowData(int row) const = 0;
@@ -105,6 +112,7 @@ protected:
     int rowCount() const override { return static_cast<int>(rows_.size()); }
     bool insertRow(int row, std::string_view text, intptr_t data) override;
     void deleteRow(int row) override;
+    void deleteRows(int first, int count) override;
     void clearRows() override;
     std::string rowText(int row) const override { return rows_[static_cast<size_t>(row)].text; }
     intptr_t rowData(int row) const override { return rows_[static_cast<size_t>(row)].data; }

@@ -215,11 +215,15 @@ Token parseShortcutEntries(ShortcutReader& reader, int depth, EntryList& entries
         switch (first) {
         case Token::Menu: {
             expect(reader, Token::Semicolon, "Semicolon expected after menu name");
+            if (depth + 1 > MaxShortcutMenuDepth)
+                throw EntryError{"Menus nested more than " + std::to_string(MaxShortcutMenuDepth) + " deep"};
+            // Stored before its children are read, so that an error inside it keeps what was read.
             auto menu = std::make_unique<ShortcutMenu>();
-            Token ended = parseShortcutEntries(reader, depth + 1, menu->children);
             menu->name = name;
             menu->depth = depth;
+            ShortcutMenu& stored = *menu;
             entries.push_back(std::move(menu));
+            Token ended = parseShortcutEntries(reader, depth + 1, stored.children);
             if (ended != Token::EndMenu)
                 return ended;
             continue;

@@ -15,6 +15,10 @@ namespace scrivan {
 
 class ShortcutMenu;
 
+// The deepest an entry of a shortcut file may stand (the top level is depth 0): a menu whose
+// children would stand deeper ends the file's reading with an entry error.
+constexpr int MaxShortcutMenuDepth = 32;
+
 // What running an entry needs from the panel that shows it.
 class ShortcutRunner {
 public:

@@ -732,15 +732,49 @@ void redrawItem(ListItem* item) {
         theHooks.redrawRow(item);
 }
 
+namespace {
+
+// The lists whose totals wait for the outermost totals batch to end, each with its sheet.
+int totalsBatchDepth = 0;
+std::vector<std::pair<ListWindow*, FileInfo*>> waitingTotals;
+
+void computeShownListTotal(FileInfo* sheet, ListWindow* list) {
+    computeListTotal(sheet, list);
+    if (theHooks.invalidateListFooter)
+        theHooks.invalidateListFooter(list);
+}
+
+}  // namespace
+
+ListTotalsBatch::ListTotalsBatch() { ++totalsBatchDepth; }
+
+ListTotalsBatch::~ListTotalsBatch() {
+    if (--totalsBatchDepth == 0)
+        flush();
+}
+
+void ListTotalsBatch::flush() {
+    std::vector<std::pair<ListWindow*, FileInfo*>> lists;
+    lists.swap(waitingTotals);
+    for (auto [list, sheet] : lists)
+        computeShownListTotal(sheet, list);
+}
+
 void updateItemTotals(ListItem* item) {
     if (!item || isDeferred(item))
         return;
     if (item->parent) {
         computeSublistTotal(item->parent);
     } else if (item->list) {
-        computeListTotal(item->sheet ? item->sheet : item->list->sheet, item->list);
-        if (theHooks.invalidateListFooter)
-            theHooks.invalidateListFooter(item->list);
+        FileInfo* sheet = item->sheet ? item->sheet : item->list->sheet;
+        if (totalsBatchDepth == 0) {
+            computeShownListTotal(sheet, item->list);
+            return;
+        }
+        auto waiting = std::find_if(waitingTotals.begin(), waitingTotals.end(),
+                                    [&](const auto& entry) { return entry.first == item->list; });
+        if (waiting == waitingTotals.end())
+            waitingTotals.emplace_back(item->list, sheet);
     }
 }
 

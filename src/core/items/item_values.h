@@ -74,6 +74,18 @@ double levelTextLevel(const ListItem* item);
 void recheckItem(FileInfo* sheet, ListItem* item);
 void redrawItem(ListItem* item);
 void updateItemTotals(ListItem* item);
+// While one lives, updateItemTotals leaves the totals of whole lists for later: when the outermost
+// batch ends, each list it met is totalled once (sublists are still totalled at once). The lists
+// must outlive the batch, as a sheet's lists do.
+class ListTotalsBatch {
+public:
+    ListTotalsBatch();
+    ~ListTotalsBatch();
+    // Totals the lists waiting now (before a formula that may read their totals is evaluated).
+    static void flush();
+    ListTotalsBatch(const ListTotalsBatch&) = delete;
+    ListTotalsBatch& operator=(const ListTotalsBatch&) = delete;
+};
 void computeListTotal(FileInfo* sheet, ListWindow* list);
 void computeSublistTotal(ListItem* sublist);
 

@@ -11,6 +11,7 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "base/text_utils.h"
+#include "items/item_values.h"
 #include "rules/item_transfer.h"
 #include "rules/list_item_edit.h"
 #include "rules/list_operations.h"
@@ -53,10 +54,21 @@ bool gameSystemAgreed(FileInfo* sheet) {
                               source.c_str(), destination.c_str()) == ResultYes;
 }
 
-bool requirementsAccepted(FileInfo* sheet, ListWindow* list, ListItem* item) {
+// Prompted: the user was asked (and may have changed the sheet meanwhile).
+bool requirementsAccepted(FileInfo* sheet, ListWindow* list, ListItem* item, bool* prompted = nullptr) {
     if (!settingOn(setting::CheckReq) || requirementsMet(sheet, list, item, true, true))
         return true;
+    if (prompted)
+        *prompted = thePrompt != nullptr;
     return thePrompt && thePrompt(sheet, list, item);
+}
+
+bool treeHasRequirements(ListItem* item) {
+    if (!item->requirements.empty())
+        return true;
+    return item->isSublist() && walkItemTree(item->children, [](ListItem* node) {
+                                    return node->requirements.empty() ? ItemWalk::Continue : ItemWalk::Stop;
+                                }) != nullptr;
 }
 
 void setTreeSheet(ListItem* item, FileInfo* sheet) {
@@ -147,19 +159,22 @@ int pasteAssociated(FileInfo* sheet, ListWindow* list, ListBox* box, ItemTransfe
             targetBox = box;
         }
         // The first closes an open last sublist; the rest follow it in the chain, the rows once.
-        bool first = true;
         bool added = true;
+        ListItem* last = nullptr;
+        std::vector<ListItem*> appended;
         for (ListItem* item : entry.items) {
             prepareForList(item, sheet, *target, &set);
-            set.release(item);
-            if (!appendItemToList(sheet, target, first ? targetBox : nullptr, item)) {
+            if (!appendItemToList(sheet, target, last ? nullptr : targetBox, item, last)) {
+                set.release(item);
                 discardItem(item);
                 added = false;
                 break;
             }
-            first = false;
+            appended.push_back(item);
+            last = item;
             ++count;
         }
+        set.release(appended);
         if (targetBox)
             syncListBox(*targetBox, target->items);
         if (!added)
@@ -198,29 +213,47 @@ int pasteSet(FileInfo* sheet, ListWindow* list, ListBox* box, int& row, ItemTran
     std::vector<ListItem*> pasted;
     bool stopped = false;
     std::vector<ListItem*> selected = set.selected();
-    // Each item goes after the one before; the rows follow once, at the end.
-    ListCursor cursor{box ? rowItem(*box, row) : nullptr};
-    for (ListItem* item : selected) {
-        setTreeSheet(item, sheet);
-        if (!requirementsAccepted(sheet, list, item)) {
-            stopped = true;
-            break;
+    int count = 0;
+    {
+        // One pass over the chains, the totals and the sheet's requirements for the whole paste,
+        // not one per item.
+        ItemPositionBatch positions(sheet);
+        ListTotalsBatch totals;
+        ExcludingItemsScope excluders(sheet);
+        // Each item goes after the one before; the rows follow once, at the end.
+        ListCursor cursor{box ? rowItem(*box, row) : nullptr};
+        for (ListItem* item : selected) {
+            setTreeSheet(item, sheet);
+            // A formula about to be evaluated sees every list's total as it stands.
+            if (!item->requirements.empty() || !item->checkExpression.empty() || !excluders.holders().empty())
+                ListTotalsBatch::flush();
+            bool prompted = false;
+            bool accepted = requirementsAccepted(sheet, list, item, &prompted);
+            if (prompted)
+                excluders.changed();
+            if (!accepted) {
+                stopped = true;
+                break;
+            }
+            prepareForList(item, sheet, *list, &set);
+            if (!insertListElement(sheet, list, cursor, item)) {
+                set.release(item);
+                discardItem(item);
+                stopped = true;
+                break;
+            }
+            if (treeHasRequirements(item))
+                excluders.changed();
+            pasted.push_back(item);
         }
-        prepareForList(item, sheet, *list, &set);
-        set.release(item);
-        if (!insertListElement(sheet, list, cursor, item)) {
-            discardItem(item);
-            stopped = true;
-            break;
-        }
-        pasted.push_back(item);
+        set.release(pasted);
+        if (box)
+            syncListBox(*box, list->items);
+        count = static_cast<int>(pasted.size());
+        if (!stopped)
+            if (int associated = pasteAssociated(sheet, list, box, set); associated > 0)
+                count += associated;
     }
-    if (box)
-        syncListBox(*box, list->items);
-    int count = static_cast<int>(pasted.size());
-    if (!stopped)
-        if (int associated = pasteAssociated(sheet, list, box, set); associated > 0)
-            count += associated;
     // The views are brought in line first: that keeps only their caret rows selected.
     refreshListViews(sheet);
     selectPasted(box, pasted, row);

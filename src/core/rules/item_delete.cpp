@@ -18,9 +18,9 @@ namespace {
 bool removeInto(FileInfo* sheet, ListWindow* list, ListBox* box, const std::vector<ListItem*>& items,
                 std::vector<RemovedItem>& entries) {
     std::vector<RemovedPlace> places;
-    int removed = removeItemsFromList(sheet, list, box, items, false, &places);
+    int removed = removeItemsFromList(sheet, list, box, items, false, &places, true);
     for (const RemovedPlace& place : places)
-        entries.push_back({list, box, place.item});
+        entries.push_back({list, box, place.item, place.path});
     return removed != 0;
 }
 

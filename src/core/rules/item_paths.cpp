@@ -69,7 +69,7 @@ std::vector<int32_t> itemPath(const ListWindow* list, const ListItem* item) {
 }
 
 bool insertItemAtPath(FileInfo* sheet, ListWindow* list, ListBox* box, int depth, const std::vector<int32_t>& path,
-                      ListItem* item) {
+                      ListItem* item, bool* rowRefused) {
     if (!list || !item || depth < 0 || static_cast<size_t>(depth) >= path.size())
         return false;
     ListItem* parent = nullptr;
@@ -105,6 +105,8 @@ bool insertItemAtPath(FileInfo* sheet, ListWindow* list, ListBox* box, int depth
         syncListBox(*box, list->items);
         if (!isShownIn(*box, item)) {
             showMessage("Error adding item");
+            if (rowRefused)
+                *rowRefused = true;
             ListItem* detached = nullptr;
             deleteListItem(sheet, list, item, &detached, false, false);
             updatePlaceTotals(sheet, list, parent);

@@ -23,10 +23,10 @@ std::vector<int32_t> itemPath(const ListWindow* list, const ListItem* item);
 // named by the path are opened on the way, the item is recomputed (its level, effects and totals)
 // and its row, shown in the list box, is the only one selected. False after "List inconsistency:
 // unable to find parent list to insert into: level=%d, path=%d.", "Error inserting item -- not
-// sublist" or, when the list box does not show it, "Error adding item"; the item is then in no list
-// and still the caller's.
+// sublist" or, when the list box does not show it, "Error adding item" (then rowRefused, when given,
+// is set); the item is then in no list and still the caller's.
 bool insertItemAtPath(FileInfo* sheet, ListWindow* list, ListBox* box, int depth, const std::vector<int32_t>& path,
-                      ListItem* item);
+                      ListItem* item, bool* rowRefused = nullptr);
 
 // Moves the item one place up (-1) or down (+1) through the tree, into open sublists and out of
 // its own at the ends; at the ends of the top level nothing happens. Its automatic items stay. The

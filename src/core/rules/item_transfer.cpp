@@ -2,10 +2,12 @@
 #include "rules/item_transfer.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "base/list_box.h"
 #include "base/messages.h"
 #include "items/item_values.h"
+#include "rules/item_paths.h"
 #include "rules/list_item_edit.h"
 #include "rules/list_operations.h"
 #include "rules/list_view.h"
@@ -42,7 +44,8 @@ void forTree(ListItem* item, Visit&& visit) {
         });
 }
 
-bool hasAncestorIn(const ListItem* item, const std::set<const ListItem*>& items) {
+template <typename Set>
+bool hasAncestorIn(const ListItem* item, const Set& items) {
     for (const ListItem* up = item->parent; up; up = up->parent)
         if (items.count(up))
             return true;
@@ -62,7 +65,7 @@ ListItem* previousSibling(ListWindow* list, ListItem* item) {
 class ChangedTotals {
 public:
     void note(ListWindow* list, ListItem* parent) {
-        if (parent && std::find(parents_.begin(), parents_.end(), parent) == parents_.end())
+        if (parent && seen_.insert(parent).second)
             parents_.push_back(parent);
         if (list && std::find(lists_.begin(), lists_.end(), list) == lists_.end())
             lists_.push_back(list);
@@ -76,6 +79,7 @@ public:
 
 private:
     std::vector<ListItem*> parents_;
+    std::unordered_set<const ListItem*> seen_;
     std::vector<ListWindow*> lists_;
 };
 
@@ -126,7 +130,9 @@ int ItemTransferSet::collect(FileInfo* sheet, const ListBox& box) {
 int ItemTransferSet::collectItems(FileInfo* sheet, const std::vector<ListItem*>& items) {
     if (ownership_ != Ownership::Collected)
         return 0;
-    std::set<const ListItem*> chosen;
+    std::unordered_set<const ListItem*> chosen;
+    chosen.reserve(items.size());
+    members_.reserve(members_.size() + items.size());
     for (ListItem* item : items) {
         // A child of a sublist chosen before it travels inside that sublist.
         if (!item || chosen.count(item) || hasAncestorIn(item, chosen))
@@ -342,6 +348,20 @@ bool ItemTransferSet::release(ListItem* item) {
     return true;
 }
 
+void ItemTransferSet::release(const std::vector<ListItem*>& items) {
+    std::unordered_set<const ListItem*> going;
+    going.reserve(items.size());
+    for (ListItem* item : items)
+        if (members_.erase(item))
+            going.insert(item);
+    if (going.empty())
+        return;
+    auto gone = [&](ListItem* item) { return going.count(item) != 0; };
+    std::erase_if(selected_, gone);
+    for (AssociatedList& entry : associated_)
+        std::erase_if(entry.items, gone);
+}
+
 ListItem* copyForTransfer(const ListItem* item, std::string_view category) {
     ListItem* copy = item->isSublist() ? copySublist(item, true) : copyItem(item, item->name, item->levelText);
     if (!copy)
@@ -367,20 +387,30 @@ void detachItemTree(ListItem* item) {
 }
 
 int removeItemsFromList(FileInfo* sheet, ListWindow* list, ListBox* box, const std::vector<ListItem*>& items,
-                        bool forgetParents, std::vector<RemovedPlace>* places) {
+                        bool forgetParents, std::vector<RemovedPlace>* places, bool withPaths) {
     ListItem* caret = box ? rowItem(*box, box->curSel()) : nullptr;
     int caretRow = -1;
     int result = 1;
     ChangedTotals totals;
+    ItemPositionBatch positions(sheet);
+    // The rows of the removed items go in one pass at the end; until then every row stands, and a
+    // row's place once the rows before it are gone is its row less those already taken.
+    std::vector<int> takenRows;
+    std::vector<ListItem*> removed;
+    bool rowsTaken = false;
+    if (places)
+        places->reserve(places->size() + items.size());
     for (ListItem* item : items) {
         bool open = item->isSublist() && (item->flags & ItemOpen);
         closeSublist(box, item);
         int row = box && isShownIn(*box, item) ? item->listBoxRow : -1;
         if (item == caret) {
-            caretRow = row;
+            caretRow = row - static_cast<int>(std::count_if(takenRows.begin(), takenRows.end(),
+                                                            [row](int taken) { return taken < row; }));
             caret = nullptr;
         }
-        RemovedPlace place{item, list, item->parent, previousSibling(list, item), open};
+        RemovedPlace place{item, list, item->parent, previousSibling(list, item), open,
+                           withPaths ? itemPath(list, item) : std::vector<int32_t>()};
         if (!unlinkListItem(sheet, list, item, false, false)) {
             showMessage("Can't cut item from list");
             result = 0;
@@ -395,12 +425,18 @@ int removeItemsFromList(FileInfo* sheet, ListWindow* list, ListBox* box, const s
         if (item->originalCategory.empty() && list)
             item->originalCategory = list->category.str();
         if (row >= 0) {
-            box->removeAt(row);
-            shiftItemIndexes(*box, row, -1);
+            takenRows.push_back(row);
+            rowsTaken = true;
         }
         item->listBoxRow = -1;
+        removed.push_back(item);
         if (places)
-            places->push_back(place);
+            places->push_back(std::move(place));
+    }
+    if (rowsTaken) {
+        syncListBox(*box, list->items);
+        for (ListItem* item : removed)
+            item->listBoxRow = -1;  // renumbered while its row still stood
     }
     totals.compute(sheet);
     if (box && box->count() > 0) {
@@ -480,10 +516,12 @@ ListWindow* findListWindow(FileInfo* sheet, std::string_view name, ListBox** box
     return list;
 }
 
-int appendItemToList(FileInfo* sheet, ListWindow* list, ListBox* box, ListItem* item) {
+int appendItemToList(FileInfo* sheet, ListWindow* list, ListBox* box, ListItem* item, ListItem* last) {
     if (!list || !item)
         return 0;
-    ListItem* last = list->items;
+    if (last && !box)
+        return appendListItemAfter(sheet, list, last, item);
+    last = list->items;
     while (last && last->next)
         last = last->next;
     ListCursor cursor{last};

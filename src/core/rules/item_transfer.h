@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +80,8 @@ public:
     std::unique_ptr<ItemTransferSet> clone() const;
     // Takes the item out of the set; the caller owns it now. False when the set does not hold it.
     bool release(ListItem* item);
+    // The same for many items at once (those the set holds), in one pass.
+    void release(const std::vector<ListItem*>& items);
     // The set owns its items from now on (a cut detached them).
     void adoptDetached() { ownership_ = Ownership::Detached; }
     // The set lets go of its items without freeing them (they went back to a sheet).
@@ -106,26 +108,29 @@ private:
     std::vector<ListItem*> selected_;
     std::vector<AssociatedList> associated_;
     std::map<int32_t, int32_t> idMap_;
-    std::set<const ListItem*> members_;  // every item of both kinds of array
+    std::unordered_set<const ListItem*> members_;  // every item of both kinds of array
 };
 
 // Where a removed item stood: its list, parent sublist and the sibling before it when it was taken,
-// and whether it was an open sublist.
+// whether it was an open sublist, and (when asked for) its path in the list at that moment
+// (itemPath), the items taken before it already out.
 struct RemovedPlace {
     ListItem* item = nullptr;
     ListWindow* list = nullptr;
     ListItem* parent = nullptr;
     ListItem* previous = nullptr;
     bool open = false;
+    std::vector<int32_t> path;
 };
 
 // Takes the items out of the list (and its list box, when there is one): open sublists closed first,
 // each unlinked without its automatic items, its former place's totals updated, a missing original
 // category set to the list's; with forgetParents its parent and list are cleared. The caret row stays
 // on its item, or on the row where the caret item was (at most the last). Each removal is recorded in
-// places when given, in order. 1; 0 after "Can't cut item from list" (the items before it stay out).
+// places when given, in order (with its path when asked). 1; 0 after "Can't cut item from list" (the
+// items before it stay out).
 int removeItemsFromList(FileInfo* sheet, ListWindow* list, ListBox* box, const std::vector<ListItem*>& items,
-                        bool forgetParents, std::vector<RemovedPlace>* places = nullptr);
+                        bool forgetParents, std::vector<RemovedPlace>* places = nullptr, bool withPaths = false);
 // Puts removed items back at their places, the last removed first, and brings the shown lists in
 // line. Each item put back is cleared from places; 1 when all went back.
 int restoreRemovedItems(FileInfo* sheet, std::vector<RemovedPlace>& places);
@@ -143,8 +148,9 @@ ListWindow* findListWindow(FileInfo* sheet, std::string_view name, ListBox** box
 
 // Adds a detached item after the last top-level item (closing it first when it is an open sublist),
 // without automatic items, and shows it in the list box when given. 1; 0 when it was refused (the
-// caller still owns the item).
-int appendItemToList(FileInfo* sheet, ListWindow* list, ListBox* box, ListItem* item);
+// caller still owns the item). Without a list box, last may name the item appended just before
+// (still the last top-level item), which spares the walk to the end.
+int appendItemToList(FileInfo* sheet, ListWindow* list, ListBox* box, ListItem* item, ListItem* last = nullptr);
 
 // A detached copy of the item (a sublist with its children) that keeps its automatic-item ids; one
 // without an original category gets the category given. Null when a copy failed.

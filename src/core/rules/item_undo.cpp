@@ -39,12 +39,8 @@ void selectRun(ListBox* box, const std::vector<ListItem*>& items) {
 
 }  // namespace
 
-ItemInsertUndo::ItemInsertUndo(ListWindow* list, ListItem* item)
-    : list_(list), listName_(list ? list->name.str() : std::string()), item_(item) {
-    // The item left its chain and remembers its position there; its parents still stand.
-    path_ = item->parent ? itemPath(list, item->parent) : std::vector<int32_t>();
-    path_.push_back(item->position);
-}
+ItemInsertUndo::ItemInsertUndo(ListWindow* list, ListItem* item, std::vector<int32_t> path)
+    : list_(list), listName_(list ? list->name.str() : std::string()), item_(item), path_(std::move(path)) {}
 
 ItemInsertUndo::~ItemInsertUndo() { discard(); }
 
@@ -62,10 +58,11 @@ bool ItemInsertUndo::insertInto(FileInfo* sheet, ListWindow* list, ListBox* box)
     item->parent = nullptr;
     item->list = nullptr;
     int depth = static_cast<int>(path_.size()) - 1;
-    if (insertItemAtPath(sheet, list, box, depth, path_, item))
+    bool rowRefused = false;
+    if (insertItemAtPath(sheet, list, box, depth, path_, item, &rowRefused))
         return true;
     // A list box that refuses the row still leaves the item in its list (its views follow).
-    if (box && insertItemAtPath(sheet, list, nullptr, depth, path_, item)) {
+    if (rowRefused && insertItemAtPath(sheet, list, nullptr, depth, path_, item)) {
         refreshListViews(sheet);
         return true;
     }
@@ -134,7 +131,7 @@ bool pushItemsDelete(HostWindow* window, FileInfo* sheet, const std::vector<Remo
     bool made = group != nullptr;
     try {
         for (auto it = entries.rbegin(); made && it != entries.rend(); ++it)
-            group->add(std::make_unique<ItemInsertUndo>(it->list, it->item));
+            group->add(std::make_unique<ItemInsertUndo>(it->list, it->item, it->path));
     } catch (const std::bad_alloc&) {
         made = false;
     }

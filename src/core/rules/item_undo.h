@@ -20,8 +20,8 @@ struct ListWindow;
 // The list box is not kept: its window may close meanwhile; the list's view is asked for anew.
 class ItemInsertUndo final : public UndoAction {
 public:
-    // The path is taken now: the item's parents still stand where they stood.
-    ItemInsertUndo(ListWindow* list, ListItem* item);
+    // The path is where the item stood when it was taken out (itemPath at that moment).
+    ItemInsertUndo(ListWindow* list, ListItem* item, std::vector<int32_t> path);
     ~ItemInsertUndo() override;
     void discard() override;
     void apply(FileInfo* sheet) override;
@@ -39,7 +39,8 @@ private:
     std::vector<int32_t> path_;
 };
 
-// The items of one deletion, put back in array order (the reverse of their removal), in runs of the
+// The items of one deletion, put back in array order (the exact reverse of their removal, so that
+// each finds the list as it was when it was taken out), in runs of the
 // same list (found again by name); each run's rows are selected afterwards. A list that is gone
 // ends it with "Unable to find list %s to perform undo.": the items not put back are freed and the
 // sheet stays modified.
@@ -64,11 +65,12 @@ UndoListShower setUndoListShower(UndoListShower shower);
 // The list or list field of the sheet whose name equals the name, without case; null when none.
 ListWindow* findListByName(FileInfo* sheet, const std::string& name);
 
-// One removed item and where it came from.
+// One removed item and where it came from: its path in the list when it was taken out.
 struct RemovedItem {
     ListWindow* list = nullptr;
     ListBox* box = nullptr;
     ListItem* item = nullptr;
+    std::vector<int32_t> path;
 };
 
 // Builds the deletion's group (last entry first) and pushes it as type 6, then marks the sheet

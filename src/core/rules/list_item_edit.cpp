@@ -1,6 +1,7 @@
 // Adding items to lists and deleting them with what they added: chains, positions, levels, effects.
 #include "rules/list_item_edit.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/messages.h"
@@ -35,10 +36,28 @@ ListItem** chainOf(ListWindow* list, ListItem* item) {
     return owner ? &owner->items : nullptr;
 }
 
-void renumber(ListItem* chain) {
+// Sheets whose chains are renumbered once when the outermost position batch ends.
+int positionBatchDepth = 0;
+std::vector<FileInfo*> batchedSheets;
+
+void renumberNow(ListItem* chain) {
     int32_t position = 0;
     for (ListItem* node = chain; node; node = node->next)
         node->position = position++;
+}
+
+void renumber(ListItem* chain) {
+    if (positionBatchDepth == 0)
+        renumberNow(chain);
+}
+
+void renumberTree(ListItem* chain) {
+    renumberNow(chain);
+    walkItemTree(chain, [](ListItem* node) {
+        if (node->isSublist())
+            renumberNow(node->children);
+        return ItemWalk::Continue;
+    });
 }
 
 // Puts the item into the chain after the anchor (null: first) and renumbers the chain.
@@ -247,6 +266,48 @@ int insertListElement(FileInfo* sheet, ListWindow* list, ListCursor& cursor, Lis
     return 1;
 }
 
+namespace {
+
+// Puts the item last in the parent's children or the list's top level (after the tail when given,
+// which ends that chain) and sets it up there as an insertion does.
+void placeLast(FileInfo* sheet, ListWindow* list, ListItem* parent, ListItem* item, ListItem* tail) {
+    item->sheet = sheet;
+    item->parent = parent;
+    item->list = parent ? nullptr : list;
+    item->levelVariable = nullptr;
+    item->costVariable = nullptr;
+    item->depth = parent ? parent->depth + 1 : 0;
+    ListItem** chain = parent ? &parent->children : &list->items;
+    if (tail) {
+        item->next = nullptr;
+        tail->next = item;
+        renumber(*chain);
+    } else {
+        appendTo(chain, item);
+    }
+    if (item->isSublist()) {
+        relinkSublist(sheet, item);
+        setChildLevels(sheet, list, item);
+    }
+    computeCostModifiers(item);
+    computeTotalCost(item);
+    setQuietLevel(sheet, list, item);
+}
+
+}  // namespace
+
+int appendListItemAfter(FileInfo* sheet, ListWindow* list, ListItem* tail, ListItem* item) {
+    if (!list || !item || !tail || tail->next || tail->parent || tail->list != list)
+        return addItemToList(sheet, list, nullptr, item, nullptr, nullptr, false);
+    if (item->flags & ItemAddAsList)
+        item->kind = ItemSublist;
+    additionsLeft = MaxItemsPerAddition;
+    placeLast(sheet, list, nullptr, item, tail);
+    setNumericLevel(item);
+    updateItemTotals(item);
+    return 1;
+}
+
 int addItemToList(FileInfo* sheet, ListWindow* list, ListCursor* cursor, ListItem* item, ListItem* parent,
                   const AddItemChain* chain, bool withAutoItems, bool* cancelled) {
     if (cancelled)
@@ -275,20 +336,7 @@ int addItemToList(FileInfo* sheet, ListWindow* list, ListCursor* cursor, ListIte
             showMessage("List inconsistency: list window null");
             return 0;
         }
-        item->sheet = sheet;
-        item->parent = parent;
-        item->list = parent ? nullptr : list;
-        item->levelVariable = nullptr;
-        item->costVariable = nullptr;
-        item->depth = parent ? parent->depth + 1 : 0;
-        appendTo(parent ? &parent->children : &list->items, item);
-        if (item->isSublist()) {
-            relinkSublist(sheet, item);
-            setChildLevels(sheet, list, item);
-        }
-        computeCostModifiers(item);
-        computeTotalCost(item);
-        setQuietLevel(sheet, list, item);
+        placeLast(sheet, list, parent, item, nullptr);
     }
     setNumericLevel(item);
     if (!withAutoItems || item->autoItems.empty()) {
@@ -455,6 +503,27 @@ ListWindow* listOfItem(const ListItem* item) {
 ListItem* listItemsOf(const ListItem* item) {
     ListWindow* list = listOfItem(item);
     return list ? list->items : nullptr;
+}
+
+ItemPositionBatch::ItemPositionBatch(FileInfo* sheet) {
+    ++positionBatchDepth;
+    if (sheet && std::find(batchedSheets.begin(), batchedSheets.end(), sheet) == batchedSheets.end())
+        batchedSheets.push_back(sheet);
+}
+
+ItemPositionBatch::~ItemPositionBatch() {
+    if (--positionBatchDepth > 0)
+        return;
+    std::vector<FileInfo*> sheets;
+    sheets.swap(batchedSheets);
+    for (FileInfo* sheet : sheets) {
+        for (int i = 0; i < sheet->listCount && i < MaxSheetLists; ++i)
+            renumberTree(sheet->lists[static_cast<size_t>(i)].items);
+        for (int d = 0; d < sheet->dialogCount && d < MaxSheetDialogs; ++d)
+            for (DialogField* field = sheet->dialogs[static_cast<size_t>(d)].fields; field; field = field->next)
+                if (field->kind == FieldList && field->list)
+                    renumberTree(field->list->items);
+    }
 }
 
 ItemScriptRunner setItemScriptRunner(ItemScriptRunner runner) {

@@ -24,6 +24,17 @@ struct AddItemChain {
 constexpr int MaxItemsPerAddition = 5000;
 constexpr int MaxAdditionDepth = 64;
 
+// While one lives, the chains an insertion or removal changes are not renumbered one by one: when
+// the outermost batch ends, every chain of the sheets it was made for is renumbered once, so that a
+// batch of many items costs one pass. Only those sheets' lists may change while it lives.
+class ItemPositionBatch {
+public:
+    explicit ItemPositionBatch(FileInfo* sheet);
+    ~ItemPositionBatch();
+    ItemPositionBatch(const ItemPositionBatch&) = delete;
+    ItemPositionBatch& operator=(const ItemPositionBatch&) = delete;
+};
+
 // The current row of a list that is shown: new items go after its item, and the row moves on to each
 // item inserted. A row without an item stands above the first row (the item goes to the top).
 struct ListCursor {
@@ -37,6 +48,11 @@ struct ListCursor {
 // from its level text (quietly, effects applied, no first check) and snapped to a valid level when it
 // has a cost variable and a check. The cursor moves to the item. 1, or 0 (message shown).
 int insertListElement(FileInfo* sheet, ListWindow* list, ListCursor& cursor, ListItem* item);
+
+// addItemToList without a cursor, parent or automatic items, for an item that goes straight after
+// the tail, the last top-level item of the list: the chain is not walked to find its end. Without
+// such a tail it is addItemToList itself.
+int appendListItemAfter(FileInfo* sheet, ListWindow* list, ListItem* tail, ListItem* item);
 
 // Adds a detached item to the list (or, with a parent, to the parent's children): after the cursor's
 // row when a cursor is given, else at the end. With automatic items, those of the item are added too

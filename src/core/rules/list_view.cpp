@@ -256,8 +256,7 @@ void syncListBox(ListBox& box, ListItem* chain) {
     });
     {
         BulkRows bulk(box);
-        for (size_t n = have - front - back; n > 0; --n)
-            box.removeAt(static_cast<int>(front));
+        box.removeRange(static_cast<int>(front), static_cast<int>(have - front - back));
         for (size_t i = front; i < wanted.size() - back; ++i)
             box.insertItem(static_cast<int>(i), wanted[i]->name, datumOf(wanted[i]));
     }

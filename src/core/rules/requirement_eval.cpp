@@ -16,6 +16,7 @@
 #include "formula/values.h"
 #include "items/item_values.h"
 #include "rules/selection_rules.h"
+#include "sheet/item_tools.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_records.h"
 
@@ -427,9 +428,41 @@ bool forEachSheetList(FileInfo* sheet, Visit visit) {
 
 }  // namespace
 
+namespace {
+ExcludingItemsScope* excludingScope = nullptr;
+}  // namespace
+
+ExcludingItemsScope::ExcludingItemsScope(FileInfo* sheet) : sheet_(sheet), previous_(excludingScope) {
+    excludingScope = this;
+}
+
+ExcludingItemsScope::~ExcludingItemsScope() { excludingScope = previous_; }
+
+const std::vector<ListItem*>& ExcludingItemsScope::holders() {
+    if (gathered_)
+        return holders_;
+    holders_.clear();
+    forEachSheetList(sheet_, [&](ListWindow* owner) {
+        walkItemTree(owner->items, [&](ListItem* item) {
+            if (!item->requirements.empty())
+                holders_.push_back(item);
+            return ItemWalk::Continue;
+        });
+        return false;
+    });
+    gathered_ = true;
+    return holders_;
+}
+
 ListItem* findExcludingItem(FileInfo* sheet, ListWindow* list, ListItem* newItem) {
     if (!sheet)
         return nullptr;
+    if (excludingScope && excludingScope->sheet() == sheet) {
+        for (ListItem* holder : excludingScope->holders())
+            if (!requirementsAllowItem(sheet, list, holder, newItem))
+                return holder;
+        return nullptr;
+    }
     ListItem* found = nullptr;
     forEachSheetList(sheet, [&](ListWindow* owner) {
         found = findExcludingInChain(sheet, list, owner->items, newItem);

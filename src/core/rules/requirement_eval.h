@@ -99,6 +99,28 @@ private:
 bool requirementsMet(FileInfo* sheet, ListWindow* list, ListItem* item, bool checkExclusions, bool firstAddition);
 // The first item of the sheet whose requirements the new item would break, or null.
 ListItem* findExcludingItem(FileInfo* sheet, ListWindow* list, ListItem* newItem);
+
+// While one lives, findExcludingItem on its sheet looks only at the sheet's items that have
+// requirements (the others exclude nothing), gathered in the sheet's order when first needed, so
+// that checking many new items does not walk the whole sheet for each. Whoever adds or removes
+// items while it lives calls changed(), and they are gathered again.
+class ExcludingItemsScope {
+public:
+    explicit ExcludingItemsScope(FileInfo* sheet);
+    ~ExcludingItemsScope();
+    ExcludingItemsScope(const ExcludingItemsScope&) = delete;
+    ExcludingItemsScope& operator=(const ExcludingItemsScope&) = delete;
+    void changed() { gathered_ = false; }
+    // The items with requirements, in the sheet's order.
+    const std::vector<ListItem*>& holders();
+    FileInfo* sheet() const { return sheet_; }
+
+private:
+    FileInfo* sheet_;
+    ExcludingItemsScope* previous_;
+    bool gathered_ = false;
+    std::vector<ListItem*> holders_;
+};
 // The item's requirements still hold as far as the new item can break them.
 bool requirementsAllowItem(FileInfo* sheet, ListWindow* list, ListItem* item, ListItem* newItem);
 

@@ -24,6 +24,7 @@
 #include "rules/selection_rules.h"
 #include "sheet/item_tools.h"
 #include "sheet/records.h"
+#include "sheet/sheet_state.h"
 #include "sheet/sheet_lookup.h"
 
 namespace scrivan {
@@ -36,11 +37,6 @@ int chainDepth(const SatisfyChain* chain) {
     for (const SatisfyChain* node = chain; node; node = node->previous)
         ++depth;
     return depth;
-}
-
-void markModified(FileInfo* sheet) {
-    if (sheet)
-        sheet->flags |= SheetModified;
 }
 
 void markSatisfied(PrereqElement& element) { element.flags |= PrereqSatisfied; }
@@ -93,7 +89,7 @@ bool setListedItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, const
         item->levelValue = levelValue;
     updateItemTotals(item);
     if (ok)
-        markModified(sheet);
+        markModified(sheet, 1);
     return ok != 0;
 }
 
@@ -233,7 +229,7 @@ bool SatisfyCategorySession::addNew(ListItem* master) {
         discardItem(copy);
         return false;
     }
-    markModified(sheet_);
+    markModified(sheet_, 1);
     return true;
 }
 
@@ -452,7 +448,7 @@ bool satisfyPrereq(FileInfo* sheet, ListWindow* list, ListItem* testedItem, Prer
         discardItem(item);
         return false;
     }
-    markModified(sheet);
+    markModified(sheet, 1);
     if (prereqSatisfied(element, sheet, target, testedItem))
         markSatisfied(element);
     return isSatisfied(element);

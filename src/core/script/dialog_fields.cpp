@@ -14,6 +14,7 @@
 #include "script/script_host.h"
 #include "script/script_messages.h"
 #include "sheet/sheet_records.h"
+#include "sheet/sheet_state.h"
 
 namespace scrivan {
 namespace {
@@ -122,7 +123,7 @@ bool dialogFieldText(const DialogField& field, std::string& text) {
 void markSheetModified(FileInfo* sheet) {
     if (!sheet)
         return;
-    sheet->flags |= SheetModified;
+    markModified(sheet, 1);
     if (auto modified = scriptHostHooks().sheetModified)
         modified(sheet);
 }

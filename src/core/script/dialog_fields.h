@@ -27,7 +27,8 @@ FieldSetResult setDialogFieldText(FileInfo* sheet, DialogWindow* dialog, int ind
 // text, a combo box's selected value (empty when none). False for the other kinds.
 bool dialogFieldText(const DialogField& field, std::string& text);
 
-// Sets the sheet's modified mark and tells the interface.
+// A script's change of the sheet: a plain change (markModified with 1, so nothing before it can be
+// undone), then the interface is told.
 void markSheetModified(FileInfo* sheet);
 
 }  // namespace scrivan

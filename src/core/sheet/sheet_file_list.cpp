@@ -118,12 +118,17 @@ int SheetFileList::addFile(std::string_view path, bool withAssociated) {
     if (paths_.contains(path))
         return AlreadyListed;
     paths_.add(path);
+    int row = addListed(path, withAssociated);
+    if (row < 0)
+        paths_.remove(path);  // a file that failed has no row, so it may be added again
+    return row;
+}
+
+int SheetFileList::addListed(std::string_view path, bool withAssociated) {
     if (withAssociated) {
         SheetRecord sheet = openSheetFile(path);
-        if (!sheet) {
-            paths_.remove(path);  // a file that failed is not listed, so it may be added again
+        if (!sheet)
             return Failed;
-        }
         mergeGameSystem(sheet->gameSystemName.view());
         std::vector<std::string> associated;
         for (const std::string& name : sheet->associatedFiles)

@@ -66,6 +66,8 @@ public:
 private:
     void mergeGameSystem(std::string_view system);
     int addRow(std::string_view path);
+    // addFile once the path is in the set: the associated files, then the row (or Failed).
+    int addListed(std::string_view path, bool withAssociated);
     void addChosen(std::string_view path, bool withAssociated);
 
     std::unique_ptr<ListBox> listBox_;

@@ -29,6 +29,7 @@
 #include "rules/option_edit_session.h"
 #include "sheet/item_tools.h"
 #include "sheet/records.h"
+#include "sheet/sheet_state.h"
 
 namespace scrivan {
 namespace {
@@ -636,7 +637,7 @@ bool editItemProperties(QWidget* owner, FileInfo* sheet, ListWindow* list, ListI
     forgetItemEffects(item);
     freeItem(item, false);
     setItemLevelText(sheet, list, edited, edited->levelText, true, false);
-    sheet->flags |= SheetModified;
+    markModified(sheet, 1);
     return true;
 }
 

@@ -15,15 +15,18 @@
 #include <QScreen>
 #include <QTimer>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 #include "base/message_style.h"
 #include "files/files.h"
+#include "gui/platform/help_viewer.h"
 #include "gui/platform/message_dialog.h"
 
 namespace scrivan {
@@ -44,7 +47,10 @@ QStringList nameFiltersOf(const std::vector<FileFilter>& filters) {
     for (const FileFilter& filter : filters) {
         QString patterns = QString::fromStdString(filter.patterns);
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        names << QStringLiteral("%1 (%2)").arg(QString::fromStdString(filter.description), patterns);
+        QString description = QString::fromStdString(filter.description);
+        // A description that shows its patterns already ("Character Sheets (*.chr)") keeps them once.
+        QString shown = QStringLiteral("(%1)").arg(patterns);
+        names << (description.endsWith(shown) ? description : QStringLiteral("%1 %2").arg(description, shown));
     }
     return names;
 }
@@ -76,6 +82,14 @@ void configureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) 
     }
     if (!request.fileName.empty())
         dialog.selectFile(QString::fromStdString(request.fileName));
+    // The Help button, where the dialog is the program's own (a platform dialog has its own ways).
+    if (request.helpContext != 0)
+        if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+            QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
+            help->setObjectName(QStringLiteral("help"));
+            int context = request.helpContext;
+            QObject::connect(help, &QPushButton::clicked, &dialog, [context] { openProgramHelp(context); });
+        }
 }
 
 // Ends a splash wait at the first key press or left or right mouse button press or release.

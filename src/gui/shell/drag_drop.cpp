@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <algorithm>
@@ -254,6 +255,11 @@ protected:
             return false;
         case QEvent::MouseButtonDblClick:
             disarm();
+            // The double click was given to the list already, at its second press.
+            if (onRows && doubleGiven_) {
+                doubleGiven_ = false;
+                return true;
+            }
             return false;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -271,13 +277,27 @@ private:
     };
 
     bool buttonDown(QMouseEvent* mouse) {
+        doubleGiven_ = false;
         if (mouse->button() != Qt::LeftButton)
             return false;
         if (!widget_->hasFocus())
             widget_->setFocus(Qt::MouseFocusReason);
         QListWidgetItem* row = widget_->itemAt(mouse->position().toPoint());
+        int rowIndex = row ? widget_->row(row) : -1;
+        // When the first press of a double click was held back, the window system may give the
+        // second one as a plain press: it is the double click, and the list gets it as one.
+        bool second = rowIndex >= 0 && rowIndex == lastDownRow_ &&
+                      mouse->timestamp() - lastDownTime_ <=
+                          static_cast<quint64>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        lastDownRow_ = second ? -1 : rowIndex;
+        lastDownTime_ = mouse->timestamp();
         if (!row || !row->isSelected())
             return false;
+        if (second) {
+            disarm();
+            giveDoubleClick(mouse);
+            return true;
+        }
         armed_ = true;
         held_ = {mouse->position(), mouse->globalPosition(), mouse->modifiers()};
         timer_.start();
@@ -292,6 +312,29 @@ private:
         if (!armed_)
             return;
         disarm();
+        replayPress(mouse);
+    }
+
+    // The press and the double click it makes; the double click may open a modal dialog, in whose
+    // loop this filter may go with its window.
+    void giveDoubleClick(QMouseEvent* mouse) {
+        QPointer<DragPreFilter> self(this);
+        QPointer<QWidget> viewport(widget_->viewport());
+        QMouseEvent press(QEvent::MouseButtonPress, mouse->position(), mouse->globalPosition(), Qt::LeftButton,
+                          Qt::LeftButton, mouse->modifiers(), mouse->pointingDevice());
+        QMouseEvent twice(QEvent::MouseButtonDblClick, mouse->position(), mouse->globalPosition(), Qt::LeftButton,
+                          Qt::LeftButton, mouse->modifiers(), mouse->pointingDevice());
+        replaying_ = true;
+        doubleGiven_ = true;
+        QCoreApplication::sendEvent(viewport, &press);
+        if (viewport)
+            QCoreApplication::sendEvent(viewport, &twice);
+        if (self)
+            replaying_ = false;
+    }
+
+    // The held-back button-down, at the place and with the keys of the event that ends the hold.
+    void replayPress(QMouseEvent* mouse) {
         QMouseEvent press(QEvent::MouseButtonPress, mouse->position(), mouse->globalPosition(), Qt::LeftButton,
                           Qt::LeftButton, mouse->modifiers(), mouse->pointingDevice());
         replaying_ = true;
@@ -336,6 +379,9 @@ private:
     HeldClick held_;
     bool armed_ = false;
     bool replaying_ = false;
+    int lastDownRow_ = -1;       // the row of the last button-down, while it may begin a double click
+    quint64 lastDownTime_ = 0;
+    bool doubleGiven_ = false;   // a double click was given to the list at its second press
 };
 
 // Command 1131 in the window a list widget posted it to: the window takes the mouse and the drag

@@ -114,8 +114,9 @@ constexpr MenuEntry kSheetMenu[] = {
 constexpr MenuEntry kTextMenu[] = {
     popup(FileMenuText),
     cmd(CmdNew, "&New..."), cmd(CmdOpen, "&Open..."), cmd(CmdSave, "&Save"), cmd(CmdSaveAs, "Save &As..."),
-    cmd(CmdClose, "&Close"), separator,
+    cmd(CmdSaveAll, "Save A&ll"), cmd(CmdClose, "&Close"), separator,
     cmd(CmdPrintTextFile, "&Print..."), cmd(CmdPageSetup, "Page Set&up..."), separator,
+    cmd(CmdReloadAllDataSheets, "&Reload All Data Sheets"), separator,
     cmd(CmdRecentFiles, "R&ecent Files"), separator,
     cmd(CmdExit, "E&xit"),
     end,
@@ -140,7 +141,7 @@ constexpr MenuEntry kTextMenu[] = {
 constexpr MenuEntry kRichEditMenu[] = {
     popup(FileMenuText),
     cmd(CmdNew, "&New..."), cmd(CmdOpen, "&Open..."), cmd(CmdSave, "&Save"), cmd(CmdSaveAs, "Save &As..."),
-    cmd(CmdClose, "&Close"), separator,
+    cmd(CmdSaveAll, "Save A&ll"), cmd(CmdClose, "&Close"), separator,
     cmd(CmdGenerateCharacter, "&Generate Character"), cmd(CmdReloadSheetScript, "Reload Character Sheet Script"),
     cmd(CmdConvert, "Conver&t..."), separator,
     popup("&Print"),
@@ -151,6 +152,7 @@ constexpr MenuEntry kRichEditMenu[] = {
     cmd(CmdPreviewThroughFilter, "Through &Filter..."), cmd(CmdPreviewThroughTemplate, "Through &Template..."),
     end,
     cmd(CmdPageSetup, "Page Set&up..."), separator,
+    cmd(CmdReloadAllDataSheets, "&Reload All Data Sheets"), separator,
     cmd(CmdRecentFiles, "R&ecent Files"), separator,
     cmd(CmdExit, "E&xit"),
     end,

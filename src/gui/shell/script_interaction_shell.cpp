@@ -101,7 +101,7 @@ public:
     }
     void notesChanged(FileInfo* sheet) override {
         if (auto* notes = qobject_cast<NotesWindow*>(notesWindowOf(sheet)))
-            notes->edit()->setPlainText(QString::fromStdString(sheet->notes));
+            notes->setNotesText(QString::fromStdString(sheet->notes));
     }
 };
 

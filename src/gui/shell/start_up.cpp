@@ -55,12 +55,11 @@
 namespace scrivan {
 namespace {
 
-// Values read at start and written back at the end unchanged by this run.
+// Values read at start. The ones the windows write as they change (the Select Item window's
+// place, the template editor's grid and rulers) are written back at the end as the store holds
+// them then, so that the end never undoes what the run stored.
 struct KeptSettings {
-    std::string selectItemRect;
     long measure = -1;
-    long snapToGrid = 0;
-    long showRuler = 1;
 } kept;
 
 std::unique_ptr<ExecuteServer>& executeServer() {
@@ -86,12 +85,9 @@ void readSettings() {
     std::string current = readSetting(key.get(), setting::CurDir, 260);
     if (!current.empty())
         changeDirectory(current);
-    kept.selectItemRect = readSetting(key.get(), setting::SelectItemDlgRect, 64);
     kept.measure = readSetting(key.get(), setting::Measure);
     if (kept.measure == -1)
         kept.measure = QLocale::system().measurementSystem() == QLocale::MetricSystem ? 0 : 1;
-    kept.snapToGrid = readSetting(key.get(), setting::SnapToGrid);
-    kept.showRuler = readSetting(key.get(), setting::ShowRuler);
     recentFiles().load(key.get());
 }
 
@@ -121,11 +117,11 @@ void writeSettings(FrameWindow& frame) {
                      formatText("%d %d %d %d", r.left(), r.top(), r.width(), r.height()));
     }
     writeSetting(key.get(), setting::OverlappingWindows, readSetting(key.get(), setting::OverlappingWindows));
-    writeSetting(key.get(), setting::SelectItemDlgRect, kept.selectItemRect);
+    writeSetting(key.get(), setting::SelectItemDlgRect, readSetting(key.get(), setting::SelectItemDlgRect, 64));
     writeSetting(key.get(), setting::Maximized, frame.isMaximized() ? 1 : 0);
     writeSetting(key.get(), setting::Measure, measureUnit());
-    writeSetting(key.get(), setting::SnapToGrid, kept.snapToGrid);
-    writeSetting(key.get(), setting::ShowRuler, kept.showRuler);
+    writeSetting(key.get(), setting::SnapToGrid, readSetting(key.get(), setting::SnapToGrid));
+    writeSetting(key.get(), setting::ShowRuler, readSetting(key.get(), setting::ShowRuler));
     writeSetting(key.get(), setting::GameSystem, currentGameSystem());
     writeSetting(key.get(), setting::CheckReq, readSetting(key.get(), setting::CheckReq));
     writeSetting(key.get(), setting::ShowNamesOnly, readSetting(key.get(), setting::ShowNamesOnly));

@@ -820,6 +820,12 @@ bool DialogSurface::onCommand(int id) {
         if (inEdit && !(field->flags & FieldMultiLine))
             revertField(*field, focus);
         return true;
+    case CmdSelectAll:
+        if (inEdit) {
+            selectAllText(focus);
+            return true;
+        }
+        break;
     case CmdUndo:
         if (inEdit && (field->flags & FieldEdited)) {
             if (auto* line = qobject_cast<QLineEdit*>(focus))
@@ -926,8 +932,8 @@ CommandState DialogSurface::commandState(int id) const {
     case CmdSelectFromMasterList: state.enabled = belowMaximum; break;
     case CmdInsertSublist: state.enabled = list && list->maxItems <= 0; break;
     case CmdSort: state.enabled = rows >= 2; break;
+    case CmdSelectAll: state.enabled = inEdit || rows > 0; break;
     case CmdDeleteItem:
-    case CmdSelectAll:
     case CmdSearch:
     case CmdSearchAgain: state.enabled = rows > 0; break;
     case CmdModify:

@@ -1,11 +1,14 @@
 // The notes window.
 #include "gui/windows/notes_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextDocument>
 
 #include "files/help_files.h"
 #include "gui/platform/help_viewer.h"
@@ -41,11 +44,11 @@ NotesWindow::NotesWindow(FileInfo* sheet) : MdiChild("MdiNotesChild", sheet, 0) 
     edit->setObjectName(QStringLiteral("notes"));
     edit->setFont(notesFont(sheet));
     edit->document()->setDocumentMargin(4);
-    edit->setPlainText(QString::fromStdString(sheet->notes));
+    setNotesText(QString::fromStdString(sheet->notes));
     edit->installEventFilter(this);
+    connect(edit->document(), &QTextDocument::contentsChange, this, &NotesWindow::refuseGrowthPastLimit);
     connect(edit, &QPlainTextEdit::textChanged, this, [this] {
-        limitText();
-        if (this->sheet())
+        if (!settingText_ && !refused_ && this->sheet())
             markModified(this->sheet(), 1);
     });
     setWidget(edit);
@@ -57,14 +60,38 @@ NotesWindow::NotesWindow(FileInfo* sheet) : MdiChild("MdiNotesChild", sheet, 0) 
 
 NotesWindow::~NotesWindow() { teardown(); }
 
-void NotesWindow::limitText() {
-    if (!edit_ || edit_->document()->characterCount() - 1 <= MaxNotesChars)
+void NotesWindow::setNotesText(const QString& text) {
+    if (!edit_)
         return;
+    settingText_ = true;
+    edit_->setPlainText(text);
+    shownText_ = edit_->document()->toRawText();
+    settingText_ = false;
+}
+
+// An edit that leaves more than the limit and made the text longer is taken back, and only that
+// edit: text already past the limit stays, and shortening it is always allowed.
+void NotesWindow::refuseGrowthPastLimit(int position, int removed, int added) {
+    QTextDocument* document = edit_ ? edit_->document() : nullptr;
+    if (!document)
+        return;
+    if (settingText_)
+        return;
+    refused_ = false;  // a new edit: its own change reports follow
+    int length = document->characterCount() - 1;
+    if (added <= removed || length <= MaxNotesChars) {
+        shownText_ = document->toRawText();
+        return;
+    }
     QApplication::beep();
-    QTextCursor cursor(edit_->document());
-    cursor.setPosition(MaxNotesChars);
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
+    refused_ = true;
+    settingText_ = true;
+    QTextCursor cursor(document);
+    cursor.setPosition(std::min(position, length));
+    cursor.setPosition(std::min(position + added, length), QTextCursor::KeepAnchor);
+    cursor.insertText(shownText_.mid(position, removed));
+    edit_->setTextCursor(cursor);
+    settingText_ = false;
 }
 
 void NotesWindow::saveNotesText() {

@@ -1,5 +1,5 @@
-// NotesWindow ("MdiNotesChild"): the sheet's notes in one multi-line edit (id 520, at most 10000
-// characters) in the font of dialog 0; the text goes into the sheet whenever the edit loses the
+// NotesWindow ("MdiNotesChild"): the sheet's notes in one multi-line edit (id 520; typing and
+// pasting stop at 10000 characters, longer notes from the sheet stay whole) in the font of dialog 0; the text goes into the sheet whenever the edit loses the
 // focus and when the window goes, and its place is kept for the sheet.
 #pragma once
 
@@ -21,6 +21,9 @@ public:
     ~NotesWindow() override;
 
     QPlainTextEdit* edit() const { return edit_; }
+    // Puts the text into the edit whole, past the limit too (the sheet's notes as read or set by a
+    // script); the sheet is not marked modified.
+    void setNotesText(const QString& text);
     // Takes the edit's text into the sheet; an empty text leaves the sheet without notes.
     void saveNotesText();
 
@@ -37,9 +40,12 @@ protected:
 
 private:
     void storePlacement();
-    void limitText();
+    void refuseGrowthPastLimit(int position, int removed, int added);
 
     QPointer<QPlainTextEdit> edit_;
+    QString shownText_;    // the edit's raw text after the last change it kept
+    bool settingText_ = false;
+    bool refused_ = false;  // the change being reported was taken back
 };
 
 }  // namespace scrivan

@@ -19,6 +19,10 @@
 namespace scrivan {
 
 TextFileWindow* TextFileWindow::open(const std::string& path, const std::string& title) {
+    if (QFile probe(QString::fromStdString(path)); !probe.open(QIODevice::ReadOnly)) {
+        showMessageBox("Can't Open File", MsgIconWarning, "The file %s cannot be opened.", path.c_str());
+        return nullptr;
+    }
     auto* window = new TextFileWindow(path, title);
     if (!window->read()) {
         showMessageBox("Read Error", MsgIconWarning, "An error occurred reading %s", title.c_str());
