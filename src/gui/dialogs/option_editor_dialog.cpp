@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "gui/dialogs/edit_dialog_support.h"
 #include "gui/dialogs/option_value_dialogs.h"
+#include "rules/list_item_edit.h"
 #include "sheet/item_tools.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_records.h"
@@ -32,12 +33,16 @@ void showControls(DialogObject* d, std::initializer_list<int> ids, bool on) {
             w->setVisible(on);
 }
 
-ListItem* chainOfItem(ListItem* item) {
-    if (!item)
-        return nullptr;
-    if (item->parent)
-        return item->parent->children;
-    return item->list ? item->list->items : item;
+// The items an item reference may name: those of the edited item's list (inside its sublists too),
+// or, with no item (an option of the game system's option lists), those of every list of the sheet.
+void fillItemReferences(QComboBox* combo, FileInfo* sheet, ListItem* item, std::string_view category) {
+    if (item) {
+        ListItem* chain = listItemsOf(item);
+        fillItemCombo(combo, chain ? chain : item, category);
+    } else if (sheet) {
+        for (int i = 0; i < sheet->listCount; ++i)
+            fillItemCombo(combo, sheet->lists[static_cast<size_t>(i)].items, category);
+    }
 }
 
 }  // namespace
@@ -171,10 +176,10 @@ void OptionEditorDialog::showValue() {
         showControls(this, {125, 127}, ref);
     if (ref) {
         items->addItem(QStringLiteral("(None)"), QVariant::fromValue<quintptr>(0));
-        fillItemCombo(items, chainOfItem(item_), buffer_.itemRefCategory.view());
-        if (buffer_.itemRef.empty())
-            items->setCurrentIndex(0);
-        else
+        fillItemReferences(items, sheet_, item_, buffer_.itemRefCategory.view());
+        // A stored reference that is not listed stays selected as nothing, so OK keeps it.
+        items->setCurrentIndex(buffer_.itemRef.empty() ? 0 : -1);
+        if (!buffer_.itemRef.empty())
             selectComboItem(items, buffer_.itemRef.view());
     }
     if (form_ == OptionValueForm::Plain && buffer_.kind == OptionAuxCost)
