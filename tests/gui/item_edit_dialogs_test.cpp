@@ -45,14 +45,19 @@ QList<int> tabOrderOfButtons(QWidget* dialog, QWidget* first) {
     return ids;
 }
 
-// Edits the row's item with the action run on its dialog; whether the sheet is modified afterwards.
-bool modifiedAfter(FileInfo* sheet, ListWindowChild* window, const char* row, std::function<void(QDialog*)> action) {
+// Edits the row's item with the action run on its dialog: 1 when the sheet is modified afterwards,
+// 0 when not, -1 when no dialog ran.
+int modifiedAfter(FileInfo* sheet, ListWindowChild* window, const char* row, std::function<void(QDialog*)> action) {
     markModified(sheet, 0);
     window->listWidget()->setCurrentRow(rowOf(window->listWidget(), row));
-    whenModalShows(action);
+    bool ran = false;
+    whenModalShows([&](QDialog* dialog) {
+        ran = true;
+        action(dialog);
+    });
     window->onCommand(CmdModify);
     ShellFixture::settle();
-    return isModified(sheet);
+    return ran ? isModified(sheet) : -1;
 }
 
 }  // namespace
@@ -133,29 +138,34 @@ void ItemEditDialogsTest::okAfterARenameOrATypedCostMarksTheSheetModified() {
     ListWindowChild* gear = openList(sheet, "Equipment");
     ListItem* satchel = findItem(findList(sheet, "Equipment")->items, "Satchel");
     QVERIFY(satchel && (satchel->flags & ItemSetListCost));
-    QVERIFY(modifiedAfter(sheet, gear, "Satchel", [](QDialog* dialog) {
+    QCOMPARE(modifiedAfter(sheet, gear, "Satchel", [](QDialog* dialog) {
         QCOMPARE(dialog->objectName(), QStringLiteral("SublistCostDlg"));
         controlWithId<QLineEdit>(dialog, 103)->setText("9");
         dialog->accept();
-    }));
+    }), 1);
     QCOMPARE(satchel->cost, 9.0f);
     satchel->flags &= ~ItemSetListCost;
-    QVERIFY(modifiedAfter(sheet, gear, "Satchel", [](QDialog* dialog) {
+    QCOMPARE(modifiedAfter(sheet, gear, "Satchel", [](QDialog* dialog) {
         QCOMPARE(dialog->objectName(), QStringLiteral("SublistDlg"));
         controlWithId<QLineEdit>(dialog, 101)->setText("Big Satchel");
         dialog->accept();
-    }));
+    }), 1);
     QCOMPARE(QString::fromStdString(satchel->name), QStringLiteral("Big Satchel"));
+    // A name longer than the name edit holds stays whole when it is not edited.
+    std::string longName(300, 's');
+    satchel->name = longName;
+    QCOMPARE(modifiedAfter(sheet, gear, longName.c_str(), [](QDialog* dialog) { dialog->accept(); }), 0);
+    QCOMPARE(satchel->name, longName);
     ListWindowChild* skills = openList(sheet, "Skills");
     ListItem* lampwright = findItem(findList(sheet, "Skills")->items, "Lampwright");
     lampwright->flags = (lampwright->flags & ~(7u << ItemEditDialogShift)) | (2u << ItemEditDialogShift);
-    QVERIFY(modifiedAfter(sheet, skills, "Lampwright", [](QDialog* dialog) {
+    QCOMPARE(modifiedAfter(sheet, skills, "Lampwright", [](QDialog* dialog) {
         QCOMPARE(dialog->objectName(), QStringLiteral("itemEditOptOnly"));
         controlWithId<QLineEdit>(dialog, 101)->setText("Lamp-Maker");
         dialog->accept();
-    }));
+    }), 1);
     // OK with nothing changed leaves the sheet as it was.
-    QVERIFY(!modifiedAfter(sheet, skills, "Lamp-Maker", [](QDialog* dialog) { dialog->accept(); }));
+    QCOMPARE(modifiedAfter(sheet, skills, "Lamp-Maker", [](QDialog* dialog) { dialog->accept(); }), 0);
 }
 
 void ItemEditDialogsTest::anOptionWithoutItsItemReferenceOpensItsEditorAtOnce() {

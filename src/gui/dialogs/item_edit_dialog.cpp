@@ -107,6 +107,12 @@ int stepAmount(int direction) {
     return direction * ((QApplication::keyboardModifiers() & Qt::ShiftModifier) ? 5 : 1);
 }
 
+// The name edit's text; a stored name longer than the edit holds stays whole unless it was edited.
+std::string editedName(const QLineEdit* edit, const std::string& stored) {
+    std::string typed = edit->text().toStdString();
+    return typed == qText(stored).left(edit->maxLength()).toStdString() ? stored : typed;
+}
+
 void repaintRow(const ItemEditContext& context) {
     if (context.box && context.row >= 0)
         context.box->invalidateItem(context.row);
@@ -463,7 +469,7 @@ void ItemEditDialog::showEvent(QShowEvent* event) {
 void ItemEditDialog::accept() {
     if (!applyLevelOrCost())
         return;
-    std::string name = name_->text().toStdString();
+    std::string name = editedName(name_, context_.item->name);
     if (name != context_.item->name)
         context_.changed = true;
     // A dialog resized with its options shown opens at that size the next time.
@@ -668,7 +674,7 @@ void SublistEditDialog::accept() {
         refreshFields();
         return;
     }
-    std::string name = name_->text().toStdString();
+    std::string name = editedName(name_, sublist->name);
     if (sublist->cost != cost || name != sublist->name)
         context_.changed = true;
     if (options_)

@@ -85,11 +85,13 @@ OptionEditorDialog::OptionEditorDialog(QWidget* parent, OptionEditBuffer& buffer
     valueRow->addWidget(down);
     valueRow->addWidget(side);
     auto* valueLabel = new QLabel(QStringLiteral("&Value:"), this);
+    valueLabel->setObjectName(QStringLiteral("valueLabel"));
     valueLabel->setBuddy(value);
     form->addRow(valueLabel, valueRow);
     if (full_)
         form->addRow(QString(), addButton(108, QStringLiteral("Chan&ge")));
     auto* itemRefLabel = new QLabel(QStringLiteral("&Item Ref:"), this);
+    itemRefLabel->setBuddy(itemRef);
     setControlId(itemRefLabel, 114);
     form->addRow(itemRefLabel, itemRef);
     addIdEdit(this, form, 128, QStringLiteral("&Qualifier:"), 511);
@@ -160,6 +162,8 @@ void OptionEditorDialog::showValue() {
     showControls(this, {102}, !choice && !(ref && !full_));
     showControls(this, {106, 107}, !choice && !ref);
     showControls(this, {109}, choice);
+    // The value-only editor of an item reference shows only the list of items.
+    findChild<QLabel*>(QStringLiteral("valueLabel"))->setVisible(!(ref && !full_));
     showControls(this, {110}, fill || (form_ == OptionValueForm::Plain && buffer_.kind == OptionAuxCost));
     QComboBox* choices = combo(this, 109);
     choices->clear();
