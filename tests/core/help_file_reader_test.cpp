@@ -2,10 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "base/message_style.h"
+#include "base/settings.h"
 #include "files/help_file_reader.h"
+#include "files/help_files.h"
+#include "files/paths.h"
+#include "support/scripted_host.h"
 
 namespace scrivan::test {
 namespace {
@@ -165,6 +173,42 @@ TEST(HelpFileReader, BadFilesAreFormatErrorsNeverReadsOutsideTheirPage) {
     HelpFile cut;
     ASSERT_TRUE(cut.openBytes(truncated));
     EXPECT_EQ(cut.findKeyword("apple"), -1) << "a keyword page shorter than the page size";
+}
+
+// Info on an item asks first when the help file's index has no entry for it.
+TEST(HelpFileReader, ItemInfoAsksWhenTheIndexLacksTheItem) {
+    ScriptedHost host;
+    MemorySettingsStore store;
+    SettingsStore* previousStore = setSettingsStore(&store);
+    std::string previousSource = sourceDirectory();
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("scrivan-item-info-" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(folder);
+    setSourceDirectory(folder.string());
+    std::ofstream(folder / "items.hlp", std::ios::binary)
+        << helpFile(0, 1, {Page{false, 0, {{"Skills: Sling", keyword(1)}}}});
+
+    EXPECT_EQ(showItemInfo("", "Skills", "Sling"), 0);
+    EXPECT_EQ(showItemInfo("items.hlp", "Skills", "Sling"), 1);
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+    struct Case {
+        int answer;
+        int result;
+    };
+    for (Case c : {Case{ResultCancel, 0}, Case{ResultOk, 1}}) {
+        host.queueAnswer(c.answer);
+        EXPECT_EQ(showItemInfo("items.hlp", "Skills", "Boatwright"), c.result);
+        ASSERT_FALSE(host.messages.empty());
+        EXPECT_EQ(host.messages.back().caption, "No Information Available");
+        EXPECT_EQ(host.messages.back().text.rfind("There is no information available in the help file for "
+                                                  "\"Boatwright.\" Items with no",
+                                                  0),
+                  0u);
+    }
+
+    setSourceDirectory(previousSource);
+    setSettingsStore(previousStore);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include "base/list_box.h"
 #include "base/random.h"
 #include "core_services.h"
+#include "formula/value_conversion.h"
+#include "formula/values.h"
 #include "gamesystem/game_systems.h"
+#include "rules/auto_items.h"
 #include "rules/item_edit_session.h"
 #include "rules/list_item_edit.h"
 #include "rules/list_operations.h"
@@ -166,6 +169,45 @@ TEST_F(ListOperations, CancelAfterTryItPutsTheItemAndItsEffectsBackExactly) {
     EXPECT_EQ(list("Skills")->total, listTotal);
     EXPECT_FALSE(swords->flags & ItemNotInTotal);
     EXPECT_NE(messages().find("Illegal value: 6+"), std::string::npos);
+}
+
+TEST_F(ListOperations, CancelAfterOpeningAtTheNearestValidLevelPutsTheItemBack) {
+    ASSERT_NE(addMaster("Skills", "Skills", "Swords"), nullptr);
+    ListItem* swords = findItem(list("Skills")->items, "Swords");
+    // Without a level text the dialog opens at the nearest level the check allows.
+    swords->levelText.clear();
+    swords->level = integerValue(0);
+    swords->cost = 0;
+    {
+        ItemEditSession session(sheet.get(), list("Skills"), swords);
+        EXPECT_EQ(session.openingLevelText(), "1");
+        EXPECT_EQ(swords->cost, 2);
+        session.cancel();
+    }
+    EXPECT_EQ(swords->levelText, "");
+    EXPECT_EQ(valueToText(swords->level), "0");
+    EXPECT_EQ(swords->cost, 0);
+}
+
+TEST_F(ListOperations, AnItemBroughtWhileItsOwnRequirementsAreSatisfiedIsAddedOnceAsTheOwnersItem) {
+    SelectionHandOver& handOver = selectionHandOver();
+    // Select Item shows Swords' requirements; satisfying them adds an owner that brings Swords.
+    handOver.itemUnderSelection = "Swords";
+    ListItem* owner = addOwner("?list:Skills;Skills:Swords;Skills:Riding", "Traits", nullptr, 0, ItemNoAutoDup);
+    ASSERT_NE(owner, nullptr) << messages();
+    EXPECT_EQ(names("Skills"), "Riding");
+    EXPECT_EQ(handOver.automaticParent, owner->autoId);
+    EXPECT_EQ(handOver.itemUnderSelection, "");
+    // The selection itself adds it, as the owner's automatic item.
+    ListPlace skills = show("Skills");
+    bool cancelled = false;
+    ASSERT_TRUE(addMasterItemCopy(master("Skills", "Swords"), *masterList("Skills"), &cancelled)) << messages();
+    EXPECT_EQ(names("Skills"), "Riding, Swords");
+    EXPECT_EQ(findItem(list("Skills")->items, "Swords")->autoParentId, owner->autoId);
+    EXPECT_EQ(handOver.automaticParent, 0);
+    ASSERT_TRUE(deleteItemWithAutoItems(sheet.get(), list("Traits"), owner));
+    EXPECT_EQ(names("Skills"), "");
+    (void)skills;
 }
 
 TEST_F(ListOperations, ASublistsCostIsAppliedAndCancelledWithItsChildren) {

@@ -325,6 +325,24 @@ TEST(OptionEditSession, AnEditChangingAValueChecksTheLevelFieldAndMovesTheItemTo
     }
 }
 
+TEST(OptionEditSession, LinesShowEachOptionsDisplayTextWithItsValue) {
+    LiveItem live;
+    ListItem* fencing = live.item("Fencing");
+    OptionEditSession session(live.sheet.get(), fencing);
+    ItemOption expression;
+    expression.kind = OptionExp;
+    expression.name = "Strain";
+    expression.value = "x+1";
+    session.insertOption(expression, 0);
+    session.insertOption(adjustment("Reach", "DX+x", "?:2;Near, 1;Far, 2"), 1);
+    std::vector<std::string> lines = session.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "Bonus: 1");
+    EXPECT_EQ(lines[1], "Strain: " + std::to_string(valueToInt(fencing->level) + 1));
+    EXPECT_EQ(lines[2], "Reach: Far, 2");
+    EXPECT_TRUE(live.host.messages.empty()) << live.host.lastText();
+}
+
 TEST(OptionEditSession, StepsAndCopies) {
     LiveItem live;
     ListItem* fencing = live.item("Fencing");

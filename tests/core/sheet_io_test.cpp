@@ -9,6 +9,7 @@
 
 #include "base/registry_settings.h"
 #include "base/settings.h"
+#include "files/paths.h"
 #include "format/block_container.h"
 #include "format/file_tokenizer.h"
 #include "formula/value_conversion.h"
@@ -235,12 +236,16 @@ TEST(SheetReader, MoreThanThirtyMenuEntriesKeepTheFirstThirtyAndStayInStep) {
     EXPECT_EQ(sheet->level, 9);  // the keyword after the entries is read as a keyword
 }
 
-TEST(SheetReader, AssociatedFilesKeepTheirSpellingAndMergeWithoutCase) {
+// Two spellings are two files where the file system tells letter case apart, else one.
+TEST(SheetReader, AssociatedFilesKeepTheirSpellingAndMergeOnlyWhereTheFileSystemHasNoCase) {
     test::ScriptedHost host;
     SheetPtr sheet = readPacked(sheetText("assocfiles Maps/Dungeon.PNG maps/dungeon.png Notes.txt end"));
     ASSERT_TRUE(sheet) << host.lastText();
     std::vector<std::string> names(sheet->associatedFiles.begin(), sheet->associatedFiles.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Maps/Dungeon.PNG", "Notes.txt"}));
+    std::vector<std::string> expected = {"Maps/Dungeon.PNG", "Notes.txt"};
+    if (FileNamesHaveCase)
+        expected.insert(expected.begin() + 1, "maps/dungeon.png");
+    EXPECT_EQ(names, expected);
 }
 
 TEST(SheetReader, DataFileReferencesKeepTheFileNameOnce) {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -97,7 +98,9 @@ private slots:
     void valueDialogWritesAListAndRefusesASemicolon();
     void editorCommitsTheChosenEntry();
     void optionsAreaEditsTheLiveItemAndCancelRestoresIt();
+    void editorListsTheItemsOfTheListAndKeepsAReferenceItDoesNotList();
     void propertySheetKeepsTheActivePageAtOk();
+    void propertySheetKeepsLongTexts();
     void requirementEditorAndPageWriteTheText();
 };
 
@@ -155,7 +158,8 @@ void OptionDialogsTest::optionsAreaEditsTheLiveItemAndCancelRestoresIt() {
     QVERIFY(fencing);
     OptionListNode* tree = nullptr;
     insertOptionListNode(tree, node("Parry", OptionAdj, "DX+x", "2"));
-    insertOptionListNode(tree, node("Feint", OptionAdj, "ST+x", "1"));
+    insertOptionListNode(tree, node("Feint of the long way round, past the mill and the ferry and the old reed beds",
+                                    OptionAdj, "ST+x", "1"));
     GameSystem system;
     GameSystem* savedSystem = sheet->gameSystem;
     sheet->gameSystem = &system;
@@ -174,8 +178,14 @@ void OptionDialogsTest::optionsAreaEditsTheLiveItemAndCancelRestoresIt() {
             auto* outline = qobject_cast<SelectOptionDialog*>(d)->outlineList();
             QCOMPARE(outline->count(), 2);
             test::saveScreenshot(d, QStringLiteral("select_option"));
+            // A line longer than the list is cut to its width.
+            QVERIFY(outline->visualItemRect(outline->item(0)).right() <= outline->viewport()->width());
+            QVERIFY(!outline->horizontalScrollBar()->isVisible());
             outline->setCurrentRow(0);  // Feint
             press(d, 1);
+            // The dialog stays open for further picks, its buttons enabled.
+            for (int id : {1, 2, 99})
+                QVERIFY(control<QPushButton>(d, id)->isEnabled());
             outline->setCurrentRow(1);  // Parry
             press(d, 1);
             picks = 2;
@@ -206,6 +216,43 @@ void OptionDialogsTest::optionsAreaEditsTheLiveItemAndCancelRestoresIt() {
     sheet->gameSystem = savedSystem;
     system.optionLists = nullptr;
     freeOptionListNodes(tree);
+}
+
+void OptionDialogsTest::editorListsTheItemsOfTheListAndKeepsAReferenceItDoesNotList() {
+    test::ScriptedHost host;
+    auto sheet = readFixture();
+    ListItem* sword = findItem(sheet.get(), "Weapons")->children;
+    QCOMPARE(sword->name, std::string("Sword"));
+    struct Case {
+        const char* what;
+        ListItem* item;
+        const char* stored;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"an item inside a sublist", sword, "fencing", "Fencing"},
+                          Case{"a reference that is not listed", sword, "gone", ""},
+                          Case{"no item: the sheet's lists", nullptr, "fencing", "Fencing"}}) {
+        OptionEditBuffer buffer;
+        buffer.kind = OptionText;
+        buffer.name = "Partner";
+        buffer.value = "?!@v@";
+        buffer.itemRef = c.stored;
+        OptionEditorDialog dialog(nullptr, buffer, sheet.get(), c.item, false);
+        QString shown;
+        bool listsOthers = false;
+        whenModal([&](QDialog* d) {
+            auto* items = control<QComboBox>(d, 112);
+            shown = items->currentText();
+            listsOthers = items->findText(QStringLiteral("Climbing")) > 0 && items->findText(QStringLiteral("Bow")) > 0;
+            control<QLineEdit>(d, 128)->setText(QStringLiteral("kept"));
+            press(d, 1);
+        });
+        QCOMPARE(dialog.doModal(), 1);
+        QVERIFY2(listsOthers, c.what);
+        QCOMPARE(shown, QString::fromLatin1(c.shown));
+        QCOMPARE(buffer.itemRef.str(), std::string(c.stored));
+        QCOMPARE(buffer.qualifier.str(), std::string("kept"));
+    }
 }
 
 void OptionDialogsTest::propertySheetKeepsTheActivePageAtOk() {
@@ -244,6 +291,25 @@ void OptionDialogsTest::propertySheetKeepsTheActivePageAtOk() {
     QCOMPARE(bitField(copy->flags2, ItemPriorityShift, 4), 1u);
     QCOMPARE(climbing->name, std::string("Climbing"));
     QCOMPARE(variableSnapshot(sheet->symbolTable), before);
+    freeItem(copy, false);
+}
+
+void OptionDialogsTest::propertySheetKeepsLongTexts() {
+    test::ScriptedHost host;
+    auto sheet = readFixture();
+    ListItem* climbing = findItem(sheet.get(), "Climbing");
+    climbing->name = std::string(800, 'n');
+    climbing->format = std::string(700, 'f');
+    ListItem* copy = nullptr;
+    {
+        ItemPropertySheet dialog(nullptr, climbing, sheet.get(), &sheet->lists[1]);
+        whenModal([&](QDialog* d) { press(d, 1); });
+        QCOMPARE(dialog.doModal(), 1);
+        copy = dialog.takeCopy();
+    }
+    QVERIFY(copy);
+    QCOMPARE(copy->name, climbing->name);
+    QCOMPARE(copy->format, climbing->format);
     freeItem(copy, false);
 }
 

@@ -1,4 +1,4 @@
-// StringSet: a set of texts (file paths) whose membership does not depend on letter case.
+// StringSet: a set of texts (file paths) whose membership depends on letter case only when asked.
 #pragma once
 
 #include <cstddef>
@@ -10,16 +10,27 @@
 
 namespace scrivan {
 
-// Texts compared without case; each entry keeps the spelling it was first added with, so paths
-// handed back still name their files on a case-sensitive file system. Iteration runs in order
-// without case, the same on every platform.
+// Texts compared without case (or, for a set made with case, exactly); each entry keeps the
+// spelling it was first added with, so paths handed back still name their files on a
+// case-sensitive file system. Iteration runs in order without case, the same on every platform,
+// spellings of one name in a set with case following in code-point order.
 class StringSet {
-    using Entries = std::set<std::string, NoCaseLess>;
+    struct Less {
+        using is_transparent = void;
+        bool withCase = false;
+        bool operator()(std::string_view a, std::string_view b) const {
+            int order = compareNoCaseText(a, b);
+            return order != 0 ? order < 0 : withCase && a < b;
+        }
+    };
+    using Entries = std::set<std::string, Less>;
 
 public:
     using Position = Entries::const_iterator;
 
-    // Adds the text; no effect when a text equal without case is present.
+    explicit StringSet(bool withCase = false) : entries_(Less{withCase}) {}
+
+    // Adds the text; no effect when an equal text (without case unless the set has it) is present.
     void add(std::string_view text) { entries_.emplace(text); }
     bool contains(std::string_view text) const { return entries_.find(text) != entries_.end(); }
     void remove(std::string_view text);

@@ -8,6 +8,7 @@
 #include "base/registry_settings.h"
 #include "base/string_table.h"
 #include "base/text.h"
+#include "files/help_file_reader.h"
 #include "files/paths.h"
 
 namespace scrivan {
@@ -62,6 +63,21 @@ void showKeywordHelp(const std::string& helpFile, const std::string& prefix, con
     std::string path;
     if (findHelpFile(helpFile, path, true))
         host().showHelp(path, topic);
+}
+
+int showItemInfo(const std::string& helpFile, const std::string& listName, const std::string& itemName) {
+    if (helpFile.empty())
+        return 0;
+    std::string path;
+    HelpFile file;
+    if (!findHelpFile(helpFile, path, true) || !file.open(path) ||
+        file.findKeyword(utf8Cut(listName + ": " + itemName, MaxMessageChars)) >= 0)
+        return 1;
+    return showMessageBox("No Information Available", MsgOkCancel | MsgIconInformation,
+                          "There is no information available in the help file for \"%s.\" Items with no "
+                          "application-specific information may not have entries in the help file.\r\n\r\n"
+                          "To search the help file index anyway, click OK. Otherwise click Cancel.",
+                          itemName.c_str()) == ResultOk;
 }
 
 void openLinkFromString(int stringId) {

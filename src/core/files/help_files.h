@@ -16,6 +16,11 @@ bool findHelpFile(const std::string& name, std::string& path, bool offerSystemHe
 // help-file name.
 void showKeywordHelp(const std::string& helpFile, const std::string& prefix, const std::string& keyword);
 
+// Whether Info on an item is to open keyword help on "list: item": 1, except that a help file whose
+// keyword index lacks the keyword asks "No Information Available" first and Cancel gives 0. 0 for an
+// empty help-file name.
+int showItemInfo(const std::string& helpFile, const std::string& listName, const std::string& itemName);
+
 // Opens the web page (an "http://" or "https://" address) or the document below the source
 // directory that a string-table entry names, with the program the desktop associates with it.
 void openLinkFromString(int stringId);

@@ -245,4 +245,6 @@ std::optional<std::string> findDataFile(std::string_view name) {
     return std::nullopt;
 }
 
+bool sameFileName(std::string_view a, std::string_view b) { return FileNamesHaveCase ? a == b : equalsNoCase(a, b); }
+
 }  // namespace scrivan

@@ -25,6 +25,16 @@ std::string fromFsPath(const std::filesystem::path& path);
 // matches nothing comes back as given.
 std::filesystem::path locateFile(std::string_view name);
 
+// Whether the file system tells file names apart by letter case (not on Windows or macOS).
+#if defined(_WIN32) || defined(__APPLE__)
+inline constexpr bool FileNamesHaveCase = false;
+#else
+inline constexpr bool FileNamesHaveCase = true;
+#endif
+// Two file names that name one file by their letters: equal, without case where the file system
+// has none.
+bool sameFileName(std::string_view a, std::string_view b);
+
 // The text before the last "\" or "/"; empty when there is none.
 std::string getDirectoryPart(std::string_view path);
 // False for a path beginning with "\" or "/", or with a drive letter, ":" and "\" or "/".

@@ -592,6 +592,15 @@ Outcome AutoItemRun::resolve(EntryParts parts, ListItem* presetMaster, ActiveRul
         return Outcome::Done;
     }
     if ((owner_->flags2 & ItemNoAutoDup) && !state_.allowDuplicate && !state_.random) {
+        // The item being selected is added by its selection, as this owner's automatic item.
+        SelectionHandOver& handOver = selectionHandOver();
+        std::string_view selected = handOver.itemUnderSelection;
+        if (!selected.empty() && (equalsNoCase(parts.name, selected) ||
+                                  (!parts.newName.empty() && equalsNoCase(parts.newName, selected)))) {
+            handOver.automaticParent = owner_->autoId;
+            handOver.itemUnderSelection.clear();
+            return Outcome::Done;
+        }
         ListItem* chain = presentItems();
         ListItem* existing = nullptr;
         if (!parts.newName.empty())
@@ -1019,6 +1028,11 @@ std::string chooseItemsPrompt(int minimum, int maximum) {
     else
         prompt = "Choose any number of items, or none. ";
     return formatText("%sClick an item in the list to choose it.", prompt.c_str());
+}
+
+SelectionHandOver& selectionHandOver() {
+    static SelectionHandOver handOver;
+    return handOver;
 }
 
 int processAutoItems(FileInfo* sheet, ListWindow* list, ListCursor* cursor, ListItem* owner, std::string_view text,

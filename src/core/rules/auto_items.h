@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,17 @@ const AutoModifier* lookupAutoModifier(std::string_view word);
 // then deletes the owner with what it added (addItemToList does).
 int processAutoItems(FileInfo* sheet, ListWindow* list, ListCursor* cursor, ListItem* owner, std::string_view text,
                      const AddItemChain* chain, bool* cancelled);
+
+// What Select Item and the automatic items hand each other while an item's requirements are being
+// satisfied during its own selection: the name of the item under selection (empty: none), and the
+// automatic-item id of the owner that would have brought that item (0: none). An owner marked
+// `noautodup` whose entry names the item under selection adds nothing, hands back its id and clears
+// the name; the item selected then becomes that owner's automatic item.
+struct SelectionHandOver {
+    std::string itemUnderSelection;
+    int32_t automaticParent = 0;
+};
+SelectionHandOver& selectionHandOver();
 
 // The prompt of the "ChooseItems" dialog for the limits (-1: none).
 std::string chooseItemsPrompt(int minimum, int maximum);

@@ -125,6 +125,7 @@ std::string ItemEditSession::openingLevelText() {
             item_->cost = cost;
         item_->level = integerValue(level + floatToInt(symbolBonus(item_->levelVariable)));
         levelText_ = formatInteger(level);
+        openedAtNearest_ = true;
         return levelText_;
     }
     return {};
@@ -206,8 +207,14 @@ void ItemEditSession::cancel() {
     item_->levelValue = backup_->levelValue;
     item_->flags = (item_->flags & ~EditedFlags) | (backup_->flags & EditedFlags);
     item_->flags2 = (item_->flags2 & ~EditedFlags2) | (backup_->flags2 & EditedFlags2);
-    if (!applied_)
+    if (!applied_) {
+        // Opening at the nearest valid level set only the cost and the level, nothing that follows them.
+        if (openedAtNearest_) {
+            item_->cost = backup_->cost;
+            setItemLevelValue(*item_, backup_->level);
+        }
         return;
+    }
     item_->cost = backup_->cost;
     if (hasValue())
         setLevelQuietly(sheet_, list_, item_, item_->levelText);

@@ -64,6 +64,7 @@ private:
     ListItem* item_;
     ListItem* backup_ = nullptr;
     bool applied_ = false;
+    bool openedAtNearest_ = false;
     bool finished_ = false;
     std::string levelText_;
 };

@@ -1,6 +1,8 @@
 // List operations over shown lists: insertion, Select Item additions, deletions, edit dialogs.
 #include "rules/list_operations.h"
 
+#include <utility>
+
 #include "base/list_box.h"
 #include "base/messages.h"
 #include "base/record_notice.h"
@@ -207,6 +209,8 @@ int modifyListItem(const ListPlace& place, int row, ListItem* item, bool* cancel
     theEditContext.item = item;
     theEditContext.value = value;
     theEditContext.owner = owner;
+    // Each edit says for itself whether it changed the sheet; an enclosing edit keeps its own word.
+    theEditContext.changed = false;
     int answer = theEditRunner(theEditContext);
     if (answer == EditDialogOk) {
         bindCallbacks(item);
@@ -346,6 +350,9 @@ int addMasterItemCopy(const ListItem* master, const MasterList& masterList, bool
         copy->originalCategory = masterList.name.str();
     copy->next = nullptr;
     copy->sheet = theSelection.sheet;
+    // An owner that would have brought the item while its requirements were satisfied adopts it.
+    if (int32_t parent = std::exchange(selectionHandOver().automaticParent, 0))
+        copy->autoParentId = parent;
     bool wasCancelled = false;
     int added = addSelectedItem(copy, &wasCancelled);
     if (cancelled)

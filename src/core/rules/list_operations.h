@@ -115,7 +115,8 @@ SelectionPlan planSelection(HostWindow* owner, const ListPlace& place, int row, 
                             std::string_view categoryName);
 // Adds a copy of the master item for the context (reference resolution and duplicates are the
 // window's): the copy's original category is the master list's name when it differs from the list's
-// category. 1 added, 0 failed or cancelled (cancelled set).
+// category; an automatic parent handed over while the item's requirements were satisfied
+// (selectionHandOver) becomes the copy's and is used up. 1 added, 0 failed or cancelled (cancelled set).
 int addMasterItemCopy(const ListItem* master, const MasterList& masterList, bool* cancelled);
 // The first top-level item count of the list has reached its maximum ("maxitems"; 0: no maximum).
 bool listAtMaximum(const ListWindow& list);

@@ -88,7 +88,7 @@ std::vector<std::string> OptionEditSession::lines() const {
     std::vector<std::string> out;
     for (const ItemOption* o = item_->options; o; o = o->next) {
         std::string line;
-        if (!formatOptionText(item_, *o, {}, line, OptionValueChars, false))
+        if (!formatOptionText(item_, *o, o->value, line, OptionValueChars, false))
             line = o->name;
         out.push_back(line);
     }

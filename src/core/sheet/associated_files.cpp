@@ -47,7 +47,7 @@ int AssociatedFileList::add(std::string_view name) {
     if (name.empty())
         return -1;
     for (const std::string& listed : names_)
-        if (equalsNoCase(listed, name))
+        if (sameFileName(listed, name))
             return -1;
     names_.emplace_back(name);
     changed_ = true;
@@ -57,8 +57,8 @@ int AssociatedFileList::add(std::string_view name) {
 AssociatedFileList::Change AssociatedFileList::change(int row, std::string_view name) {
     if (row < 0 || row >= count() || name.empty() || names_[static_cast<size_t>(row)] == name)
         return Change::Unchanged;
-    for (const std::string& listed : names_)
-        if (equalsNoCase(listed, name)) {
+    for (size_t i = 0; i < names_.size(); ++i)
+        if (static_cast<int>(i) != row && sameFileName(names_[i], name)) {
             std::string shown(name);
             showMessageBox("Already Present", MsgIconWarning, "The file '%s' is already present in the list.",
                            shown.c_str());

@@ -14,6 +14,7 @@
 #include "base/containers.h"
 #include "base/inline_text.h"
 #include "base/limits.h"
+#include "files/paths.h"
 #include "format/stored_file_reader.h"
 #include "formula/typed_value.h"
 #include "sheet/page_setup.h"
@@ -571,7 +572,7 @@ struct FileInfo {
     std::array<int32_t, 2> detailsSelection{};
     std::string description;
     int32_t nextAutoId = 0;
-    StringSet associatedFiles;
+    StringSet associatedFiles{FileNamesHaveCase};
     std::string shortcuts;
 };
 

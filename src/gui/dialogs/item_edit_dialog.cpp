@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +28,7 @@
 #include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "gui/dialogs/item_notes_dialog.h"
+#include "gui/dialogs/option_list_control.h"
 #include "gui/dialogs/options_area.h"
 #include "gui/platform/help_viewer.h"
 #include "gui/platform/run_dialog.h"
@@ -103,6 +105,12 @@ private:
 
 int stepAmount(int direction) {
     return direction * ((QApplication::keyboardModifiers() & Qt::ShiftModifier) ? 5 : 1);
+}
+
+// The name edit's text; a stored name longer than the edit holds stays whole unless it was edited.
+std::string editedName(const QLineEdit* edit, const std::string& stored) {
+    std::string typed = edit->text().toStdString();
+    return typed == qText(stored).left(edit->maxLength()).toStdString() ? stored : typed;
 }
 
 void repaintRow(const ItemEditContext& context) {
@@ -184,27 +192,33 @@ ItemEditDialog::ItemEditDialog(ItemEditContext& context, const std::string& temp
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    // The options area is always there; an item without options shows it on Options (112).
     optionsShown_ = item->options || editType_ == 2;
-    if (optionsShown_) {
-        options_ = withId(new OptionsArea(this, context.sheet, item), 200);
-        options_->setLevelField(level_);
-        layout->addWidget(options_, 1);
-        connect(options_, &OptionsArea::itemChanged, this, [this] {
-            context_.changed = true;
-            refreshFields();
-            repaintRow(context_);
-        });
-        connect(options_, &OptionsArea::closeRequested, this, &ItemEditDialog::accept);
-    }
+    openedWithOptions_ = optionsShown_;
+    options_ = withId(new OptionsArea(this, context.sheet, item), 200);
+    options_->setLevelField(level_);
+    options_->setVisible(optionsShown_);
+    layout->addWidget(options_, 1);
+    connect(options_, &OptionsArea::itemChanged, this, [this] {
+        context_.changed = true;
+        refreshFields();
+        repaintRow(context_);
+    });
+    connect(options_, &OptionsArea::closeRequested, this, &ItemEditDialog::accept);
     auto* buttons = new QHBoxLayout;
+    // Created in the order Tab visits them.
     ok_ = button(this, "OK", 1);
     ok_->setDefault(true);
-    auto* notes = button(this, "N&otes...", 197);
-    QPushButton* footer[] = {ok_, button(this, "Cancel", 2), notes, button(this, "Help", 99)};
-    for (QPushButton* b : footer) {
+    QPushButton* footer[] = {ok_, button(this, "Cancel", 2), button(this, "N&otes...", 197), button(this, "Help", 99)};
+    for (QPushButton* b : footer)
         buttons->addWidget(b);
+    showOptions_ = button(this, "&Options >>", 112);
+    showOptions_->setVisible(!optionsShown_);
+    buttons->addWidget(showOptions_);
+    for (QPushButton* b : findChildren<QPushButton*>()) {
         int id = b->property("ctlId").toInt();
-        connect(b, &QPushButton::clicked, this, [this, id] { onCommand(id); });
+        if (id == 1 || id == 2 || id == 197 || id == 99 || id == 112)
+            connect(b, &QPushButton::clicked, this, [this, id] { onCommand(id); });
     }
     layout->addLayout(buttons);
     auto enable = [this] { updateEnabling(); };
@@ -238,12 +252,14 @@ ItemEditDialog::ItemEditDialog(ItemEditContext& context, const std::string& temp
     defaultControl_ = showLevel_ ? LevelField : CostField;
     if (level_)
         level_->setEnabled(hasValue && !(item->flags & ItemUseDefault));
+    if (lookup_)
+        lookup_->setEnabled(hasValue && !(item->flags & ItemUseDefault));
     if (points_)
         points_->setEnabled(!(item->flags & ItemUseDefault));
     updateItemTotals(item);
     refreshFields();
     updateEnabling();
-    if (item->size.width > 0 && item->size.height > 0 && (item->options || editType_ == 2))
+    if (item->size.width > 0 && item->size.height > 0 && optionsShown_)
         resize(item->size.width, item->size.height);
 }
 
@@ -285,11 +301,12 @@ void ItemEditDialog::loadLookup() {
         std::string_view rest = std::string_view(text).substr(1);
         while (!rest.empty()) {
             size_t end = rest.find(';');
-            if (end == std::string_view::npos || end > 128) {
+            if (end == std::string_view::npos) {
                 showMessage("Poorly formatted lookup string: %s.", text.c_str());
                 return;
             }
-            std::string label(rest.substr(0, end));
+            // A label is read to 128 characters at most.
+            std::string label = utf8Cut(rest.substr(0, end), 128);
             rest.remove_prefix(end + 1);
             size_t valueEnd = rest.find(';');
             std::string expression(rest.substr(0, valueEnd));
@@ -307,7 +324,7 @@ void ItemEditDialog::loadLookup() {
             if (label.starts_with('$')) {
                 TypedValue shown;
                 if (evaluateForItem(table, item, item, label.substr(1), &shown) < 0) {
-                    reportExpressionError(expression);
+                    reportExpressionError(label.substr(1));
                     return;
                 }
                 label = valueToText(shown);
@@ -325,8 +342,13 @@ void ItemEditDialog::updateEnabling() {
     bool filled = (level_ && !level_->text().isEmpty() && !context_.item->formula.empty()) ||
                   (points_ && !points_->text().isEmpty()) || (!level_ && !points_) || lookup_;
     ok_->setEnabled(filled || !level_);
+    // The spin buttons and Try It act on the level, so they follow the level edit.
+    bool levelOn = level_ && level_->isEnabled();
     if (tryIt_)
-        tryIt_->setEnabled(filled);
+        tryIt_->setEnabled(filled && levelOn);
+    for (QToolButton* spin : findChildren<QToolButton*>())
+        if (int id = spin->property("ctlId").toInt(); id == 113 || id == 114)
+            spin->setEnabled(levelOn);
 }
 
 void ItemEditDialog::refreshFields() {
@@ -361,7 +383,7 @@ bool ItemEditDialog::applyLevelOrCost() {
 }
 
 void ItemEditDialog::step(int direction) {
-    if (!level_)
+    if (!level_ || !level_->isEnabled())
         return;
     defaultControl_ = LevelField;
     std::optional<std::string> next = session_->stepLevel(level_->text().toStdString(), stepAmount(direction));
@@ -391,8 +413,11 @@ void ItemEditDialog::onCommand(int id) {
             level_->setText(qText(shown));
             level_->setEnabled(session_->hasValue() && !(item->flags & ItemUseDefault));
         }
+        if (lookup_)
+            lookup_->setEnabled(session_->hasValue() && !(item->flags & ItemUseDefault));
         if (points_)
             points_->setEnabled(!(item->flags & ItemUseDefault));
+        updateEnabling();
         context_.changed = true;
         refreshFields();
         repaintRow(context_);
@@ -404,34 +429,62 @@ void ItemEditDialog::onCommand(int id) {
         refreshFields();
         repaintRow(context_);
         break;
+    case 112: showOptionsArea(); break;
     case 197: runItemNotesDialog(this, item); break;
     case 98: case 99: editDialogHelp(context_, id, editTypeHelpContext(editType_)); break;
     default: showCommandNotImplemented(); break;
     }
 }
 
+void ItemEditDialog::showOptionsArea() {
+    if (optionsShown_)
+        return;
+    optionsShown_ = true;
+    showOptions_->hide();
+    options_->show();
+    options_->refresh();
+    options_->list()->setFocus();
+    adjustSize();
+    shownSize_ = size();
+}
+
 void ItemEditDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!shownSize_.isValid())
-        shownSize_ = size();
+    if (firstShow_) {
+        firstShow_ = false;
+        shownSize_ = optionsShown_ ? size() : QSize();
+        // An option that asks for an item reference it does not have opens its editor at once.
+        int row = 0;
+        for (const ItemOption* o = context_.item->options; o; o = o->next, ++row)
+            if (o->value.starts_with("?!") && o->itemRef.empty())
+                break;
+        if (optionsShown_ && row < options_->list()->count()) {
+            options_->list()->clearSelection();
+            options_->list()->setCurrentRow(row);
+            QTimer::singleShot(0, options_, [options = options_] { options->runCommand(207); });
+        }
+    }
 }
 
 void ItemEditDialog::accept() {
     if (!applyLevelOrCost())
         return;
+    std::string name = editedName(name_, context_.item->name);
+    if (name != context_.item->name)
+        context_.changed = true;
     // A dialog resized with its options shown opens at that size the next time.
     if (optionsShown_ && shownSize_.isValid() && size() != shownSize_) {
         context_.item->size.width = static_cast<int16_t>(width());
         context_.item->size.height = static_cast<int16_t>(height());
     }
-    if (options_)
-        options_->commit();
-    session_->commit(name_->text().toStdString());
+    options_->commit();
+    session_->commit(name);
     QDialog::accept();
 }
 
 void ItemEditDialog::reject() {
-    if (options_)
+    // An area opened on Options restores only what was done in it.
+    if (openedWithOptions_ || options_->changed())
         options_->cancel();
     session_->cancel();
     repaintRow(context_);
@@ -615,13 +668,18 @@ void SublistEditDialog::onCommand(int id) {
 }
 
 void SublistEditDialog::accept() {
+    ListItem* sublist = context_.item;
+    float cost = sublist->cost;
     if (cost_ && !session_->applyCost(cost_->text().toStdString())) {
         refreshFields();
         return;
     }
+    std::string name = editedName(name_, sublist->name);
+    if (sublist->cost != cost || name != sublist->name)
+        context_.changed = true;
     if (options_)
         options_->commit();
-    session_->commit(name_->text().toStdString());
+    session_->commit(name);
     QDialog::accept();
 }
 

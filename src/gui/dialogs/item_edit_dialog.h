@@ -51,6 +51,7 @@ private:
     void refreshFields();
     void loadLookup();
     void updateEnabling();
+    void showOptionsArea();
 
     ItemEditContext& context_;
     std::unique_ptr<ItemEditSession> session_;
@@ -59,6 +60,8 @@ private:
     bool showPoints_ = true;
     int defaultControl_ = 102;
     bool optionsShown_ = false;
+    bool openedWithOptions_ = false;
+    bool firstShow_ = true;
     QSize shownSize_;
     OptionsArea* options_ = nullptr;
     std::vector<std::string> lookupValues_;
@@ -69,6 +72,7 @@ private:
     QLabel* total_ = nullptr;
     QPushButton* tryIt_ = nullptr;
     QPushButton* ok_ = nullptr;
+    QPushButton* showOptions_ = nullptr;
     QCheckBox* default_ = nullptr;
     QCheckBox* exclude_ = nullptr;
 };

@@ -259,7 +259,7 @@ void ItemPropertySheet::build() {
                              {105, "Var. Name:"}, {103, "Format:"}, {104, "Sel Fmt:"}, {119, "Original Name:"},
                              {116, "Lookup Array:"}, {146, "Datasheet ID:"}, {136, "Random Pips:"}, {139, "Auto ID:"},
                              {140, "Parent:"}, {148, "Priority:"}})
-        addIdEdit(this, form, id, QString::fromLatin1(label), id == 146 ? 4 : 511);
+        addIdEdit(this, form, id, QString::fromLatin1(label), id == 146 ? 4 : id == 114 ? 31 : 32767);
     setControlId(form->labelForField(getItem(119)), 121);
     for (int id : {119, 121})
         getItem(id)->setEnabled(!originalDisabled_);

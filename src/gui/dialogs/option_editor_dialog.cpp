@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "gui/dialogs/edit_dialog_support.h"
 #include "gui/dialogs/option_value_dialogs.h"
+#include "rules/list_item_edit.h"
 #include "sheet/item_tools.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_records.h"
@@ -32,12 +33,16 @@ void showControls(DialogObject* d, std::initializer_list<int> ids, bool on) {
             w->setVisible(on);
 }
 
-ListItem* chainOfItem(ListItem* item) {
-    if (!item)
-        return nullptr;
-    if (item->parent)
-        return item->parent->children;
-    return item->list ? item->list->items : item;
+// The items an item reference may name: those of the edited item's list (inside its sublists too),
+// or, with no item (an option of the game system's option lists), those of every list of the sheet.
+void fillItemReferences(QComboBox* combo, FileInfo* sheet, ListItem* item, std::string_view category) {
+    if (item) {
+        ListItem* chain = listItemsOf(item);
+        fillItemCombo(combo, chain ? chain : item, category);
+    } else if (sheet) {
+        for (int i = 0; i < sheet->listCount; ++i)
+            fillItemCombo(combo, sheet->lists[static_cast<size_t>(i)].items, category);
+    }
 }
 
 }  // namespace
@@ -80,11 +85,13 @@ OptionEditorDialog::OptionEditorDialog(QWidget* parent, OptionEditBuffer& buffer
     valueRow->addWidget(down);
     valueRow->addWidget(side);
     auto* valueLabel = new QLabel(QStringLiteral("&Value:"), this);
+    valueLabel->setObjectName(QStringLiteral("valueLabel"));
     valueLabel->setBuddy(value);
     form->addRow(valueLabel, valueRow);
     if (full_)
         form->addRow(QString(), addButton(108, QStringLiteral("Chan&ge")));
     auto* itemRefLabel = new QLabel(QStringLiteral("&Item Ref:"), this);
+    itemRefLabel->setBuddy(itemRef);
     setControlId(itemRefLabel, 114);
     form->addRow(itemRefLabel, itemRef);
     addIdEdit(this, form, 128, QStringLiteral("&Qualifier:"), 511);
@@ -155,6 +162,8 @@ void OptionEditorDialog::showValue() {
     showControls(this, {102}, !choice && !(ref && !full_));
     showControls(this, {106, 107}, !choice && !ref);
     showControls(this, {109}, choice);
+    // The value-only editor of an item reference shows only the list of items.
+    findChild<QLabel*>(QStringLiteral("valueLabel"))->setVisible(!(ref && !full_));
     showControls(this, {110}, fill || (form_ == OptionValueForm::Plain && buffer_.kind == OptionAuxCost));
     QComboBox* choices = combo(this, 109);
     choices->clear();
@@ -171,10 +180,10 @@ void OptionEditorDialog::showValue() {
         showControls(this, {125, 127}, ref);
     if (ref) {
         items->addItem(QStringLiteral("(None)"), QVariant::fromValue<quintptr>(0));
-        fillItemCombo(items, chainOfItem(item_), buffer_.itemRefCategory.view());
-        if (buffer_.itemRef.empty())
-            items->setCurrentIndex(0);
-        else
+        fillItemReferences(items, sheet_, item_, buffer_.itemRefCategory.view());
+        // A stored reference that is not listed stays selected as nothing, so OK keeps it.
+        items->setCurrentIndex(buffer_.itemRef.empty() ? 0 : -1);
+        if (!buffer_.itemRef.empty())
             selectComboItem(items, buffer_.itemRef.view());
     }
     if (form_ == OptionValueForm::Plain && buffer_.kind == OptionAuxCost)

@@ -102,7 +102,7 @@ bool OptionListControl::clickOnControl(QMouseEvent* event) {
     if (isToggle(o)) {
         setFocus();
         setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-        emit stepRequested(1, false);
+        emit stepRequested(1, big);
         return true;
     }
     if (!selectedItems().isEmpty() && row == currentRow() && o && o->kind != OptionExp) {

@@ -91,6 +91,9 @@ std::vector<int> OptionsArea::selectedRows() const {
 void OptionsArea::updateButtons() {
     size_t selected = selectedRows().size();
     for (QPushButton* button : findChildren<QPushButton*>()) {
+        // Only the area's own buttons: a dialog running over the area is its child too.
+        if (!button->property("pageCtlId").isValid())
+            continue;
         int id = button->property("pageCtlId").toInt();
         button->setEnabled(id == 202 || (id == 205 && clipboardHasOptions()) || (id == 207 && selected == 1) ||
                            ((id == 203 || id == 204 || id == 206) && selected > 0));

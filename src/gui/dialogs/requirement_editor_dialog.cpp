@@ -259,6 +259,9 @@ void RequirementsPage::updateButtons() {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     bool paste = data && data->hasFormat(blockMimeType());
     for (QPushButton* button : findChildren<QPushButton*>()) {
+        // Only the page's own buttons: a dialog running over the page is its child too.
+        if (!button->property("pageCtlId").isValid())
+            continue;
         int id = button->property("pageCtlId").toInt();
         bool on = id == 101 || ((id == 102 || id == 104 || id == 105 || id == 107) && element) || (id == 106 && paste) ||
                   ((id == 103 || id == 108 || id == 109) && lines_.count() > 0);

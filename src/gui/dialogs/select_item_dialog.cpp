@@ -31,6 +31,7 @@
 #include "gui/platform/help_viewer.h"
 #include "gui/platform/list_row_painter.h"
 #include "gui/platform/run_dialog.h"
+#include "rules/auto_items.h"
 #include "rules/list_item_edit.h"
 #include "rules/list_operations.h"
 #include "rules/list_view.h"
@@ -390,11 +391,18 @@ void SelectItemDialog::addChosen(ListItem* chosen) {
         showMessageBox("Note", MsgOkCancel | MsgIconInformation, "%s is already listed", chosen->name.c_str()) !=
             ResultOk)
         return;
+    SelectionHandOver& handOver = selectionHandOver();
+    handOver.automaticParent = 0;
     if (checkReq_->isChecked() && !requirementsMet(context.sheet, context.list, chosen, true, true)) {
         QPointer<SelectItemDialog> self(this);
+        // What satisfying the requirements adds may bring this very item: it is then added once.
+        handOver.itemUnderSelection = chosen->name;
         bool accepted = showRequirements(this, context.sheet, context.list, chosen, true, nullptr);
-        if (!self || !accepted || !context.sheet || !context.list)
+        handOver.itemUnderSelection.clear();
+        if (!self || !accepted || !context.sheet || !context.list) {
+            handOver.automaticParent = 0;
             return;
+        }
     }
     QPointer<SelectItemDialog> self(this);
     bool cancelled = false;
@@ -510,8 +518,8 @@ void SelectItemDialog::onCommand(int id) {
         if (help.empty())
             showMessageBox("Information Not Available", MsgOk | MsgIconInformation, "%s",
                            "No information is available for this item because no help file is specified.");
-        else
-            showKeywordHelp(help, std::string(master_->name.view()), item->name);
+        else if (std::string list(master_->name.view()); showItemInfo(help, list, item->name))
+            showKeywordHelp(help, list, item->name);
         break;
     }
     case 99: openProgramHelp(113); break;

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRect>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -17,9 +18,23 @@ namespace {
 // The window rectangle of the last run, kept for the rest of the program's run.
 QRect theLastGeometry;
 
+// Outline lines as wide as the list and no wider: a long line is cut with an ellipsis.
+class OutlineLineDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {1, QStyledItemDelegate::sizeHint(option, index).height()};
+    }
+};
+
 }  // namespace
 
 void showOutlineLines(QListWidget* list, const OptionOutline& outline, int current) {
+    if (!dynamic_cast<OutlineLineDelegate*>(list->itemDelegate())) {
+        list->setItemDelegate(new OutlineLineDelegate(list));
+        list->setTextElideMode(Qt::ElideRight);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     list->clear();
     for (const OptionListNode* node : outline.lines()) {
         QString indent(node->depth() * 4, QLatin1Char(' '));

@@ -1,0 +1,209 @@
+// The item edit dialogs on the sample characters: the options list shows each option's display text,
+// an item without options offers Options, the level's spin buttons and Try It follow the level edit,
+// Tab runs along the buttons, OK after a rename or a typed sublist cost marks the sheet modified, and
+// an option asking for an item reference opens its editor as the dialog first shows.
+#include <QtTest>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QToolButton>
+
+#include "gui/dialogs/option_list_control.h"
+#include "gui/dialogs/options_area.h"
+#include "rules/list_operations.h"
+#include "screenshot_support.h"
+#include "sheet/records.h"
+#include "list_test_support.h"
+#include "shell_test_support.h"
+
+using namespace scrivan;
+using namespace scrivan::test;
+
+namespace {
+
+template <class T>
+T* controlWithId(QWidget* dialog, int id) {
+    for (T* c : dialog->findChildren<T*>())
+        if (c->property("ctlId").toInt() == id)
+            return c;
+    return nullptr;
+}
+
+// The ids of the push buttons in the order Tab reaches them, from the first one.
+QList<int> tabOrderOfButtons(QWidget* dialog, QWidget* first) {
+    QList<int> ids;
+    QWidget* widget = first;
+    do {
+        auto* button = qobject_cast<QPushButton*>(widget);
+        if (button && button->parentWidget() == dialog && (button->focusPolicy() & Qt::TabFocus))
+            ids << button->property("ctlId").toInt();
+        widget = widget->nextInFocusChain();
+    } while (widget && widget != first);
+    return ids;
+}
+
+// Edits the row's item with the action run on its dialog: 1 when the sheet is modified afterwards,
+// 0 when not, -1 when no dialog ran.
+int modifiedAfter(FileInfo* sheet, ListWindowChild* window, const char* row, std::function<void(QDialog*)> action) {
+    markModified(sheet, 0);
+    window->listWidget()->setCurrentRow(rowOf(window->listWidget(), row));
+    bool ran = false;
+    whenModalShows([&](QDialog* dialog) {
+        ran = true;
+        action(dialog);
+    });
+    window->onCommand(CmdModify);
+    ShellFixture::settle();
+    return ran ? isModified(sheet) : -1;
+}
+
+}  // namespace
+
+class ItemEditDialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void optionLinesShowTheirValues();
+    void anItemWithoutOptionsOffersThemAndItsLevelControlsFollowTheEdit();
+    void okAfterARenameOrATypedCostMarksTheSheetModified();
+    void anOptionWithoutItsItemReferenceOpensItsEditorAtOnce();
+};
+
+void ItemEditDialogsTest::optionLinesShowTheirValues() {
+    ShellFixture shell;
+    FileInfo* sheet = openSample("Examples/Dravik/osric_fenmoor.chr")->sheet();
+    ListWindowChild* spells = openList(sheet, "Spells");
+    QVERIFY(spells);
+    spells->listWidget()->setCurrentRow(rowOf(spells->listWidget(), "Lantern Ward"));
+    size_t messages = shell.host.messages.size();
+    QStringList lines;
+    whenModalShows([&](QDialog* dialog) {
+        OptionListControl* list = dialog->findChild<OptionsArea*>()->list();
+        for (int row = 0; row < list->count(); ++row)
+            lines << list->item(row)->text();
+        saveScreenshot(dialog, QStringLiteral("item_edit_dialog_option_values"));
+        dialog->reject();
+    });
+    spells->onCommand(CmdModify);
+    ShellFixture::settle();
+    QCOMPARE(lines, (QStringList{QStringLiteral("Strain: 2"), QStringLiteral("Focus Stone: 1 (cost 2)")}));
+    QCOMPARE(shell.host.messages.size(), messages);
+}
+
+void ItemEditDialogsTest::anItemWithoutOptionsOffersThemAndItsLevelControlsFollowTheEdit() {
+    ShellFixture shell;
+    FileInfo* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr")->sheet();
+    ListWindowChild* gear = openList(sheet, "Equipment");
+    QListWidget* rows = gear->listWidget();
+    rows->setCurrentRow(rowOf(rows, "Reed Knife"));
+    ListItem* knife = widgetRowItem(rows, rows->currentRow());
+    QVERIFY(knife && !knife->options);
+    bool checked = false;
+    whenModalShows([&](QDialog* dialog) {
+        auto closer = qScopeGuard([dialog] { dialog->reject(); });
+        auto* level = controlWithId<QLineEdit>(dialog, 102);
+        QVERIFY(level && !level->isEnabled());
+        for (int id : {113, 114})
+            QVERIFY2(!controlWithId<QToolButton>(dialog, id)->isEnabled(), qPrintable(QString::number(id)));
+        QVERIFY(!controlWithId<QPushButton>(dialog, 118)->isEnabled());
+        QCOMPARE(tabOrderOfButtons(dialog, controlWithId<QPushButton>(dialog, 1)).mid(0, 5),
+                 (QList<int>{1, 2, 197, 99, 112}));
+        auto* area = dialog->findChild<OptionsArea*>();
+        auto* expand = controlWithId<QPushButton>(dialog, 112);
+        QVERIFY(area && !area->isVisible() && expand->isVisible());
+        saveScreenshot(dialog, QStringLiteral("item_edit_dialog_without_options"));
+        expand->click();
+        QVERIFY(area->isVisible());
+        QVERIFY(!expand->isVisible());
+        QCOMPARE(dialog->focusWidget(), static_cast<QWidget*>(area->list()));
+        bool newEnabled = false;
+        for (QPushButton* b : area->findChildren<QPushButton*>())
+            if (b->property("pageCtlId").toInt() == 202)
+                newEnabled = b->isEnabled();
+        QVERIFY(newEnabled);
+        saveScreenshot(dialog, QStringLiteral("item_edit_dialog_options_shown"));
+        checked = true;
+    });
+    gear->onCommand(CmdModify);
+    ShellFixture::settle();
+    QVERIFY(checked);
+    QVERIFY(!knife->options);
+}
+
+void ItemEditDialogsTest::okAfterARenameOrATypedCostMarksTheSheetModified() {
+    ShellFixture shell;
+    FileInfo* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr")->sheet();
+    ListWindowChild* gear = openList(sheet, "Equipment");
+    ListItem* satchel = findItem(findList(sheet, "Equipment")->items, "Satchel");
+    QVERIFY(satchel && (satchel->flags & ItemSetListCost));
+    QCOMPARE(modifiedAfter(sheet, gear, "Satchel", [](QDialog* dialog) {
+        QCOMPARE(dialog->objectName(), QStringLiteral("SublistCostDlg"));
+        controlWithId<QLineEdit>(dialog, 103)->setText("9");
+        dialog->accept();
+    }), 1);
+    QCOMPARE(satchel->cost, 9.0f);
+    satchel->flags &= ~ItemSetListCost;
+    QCOMPARE(modifiedAfter(sheet, gear, "Satchel", [](QDialog* dialog) {
+        QCOMPARE(dialog->objectName(), QStringLiteral("SublistDlg"));
+        controlWithId<QLineEdit>(dialog, 101)->setText("Big Satchel");
+        dialog->accept();
+    }), 1);
+    QCOMPARE(QString::fromStdString(satchel->name), QStringLiteral("Big Satchel"));
+    // A name longer than the name edit holds stays whole when it is not edited.
+    std::string longName(300, 's');
+    satchel->name = longName;
+    QCOMPARE(modifiedAfter(sheet, gear, longName.c_str(), [](QDialog* dialog) { dialog->accept(); }), 0);
+    QCOMPARE(satchel->name, longName);
+    ListWindowChild* skills = openList(sheet, "Skills");
+    ListItem* lampwright = findItem(findList(sheet, "Skills")->items, "Lampwright");
+    lampwright->flags = (lampwright->flags & ~(7u << ItemEditDialogShift)) | (2u << ItemEditDialogShift);
+    QCOMPARE(modifiedAfter(sheet, skills, "Lampwright", [](QDialog* dialog) {
+        QCOMPARE(dialog->objectName(), QStringLiteral("itemEditOptOnly"));
+        controlWithId<QLineEdit>(dialog, 101)->setText("Lamp-Maker");
+        dialog->accept();
+    }), 1);
+    // OK with nothing changed leaves the sheet as it was.
+    QCOMPARE(modifiedAfter(sheet, skills, "Lamp-Maker", [](QDialog* dialog) { dialog->accept(); }), 0);
+}
+
+void ItemEditDialogsTest::anOptionWithoutItsItemReferenceOpensItsEditorAtOnce() {
+    ShellFixture shell;
+    FileInfo* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr")->sheet();
+    ListWindowChild* skills = openList(sheet, "Skills");
+    ListItem* lampwright = findItem(findList(sheet, "Skills")->items, "Lampwright");
+    QVERIFY(lampwright);
+    auto* answered = new ItemOption;
+    answered->kind = OptionText;
+    answered->name = "Answered";
+    answered->value = "?!@v@";
+    answered->itemRef = "LAMP";
+    auto* asking = new ItemOption;
+    asking->kind = OptionText;
+    asking->name = "Paired Rating";
+    asking->value = "?!@v@";
+    answered->next = asking;
+    asking->next = lampwright->options;
+    lampwright->options = answered;
+    QString editor;
+    int selectedRow = -1;
+    whenModalShows([&](QDialog* item) {
+        OptionListControl* list = item->findChild<OptionsArea*>()->list();
+        whenModalShows([&, item, list](QDialog* dialog) {
+            editor = dialog->objectName();
+            selectedRow = list->currentRow();
+            saveScreenshot(dialog, QStringLiteral("item_reference_prompt_at_first_show"));
+            dialog->reject();
+            QTimer::singleShot(0, item, [item] { item->reject(); });
+        });
+    });
+    skills->listWidget()->setCurrentRow(rowOf(skills->listWidget(), "Lampwright"));
+    skills->onCommand(CmdModify);
+    ShellFixture::settle();
+    QCOMPARE(editor, QStringLiteral("EditOption"));
+    QCOMPARE(selectedRow, 1);
+}
+
+QTEST_MAIN(ItemEditDialogsTest)
+#include "item_edit_dialogs_test.moc"
