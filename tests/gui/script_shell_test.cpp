@@ -9,6 +9,7 @@
 #include "gui/platform/command_ids.h"
 #include "script/run_state.h"
 #include "script/script_runs.h"
+#include "list_test_support.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -65,6 +66,24 @@ private slots:
         QVERIFY(!frameClosed);
         // Once the run is over the sheet closes as usual.
         QVERIFY(held->closeIfAgreed());
+    }
+
+    void selectedIndexIsTheCaretRowOfTheOpenListWindow() {
+        ShellFixture shell;
+        SheetWindow* window = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(window);
+        FileInfo* sheet = window->sheet();
+        auto selected = [&] {
+            runSheetScript(sheet, nullptr, "probe", "warn \"$+selectedIndex(Skills)\";");
+            return shell.host.lastText();
+        };
+        QCOMPARE(selected(), std::string("-1"));
+        ListWindowChild* list = openList(sheet, "Skills");
+        QVERIFY(list && list->listWidget()->count() > 2);
+        list->view()->box().setCurSel(2);
+        QCOMPARE(selected(), std::string("3"));
+        list->view()->box().setCurSel(-1);
+        QCOMPARE(selected(), std::string("-1"));
     }
 
     void generateCharacterOpensANewSheetFromTheChargenTemplate() {

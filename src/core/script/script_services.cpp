@@ -18,11 +18,20 @@ namespace scrivan {
 namespace {
 
 ItemDeleteHook previousDeleteHook = nullptr;
+ItemReleaseHook previousReleaseHook = nullptr;
 
 void itemDeleted(ListItem* item) {
     forgetDeletedItem(item);
     if (previousDeleteHook)
         previousDeleteHook(item);
+}
+
+// Items freed without being deleted from a list (the master items of a purged or reloaded data
+// sheet) leave the run's pointers as well.
+void itemReleased(const ListItem* item) {
+    forgetDeletedItem(item);
+    if (previousReleaseHook)
+        previousReleaseHook(item);
 }
 
 int runScriptOfItem(FileInfo* sheet, ListItem* item, const std::string& script) {
@@ -53,6 +62,7 @@ void installScriptServices() {
         return;
     installed = true;
     previousDeleteHook = setItemDeleteHook(itemDeleted);
+    previousReleaseHook = setItemReleaseHook(itemReleased);
     setItemScriptRunner(runScriptOfItem);
     sheetReadHooks().readScriptInfo = scriptInfoOfFile;
     setSheetScriptRelease(releaseSheetScripts);
