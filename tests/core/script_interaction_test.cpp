@@ -20,6 +20,7 @@
 #include "script/run_state.h"
 #include "script/script_dialog.h"
 #include "script/script_interaction.h"
+#include "script/script_keywords.h"
 #include "script/script_runs.h"
 #include "script/subroutines.h"
 #include "formula/value_conversion.h"

@@ -324,13 +324,15 @@ TEST_F(ScriptStatements, WalksSurviveWhatTheirBodiesDo) {
         {"add Spells.Kindle = 1; option Reach [Reach Again]; n = 0;\n"
          "foreach (Spells) options default ~ n = n + 1; option Reach [Once More]; end endoptions endforeach $@r = n;",
          false, "ok", "r", "2"},
-        {"list Spells default ~ add Spells.Kindle = 1; option Reach [Reach Again];\n"
-         "options default ~ deleteitem; end endoptions end endlist $@r = $+listCount(Spells);",
-         true, "ok", "r", "0"},
-        // Purging the data sheet frees the master items the walk stands on: the walk ends.
-        {"n = 0; foreach (*Skills) n = n + 1; purgedatasheetitems dravik.mds; endforeach $@r = n;", false, "ok", "r",
-         "1"},
-        {"n = 0; foreach (*Skills) n = n + 1; purgedatasheet dravik.mds; endforeach $@r = n;", false, "ok", "r", "1"},
+        {"add Spells.Kindle = 1; option Reach [Reach Again];\n"
+         "list Spells default ~ options default ~ deleteitem; end endoptions end endlist $@r = $+listCount(Spells);",
+         false, "ok", "r", "0"},
+        // Purging the data sheet frees the master items the walk stands on: the walk goes on with
+        // the items of the other data sheet (dravik_gear.cds), which stay.
+        {"r = \"\"; foreach (*Skills) r = concat(r, \"$n,\"); purgedatasheetitems dravik.mds; endforeach $@r = r;",
+         false, "ok", "r", "Combat Skills,Common Skills,Swimming,Lore Skills,River Signs,"},
+        {"r = \"\"; foreach (*Skills) r = concat(r, \"$n,\"); purgedatasheet dravik.mds; endforeach $@r = r;",
+         false, "ok", "r", "Combat Skills,Common Skills,Swimming,Lore Skills,River Signs,"},
         {"foreach (*Skills) purgedatasheet dravik.mds; $@r = \"$n\"; endforeach", false,
          "No current item, $l, $o, $n, $v or $c reference found @4", nullptr, nullptr},
     });
@@ -340,16 +342,34 @@ TEST_F(ScriptStatements, WalksSurviveWhatTheirBodiesDo) {
 // item without a level of its own takes the add's value as its cost.
 TEST_F(ScriptStatements, AddPlacesAndPricesTheItem) {
     runCases(*this, {
-        {"add Equipment.Oilskin Pack; list Equipment default ~ add Skills.Swimming; end endlist\n"
-         "$@r = $+listCount(Skills);",
-         false, "ok", "dump:list[2].item[0].name", "list[2].item[0].name: \"Swimming\"\n"},
-        {"add Equipment.Oilskin Pack; list Equipment default ~ copyitem Skills; end endlist\n"
-         "$@r = $+listCount(Equipment);",
-         false, "ok", "r", "1"},
         {"add Advantages.Fog-Sight = 7;", false, "ok", "AdvCost", "7"},
-        {"add Advantages.Fog-Sight = 7;", false, "ok", "dump:list[0].item[0].level", ""},
+        {"add Advantages.Fog-Sight = 7;", false, "ok", "dump:list[0].item[0].level", "list[0].item[0].level: \"\"\n"},
         {"add Advantages.Fog-Sight = 7; option Extra Cost = 2;", false, "ok", "AdvCost", "9"},
     });
+}
+
+// On Osric's sheet, whose Equipment holds the Oilskin Pack sublist: the items added to Skills from
+// inside the open sublist go to Skills (the one walk visits each Equipment entry once).
+TEST_F(ScriptStatements, AddToAnotherListFromAnOpenSublist) {
+    auto counts = [&] {
+        int skills = 0;
+        for (ListItem* item = findList(source.get(), "Skills")->items; item; item = item->next)
+            ++skills;
+        std::string dump = dumpSheet(*source);
+        size_t swimming = 0;
+        for (size_t at = dump.find("list[4].item"); at != std::string::npos; at = dump.find("list[4].item", at + 1))
+            if (dump.compare(dump.find(": ", at) + 2, 10, "\"Swimming\"") == 0)
+                ++swimming;
+        return std::to_string(skills) + " " + std::to_string(swimming);
+    };
+    std::string before = counts();
+    EXPECT_EQ(runText(*source, "list Equipment \"Oil Flask\" ~ add Skills.Swimming; end endlist"), 1) << host.lastText();
+    EXPECT_EQ(counts(), std::to_string(std::stoi(before) + 1) + " 0");
+    EXPECT_EQ(runText(*source, "n = 0; list Equipment default ~ n = n + 1; copyitem Skills; add Skills.Swimming; end endlist\n"
+                               "warn \"$$n $+listCount(Equipment)\";"),
+              1)
+        << host.lastText();
+    EXPECT_EQ(counts().substr(counts().find(' ')), " 0");
 }
 
 TEST_F(ScriptStatements, SetMarksTheSheetModified) {
@@ -368,7 +388,8 @@ TEST_F(ScriptStatements, SetMarksTheSheetModified) {
 // A combo box assigned from a combo box takes the source's selection, labels and values differing.
 TEST_F(ScriptStatements, ComboBoxFromComboBox) {
     runCases(*this, {
-        {"Lantern Sheet.Homeland = $$Lantern Sheet.Homeland;", true, "ok", "dump:dialog[0].field[", "?"},
+        {"Lantern Sheet.Homeland = $$Lantern Sheet.Homeland;", true, "ok", "dump:dialog[0].field[6].selection",
+         "dialog[0].field[6].selection: 2\n"},
     });
 }
 
