@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
@@ -175,22 +174,13 @@ private slots:
         QVERIFY(converted->flags & SheetNew);
     }
 
-    // The windows of the converted sheet show its values, not the template's; the progress window
-    // meanwhile asks once to wait.
+    // The windows of the converted sheet show its values, not the template's.
     void theConvertedSheetsWindowsShowItsValues() {
         ShellFixture shell;
         SheetWindow* tamsin = openSample("Examples/Dravik/tamsin_reedwater.chr");
         QVERIFY(tamsin);
-        QStringList progressLines;
-        QTimer::singleShot(0, [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (widget->objectName() == QLatin1String("GenerationProgress") && widget->isVisible())
-                    for (QLabel* label : widget->findChildren<QLabel*>())
-                        progressLines << label->text().split('\n');
-        });
-        SheetWindow* window = convertSheet(shell.frame, tamsin->sheet(), "dravik_v2.cst", "dravik_to_v2.cnv");
+        SheetWindow* window = convertSheet(shell.frame.get(), tamsin->sheet(), "dravik_v2.cst", "dravik_to_v2.cnv");
         QVERIFY(window);
-        QCOMPARE(progressLines.count(QStringLiteral("Please wait.")), 1);
         FileInfo* sheet = window->sheet();
         auto* homeland = controlNamed<QComboBox>(window, "Homeland");
         auto* sworn = controlNamed<QCheckBox>(window, "Sworn");

@@ -77,12 +77,18 @@ private slots:
             runSheetScript(sheet, nullptr, "probe", "warn \"$+selectedIndex(Skills)\";");
             return shell.host.lastText();
         };
-        QCOMPARE(selected(), std::string("-1"));
         ListWindowChild* list = openList(sheet, "Skills");
         QVERIFY(list && list->listWidget()->count() > 2);
         list->view()->box().setCurSel(2);
         QCOMPARE(selected(), std::string("3"));
         list->view()->box().setCurSel(-1);
+        QCOMPARE(selected(), std::string("-1"));
+        // A list field of a dialog is no list window: once the window is closed there is no caret.
+        list->view()->box().setCurSel(1);
+        QCOMPARE(selected(), std::string("2"));
+        QVERIFY(list->close());
+        ShellFixture::settle();
+        QVERIFY(!listWindowOf(sheet, static_cast<int>(findList(sheet, "Skills") - &sheet->lists[0])));
         QCOMPARE(selected(), std::string("-1"));
     }
 

@@ -27,9 +27,10 @@ void itemDeleted(ListItem* item) {
 }
 
 // Items freed without being deleted from a list (the master items of a purged or reloaded data
-// sheet) leave the run's pointers as well.
+// sheet) leave the running script's pointers as well; outside a run it holds none.
 void itemReleased(const ListItem* item) {
-    forgetDeletedItem(item);
+    if (isScriptRunning())
+        forgetDeletedItem(item);
     if (previousReleaseHook)
         previousReleaseHook(item);
 }
