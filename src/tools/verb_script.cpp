@@ -55,7 +55,10 @@ std::string escaped(const std::string& text) {
 // Prints every call and answers from the queue; an empty queue gives the default answer.
 class AnsweringHost final : public Host, public ScriptInteraction {
 public:
-    explicit AnsweringHost(std::deque<std::string> answers) : answers_(std::move(answers)) {}
+    AnsweringHost(std::deque<std::string> answers, Host& outer) : answers_(std::move(answers)), outer_(outer) {}
+
+    // The tool's own cancel poll: its time limit ends a run that takes too long.
+    bool cancelRequested() override { return outer_.cancelRequested(); }
 
     int runMessageDialog(const MessageRequest& request) override {
         std::optional<std::string> answer = next();
@@ -196,6 +199,7 @@ private:
     }
 
     std::deque<std::string> answers_;
+    Host& outer_;
 };
 
 struct Options {
@@ -280,7 +284,7 @@ int runScript(const std::vector<std::string>& args) {
         options.source = slash == std::string::npos ? "." : scriptName.substr(0, slash);
         scriptName = fileNamePart(scriptName);
     }
-    AnsweringHost answering(std::move(*answers));
+    AnsweringHost answering(std::move(*answers), host());
     Host* previous = setHost(&answering);
     ScriptInteraction* previousInteraction = setScriptInteraction(&answering);
     setSourceDirectory(options.source);

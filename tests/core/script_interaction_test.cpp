@@ -20,6 +20,7 @@
 #include "script/run_state.h"
 #include "script/script_dialog.h"
 #include "script/script_interaction.h"
+#include "script/script_keywords.h"
 #include "script/script_runs.h"
 #include "script/subroutines.h"
 #include "formula/value_conversion.h"
@@ -40,6 +41,11 @@ class AnsweredInteraction final : public ScriptInteraction {
 public:
     int runDialog(ScriptDialog& dialog) override {
         shownDialogs.push_back(describeScriptDialog(dialog));
+        treeRows.clear();
+        for (const ScriptControl& control : dialog.controls)
+            if (control.kind == ScTreeList)
+                for (const auto& row : control.rows)
+                    treeRows += row.text + "@" + std::to_string(row.depth) + (row.hasChildren ? "+ " : " ");
         std::string answer = dialogAnswers.empty() ? "ok" : dialogAnswers.front();
         if (!dialogAnswers.empty())
             dialogAnswers.pop_front();
@@ -67,6 +73,7 @@ public:
     std::deque<std::string> dialogAnswers;
     std::vector<std::string> shownDialogs;
     std::vector<std::string> opened;
+    std::string treeRows;  // the rows of the last dialog's tree lists: text@depth, "+" for a parent
     std::string shownProgress;
     bool progressCanBeMade = true;
     bool cancelPause = false;
@@ -181,6 +188,23 @@ TEST_F(ScriptInteractionTest, EveryControlShowsItsVariableAndWritesTheAnswerBack
     EXPECT_EQ(variable("vals"), "[14,12,10]");
 }
 
+// "{" makes the entry before it a parent; a second "{" in a row goes no deeper, and its "}" then
+// changes nothing.
+TEST_F(ScriptInteractionTest, TreeListEntriesNestOneLevelPerParent) {
+    struct Case {
+        const char* entries;
+        const char* rows;
+    };
+    for (const Case& c : {Case{"A, {, {, A1, }, A2, }, B", "A@0+ A1@1 A2@1 B@0 "},
+                          Case{"A, {, A1, {, A11, }, }, B", "A@0+ A1@1+ A11@2 B@0 "},
+                          Case{"A, {, A1, }, {, A11, }, B", "A@0+ A1@1+ A11@2 B@0 "},
+                          Case{"{, }, }, A, {, {", "A@0+ "}}) {
+        ASSERT_EQ(run(std::string("var t = \"A\"; dialog d, \"T\"; treelist t, \"Tree:\", ") + c.entries + ";\nend\n"), "ok")
+            << c.entries;
+        EXPECT_EQ(interaction.treeRows, c.rows) << c.entries;
+    }
+}
+
 TEST_F(ScriptInteractionTest, ButtonsCancelAndValueFaults) {
     struct Case {
         const char* answer;
@@ -281,6 +305,11 @@ TEST_F(ScriptInteractionTest, ProgressWindowStatements) {
     run("dialog d, \"T\"; text \"x\";\nend\n");
     EXPECT_FALSE(userProgress().open);
     EXPECT_EQ(interaction.progressCloses, closes + 1);
+    // A whole-file run closes its window at its end, as a conversion does.
+    std::string path = writeScript("progress.scp", "\"Conversion script v. 1\"\ngamesystem Dravik Dravik\n"
+                                                   "showprogress \"Working\", \"start\";\n");
+    ASSERT_EQ(runScriptFile(sheet.get(), path, 0), 1) << host.lastText();
+    EXPECT_FALSE(userProgress().open);
     // A window that cannot be made stops showprogress.
     interaction.progressCanBeMade = false;
     EXPECT_EQ(run("showprogress \"T\";"), "Unable to create progress window ");

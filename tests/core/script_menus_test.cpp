@@ -157,6 +157,44 @@ TEST_F(ScriptMenus, TheScanNumbersEntriesAndKeysPerGameSystem) {
     EXPECT_FALSE(runScriptMenuCommand(sheet.get(), 1903));
 }
 
+// A second scan (Unload All Data Sheets scans again) builds the entries anew: each file once, the
+// ones without a game system too.
+TEST_F(ScriptMenus, ASecondScanListsEachFileOnce) {
+    writeScript("nosys.scp", "\"Conversion script v. 1\"\ntitle \"No system\"\nx = 1;\n");
+    writeScript("sys.scp", "\"Conversion script v. 1\"\ngamesystem Test Test\ntitle \"With system\"\nx = 1;\n");
+    auto count = [](const GameSystem& system) {
+        int n = 0;
+        for (const ScriptMenuEntry* entry = system.scriptMenus; entry; entry = entry->next)
+            ++n;
+        return n;
+    };
+    for (int scan = 0; scan < 2; ++scan) {
+        scanScriptMenus();
+        EXPECT_EQ(count(defaultGameSystem()), 1) << "scan " << scan;
+        EXPECT_EQ(count(test()), 1) << "scan " << scan;
+        EXPECT_EQ(defaultGameSystem().scriptCommandCount, 1);
+    }
+}
+
+// The command ids of a game system's entries stop before the list-format commands: the files that
+// would pass them are left out, with a message.
+TEST_F(ScriptMenus, CommandsBeyondTheirRangeAreLeftOut) {
+    std::string items;
+    for (int i = 0; i < 60; ++i)
+        items += "menuitem Item" + std::to_string(i) + " { x = " + std::to_string(i) + "; }\n";
+    writeScript("a_first.scp", "\"Conversion script v. 1\"\ngamesystem Test Test\n" + items);
+    writeScript("b_second.scp", "\"Conversion script v. 1\"\ngamesystem Test Test\n" + items);
+    writeScript("c_plain.scp", "\"Conversion script v. 1\"\ngamesystem Test Test\nx = 1;\n");
+    host.messages.clear();
+    scanScriptMenus();
+    ASSERT_NE(test().scriptMenus, nullptr);
+    EXPECT_EQ(test().scriptMenus->next, nullptr);
+    EXPECT_EQ(test().scriptCommandCount, 60);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.lastText(), "The Test game system has more script commands than the Data menu holds (100). The "
+                               "commands of b_second.scp and of the script files after it are left out.");
+}
+
 TEST_F(ScriptMenus, AMenuItemSeesItsFilesVariablesAndChecksTheGameSystems) {
     writeScript("items.scp", "\"Conversion script v. 1\"\ngamesystem Test Test\nvar Base = 41;\n");
     ASSERT_TRUE(runScriptMenuItem(sheet.get(), "items.scp", "Raise", "$@Budget = Base + 1;")) << host.lastText();

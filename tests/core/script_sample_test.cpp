@@ -186,6 +186,20 @@ TEST_F(SampleScripts, TheReviewScriptRunsThroughTheTool) {
     fs::remove_all(folder);
 }
 
+// The tool's time limit ends a script that would run on for ever, as a user's Esc does.
+TEST_F(SampleScripts, TheToolsTimeLimitEndsAScriptRun) {
+    fs::path folder = fs::temp_directory_path() / ("scrivan_endless_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "endless.scp", std::ios::binary) << "\"Conversion script v. 1\"\nwhile (1) x = 1; endwhile\n";
+    int status = -1;
+    std::string printed = runScrivanTool("--time-limit 0.5 script --source " + kSample.string() + " " +
+                                             (folder / "endless.scp").string(),
+                                         &status);
+    EXPECT_EQ(status, 3) << printed;
+    EXPECT_NE(printed.find("Conversion canceled."), std::string::npos) << printed;
+    fs::remove_all(folder);
+}
+
 // The canonical dump and the variables of a sheet, without the data-sheet tags (they number the data
 // sheets in the order a process loaded them).
 std::string stableDump(FileInfo& sheet) {

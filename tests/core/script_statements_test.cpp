@@ -308,6 +308,92 @@ TEST_F(ScriptStatements, OptionsCarriedAcrossKinds) {
     from.options = to.options = nullptr;
 }
 
+// A walk visits the items that stood when it began, each once, whatever its body adds, moves,
+// deletes or frees (the master items of a purged data sheet among them).
+TEST_F(ScriptStatements, WalksSurviveWhatTheirBodiesDo) {
+    runCases(*this, {
+        {"add Skills.Tide Lore = 1; add Skills.Haggling = 1; n = 0;\n"
+         "foreach (Skills) n = n + 1; sortlist Skills, name, reverse; endforeach $@r = n;",
+         false, "ok", "r", "2"},
+        {"add Skills.Tide Lore = 1; add Skills.Haggling = 1; n = 0;\n"
+         "foreach (Skills) n = n + 1; copyitem Skills; endforeach $@r = n * 10 + $+listCount(Skills);",
+         false, "ok", "r", "24"},
+        // A member that deletes the item ends the walk over its options (freed with it).
+        {"add Spells.Kindle = 1; option Reach [Reach Again];\n"
+         "foreach (Spells) options default ~ deleteitem; end endoptions endforeach $@r = $+listCount(Spells);",
+         false, "ok", "r", "0"},
+        {"add Spells.Kindle = 1; option Reach [Reach Again]; n = 0;\n"
+         "foreach (Spells) options default ~ n = n + 1; option Reach [Once More]; end endoptions endforeach $@r = n;",
+         false, "ok", "r", "2"},
+        {"add Spells.Kindle = 1; option Reach [Reach Again];\n"
+         "list Spells default ~ options default ~ deleteitem; end endoptions end endlist $@r = $+listCount(Spells);",
+         false, "ok", "r", "0"},
+        // Purging the data sheet frees the master items the walk stands on: the walk goes on with
+        // the items of the other data sheet (dravik_gear.cds), which stay.
+        {"r = \"\"; foreach (*Skills) r = concat(r, \"$n,\"); purgedatasheetitems dravik.mds; endforeach $@r = r;",
+         false, "ok", "r", "Combat Skills,Common Skills,Swimming,Lore Skills,River Signs,"},
+        {"r = \"\"; foreach (*Skills) r = concat(r, \"$n,\"); purgedatasheet dravik.mds; endforeach $@r = r;",
+         false, "ok", "r", "Combat Skills,Common Skills,Swimming,Lore Skills,River Signs,"},
+        {"foreach (*Skills) purgedatasheet dravik.mds; $@r = \"$n\"; endforeach", false,
+         "No current item, $l, $o, $n, $v or $c reference found @4", nullptr, nullptr},
+    });
+}
+
+// add into a list other than the one whose sublist a list block holds open goes to that list; an
+// item without a level of its own takes the add's value as its cost.
+TEST_F(ScriptStatements, AddPlacesAndPricesTheItem) {
+    runCases(*this, {
+        {"add Advantages.Fog-Sight = 7;", false, "ok", "AdvCost", "7"},
+        {"add Advantages.Fog-Sight = 7;", false, "ok", "dump:list[0].item[0].level", "list[0].item[0].level: \"\"\n"},
+        {"add Advantages.Fog-Sight = 7; option Extra Cost = 2;", false, "ok", "AdvCost", "9"},
+    });
+}
+
+// On Osric's sheet, whose Equipment holds the Oilskin Pack sublist: the items added to Skills from
+// inside the open sublist go to Skills (the one walk visits each Equipment entry once).
+TEST_F(ScriptStatements, AddToAnotherListFromAnOpenSublist) {
+    auto counts = [&] {
+        int skills = 0;
+        for (ListItem* item = findList(source.get(), "Skills")->items; item; item = item->next)
+            ++skills;
+        std::string dump = dumpSheet(*source);
+        size_t swimming = 0;
+        for (size_t at = dump.find("list[4].item"); at != std::string::npos; at = dump.find("list[4].item", at + 1))
+            if (dump.compare(dump.find(": ", at) + 2, 10, "\"Swimming\"") == 0)
+                ++swimming;
+        return std::to_string(skills) + " " + std::to_string(swimming);
+    };
+    std::string before = counts();
+    EXPECT_EQ(runText(*source, "list Equipment \"Oil Flask\" ~ add Skills.Swimming; end endlist"), 1) << host.lastText();
+    EXPECT_EQ(counts(), std::to_string(std::stoi(before) + 1) + " 0");
+    EXPECT_EQ(runText(*source, "n = 0; list Equipment default ~ n = n + 1; copyitem Skills; add Skills.Swimming; end endlist\n"
+                               "warn \"$$n $+listCount(Equipment)\";"),
+              1)
+        << host.lastText();
+    EXPECT_EQ(counts().substr(counts().find(' ')), " 0");
+}
+
+TEST_F(ScriptStatements, SetMarksTheSheetModified) {
+    for (const char* body : {"foreach (Advantages) set name = \"Renamed\"; endforeach",
+                             "foreach (Skills) set level = 3; endforeach", "foreach (Skills) set cost = 9; endforeach",
+                             "item (Skills, \"Herb Lore\") set default = 1; enditem"}) {
+        source->flags &= ~SheetModified;
+        EXPECT_EQ(runText(*source, body), 1) << body << ": " << host.lastText();
+        EXPECT_TRUE(source->flags & SheetModified) << body;
+    }
+    source->flags &= ~SheetModified;
+    EXPECT_EQ(runText(*source, "foreach (Skills) set bogus = 1; endforeach"), 1);
+    EXPECT_FALSE(source->flags & SheetModified);
+}
+
+// A combo box assigned from a combo box takes the source's selection, labels and values differing.
+TEST_F(ScriptStatements, ComboBoxFromComboBox) {
+    runCases(*this, {
+        {"Lantern Sheet.Homeland = $$Lantern Sheet.Homeland;", true, "ok", "dump:dialog[0].field[6].selection",
+         "dialog[0].field[6].selection: 2\n"},
+    });
+}
+
 TEST_F(ScriptStatements, ADialogFieldOfAnotherKindStopsTheCopy) {
     DialogField* edit = getDialogField(source.get(), "Lantern Sheet", "CharName");
     DialogField* check = getDialogField(destination.get(), "Lantern Sheet", "Sworn");

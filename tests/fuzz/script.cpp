@@ -4,8 +4,9 @@
 // defined, with the include file beside it as "fuzz.inc": mode 0 as a sheet script, 1 with an item
 // current, 2 as a script file (a header put in front) through the script-file runner, 3 as a
 // conversion from the sheet into a second one. The sheets' game system has master lists (an item
-// with an option, a sublist, a whole-list sublist) and an option list, so that add, option, the list
-// blocks and the copies find what they look for. The host
+// with options, a sublist, a whole-list sublist) and an option list, all of one loaded data sheet
+// ("fuzz.mds", made anew for every run), so that add, option, the list blocks and the copies find what
+// they look for and the purges free what a walk stands on. The host
 // answers every message with its default button; the cancel poll cancels after a budget of polls,
 // which bounds every run. Any text must end with a message or run: no crash, hang or leak.
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include "files/paths.h"
 #include "format/block_container.h"
 #include "gamesystem/game_systems.h"
+#include "sheet/game_system_records.h"
 #include "script/run_state.h"
 #include "script/script_host.h"
 #include "script/script_runs.h"
@@ -85,12 +87,31 @@ end
 // The subroutine every run may call, and the include file every run may include.
 constexpr std::string_view Prelude = "sub fz(a, b) { if (a > b) return a; endif return b; }\n";
 
+constexpr int PollBudget = 400;
+int pollsLeft = 0;
+
+const std::filesystem::path& folder() {
+    static const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("scrivan_fuzz_script_" + std::to_string(::getpid()));
+    return path;
+}
+
+void writeFile(const std::string& name, std::string_view text) {
+    std::ofstream out(folder() / name, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// The tag of the data sheet "fuzz.mds" that every master item and option-list node comes from, so
+// that purgedatasheet and purgedatasheetitems free them while a walk stands on them.
+constexpr int32_t FuzzTag = 7;
+
 ListItem* masterItem(std::string_view name, int32_t kind, std::string_view level, std::string_view formula) {
     auto* item = new ListItem;
     item->name = std::string(name);
     item->kind = kind;
     item->levelText = std::string(level);
     item->formula = std::string(formula);
+    item->dataSheetTag = FuzzTag;
     if (!level.empty())
         item->variableName = "v" + std::string(name.substr(0, 3));
     return item;
@@ -105,63 +126,63 @@ ItemOption* option(int32_t kind, std::string_view name, std::string_view text, s
     return o;
 }
 
-// The game system "Fuzz" with the master lists Skills and Gear and one option list, made once.
+MasterList* masterList(GameSystem& gs, const char* name) {
+    MasterList** link = &gs.masterLists;
+    for (; *link; link = &(*link)->next)
+        if ((*link)->name == name)
+            return *link;
+    *link = new MasterList;
+    (*link)->name = name;
+    return *link;
+}
+
+// The game system "Fuzz" with the master lists Skills and Gear and one option list, all from the
+// data sheet "fuzz.mds". A run may purge or unload that data sheet: each run starts from them anew.
 GameSystem* fuzzGameSystem() {
-    static GameSystem* system = [] {
-        GameSystem* gs = getGameSystem("Fuzz", allGameSystems());
-        if (!gs)
-            return gs;
-        auto* skills = new MasterList;
-        skills->name = "Skills";
-        ListItem* tide = masterItem("Tide Lore", ItemPlain, "1", "x * 2");
-        tide->checkExpression = "x>=1 and x<=6";
-        tide->adjustments = "Wit+x";
-        tide->options = option(OptionAdd, "Extra", "", "+2");
-        ListItem* crafts = masterItem("Crafts", ItemSublist, "", "");
-        crafts->children = masterItem("Lampwright", ItemPlain, "1", "x");
-        crafts->children->parent = crafts;
-        tide->next = crafts;
-        crafts->next = masterItem("Sling", ItemPlain, "", "");
-        crafts->next->cost = 3;
-        skills->items = tide;
-        auto* gear = new MasterList;
-        gear->name = "Gear";
-        ListItem* pack = masterItem("Pack", ItemSublist, "", "");
-        pack->flags2 |= ItemAddWholeList;
-        pack->cost = 2;
-        pack->next = masterItem("Rope", ItemPlain, "", "");
-        pack->next->lookupArray = "$short;1;long;3;";
-        gear->items = pack;
-        skills->next = gear;
-        gs->masterLists = skills;
-        auto* node = new OptionListNode;
-        node->kind = OptionAdjDistLevel;
-        node->name = "Share";
-        node->text = "Wit+x";
-        node->value = "0";
-        auto* choice = new OptionListNode;
-        choice->kind = OptionText;
-        choice->name = "Mark";
-        choice->value = "?:1;On,1;Off,0";
-        node->next = choice;
-        gs->optionLists = node;
-        return gs;
-    }();
+    static GameSystem* system = getGameSystem("Fuzz", allGameSystems());
+    if (!system)
+        return system;
+    GameSystem& gs = *system;
+    removeDataSheetContents(gs, FuzzTag);
+    if (!findOpenDataSheetByTag(&gs, FuzzTag))
+        registerOpenDataSheet("Fuzz", (folder() / "fuzz.mds").string(), FuzzTag, "", 1);
+    MasterList* skills = masterList(gs, "Skills");
+    ListItem* tide = masterItem("Tide Lore", ItemPlain, "1", "x * 2");
+    tide->checkExpression = "x>=1 and x<=6";
+    tide->adjustments = "Wit+x";
+    tide->options = option(OptionAdd, "Extra", "", "+2");
+    tide->options->next = option(OptionAdd, "Spare", "", "+1");
+    ListItem* crafts = masterItem("Crafts", ItemSublist, "", "");
+    crafts->children = masterItem("Lampwright", ItemPlain, "1", "x");
+    crafts->children->parent = crafts;
+    tide->next = crafts;
+    crafts->next = masterItem("Sling", ItemPlain, "", "");
+    crafts->next->cost = 3;
+    crafts->next->next = skills->items;
+    skills->items = tide;
+    MasterList* gear = masterList(gs, "Gear");
+    ListItem* pack = masterItem("Pack", ItemSublist, "", "");
+    pack->flags2 |= ItemAddWholeList;
+    pack->cost = 2;
+    pack->next = masterItem("Rope", ItemPlain, "", "");
+    pack->next->lookupArray = "$short;1;long;3;";
+    pack->next->next = gear->items;
+    gear->items = pack;
+    auto* node = new OptionListNode;
+    node->kind = OptionAdjDistLevel;
+    node->name = "Share";
+    node->text = "Wit+x";
+    node->value = "0";
+    node->dataSheetTag = FuzzTag;
+    auto* choice = new OptionListNode;
+    choice->kind = OptionText;
+    choice->name = "Mark";
+    choice->value = "?:1;On,1;Off,0";
+    choice->dataSheetTag = FuzzTag;
+    node->next = choice;
+    choice->next = gs.optionLists;
+    gs.optionLists = node;
     return system;
-}
-
-constexpr int PollBudget = 400;
-int pollsLeft = 0;
-
-const std::filesystem::path& folder() {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("scrivan_fuzz_script_" + std::to_string(::getpid()));
-    return path;
-}
-
-void writeFile(const std::string& name, std::string_view text) {
-    std::ofstream out(folder() / name, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace
@@ -190,7 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto sheet = loadSheetBytes(packBlocks(SheetText), "fuzz.chr");
     if (!sheet)
         return 0;
-    sheet->gameSystem = fuzzGameSystem();
+    GameSystem* system = fuzzGameSystem();
+    sheet->gameSystem = system;
     pollsLeft = PollBudget;
     std::string text = std::string(Prelude) + std::string(script);
     switch (data[0] % 4) {
@@ -210,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto converted = loadSheetBytes(packBlocks(SheetText), "new.chr");
         if (!converted)
             return 0;
-        converted->gameSystem = fuzzGameSystem();
+        converted->gameSystem = system;
         writeFile("fuzz.scp", "\"Conversion script v. 1\" gamesystem Fuzz Fuzz\n" + text);
         runConversionScript(sheet.get(), converted.get(), "fuzz.scp", true, nullptr, 1);
         break;

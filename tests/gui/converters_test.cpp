@@ -3,6 +3,7 @@
 // through the Convert Character Sheet dialog.
 #include <QtTest>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -13,8 +14,11 @@
 #include "files/recent_files.h"
 #include "gui/dialogs/conversion_template_dialog.h"
 #include "gui/shell/external_converters.h"
+#include "gui/platform/list_row_painter.h"
+#include "gui/windows/list_views.h"
 #include "gui/windows/sheet_commands.h"
 #include "script/converters.h"
+#include "sheet/sheet_lookup.h"
 #include "sheet/sheet_reader.h"
 #include "screenshot_support.h"
 #include "shell_test_support.h"
@@ -168,6 +172,33 @@ private slots:
         QCOMPARE(QString::fromStdString(converted->description), QStringLiteral("Dravik character, second sheet: a lamplighter, ferry-hand or reed-witch of the Lantern Marches."));
         QCOMPARE(fieldText(converted, 0, "CharName"), QStringLiteral("Wenna Ash"));
         QVERIFY(converted->flags & SheetNew);
+    }
+
+    // The windows of the converted sheet show its values, not the template's.
+    void theConvertedSheetsWindowsShowItsValues() {
+        ShellFixture shell;
+        SheetWindow* tamsin = openSample("Examples/Dravik/tamsin_reedwater.chr");
+        QVERIFY(tamsin);
+        SheetWindow* window = convertSheet(shell.frame.get(), tamsin->sheet(), "dravik_v2.cst", "dravik_to_v2.cnv");
+        QVERIFY(window);
+        FileInfo* sheet = window->sheet();
+        auto* homeland = controlNamed<QComboBox>(window, "Homeland");
+        auto* sworn = controlNamed<QCheckBox>(window, "Sworn");
+        QVERIFY(homeland && sworn);
+        QCOMPARE(homeland->currentText(), QStringLiteral("Stilt Town"));
+        QCOMPARE(sworn->isChecked(), fieldNamed(sheet, 0, "Sworn")->checkState != 0);
+        QVERIFY(sworn->isChecked());
+        ListWindow* attributes = findList(sheet, "Attributes");
+        QStringList items;
+        for (ListItem* item = attributes->items; item; item = item->next)
+            items << QString::fromStdString(item->name);
+        QStringList rows;
+        for (QListWidget* widget : window->findChildren<QListWidget*>())
+            if (ListView* view = ListView::of(widget); view && view->list() == attributes)
+                for (int row = 0; row < widget->count(); ++row)
+                    rows << QString::fromStdString(widgetRowItem(widget, row)->name);
+        QCOMPARE(items.size(), 5);
+        QCOMPARE(rows, items);
     }
 
     void cancelOrNoTemplateConvertsNothing() {

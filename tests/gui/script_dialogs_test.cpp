@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "gui/dialogs/match_controls.h"
@@ -111,12 +113,26 @@ private slots:
             shown = dialog->windowTitle();
             dialog->reject();
         });
+        // The statements after insertitem run once Select Item has closed: the window stands while
+        // the run waits in it.
+        bool openDuringRun = false;
+        std::function<void()> whenSelectItemShows = [&] {
+            if (!selectItemWindow()) {
+                QTimer::singleShot(10, whenSelectItemShows);
+                return;
+            }
+            openDuringRun = isScriptRunning();
+            closeSelectItem();
+        };
+        QTimer::singleShot(0, whenSelectItemShows);
         MenuRun run;
-        run.ok = runMenuScript(window->sheet(), "test.scp", "showallreq; insertitem Skills;", run.chain, run.table);
+        run.ok = runMenuScript(window->sheet(), "test.scp", "showallreq; insertitem Skills; after = 1;", run.chain,
+                               run.table);
         QCOMPARE(run.ok, 1);
         QCOMPARE(shown, QStringLiteral("Unsatisfied Requirements"));
-        QVERIFY2(selectItemWindow(), "insertitem opens Select Item on the list");
-        closeSelectItem();
+        QVERIFY2(openDuringRun, "insertitem opens Select Item on the list and waits for it");
+        QVERIFY(!selectItemWindow());
+        QCOMPARE(run.variable("after"), QStringLiteral("1"));
     }
 
     void everyControlTakesAndGivesItsValues() {

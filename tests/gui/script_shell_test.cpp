@@ -9,6 +9,7 @@
 #include "gui/platform/command_ids.h"
 #include "script/run_state.h"
 #include "script/script_runs.h"
+#include "list_test_support.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -65,6 +66,30 @@ private slots:
         QVERIFY(!frameClosed);
         // Once the run is over the sheet closes as usual.
         QVERIFY(held->closeIfAgreed());
+    }
+
+    void selectedIndexIsTheCaretRowOfTheOpenListWindow() {
+        ShellFixture shell;
+        SheetWindow* window = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(window);
+        FileInfo* sheet = window->sheet();
+        auto selected = [&] {
+            runSheetScript(sheet, nullptr, "probe", "warn \"$+selectedIndex(Skills)\";");
+            return shell.host.lastText();
+        };
+        ListWindowChild* list = openList(sheet, "Skills");
+        QVERIFY(list && list->listWidget()->count() > 2);
+        list->view()->box().setCurSel(2);
+        QCOMPARE(selected(), std::string("3"));
+        list->view()->box().setCurSel(-1);
+        QCOMPARE(selected(), std::string("-1"));
+        // A list field of a dialog is no list window: once the window is closed there is no caret.
+        list->view()->box().setCurSel(1);
+        QCOMPARE(selected(), std::string("2"));
+        QVERIFY(list->close());
+        ShellFixture::settle();
+        QVERIFY(!listWindowOf(sheet, static_cast<int>(findList(sheet, "Skills") - &sheet->lists[0])));
+        QCOMPARE(selected(), std::string("-1"));
     }
 
     void generateCharacterOpensANewSheetFromTheChargenTemplate() {

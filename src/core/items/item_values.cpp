@@ -1079,10 +1079,17 @@ int setLevelForCosts(FileInfo* sheet, ListWindow* list, ListItem* item, const st
 }  // namespace
 
 void installItemValueEngine() {
-    setItemReleaseHook([](const ListItem* item) {
-        if (!itemStates.empty())
-            itemStates.erase(item);
-    });
+    static ItemReleaseHook previousRelease = nullptr;
+    static bool releaseInstalled = false;
+    if (!releaseInstalled) {
+        releaseInstalled = true;
+        previousRelease = setItemReleaseHook([](const ListItem* item) {
+            if (!itemStates.empty())
+                itemStates.erase(item);
+            if (previousRelease)
+                previousRelease(item);
+        });
+    }
     SheetReadHooks& hooks = sheetReadHooks();
     hooks.setItemLevel = readItemLevel;
     hooks.recheckItem = [](FileInfo& sheet, ListItem& item) { recheckItem(&sheet, &item); };

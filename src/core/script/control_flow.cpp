@@ -281,32 +281,28 @@ bool walkItems(ForeachRun& run, ListItem* chain) {
     BlockNesting nesting;
     if (!nesting.entered())
         return false;
-    ForeachWalk walk;
+    ForeachWalk walk(chain);
     WalkRegistration registration(walk);
     ItemSlotGuard previousGuard(run.previous);
-    for (ListItem* item = chain; item; item = walk.next) {
-        walk = ForeachWalk{item, item->next, false, false};
+    for (size_t index = 0; index < walk.items.size(); ++index) {
+        if (!walk.enter(index))
+            continue;
+        ListItem* item = walk.visiting;
         if (run.rules && !run.rules->allows(item, run.previous))
             continue;
         if (pollCancel())
             return false;
-        // The events handled by the poll may have deleted the item or its level.
-        if (walk.chainGone)
-            return true;
+        // The events handled by the poll may have deleted the item.
         if (walk.visitingGone)
             continue;
         run.scope.visit(item);
         if (!runLoopBody(run.context, run.bounds, run.work, ScEndForeach, scriptmsg::MissingEndforeach, run.startLine))
             return false;
-        if (walk.chainGone)
-            return true;
         if (!walk.visitingGone) {
             run.previous = item;
             if (item->isSublist() && !walkItems(run, item->children))
                 return false;
         }
-        if (walk.chainGone)
-            return true;
     }
     return true;
 }

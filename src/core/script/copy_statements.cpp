@@ -119,7 +119,7 @@ const char* copyItemStatement(ScriptContext& context, const char* p, std::string
         scriptError(scriptmsg::NoDataSheetList, target.list->category.c_str(), target.list->name.c_str());
         return nullptr;
     }
-    if (!copyItemInto(master, context.destination, target, run.openSublist, context.source, item, true))
+    if (!copyItemInto(master, context.destination, target, openSublistOf(target.list), context.source, item, true))
         return nullptr;
     listRowsChanged(target);
     return p;

@@ -106,7 +106,7 @@ bool functionSelectedIndex(FunctionCall& call) {
     if (!list)
         return false;
     int row = -1;
-    if (list->window && scriptHostHooks().listCaretRow)
+    if (scriptHostHooks().listCaretRow)
         row = scriptHostHooks().listCaretRow(list);
     call.result = std::to_string(row < 0 ? -1 : row + 1);
     return true;

@@ -1,6 +1,9 @@
 // set, exclude, deleteitem, opensublist, closesublist and sortlist.
 #include "script/item_changes.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "base/registry_settings.h"
 #include "base/text.h"
 #include "base/text_utils.h"
@@ -117,11 +120,19 @@ bool setVariableName(FileInfo* sheet, ListItem* item, const TypedValue& value) {
     return true;
 }
 
-// Writes the field; false stops the run (an unknown field does not).
+// Writes the field and marks the item's sheet modified; false stops the run (an unknown field does
+// not, and changes nothing).
 bool setField(ScriptContext& context, ListItem* item, const std::string& field, const std::string& written,
               const TypedValue& value) {
     FileInfo* sheet = context.destination;
     std::string text = valueToText(value);
+    static constexpr const char* known[] = {"level", "cost", "default", "varname", "name", "alias", "origname",
+                                            "autoParent", "autoID", "notes", "uniquevar"};
+    if (std::none_of(std::begin(known), std::end(known), [&](const char* name) { return equalsNoCase(field, name); })) {
+        scriptError(scriptmsg::UnknownSetValue, written.c_str());
+        return true;
+    }
+    markSheetModified(item->sheet);
     if (equalsNoCase(field, "level"))
         return applyItemLevelText(sheet, listOfItem(item), item, &text, true) != 0;
     if (equalsNoCase(field, "cost")) {
@@ -144,10 +155,8 @@ bool setField(ScriptContext& context, ListItem* item, const std::string& field, 
         item->autoId = value.type == TypeInteger ? value.i : item->autoId;
     else if (equalsNoCase(field, "notes"))
         item->notes = value.type == TypeString ? text : item->notes;
-    else if (equalsNoCase(field, "uniquevar"))
-        item->flags = (valueToInt(value) & 1) ? (item->flags | ItemUniqueVar) : (item->flags & ~ItemUniqueVar);
     else
-        scriptError(scriptmsg::UnknownSetValue, written.c_str());
+        item->flags = (valueToInt(value) & 1) ? (item->flags | ItemUniqueVar) : (item->flags & ~ItemUniqueVar);
     return true;
 }
 

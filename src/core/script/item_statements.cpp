@@ -192,11 +192,12 @@ bool resolveAddTarget(ScriptContext& context, std::string text, AddTarget& add) 
 
 // Puts the copy into the list and sets it from its level text; false stops the run.
 bool placeNewItem(ScriptContext& context, const AddTarget& add, ListItem* item, bool hasValue,
-                  const std::string& valueText) {
+                  const std::string& valueText, float valueNumber) {
     ScriptRunState& run = runState();
     FileInfo* sheet = context.destination;
     bool cancelled = false;
-    if (!addItemToList(sheet, add.target.list, nullptr, item, run.openSublist, nullptr, true, &cancelled)) {
+    if (!addItemToList(sheet, add.target.list, nullptr, item, openSublistOf(add.target.list), nullptr, true,
+                       &cancelled)) {
         discardItem(item);
         run.errorReported = true;
         return false;
@@ -209,8 +210,9 @@ bool placeNewItem(ScriptContext& context, const AddTarget& add, ListItem* item, 
         return false;
     if (hasValue) {
         item->levelText = valueText;
+        // An item without a level of its own takes the value as its cost.
         if (item->variableName.empty() && item->formula.empty()) {
-            item->cost = item->levelValue;
+            item->cost = valueNumber;
             item->levelText.clear();
         }
     } else if (item->levelText.empty() && !item->checkExpression.empty()) {
@@ -342,6 +344,11 @@ ListTarget targetOfItem(FileInfo* sheet, ListItem* item) {
     return target;
 }
 
+ListItem* openSublistOf(const ListWindow* list) {
+    ListItem* open = runState().openSublist;
+    return open && list && listOfItem(open) == list ? open : nullptr;
+}
+
 int applyItemLevelText(FileInfo* sheet, ListWindow* list, ListItem* item, const std::string* levelText,
                        bool newItem) {
     if (!item || !item->sheet)
@@ -441,7 +448,8 @@ const char* addStatement(ScriptContext& context, const char* p, std::string& wor
     startingValue(context.destination, item, value, hasValue);
     if (hasValue)
         valueText = valueToText(value.value);
-    if (!placeNewItem(context, add, item, hasValue, valueText))
+    float valueNumber = hasValue ? static_cast<float>(valueToDouble(value.value)) : 0.0f;
+    if (!placeNewItem(context, add, item, hasValue, valueText, valueNumber))
         return nullptr;
     bool option = false;
     p = followedBy(p, work, ScOption, option);

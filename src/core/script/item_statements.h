@@ -32,6 +32,9 @@ bool hasListBox(const ListTarget& target);
 void listRowsChanged(const ListTarget& target);
 // The target of the list that holds the item (or its nearest ancestor with a list).
 ListTarget targetOfItem(FileInfo* sheet, ListItem* item);
+// The parent for an item added or copied into the list: the block's open sublist when it is a
+// sublist of that list, else none (the list itself).
+ListItem* openSublistOf(const ListWindow* list);
 
 // Sets the item from a level text (none: its own), as every statement that changes an item does.
 //

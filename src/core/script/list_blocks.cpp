@@ -155,10 +155,19 @@ const char* runOptionsBody(ScriptContext& context, const char* p, std::string& w
     ListItem* held = item;
     ItemSlotGuard guard(held);
     const char* end = nullptr;
-    for (ItemOption* option = item->options; option && held; option = option->next) {
+    // Options are only ever appended while the body runs, so the walk visits as many as stood when
+    // it began. The next option is taken before the member runs: a member that deletes the item
+    // frees its options with it, and the walk then ends.
+    size_t count = 0;
+    for (const ItemOption* option = item->options; option; option = option->next)
+        ++count;
+    ItemOption* option = item->options;
+    for (size_t visited = 0; visited < count && option && held; ++visited) {
+        ItemOption* next = option->next;
         end = visitOption(context, body, work, held, option);
         if (!end)
             return nullptr;
+        option = next;
     }
     runState().position.currentOption = nullptr;
     // Without an option visited the body is passed over.
@@ -422,7 +431,7 @@ bool openForChildren(ScriptContext& context, ListItem* sublist, const ListVisit&
 // The level of a walk registered with the run, so that deletions move it on.
 class ListWalkLevel {
 public:
-    ListWalkLevel() { runState().walks.push_back(&walk); }
+    explicit ListWalkLevel(ListItem* chain) : walk(chain) { runState().walks.push_back(&walk); }
     ~ListWalkLevel() { runState().walks.pop_back(); }
     ListWalkLevel(const ListWalkLevel&) = delete;
     ListWalkLevel& operator=(const ListWalkLevel&) = delete;
@@ -442,13 +451,13 @@ bool walkListItems(ListWalk& walk, ListItem* chain) {
     if (!nesting.entered())
         return false;
     ScriptRunState& run = runState();
-    ListWalkLevel level;
-    for (ListItem* item = chain; item; item = level.walk.next) {
-        level.walk = ForeachWalk{item, item->next, false, false};
+    ListWalkLevel level(chain);
+    for (size_t index = 0; index < level.walk.items.size(); ++index) {
+        if (!level.walk.enter(index))
+            continue;
+        ListItem* item = level.walk.visiting;
         if (pollCancel())
             return false;
-        if (level.walk.chainGone)
-            return true;
         if (level.walk.visitingGone)
             continue;
         ListVisit visit;
@@ -458,8 +467,6 @@ bool walkListItems(ListWalk& walk, ListItem* chain) {
         walk.end = markHere(end);
         if (!visit.unconverted.empty())
             walk.unconverted = visit.unconverted;
-        if (level.walk.chainGone)
-            return true;
         if (!level.walk.visitingGone && item->isSublist()) {
             ListItem* outer = run.openSublist;
             ItemSlotGuard outerGuard(outer);
@@ -471,8 +478,6 @@ bool walkListItems(ListWalk& walk, ListItem* chain) {
             run.openSublist = outer;
         }
         run.lastAdded = nullptr;
-        if (level.walk.chainGone)
-            return true;
     }
     return true;
 }

@@ -55,24 +55,30 @@ void forgetInTable(SymbolTable* table, const ListItem* deleted) {
         table->contextItem = nullptr;
 }
 
-void forgetInWalk(ForeachWalk& walk, ListItem* deleted) {
-    if (walk.visiting == deleted) {
+void forgetInWalk(ForeachWalk& walk, const ListItem* deleted) {
+    if (isSelfOrBelow(walk.visiting, deleted)) {
         walk.visiting = nullptr;
         walk.visitingGone = true;
-    } else if (isSelfOrBelow(walk.visiting, deleted)) {
-        walk.visiting = nullptr;
-        walk.visitingGone = true;
-        walk.chainGone = true;
-        walk.next = nullptr;
     }
-    // The hook runs before the item's own link is cleared: it still names the item that followed.
-    if (walk.next == deleted)
-        walk.next = deleted->next;
+    for (ListItem*& item : walk.items)
+        if (isSelfOrBelow(item, deleted))
+            item = nullptr;
 }
 
 }  // namespace
 
 ScriptRunState theRunState;
+
+ForeachWalk::ForeachWalk(ListItem* chain) {
+    for (ListItem* item = chain; item; item = item->next)
+        items.push_back(item);
+}
+
+bool ForeachWalk::enter(size_t index) {
+    visiting = items[index];
+    visitingGone = visiting == nullptr;
+    return visiting != nullptr;
+}
 
 bool isScriptRunning() { return runState().runCount != 0; }
 
@@ -170,7 +176,7 @@ BlockNesting::~BlockNesting() {
         --runState().blockDepth;
 }
 
-void forgetDeletedItem(ListItem* item) {
+void forgetDeletedItem(const ListItem* item) {
     if (!item)
         return;
     ScriptRunState& run = runState();

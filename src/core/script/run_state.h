@@ -36,14 +36,18 @@ struct ScriptPosition {
     ItemOption* currentOption = nullptr;
 };
 
-// One level of a foreach walk: the item being visited and the one to visit next. The item delete
-// hook moves next on past a deleted item, and clears the visited item and marks it gone when it is
-// deleted.
+// One level of a walk (foreach, a list block): the items of the level as they stood when it began,
+// and the item being visited. The walk visits only those items, each once, so items the body adds
+// or moves are never reached again. The item hooks clear the entry of a deleted or freed item (or of
+// one below it), and clear the visited item and mark it gone when it is deleted.
 struct ForeachWalk {
+    std::vector<ListItem*> items;
     ListItem* visiting = nullptr;
-    ListItem* next = nullptr;
     bool visitingGone = false;
-    bool chainGone = false;  // an ancestor of the visited item was deleted: the level ends
+
+    explicit ForeachWalk(ListItem* chain);
+    // Starts the visit of the item at the index; false when that item is gone.
+    bool enter(size_t index);
 };
 
 struct ScriptRunState {
@@ -135,6 +139,6 @@ private:
 };
 
 // Clears every pointer of the run to the item or to an item below it (it is being deleted).
-void forgetDeletedItem(ListItem* item);
+void forgetDeletedItem(const ListItem* item);
 
 }  // namespace scrivan

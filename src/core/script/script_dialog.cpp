@@ -2,6 +2,8 @@
 // written back into the script's variables.
 #include "script/script_dialog.h"
 
+#include <cstdint>
+
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "base/host.h"
@@ -52,16 +54,26 @@ Symbol* arrayOf(SymbolTable* table, const std::string& name) {
 // The rows of a list control, "$$" entries expanded, "{" and "}" opening and closing tree levels.
 bool buildRows(ScriptDialog& dialog, ScriptControl& control) {
     int depth = 0;
+    // "{" makes the last entry a parent, its children one level below it. A "{" with no entry since
+    // the one before goes no deeper, and its "}" then changes nothing: each "}" goes back to the
+    // depth before its own "{".
+    std::vector<int> opens;
+    size_t rowsAtOpen = SIZE_MAX;
     for (const ScriptDialogEntry& entry : control.entries) {
         if (control.kind == ScTreeList && entry.text == "{") {
-            if (!control.rows.empty()) {
+            opens.push_back(depth);
+            if (!control.rows.empty() && control.rows.size() != rowsAtOpen) {
                 control.rows.back().hasChildren = true;
-                ++depth;
+                depth = control.rows.back().depth + 1;
             }
+            rowsAtOpen = control.rows.size();
             continue;
         }
         if (control.kind == ScTreeList && entry.text == "}") {
-            depth = depth > 0 ? depth - 1 : 0;
+            if (!opens.empty()) {
+                depth = opens.back();
+                opens.pop_back();
+            }
             continue;
         }
         if (!entry.text.starts_with("$$")) {

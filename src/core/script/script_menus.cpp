@@ -43,6 +43,17 @@ constexpr char MissingCommandCaption[] = "Missing Command";
 constexpr char MissingEndSubmenu[] = "The endsubmenu command was never found.";
 constexpr char UnknownSubmenuToken[] = "Unknown token type found for submenu";
 constexpr char UnknownSubmenuType[] = "Unknown submenu type";
+constexpr char TooManyCommands[] =
+    "The %s game system has more script commands than the Data menu holds (%d). The commands of %s and of the "
+    "script files after it are left out.";
+
+// The commands an entry takes: one for a file without menu, else one per menu item of its tree.
+int commandsOf(const ScriptMenu* menu) {
+    int count = 0;
+    for (const ScriptMenu* node = menu; node; node = node->next)
+        count += node->kind == ScriptMenuItemNode ? 1 : commandsOf(node->children);
+    return count;
+}
 constexpr char MismatchCaption[] = "Game System Mismatch";
 constexpr char SourceMismatch[] = "Source game system in script (%s) doesn't match original file (%s)";
 constexpr char DestinationMismatch[] = "Destination game system in script (%s) doesn't match new file (%s)";
@@ -224,6 +235,11 @@ bool numberScriptSubmenu(GameSystem& system, ScriptMenu* menu, std::vector<Scrip
 
 void scanScriptMenus() {
     ScriptRunState& run = runState();
+    // A scan builds every game system's entries anew (the default record's too, which outlives the
+    // named game systems).
+    for (GameSystem* system = allGameSystems(); system; system = system->next)
+        freeScriptMenus(*system);
+    freeScriptMenus(defaultGameSystem());
     for (const FoundFile& found : findFiles(joinPath(sourceDirectory(), "*.scp"), false)) {
         if (found.isFolder)
             continue;
@@ -258,7 +274,19 @@ void scanScriptMenus() {
             return;
         system.scriptCommandCount = 0;
         std::vector<ScriptAccelerator> accelerators;
-        for (ScriptMenuEntry* entry = system.scriptMenus; entry; entry = entry->next) {
+        for (ScriptMenuEntry** link = &system.scriptMenus; *link; link = &(*link)->next) {
+            ScriptMenuEntry* entry = *link;
+            // The command ids stop where the list-format commands begin.
+            if (system.scriptCommandCount + (entry->menu ? commandsOf(entry->menu) : 1) > MaxScriptCommands) {
+                showMessage(TooManyCommands, system.name.empty() ? "default" : system.name.c_str(),
+                            MaxScriptCommands, entry->fileName.c_str());
+                while (ScriptMenuEntry* dropped = *link) {
+                    *link = dropped->next;
+                    freeScriptMenu(dropped->menu);
+                    delete dropped;
+                }
+                break;
+            }
             if (!entry->menu)
                 entry->number = system.scriptCommandCount++;
             else if (!numberScriptSubmenu(system, entry->menu, accelerators))

@@ -15,6 +15,8 @@ struct GameSystem;
 
 // The first command id of the script entries: an entry numbered n has the id 1900 + n.
 constexpr int FirstScriptCommand = 1900;
+// The commands a game system's entries may take: the ids after them belong to the list formats.
+constexpr int MaxScriptCommands = 100;
 
 // Accelerator flags of a menu item's key.
 constexpr uint8_t ScriptKeyVirtual = 1;

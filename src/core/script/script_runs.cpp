@@ -344,6 +344,8 @@ int runScriptFile(FileInfo* sheet, const std::string& scriptName, int isOnNew) {
     if (hooks.enableDocuments)
         hooks.enableDocuments(false);
     int ok = runConversion(sheet, sheet, scriptName, false, nullptr, isOnNew, true);
+    // A whole-file run ends its user progress window as a conversion does.
+    closeUserProgress();
     if (hooks.enableDocuments)
         hooks.enableDocuments(true);
     if (!ok && !runState().errorReported)

@@ -18,7 +18,8 @@
 namespace scrivan {
 namespace {
 
-// The run lets go of every item that leaves its list, and of one freed while it runs.
+// The run lets go of every item that leaves its list, and of one freed while it runs (the master
+// items of a purged or reloaded data sheet among them); outside a run it holds none.
 void itemGoing(RecordKind kind, const void* record) {
     if (kind == RecordKind::ItemUnlinked || (kind == RecordKind::Item && isScriptRunning()))
         forgetDeletedItem(static_cast<ListItem*>(const_cast<void*>(record)));

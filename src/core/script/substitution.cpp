@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "base/numbers.h"
+#include "base/text.h"
+#include "filters/filter_values.h"
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
@@ -257,9 +259,13 @@ std::string substituteVariable(SymbolTable* table, const char* p, const char** e
         length = NameBytes - 1 - static_cast<size_t>(p - start);
     std::string name(p, length);
     *end = p + length;
-    if (!name.empty() && name[0] == '@' && table && item) {
+    // "@" names: a filter built-in of the table's sheet first, then the item's "@" variable.
+    if (!name.empty() && name[0] == '@' && table) {
+        std::string builtin;
+        if (getFilterBuiltin(table->sheet, std::string_view(name).substr(1), &builtin) == 1)
+            return utf8CutBytes(builtin, ReplacementBytes - 1);
         TypedValue value;
-        if (getItemVariable(item, std::string_view(name).substr(1), &value))
+        if (item && getItemVariable(item, std::string_view(name).substr(1), &value))
             return valueToText(value);
     }
     Symbol* symbol = table ? findSymbol(table, name) : nullptr;

@@ -202,6 +202,11 @@ bool sourceFieldValue(ScriptContext& context, const std::string& expression, Dia
         done = true;
         return true;
     }
+    // A combo box is set by its label: one combo box takes the label of the other's selection.
+    if (source->kind == FieldComboBox && target->kind == FieldComboBox) {
+        text = comboLabelAt(source->comboEntries, source->comboSelection).value_or(std::string());
+        return true;
+    }
     done = !dialogFieldText(*source, text);
     return true;
 }

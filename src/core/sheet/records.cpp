@@ -112,7 +112,11 @@ namespace {
 ItemReleaseHook theItemReleaseHook = nullptr;
 }  // namespace
 
-void setItemReleaseHook(ItemReleaseHook hook) { theItemReleaseHook = hook; }
+ItemReleaseHook setItemReleaseHook(ItemReleaseHook hook) {
+    ItemReleaseHook previous = theItemReleaseHook;
+    theItemReleaseHook = hook;
+    return previous;
+}
 
 void setItemLevelValue(ListItem& item, const TypedValue& value) {
     if (value.type != TypeString) {

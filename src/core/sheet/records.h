@@ -30,10 +30,11 @@ void stampCreated(FileInfo& sheet);
 // Frees every text, the options and the alternate formats of the item; its children (with their
 // own children) only for a sublist and only when asked.
 void freeItemContents(ListItem* item, bool withChildren);
-// Layers that keep records beside an item (the item value engine) register how they drop them; the
-// hook runs for every item before its record goes, so no record outlives its item.
+// Layers that keep records beside an item (the item value engine) or pointers to it (a script run)
+// register how they drop them; the hook runs for every item before its record goes, so nothing
+// outlives its item. Setting a hook returns the one before it, which the new hook calls in turn.
 using ItemReleaseHook = void (*)(const ListItem* item);
-void setItemReleaseHook(ItemReleaseHook hook);
+ItemReleaseHook setItemReleaseHook(ItemReleaseHook hook);
 // Sets the item's evaluated level; a text is copied into the item's own level string.
 void setItemLevelValue(ListItem& item, const TypedValue& value);
 // freeItemContents, then the record.

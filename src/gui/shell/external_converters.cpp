@@ -17,6 +17,8 @@
 #include "gui/dialogs/progress_windows.h"
 #include "gui/platform/command_registry.h"
 #include "gui/shell/document_opening.h"
+#include "gui/windows/dialog_surface.h"
+#include "gui/windows/list_views.h"
 #include "gui/windows/sheet_commands.h"
 #include "gui/windows/sheet_window.h"
 #include "gui/windows/sheet_windows.h"
@@ -135,7 +137,7 @@ SheetWindow* convertSheet(QWidget* owner, FileInfo* source, std::string template
         return nullptr;
     bool filled = false;
     {
-        GenerationProgressWindow progress(owner, QStringLiteral("Converting character sheet...\nPlease wait."));
+        GenerationProgressWindow progress(owner, QStringLiteral("Converting character sheet..."));
         progress.show();
         filled = fillConvertedSheet(source, window->sheet(), scriptName);
     }
@@ -144,6 +146,9 @@ SheetWindow* convertSheet(QWidget* owner, FileInfo* source, std::string template
         return nullptr;
     }
     markModified(window->sheet(), 1);
+    // The window was made from the template before the run filled the sheet: it shows the sheet now.
+    showSheetFieldValues(window->sheet());
+    refreshSheetListViews(window->sheet());
     reopenSheetWindows(window->sheet());
     return window;
 }

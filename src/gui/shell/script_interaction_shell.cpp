@@ -2,6 +2,7 @@
 #include "gui/shell/script_interaction_shell.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include "gui/dialogs/progress_windows.h"
 #include "gui/dialogs/requirements_dialogs.h"
 #include "gui/dialogs/script_dialog_window.h"
+#include "gui/dialogs/select_item_dialog.h"
 #include "gui/windows/list_commands.h"
 #include "gui/windows/list_views.h"
 #include "gui/windows/list_window.h"
@@ -83,6 +85,12 @@ public:
         if (!view)
             return WindowAnswer::NotAvailable;
         selectItemsInView(*view, CmdSelectItem, category);
+        // The statement goes on when the selection ends: the run waits while Select Item stands.
+        if (QPointer<SelectItemDialog> window = selectItemWindow(); window && window->isVisible()) {
+            QEventLoop wait;
+            QObject::connect(window.data(), &QObject::destroyed, &wait, &QEventLoop::quit);
+            wait.exec();
+        }
         return WindowAnswer::Done;
     }
     WindowAnswer editItem(FileInfo* sheet, ListWindow* list, ListItem* item) override {

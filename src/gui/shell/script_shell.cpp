@@ -13,6 +13,7 @@
 #include "gui/shell/document_opening.h"
 #include "gui/shell/script_interaction_shell.h"
 #include "gui/windows/dialog_window.h"
+#include "gui/windows/list_views.h"
 #include "gui/windows/sheet_commands.h"
 #include "gui/windows/sheet_window.h"
 #include "gui/windows/sheet_windows.h"
@@ -59,8 +60,11 @@ std::optional<std::string> currentFieldName(FileInfo* sheet) {
     return field->name;
 }
 
-// List windows come with their part; until then no list has a caret.
-int listCaretRow(ListWindow*) { return -1; }
+// The caret row of the list's open window, or -1 without a window or a caret.
+int listCaretRow(ListWindow* list) {
+    ListView* view = listWindowViewOf(list);
+    return view ? view->box().curSel() : -1;
+}
 
 void dialogFieldChanged(FileInfo* sheet, DialogField* field) {
     if (!field)

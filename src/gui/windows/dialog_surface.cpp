@@ -126,6 +126,21 @@ DialogSurface* surfaceOfDialog(const DialogWindow* dialog) {
 
 void installFieldDisplay() { setFieldDisplayHook(displayChangedField); }
 
+void showSheetFieldValues(FileInfo* sheet) {
+    if (!sheet)
+        return;
+    for (int d = 0; d < sheet->dialogCount && d < MaxSheetDialogs; ++d) {
+        DialogWindow& dialog = sheet->dialogs[static_cast<size_t>(d)];
+        DialogSurface* surface = surfaceOfDialog(&dialog);
+        if (!surface || surface->sheet() != sheet)
+            continue;
+        for (DialogField* field = dialog.fields; field; field = field->next)
+            if (field->kind == FieldEditText || field->kind == FieldEditVar || field->kind == FieldFormula ||
+                field->kind == FieldCheckbox || field->kind == FieldComboBox || field->kind == FieldBitmap)
+                surface->showFieldValue(field);
+    }
+}
+
 DialogSurface::DialogSurface(FileInfo* sheet, int index, MdiChild* window)
     : QWidget(nullptr), sheet_(sheet), index_(index), window_(window) {
     setObjectName(QStringLiteral("dialog%1").arg(index));
@@ -526,10 +541,20 @@ void DialogSurface::showFieldValue(DialogField* field) {
     }
     if (!field->fontExpression.empty())
         applyFieldLook(*field, control);
-    if (field->kind == FieldBitmap)
+    if (field->kind == FieldBitmap) {
         control->update();
-    else
+    } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        // A check box and a combo box show their state, not a text.
+        fillingControl_ = true;
+        box->setChecked(field->checkState != 0);
+        fillingControl_ = false;
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        fillingControl_ = true;
+        combo->setCurrentIndex(combo->findData(field->comboSelection));
+        fillingControl_ = false;
+    } else {
         setControlText(control, qText(formatFieldValue(sheet_, *field)));
+    }
     if (field->kind == FieldEditVar)
         applyDefaultValueFont(*field);
     field->flags &= ~FieldEdited;

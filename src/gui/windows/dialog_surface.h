@@ -121,6 +121,9 @@ private:
 
 // Finds the surface that shows a dialog, if any.
 DialogSurface* surfaceOfDialog(const DialogWindow* dialog);
+// Every field of the sheet's open dialog windows shows its value again (after a run that changed
+// fields without telling the windows, such as a conversion into the sheet).
+void showSheetFieldValues(FileInfo* sheet);
 // Installs the redisplay of shown fields (once).
 void installFieldDisplay();
 

@@ -247,4 +247,11 @@ ListView* viewOfList(const ListWindow* list) {
     return nullptr;
 }
 
+ListView* listWindowViewOf(const ListWindow* list) {
+    for (ListView* view : views())
+        if (view->list() == list && view->sheet() && view->inListWindow())
+            return view;
+    return nullptr;
+}
+
 }  // namespace scrivan

@@ -83,6 +83,8 @@ void refreshSheetListViews(FileInfo* sheet);
 void redrawItemRows(ListItem* item);
 // The view of the list in an open list window or list field, or null.
 ListView* viewOfList(const ListWindow* list);
+// The view of the list's own window when it is open (not a dialog's list field), or null.
+ListView* listWindowViewOf(const ListWindow* list);
 
 // Called with every view once it is made (the shell's drag and drop installs itself so).
 using ListViewMadeHook = void (*)(ListView& view);
