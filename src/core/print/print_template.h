@@ -18,6 +18,11 @@
 
 namespace scrivan {
 
+// The longest string the file holds (texts, names, expressions), in bytes.
+constexpr size_t MaxTemplateTextBytes = 32767;
+// The highest level the file holds.
+constexpr int32_t MaxTemplateLevel = 32767;
+
 enum PageKind : int32_t {
     PageNormal = 0,        // always produced, in page order
     PageContinuation = 1,  // for text left over, or in page order when its expression holds

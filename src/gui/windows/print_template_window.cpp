@@ -390,9 +390,12 @@ bool PrintTemplateWindow::editCommand(int id) {
             } else {
                 object = newTemplateObject(t, ObjectText);
                 object->textFormat = t.defaultFormat;
-                object->text = data->text().replace(QLatin1Char('\n'), QLatin1String("\r\n")).toStdString();
+                // The file holds a text of at most 32767 bytes.
+                object->text = utf8CutBytes(data->text().replace(QLatin1Char('\n'), QLatin1String("\r\n")).toStdString(),
+                                            MaxTemplateTextBytes);
+                QString shown = QString::fromStdString(*object->text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
                 QFontMetrics metrics(fontOfRequest(createTextFont(t.resolutionY, t.defaultFormat)));
-                QRect measured = metrics.boundingRect(QRect(0, 0, 32767, 32767), Qt::TextExpandTabs, data->text());
+                QRect measured = metrics.boundingRect(QRect(0, 0, 32767, 32767), Qt::TextExpandTabs, shown);
                 int32_t pen = t.defaultLineFill.framed() ? t.defaultLineFill.penTwips : 0;
                 w = deviceToTwips(measured.width(), t.resolutionX) + pen;
                 h = deviceToTwips(measured.height(), t.resolutionY) + pen;
