@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -325,6 +326,8 @@ private slots:
         TemplateObject* label = createObject(t, ObjectText, {40, 900}, {400, 940}, false);
         label->text = "Edited in the template editor";
         window->showPage(0);
+        selectAll(t, false);
+        setSelected(*label, true);
         QString pdf = folder.filePath(QStringLiteral("edited.pdf"));
         PrintDialogRunner previous =
             setPrintDialogRunner([](QWidget*, QPrinter&, int, PrintDialogChoice&) { return true; });
@@ -335,6 +338,7 @@ private slots:
         QVERIFY(text.contains(QLatin1String("Tamsin Reedwater")));
         QVERIFY(text.contains(QLatin1String("Edited in the template editor")));
         QCOMPARE(t.currentPageIndex, int16_t(0));
+        QCOMPARE(selectedObjects(t), std::vector<TemplateObject*>{label});  // the selection survives the print
         QVERIFY(!(t.flags & TemplatePrinting));
         QVERIFY(t.resolutionX == window->view()->logicalDpiX());
         window->destroyWindow();
@@ -384,13 +388,15 @@ private slots:
         QVERIFY(runValueDialog(window, "LineThicknessDlg", 1, 0.01, 32, value));
         QCOMPARE(value, 10.5);
 
-        // The level is refused from 65536; the game system's letter case alone changes nothing.
+        // The level is refused beyond what the file holds; the game system's letter case alone changes nothing.
         whenModalShows([&shell](QDialog* dialog) {
             auto* level = control<QLineEdit>(dialog, 103);
-            level->setText(QStringLiteral("65536"));
-            control<QPushButton>(dialog, 1)->click();
-            QCOMPARE(QString::fromStdString(shell.host.lastText()), QStringLiteral("Level must be less than 65536"));
-            QVERIFY(dialog->isVisible());
+            for (const char* refused : {"32768", "65535", "x"}) {
+                level->setText(QLatin1String(refused));
+                control<QPushButton>(dialog, 1)->click();
+                QCOMPARE(QString::fromStdString(shell.host.lastText()), QStringLiteral("Level must be less than 32768"));
+                QVERIFY(dialog->isVisible());
+            }
             level->setText(QStringLiteral("1"));
             control<QComboBox>(dialog, 101)->setEditText(QStringLiteral("DRAVIK"));
             control<QPushButton>(dialog, 1)->click();
@@ -410,6 +416,66 @@ private slots:
         QCOMPARE(QString::fromStdString(shell.host.lastText()),
                  QStringLiteral("No character sheets using the DRAVIK game system are currently open."));
         window->destroyWindow();
+    }
+
+    // Pastes are cut to what the in-place editor and the file hold, so the template still saves; the
+    // highest level the file holds is kept through a save.
+    void pastesAreCutToWhatTheEditorAndTheFileHold() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QString path = copySample("dravik.prt", folder);
+        PrintTemplateWindow* window = openTemplate(path);
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        TemplateView* view = window->view();
+        window->onCommand(ToolTextBox);
+        drag(view->viewport(), QPoint(40, 400), QPoint(400, 480));
+        QPlainTextEdit* edit = view->inPlaceEdit();
+        QVERIFY(edit);
+        QTest::keyClicks(edit, "ab");
+        edit->moveCursor(QTextCursor::Start);
+        QApplication::clipboard()->setText(QString(20000, QLatin1Char('x')));
+        window->onCommand(CmdPaste);
+        QCOMPARE(edit->toPlainText(), QString(4998, QLatin1Char('x')) + QStringLiteral("ab"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(600, 700));
+        QTRY_VERIFY(!view->inPlaceEdit());
+
+        // Outside the editor a text becomes an object of at most 32767 bytes, never splitting a character.
+        selectAll(t, false);
+        QApplication::clipboard()->setText(QString(20000, QChar(0x00E9)));
+        window->onCommand(CmdPaste);
+        TemplateObject* pasted = firstSelectedObject(t);
+        QVERIFY(pasted && pasted->kind == ObjectText);
+        QCOMPARE(pasted->text->size(), size_t(32766));
+        // A picture wider than the file's twips is scaled down in its proportions.
+        QImage wide(4000, 200, QImage::Format_RGB32);
+        wide.fill(Qt::white);
+        QApplication::clipboard()->setImage(wide);
+        window->onCommand(CmdPaste);
+        pasted = firstSelectedObject(t);
+        QVERIFY(pasted && pasted->kind == ObjectBitmap);
+        for (int32_t value : pasted->twips)
+            QVERIFY2(fitsTwips(value), qPrintable(QString::number(value)));
+        QCOMPARE((pasted->twips[2] - pasted->twips[0]) / (pasted->twips[3] - pasted->twips[1]), 20);
+        // Moved by the keys past the edge, it stops there.
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+        for (int32_t value : pasted->twips)
+            QVERIFY2(fitsTwips(value), qPrintable(QString::number(value)));
+
+        whenModalShows([](QDialog* dialog) {
+            control<QLineEdit>(dialog, 103)->setText(QStringLiteral("32767"));
+            control<QPushButton>(dialog, 1)->click();
+        });
+        window->onCommand(1091);
+        QCOMPARE(t.level, 32767);
+        QVERIFY(window->save(false));
+        window->destroyWindow();
+        ShellFixture::settle();
+        PrintTemplateWindow* again = openTemplate(path);
+        QVERIFY(again);
+        QCOMPARE(again->printTemplate().level, 32767);
+        again->destroyWindow();
     }
 
     void tourOfTheObjectAndTemplateDialogs() {

@@ -230,7 +230,10 @@ TemplatePage* findPageByName(const PrintTemplate& tmpl, std::string_view name);
 
 // Device geometry from twips (and the pen in pixels) for the template's resolutions, and back.
 void objectToDevice(const PrintTemplate& tmpl, TemplateObject& object);
+// An object moved or sized beyond the 16-bit twips the file holds stops at their edge.
 void objectToTwips(const PrintTemplate& tmpl, TemplateObject& object);
+// Each twips value brought within what the file holds; true when one changed.
+bool clampObjectTwips(TemplateObject& object);
 // The repaint area of the object's device rectangle.
 DeviceRect objectBounds(const TemplateObject& object);
 // Sets the resolutions and the device geometry of every object of every page.

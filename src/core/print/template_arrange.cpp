@@ -19,6 +19,7 @@ int32_t outerSize(const TemplateObject& o, bool height) {
 }
 
 void refresh(PrintTemplate& tmpl, TemplateObject& o) {
+    clampObjectTwips(o);
     objectToDevice(tmpl, o);
     markModified(tmpl);
 }

@@ -526,6 +526,12 @@ void PrintTemplateWindow::printOpenSheet(bool preview) {
     if (!sheet)
         return;
     int16_t page = t.currentPageIndex;
+    // The printed pages show no selection; the editor's comes back afterwards.
+    std::vector<std::weak_ptr<TemplateObject>> selection;
+    if (TemplatePage* current = t.currentPage())
+        for (const ObjectPointer& object : current->objects)
+            if (object->flags & ObjectSelected)
+                selection.push_back(object);
     selectAll(t, false);
     auto run = [&](bool previewing) {
         t.flags |= TemplatePrinting;
@@ -546,11 +552,16 @@ void PrintTemplateWindow::printOpenSheet(bool preview) {
         view_->setBusyText(QString());
         view_->measure();
         t.currentPageIndex = page;
+        for (const std::weak_ptr<TemplateObject>& held : selection)
+            if (ObjectPointer object = held.lock())
+                setSelected(*object, true);
         view_->pageChanged();
         return result;
     };
-    if (run(preview) == PreviewPrintResult && preview)
+    if (run(preview) == PreviewPrintResult && preview) {
+        selectAll(t, false);
         run(false);
+    }
 }
 
 // ---- opening and new templates
