@@ -88,6 +88,51 @@ private slots:
         QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
     }
 
+    // A filter's output prints in points on every device: the same text height and face at a low
+    // and a high resolution, for a filter with no text size and one with its own face and size.
+    void filterOutputPrintsInPointsAtEveryResolution() {
+        if (!popplerInstalled())
+            QSKIP("poppler-utils (pdftotext, pdffonts) are not installed");
+        ShellFixture shell;
+        QTemporaryDir out;
+        QFile sized(out.filePath(QStringLiteral("sized.flt")));
+        QVERIFY(sized.open(QIODevice::WriteOnly));
+        sized.write("@gamesystem Dravik\r\n@face Courier New\r\n@fontinfo 480 0 0 0\r\n"
+                    "Large %@Lantern Sheet.CharName%\r\n");
+        sized.close();
+        auto osric = loadSheetFile(sampleFile("Examples/Dravik/osric_fenmoor.chr").toStdString());
+        QVERIFY(osric);
+        struct Case {
+            QString filter;
+            QString word;
+            double points;  // the size asked for
+            const char* face;
+        } cases[] = {
+            {QStringLiteral("dravik_forum.flt"), QStringLiteral("Fenmoor[/b],"), 12, "LiberationSans"},
+            {sized.fileName(), QStringLiteral("Large"), 24, "LiberationMono"},
+        };
+        for (const Case& c : cases) {
+            QList<PdfWord> seen;
+            for (int resolution : {72, 1200}) {
+                PdfPrintRequest request;
+                request.output = out.filePath(QStringLiteral("at%1.pdf").arg(resolution)).toStdString();
+                request.resolution = resolution;
+                request.filterName = c.filter.toStdString();
+                QCOMPARE(printSheetToPdf(osric.get(), request), std::optional<int>(1));
+                QString pdf = QString::fromStdString(request.output);
+                seen.append(pdfWord(pdf, 1, c.word));
+                QCOMPARE(pdfFontNames(pdf), QStringList{QLatin1String(c.face)});
+            }
+            // A word's box is about the font's line height, a little more than its size.
+            for (const PdfWord& word : seen)
+                QVERIFY2(word.height() > c.points && word.height() < c.points * 1.5,
+                         qPrintable(c.word + QStringLiteral(": %1 pt").arg(word.height())));
+            QVERIFY(std::abs(seen[0].height() - seen[1].height()) < 0.05 * c.points);
+            QVERIFY(std::abs(seen[0].right - seen[0].left - (seen[1].right - seen[1].left)) < 0.05 * c.points * 4);
+        }
+        QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
+    }
+
     void aPrintRangeTakesTemplateAndDetailsPagesAndCancelStopsAfterAPage() {
         if (!popplerInstalled())
             QSKIP("poppler-utils (pdfinfo, pdftotext) are not installed");

@@ -432,7 +432,7 @@ void TemplateView::openInPlaceEdit(TemplateObject& object) {
         r = {r.left, r.top, r.left + r.height(), r.top + r.width()};
     TextProperties upright = object.textFormat;
     upright.rotation = 0;
-    QFont font = fontOfRequest(createTextFont(tmpl_.resolutionY, upright));
+    QFont font = fontOfRequest(createTextFont(tmpl_.resolutionY, upright), tmpl_.resolutionY);
     edit_ = new QPlainTextEdit(viewport());
     edit_->setObjectName(QStringLiteral("inPlaceEdit"));
     edit_->setProperty("controlId", InPlaceEditId);

@@ -394,7 +394,7 @@ bool PrintTemplateWindow::editCommand(int id) {
                 object->text = utf8CutBytes(data->text().replace(QLatin1Char('\n'), QLatin1String("\r\n")).toStdString(),
                                             MaxTemplateTextBytes);
                 QString shown = QString::fromStdString(*object->text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
-                QFontMetrics metrics(fontOfRequest(createTextFont(t.resolutionY, t.defaultFormat)));
+                QFontMetrics metrics(fontOfRequest(createTextFont(t.resolutionY, t.defaultFormat), t.resolutionY));
                 QRect measured = metrics.boundingRect(QRect(0, 0, 32767, 32767), Qt::TextExpandTabs, shown);
                 int32_t pen = t.defaultLineFill.framed() ? t.defaultLineFill.penTwips : 0;
                 w = deviceToTwips(measured.width(), t.resolutionX) + pen;
