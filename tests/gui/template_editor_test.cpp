@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +28,7 @@
 #include "gui/shell/frame_furniture.h"
 #include "gui/windows/print_template_window.h"
 #include "print/template_editing.h"
+#include "print/template_formats.h"
 #include "print/template_writer.h"
 #include "support/scripted_host.h"
 #include "screenshot_support.h"
@@ -478,6 +481,48 @@ private slots:
         again->destroyWindow();
     }
 
+    // The font choice sets a text object's face, size, pitch and family, and its colour.
+    void theFontChoiceSetsATextsFaceSizeAndColour() {
+        ShellFixture shell;
+        PrintTemplateWindow* window = openTemplate(sampleFile("dravik.prt"));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        TemplateObject* label = createObject(t, ObjectText, {40, 900}, {400, 940}, false);
+        label->text = "Coloured";
+        bool colourShown = false;
+        whenModalShows([&colourShown](QDialog* dialog) {
+            QCOMPARE(dialog->objectName(), QStringLiteral("TextFontDialog"));
+            dialog->findChild<QFontDialog*>()->setCurrentFont(QFont(QStringLiteral("Liberation Serif"), 14));
+            whenModalShows([&colourShown](QDialog* colours) {
+                auto* chooser = qobject_cast<QColorDialog*>(colours);
+                QVERIFY(chooser);
+                chooser->setCurrentColor(QColor(200, 16, 32));
+                colourShown = true;
+                chooser->accept();
+            });
+            dialog->findChild<QPushButton*>(QStringLiteral("fontColor"))->click();
+            dialog->accept();
+        });
+        window->onCommand(FmtFont);
+        QVERIFY(colourShown);
+        QCOMPARE(label->textFormat.face.str(), std::string("Liberation Serif"));
+        QCOMPARE(label->textFormat.size, int16_t(280));
+        QCOMPARE(label->textFormat.textColor, uint32_t(200 | 16 << 8 | 32 << 16));
+        QCOMPARE(int(label->textFormat.pitchAndFamily), 0x12);  // variable pitch, roman
+        QCOMPARE(int(label->textFormat.charset), 0);
+        QVERIFY(isModified(t));
+
+        // Cancel leaves the text as it was.
+        whenModalShows([](QDialog* dialog) {
+            dialog->findChild<QFontDialog*>()->setCurrentFont(QFont(QStringLiteral("Liberation Mono"), 20));
+            dialog->reject();
+        });
+        window->onCommand(FmtFont);
+        QCOMPARE(label->textFormat.face.str(), std::string("Liberation Serif"));
+        QCOMPARE(label->textFormat.size, int16_t(280));
+        window->destroyWindow();
+    }
+
     void tourOfTheObjectAndTemplateDialogs() {
         if (screenshotFolder().isEmpty())
             QSKIP("SCRIVAN_SCREENSHOTS is not set");
@@ -513,6 +558,7 @@ private slots:
         shoot(1226, ObjectRectangle, "template-cell-lines");
         shoot(1274, ObjectTextBox, "template-text-link");
         shoot(1091, 0, "template-information");
+        shoot(FmtFont, ObjectTextBox, "template-font");
         shoot(1209, ObjectRectangle, "template-line-thickness");
         whenModalShows([](QDialog* dialog) {
             saveScreenshot(dialog, QStringLiteral("template-picture-reference"));
