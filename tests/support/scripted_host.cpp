@@ -10,6 +10,8 @@ ScriptedHost::~ScriptedHost() { setHost(previous_); }
 
 int ScriptedHost::runMessageDialog(const MessageRequest& request) {
     messages.push_back(request);
+    if (onMessage)
+        onMessage(request);
     if (answers_.empty())
         return defaultButtonOf(request.style);
     int answer = answers_.front();

@@ -70,6 +70,8 @@ public:
     int cancelFromPoll = 0;
     int cancelPolls = 0;
     std::function<void()> onPendingEvents;    // what a dispatched event does (a command, for example)
+    // What happens while a message is up, as the events a message box dispatches would.
+    std::function<void(const MessageRequest&)> onMessage;
 
     // Answers of the item dialogs, in order; when a queue is empty the dialog is cancelled.
     void queueChosenItems(std::vector<int> marked) { chosenItems_.push_back({false, std::move(marked)}); }
