@@ -34,6 +34,12 @@
 namespace scrivan::test {
 namespace {
 
+// The page size as pdfinfo shows it ("612 x 792 pts").
+QString paperSizeText(const QPageSize& paper) {
+    QSize points = paper.sizePoints();
+    return QStringLiteral("%1 x %2 pts").arg(points.width()).arg(points.height());
+}
+
 class PrintWindowsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -57,7 +63,7 @@ private slots:
         QCOMPARE(printSheetToPdf(tamsin.get(), request), std::optional<int>(3));
         QString pdf = QString::fromStdString(request.output);
         QCOMPARE(pdfInfo(pdf, "Pages"), QStringLiteral("3"));
-        QVERIFY(pdfInfo(pdf, "Page size").startsWith(QLatin1String("612 x 792 pts")));
+        QVERIFY(pdfInfo(pdf, "Page size").startsWith(paperSizeText(defaultPaper())));
         QVERIFY(inOrder(pdfPage(pdf, 1), {"The Lantern Marches", "Tamsin Reedwater", "Player: Sample player",
                                           "Homeland: Stilt Town", "Heft", "Fog-Sight", "Lampwright (3)", "Page 1"}));
         QVERIFY(inOrder(pdfPage(pdf, 2), {"The Lantern Marches", "Continued", "Reed Cloak", "Page 2"}));
@@ -142,6 +148,18 @@ private slots:
         SheetWindow* window = openSample("Examples/Dravik/tamsin_reedwater.chr");
         QVERIFY(window);
         QString ranged = out.filePath(QStringLiteral("ranged.pdf"));
+        // The progress names the printer the print goes to, not the one remembered from before.
+        rememberedPrinter() = {"PDF", "Last used printer", "lpt9"};
+        QStringList progressTexts;
+        QTimer reader;
+        reader.setInterval(0);
+        connect(&reader, &QTimer::timeout, [&] {
+            if (auto* progress = shell.frame->findChild<PrintProgressDialog*>(QStringLiteral("PrintDlg")))
+                for (QLabel* label : progress->findChildren<QLabel*>())
+                    if (label->text().contains(QLatin1String(" on ")) && !progressTexts.contains(label->text()))
+                        progressTexts.append(label->text());
+        });
+        reader.start();
         {
             DialogAnswer answer({true, 2, 3, 1});
             shell.host.queueFileChoice({{ranged.toStdString()}, 0, 0});
@@ -149,6 +167,11 @@ private slots:
                                nullptr, nullptr));
             QCOMPARE(answer.offered, 3);  // two template pages and one details page
         }
+        reader.stop();
+        QCOMPARE(progressTexts, QStringList{QStringLiteral("'tamsin_reedwater.chr' on PDF on file")});
+        QCOMPARE(rememberedPrinter().device, std::string("PDF"));
+        // The program's PDF printer takes the paper the command line's printing takes.
+        QVERIFY(pdfInfo(ranged, "Page size").startsWith(paperSizeText(defaultPaper())));
         QCOMPARE(pdfInfo(ranged, "Pages"), QStringLiteral("2"));
         QVERIFY(inOrder(pdfPage(ranged, 1), {"Continued", "Page 2"}));
         QVERIFY(inOrder(pdfPage(ranged, 2), {"Lamplighter of the Narrows", "Page 3"}));
