@@ -292,6 +292,33 @@ TEST_F(FilterRunTest, WritePictureIntoTheOutputOrAPlainFile) {
     });
 }
 
+// A filter from elsewhere may write pictures into the output folder and nothing else: a name of
+// another kind, or an existing file that holds no picture, is refused and left as it was.
+TEST_F(FilterRunTest, WritePictureReplacesOnlyPictures) {
+    std::string portrait = fixturePortrait();
+    TempFolder folder;
+    folder.write("victim.chr", "a sheet");
+    folder.write("notes.png", "plain words");
+    folder.write("old.png", "\x89PNG\r\n\x1a\nold");
+    setFilterOutputFolder(folder.root().string());
+    check({
+        {"@writepicture Main.Portrait, png, binary, 'victim.chr'\n", Fails,
+         "[Error] Error in writepicture: victim.chr is not the name of a picture file (.png, .jpg, .jpeg, .gif or "
+         ".bmp).\n"},
+        {"@writepicture Main.Portrait, png, binary, 'portrait'\n", Fails,
+         "[Error] Error in writepicture: portrait is not the name of a picture file (.png, .jpg, .jpeg, .gif or "
+         ".bmp).\n"},
+        {"@writepicture Main.Portrait, png, binary, 'notes.png'\n", Fails,
+         "[Error] Error in writepicture: notes.png is a file that holds no picture; it is not replaced.\n"},
+    });
+    EXPECT_EQ(fileBytes(folder.root() / "victim.chr"), "a sheet");
+    EXPECT_EQ(fileBytes(folder.root() / "notes.png"), "plain words");
+    EXPECT_FALSE(std::filesystem::exists(folder.root() / "portrait"));
+    EXPECT_EQ(run("@writepicture Main.Portrait, png, binary, 'old.png'\nok\n"), "ok\r\n") << messages();
+    EXPECT_EQ(fileBytes(folder.root() / "old.png"), portrait);
+    setFilterOutputFolder("");
+}
+
 TEST_F(FilterRunTest, WritePictureOfABitmapFieldTakesThePictureItsValueNames) {
     TempFolder folder;
     std::string cross = "\x89PNG\r\n\x1a\ncross";

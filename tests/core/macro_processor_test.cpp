@@ -453,8 +453,11 @@ TEST(MacroProcessor, IncludeNamesStayRelative) {
     Expansion e = expand("$$include /common.inc\n$$weapon(Bow,1)", kFixtures + "/main.mds");
     EXPECT_TRUE(e.messages.empty()) << (e.messages.empty() ? "" : e.messages[0]);
     EXPECT_EQ(e.text, "\nitem \"Bow\" cost 1\n");
-    // Parent folders are allowed, as in any relative name.
+    // Parent folders are allowed while the name stays inside the source directory.
+    std::string savedSource = sourceDirectory();
+    setSourceDirectory(kFixtures);
     Expansion up = expand("$$include ..\\common.inc\n$$weapon(Axe,2)", kFixtures + "/Sub/x.mds");
+    setSourceDirectory(savedSource);
     EXPECT_EQ(up.text, "\nitem \"Axe\" cost 2\n");
     // A folder is no include file.
     Expansion folder = expand("$$include Sub", kFixtures + "/main.mds");

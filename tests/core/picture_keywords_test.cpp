@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "base/message_style.h"
@@ -224,6 +225,106 @@ TEST_F(PictureKeywords, ClearForgetsAllButTheIgnoreWords) {
     EXPECT_TRUE(db_.entries().empty());
     EXPECT_TRUE(db_.isIgnored("OF"));
     EXPECT_TRUE(db_.changed());
+}
+
+TEST_F(PictureKeywords, NamesAndWordsTheReaderWouldMisreadAreWrittenSoTheyReadBack) {
+    struct Case {
+        const char* name;
+        const char* keywords;
+    };
+    const Case cases[] = {
+        {"[old]/a.png", ""},                // a folder that sorts first and looks like a section
+        {"dragon#2.jpg", "red c# music"},   // the comment sign in a name and in a word
+        {"x:y.png", "blue a:b"},            // the separator in a name
+        {" edge\t.png", "50%"},             // blanks the reader trims, and the escape sign itself
+        {"100%23.png", "%3a %zz"},          // text that looks like an escape stays as it was
+        {"later.png", "kept"},
+    };
+    PictureKeywordDb db;
+    DescriptionFile& file = db.addDescriptionFile((folder_ / "odd.pdsc").string());
+    for (const Case& c : cases)
+        db.addPicture(c.name, c.keywords, &file);
+    db.addSynonym("c#", db.addWord("sharp:key"));
+    ASSERT_TRUE(db.writeDescriptionFile(file));
+
+    PictureKeywordDb again;
+    std::string error;
+    ASSERT_TRUE(again.readDescriptionFile(file.path, error)) << error;
+    ASSERT_EQ(again.entries().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(again.entries()[i]->name, cases[i].name);
+        EXPECT_EQ(again.entries()[i]->keywordsText(again), cases[i].keywords) << cases[i].name;
+    }
+    EXPECT_EQ(again.query("sharp:key", false).front()->name, "dragon#2.jpg");  // through the synonym
+    EXPECT_EQ(again.descriptionFileText(*again.files().front()), db.descriptionFileText(file));
+    // A file of an older writer with a "%" of its own reads as it stands.
+    std::ofstream(file.path, std::ios::binary) << "[Files]\r\n100%.png: 5%\r\n";
+    PictureKeywordDb old;
+    ASSERT_TRUE(old.readDescriptionFile(file.path, error)) << error;
+    EXPECT_EQ(old.entries().front()->name, "100%.png");
+    EXPECT_EQ(old.entries().front()->keywordsText(old), "5%");
+}
+
+TEST_F(PictureKeywords, SynonymsWhoseWordWasKnownFirstStayInRewrittenFiles) {
+    fs::path first = folder_ / "b1.pdsc", second = folder_ / "b2.pdsc";
+    std::ofstream(first, std::ios::binary) << "[Files]\r\ncar.jpg: auto\r\n";
+    std::ofstream(second, std::ios::binary) << "[Synonyms]\r\ncar: auto motor\r\nmotor: engine\r\n[Files]\r\nvan.jpg: van\r\n";
+    PictureKeywordDb db;
+    std::string error;
+    ASSERT_TRUE(db.readDescriptionFile(first.string(), error)) << error;
+    ASSERT_TRUE(db.readDescriptionFile(second.string(), error)) << error;
+    PictureEntry* van = db.findPicture("van.jpg");
+    van->setKeywords(db, "van motor");
+    van->setChanged(true);
+    ASSERT_TRUE(db.saveChanged());
+    std::string text = readAll(second);
+    EXPECT_NE(text.find("\r\ncar: auto motor\r\nmotor: engine\r\n"), std::string::npos) << text;
+}
+
+// Any database written reads back to the same pictures, keywords, synonyms and ignore words.
+TEST(PictureDescriptionFiles, AnyWrittenFileReadsBackTheSame) {
+    test::ScriptedHost host;
+    fs::path path = fs::temp_directory_path() / ("scrivan_pdsc_round_" + std::to_string(::getpid()) + ".pdsc");
+    const std::vector<std::string> pieces = {"a", "B", "z", "0", "#", ":", "[", "]", "%", "%23", "%3A", " ", "\t",
+                                             "\r", "\n", "\v", "\f", "/", "\\", "\xC3\xA9", "\xE2\x82\xAC", ".png"};
+    std::mt19937 random(20261216);
+    auto text = [&](size_t most, bool blanks) {
+        std::string made;
+        for (size_t n = random() % most + 1; n > 0; --n) {
+            const std::string& piece = pieces[random() % pieces.size()];
+            if (blanks || (piece != " " && piece != "\t"))
+                made += piece;
+        }
+        return made.empty() ? std::string("w") : made;
+    };
+    auto words = [&](size_t most) {
+        std::string made;
+        for (size_t n = random() % (most + 1); n > 0; --n)
+            made += (made.empty() ? "" : " ") + text(4, false);
+        return made;
+    };
+    for (int round = 0; round < 200; ++round) {
+        PictureKeywordDb db;
+        DescriptionFile& file = db.addDescriptionFile(path.string());
+        for (size_t n = random() % 6; n > 0; --n)
+            db.addPicture(text(6, true), words(4), &file);
+        for (size_t n = random() % 4; n > 0; --n)
+            db.addSynonym(text(4, false), db.addWord(text(4, false)));
+        for (size_t n = random() % 3; n > 0; --n)
+            db.addIgnoreWord(text(4, false));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << db.descriptionFileText(file);
+
+        PictureKeywordDb again;
+        std::string error;
+        ASSERT_TRUE(again.readDescriptionFile(path.string(), error)) << error;
+        ASSERT_EQ(again.entries().size(), db.entries().size()) << round;
+        for (size_t i = 0; i < db.entries().size(); ++i) {
+            EXPECT_EQ(again.entries()[i]->name, db.entries()[i]->name) << round;
+            EXPECT_EQ(again.entries()[i]->keywordsText(again), db.entries()[i]->keywordsText(db)) << round;
+        }
+        ASSERT_EQ(again.descriptionFileText(*again.files().front()), db.descriptionFileText(file)) << round;
+    }
+    fs::remove(path);
 }
 
 TEST(SamplePictureLibrary, FindsItsPicturesBySynonymAndEachLoads) {

@@ -3,6 +3,8 @@
 // results and line numbers for LF and CR LF texts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "script/run_state.h"
@@ -193,6 +195,43 @@ TEST_F(ScriptInterpreter, ForeachVisitsSublistChildrenWithTheItemCurrent) {
     EXPECT_EQ(outcome("foreach (Skills) x = $q; endforeach"), "Error in assignment expression (may be missing "
                                                                "semicolon): $q @1");
     EXPECT_NE(host.lastText().find("Current Item: Tide Lore"), std::string::npos) << host.lastText();
+}
+
+
+// Names that come from a script are files of the data folder: ".." may move inside it, and no name
+// reaches a file outside it, by an absolute name, by climbing out, or through a link.
+TEST_F(ScriptInterpreter, IncludeAndExecReadOnlyFilesOfTheDataFolder) {
+    namespace fs = std::filesystem;
+    writeScript("lib.inc", "r = r + 1;\n");
+    fs::create_directories(folder() / "sub");
+    fs::path outside = folder().string() + "-outside.inc";
+    { std::ofstream(outside) << "r = 666;\n"; }
+    fs::create_symlink(outside, folder() / "link.inc");
+    std::string away = "../" + outside.filename().string();
+    struct Case {
+        std::string statement;
+        bool read;
+    } cases[] = {
+        {"include sub/../lib.inc;", true},
+        {"include " + outside.string() + ";", false},
+        {"include " + away + ";", false},
+        {"include sub/../../" + outside.filename().string() + ";", false},
+        {"include link.inc;", false},
+        {"exec " + away + ";", false},
+    };
+    for (const Case& c : cases) {
+        host.messages.clear();
+        runText(*sheet, "r = 1; " + c.statement);
+        if (c.read) {
+            EXPECT_EQ(scriptVariable(*sheet, "r"), "2") << c.statement;
+            EXPECT_TRUE(host.messages.empty()) << c.statement << ": " << host.lastText();
+        } else {
+            EXPECT_NE(scriptVariable(*sheet, "r"), "666") << c.statement;
+            ASSERT_EQ(host.messages.size(), 1u) << c.statement;
+            EXPECT_EQ(host.messages[0].caption, "File Not Read") << c.statement;
+        }
+    }
+    fs::remove(outside);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the same bytes written back from the text read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/settings.h"
@@ -40,6 +41,35 @@ TEST(TextFileForm, EditedTextTakesTheFormsLineEndsAndRefusesWhatTheCodePageLacks
     DecodedTextFile mixed = decodeTextFileForm("a\nb\r\n");
     EXPECT_EQ(mixed.form.lineEnd, LineEnd::Lf);
     EXPECT_EQ(mixed.text, "a\nb\r\n");
+}
+
+// Edited, a file of mixed line ends keeps the line end of every line left as it was; new and
+// changed lines take the form's, the last line none.
+TEST(TextFileForm, LinesLeftAsTheyWereKeepTheirOwnLineEnds) {
+    struct Case { std::string bytes; std::string edited; std::string saved; } cases[] = {
+        {"one\r\ntwo\rthree\nfour\r\n", "one\ntwo\nthree\nfour\nfive", "one\r\ntwo\rthree\nfour\r\nfive"},
+        {"a\rb\nc\r\nd\n", "a\nB\nc\nd\n", "a\rB\nc\r\nd\n"},
+        {"x\r\ny\rz\r\n", "x\nnew\nz\n", "x\r\nnew\r\nz\r\n"},
+        {"caf\xE9\rb\r\n", "caf\xC3\xA9\nb2\n", "caf\xE9\rb2\r\n"},
+        {"top\nm1\rm2\r\nm3\rend\n", "TOP\nm1\nm2\nm3\nEND\n", "TOP\nm1\rm2\r\nm3\rEND\n"},
+        {"last\r", "first\nlast\n", "first\nlast\r"},
+        {"", "a", "a"},
+    };
+    for (const Case& c : cases) {
+        DecodedTextFile decoded = decodeTextFileForm(c.bytes);
+        EXPECT_EQ(encodeTextFileKeepingLineEnds(c.edited, decoded.form, decoded.lines), c.saved) << c.bytes;
+    }
+    // Past the comparison's limit of differences the lines between the first and the last
+    // difference take the form's line end; the text itself is kept.
+    std::string bytes = "first\n", edited = "first\n";
+    for (int i = 0; i < 5000; ++i) {
+        bytes += "line\r";
+        edited += i % 2 ? "changed\n" : "line\n";
+    }
+    DecodedTextFile many = decodeTextFileForm(bytes);
+    std::string saved = encodeTextFileKeepingLineEnds(edited, many.form, many.lines).value_or("");
+    std::replace(saved.begin(), saved.end(), '\r', '\n');
+    EXPECT_EQ(saved, edited);
 }
 
 // The text page setup: its defaults, and the five values written back and read again.

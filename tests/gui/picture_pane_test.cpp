@@ -16,6 +16,7 @@
 #include <QPainter>
 
 #include "base/message_style.h"
+#include "base/registry_settings.h"
 #include "gui/platform/gif_writer.h"
 #include "gui/platform/picture_clipboard.h"
 #include "gui/platform/picture_image.h"
@@ -471,6 +472,63 @@ private slots:
         QFile file(described);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY2(file.readAll().endsWith("[Files]\r\na.png: \r\nDeeper/b.GIF: \r\n"), qPrintable(described));
+    }
+
+    void optionsReadAnExistingFileBeforeAddingToItOrRefuseIt() {
+        ShellFixture shell;
+        QTemporaryDir folder, other;
+        writeFile(folder, QStringLiteral("a.png"), fileBytes("PNG"));
+        setLibraryFolder(folder.path().toStdString());
+        const QByteArray kept = "[Synonyms]\r\nboat: skiff punt\r\n\r\n[Files]\r\nold.png: river\r\n";
+        const QByteArray broken = "[Files]\r\nold.png: river\r\n[Pictures]\r\nlost.png: reeds\r\n";
+        QString keep = writeFile(other, QStringLiteral("keep.pdsc"), kept);
+        QString bad = writeFile(other, QStringLiteral("bad.pdsc"), broken);
+        QStringList keywords;
+        whenSearchShows([&](PictureSearch* search) {
+            whenModalShows([&](QDialog* dialog) {
+                auto* options = qobject_cast<PictureSearchOptions*>(dialog);
+                shell.host.queueFileChoice(chosen(bad));
+                options->dispatchCommand(101);
+                QCOMPARE(QString::fromStdString(shell.host.messages.back().text),
+                         QStringLiteral("Unrecognized section [Pictures] found in keyword description file: %1").arg(bad));
+                QCOMPARE(rowsOf(qobject_cast<QListWidget*>(options->getItem(104))), QStringList{"(New Description File)"});
+                qobject_cast<QListWidget*>(options->getItem(104))->setCurrentRow(0);
+                shell.host.queueFileChoice(chosen(keep));
+                options->dispatchCommand(101);
+                options->dispatchCommand(2);
+            });
+            search->dispatchCommand(PsOptions);
+            keywords = rowsOf(listOf(search, PsKeywords));
+            shell.host.queueAnswer(ResultYes);
+            search->dispatchCommand(2);
+        });
+        openPictureLibrary(shell.frame.get());
+        QCOMPARE(keywords, (QStringList{"boat", "punt", "river", "skiff"}));
+        QFile file(keep);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray written = file.readAll();
+        QVERIFY2(written.contains("boat: skiff punt\r\n") && written.endsWith("[Files]\r\nold.png: river\r\na.png: \r\n"),
+                 written.constData());
+        QFile untouched(bad);
+        QVERIFY(untouched.open(QIODevice::ReadOnly));
+        QCOMPARE(untouched.readAll(), broken);
+    }
+
+    void aSavedPlaceOffTheScreenIsBroughtBack() {
+        ShellFixture shell;
+        Library library;
+        writeRegistryString(openProgramKey().get(), "Picture Library", "Location", "-9000 -9000 500 400");
+        QRect placed, area;
+        whenSearchShows([&](PictureSearch* search) {
+            ShellFixture::settle();
+            placed = search->geometry();
+            area = search->screen()->availableGeometry();
+            search->dispatchCommand(2);
+        });
+        openPictureLibrary(shell.frame.get());
+        QVERIFY2(area.contains(placed), qPrintable(QStringLiteral("%1 %2 %3 %4").arg(placed.x()).arg(placed.y())
+                                                       .arg(placed.width()).arg(placed.height())));
+        QCOMPARE(placed.size(), QSize(500, 400));
     }
 
     void withoutAFieldOkClosesAndWithoutDescriptionsItSaysSo() {

@@ -15,6 +15,7 @@
 
 #include "base/message_style.h"
 #include "base/registry_settings.h"
+#include "files/paths.h"
 #include "filters/filter_file.h"
 #include "gui/platform/shell_execute.h"
 #include "gui/print/aux_files_dialog.h"
@@ -401,6 +402,49 @@ private slots:
         setProgramFinder(std::move(finder));
         QCOMPARE(started, (QStringList{"viewer open dravik_manual.html", "printer print dravik_quick_reference.txt"}));
         QVERIFY(shell.host.messages.empty());
+    }
+
+    // Filter output goes to another program only as a document: not by a kind that runs, and not
+    // when its contents are a script or a launcher whatever its extension says.
+    void filterOutputGoesToOtherProgramsOnlyAsADocument() {
+        ShellFixture shell;
+        QStringList started;
+        ProgramFinder finder = setProgramFinder([](const QString&, const QString&) {
+            return std::optional<QString>(QStringLiteral("viewer"));
+        });
+        ShellRunner runner = setShellRunner([&](const QString&, const QString&, const QString& path, const QString&) {
+            started << QFileInfo(path).suffix();
+            return 0;
+        });
+        struct Case {
+            const char* extension;
+            const char* output;
+            bool handed;
+        } cases[] = {
+            {".txt", "Osric Fenmoor\r\n", true},
+            {".bat.", "echo hello\r\n", false},
+            {".desktop", "[Desktop Entry]\nExec=true\n", false},
+            {".txt", "#!/bin/sh\necho hello\n", false},
+            {".html", "[Desktop Entry]\nType=Application\nExec=true\n", false},
+        };
+        for (const Case& c : cases) {
+            shell.host.messages.clear();
+            started.clear();
+            Filter filter;
+            filter.extension = c.extension;
+            QVERIFY(printThroughApplication(shell.frame.get(), "open", filter, c.output));
+            QCOMPARE(started.size(), c.handed ? 1 : 0);
+            QCOMPARE(shell.host.messages.size(), size_t(c.handed ? 0 : 1));
+            if (!c.handed)
+                QVERIFY2(shell.host.messages[0].text.find("is not handed to another program") != std::string::npos,
+                         shell.host.messages[0].text.c_str());
+        }
+        setShellRunner(std::move(runner));
+        setProgramFinder(std::move(finder));
+        // The file handed over is the user's alone, in a folder that is the user's alone.
+        QFileInfo temp(QString::fromStdString(getTempFolder()));
+        QCOMPARE(temp.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
     }
 
 private:

@@ -14,12 +14,15 @@
 
 #include "files/recent_files.h"
 #include "gui/dialogs/text_search_dialogs.h"
-#include "gui/media/rich_text_document.h"
+#include "gui/print/paint/details_printer.h"
+#include "gui/print/paint/pdf_printing.h"
+#include "gui/print/paint/rich_text_document.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/text_file_window.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 #include "sheet/sheet_reader.h"
+#include "pdf_support.h"
 #include "screenshot_support.h"
 #include "shell_test_support.h"
 
@@ -64,6 +67,61 @@ RichTextModel modelOf(const std::string& rtf) {
     return model;
 }
 
+// A block as it shows: its text, paragraph format, bullets and runs of faces, sizes and effects.
+QStringList blockSummary(const QTextBlock& block) {
+    ParagraphFormat paragraph = fromBlockFormat(block.blockFormat());
+    QStringList summary{block.text(),
+                        QStringLiteral("left %1 right %2 first %3 before %4 after %5 spacing %6 align %7 tabs %8")
+                            .arg(paragraph.leftIndent).arg(paragraph.rightIndent).arg(paragraph.firstIndent)
+                            .arg(paragraph.spaceBefore).arg(paragraph.spaceAfter).arg(paragraph.lineSpacing)
+                            .arg(paragraph.alignment).arg(paragraph.tabCount)};
+    if (QTextList* list = block.textList())
+        summary << QStringLiteral("list %1 indent %2").arg(list->format().style()).arg(list->format().indent());
+    QString last;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        QTextCharFormat format = it.fragment().charFormat();
+        QString run = QStringLiteral("%1 %2 %3%4%5").arg(format.fontFamilies().toStringList().join(QLatin1Char('|')))
+                          .arg(format.fontPointSize()).arg(format.fontWeight() > QFont::Normal ? "b" : "")
+                          .arg(format.fontItalic() ? "i" : "").arg(format.fontUnderline() ? "u" : "");
+        if (run != last)
+            summary << run;
+        last = run;
+    }
+    return summary;
+}
+
+QList<QStringList> documentSummary(const QTextDocument& document) {
+    QList<QStringList> blocks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        blocks << blockSummary(block);
+    return blocks;
+}
+
+struct PdfWord {
+    QString text;
+    double x = 0;
+};
+
+// The words of a PDF page with their left edges, in reading order.
+QList<PdfWord> pdfWords(const QString& pdf, int page) {
+    QString html = poppler("pdftotext", {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                         QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+    QList<PdfWord> words;
+    QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    for (auto match = word.globalMatch(html); match.hasNext();) {
+        auto found = match.next();
+        words << PdfWord{found.captured(2), found.captured(1).toDouble()};
+    }
+    return words;
+}
+
+double wordX(const QList<PdfWord>& words, const QString& text) {
+    for (const PdfWord& word : words)
+        if (word.text == text)
+            return word.x;
+    return -1000;
+}
+
 }  // namespace
 
 class TextWindowsTest : public QObject {
@@ -75,10 +133,12 @@ private slots:
     void searchReplaceAndGotoLine();
     void lineModeClipboardCopiesWholeLines();
     void closingAsksToSaveAChangedFile();
+    void aTextOverTheLimitShortensButDoesNotGrow();
     void detailsShowFormattedAndCloseUnchanged();
     void detailsEditsSaveThroughTheSheet();
     void detailsControls();
     void bridgeRoundTripsTheModel();
+    void printedDetailsFollowTheWindow();
     void screenshots();
 };
 
@@ -127,6 +187,19 @@ void TextWindowsTest::editedTextKeepsEncodingAndLineEnds() {
     utf8->edit()->textCursor().insertText(QStringLiteral(" \u03B1"));
     QVERIFY(utf8->save(false));
     QCOMPARE(readBytes(lf), QByteArray("one \xCE\xB1\ntwo\n"));
+
+    // Mixed line ends: the lines left as they were keep theirs.
+    QString mixed = writeFile(folder, "mixed.txt", QByteArray("one\r\ntwo\rthree\nfour\r\n"));
+    TextFileWindow* both = openText(mixed);
+    QVERIFY(both);
+    placeCaret(both->edit(), both->edit()->document()->characterCount() - 1);
+    both->edit()->textCursor().insertText(QStringLiteral("five"));
+    QVERIFY(both->save(false));
+    QCOMPARE(readBytes(mixed), QByteArray("one\r\ntwo\rthree\nfour\r\nfive"));
+    placeCaret(both->edit(), 0);
+    both->edit()->textCursor().insertText(QStringLiteral("zero\n"));  // after a save, from the bytes saved
+    QVERIFY(both->save(false));
+    QCOMPARE(readBytes(mixed), QByteArray("zero\r\none\r\ntwo\rthree\nfour\r\nfive"));
 }
 
 void TextWindowsTest::searchReplaceAndGotoLine() {
@@ -265,6 +338,35 @@ void TextWindowsTest::closingAsksToSaveAChangedFile() {
     QCOMPARE(QString::fromStdString(recentFiles().at(0)), path);  // closed, it is the first recent file
 }
 
+void TextWindowsTest::aTextOverTheLimitShortensButDoesNotGrow() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    QByteArray line(999, 'x');
+    QString path = writeFile(folder, "big.txt", (line + '\n').repeated(1001));  // 1,001,000 characters
+    TextFileWindow* window = openText(path);
+    QVERIFY(window);
+    QTextEdit* edit = window->edit();
+    auto length = [edit] { return edit->document()->characterCount() - 1; };
+    QCOMPARE(length(), 1001000);
+    placeCaret(edit, 200, 0);
+    edit->textCursor().removeSelectedText();
+    ShellFixture::settle();
+    QCOMPARE(length(), 1000800);
+    QVERIFY(window->isModified());
+    placeCaret(edit, 10);
+    edit->textCursor().insertText(QStringLiteral("more"));
+    ShellFixture::settle();
+    QCOMPARE(length(), 1000800);  // still past the limit: taken back
+    QVERIFY(edit->toPlainText().startsWith(QString(QLatin1Char('x')).repeated(20)));
+    placeCaret(edit, 1000, 0);
+    edit->textCursor().removeSelectedText();
+    ShellFixture::settle();
+    QCOMPARE(length(), 999800);
+    edit->textCursor().insertText(QStringLiteral("fits"));  // under the limit again: kept
+    ShellFixture::settle();
+    QCOMPARE(length(), 999804);
+}
+
 void TextWindowsTest::detailsShowFormattedAndCloseUnchanged() {
     ShellFixture shell;
     SheetWindow* sheetWindow = openSample("Examples/Dravik/osric_fenmoor.chr");
@@ -315,6 +417,11 @@ void TextWindowsTest::detailsEditsSaveThroughTheSheet() {
     const RichTextModel original = modelOf(sheet->details);
     QVERIFY(openDetailsWindow(sheet));
     auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    // Opened without a kept placement, the window shows every button of its bar.
+    ShellFixture::settle();
+    for (QAction* action : details->formatBar()->actions())
+        if (QWidget* button = details->formatBar()->widgetForAction(action); button && !action->isSeparator())
+            QVERIFY2(button->isVisible(), qPrintable(action->toolTip()));
     QTextEdit* edit = details->edit();
     placeCaret(edit, 0);
     edit->textCursor().insertText(QStringLiteral("Added \u00BD "));
@@ -379,22 +486,36 @@ void TextWindowsTest::detailsControls() {
     QCOMPARE(paragraph.leftIndent, 360);
     QCOMPARE(paragraph.firstIndent, 360);
 
-    // The size box: 0 or a word changes nothing and shows the size again; 18 sets it.
+    // Typed into the size box and confirmed with Enter: a size not listed applies, 0 or a word
+    // changes nothing and shows the size again, a listed size applies; the face box the same.
     QComboBox* size = nullptr;
     for (QComboBox* box : details->formatBar()->findChildren<QComboBox*>())
         if (box->property("ctlId").toInt() == CmdFontSize)
             size = box;
     QVERIFY(size);
-    size->setEditText(QStringLiteral("0"));
-    QMetaObject::invokeMethod(size, "textActivated", Q_ARG(QString, QStringLiteral("0")));
-    QCOMPARE(size->currentText(), QStringLiteral("12"));
-    QMetaObject::invokeMethod(size, "textActivated", Q_ARG(QString, QStringLiteral("18")));
-    QCOMPARE(edit->currentCharFormat().fontPointSize(), 18.0);
+    auto type = [](QComboBox* box, const QString& text) {
+        box->lineEdit()->clear();
+        QTest::keyClicks(box->lineEdit(), text);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    };
+    const std::pair<const char*, double> sizes[] = {{"13", 13}, {"0", 13}, {"big", 13}, {"18", 18}};
+    for (const auto& [typed, points] : sizes) {
+        placeCaret(edit, 5, 0);
+        type(size, QString::fromLatin1(typed));
+        QCOMPARE(edit->currentCharFormat().fontPointSize(), points);
+        QCOMPARE(size->currentText(), QString::number(points));
+    }
+    auto* face = details->formatBar()->findChild<QFontComboBox*>();
+    placeCaret(edit, 5, 0);
+    type(face, QStringLiteral("Courier New"));
+    QCOMPARE(edit->currentCharFormat().fontFamilies().toStringList().value(0), QStringLiteral("Courier New"));
 
     QVERIFY(details->closeIfAgreed());
     RichTextModel model = modelOf(sheet->details);
     QCOMPARE(model.text, std::string("plain words\r\nsecond\r\n"));
     QVERIFY(model.runs.front().format.bold);
+    QCOMPARE(model.runs.front().format.size, 36);
+    QCOMPARE(model.findFont(model.runs.front().format.font)->face, std::string("Courier New"));
     QCOMPARE(model.paragraphs.front().format.alignment, int32_t{ParagraphCentred});
     QCOMPARE(model.paragraphs.front().format.bullet, 1);
     QCOMPARE(model.paragraphs.front().format.leftIndent, 360);
@@ -426,13 +547,70 @@ void TextWindowsTest::bridgeRoundTripsTheModel() {
     }
 }
 
+void TextWindowsTest::printedDetailsFollowTheWindow() {
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/tamsin_reedwater.chr");
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    DetailsPrinter closed(sheet);
+    QVERIFY(closed.document());
+    QVERIFY(openDetailsWindow(sheet));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    QTextDocument* shown = details->edit()->document();
+    const QList<QStringList> window = documentSummary(*shown);
+    QCOMPARE(documentSummary(*closed.document()), window);
+    DetailsPrinter open(sheet);
+    QCOMPARE(documentSummary(*open.document()), window);
+    QVERIFY(std::any_of(window.begin(), window.end(), [](const QStringList& block) {
+        return block.contains(QStringLiteral("Times New Roman|Liberation Serif 12 "));
+    }));
+
+    // Edited in the window and not yet kept, the details print as the window shows them, bullets too.
+    placeCaret(details->edit(), 0);
+    details->edit()->textCursor().insertText(QStringLiteral("Edited "));
+    DetailsPrinter edited(sheet);
+    QCOMPARE(documentSummary(*edited.document()), documentSummary(*shown));
+    int bullets = 0;
+    for (QTextBlock block = edited.document()->begin(); block.isValid(); block = block.next())
+        bullets += block.textList() != nullptr;
+    QCOMPARE(bullets, 3);
+
+    // On paper, with the window open and without it: the quote's indent is half an inch and the body's Times New Roman prints in the metric-compatible serif.
+    if (!popplerInstalled())
+        QSKIP("poppler-utils (pdftotext, pdffonts) are not installed");
+    QTemporaryDir out;
+    QList<PdfWord> pages[2];
+    for (int round = 0; round < 2; ++round) {
+        PdfPrintRequest request;
+        request.output = out.filePath(QStringLiteral("details%1.pdf").arg(round)).toStdString();
+        QCOMPARE(printSheetToPdf(sheet, request), std::optional<int>(3));
+        QString pdf = QString::fromStdString(request.output);
+        pages[round] = pdfWords(pdf, 3);
+        double body = wordX(pages[round], QStringLiteral("Duties,"));
+        QVERIFY2(std::abs(wordX(pages[round], QStringLiteral("\u201CA")) - body - 36) < 0.5,
+                 qPrintable(QStringLiteral("quote at %1, body at %2").arg(wordX(pages[round], QStringLiteral("\u201CA"))).arg(body)));
+        // A bulleted line starts at its first-line indent (a quarter inch), its bullet drawn before it.
+        double trim = wordX(pages[round], QStringLiteral("trim"));
+        QVERIFY2(std::abs(trim - body - 18) < 0.5, qPrintable(QString::number(trim - body)));
+        QString fonts = poppler("pdffonts", {QStringLiteral("-f"), QStringLiteral("3"), QStringLiteral("-l"),
+                                             QStringLiteral("3"), pdf});
+        QVERIFY2(fonts.contains(QStringLiteral("LiberationSerif-Italic")) && !fonts.contains(QStringLiteral("DejaVuSans ")),
+                 qPrintable(fonts));
+        if (round == 0)
+            QVERIFY(details->closeIfAgreed());  // the edit kept in the sheet, the window gone
+    }
+    QCOMPARE(pages[1].size(), pages[0].size());
+    for (qsizetype i = 0; i < pages[0].size(); ++i)
+        QCOMPARE(pages[1][i].x, pages[0][i].x);
+}
+
 void TextWindowsTest::screenshots() {
     ShellFixture shell;
-    SheetWindow* sheetWindow = openSample("Examples/Dravik/osric_fenmoor.chr");
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/tamsin_reedwater.chr");
     QVERIFY(sheetWindow);
     QVERIFY(openDetailsWindow(sheetWindow->sheet()));
     auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheetWindow->sheet()));
-    details->resize(560, 420);
+    details->resize(details->width(), 420);
     placeCaret(details->edit(), 3);
     ShellFixture::settle();
     saveScreenshot(details, QStringLiteral("details_window"));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "base/text.h"
@@ -123,10 +124,48 @@ const DeleteList& programDeleteList() {
     return list;
 }
 
+// The paths put on the list in this run, whatever became of the list's file.
+std::set<std::string>& handedOver() {
+    static std::set<std::string> paths;
+    return paths;
+}
+
 }  // namespace
 
-void addToDeleteList(std::string_view path) { programDeleteList().add(path); }
+void addToDeleteList(std::string_view path) {
+    handedOver().emplace(path);
+    programDeleteList().add(path);
+}
 
 void deleteListedFiles() { programDeleteList().deleteListedFiles(); }
+
+namespace {
+
+// The names of the plain files in the folder, sorted.
+std::vector<std::string> plainFilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(toFsPath(folder), error), end; !error && it != end; it.increment(error))
+        if (it->symlink_status(error).type() == fs::file_type::regular)
+            names.push_back(fromFsPath(it->path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TemporaryFilesOfRun::TemporaryFilesOfRun() : folder_(getTempFolder()), before_(plainFilesIn(folder_)) {}
+
+TemporaryFilesOfRun::~TemporaryFilesOfRun() {
+    for (const std::string& name : plainFilesIn(folder_)) {
+        if (name == DeleteListFileName || std::binary_search(before_.begin(), before_.end(), name))
+            continue;
+        std::string path = fromFsPath(toFsPath(folder_) / toFsPath(name));
+        if (handedOver().count(path))
+            continue;
+        std::error_code error;
+        fs::remove(toFsPath(path), error);
+    }
+}
 
 }  // namespace scrivan

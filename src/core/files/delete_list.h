@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace scrivan {
 
@@ -33,5 +34,20 @@ private:
 // The program's delete list, in the temporary folder of the source directory as it was first used.
 void addToDeleteList(std::string_view path);
 void deleteListedFiles();
+
+// The files that appear in the temporary folder while this lives (what a filter run writes for a
+// preview or a print) are removed when it ends, except those put on the delete list for another
+// program that may still be reading them.
+class TemporaryFilesOfRun {
+public:
+    TemporaryFilesOfRun();
+    ~TemporaryFilesOfRun();
+    TemporaryFilesOfRun(const TemporaryFilesOfRun&) = delete;
+    TemporaryFilesOfRun& operator=(const TemporaryFilesOfRun&) = delete;
+
+private:
+    std::string folder_;
+    std::vector<std::string> before_;
+};
 
 }  // namespace scrivan

@@ -1,8 +1,16 @@
 // Path helpers, the lookup of names without case, and the program's folders.
 #include "files/paths.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <system_error>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "base/messages.h"
 #include "base/text.h"
 
 namespace scrivan {
@@ -162,21 +170,108 @@ std::string sourceFilePath(std::string_view fileName) {
     return fromFsPath(toFsPath(folder) / toFsPath(fileName));
 }
 
-std::string getTempFolder() {
-    fs::path existing = locateFile(fromFsPath(toFsPath(sourceDirectory()) / toFsPath(TempFolderName)));
+namespace {
+
+// True when the path, both sides canonical, is the folder or lies below it.
+bool isWithinFolder(const fs::path& path, const fs::path& folder) {
+    auto [folderEnd, pathAt] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return folderEnd == folder.end();
+}
+
+void refuseDataFileName(std::string_view name, const std::string& folder) {
+    std::string shown = folder.empty() ? std::string(".") : folder;
+    showMessageBox("File Not Read", MsgIconWarning,
+                   "The file name %s, read from a data file, leads outside the folder %s. The file is not read.",
+                   std::string(name).c_str(), shown.c_str());
+}
+
+// A folder the user owns with no access for others, made so when missing and tightened when it
+// is the user's own: false when it is a link, another user's, or cannot be made.
+bool keepPrivateFolder(const fs::path& folder) {
+#if defined(_WIN32)
     std::error_code error;
-    if (!pathExists(existing))
-        fs::create_directories(existing, error);
-    return fromFsPath(existing);
+    fs::create_directories(folder, error);
+    return fs::is_directory(folder, error);
+#else
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    return (info.st_mode & 077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
+#endif
+}
+
+std::string userTag() {
+#if defined(_WIN32)
+    return "user";
+#else
+    return std::to_string(::geteuid());
+#endif
+}
+
+}  // namespace
+
+std::optional<std::string> dataFilePath(std::string_view name, const std::vector<std::string>& folders,
+                                        bool quiet) {
+    std::string first = folders.empty() ? std::string() : folders.front();
+    auto refuse = [&]() -> std::optional<std::string> {
+        if (!quiet)
+            refuseDataFileName(name, first);
+        return std::nullopt;
+    };
+    if (name.empty() || isSeparator(name.front()) || name.find(':') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos)
+        return refuse();
+    std::vector<fs::path> roots;
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        fs::path root = fs::canonical(folder.empty() ? fs::path(".") : toFsPath(folder), error);
+        if (!error)
+            roots.push_back(std::move(root));
+    }
+    std::optional<std::string> firstInside;
+    for (const std::string& folder : folders) {
+        fs::path candidate = locateFile(fromFsPath((folder.empty() ? fs::path(".") : toFsPath(folder)) / toFsPath(name)));
+        // Every link the name passes through is followed, and every ".." step taken.
+        std::error_code error;
+        fs::path resolved = fs::weakly_canonical(candidate, error);
+        if (error || std::none_of(roots.begin(), roots.end(),
+                                  [&](const fs::path& root) { return isWithinFolder(resolved, root); }))
+            continue;
+        if (!firstInside)
+            firstInside = fromFsPath(candidate);
+        if (fs::exists(candidate, error))
+            return fromFsPath(candidate);
+    }
+    if (!firstInside)
+        return refuse();
+    return firstInside;
+}
+
+std::optional<std::string> dataFilePath(std::string_view name) {
+    return dataFilePath(name, std::vector<std::string>{sourceDirectory()});
+}
+
+std::string getTempFolder() {
+    fs::path inSource = locateFile(fromFsPath(toFsPath(sourceDirectory()) / toFsPath(TempFolderName)));
+    if (keepPrivateFolder(inSource))
+        return fromFsPath(inSource);
+    std::error_code error;
+    fs::path system = fs::temp_directory_path(error);
+    if (!error) {
+        fs::path own = system / ("scrivan-" + userTag());
+        if (keepPrivateFolder(own))
+            return fromFsPath(own);
+    }
+    return fromFsPath(inSource);
 }
 
 std::optional<std::string> findDataFile(std::string_view name) {
-    for (const std::string* folder : {&sourceDirectory(), &programDirectory()}) {
-        fs::path candidate = locateFile(fromFsPath(toFsPath(*folder) / toFsPath(name)));
-        std::error_code error;
-        if (fs::is_regular_file(candidate, error))
-            return fromFsPath(candidate);
-    }
+    std::optional<std::string> found = dataFilePath(name, {sourceDirectory(), programDirectory()}, true);
+    std::error_code error;
+    if (found && fs::is_regular_file(toFsPath(*found), error))
+        return found;
     return std::nullopt;
 }
 

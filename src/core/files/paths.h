@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/limits.h"
 
@@ -51,10 +52,24 @@ void setProgramDirectory(std::string folder);
 // The data folder (setting "Source Directory"); the program directory until the start-up sets it.
 const std::string& sourceDirectory();
 void setSourceDirectory(std::string folder);
-// The file of that name in the source directory (the name itself while there is none).
+// The file of that name in the source directory (the name itself while there is none). For names
+// that come from files, use dataFilePath.
 std::string sourceFilePath(std::string_view fileName);
 
-// The source directory's "temp" folder, created when missing.
+// The file a name read from a data file stands for (an include, a script, a sheet's filter, a
+// named picture...): the first of the folders that holds it (the current folder for an empty one),
+// or the name in the first folder when none does. The name may lead anywhere inside the folders,
+// ".." steps and links included; a name that leads outside all of them is refused with a message
+// and gives nothing, and so is an absolute name or one with a drive or a ":". Names the user chose in a
+// file dialog or on the command line are not put through this. Quiet: refused without a message
+// (for names met while drawing).
+std::optional<std::string> dataFilePath(std::string_view name, const std::vector<std::string>& folders,
+                                        bool quiet = false);
+// The same in the source directory alone.
+std::optional<std::string> dataFilePath(std::string_view name);
+// The folder for temporary files and the delete list, private to the user (0700 where the
+// platform has modes): the source directory's "temp" folder when the user can keep it private,
+// else a folder of the user's own in the system's temporary folder.
 std::string getTempFolder();
 // A data file by the program's rule: the source directory first, then the program directory.
 std::optional<std::string> findDataFile(std::string_view name);

@@ -3,6 +3,8 @@
 #include "files/temporary_files.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #if defined(_WIN32)
@@ -54,10 +56,42 @@ void removeIfLeft(const fs::path& name) {
 }
 bool lockForThisSave(int, const fs::path&) { return true; }
 void syncFolder(const fs::path&) {}
+void takeModeOf(int, const fs::path&) {}
 
 #else
 
-int createExclusive(const fs::path& name) { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+// Made for the user alone: the mode the file is to have is given just before it takes the
+// target's place (takeModeOf).
+int createExclusive(const fs::path& name) { return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); }
+
+// The mode a new file gets here: what the umask leaves of 0666, read once.
+mode_t newFileMode() {
+    static const mode_t mode = [] {
+        // The kernel tells the mask without changing it; elsewhere it is set back at once.
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("Umask:", 0) == 0)
+                return static_cast<mode_t>(0666 & ~std::strtoul(line.c_str() + 6, nullptr, 8));
+        mode_t mask = ::umask(022);
+        ::umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
+
+// The file takes the target's permissions and, where the user may give it, its group; a new
+// target gets the mode of any new file.
+void takeModeOf(int descriptor, const fs::path& target) {
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (::fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // not a group of the user's: the file keeps the user's own group
+        }
+        ::fchmod(descriptor, old.st_mode & 07777);
+        return;
+    }
+    ::fchmod(descriptor, newFileMode());
+}
 
 bool writeAll(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -128,7 +162,7 @@ std::unique_ptr<TemporaryFile> TemporaryFile::createBeside(const fs::path& targe
             return nullptr;  // the folder refuses new files
         }
         if (lockForThisSave(descriptor, name))
-            return std::unique_ptr<TemporaryFile>(new TemporaryFile(std::move(name), descriptor));
+            return std::unique_ptr<TemporaryFile>(new TemporaryFile(std::move(name), descriptor, target));
         closeDescriptor(descriptor);  // another save took it for one that was left: try the next name
     }
     return nullptr;
@@ -149,7 +183,10 @@ void TemporaryFile::close() {
 }
 
 bool TemporaryFile::write(std::string_view bytes) {
-    bool written = descriptor_ >= 0 && writeAll(descriptor_, bytes) && syncDescriptor(descriptor_);
+    bool written = descriptor_ >= 0 && writeAll(descriptor_, bytes);
+    if (written)
+        takeModeOf(descriptor_, target_);
+    written = written && syncDescriptor(descriptor_);
 #if defined(_WIN32)
     close();  // an open file cannot be renamed here
 #endif

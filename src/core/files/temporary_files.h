@@ -25,16 +25,20 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    // Writes the bytes and pushes them to the disk; false when any of it failed.
+    // Writes the bytes and pushes them to the disk; false when any of it failed. The file is made
+    // readable by the user alone and takes the target's permissions (a new target: those of any
+    // new file) once it is written, before it can take the target's place.
     bool write(std::string_view bytes);
     // The file has taken the target's place (renameOverTarget): it is no longer removed.
     void placed() { placed_ = true; }
 
 private:
-    TemporaryFile(std::filesystem::path path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {}
+    TemporaryFile(std::filesystem::path path, int descriptor, std::filesystem::path target)
+        : path_(std::move(path)), target_(std::move(target)), descriptor_(descriptor) {}
     void close();
 
     std::filesystem::path path_;
+    std::filesystem::path target_;
     int descriptor_;
     bool placed_ = false;
 };

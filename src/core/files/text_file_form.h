@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace scrivan {
 
@@ -18,9 +19,17 @@ struct TextFileForm {
     bool operator==(const TextFileForm&) const = default;
 };
 
+// A line of a text file as read: its text (UTF-8) and the line end after it ("\r\n", "\r" or "\n";
+// empty for a last line without one).
+struct TextFileLine {
+    std::string text;
+    std::string end;
+};
+
 struct DecodedTextFile {
     std::string text;  // UTF-8, every line ending in LF
     TextFileForm form;
+    std::vector<TextFileLine> lines;  // the lines with the line ends they had, a lone CR ending one
 };
 
 // Valid UTF-8 (with or without a byte-order mark) reads as UTF-8, anything else as Windows-1252;
@@ -30,5 +39,12 @@ DecodedTextFile decodeTextFileForm(std::string_view bytes);
 // The text in the form: LF becomes CR LF where the form asks, the characters go into its encoding.
 // Nothing when the form is Windows-1252 and the text holds a character the code page lacks.
 std::optional<std::string> encodeTextFileForm(std::string_view text, const TextFileForm& form);
+
+// The edited text (UTF-8, lines separated by LF) in the file's form, where each line that is the
+// same as a line read, matched in order as a line-by-line comparison matches them, keeps the line
+// end it had; the other lines take the form's line end, the last line none. Nothing as
+// encodeTextFileForm.
+std::optional<std::string> encodeTextFileKeepingLineEnds(std::string_view text, const TextFileForm& form,
+                                                         const std::vector<TextFileLine>& read);
 
 }  // namespace scrivan

@@ -113,7 +113,39 @@ std::vector<std::string> splitArguments(std::string_view text) {
     return parts;
 }
 
-// The file name of the expression: a text naming a file in the output folder. Empty after a message.
+bool hasPictureExtension(std::string_view name) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return false;
+    std::string_view extension = name.substr(dot);
+    for (std::string_view kind : {".png", ".jpg", ".jpeg", ".gif", ".bmp"})
+        if (equalsNoCase(extension, kind))
+            return true;
+    return false;
+}
+
+// Why the file at the path may not be replaced by a picture, or empty: it is the sheet being
+// filtered, or an existing file that is no picture.
+std::string replacementRefusal(const FilterRun& run, const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path target = locateFile(path);
+    std::error_code error;
+    if (!fs::exists(target, error))
+        return std::string();
+    if (run.sheet && !run.sheet->path.empty() && fs::equivalent(target, locateFile(run.sheet->path.view()), error))
+        return "is the sheet being filtered";
+    std::ifstream in(target, std::ios::binary);
+    std::vector<uint8_t> head(64);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    Picture probe;
+    if (!fs::is_regular_file(target, error) || pictureFromFileBytes(std::move(head), probe) == PictureNone)
+        return "is a file that holds no picture";
+    return std::string();
+}
+
+// The file name of the expression: a text naming a picture file in the output folder, which may
+// replace only a picture. Empty after a message.
 std::string pictureFileName(FilterRun& run, const std::string& expression, bool hex) {
     TypedValue value;
     if (parseExp(run.table, expression, &value) != 0) {
@@ -133,8 +165,18 @@ std::string pictureFileName(FilterRun& run, const std::string& expression, bool 
         pictureError("Error in writepicture: %s is not a plain file name.", name);
         return std::string();
     }
+    if (!hasPictureExtension(name)) {
+        pictureError("Error in writepicture: %s is not the name of a picture file (.png, .jpg, .jpeg, .gif or .bmp).",
+                     name);
+        return std::string();
+    }
     const std::string& folder = filterOutputFolder();
-    return folder.empty() ? name : fromFsPath(toFsPath(folder) / toFsPath(name));
+    std::string path = folder.empty() ? name : fromFsPath(toFsPath(folder) / toFsPath(name));
+    if (std::string why = replacementRefusal(run, path); !why.empty()) {
+        pictureError("Error in writepicture: %s %s; it is not replaced.", name, why);
+        return std::string();
+    }
+    return path;
 }
 
 }  // namespace
@@ -201,7 +243,11 @@ bool readNamedPicture(FileInfo* sheet, std::string_view name, Picture& picture) 
             return false;
         fileName = utf8Cut(valueToText(value), MaxPathChars);
     }
-    std::filesystem::path path = locateFile(sourceFilePath(fileName));
+    // A name from a data file or a sheet's value: a picture inside the source directory only.
+    std::optional<std::string> named = dataFilePath(fileName, {sourceDirectory()}, true);
+    if (!named)
+        return false;
+    std::filesystem::path path = toFsPath(*named);
     std::error_code error;
     std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error || size > MaxNamedPictureBytes)

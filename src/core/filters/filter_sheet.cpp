@@ -47,7 +47,12 @@ std::optional<std::string> filterSheet(FileInfo* sheet, Filter& filter, bool dro
     if (!sheet)
         return std::nullopt;
     std::optional<std::string> name = chosenFilterName(sheet, filterName);
-    if (!name || !loadFilter(sheet, sourceFilePath(*name), filter, true))
+    if (!name)
+        return std::nullopt;
+    // The sheet's own filter name comes from its file; a name the user chose is taken as it is.
+    bool fromSheet = !filterName && !settingOn(setting::AskForFilters);
+    std::optional<std::string> path = fromSheet ? dataFilePath(*name) : sourceFilePath(*name);
+    if (!path || !loadFilter(sheet, *path, filter, true))
         return std::nullopt;
     std::optional<std::string> output = runFilter(sheet, filter, dropFormatting);
     freeFilter(filter);

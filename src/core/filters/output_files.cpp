@@ -1,75 +1,112 @@
-// Filter output files, replaced through a temporary file beside them or appended to.
+// Filter output files, replaced through the exclusive temporary file of saves or appended to.
 #include "filters/output_files.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <filesystem>
-#include <random>
+#include <memory>
 
-#include "files/files.h"
+#if defined(_WIN32)
+#include <cstdio>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "files/paths.h"
+#include "files/temporary_files.h"
 
 namespace scrivan {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A name beside the target that no file has yet.
-fs::path temporaryBeside(const fs::path& target) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = target;
-        candidate += "." + std::to_string(random() % 1000000) + ".tmp";
-        std::error_code error;
-        if (!fs::exists(candidate, error))
-            return candidate;
-    }
-    return fs::path();
+#if defined(_WIN32)
+
+int openForAppending(const fs::path& target) {
+    std::FILE* file = _wfopen(target.c_str(), L"ab");
+    return file ? (std::fclose(file), 0) : -1;
 }
 
-bool writeAll(std::FILE* file, std::string_view text) {
-    return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+bool appendTo(const fs::path& target, std::string_view text) {
+    std::FILE* file = _wfopen(target.c_str(), L"ab");
+    if (!file)
+        return false;
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
 }
+
+#else
+
+// The target opened for appending: never through a link, only a plain file of the user's own (or
+// one made new). -1 when it may not be written.
+int openForAppending(const fs::path& target) {
+    int descriptor = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (descriptor < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+bool appendTo(const fs::path& target, std::string_view text) {
+    int descriptor = openForAppending(target);
+    if (descriptor < 0)
+        return false;
+    bool written = true;
+    while (written && !text.empty()) {
+        ssize_t count = ::write(descriptor, text.data(), text.size());
+        if (count < 0 && errno == EINTR)
+            continue;
+        written = count > 0;
+        if (written)
+            text.remove_prefix(static_cast<size_t>(count));
+    }
+    return ::close(descriptor) == 0 && written;
+}
+
+#endif
 
 }  // namespace
 
 OutputWrite writeOutputFile(const std::string& path, std::string_view text, bool append) {
     fs::path target = locateFile(path);
-    if (append) {
-        FileHandle file(std::fopen(fromFsPath(target).c_str(), "ab"));
-        if (!file)
-            return OutputWrite::CannotCreate;
-        bool written = writeAll(file.get(), text);
-        return closeFile(file) == 0 && written ? OutputWrite::Written : OutputWrite::ShortWrite;
-    }
-    fs::path temporary = temporaryBeside(target);
-    FileHandle file = temporary.empty() ? FileHandle() : createFile(fromFsPath(temporary));
+    if (append)
+        return appendTo(target, text) ? OutputWrite::Written : OutputWrite::CannotCreate;
+    std::unique_ptr<TemporaryFile> file = TemporaryFile::createBeside(target);
     if (!file)
         return OutputWrite::CannotCreate;
-    bool written = writeAll(file.get(), text);
-    written = closeFile(file) == 0 && written;
+    if (!file->write(text))
+        return OutputWrite::ShortWrite;
     std::error_code error;
-    if (written)
-        fs::rename(temporary, target, error);
-    if (!written || error) {
-        fs::remove(temporary, error);
-        return written ? OutputWrite::CannotReplace : OutputWrite::ShortWrite;
-    }
+    if (!renameOverTarget(file->path(), target, error))
+        return OutputWrite::CannotReplace;
+    file->placed();
     return OutputWrite::Written;
 }
 
 bool outputFileWritable(const std::string& path) {
     fs::path target = locateFile(path);
     std::error_code error;
-    if (fs::exists(target, error)) {
-        FileHandle file(std::fopen(fromFsPath(target).c_str(), "ab"));
-        return file != nullptr && !fs::is_directory(target, error);
-    }
-    FileHandle file = createFile(fromFsPath(target));
-    if (!file)
+    bool existed = fs::symlink_status(target, error).type() != fs::file_type::not_found;
+    if (existed && fs::is_directory(fs::symlink_status(target, error)))
         return false;
-    closeFile(file);
-    fs::remove(target, error);
+    if (!existed) {
+        std::unique_ptr<TemporaryFile> probe = TemporaryFile::createBeside(target);
+        return probe != nullptr;  // removed again when it goes
+    }
+#if defined(_WIN32)
+    return openForAppending(target) == 0;
+#else
+    int descriptor = openForAppending(target);
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
     return true;
+#endif
 }
 
 }  // namespace scrivan

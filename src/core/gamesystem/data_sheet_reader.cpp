@@ -360,7 +360,7 @@ int DataSheetRead::readTopKeyword(int code, const std::string& word) {
         std::string logo;
         rc = readString(reader_, logo, static_cast<int>(MaxPathChars));
         record_.logo = logo;
-        splash_.logoPath = logo.empty() ? std::string() : sourceFilePath(logo);
+        splash_.logoPath = logo.empty() ? std::string() : dataFilePath(logo, {sourceDirectory()}, true).value_or("");
         updateSplash();
         break;
     }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/text.h"
@@ -28,19 +29,23 @@ std::string directoryPart(const std::string& path) {
     return std::string();
 }
 
-// The file that a name read from a file stands for in a folder, or nothing. The name is joined to
-// the folder as text, as the stored names always were: a leading separator stays inside the folder,
-// and a drive prefix (":") cannot be part of such a path.
-std::optional<std::string> findIncludeFile(const std::string& folder, std::string_view name) {
+// The file that a name read from a file stands for, beside the current file or in the source
+// directory. The name is joined to the folder as text, as the stored names always were: a leading
+// separator stays inside the folder, and a drive prefix (":") cannot be part of such a path. A name
+// that leads outside both folders is refused (after a message that says so).
+std::optional<std::string> findIncludeFile(const std::string folders[2], std::string_view name) {
     while (!name.empty() && (name.front() == '/' || name.front() == '\\'))
         name.remove_prefix(1);
     if (name.empty() || name.find(':') != std::string_view::npos)
         return std::nullopt;
-    fs::path candidate = locateFile(fromFsPath(toFsPath(folder.empty() ? "." : folder) / toFsPath(name)));
+    std::vector<std::string> searched{folders[0].empty() ? std::string(".") : folders[0]};
+    if (!folders[1].empty())
+        searched.push_back(folders[1]);
+    std::optional<std::string> file = dataFilePath(name, searched);
     std::error_code error;
-    if (!fs::is_regular_file(candidate, error))
+    if (!file || !fs::is_regular_file(toFsPath(*file), error))
         return std::nullopt;
-    return fromFsPath(candidate);
+    return file;
 }
 
 }  // namespace
@@ -84,15 +89,11 @@ bool openMacroInclude(MacroStream& s) {
     const std::string folders[2] = {directoryPart(s.currentFile), sourceDirectory()};
     auto include = std::make_unique<MacroInclude>();
     if (chars <= MaxIncludeNameChars) {
-        for (int i = 0; i < 2; ++i) {
-            if (i == 1 && folders[1].empty())
-                break;
-            std::optional<std::string> file = findIncludeFile(folders[i], name);
-            if (file && readMacroTextFile(*file, include->text)) {
-                include->path = *file;
-                s.include = std::move(include);
-                return true;
-            }
+        std::optional<std::string> file = findIncludeFile(folders, name);
+        if (file && readMacroTextFile(*file, include->text)) {
+            include->path = *file;
+            s.include = std::move(include);
+            return true;
         }
     }
     showMessageId(MsgIconError, StrMacroIncludeOpen, name.c_str(), s.line);

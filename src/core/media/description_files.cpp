@@ -2,6 +2,8 @@
 // keyword database, and writing a changed file back through a temporary file and the
 // replace-with-backup save.
 #include <filesystem>
+#include <unordered_map>
+#include <vector>
 
 #include "base/message_style.h"
 #include "base/messages.h"
@@ -20,6 +22,74 @@ constexpr size_t IgnoreLineChars = 60;
 
 std::string textOfLine(std::string_view bytes) {
     return isValidUtf8(bytes) ? std::string(bytes) : windows1252ToUtf8(bytes);
+}
+
+// Bytes the reader would take otherwise are written as "%" and two hex digits, and only these
+// are read back so: "%" itself, the comment sign, the line ends and the blanks the reader trims
+// from a line's end; in a key also the separator, a leading section bracket and blanks at its ends.
+constexpr std::string_view WordCodes = "%#\r\n\v\f";
+constexpr std::string_view KeyCodes = "%#\r\n\v\f: \t[";
+
+bool isEdgeBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string escaped(std::string_view text, bool key) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        bool code = WordCodes.find(c) != std::string_view::npos ||
+                    (key && (c == ':' || (c == '[' && i == 0) ||
+                             (isEdgeBlank(c) && (i == 0 || i + 1 == text.size()))));
+        if (code)
+            out += formatText("%%%02X", static_cast<unsigned char>(c));
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The text with the codes the writer makes turned back into their bytes; any other "%" stays.
+std::string unescaped(std::string_view text, bool key) {
+    std::string_view codes = key ? KeyCodes : WordCodes;
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 && hexDigit(text[i + 2]) >= 0) {
+            char byte = static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
+            if (codes.find(byte) != std::string_view::npos) {
+                out.push_back(byte);
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+// The words of a value, each read back, joined by single blanks.
+std::string unescapedWords(std::string_view value) {
+    std::string words;
+    for (std::string_view word : splitPictureWords(value))
+        words += (words.empty() ? "" : " ") + unescaped(word, false);
+    return words;
+}
+
+std::string escapedWords(std::string_view words) {
+    std::string out;
+    for (std::string_view word : splitPictureWords(words))
+        out += (out.empty() ? "" : " ") + escaped(word, false);
+    return out;
 }
 
 // A line of ignore words. Only the text after a line's first ":" holds its words, and a line
@@ -49,12 +119,12 @@ bool PictureKeywordDb::readDescriptionFile(const std::string& path, std::string&
         key = textOfLine(key);
         value = textOfLine(value);
         if (equalsNoCase(section, "Files")) {
-            addPicture(key, value, &file);
+            addPicture(unescaped(key, true), unescapedWords(value), &file);
         } else if (equalsNoCase(section, "Synonyms")) {
-            addSynonymLine(key, value);
+            addSynonymLine(unescaped(key, true), unescapedWords(value));
         } else if (equalsNoCase(section, "Ignore")) {
             for (std::string_view word : splitPictureWords(value))
-                addIgnoreWord(word);
+                addIgnoreWord(unescaped(word, false));
         } else {
             error = formatText("Unrecognized section [%s] found in keyword description file: %s",
                                textOfLine(section).c_str(), path.c_str());
@@ -66,18 +136,24 @@ bool PictureKeywordDb::readDescriptionFile(const std::string& path, std::string&
 
 std::string PictureKeywordDb::descriptionFileText(const DescriptionFile& file) const {
     std::string text = "[Synonyms]\r\n# List of words that are treated the same.\r\n";
-    for (const auto& target : words_) {
-        std::string line;
-        for (const auto& synonym : words_)
-            if (synonym->link == target->index)
-                line += (line.empty() ? "" : " ") + synonym->text;
-        if (!line.empty())
-            text += target->text + ": " + line + "\r\n";
+    // Every synonym entered, under the word it stands for, also where the synonym's own word was
+    // known first (its link then stays its own); in the order entered, so that a file read back
+    // writes the same.
+    std::vector<int> targets;
+    std::unordered_map<int, std::string> lines;
+    for (const std::string& synonym : synonymOrder_) {
+        int target = synonymMap_.at(synonym);
+        auto [line, added] = lines.try_emplace(target);
+        if (added)
+            targets.push_back(target);
+        line->second += (line->second.empty() ? "" : " ") + escaped(synonym, false);
     }
+    for (int target : targets)
+        text += escaped(words_[static_cast<size_t>(target)]->text, true) + ": " + lines[target] + "\r\n";
     text += "\r\n[Ignore]\r\n# List of words that should just be ignored when they occur in a query.\r\n";
     std::string line;
     for (const std::string& word : ignoreOrder_) {
-        line += (line.empty() ? "" : " ") + word;
+        line += (line.empty() ? "" : " ") + escaped(word, false);
         if (line.size() + 1 > IgnoreLineChars) {
             text += ignoreLine(line);
             line.clear();
@@ -88,7 +164,7 @@ std::string PictureKeywordDb::descriptionFileText(const DescriptionFile& file) c
     text += "\r\n[Files]\r\n";
     for (const auto& entry : entries_)
         if (entry->owner == &file)
-            text += entry->name + ": " + entry->keywordsText(*this) + "\r\n";
+            text += escaped(entry->name, true) + ": " + escapedWords(entry->keywordsText(*this)) + "\r\n";
     return text;
 }
 

@@ -121,7 +121,8 @@ bool PictureKeywordDb::findWord(std::string_view text, int& index) const {
 
 int PictureKeywordDb::addSynonym(std::string_view synonym, int wordIndex) {
     std::string key = foldCase(synonym);
-    synonymMap_.emplace(key, wordIndex);
+    if (synonymMap_.emplace(key, wordIndex).second)
+        synonymOrder_.push_back(key);
     int known = 0;
     if (findWord(key, known))
         return known;
@@ -226,6 +227,7 @@ void PictureKeywordDb::clear() {
     files_.clear();
     wordMap_.clear();
     synonymMap_.clear();
+    synonymOrder_.clear();
 }
 
 }  // namespace scrivan

@@ -125,6 +125,7 @@ private:
     std::vector<std::unique_ptr<PictureWord>> words_;
     std::unordered_map<std::string, int> wordMap_;
     std::unordered_map<std::string, int> synonymMap_;
+    std::vector<std::string> synonymOrder_;  // the synonyms in the order entered, for writing
     std::unordered_set<std::string> ignoreMap_;
     std::vector<std::string> ignoreOrder_;  // the ignore words in the order entered, for writing
     std::vector<std::unique_ptr<PictureEntry>> entries_;

@@ -34,15 +34,26 @@ std::string_view extensionOf(std::string_view name) {
     return name.substr(dot);
 }
 
+// The kinds the desktop shows rather than runs.
+constexpr std::array<std::string_view, 20> DocumentKinds = {
+    ".txt", ".text", ".rtf", ".htm", ".html", ".pdf", ".csv",  ".png", ".jpg", ".jpeg",
+    ".gif", ".bmp",  ".tif", ".tiff", ".odt", ".ods", ".doc", ".docx", ".xls", ".xlsx"};
+
 }  // namespace
 
-bool isRunnableExtension(std::string_view extension) {
-    static constexpr std::array<std::string_view, 34> Runnable = {
-        ".exe", ".com", ".bat", ".cmd", ".scr", ".pif", ".msi", ".msp", ".cpl", ".hta", ".vbs", ".vbe",
-        ".js",  ".jse", ".wsf", ".wsh", ".ps1", ".psm1", ".lnk", ".url", ".reg", ".inf", ".jar", ".sh",
-        ".bash", ".csh", ".run", ".bin", ".desktop", ".app", ".command", ".py", ".pl", ".appimage"};
-    return std::any_of(Runnable.begin(), Runnable.end(),
-                       [&](std::string_view runnable) { return equalsNoCase(extension, runnable); });
+std::string documentKindRefusal(std::string_view name) {
+    if (name.find(':') != std::string_view::npos)
+        return "a \":\" has no place in the name of a document";
+    // Trailing dots and blanks are dropped by some file systems: the kind is what stays.
+    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        name.remove_suffix(1);
+    std::string_view extension = extensionOf(name);
+    if (extension.size() < 2)
+        return "the name has no document extension";
+    for (std::string_view kind : DocumentKinds)
+        if (equalsNoCase(extension, kind))
+            return std::string();
+    return "\"" + std::string(extension) + "\" is not a kind of document that is handed to other programs";
 }
 
 bool isSafeDocumentName(std::string_view name) {
@@ -59,7 +70,7 @@ bool isSafeDocumentName(std::string_view name) {
             return false;
         start = end + 1;
     }
-    return !isRunnableExtension(extensionOf(name));
+    return documentKindRefusal(name).empty();
 }
 
 bool readAuxiliaryList(const std::string& path, AuxiliaryFiles& files) {

@@ -20,7 +20,7 @@ struct AuxiliaryFiles {
     std::string info;  // CR LF after every line
     std::vector<AuxiliaryDocument> documents;
     // Entries of the Files sections that were not taken: an absolute name, a name with "..", or
-    // an executable. Each as "file: name".
+    // one of no document kind. Each as "file: name".
     std::vector<std::string> refused;
 };
 
@@ -29,11 +29,14 @@ bool readAuxiliaryList(const std::string& path, AuxiliaryFiles& files);
 // Every "*.plst" of the folder, in the order of their names.
 AuxiliaryFiles readAuxiliaryLists(const std::string& folder);
 
-// True when the name may be opened from a list: relative, without a ".." part, not naming a
-// program or script by its extension.
+// True when the name may be opened from a list: relative, without a ".." part, and of a document
+// kind (documentKindRefusal).
 bool isSafeDocumentName(std::string_view name);
-// True when the extension (with its dot, any case) names a program, a script or a shortcut that
-// opening would run instead of showing.
-bool isRunnableExtension(std::string_view extension);
+// Why a file of this name is not handed to the desktop's opener or another program, or empty
+// when it is a document of a kind they show (text, rich text, web pages, PDF, pictures, office
+// documents). The name is taken as the file system will store it: trailing dots and blanks
+// dropped. A ":" anywhere, a name without an extension and every other kind are refused, so a
+// program, a script, a shortcut or an installer never runs in place of a document.
+std::string documentKindRefusal(std::string_view name);
 
 }  // namespace scrivan

@@ -19,8 +19,11 @@ constexpr int TemplateChooserKind = 3;
 
 }  // namespace
 
-std::unique_ptr<PrintTemplate> readTemplateByName(const std::string& name) {
-    std::string path = fromFsPath(locateFile(sourceFilePath(name)));
+std::unique_ptr<PrintTemplate> readTemplateByName(const std::string& name, bool nameFromFile) {
+    std::optional<std::string> named = nameFromFile ? dataFilePath(name) : sourceFilePath(name);
+    if (!named)
+        return nullptr;
+    std::string path = fromFsPath(locateFile(*named));
     std::unique_ptr<PrintTemplate> tmpl = readPrintTemplateFile(path);
     if (tmpl)
         readTemplateInclude(*tmpl);
@@ -29,6 +32,7 @@ std::unique_ptr<PrintTemplate> readTemplateByName(const std::string& name) {
 
 std::unique_ptr<PrintTemplate> openPrintTemplate(FileInfo* sheet, const std::string* name) {
     std::string chosen;
+    bool fromSheet = false;
     const FilterChoosers& choosers = filterChoosers();
     // Without the desktop's chooser (the tool, a test) the sheet's own template is printed.
     if (settingOn(setting::AskForFilters) && !name && choosers.chooseFilterFile) {
@@ -41,16 +45,20 @@ std::unique_ptr<PrintTemplate> openPrintTemplate(FileInfo* sheet, const std::str
         if (sheet->printTemplate.empty() && (!choosers.chooseFilters || !choosers.chooseFilters(sheet)))
             return nullptr;
         chosen = sheet->printTemplate.str();
+        fromSheet = true;
     }
     if (chosen.empty())
         return nullptr;
-    return readTemplateByName(chosen);
+    return readTemplateByName(chosen, fromSheet);
 }
 
 void readTemplateInclude(PrintTemplate& tmpl) {
     if (!tmpl.includeFile || tmpl.includeFile->empty())
         return;
-    std::string path = fromFsPath(locateFile(sourceFilePath(*tmpl.includeFile)));
+    std::optional<std::string> named = dataFilePath(*tmpl.includeFile);
+    if (!named)
+        return;
+    std::string path = fromFsPath(locateFile(*named));
     std::string text;
     if (!readMacroTextFile(path, text)) {
         showMessageBox("Error", MsgIconWarning, "Cannot open include file %s", tmpl.includeFile->c_str());

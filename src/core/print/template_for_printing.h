@@ -17,8 +17,9 @@ struct FileInfo;
 // after "Set Copy/Print Filters" when it has none. Null when cancelled or after a message.
 std::unique_ptr<PrintTemplate> openPrintTemplate(FileInfo* sheet, const std::string* name);
 // The template of that name in the source directory, read with its include file; null after
-// "Can't open print template %s" or the reader's message.
-std::unique_ptr<PrintTemplate> readTemplateByName(const std::string& name);
+// "Can't open print template %s" or the reader's message. A name that came from a file (a
+// sheet's own template) must stay inside the source directory.
+std::unique_ptr<PrintTemplate> readTemplateByName(const std::string& name, bool nameFromFile = false);
 // Reads the template's include file into its macro definitions; a missing one shows "Cannot open
 // include file %s" and leaves the template without it.
 void readTemplateInclude(PrintTemplate& tmpl);

@@ -338,7 +338,12 @@ bool foreachChain(ScriptContext& context, const std::string& name, ListItem*& ch
 // ---- include
 
 std::optional<std::string> readIncludeFile(const std::string& name) {
-    std::filesystem::path file = locateFile(sourceFilePath(name));
+    std::optional<std::string> path = dataFilePath(name);
+    if (!path) {
+        runState().errorReported = true;  // the refusal told why
+        return std::nullopt;
+    }
+    std::filesystem::path file = toFsPath(*path);
     std::error_code error;
     std::ifstream in(file, std::ios::binary);
     if (!in || !std::filesystem::is_regular_file(file, error)) {
@@ -520,7 +525,12 @@ const char* execStatement(ScriptContext& context, const char* p, std::string& wo
     run.position.fileName = internScriptName(run.execName);
     std::string text;
     ScriptHeader header;
-    const char* body = readScriptHeader(sourceFilePath(name), text, RunBufferBytes, ConversionTitleBytes, header);
+    std::optional<std::string> path = dataFilePath(name);
+    if (!path) {
+        run.errorReported = true;  // the refusal told why
+        return nullptr;
+    }
+    const char* body = readScriptHeader(*path, text, RunBufferBytes, ConversionTitleBytes, header);
     if (!body)
         return nullptr;
     const char* sourceSystem = context.source ? context.source->gameSystemName.c_str() : "";

@@ -378,8 +378,10 @@ int initSheetScript(FileInfo* sheet) {
     run.errorReported = false;
     std::string text;
     ScriptHeader header;
-    const char* body =
-        readScriptHeader(sourceFilePath(sheet->loadScript), text, LoadScriptTokenBytes, LoadScriptTitleBytes, header);
+    std::optional<std::string> path = dataFilePath(sheet->loadScript);
+    if (!path)
+        return 0;
+    const char* body = readScriptHeader(*path, text, LoadScriptTokenBytes, LoadScriptTitleBytes, header);
     if (!body)
         return 0;
     const char* system = sheet->gameSystemName.c_str();

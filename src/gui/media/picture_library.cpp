@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -552,11 +553,26 @@ bool PictureSearch::eventFilter(QObject* watched, QEvent* event) {
     return DialogObject::eventFilter(watched, event);
 }
 
-// The rectangle the dialog had when it last closed, once the runner has placed it.
+void PictureSearch::descriptionsRead() { fillKeywords(); }
+
+// The rectangle the dialog had when it last closed, once the runner has placed it, kept inside the
+// work area of the screen it falls on (the nearest when that screen is gone).
 void PictureSearch::showEvent(QShowEvent* event) {
     DialogObject::showEvent(event);
-    if (QVariant saved = property("savedRect"); saved.isValid())
-        setGeometry(saved.toRect());
+    QVariant saved = property("savedRect");
+    if (!saved.isValid())
+        return;
+    QRect wanted = saved.toRect();
+    QScreen* screen = QGuiApplication::screenAt(wanted.center());
+    if (!screen)
+        screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect area = screen->availableGeometry();
+        wanted.setSize(wanted.size().boundedTo(area.size()).expandedTo(minimumSize()));
+        wanted.moveLeft(std::clamp(wanted.left(), area.left(), std::max(area.left(), area.right() + 1 - wanted.width())));
+        wanted.moveTop(std::clamp(wanted.top(), area.top(), std::max(area.top(), area.bottom() + 1 - wanted.height())));
+    }
+    setGeometry(wanted);
 }
 
 // ---- PictureSearchOptions
@@ -638,6 +654,26 @@ DescriptionFile* PictureSearchOptions::targetFile() {
     std::string name = fileNamePart(path);
     if (DescriptionFile* known = search_.db().findDescriptionFile(name))
         return known;
+    std::error_code missing;
+    if (std::filesystem::exists(locateFile(path), missing)) {
+        // A description file that is not loaded yet is read first, so that saving it keeps what it
+        // holds; one that does not read is refused and left as it is.
+        std::string error;
+        PictureKeywordDb check;
+        if (!check.readDescriptionFile(path, error)) {
+            showMessageBox("Error", MsgIconWarning, "%s",
+                           error.empty() ? ("Cannot open picture description file " + path).c_str() : error.c_str());
+            return nullptr;
+        }
+        search_.db().readDescriptionFile(path, error);
+        search_.descriptionsRead();
+        DescriptionFile& read = *search_.db().files().back();
+        QListWidgetItem* row = newRow(qText(name + "*"));
+        row->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(&read)));
+        files_->addItem(row);
+        files_->setCurrentItem(row);
+        return &read;
+    }
     std::FILE* file = std::fopen(fromFsPath(locateFile(path)).c_str(), "ab");
     if (!file) {
         showMessageBox("Error", MsgIconWarning, "Unable to create picture description file %s", path.c_str());

@@ -71,6 +71,8 @@ public:
     void clearCurrent();
     void commitDescription();
     void updateButtons();
+    // Brings the keyword list up to date after a description file was read into the database.
+    void descriptionsRead();
 
 protected:
     bool OnInitDialog() override;

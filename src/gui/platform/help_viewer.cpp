@@ -79,7 +79,9 @@ bool showExternalHelp(const std::string& file, const std::string& keyword) {
                        file.c_str());
         return false;
     }
-    QStringList arguments{QString::fromStdString(file)};
+    // The file and the keyword come from data files: "--" ends the viewer's options before them, so
+    // neither is read as an option whatever it begins with.
+    QStringList arguments{QStringLiteral("--"), QString::fromStdString(file)};
     if (!keyword.empty())
         arguments << QString::fromStdString(keyword);
     if (QProcess::startDetached(QString::fromStdString(program), arguments))

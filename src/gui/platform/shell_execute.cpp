@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "print/auxiliary_files.h"
+
 namespace scrivan {
 namespace {
 
@@ -52,7 +54,35 @@ int runWithSystem(const QString& program, const QString& verb, const QString& pa
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())) ? 0 : 2;
 }
 
+// Types whose files run rather than show.
+bool runsAsProgram(const QMimeType& type) {
+    static const char* const Runnable[] = {"application/x-executable",    "application/x-sharedlib",
+                                           "application/x-shellscript",   "application/x-desktop",
+                                           "application/x-ms-dos-executable", "application/x-msdownload",
+                                           "application/x-msi",           "application/x-ms-shortcut",
+                                           "application/java-archive",    "text/x-python",
+                                           "application/x-perl",          "application/x-ruby"};
+    for (const char* runnable : Runnable)
+        if (type.inherits(QLatin1String(runnable)))
+            return true;
+    return false;
+}
+
 }  // namespace
+
+QString documentRefusal(const QString& path) {
+    QFileInfo file(path);
+    std::string byName = documentKindRefusal(file.fileName().toStdString());
+    if (!byName.empty())
+        return QString::fromStdString(byName);
+    QMimeDatabase types;
+    for (QMimeDatabase::MatchMode mode : {QMimeDatabase::MatchExtension, QMimeDatabase::MatchContent}) {
+        QMimeType type = types.mimeTypeForFile(file, mode);
+        if (type.isValid() && runsAsProgram(type))
+            return QStringLiteral("its contents are of a kind that runs as a program (%1)").arg(type.name());
+    }
+    return QString();
+}
 
 ProgramFinder setProgramFinder(ProgramFinder replacement) {
     ProgramFinder previous = std::move(finder());

@@ -9,6 +9,11 @@
 
 namespace scrivan {
 
+// Why the file is not handed to another program, or empty when it may be: its name must be of a
+// document kind (documentKindRefusal), and its contents, where the platform tells their type,
+// must not be a program, a script or a desktop launcher whatever the name says.
+QString documentRefusal(const QString& path);
+
 // What opens or prints the file ("open" or "print"): a program's name, or nothing when there is none.
 std::optional<QString> findAssociatedProgram(const QString& path, const QString& verb);
 using ProgramFinder = std::function<std::optional<QString>(const QString& path, const QString& verb)>;

@@ -97,12 +97,20 @@ void PrintAuxFilesDialog::openDocument(bool print) {
     if (!row)
         return;
     const AuxiliaryDocument& document = files_.documents[static_cast<size_t>(row->data(Qt::UserRole).toInt())];
-    std::string path = fromFsPath(locateFile(sourceFilePath(document.file)));
+    std::optional<std::string> named = dataFilePath(document.file);
+    if (!named)
+        return;
+    std::string path = fromFsPath(locateFile(*named));
     QFileInfo file(QString::fromStdString(path));
     const char* action = print ? "printed" : "opened";
     if (document.file.empty() || !file.isFile()) {
         showMessageBox("File Does Not Exist", MsgIconWarning, "The file %s cannot be %s because it does not exist.",
                        path.c_str(), action);
+        return;
+    }
+    if (QString why = documentRefusal(file.absoluteFilePath()); !why.isEmpty()) {
+        showMessageBox(print ? "File Cannot Be Printed" : "File Cannot Be Opened", MsgIconWarning,
+                       "The file %s is not %s: %s.", path.c_str(), action, why.toStdString().c_str());
         return;
     }
     QString verb = print ? QStringLiteral("print") : QStringLiteral("open");

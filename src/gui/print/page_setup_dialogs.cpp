@@ -212,7 +212,10 @@ void filterPageSetup(QWidget* owner, FileInfo* sheet) {
         return;
     if (sheet->filter.empty())
         return;
-    std::string path = fromFsPath(locateFile(sourceFilePath(sheet->filter.view())));
+    std::optional<std::string> named = dataFilePath(sheet->filter.view());
+    if (!named)
+        return;
+    std::string path = fromFsPath(locateFile(*named));
     Filter filter;
     if (!loadFilter(sheet, path, filter, false))
         return;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "files/delete_list.h"
 #include "files/files.h"
 #include "filters/filter_record.h"
 #include "filters/filter_run.h"
@@ -45,6 +46,7 @@ bool previewThroughTemplate(const CommandContext& context) {
 
 // The filter runs once: its output is previewed and, when asked, printed.
 bool previewThroughFilter(const CommandContext& context) {
+    TemporaryFilesOfRun written;  // the files the filter writes go when the preview and its print end
     Filter filter;
     std::optional<std::string> output;
     {

@@ -287,6 +287,7 @@ bool runPrint(QWidget* owner, PrintJob& job, bool ask) {
 bool printSheet(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup, Filter* filter,
                 const std::string* output, bool ask, const std::string* name, PrintTemplate* tmpl,
                 QWidget* textWindow) {
+    TemporaryFilesOfRun written;  // what the filter writes for this print goes when it ends
     PrintScope scope;
     PrintJob job;
     job.command = command;
@@ -370,6 +371,8 @@ bool printWithAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, cons
                         equalsNoCase(other->sheetType.view(), sheet->sheetType.view());
         std::string own = command == PrintThroughFilter ? other->filter.str() : other->printTemplate.str();
         std::string chosen = sameKind && !mainName.empty() ? mainName : own;
+        if (chosen == own && !own.empty() && !dataFilePath(own))
+            continue;  // the other sheet names a file outside the data folder (the refusal told)
         if (!printSheet(owner, other.get(), command, setup, nullptr, nullptr, false, chosen.empty() ? nullptr : &chosen,
                         nullptr))
             return false;
@@ -381,8 +384,9 @@ bool makeTempFileName(const std::string& folder, std::string& path, const std::s
     for (int attempt = 0; attempt < TempNameTries; ++attempt) {
         std::string candidate = fromFsPath(toFsPath(folder) / ("qr" + std::to_string(nextRandom()) + extension));
         QFile file(QString::fromStdString(candidate));
-        // Created exclusively: a file that appeared under the name meanwhile is never taken over.
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        // Created exclusively and for the user alone: a file that appeared under the name meanwhile
+        // is never taken over.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             path = candidate;
             return true;
         }
@@ -393,10 +397,10 @@ bool makeTempFileName(const std::string& folder, std::string& path, const std::s
 bool printThroughApplication(QWidget* owner, const std::string& verb, const Filter& filter, const std::string& output) {
     if (filter.extension.empty())
         return false;
-    if (isRunnableExtension(filter.extension)) {
+    if (std::string why = documentKindRefusal("output" + filter.extension); !why.empty()) {
         showMessageBox("Unable to Print", MsgIconWarning,
-                       "The filter's output (%s) would run as a program; only documents are handed to other programs.",
-                       filter.extension.c_str());
+                       "The filter's output (%s) is not handed to another program: %s.", filter.extension.c_str(),
+                       why.c_str());
         return true;
     }
     std::string folder = getTempFolder();
@@ -412,6 +416,13 @@ bool printThroughApplication(QWidget* owner, const std::string& verb, const Filt
     written.close();
     if (!whole) {
         showMessage("Unable to create temporary file %s to print/view file.", path.c_str());
+        QFile::remove(file);
+        return true;
+    }
+    if (QString why = documentRefusal(file); !why.isEmpty()) {
+        showMessageBox("Unable to Print", MsgIconWarning,
+                       "The filter's output (%s) is not handed to another program: %s.", filter.extension.c_str(),
+                       why.toStdString().c_str());
         QFile::remove(file);
         return true;
     }

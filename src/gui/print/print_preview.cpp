@@ -12,6 +12,7 @@
 
 #include "base/message_style.h"
 #include "base/messages.h"
+#include "files/delete_list.h"
 #include "files/files.h"
 #include "filters/filter_record.h"
 #include "filters/filter_run.h"
@@ -203,6 +204,7 @@ int screenResolution(QWidget* owner) {
 
 int printPreview(QWidget* owner, FileInfo* sheet, int command, Filter* filter, const std::string* output,
                  PrintTemplate* tmpl) {
+    TemporaryFilesOfRun written;  // what the filter writes for the preview goes when it closes
     struct BlankEnds {
         std::optional<std::string> folder;
         ~BlankEnds() {

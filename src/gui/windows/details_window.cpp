@@ -23,7 +23,7 @@
 #include "base/registry_settings.h"
 #include "files/help_files.h"
 #include "gui/dialogs/paragraph_format_dialog.h"
-#include "gui/media/rich_text_document.h"
+#include "gui/print/paint/rich_text_document.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/dialog_object.h"
 #include "gui/platform/run_dialog.h"
@@ -40,6 +40,7 @@ namespace {
 constexpr int DetailsHelpContext = 226;
 constexpr int32_t IndentStep = 360;
 constexpr int BarHeight = 30;
+constexpr int BarRoom = 16;
 constexpr int PointSizes[] = {6, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 30, 32, 36, 48, 72};
 
 // The commands that read the sheet's details: the text is kept in the sheet first.
@@ -73,6 +74,17 @@ QTextListFormat bulletFormat(const ParagraphFormat& paragraph) {
     bullets.setStyle(QTextListFormat::ListDisc);
     bullets.setIndent(paragraph.leftIndent + paragraph.firstIndent < IndentStep ? 1 : 0);
     return bullets;
+}
+
+// Enter in an editable box applies what was typed: a text that is one of the box's items comes
+// through textActivated, any other (a size or face not listed, a word) through this.
+template <typename Apply>
+void confirmTypedText(QComboBox* box, Apply apply) {
+    QObject::connect(box->lineEdit(), &QLineEdit::returnPressed, box, [box, apply] {
+        QString typed = box->lineEdit()->text();
+        if (box->findText(typed, Qt::MatchFixedString) < 0)
+            apply(typed);
+    });
 }
 
 }  // namespace
@@ -153,8 +165,10 @@ void DetailsWindow::buildFormatBar() {
     faces->setProperty("ctlId", CmdFontFace);
     faces->setToolTip(QStringLiteral("Font"));
     faces->setFixedWidth(150);
+    faces->setInsertPolicy(QComboBox::NoInsert);
     faces->setFocusPolicy(Qt::ClickFocus);
     connect(faces, &QComboBox::textActivated, this, &DetailsWindow::applyFace);
+    confirmTypedText(faces, [this](const QString& typed) { applyFace(typed); });
     bar->addWidget(faces);
     auto* sizes = new QComboBox(bar);
     sizeBox_ = sizes;
@@ -167,6 +181,7 @@ void DetailsWindow::buildFormatBar() {
     for (int size : PointSizes)
         sizes->addItem(QString::number(size), size);
     connect(sizes, &QComboBox::textActivated, this, &DetailsWindow::applySize);
+    confirmTypedText(sizes, [this](const QString& typed) { applySize(typed); });
     bar->addWidget(sizes);
 
     QFont boldFont = bar->font();
@@ -313,10 +328,9 @@ void DetailsWindow::applySize(const QString& typed) {
         QTextCharFormat size;
         size.setFontPointSize(points);
         mergeFormat(size);
-    } else {
+    } else if (sizeBox_) {
+        sizeBox_->setEditText(QString());
         syncFormatBar();  // the box shows the current size again
-        if (sizeBox_)
-            sizeBox_->setEditText(QString::number(std::lround(edit()->currentCharFormat().fontPointSize())));
     }
     edit()->setFocus(Qt::OtherFocusReason);
 }
@@ -555,7 +569,10 @@ bool openDetailsWindow(FileInfo* sheet) {
     if (!window)
         return false;
     const Placement& place = sheet->detailsPlacement;
-    window->resize(place.width > 0 ? place.width : 480, place.width > 0 ? place.height : 360);
+    // Without a kept placement the window is wide enough for every button of its bar (the bar
+    // moves its last buttons behind its extension button unless it has some room past its hint).
+    int width = place.width > 0 ? place.width : std::max(480, window->sizeHint().width() + BarRoom);
+    window->resize(width, place.width > 0 ? place.height : 360);
     placeChildWindow(window, place.width > 0 ? place.x : -1, place.y);
     raiseChildWindow(window);
     return true;

@@ -45,8 +45,8 @@ Skin* getSkin(FileInfo* sheet, std::string_view given) {
             return skin.get();
         }
     QPixmap picture;
-    std::string path = fromFsPath(locateFile(sourceFilePath(name)));
-    if (!picture.load(QString::fromStdString(path)))
+    std::optional<std::string> path = dataFilePath(name, {sourceDirectory()}, true);
+    if (!path || !picture.load(QString::fromStdString(*path)))
         return nullptr;
     auto skin = std::make_unique<Skin>();
     skin->name = name;

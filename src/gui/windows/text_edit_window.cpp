@@ -97,15 +97,35 @@ QTextEdit* TextEditWindow::createEditControl(bool wrapLines) {
     return edit;
 }
 
+void TextEditWindow::finishLoading() {
+    loading_ = false;
+    keptChars_ = edit_ ? edit_->document()->characterCount() - 1 : 0;
+}
+
 void TextEditWindow::contentsChanged() {
     if (loading_ || !edit_)
         return;
-    if (edit_->document()->characterCount() - 1 > MaxTextChars) {
-        // Past the limit the change is taken back, once the document has finished changing.
+    int chars = edit_->document()->characterCount() - 1;
+    if (takingBack_)
+        return;
+    if (chars > MaxTextChars && chars > keptChars_) {
+        // A change that grows the text past the limit is taken back once the document has finished
+        // changing; one that shortens a text read in over the limit stays.
         QApplication::beep();
-        QMetaObject::invokeMethod(edit_, &QTextEdit::undo, Qt::QueuedConnection);
+        takingBack_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (edit_) {
+                    edit_->undo();
+                    keptChars_ = edit_->document()->characterCount() - 1;
+                }
+                takingBack_ = false;
+            },
+            Qt::QueuedConnection);
         return;
     }
+    keptChars_ = chars;
     setModified(true);
 }
 

@@ -61,7 +61,7 @@ protected:
     // Makes the edit control (child id 100) with the editor font; the subclass places it.
     QTextEdit* createEditControl(bool wrapLines);
     // Ends loading: changes from now on mark the window modified.
-    void finishLoading() { loading_ = false; }
+    void finishLoading();
     void clearModified() { modified_ = false; }
     void setTitle(const QString& title) { title_ = title; }
     // The text's changes reach setModified while not loading.
@@ -81,6 +81,8 @@ private:
 
     bool loading_ = true;
     bool modified_ = false;
+    int keptChars_ = 0;        // the length of the text after the last change kept
+    bool takingBack_ = false;  // the undo of a change past the limit is queued
     QPointer<QTextEdit> edit_;
     QString title_;
 };

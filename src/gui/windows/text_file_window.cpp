@@ -58,6 +58,7 @@ bool TextFileWindow::read() {
     readBytes_.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
     DecodedTextFile decoded = decodeTextFileForm(readBytes_);
     form_ = decoded.form;
+    readLines_ = std::move(decoded.lines);
     edit()->setPlainText(QString::fromStdString(decoded.text));
     readText_ = text();
     finishLoading();
@@ -76,14 +77,14 @@ std::string TextFileWindow::bytesToSave() {
     std::string current = text();
     if (current == readText_)
         return readBytes_;
-    if (std::optional<std::string> bytes = encodeTextFileForm(current, form_))
+    if (std::optional<std::string> bytes = encodeTextFileKeepingLineEnds(current, form_, readLines_))
         return *bytes;
     // Characters the code page lacks would be lost: the file goes over to UTF-8.
     showMessageBox("Save", MsgIconWarning,
                    "The text holds characters that Windows-1252 cannot store; %s is saved in UTF-8.",
                    title().toUtf8().constData());
     form_.encoding = TextEncoding::Utf8;
-    return encodeTextFileForm(current, form_).value_or(current);
+    return encodeTextFileKeepingLineEnds(current, form_, readLines_).value_or(current);
 }
 
 bool TextFileWindow::save(bool askName) {
@@ -106,6 +107,7 @@ bool TextFileWindow::save(bool askName) {
     std::string bytes = bytesToSave();
     if (!saveFileWithBackup(target, bytes))
         return false;
+    readLines_ = decodeTextFileForm(bytes).lines;
     readBytes_ = std::move(bytes);
     readText_ = text();
     if (target != path_) {

@@ -1,6 +1,6 @@
 // TextFileWindow ("QRTextFileClass"): a plain-text file of the source directory in the program's
-// own editor, without line wrapping, written back in the encoding and line ends it came in;
-// saved unchanged, its bytes are the bytes read.
+// own editor, without line wrapping, written back in the encoding and line ends it came in (each
+// line the user left as it was keeps its own); saved unchanged, its bytes are the bytes read.
 #pragma once
 
 #include <string>
@@ -44,6 +44,7 @@ private:
     TextFileForm form_;
     std::string readBytes_;
     std::string readText_;
+    std::vector<TextFileLine> readLines_;  // the lines last read or saved, with their line ends
 };
 
 // Opens the file in a text-file window, placed and raised; the window or null.

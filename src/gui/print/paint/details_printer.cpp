@@ -7,6 +7,7 @@
 
 #include "base/short_date.h"
 #include "gui/print/paint/painter_canvas.h"
+#include "gui/print/paint/rich_text_document.h"
 #include "print/text_file_format.h"
 #include "print/text_format.h"
 #include "richtext/sheet_details.h"
@@ -18,7 +19,18 @@ namespace {
 constexpr int32_t FooterGapTwips = 360;
 constexpr int16_t FooterSizeTwips = 120;
 
+// The resolution of a text document's pixels.
+constexpr qreal DocumentDpi = 96.0;
+
 DetailsDocumentFinder theDetailsFinder = nullptr;
+
+// The details' RTF read as the details window reads it; null when there is none or it does not read.
+std::unique_ptr<QTextDocument> printedDetailsDocument(const std::string& rtf) {
+    auto document = std::make_unique<QTextDocument>();
+    if (rtf.empty() || !rtfToDocument(rtf, *document))
+        return nullptr;
+    return document;
+}
 
 PageSetup textFileSetup() {
     PageSetup setup;
@@ -37,19 +49,25 @@ DetailsDocumentFinder setDetailsDocumentFinder(DetailsDocumentFinder finder) {
 DetailsPrinter::DetailsPrinter(FileInfo* sheet)
     : footerName_(sheet ? std::string(sheet->name.view()) : std::string()), setup_(textFileSetup()) {
     QTextDocument* open = sheet && theDetailsFinder ? theDetailsFinder(sheet) : nullptr;
-    if (open) {
-        document_.reset(open->clone());
-    } else if (sheet && sheetHasDetails(*sheet)) {
-        document_ = std::make_unique<QTextDocument>();
-        document_->setHtml(QString::fromStdString(sheetDetails(*sheet, DetailsForm::Html)));
-    }
+    if (open)
+        document_ = printedDetailsDocument(open->isEmpty() ? std::string() : documentToRtf(*open));
+    else if (sheet && sheetHasDetails(*sheet))
+        document_ = printedDetailsDocument(sheet->details);
     if (document_)
-        document_->setDocumentMargin(0);
+        prepareDocument();
 }
 
 DetailsPrinter::DetailsPrinter(const QTextDocument& text, std::string footerName, const PageSetup& setup)
     : footerName_(std::move(footerName)), document_(text.clone()), setup_(setup) {
+    prepareDocument();
+}
+
+// Laid out in the document's own pixels (96 to the inch, the window's) with the fonts' design
+// metrics, then drawn scaled to the device: indents, spacing, tabs and bullets keep their lengths
+// on every device and the pages break alike on paper and in the preview.
+void DetailsPrinter::prepareDocument() {
     document_->setDocumentMargin(0);
+    document_->setUseDesignMetrics(true);
 }
 
 DetailsPrinter::~DetailsPrinter() = default;
@@ -61,13 +79,16 @@ void DetailsPrinter::layout(const PrinterMetrics& metrics) {
     laidOutFor_ = metrics;
     rect_ = marginPageRect(metrics, setup_);
     pages_ = 0;
-    if (!document_ || document_->isEmpty() || rect_.width() <= 0 || rect_.height() <= 0 || metrics.logPixelsX <= 0)
+    if (!document_ || document_->isEmpty() || rect_.width() <= 0 || rect_.height() <= 0 || metrics.logPixelsX <= 0 ||
+        metrics.logPixelsY <= 0)
         return;
+    scaleX_ = metrics.logPixelsX / DocumentDpi;
+    scaleY_ = metrics.logPixelsY / DocumentDpi;
     layoutDevice_ = QImage(1, 1, QImage::Format_RGB32);
-    layoutDevice_.setDotsPerMeterX(static_cast<int>(std::lround(metrics.logPixelsX / 0.0254)));
-    layoutDevice_.setDotsPerMeterY(static_cast<int>(std::lround(metrics.logPixelsY / 0.0254)));
+    layoutDevice_.setDotsPerMeterX(static_cast<int>(std::lround(DocumentDpi / 0.0254)));
+    layoutDevice_.setDotsPerMeterY(static_cast<int>(std::lround(DocumentDpi / 0.0254)));
     document_->documentLayout()->setPaintDevice(&layoutDevice_);
-    document_->setPageSize(QSizeF(rect_.width(), rect_.height()));
+    document_->setPageSize(QSizeF(rect_.width() / scaleX_, rect_.height() / scaleY_));
     pages_ = document_->pageCount();
 }
 
@@ -99,10 +120,12 @@ void DetailsPrinter::drawPage(QPainter& painter, PainterCanvas& canvas, const Pr
     layout(metrics);
     if (index < 0 || index >= pages_)
         return;
-    qreal height = rect_.height();
-    QRectF shown(0, index * height, rect_.width(), height);
+    QSizeF page = document_->pageSize();
+    QRectF shown(0, index * page.height(), page.width(), page.height());
     painter.save();
-    painter.translate(rect_.left + canvas.offset().x(), rect_.top + canvas.offset().y() - index * height);
+    painter.translate(rect_.left + canvas.offset().x(), rect_.top + canvas.offset().y());
+    painter.scale(scaleX_, scaleY_);
+    painter.translate(0, -shown.top());
     painter.setClipRect(shown);
     document_->drawContents(&painter, shown);
     painter.restore();

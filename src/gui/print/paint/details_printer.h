@@ -1,5 +1,5 @@
-// DetailsPrinter: a sheet's details (its rich text, through the core's HTML writer into a text
-// document) laid out on the pages of a device and printed after a template's pages or alone, with
+// DetailsPrinter: a sheet's details (its RTF read into a text document as the details window reads
+// it) laid out on the pages of a device and printed after a template's pages or alone, with
 // a footer naming the sheet, the date and the page number.
 #pragma once
 
@@ -25,8 +25,8 @@ DetailsDocumentFinder setDetailsDocumentFinder(DetailsDocumentFinder finder);
 
 class DetailsPrinter {
 public:
-    // The sheet's details: the text of its open Details window when there is one, otherwise its
-    // stored details; the footer names the sheet.
+    // The sheet's details: the text of its open Details window when there is one (as the RTF it
+    // would keep), otherwise its stored details; the footer names the sheet.
     explicit DetailsPrinter(FileInfo* sheet);
     // The text of a text window (copied): the footer names `footerName`, the margins and the footer
     // switch come from `setup`.
@@ -45,10 +45,14 @@ public:
     // Draws one page (counted from 0 among the details pages) numbered `number` in its footer.
     void drawPage(QPainter& painter, PainterCanvas& canvas, const PrinterMetrics& metrics, int index, int number);
 
+    // The document the pages are drawn from; null without details.
+    const QTextDocument* document() const { return document_.get(); }
+
     // The footer text of a page: "%s: printed %s, Page %d".
     static std::string footerText(const std::string& name, int page);
 
 private:
+    void prepareDocument();
     void layout(const PrinterMetrics& metrics);
     void drawFooter(PainterCanvas& canvas, int number);
 
@@ -58,6 +62,7 @@ private:
     PageSetup setup_;
     PrinterMetrics laidOutFor_;
     DeviceRect rect_;
+    qreal scaleX_ = 1, scaleY_ = 1;  // device pixels per document pixel
     int pages_ = 0;
     bool laidOut_ = false;
 };

@@ -51,13 +51,13 @@ QImage decodePicture(const Picture& picture) {
     return image;
 }
 
+// Names come from data files: only a picture inside the source directory (or the current
+// folder, where a filter run writes its pictures) is drawn.
 QImage pictureByName(const std::string& name) {
     QImage image;
-    for (const std::string& candidate : {sourceFilePath(name), name}) {
-        std::filesystem::path found = locateFile(candidate);
-        if (image.load(QString::fromStdString(fromFsPath(found))))
-            break;
-    }
+    std::optional<std::string> found = dataFilePath(name, {sourceDirectory(), std::string(".")}, true);
+    if (found)
+        image.load(QString::fromStdString(*found));
     return image;
 }
 

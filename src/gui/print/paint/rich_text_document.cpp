@@ -1,6 +1,6 @@
 // The rich-text bridge: the model's paragraphs become blocks, its runs character formats; lengths
 // keep their exact twips in user properties, so a document read back unedited gives the model again.
-#include "gui/media/rich_text_document.h"
+#include "gui/print/paint/rich_text_document.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -8,6 +8,7 @@
 #include <QTextList>
 #include <cmath>
 
+#include "gui/print/paint/font_matching.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 
@@ -80,6 +81,15 @@ QString faceOf(const RichTextModel& model, int32_t number) {
     return QString::fromLatin1(DefaultRichTextFace);
 }
 
+// The face as written, then the installed family that stands for it (a metric-compatible one for
+// the common faces), so that screen and paper show the same font wherever the face is missing.
+QStringList familiesOf(const QString& face) {
+    QString matched = matchedFamily(face.toStdString(), 0);
+    if (matched.isEmpty() || matched.compare(face, Qt::CaseInsensitive) == 0)
+        return {face};
+    return {face, matched};
+}
+
 // The model's characters as the document holds them: a lone CR or LF is a line separator.
 QString documentText(std::string_view text) {
     QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -97,6 +107,7 @@ public:
     void build() {
         document_.clear();
         QFont base(faceOf(model_, model_.document.defaultFont));
+        base.setFamilies(familiesOf(base.family()));
         base.setPointSizeF(DefaultFontSize / 2.0);
         document_.setDefaultFont(base);
         cursor_.beginEditBlock();
@@ -192,7 +203,7 @@ QTextCharFormat toCharFormat(const CharFormat& format, const RichTextModel& mode
     character.setFontWeight(format.bold ? QFont::Bold : QFont::Normal);
     character.setFontItalic(format.italic != 0);
     character.setFontUnderline(format.underline != 0);
-    character.setFontFamilies({faceOf(model, format.font)});
+    character.setFontFamilies(familiesOf(faceOf(model, format.font)));
     character.setFontPointSize(format.size > 0 ? format.size / 2.0 : DefaultFontSize / 2.0);
     return character;
 }
