@@ -12,6 +12,7 @@
 #include "files/paths.h"
 #include "filters/filter_run.h"
 #include "gamesystem/data_sheet_loading.h"
+#include "gamesystem/game_systems.h"
 #include "gui/print/paint/pdf_printing.h"
 #include "sheet/sheet_reader.h"
 #include "tool_verbs.h"
@@ -79,7 +80,12 @@ int runPrintVerb(const std::vector<std::string>& argv) {
     installCoreServices();
     int status = 1;
     {
-        auto sheet = loadSheetFile(locateFile(args.sheet));
+        // A data sheet is loaded into its game system keeping its record, whose listing prints.
+        std::filesystem::path located = locateFile(args.sheet);
+        int kind = getFileKind(fromFsPath(located), nullptr, 0, nullptr);
+        auto sheet = kind == FileDataSheet || kind == FileMacroDataSheet
+                         ? loadDataSheetRecord(fromFsPath(located), fileNamePart(fromFsPath(located)))
+                         : loadSheetFile(located);
         if (!sheet) {
             std::fprintf(stderr, "scrivan-tool print: '%s' could not be read\n", args.sheet.c_str());
         } else if (std::optional<int> pages = printSheetToPdf(sheet.get(), args.request)) {

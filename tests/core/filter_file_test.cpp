@@ -231,7 +231,10 @@ TEST_F(FilterReading, FilesAreReadWithTheirMacrosOrAsStored) {
     ASSERT_TRUE(loadFilter(nullptr, path, expanded, true)) << host.lastText();
     EXPECT_EQ(expanded.gameSystem, "Dravik");
     EXPECT_EQ(expanded.body, "Hello Dravik\r\n");
-    EXPECT_FALSE(loadFilter(nullptr, path, stored, false));  // "$$define" is not a comment
+    // Read as stored, a macro statement stays with the header lines around it.
+    ASSERT_TRUE(loadFilter(nullptr, path, stored, false)) << host.lastText();
+    EXPECT_EQ(stored.gameSystem, "$(GS)");
+    EXPECT_EQ(stored.body, "Hello $(GS)\r\n");
     ASSERT_TRUE(loadFilter(nullptr, folder.write("kept.flt", "@gamesystem $(GS)\nHello $(GS)\n"), stored, false));
     EXPECT_EQ(stored.gameSystem, "$(GS)");
     EXPECT_EQ(stored.body, "Hello $(GS)\r\n");
@@ -363,6 +366,31 @@ TEST(FilterWriter, OnlyTheValuesThereAreAndMacroLinesAsTheyStand) {
               "@trans x $(X)\r\n"
               "@need 2ln\r\n"
               "Body $(X)\r\n");
+}
+
+// A page setup reads the filter as stored and writes it back: the header below a macro statement
+// line is still the header, and the values set in the dialog are the ones read again.
+TEST(FilterWriter, AMacroStatementInTheHeaderStaysAboveTheValuesItMayDefine) {
+    ScriptedHost host;
+    Filter stored;
+    ASSERT_TRUE(loadText("@gamesystem Dravik\n$$define SIZE 12pt\n@margins 1in 1in 1in 1in\n@face Arial\nBody\n",
+                         stored, nullptr, false));
+    EXPECT_EQ(stored.pageSetup.marginLeft, 1440);
+    EXPECT_EQ(stored.pageSetup.textProperties.face.str(), "Arial");
+    EXPECT_EQ(stored.body, "Body\r\n");
+    stored.pageSetup.marginLeft = 2880;
+    std::string rewritten = formatFilterFile(stored);
+    EXPECT_EQ(rewritten.rfind("$$define SIZE 12pt\r\n@gamesystem Dravik\r\n@margins 2880 1440 1440 1440\r\n", 0), 0u)
+        << rewritten;
+    for (bool macros : {true, false}) {
+        Filter again;
+        ASSERT_TRUE(loadText(rewritten, again, nullptr, macros)) << host.lastText();
+        EXPECT_EQ(again.pageSetup.marginLeft, 2880);
+        EXPECT_EQ(again.pageSetup.textProperties.face.str(), "Arial");
+        EXPECT_EQ(again.body, "Body\r\n");
+        if (!macros)
+            EXPECT_EQ(formatFilterFile(again), rewritten);
+    }
 }
 
 class FilterWriteFile : public ::testing::Test {

@@ -105,6 +105,20 @@ TEST_F(PageProductionTest, AContinuationPageThatTakesNoTextEndsTheLoop) {
     EXPECT_EQ(host.lastText(), "No continuation page found for tag: skills");
 }
 
+// A continuation page that also starts new text under the tag it continues takes text on every
+// pass and leaves the same text over each time: production ends once a page changes nothing.
+TEST_F(PageProductionTest, AContinuationPageThatStartsItsOwnTagAgainEndsTheLoop) {
+    b.textBox(b.page("Sheet"), 0, 0, 1000, 500, "one\rtwo\rthree", "a");
+    TemplatePage& more = b.page("More", PageContinuation);
+    b.continuationBox(more, 0, 0, 1000, 500, "a");
+    b.textBox(more, 0, 600, 1000, 1100, "x1\rx2\rx3\rx4\rx5", "a");
+    auto printed = test::printTemplate(*b.tmpl, filter);
+    ASSERT_TRUE(printed->prepared);
+    EXPECT_LE(printed->prepared->pageCount(), 4);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.lastText(), "No continuation page found for tag: a");
+}
+
 TEST_F(PageProductionTest, AContinuationPageProducedInOrderIsNotChosenAgain) {
     b.continuationBox(b.page("Extra", PageContinuation, "1"), 0, 0, 1000, 500, "skills");
     b.textBox(b.page("Sheet"), 0, 0, 1000, 500, "one\rtwo\rthree", "skills");

@@ -202,18 +202,25 @@ TEST_F(TemplateFile, TheWriterRefusesValuesItsFieldsCannotHold) {
     struct Case {
         const char* what;
         void (*spoil)(PrintTemplate&);
+        const char* named;  // how the message names the value
     } cases[] = {
-        {"twips beyond 32767", [](PrintTemplate& t) { t.pages[0]->objects[0]->twips[2] = 32768; }},
-        {"twips below -32768", [](PrintTemplate& t) { t.pages[1]->objects[3]->twips[1] = -32769; }},
-        {"a level beyond 16 bits", [](PrintTemplate& t) { t.level = 70000; }},
-        {"a string beyond 32767 bytes", [](PrintTemplate& t) { t.pages[0]->objects[0]->text = std::string(32768, 'x'); }},
+        {"twips beyond 32767", [](PrintTemplate& t) { t.pages[0]->objects[0]->twips[2] = 32768; },
+         "object 1 on page \"Sheet\": 32768 (the file holds -32768 to 32767)"},
+        {"twips below -32768", [](PrintTemplate& t) { t.pages[1]->objects[3]->twips[1] = -32769; },
+         "object 4 on page \"More\": -32769 (the file holds -32768 to 32767)"},
+        {"a level beyond 16 bits", [](PrintTemplate& t) { t.level = 40000; },
+         "the level: 40000 (the file holds -32768 to 32767)"},
+        {"a string beyond 32767 bytes", [](PrintTemplate& t) { t.pages[0]->objects[0]->text = std::string(32768, 'x'); },
+         "object 1 on page \"Sheet\": a text of 32768 bytes (at most 32767)"},
     };
     for (const Case& c : cases) {
         auto t = richTemplate();
         c.spoil(*t);
         host.messages.clear();
         EXPECT_FALSE(writePrintTemplate(*t)) << c.what;
-        EXPECT_EQ(host.lastText(), "Error writing print template rich.prt") << c.what;
+        EXPECT_EQ(host.lastText(), std::string("Error writing print template rich.prt\n\n") + c.named +
+                                       " does not fit the file.")
+            << c.what;
     }
 }
 

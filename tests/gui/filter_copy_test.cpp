@@ -106,10 +106,17 @@ private slots:
         QVERIFY(clipboardData(QStringLiteral("text/html")).startsWith("<html><body>"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8("<html><body>\r\nAb café\r\n</body></html>"));
 
-        // Without a body the message is shown and only the text goes on.
+        // Without a body the message is shown and only the text goes on; while the message is up
+        // the clipboard still holds what it held.
+        QGuiApplication::clipboard()->setText(QStringLiteral("held before"));
+        QString heldDuringMessage;
+        shell.host.whileMessageOpen = [&](const MessageRequest&) { heldDuringMessage = QGuiApplication::clipboard()->text(); };
         QVERIFY(putFilterOutputOnClipboard(nullptr, filter, "<p>no body</p>"));
+        shell.host.whileMessageOpen = nullptr;
         QCOMPARE(shell.host.lastText(), std::string("HTML is not properly formatted. <body> or </body> missing."));
+        QCOMPARE(heldDuringMessage, QStringLiteral("held before"));
         QCOMPARE(formatsOnClipboard(), QStringList{"text/plain"});
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("<p>no body</p>"));
     }
 
     void filterCopyRunsTheSheetsFilterInTheTemporaryFolder() {

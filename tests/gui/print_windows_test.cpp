@@ -35,6 +35,12 @@
 namespace scrivan::test {
 namespace {
 
+// The page size as pdfinfo shows it ("612 x 792 pts").
+QString paperSizeText(const QPageSize& paper) {
+    QSize points = paper.sizePoints();
+    return QStringLiteral("%1 x %2 pts").arg(points.width()).arg(points.height());
+}
+
 class PrintWindowsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -58,7 +64,7 @@ private slots:
         QCOMPARE(printSheetToPdf(tamsin.get(), request), std::optional<int>(3));
         QString pdf = QString::fromStdString(request.output);
         QCOMPARE(pdfInfo(pdf, "Pages"), QStringLiteral("3"));
-        QVERIFY(pdfInfo(pdf, "Page size").startsWith(QLatin1String("612 x 792 pts")));
+        QVERIFY(pdfInfo(pdf, "Page size").startsWith(paperSizeText(defaultPaper())));
         QVERIFY(inOrder(pdfPage(pdf, 1), {"The Lantern Marches", "Tamsin Reedwater", "Player: Sample player",
                                           "Homeland: Stilt Town", "Heft", "Fog-Sight", "Lampwright (3)", "Page 1"}));
         QVERIFY(inOrder(pdfPage(pdf, 2), {"The Lantern Marches", "Continued", "Reed Cloak", "Page 2"}));
@@ -89,6 +95,51 @@ private slots:
         QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
     }
 
+    // A filter's output prints in points on every device: the same text height and face at a low
+    // and a high resolution, for a filter with no text size and one with its own face and size.
+    void filterOutputPrintsInPointsAtEveryResolution() {
+        if (!popplerInstalled())
+            QSKIP("poppler-utils (pdftotext, pdffonts) are not installed");
+        ShellFixture shell;
+        QTemporaryDir out;
+        QFile sized(out.filePath(QStringLiteral("sized.flt")));
+        QVERIFY(sized.open(QIODevice::WriteOnly));
+        sized.write("@gamesystem Dravik\r\n@face Courier New\r\n@fontinfo 480 0 0 0\r\n"
+                    "Large %@Lantern Sheet.CharName%\r\n");
+        sized.close();
+        auto osric = loadSheetFile(sampleFile("Examples/Dravik/osric_fenmoor.chr").toStdString());
+        QVERIFY(osric);
+        struct Case {
+            QString filter;
+            QString word;
+            double points;  // the size asked for
+            const char* face;
+        } cases[] = {
+            {QStringLiteral("dravik_forum.flt"), QStringLiteral("Fenmoor[/b],"), 12, "LiberationSans"},
+            {sized.fileName(), QStringLiteral("Large"), 24, "LiberationMono"},
+        };
+        for (const Case& c : cases) {
+            QList<PdfWord> seen;
+            for (int resolution : {72, 1200}) {
+                PdfPrintRequest request;
+                request.output = out.filePath(QStringLiteral("at%1.pdf").arg(resolution)).toStdString();
+                request.resolution = resolution;
+                request.filterName = c.filter.toStdString();
+                QCOMPARE(printSheetToPdf(osric.get(), request), std::optional<int>(1));
+                QString pdf = QString::fromStdString(request.output);
+                seen.append(pdfWord(pdf, 1, c.word));
+                QCOMPARE(pdfFontNames(pdf), QStringList{QLatin1String(c.face)});
+            }
+            // A word's box is about the font's line height, a little more than its size.
+            for (const PdfWord& word : seen)
+                QVERIFY2(word.height() > c.points && word.height() < c.points * 1.5,
+                         qPrintable(c.word + QStringLiteral(": %1 pt").arg(word.height())));
+            QVERIFY(std::abs(seen[0].height() - seen[1].height()) < 0.05 * c.points);
+            QVERIFY(std::abs(seen[0].right - seen[0].left - (seen[1].right - seen[1].left)) < 0.05 * c.points * 4);
+        }
+        QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
+    }
+
     void aPrintRangeTakesTemplateAndDetailsPagesAndCancelStopsAfterAPage() {
         if (!popplerInstalled())
             QSKIP("poppler-utils (pdfinfo, pdftotext) are not installed");
@@ -98,6 +149,18 @@ private slots:
         SheetWindow* window = openSample("Examples/Dravik/tamsin_reedwater.chr");
         QVERIFY(window);
         QString ranged = out.filePath(QStringLiteral("ranged.pdf"));
+        // The progress names the printer the print goes to, not the one remembered from before.
+        rememberedPrinter() = {"PDF", "Last used printer", "lpt9"};
+        QStringList progressTexts;
+        QTimer reader;
+        reader.setInterval(0);
+        connect(&reader, &QTimer::timeout, [&] {
+            if (auto* progress = shell.frame->findChild<PrintProgressDialog*>(QStringLiteral("PrintDlg")))
+                for (QLabel* label : progress->findChildren<QLabel*>())
+                    if (label->text().contains(QLatin1String(" on ")) && !progressTexts.contains(label->text()))
+                        progressTexts.append(label->text());
+        });
+        reader.start();
         {
             DialogAnswer answer({true, 2, 3, 1});
             shell.host.queueFileChoice({{ranged.toStdString()}, 0, 0});
@@ -105,6 +168,11 @@ private slots:
                                nullptr, nullptr));
             QCOMPARE(answer.offered, 3);  // two template pages and one details page
         }
+        reader.stop();
+        QCOMPARE(progressTexts, QStringList{QStringLiteral("'tamsin_reedwater.chr' on PDF on file")});
+        QCOMPARE(rememberedPrinter().device, std::string("PDF"));
+        // The program's PDF printer takes the paper the command line's printing takes.
+        QVERIFY(pdfInfo(ranged, "Page size").startsWith(paperSizeText(defaultPaper())));
         QCOMPARE(pdfInfo(ranged, "Pages"), QStringLiteral("2"));
         QVERIFY(inOrder(pdfPage(ranged, 1), {"Continued", "Page 2"}));
         QVERIFY(inOrder(pdfPage(ranged, 2), {"Lamplighter of the Narrows", "Page 3"}));

@@ -6,6 +6,9 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +28,7 @@
 #include "gui/shell/frame_furniture.h"
 #include "gui/windows/print_template_window.h"
 #include "print/template_editing.h"
+#include "print/template_formats.h"
 #include "print/template_writer.h"
 #include "support/scripted_host.h"
 #include "screenshot_support.h"
@@ -325,6 +329,8 @@ private slots:
         TemplateObject* label = createObject(t, ObjectText, {40, 900}, {400, 940}, false);
         label->text = "Edited in the template editor";
         window->showPage(0);
+        selectAll(t, false);
+        setSelected(*label, true);
         QString pdf = folder.filePath(QStringLiteral("edited.pdf"));
         PrintDialogRunner previous =
             setPrintDialogRunner([](QWidget*, QPrinter&, int, PrintDialogChoice&) { return true; });
@@ -335,6 +341,7 @@ private slots:
         QVERIFY(text.contains(QLatin1String("Tamsin Reedwater")));
         QVERIFY(text.contains(QLatin1String("Edited in the template editor")));
         QCOMPARE(t.currentPageIndex, int16_t(0));
+        QCOMPARE(selectedObjects(t), std::vector<TemplateObject*>{label});  // the selection survives the print
         QVERIFY(!(t.flags & TemplatePrinting));
         QVERIFY(t.resolutionX == window->view()->logicalDpiX());
         window->destroyWindow();
@@ -384,13 +391,15 @@ private slots:
         QVERIFY(runValueDialog(window, "LineThicknessDlg", 1, 0.01, 32, value));
         QCOMPARE(value, 10.5);
 
-        // The level is refused from 65536; the game system's letter case alone changes nothing.
+        // The level is refused beyond what the file holds; the game system's letter case alone changes nothing.
         whenModalShows([&shell](QDialog* dialog) {
             auto* level = control<QLineEdit>(dialog, 103);
-            level->setText(QStringLiteral("65536"));
-            control<QPushButton>(dialog, 1)->click();
-            QCOMPARE(QString::fromStdString(shell.host.lastText()), QStringLiteral("Level must be less than 65536"));
-            QVERIFY(dialog->isVisible());
+            for (const char* refused : {"32768", "65535", "x"}) {
+                level->setText(QLatin1String(refused));
+                control<QPushButton>(dialog, 1)->click();
+                QCOMPARE(QString::fromStdString(shell.host.lastText()), QStringLiteral("Level must be less than 32768"));
+                QVERIFY(dialog->isVisible());
+            }
             level->setText(QStringLiteral("1"));
             control<QComboBox>(dialog, 101)->setEditText(QStringLiteral("DRAVIK"));
             control<QPushButton>(dialog, 1)->click();
@@ -409,6 +418,108 @@ private slots:
         window->onCommand(CmdPrintThroughTemplate);
         QCOMPARE(QString::fromStdString(shell.host.lastText()),
                  QStringLiteral("No character sheets using the DRAVIK game system are currently open."));
+        window->destroyWindow();
+    }
+
+    // Pastes are cut to what the in-place editor and the file hold, so the template still saves; the
+    // highest level the file holds is kept through a save.
+    void pastesAreCutToWhatTheEditorAndTheFileHold() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QString path = copySample("dravik.prt", folder);
+        PrintTemplateWindow* window = openTemplate(path);
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        TemplateView* view = window->view();
+        window->onCommand(ToolTextBox);
+        drag(view->viewport(), QPoint(40, 400), QPoint(400, 480));
+        QPlainTextEdit* edit = view->inPlaceEdit();
+        QVERIFY(edit);
+        QTest::keyClicks(edit, "ab");
+        edit->moveCursor(QTextCursor::Start);
+        QApplication::clipboard()->setText(QString(20000, QLatin1Char('x')));
+        window->onCommand(CmdPaste);
+        QCOMPARE(edit->toPlainText(), QString(4998, QLatin1Char('x')) + QStringLiteral("ab"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(600, 700));
+        QTRY_VERIFY(!view->inPlaceEdit());
+
+        // Outside the editor a text becomes an object of at most 32767 bytes, never splitting a character.
+        selectAll(t, false);
+        QApplication::clipboard()->setText(QString(20000, QChar(0x00E9)));
+        window->onCommand(CmdPaste);
+        TemplateObject* pasted = firstSelectedObject(t);
+        QVERIFY(pasted && pasted->kind == ObjectText);
+        QCOMPARE(pasted->text->size(), size_t(32766));
+        // A picture wider than the file's twips is scaled down in its proportions.
+        QImage wide(4000, 200, QImage::Format_RGB32);
+        wide.fill(Qt::white);
+        QApplication::clipboard()->setImage(wide);
+        window->onCommand(CmdPaste);
+        pasted = firstSelectedObject(t);
+        QVERIFY(pasted && pasted->kind == ObjectBitmap);
+        for (int32_t value : pasted->twips)
+            QVERIFY2(fitsTwips(value), qPrintable(QString::number(value)));
+        QCOMPARE((pasted->twips[2] - pasted->twips[0]) / (pasted->twips[3] - pasted->twips[1]), 20);
+        // Moved by the keys past the edge, it stops there.
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+        for (int32_t value : pasted->twips)
+            QVERIFY2(fitsTwips(value), qPrintable(QString::number(value)));
+
+        whenModalShows([](QDialog* dialog) {
+            control<QLineEdit>(dialog, 103)->setText(QStringLiteral("32767"));
+            control<QPushButton>(dialog, 1)->click();
+        });
+        window->onCommand(1091);
+        QCOMPARE(t.level, 32767);
+        QVERIFY(window->save(false));
+        window->destroyWindow();
+        ShellFixture::settle();
+        PrintTemplateWindow* again = openTemplate(path);
+        QVERIFY(again);
+        QCOMPARE(again->printTemplate().level, 32767);
+        again->destroyWindow();
+    }
+
+    // The font choice sets a text object's face, size, pitch and family, and its colour.
+    void theFontChoiceSetsATextsFaceSizeAndColour() {
+        ShellFixture shell;
+        PrintTemplateWindow* window = openTemplate(sampleFile("dravik.prt"));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        TemplateObject* label = createObject(t, ObjectText, {40, 900}, {400, 940}, false);
+        label->text = "Coloured";
+        bool colourShown = false;
+        whenModalShows([&colourShown](QDialog* dialog) {
+            QCOMPARE(dialog->objectName(), QStringLiteral("TextFontDialog"));
+            dialog->findChild<QFontDialog*>()->setCurrentFont(QFont(QStringLiteral("Liberation Serif"), 14));
+            whenModalShows([&colourShown](QDialog* colours) {
+                auto* chooser = qobject_cast<QColorDialog*>(colours);
+                QVERIFY(chooser);
+                chooser->setCurrentColor(QColor(200, 16, 32));
+                colourShown = true;
+                chooser->accept();
+            });
+            dialog->findChild<QPushButton*>(QStringLiteral("fontColor"))->click();
+            dialog->accept();
+        });
+        window->onCommand(FmtFont);
+        QVERIFY(colourShown);
+        QCOMPARE(label->textFormat.face.str(), std::string("Liberation Serif"));
+        QCOMPARE(label->textFormat.size, int16_t(280));
+        QCOMPARE(label->textFormat.textColor, uint32_t(200 | 16 << 8 | 32 << 16));
+        QCOMPARE(int(label->textFormat.pitchAndFamily), 0x12);  // variable pitch, roman
+        QCOMPARE(int(label->textFormat.charset), 0);
+        QVERIFY(isModified(t));
+
+        // Cancel leaves the text as it was.
+        whenModalShows([](QDialog* dialog) {
+            dialog->findChild<QFontDialog*>()->setCurrentFont(QFont(QStringLiteral("Liberation Mono"), 20));
+            dialog->reject();
+        });
+        window->onCommand(FmtFont);
+        QCOMPARE(label->textFormat.face.str(), std::string("Liberation Serif"));
+        QCOMPARE(label->textFormat.size, int16_t(280));
         window->destroyWindow();
     }
 
@@ -447,6 +558,7 @@ private slots:
         shoot(1226, ObjectRectangle, "template-cell-lines");
         shoot(1274, ObjectTextBox, "template-text-link");
         shoot(1091, 0, "template-information");
+        shoot(FmtFont, ObjectTextBox, "template-font");
         shoot(1209, ObjectRectangle, "template-line-thickness");
         whenModalShows([](QDialog* dialog) {
             saveScreenshot(dialog, QStringLiteral("template-picture-reference"));

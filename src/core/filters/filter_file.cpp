@@ -80,6 +80,13 @@ private:
     MacroTextSource source_;
 };
 
+// A macro statement line ("$$define", "$$include"...), which the macro processor takes out of the
+// text when it expands it.
+bool isMacroStatement(std::string_view line) {
+    size_t first = line.find_first_not_of(" \t");
+    return first != std::string_view::npos && line.substr(first, 2) == "$$";
+}
+
 bool holdsMacroText(std::string_view line) {
     return line.find("$(") != std::string_view::npos || line.find("$$") != std::string_view::npos;
 }
@@ -100,10 +107,18 @@ enum class Stage { Waiting, Header, Body };
 // The steps of one load over the lines of the source.
 class FilterLoader {
 public:
-    FilterLoader(FileInfo* sheet, std::string_view path, Filter& filter) : sheet_(sheet), path_(path), filter_(filter) {}
+    FilterLoader(FileInfo* sheet, std::string_view path, Filter& filter, bool expanded)
+        : sheet_(sheet), path_(path), filter_(filter), expanded_(expanded) {}
 
     bool take(const std::string& line, bool ended) {
         setFilterLineNumber(++lineNumber_);
+        // Read as stored, a macro statement among the header lines stays in the header, as it does
+        // when the macro processor takes it out: the lines after it are header lines still.
+        if (!expanded_ && stage_ != Stage::Body && isMacroStatement(line)) {
+            ++filter_.headerLines;
+            filter_.keptLines.push_back({0, line, true});
+            return true;
+        }
         if (stage_ == Stage::Waiting && !endsWait(line))
             return false;
         if (stage_ == Stage::Header) {
@@ -156,6 +171,7 @@ private:
     FileInfo* sheet_;
     std::string path_;
     Filter& filter_;
+    bool expanded_;
     Stage stage_ = Stage::Waiting;
     int lineNumber_ = 0;
 };
@@ -169,7 +185,7 @@ bool loadFilterText(FileInfo* sheet, std::string_view text, std::string_view pat
     bool loaded = true;
     try {
         FilterLineSource source(text, path, expandMacros);
-        FilterLoader loader(sheet, path, filter);
+        FilterLoader loader(sheet, path, filter, expandMacros);
         std::string line;
         bool ended = false;
         while (loaded && source.next(line, ended, MaxFilterLineChars))

@@ -26,7 +26,7 @@ struct FilterTrans {
 // A header line that the writer does not make from the record's fields, kept as it stood so that a
 // rewrite carries it: a command the page setup does not change, or a line holding macro text.
 struct KeptHeaderLine {
-    int command = 0;
+    int command = 0;  // 0: a macro statement line ("$$...") among the header lines
     std::string text;  // without its line end
     bool macroText = false;
 };

@@ -1,5 +1,6 @@
-// The filter writer: the header lines in their fixed order, each from the record's fields or, for a
-// line holding macro text, as it stood; then the carried lines, the translations and the body.
+// The filter writer: the header's macro statement lines, then the header lines in their fixed order,
+// each from the record's fields or, for a line holding macro text, as it stood; then the carried
+// lines, the translations and the body.
 #include "filters/filter_writer.h"
 
 #include <cstdint>
@@ -34,10 +35,19 @@ public:
             out_ += end;
         }
     }
+    // The macro statement lines of the header, first, so that what they define comes before any
+    // line that uses it.
+    void statements() {
+        for (const KeptHeaderLine& kept : filter_.keptLines)
+            if (kept.command == 0) {
+                out_ += kept.text;
+                out_ += CrLf;
+            }
+    }
     // The kept lines that no generated line stands for, in file order.
     void carried() {
         for (const KeptHeaderLine& kept : filter_.keptLines)
-            if (!kept.macroText || !madeFromFields(kept.command)) {
+            if (kept.command != 0 && (!kept.macroText || !madeFromFields(kept.command))) {
                 out_ += kept.text;
                 out_ += CrLf;
             }
@@ -84,6 +94,7 @@ std::string formatFilterFile(const Filter& filter) {
     const PageSetup& page = filter.pageSetup;
     const TextProperties& tp = page.textProperties;
     HeaderText out(filter);
+    out.statements();
     out.line(CmdGameSystem, filter.gameSystem.empty() ? std::string() : "@gamesystem " + filter.gameSystem);
     out.line(CmdDescription, filter.description ? "@description " + *filter.description : std::string());
     out.line(CmdSheetType, filter.sheetType.empty() ? std::string() : "@sheettype " + filter.sheetType);

@@ -38,6 +38,7 @@ private:
     bool carryLinkedText(TemplatePage& out);
     void layOut(TemplateObject& box, const char* text, bool continuing);
     std::vector<std::string> pendingTags() const;
+    std::vector<std::string> leftOverState() const;
     TemplatePage* findContinuationPage(const std::vector<std::string>& tags, bool& failed);
     std::optional<bool> expressionHolds(const TemplatePage& page);
     bool hasOutputPage(std::string_view name) const;
@@ -88,6 +89,7 @@ bool PageProduction::visit(TemplatePage& page) {
 bool PageProduction::producePage(TemplatePage& page) {
     if (!addOutputPage(page))
         return false;
+    std::set<std::vector<std::string>> seen{leftOverState()};
     for (;;) {
         std::vector<std::string> tags = pendingTags();
         if (tags.empty())
@@ -108,7 +110,23 @@ bool PageProduction::producePage(TemplatePage& page) {
             showMessage("No continuation page found for tag: %s", tags.front().c_str());
             return true;
         }
+        // A page that leaves over what an earlier one left (it starts again the text it was chosen
+        // to continue) would be followed by the same pages without end.
+        if (!seen.insert(leftOverState()).second) {
+            showMessage("No continuation page found for tag: %s", tags.front().c_str());
+            return true;
+        }
     }
+}
+
+// The tags still pending and the text left over in the open boxes of the last output page: what
+// decides the next continuation page and what it will hold.
+std::vector<std::string> PageProduction::leftOverState() const {
+    std::vector<std::string> state = pendingTags();
+    for (const ObjectPointer& box : copy_.pages.back()->objects)
+        if (box->kind == ObjectFilledTextBox && isOpen(*box) && box->restText)
+            state.push_back(box->continuationTag.value_or(std::string()) + '\0' + box->restText);
+    return state;
 }
 
 bool PageProduction::addOutputPage(TemplatePage& page) {

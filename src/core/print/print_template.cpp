@@ -95,6 +95,18 @@ void objectToTwips(const PrintTemplate& tmpl, TemplateObject& object) {
     object.twips = {deviceToTwips(object.device.left, tmpl.resolutionX), deviceToTwips(object.device.top, tmpl.resolutionY),
                     deviceToTwips(object.device.right, tmpl.resolutionX),
                     deviceToTwips(object.device.bottom, tmpl.resolutionY)};
+    if (clampObjectTwips(object))
+        objectToDevice(tmpl, object);
+}
+
+bool clampObjectTwips(TemplateObject& object) {
+    bool clamped = false;
+    for (int32_t& value : object.twips) {
+        int32_t held = std::clamp(value, MinTwips, MaxTwips);
+        clamped = clamped || held != value;
+        value = held;
+    }
+    return clamped;
 }
 
 void measureTemplate(PrintTemplate& tmpl, int32_t resolutionX, int32_t resolutionY) {

@@ -18,6 +18,11 @@
 
 namespace scrivan {
 
+// The longest string the file holds (texts, names, expressions), in bytes.
+constexpr size_t MaxTemplateTextBytes = 32767;
+// The highest level the file holds.
+constexpr int32_t MaxTemplateLevel = 32767;
+
 enum PageKind : int32_t {
     PageNormal = 0,        // always produced, in page order
     PageContinuation = 1,  // for text left over, or in page order when its expression holds
@@ -225,7 +230,10 @@ TemplatePage* findPageByName(const PrintTemplate& tmpl, std::string_view name);
 
 // Device geometry from twips (and the pen in pixels) for the template's resolutions, and back.
 void objectToDevice(const PrintTemplate& tmpl, TemplateObject& object);
+// An object moved or sized beyond the 16-bit twips the file holds stops at their edge.
 void objectToTwips(const PrintTemplate& tmpl, TemplateObject& object);
+// Each twips value brought within what the file holds; true when one changed.
+bool clampObjectTwips(TemplateObject& object);
 // The repaint area of the object's device rectangle.
 DeviceRect objectBounds(const TemplateObject& object);
 // Sets the resolutions and the device geometry of every object of every page.

@@ -19,6 +19,7 @@ int32_t outerSize(const TemplateObject& o, bool height) {
 }
 
 void refresh(PrintTemplate& tmpl, TemplateObject& o) {
+    clampObjectTwips(o);
     objectToDevice(tmpl, o);
     markModified(tmpl);
 }
@@ -169,8 +170,14 @@ bool pasteObjectAt(PrintTemplate& tmpl, ObjectPointer object, int32_t widthTwips
     TemplatePage* page = tmpl.currentPage();
     if (!page || !ensureObjectCapacity(*page, page->objectCount() + 1))
         return false;
-    int32_t left = deviceToTwips(centre.x, tmpl.resolutionX) - widthTwips / 2;
-    int32_t top = deviceToTwips(centre.y, tmpl.resolutionY) - heightTwips / 2;
+    // What the file cannot hold is scaled down, in its proportions, and kept within the page's twips.
+    int32_t largest = std::max(widthTwips, heightTwips);
+    if (largest > MaxTwips) {
+        widthTwips = static_cast<int32_t>(int64_t{widthTwips} * MaxTwips / largest);
+        heightTwips = static_cast<int32_t>(int64_t{heightTwips} * MaxTwips / largest);
+    }
+    int32_t left = std::clamp(deviceToTwips(centre.x, tmpl.resolutionX) - widthTwips / 2, MinTwips, MaxTwips - widthTwips);
+    int32_t top = std::clamp(deviceToTwips(centre.y, tmpl.resolutionY) - heightTwips / 2, MinTwips, MaxTwips - heightTwips);
     object->twips = {left, top, left + widthTwips, top + heightTwips};
     objectToDevice(tmpl, *object);
     selectAll(tmpl, false);

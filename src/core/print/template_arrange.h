@@ -47,7 +47,8 @@ using ObjectList = std::vector<ObjectPointer>;
 ObjectList copySelectedObjects(const PrintTemplate& tmpl);
 // Pastes copies of the list at their own positions, selected alone. False when the page cannot hold them.
 bool pasteObjectList(PrintTemplate& tmpl, const ObjectList& list);
-// Appends one prepared object centred on the point (device pixels), selected alone.
+// Appends one prepared object centred on the point (device pixels), selected alone; a size beyond
+// what the file holds is scaled down in its proportions and the position kept within it.
 bool pasteObjectAt(PrintTemplate& tmpl, ObjectPointer object, int32_t widthTwips, int32_t heightTwips,
                    DevicePoint centre);
 

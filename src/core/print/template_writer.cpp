@@ -16,13 +16,20 @@
 namespace scrivan {
 namespace {
 
-constexpr int MaxStoredStringBytes = 32767;
-
-// Little-endian tags and payloads; a value that does not fit its field marks the write failed.
+// Little-endian tags and payloads; a value that does not fit its field marks the write failed,
+// and the first one is described with the part of the template it belongs to.
 class TagWriter {
 public:
     std::vector<uint8_t> bytes;
     bool failed = false;
+    std::string where;    // the part of the template being written
+    std::string problem;  // the first value that did not fit
+
+    void fail(const std::string& what) {
+        if (!failed)
+            problem = where.empty() ? what : where + ": " + what;
+        failed = true;
+    }
 
     void tag(int16_t tag) { put16(tag); }
     void tag16(int16_t tag, int64_t value) {
@@ -34,8 +41,9 @@ public:
         put32(value);
     }
     void tagString(int16_t tag, std::string_view text) {
-        if (text.size() > MaxStoredStringBytes)
-            failed = true;
+        if (text.size() > MaxTemplateTextBytes)
+            fail("a text of " + std::to_string(text.size()) + " bytes (at most " +
+                 std::to_string(MaxTemplateTextBytes) + ")");
         put16(tag);
         put16(static_cast<int16_t>(text.size()));
         bytes.insert(bytes.end(), text.begin(), text.end());
@@ -52,7 +60,7 @@ public:
 
     int16_t checked16(int64_t value) {
         if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
-            failed = true;
+            fail(std::to_string(value) + " (the file holds -32768 to 32767)");
         return static_cast<int16_t>(value);
     }
     void put16(int64_t value) {
@@ -62,7 +70,7 @@ public:
     }
     void put32(int64_t value) {
         if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-            failed = true;
+            fail(std::to_string(value) + " (beyond 32 bits)");
         auto v = static_cast<uint32_t>(value);
         for (int shift = 0; shift < 32; shift += 8)
             bytes.push_back(static_cast<uint8_t>((v >> shift) & 0xFF));
@@ -167,7 +175,9 @@ void writeHeader(TagWriter& out, const PrintTemplate& tmpl) {
     out.tag16(TagVersion, TemplateFormatVersion);
     out.tagOptional(TagDescription, tmpl.description);
     out.tagString(TagGameSystem, tmpl.gameSystem.view());
+    out.where = "the level";
     out.tag16(TagLevel, tmpl.level);
+    out.where = "the template's settings";
     out.tagString(TagSheetType, tmpl.sheetType.view());
     out.tag16(TagAppVersion, TemplateAppVersion);
     out.tag(TagDefaultLineFill);
@@ -197,18 +207,25 @@ std::optional<std::vector<uint8_t>> writePrintTemplate(const PrintTemplate& tmpl
             out.failed = true;
             break;
         }
+        out.where = "page \"" + page->name + "\"";
         out.tag16(TagPageIndex, static_cast<int64_t>(i));
         out.tag16(TagPageKind, page->kind);
         out.tagString(TagPageName, page->name);
         out.tagOptional(TagPageBackground, page->background);
         out.tagOptional(TagPageExpression, page->expression);
         out.tag16(TagObjectCount, page->objectCount());
-        for (const ObjectPointer& object : page->objects)
-            writeObject(out, *object);
+        for (size_t n = 0; n < page->objects.size(); ++n) {
+            out.where = "object " + std::to_string(n + 1) + " on page \"" + page->name + "\"";
+            writeObject(out, *page->objects[n]);
+        }
     }
     out.tag(TagEndOfFile);
     if (out.failed || tmpl.pages.empty()) {
-        showMessage("Error writing print template %s", tmpl.title.c_str());
+        if (out.problem.empty())
+            showMessage("Error writing print template %s", tmpl.title.c_str());
+        else
+            showMessage("Error writing print template %s\n\n%s does not fit the file.", tmpl.title.c_str(),
+                        out.problem.c_str());
         return std::nullopt;
     }
     return std::move(out.bytes);

@@ -10,7 +10,8 @@
 namespace scrivan {
 
 // The bytes of the template's file, or nothing after "Error writing print template %s" (with the
-// title) when a value does not fit its stored field (twips outside -32768..32767 among them).
+// title) when a value does not fit its stored field (twips outside -32768..32767 among them); the
+// message names the first such value and where it stands.
 std::optional<std::vector<uint8_t>> writePrintTemplate(const PrintTemplate& tmpl);
 
 // Saves the template as its file, asking for a name first (the Save dialog "Save Print Template")

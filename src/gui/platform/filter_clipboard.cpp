@@ -61,8 +61,13 @@ bool putFilterOutputOnClipboard(QWidget*, const Filter& filter, std::string_view
         showMessage("Can't open clipboard");
         return false;
     }
+    // The parts are made first: a message about one (an "HTML Format" without a body) runs its own
+    // events, and the clipboard is emptied and filled only after it, in one step.
+    std::vector<ClipboardPart> parts = filterClipboardParts(filter, output);
+    if (parts.empty())
+        return false;
     clipboard->clear();
-    clipboard->setMimeData(clipboardMimeData(filterClipboardParts(filter, output)));
+    clipboard->setMimeData(clipboardMimeData(parts));
     return true;
 }
 

@@ -213,14 +213,15 @@ QString progressTextOf(const std::string& title, const RememberedPrinter& printe
     return QString::fromStdString(text);
 }
 
-void rememberPrinter(const QPrinter& printer) {
-    if (printer.outputFormat() == QPrinter::PdfFormat) {
-        rememberedPrinter() = {"PDF", "PDF", "file"};
-        return;
-    }
-    std::string name = printer.printerName().toStdString();
-    rememberedPrinter() = {cut(name), cut(name), cut(name)};
+// The driver, device and port of a printer, as the remembered printer keeps them.
+RememberedPrinter printerEntry(const QPrinter& printer) {
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return {"PDF", "PDF", "file"};
+    std::string name = cut(printer.printerName().toStdString());
+    return {name, name, name};
 }
+
+void rememberPrinter(const QPrinter& printer) { rememberedPrinter() = printerEntry(printer); }
 
 bool runPrint(QWidget* owner, PrintJob& job, bool ask) {
     std::string title = titleOf(job.sheet, job.text);
@@ -255,8 +256,8 @@ bool runPrint(QWidget* owner, PrintJob& job, bool ask) {
     PageRange range = correctPageRange(choice.range, choice.from, choice.to, whole);
     if (job.command == PrintThroughTemplate || job.command == PrintDetails)
         range.to = std::min(range.to, whole);
-    RememberedPrinter& used = rememberedPrinter();
-    QString progressText = progressTextOf(title, used);
+    // The progress names the printer chosen in the dialog, which is remembered only after the print.
+    QString progressText = progressTextOf(title, printerEntry(*printer));
     bool failed = false;
     {
         PrintProgress progress(shellState().frame, progressText);

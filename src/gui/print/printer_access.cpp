@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/print/paint/pdf_printing.h"
+
 namespace scrivan {
 namespace {
 
@@ -67,6 +69,7 @@ std::unique_ptr<QPrinter> createPrinter(bool landscape, std::string& error) {
     if (remembered.driver == PdfDriver) {
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setResolution(DeviceResolution);
+        printer->setPageSize(defaultPaper());  // as the command line's PDF printing takes it
     } else {
         printer->setPrinterName(QString::fromStdString(remembered.device));
         if (!printer->isValid()) {

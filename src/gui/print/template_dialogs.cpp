@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "base/measure_text.h"
@@ -56,8 +58,11 @@ void showLength(QLineEdit* edit, int32_t twips) {
     DialogObject::setMeasureText(edit, convertMeasure(twips / 1440.0, UnitInches, lengthUnit()), lengthUnit());
 }
 int32_t readLength(const QLineEdit* edit) {
-    double typed = DialogObject::getMeasureValue(edit, lengthUnit());
-    return static_cast<int32_t>(std::lround(convertMeasure(typed, lengthUnit(), UnitInches) * 1440));
+    double typed = convertMeasure(DialogObject::getMeasureValue(edit, lengthUnit()), lengthUnit(), UnitInches) * 1440;
+    if (!std::isfinite(typed))
+        typed = 0;
+    // A length is held in the twips the file stores.
+    return static_cast<int32_t>(std::lround(std::clamp<double>(typed, MinTwips, MaxTwips)));
 }
 
 bool readCount(const QLineEdit* edit, int& count) {
@@ -342,14 +347,15 @@ bool EditObjectDialog::OnCommand(int id) {
             object_.text = typed.empty() ? std::nullopt : std::optional(typed);
         }
         if (sizeChanged_ || fields_[4]) {
-            // A line keeps its direction: the far end stays on the side it was.
+            // A line keeps its direction: the far end stays on the side it was. Every corner stays
+            // within the twips the file holds.
             int32_t sx = twips[2] < twips[0] ? -1 : 1, sy = twips[3] < twips[1] ? -1 : 1;
             int32_t width = lengthOf(0, std::abs(twips[2] - twips[0]));
             int32_t height = lengthOf(1, std::abs(twips[3] - twips[1]));
             twips[0] = lengthOf(2, twips[0]);
             twips[1] = lengthOf(3, twips[1]);
-            twips[2] = twips[0] + sx * width;
-            twips[3] = twips[1] + sy * height;
+            twips[2] = std::clamp(twips[0] + sx * width, MinTwips, MaxTwips);
+            twips[3] = std::clamp(twips[1] + sy * height, MinTwips, MaxTwips);
         }
         if (fields_[4]) {
             object_.cornerWidth = static_cast<int16_t>(std::clamp(lengthOf(4, object_.cornerWidth), 0, MaxTwips));
@@ -655,8 +661,9 @@ protected:
             return DialogObject::OnCommand(id);
         bool ok = false;
         uint level = level_->text().trimmed().toUInt(&ok);
-        if (!ok || level >= 65536) {
-            showMessage("Level must be less than 65536");
+        // The file stores the level in 16 signed bits.
+        if (!ok || level > static_cast<uint>(MaxTemplateLevel)) {
+            showMessage("Level must be less than %d", MaxTemplateLevel + 1);
             return true;
         }
         std::string description = description_->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")).toStdString();

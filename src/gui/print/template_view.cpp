@@ -25,6 +25,33 @@ constexpr int InPlaceEditId = 1000;
 constexpr int MaxInPlaceChars = 5000;
 constexpr int LineStep = 8;
 
+// Text over the in-place limit is taken off before the cursor, where typing or a paste put it, in
+// one edit: the edit's own change notice then finds the text within the limit.
+void cutToInPlaceLimit(QPlainTextEdit& edit) {
+    QTextDocument* document = edit.document();
+    int over = document->characterCount() - 1 - MaxInPlaceChars;
+    if (over <= 0)
+        return;
+    QTextCursor cursor = edit.textCursor();
+    int end = cursor.position();
+    int start = std::max(0, end - over);
+    if (start > 0 && document->characterAt(start).isLowSurrogate())
+        --start;  // a character is not split
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    over = document->characterCount() - 1 - MaxInPlaceChars;
+    if (over > 0) {
+        // The cursor stood too near the start: the rest goes from the end.
+        cursor.movePosition(QTextCursor::End);
+        cursor.setPosition(std::max(0, cursor.position() - over), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.endEditBlock();
+    edit.setTextCursor(cursor);
+}
+
 QRect toQRect(const DeviceRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
 
 }  // namespace
@@ -417,7 +444,7 @@ void TemplateView::openInPlaceEdit(TemplateObject& object) {
         r = {r.left, r.top, r.left + r.height(), r.top + r.width()};
     TextProperties upright = object.textFormat;
     upright.rotation = 0;
-    QFont font = fontOfRequest(createTextFont(tmpl_.resolutionY, upright));
+    QFont font = fontOfRequest(createTextFont(tmpl_.resolutionY, upright), tmpl_.resolutionY);
     edit_ = new QPlainTextEdit(viewport());
     edit_->setObjectName(QStringLiteral("inPlaceEdit"));
     edit_->setProperty("controlId", InPlaceEditId);
@@ -451,8 +478,8 @@ void TemplateView::openInPlaceEdit(TemplateObject& object) {
     edit_->setGeometry(place);
     edit_->installEventFilter(this);
     connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
-        if (edit_ && edit_->document()->characterCount() - 1 > MaxInPlaceChars)
-            edit_->textCursor().deletePreviousChar();
+        if (edit_)
+            cutToInPlaceLimit(*edit_);
         if (edit_ && edit_->hasFocus())
             modified();
     });

@@ -3,7 +3,10 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -23,6 +26,7 @@
 #include "base/text.h"
 #include "gui/platform/dialog_object.h"
 #include "gui/print/paint/font_matching.h"
+#include "gui/print/paint/painter_canvas.h"
 #include "print/text_format.h"
 
 namespace scrivan {
@@ -309,20 +313,103 @@ bool editTextProperties(QWidget* owner, TextProperties& properties) {
     return true;
 }
 
+namespace {
+
+// Pitch-and-family and charset bytes of a logical font.
+constexpr uint8_t FixedPitch = 0x01, VariablePitch = 0x02;
+constexpr uint8_t FamilyRoman = 0x10, FamilySwiss = 0x20, FamilyModern = 0x30;
+constexpr uint8_t AnsiCharset = 0, SymbolCharset = 2;
+
+// The family byte of an installed family, from what its name says of it.
+uint8_t familyOf(const QString& family, bool fixed) {
+    QString name = family.toLower();
+    if (fixed || name.contains(QLatin1String("mono")) || name.contains(QLatin1String("courier")))
+        return FamilyModern;
+    if (name.contains(QLatin1String("sans")) || name.contains(QLatin1String("arial")) ||
+        name.contains(QLatin1String("helvetica")))
+        return FamilySwiss;
+    if (name.contains(QLatin1String("serif")) || name.contains(QLatin1String("times")))
+        return FamilyRoman;
+    return 0;
+}
+
+// The font choice: the font dialog's face, style, size and effects, with the text colour beside them.
+class TextFontDialog : public QDialog {
+public:
+    TextFontDialog(QWidget* owner, const QFont& start, const QColor& color) : QDialog(owner), color_(color) {
+        setObjectName(QStringLiteral("TextFontDialog"));
+        setWindowTitle(QStringLiteral("Font"));
+        fonts_ = new QFontDialog(this);
+        fonts_->setWindowFlags(Qt::Widget);
+        fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+        fonts_->setCurrentFont(start);
+        colorButton_ = new QPushButton(QStringLiteral("&Color..."), this);
+        colorButton_->setObjectName(QStringLiteral("fontColor"));
+        showColor();
+        connect(colorButton_, &QPushButton::clicked, this, [this] {
+            QColor chosen = QColorDialog::getColor(color_, this, QStringLiteral("Color"));
+            if (chosen.isValid()) {
+                color_ = chosen;
+                showColor();
+            }
+        });
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        auto* colorRow = new QHBoxLayout;
+        colorRow->addWidget(new QLabel(QStringLiteral("Text color:"), this));
+        colorRow->addWidget(colorButton_);
+        colorRow->addStretch();
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(fonts_);
+        layout->addLayout(colorRow);
+        layout->addWidget(buttons);
+    }
+
+    QFont font() const { return fonts_->currentFont(); }
+    QColor color() const { return color_; }
+
+private:
+    void showColor() {
+        QPixmap swatch(16, 16);
+        swatch.fill(color_);
+        colorButton_->setIcon(QIcon(swatch));
+    }
+
+    QFontDialog* fonts_;
+    QPushButton* colorButton_;
+    QColor color_;
+};
+
+}  // namespace
+
 bool chooseTextFont(QWidget* owner, TextProperties& properties) {
-    int dpi = owner ? owner->logicalDpiY() : 96;
+    int dpi = owner ? owner->logicalDpiY() : ScreenResolution;
     FontRequest request = createTextFont(dpi, properties);
-    QFont start = fontOfRequest(request);
-    start.setPointSizeF(properties.size / 20.0);
-    bool chosen = false;
-    QFont font = QFontDialog::getFont(&chosen, start, owner, QStringLiteral("Font"));
-    if (!chosen)
+    QFont start = fontOfRequest(request, dpi);
+    if (properties.size > 0)
+        start.setPointSizeF(properties.size / 20.0);
+    TextFontDialog dialog(owner, start, colorOfRgb(properties.textColor));
+    if (dialog.exec() != QDialog::Accepted)
         return false;
-    properties.face = font.family().toStdString().c_str();
-    properties.size = static_cast<int16_t>(std::lround(font.pointSizeF() * 20));
+    QFont font = dialog.font();
+    QString family = font.family();
+    bool sameFace = family == matchedFamily(properties.face.str(), properties.pitchAndFamily);
+    bool fixed = QFontDatabase::isFixedPitch(family);
+    properties.face = family.toStdString().c_str();
+    properties.size = static_cast<int16_t>(std::clamp<long>(std::lround(font.pointSizeF() * 20), 1, 32767));
     properties.style = static_cast<int16_t>((font.italic() ? TextItalic : 0) | (font.underline() ? TextUnderline : 0) |
                                             (font.strikeOut() ? TextStrikeout : 0) |
                                             (font.weight() > QFont::Normal ? TextBold : 0));
+    properties.pitchAndFamily = static_cast<uint8_t>((fixed ? FixedPitch : VariablePitch) | familyOf(family, fixed));
+    if (!sameFace) {
+        QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
+        bool symbol = systems.contains(QFontDatabase::Symbol) && !systems.contains(QFontDatabase::Latin);
+        properties.charset = symbol ? SymbolCharset : AnsiCharset;
+    }
+    QColor color = dialog.color();
+    properties.textColor = static_cast<uint32_t>(color.red()) | (static_cast<uint32_t>(color.green()) << 8) |
+                           (static_cast<uint32_t>(color.blue()) << 16);
     return true;
 }
 

@@ -11,7 +11,8 @@ namespace scrivan {
 
 // Runs the dialog on a working copy; true after OK, the record then holding the edited values.
 bool editTextProperties(QWidget* owner, TextProperties& properties);
-// The Font dialog over the record's font; true when a font was chosen.
+// The Font dialog over the record's font and text colour; true when a font was chosen, the record
+// then holding its face, size, style, pitch and family, charset and colour.
 bool chooseTextFont(QWidget* owner, TextProperties& properties);
 
 }  // namespace scrivan

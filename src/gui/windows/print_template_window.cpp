@@ -390,9 +390,12 @@ bool PrintTemplateWindow::editCommand(int id) {
             } else {
                 object = newTemplateObject(t, ObjectText);
                 object->textFormat = t.defaultFormat;
-                object->text = data->text().replace(QLatin1Char('\n'), QLatin1String("\r\n")).toStdString();
-                QFontMetrics metrics(fontOfRequest(createTextFont(t.resolutionY, t.defaultFormat)));
-                QRect measured = metrics.boundingRect(QRect(0, 0, 32767, 32767), Qt::TextExpandTabs, data->text());
+                // The file holds a text of at most 32767 bytes.
+                object->text = utf8CutBytes(data->text().replace(QLatin1Char('\n'), QLatin1String("\r\n")).toStdString(),
+                                            MaxTemplateTextBytes);
+                QString shown = QString::fromStdString(*object->text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                QFontMetrics metrics(fontOfRequest(createTextFont(t.resolutionY, t.defaultFormat), t.resolutionY));
+                QRect measured = metrics.boundingRect(QRect(0, 0, 32767, 32767), Qt::TextExpandTabs, shown);
                 int32_t pen = t.defaultLineFill.framed() ? t.defaultLineFill.penTwips : 0;
                 w = deviceToTwips(measured.width(), t.resolutionX) + pen;
                 h = deviceToTwips(measured.height(), t.resolutionY) + pen;
@@ -523,6 +526,12 @@ void PrintTemplateWindow::printOpenSheet(bool preview) {
     if (!sheet)
         return;
     int16_t page = t.currentPageIndex;
+    // The printed pages show no selection; the editor's comes back afterwards.
+    std::vector<std::weak_ptr<TemplateObject>> selection;
+    if (TemplatePage* current = t.currentPage())
+        for (const ObjectPointer& object : current->objects)
+            if (object->flags & ObjectSelected)
+                selection.push_back(object);
     selectAll(t, false);
     auto run = [&](bool previewing) {
         t.flags |= TemplatePrinting;
@@ -543,11 +552,16 @@ void PrintTemplateWindow::printOpenSheet(bool preview) {
         view_->setBusyText(QString());
         view_->measure();
         t.currentPageIndex = page;
+        for (const std::weak_ptr<TemplateObject>& held : selection)
+            if (ObjectPointer object = held.lock())
+                setSelected(*object, true);
         view_->pageChanged();
         return result;
     };
-    if (run(preview) == PreviewPrintResult && preview)
+    if (run(preview) == PreviewPrintResult && preview) {
+        selectAll(t, false);
         run(false);
+    }
 }
 
 // ---- opening and new templates

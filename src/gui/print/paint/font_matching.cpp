@@ -13,7 +13,7 @@ namespace {
 constexpr uint8_t FixedPitch = 0x01;
 constexpr uint8_t FamilyRoman = 0x10;
 constexpr uint8_t FamilyModern = 0x30;
-constexpr int DefaultPixels = 16;
+constexpr int DefaultPoints = 12;
 
 struct Stand {
     const char* face;
@@ -69,7 +69,7 @@ QString matchedFamily(const std::string& face, uint8_t pitchAndFamily) {
     return family;
 }
 
-QFont fontOfRequest(const FontRequest& request) {
+QFont fontOfRequest(const FontRequest& request, int resolutionY) {
     QFont font(matchedFamily(request.face, request.pitchAndFamily));
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferQuality));
@@ -78,7 +78,7 @@ QFont fontOfRequest(const FontRequest& request) {
     font.setItalic(request.italic);
     font.setUnderline(request.underline);
     font.setStrikeOut(request.strikeout);
-    int pixels = request.height == 0 ? DefaultPixels : std::abs(request.height);
+    int pixels = request.height == 0 ? resolutionY * DefaultPoints / 72 : std::abs(request.height);
     font.setPixelSize(std::max(1, pixels));
     if (request.height > 0) {
         // A cell height: the em that gives cells of that height.

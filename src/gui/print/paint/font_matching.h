@@ -10,11 +10,14 @@
 
 namespace scrivan {
 
+constexpr int ScreenResolution = 96;
+
 // The installed family that stands for the face (with the pitch-and-family byte of a logical font).
 QString matchedFamily(const std::string& face, uint8_t pitchAndFamily);
 // The font of the request: its pixel size from the height (negative: the characters' height, as
 // the font's em; positive: the cell's height), weight, style and the matched family. Hinting is off
-// so that a page measures the same on every device.
-QFont fontOfRequest(const FontRequest& request);
+// so that a page measures the same on every device. A height of 0 (a text with no size of its own)
+// asks for 12 points on a device of the vertical resolution.
+QFont fontOfRequest(const FontRequest& request, int resolutionY = ScreenResolution);
 
 }  // namespace scrivan

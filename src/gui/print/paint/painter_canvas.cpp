@@ -75,7 +75,7 @@ const QFont& PainterCanvas::font(const FontRequest& request) {
     for (const CachedFont& cached : fonts_)
         if (cached.request == request)
             return cached.font;
-    CachedFont made{request, fontOfRequest(request), {}};
+    CachedFont made{request, fontOfRequest(request, resolutionY_), {}};
     QFontMetricsF metrics(made.font);
     made.metrics.ascent = static_cast<int32_t>(std::lround(metrics.ascent()));
     made.metrics.descent = static_cast<int32_t>(std::lround(metrics.descent()));

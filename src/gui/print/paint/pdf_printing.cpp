@@ -2,6 +2,7 @@
 #include "gui/print/paint/pdf_printing.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QPdfWriter>
 
 #include "base/messages.h"
@@ -81,6 +82,11 @@ std::optional<int> printDataSheet(FileInfo* sheet, const PdfPrintRequest& reques
 }
 
 }  // namespace
+
+QPageSize defaultPaper() {
+    return QPageSize(QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
+                                                                                        : QPageSize::A4);
+}
 
 std::optional<int> printSheetToPdf(FileInfo* sheet, const PdfPrintRequest& request) {
     if (!sheet)

@@ -11,13 +11,17 @@ namespace scrivan {
 
 struct FileInfo;
 
+// The paper printing takes when nothing else names one: Letter where the locale measures in US
+// units, A4 elsewhere.
+QPageSize defaultPaper();
+
 struct PdfPrintRequest {
     std::string output;
     // Neither: the sheet's print template, or its copy filter when it names no template.
     std::optional<std::string> templateName;
     std::optional<std::string> filterName;
     int resolution = 600;
-    QPageSize paper = QPageSize(QPageSize::Letter);
+    QPageSize paper = defaultPaper();
 };
 
 // The pages printed, or nothing after a message.
