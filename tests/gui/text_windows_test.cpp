@@ -97,28 +97,10 @@ QList<QStringList> documentSummary(const QTextDocument& document) {
     return blocks;
 }
 
-struct PdfWord {
-    QString text;
-    double x = 0;
-};
-
-// The words of a PDF page with their left edges, in reading order.
-QList<PdfWord> pdfWords(const QString& pdf, int page) {
-    QString html = poppler("pdftotext", {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
-                                         QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
-    QList<PdfWord> words;
-    QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
-    for (auto match = word.globalMatch(html); match.hasNext();) {
-        auto found = match.next();
-        words << PdfWord{found.captured(2), found.captured(1).toDouble()};
-    }
-    return words;
-}
-
 double wordX(const QList<PdfWord>& words, const QString& text) {
     for (const PdfWord& word : words)
         if (word.text == text)
-            return word.x;
+            return word.left;
     return -1000;
 }
 
@@ -603,7 +585,7 @@ void TextWindowsTest::printedDetailsFollowTheWindow() {
     }
     QCOMPARE(pages[1].size(), pages[0].size());
     for (qsizetype i = 0; i < pages[0].size(); ++i)
-        QCOMPARE(pages[1][i].x, pages[0][i].x);
+        QCOMPARE(pages[1][i].left, pages[0][i].left);
 }
 
 void TextWindowsTest::screenshots() {
