@@ -196,7 +196,11 @@ TEST_F(SampleScripts, TheToolsTimeLimitEndsAScriptRun) {
                                              (folder / "endless.scp").string(),
                                          &status);
     EXPECT_EQ(status, 3) << printed;
-    EXPECT_NE(printed.find("Conversion canceled."), std::string::npos) << printed;
+    // The limit is met between statements or inside an expression being evaluated: either way the
+    // run ends.
+    EXPECT_TRUE(printed.find("Conversion canceled.") != std::string::npos ||
+                printed.find("User Interrupt") != std::string::npos)
+        << printed;
     fs::remove_all(folder);
 }
 
