@@ -24,14 +24,6 @@ using namespace scrivan::test;
 
 namespace {
 
-template <class T>
-T* controlWithId(QWidget* dialog, int id) {
-    for (T* c : dialog->findChildren<T*>())
-        if (c->property("ctlId").toInt() == id)
-            return c;
-    return nullptr;
-}
-
 // The ids of the push buttons in the order Tab reaches them, from the first one.
 QList<int> tabOrderOfButtons(QWidget* dialog, QWidget* first) {
     QList<int> ids;

@@ -44,14 +44,6 @@ QPushButton* buttonWithId(QWidget* dialog, int id) {
     return nullptr;
 }
 
-template <class T>
-T* controlWithId(QWidget* dialog, int id) {
-    for (T* c : dialog->findChildren<T*>())
-        if (c->property("ctlId").toInt() == id)
-            return c;
-    return nullptr;
-}
-
 std::string total(FileInfo* sheet, const char* variable) {
     Symbol* symbol = findSymbol(sheet->symbolTable, variable);
     return symbol ? valueToText(symbol->value) : std::string("?");

@@ -64,7 +64,7 @@ ListView* firstListField(FileInfo* sheet) {
 }
 
 template <typename T>
-T* controlWithId(QWidget* dialog, int id) {
+T* controlOrEditWithId(QWidget* dialog, int id) {
     for (QWidget* w : dialog->findChildren<QWidget*>())
         if (w->property("controlId").toInt() == id || w->property("ctlId").toInt() == id)
             if (auto* found = qobject_cast<T*>(w))
@@ -257,14 +257,14 @@ void RecordLifetimesTest::theRulerLetsGoOfAnObjectWhosePageIsDeleted() {
     const int pages = t.pageCount();
     whenModalShows([&](QDialog* list) {
         list->findChild<QListWidget*>()->setCurrentRow(0);
-        controlWithId<QPushButton>(list, 102)->click();
+        controlOrEditWithId<QPushButton>(list, 102)->click();
         deleted = t.pageCount() == pages - 1;
         if (ruler) {
             QVERIFY(!ruler->object());
             ruler->repaint();
             ruler->grab();
         }
-        controlWithId<QPushButton>(list, 2)->click();
+        controlOrEditWithId<QPushButton>(list, 2)->click();
     });
     window->onCommand(CmdPrintTemplatePages);
     QVERIFY(deleted);

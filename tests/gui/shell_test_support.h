@@ -29,6 +29,15 @@
 
 namespace scrivan::test {
 
+// The dialog's control of that kind with that id (its "ctlId" property); null when there is none.
+template <class T>
+T* controlWithId(QWidget* dialog, int id) {
+    for (T* c : dialog->findChildren<T*>())
+        if (c->property("ctlId").toInt() == id)
+            return c;
+    return nullptr;
+}
+
 inline QString sampleFile(const char* relative) {
     return QDir(QStringLiteral(SCRIVAN_SAMPLE_DIR)).filePath(QString::fromLatin1(relative));
 }

@@ -25,12 +25,6 @@ std::optional<fs::path> canonicalOf(const fs::path& path) {
     return resolved;
 }
 
-// True when the path is the folder or lies below it (both canonical).
-bool isWithin(const fs::path& path, const fs::path& folder) {
-    auto [folderEnd, pathAt] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-    return folderEnd == folder.end();
-}
-
 bool hasParentStep(const fs::path& path) {
     for (const fs::path& part : path)
         if (part == "..")
@@ -88,7 +82,7 @@ bool DeleteList::insideTempFolder(std::string_view line) const {
         return false;
     std::optional<fs::path> folder = canonicalOf(toFsPath(tempFolder_));
     std::optional<fs::path> parent = canonicalOf(path.parent_path());
-    return folder && parent && isWithin(*parent, *folder);
+    return folder && parent && isWithinFolder(*parent, *folder);
 }
 
 void DeleteList::deleteListedFiles() const {

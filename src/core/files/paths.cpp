@@ -167,12 +167,6 @@ std::string sourceFilePath(std::string_view fileName) {
 
 namespace {
 
-// True when the path, both sides canonical, is the folder or lies below it.
-bool isWithinFolder(const fs::path& path, const fs::path& folder) {
-    auto [folderEnd, pathAt] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-    return folderEnd == folder.end();
-}
-
 void refuseDataFileName(std::string_view name, const std::string& folder) {
     std::string shown = folder.empty() ? std::string(".") : folder;
     showMessageBox("File Not Read", MsgIconWarning,
@@ -181,6 +175,11 @@ void refuseDataFileName(std::string_view name, const std::string& folder) {
 }
 
 }  // namespace
+
+bool isWithinFolder(const fs::path& path, const fs::path& folder) {
+    auto [folderEnd, pathAt] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return folderEnd == folder.end();
+}
 
 std::optional<std::string> dataFilePath(std::string_view name, const std::vector<std::string>& folders,
                                         bool quiet) {

@@ -77,6 +77,9 @@ std::optional<std::string> dataFilePath(std::string_view name, const std::vector
                                         bool quiet = false);
 // The same in the source directory alone.
 std::optional<std::string> dataFilePath(std::string_view name);
+// True when the path is the folder or lies below it, both given canonical.
+bool isWithinFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
+
 // The folder for temporary files and the delete list, private to the user (0700 where the
 // platform has modes): the source directory's "temp" folder when the user can keep it private,
 // else a folder of the user's own in the system's temporary folder.

@@ -224,6 +224,17 @@ std::string substituteItemValues(ListItem* item, const std::string& script) {
     return text;
 }
 
+// An item just linked into a list: its sublist's children, costs and level set up there.
+void setUpPlaced(FileInfo* sheet, ListWindow* list, ListItem* item) {
+    if (item->isSublist()) {
+        relinkSublist(sheet, item);
+        setChildLevels(sheet, list, item);
+    }
+    computeCostModifiers(item);
+    computeTotalCost(item);
+    setQuietLevel(sheet, list, item);
+}
+
 }  // namespace
 
 int insertListElement(FileInfo* sheet, ListWindow* list, ListCursor& cursor, ListItem* item) {
@@ -254,13 +265,7 @@ int insertListElement(FileInfo* sheet, ListWindow* list, ListCursor& cursor, Lis
     item->levelVariable = nullptr;
     item->costVariable = nullptr;
     linkAfter(chain, anchor, item);
-    if (item->isSublist()) {
-        relinkSublist(sheet, item);
-        setChildLevels(sheet, list, item);
-    }
-    computeCostModifiers(item);
-    computeTotalCost(item);
-    setQuietLevel(sheet, list, item);
+    setUpPlaced(sheet, list, item);
     snapWhenChecked(item);
     cursor.row = item;
     return 1;
@@ -285,13 +290,7 @@ void placeLast(FileInfo* sheet, ListWindow* list, ListItem* parent, ListItem* it
     } else {
         appendTo(chain, item);
     }
-    if (item->isSublist()) {
-        relinkSublist(sheet, item);
-        setChildLevels(sheet, list, item);
-    }
-    computeCostModifiers(item);
-    computeTotalCost(item);
-    setQuietLevel(sheet, list, item);
+    setUpPlaced(sheet, list, item);
 }
 
 }  // namespace
