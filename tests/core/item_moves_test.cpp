@@ -511,7 +511,7 @@ TEST_F(ItemDelete, APushThatCannotBeMadeFreesTheRemovedItems) {
     auto* lost = new ListItem;
     lost->name = "Lost";
     host.messages.clear();
-    EXPECT_FALSE(pushItemsDelete(nullptr, nullptr, {{list("Traits"), nullptr, lost}}));
+    EXPECT_FALSE(pushItemsDelete(nullptr, nullptr, {{list("Traits"), nullptr, lost, {}}}));
     EXPECT_EQ(messages(), "[Error] Insufficient memory.\n");  // the sanitizer build sees no leak
 }
 
