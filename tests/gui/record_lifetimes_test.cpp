@@ -94,6 +94,7 @@ private slots:
     void selectItemClosesWhenAnotherSheetOpens();
     void selectItemClosesWhenAnItemItShowsIsFreed();
     void theRulerLetsGoOfAnObjectWhosePageIsDeleted();
+    void closeAllAsksASheetWhileAnotherSheetsWindowsGo();
 };
 
 void RecordLifetimesTest::aCloseRequestDuringPastesQuestionWaitsForThePaste() {
@@ -272,6 +273,31 @@ void RecordLifetimesTest::theRulerLetsGoOfAnObjectWhosePageIsDeleted() {
     QVERIFY(!ruler);
     view->viewport()->grab();
     window->destroyWindow();
+}
+
+void RecordLifetimesTest::closeAllAsksASheetWhileAnotherSheetsWindowsGo() {
+    ShellFixture shell;
+    SheetWindow* first = openSample(kOsric);
+    SheetWindow* second = openSample(kTamsin);
+    QVERIFY(first && second);
+    FileInfo* osric = first->sheet();
+    // A window of the first sheet stands after the second sheet's window, and the second sheet
+    // asks to be saved: the first sheet's close lets its windows go, the question's event loop
+    // frees them, and Close All goes on past them.
+    QPointer<ListWindowChild> gear = openList(osric, "Equipment");
+    QVERIFY(gear);
+    markModified(second->sheet(), 1);
+    int asked = 0;
+    shell.host.whileMessageOpen = [&](const MessageRequest&) {
+        ++asked;
+        spinEventLoop(50);
+    };
+    shell.host.queueAnswer(ResultNo);
+    QVERIFY(shell.frame->onCommand(CmdCloseAll));
+    QCOMPARE(asked, 1);
+    QVERIFY(!gear);
+    ShellFixture::settle();
+    QVERIFY(openSheets().empty());
 }
 
 QTEST_MAIN(RecordLifetimesTest)

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
 
@@ -408,8 +409,13 @@ CommandState FrameWindow::commandState(int id) {
 }
 
 void FrameWindow::closeAllChildren() {
-    for (MdiChild* child : mdiChildren()) {
-        if (child->isDestroyed())
+    // A sheet's question runs an event loop, in which the windows that an earlier close let go
+    // are freed: each is looked at only while it stands.
+    QList<QPointer<MdiChild>> children;
+    for (MdiChild* child : mdiChildren())
+        children.append(child);
+    for (const QPointer<MdiChild>& child : children) {
+        if (!child || child->isDestroyed())
             continue;
         if (child->isMinimized())
             child->showNormal();

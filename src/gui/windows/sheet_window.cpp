@@ -2,6 +2,7 @@
 #include "gui/windows/sheet_window.h"
 
 #include <QMdiArea>
+#include <QPointer>
 
 #include "base/messages.h"
 #include "base/string_table.h"
@@ -53,11 +54,16 @@ bool SheetWindow::queryClose() {
     if (!sheet)
         return true;
     // An edit typed in any window of the sheet counts before the question is asked.
+    // Committing an edit may ask about its value, and a question runs an event loop: each window
+    // is looked at only while it stands.
+    QList<QPointer<MdiChild>> windows;
     for (MdiChild* child : windowsOfSheet(sheet))
-        if (auto* dialogChild = qobject_cast<DialogChild*>(child); dialogChild && dialogChild->surface())
+        windows.append(child);
+    for (const QPointer<MdiChild>& child : windows)
+        if (auto* dialogChild = qobject_cast<DialogChild*>(child.data()); dialogChild && dialogChild->surface())
             dialogChild->surface()->commitEditedField();
-    for (MdiChild* child : windowsOfSheet(sheet))
-        if (child != this && child->objectName() == QLatin1String("SCRDlgClass") && !child->queryClose())
+    for (const QPointer<MdiChild>& child : windows)
+        if (child && child != this && child->objectName() == QLatin1String("SCRDlgClass") && !child->queryClose())
             return false;
     if (!queryCloseSheet() || isBusy())
         return false;
