@@ -536,10 +536,17 @@ private:
         if (!windowOf(from) || !windowOf(to) || windowOf(from) == windowOf(to))
             return;
         bool copy = chance(30);
+        // A request that waited for an earlier question may run while the windows settle, and
+        // close either window.
+        QPointer<QListWidget> source = from, target = to;
         placeSideBySide(from, to);
+        if (!source || !target)
+            return;
         selectRows(from);
-        int target = -4 + below(std::max(8, to->viewport()->height()));
-        dragSelection(from, to, target, copy);
+        if (!source || !target)
+            return;
+        int y = -4 + below(std::max(8, to->viewport()->height()));
+        dragSelection(from, to, y, copy);
     }
 
     void placeSideBySide(QListWidget* from, QListWidget* to) {
@@ -558,15 +565,19 @@ private:
         QListWidgetItem* row = from->currentItem();
         if (!row)
             return;
+        QPointer<QListWidget> source = from, target = to;
         QPoint start = from->visualItemRect(row).center();
         QTest::mousePress(from->viewport(), Qt::LeftButton, {}, start);
+        if (!source)
+            return;
         QTest::mouseMove(from->viewport(), start + QPoint(0, 3));
         if (!QTest::qWaitFor([] { return dragInProgress(); }, 20)) {
-            QTest::mouseRelease(from->viewport(), Qt::LeftButton, {}, start);
+            if (source)
+                QTest::mouseRelease(from->viewport(), Qt::LeftButton, {}, start);
             return;
         }
         QWidget* grabber = QWidget::mouseGrabber();
-        if (!grabber)
+        if (!grabber || !target)
             return;
         QPoint at = grabber->mapFromGlobal(to->viewport()->mapToGlobal(QPoint(30, y)));
         QTest::mouseMove(grabber, at, 0);
