@@ -69,19 +69,18 @@ const std::set<int> kNeverRun = {CmdExit,          CmdPrintThroughFilter, CmdPri
                                  CmdPrintWithFilter, CmdPrintAuxiliaryFiles, CmdPrintTextFile,
                                  CmdPrintDetails,  CmdConvert};
 
-// What a run may do beyond the commands that always run: each is off while a fault it reaches is
-// being mended elsewhere.
+// What a run may do beyond the commands that always run. Both are on; turning one off
+// (SCRIVAN_RANDOM_REQUESTS=0, SCRIVAN_RANDOM_EDIT_PROPERTIES=0) tells which of them a failure needs.
 struct Switches {
-    bool requestsInQuestions = false;  // questions run an event loop and single-instance requests arrive in it
-    bool editProperties = false;       // Edit Properties replaces the item record that list rows show
+    bool requestsInQuestions = true;  // questions run an event loop and single-instance requests arrive in it
+    bool editProperties = true;       // Edit Properties replaces the item record that list rows show
 };
 
-// SCRIVAN_RANDOM_ALL=1 turns every switch on.
 Switches switchesFromEnvironment() {
-    bool all = qEnvironmentVariableIntValue("SCRIVAN_RANDOM_ALL") != 0;
+    auto on = [](const char* name) { return !qEnvironmentVariableIsSet(name) || qEnvironmentVariableIntValue(name) != 0; };
     Switches s;
-    s.requestsInQuestions = all || qEnvironmentVariableIntValue("SCRIVAN_RANDOM_REQUESTS") != 0;
-    s.editProperties = all || qEnvironmentVariableIntValue("SCRIVAN_RANDOM_EDIT_PROPERTIES") != 0;
+    s.requestsInQuestions = on("SCRIVAN_RANDOM_REQUESTS");
+    s.editProperties = on("SCRIVAN_RANDOM_EDIT_PROPERTIES");
     return s;
 }
 
