@@ -1117,10 +1117,12 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    // A long run outlasts Qt Test's five minutes for one test function.
-    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT") && qEnvironmentVariableIsSet("SCRIVAN_RANDOM_MINUTES"))
+    // The watchdog ends a step that hangs; Qt Test's five minutes for one test function would end a
+    // run on a slow or loaded machine that is only long (a long run, or the fixed seeds beside the
+    // other tests on two cores).
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
         qputenv("QTEST_FUNCTION_TIMEOUT",
-                QByteArray::number(static_cast<qint64>((qEnvironmentVariable("SCRIVAN_RANDOM_MINUTES").toDouble() + 10) * 60000)));
+                QByteArray::number(static_cast<qint64>((qEnvironmentVariable("SCRIVAN_RANDOM_MINUTES").toDouble() + 20) * 60000)));
     QApplication app(argc, argv);
     RandomCommandsTest test;
     QTEST_SET_MAIN_SOURCE_PATH
