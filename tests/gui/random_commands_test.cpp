@@ -231,7 +231,13 @@ public:
     bool finish() {
         note(QStringLiteral("finish: save and read back every sheet"));
         finishing_ = true;
+        // Requests still on their way run first; none is sent while the sheets are saved.
+        drainRequests();
+        ShellFixture::settle();
         for (FileInfo* sheet : openSheets()) {
+            std::vector<FileInfo*> open = openSheets();
+            if (std::find(open.begin(), open.end(), sheet) == open.end())
+                continue;
             if (sheet->kind != FileCharacterSheet && sheet->kind != FileCharacterTemplate)
                 continue;
             if (!saveSheetAs(sheet, shell_->frame.get(), false))
@@ -799,7 +805,7 @@ private:
         MessageButtons buttons = buttonsOf(request.style);
         int answer = buttons.count > 0 ? buttons.ids[below(buttons.count)] : ResultOk;
         note(QStringLiteral("  question \"%1\": %2").arg(QString::fromStdString(request.caption)).arg(answer));
-        if (switches_.requestsInQuestions) {
+        if (switches_.requestsInQuestions && !finishing_) {
             // A real message box runs the event loop; a request from a second start may arrive in it.
             ++questionOpen_;
             if (chance(40))
