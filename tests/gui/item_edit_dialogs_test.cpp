@@ -1,8 +1,8 @@
 // The item edit dialogs on the sample characters: the options list shows each option's display text,
 // an item without options offers Options, the level's spin buttons and Try It follow the level edit,
-// Tab runs along the buttons, OK after a rename or a typed sublist cost marks the sheet modified, and
-// an option asking for an item reference opens its editor as the dialog first shows, and a level kept
-// out of its range at "Unacceptable Value" is what the row shows, the item holds and the file keeps.
+// Tab runs along the buttons, OK after a rename or a typed sublist cost marks the sheet modified, an
+// option asking for an item reference opens its editor as the dialog first shows, and a level kept out
+// of its range at "Unacceptable Value" is what the row shows, the item holds and the file keeps.
 #include <QtTest>
 
 #include <QLineEdit>
@@ -215,9 +215,9 @@ void ItemEditDialogsTest::anOptionWithoutItsItemReferenceOpensItsEditorAtOnce() 
 }
 
 // Heft runs from 6 to 16 and costs (x-10)*8. Each level but the last is typed and tried (Try It), the
-// last typed and confirmed with OK; every one out of range is kept at "Unacceptable Value". The row
-// then shows the last level, the item holds it as its level text and its value, and the saved sheet
-// opens with the same row.
+// last typed before OK or Cancel; every one out of range is kept at "Unacceptable Value". The row then
+// shows the level held (the last after OK, the one the dialog opened with after Cancel), the item
+// holds it as its level text and its value, and the saved sheet opens with the same row.
 void ItemEditDialogsTest::aLevelKeptOutOfRangeIsShownHeldAndSavedAlike_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QStringList>("levels");
