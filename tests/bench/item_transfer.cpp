@@ -10,6 +10,7 @@
 #include "base/list_box.h"
 #include "base/program_clipboard.h"
 #include "bench/size_ratio.h"
+#include "core_services.h"
 #include "rules/item_clipboard_ops.h"
 #include "rules/item_transfer.h"
 #include "rules/list_view.h"
@@ -108,6 +109,9 @@ BENCHMARK(BM_CutAndPasteBack)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecon
 }  // namespace scrivan
 
 int main(int argc, char** argv) {
+    // What the program installs at start, among it the value engine forgetting the state it keeps
+    // for an item once the item is freed (without it the engine holds one more per freed copy).
+    scrivan::installCoreServices();
     return scrivan::bench::runWithSizeRatios(argc, argv,
                                              {{"BM_CollectWithAssociated/4000", "BM_CollectWithAssociated/1000"},
                                               {"BM_CutAndPasteBack/4000", "BM_CutAndPasteBack/1000"}});

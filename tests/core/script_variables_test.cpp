@@ -108,6 +108,32 @@ TEST_F(ScriptSubstitution, DollarFormsAndFunctions) {
     EXPECT_EQ(substituted("$+canceled"), "1");
 }
 
+// An "@" name is a filter built-in of the table's sheet, with or without a current item; other "@"
+// names are the current item's variables.
+TEST_F(ScriptSubstitution, AtNamesReachTheFilterBuiltinsFirst) {
+    sheet->notes = "Sells cures at the fish market";
+    sheet->level = 3;
+    ListItem* item = findItem(findList(sheet.get(), "Skills")->items, "Tide Lore");
+    ASSERT_NE(item, nullptr);
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"[$@@notes]", "[Sells cures at the fish market]"},
+        {"$*@NOTES", "Sells cures at the fish market"},
+        {"$$@notes", "Sells cures at the fish market"},
+        {"$@@charsheetlevel", "3"},
+        {"$@@nothing", "0"},
+        {"$*@level", "0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(substituted(c.text), c.expected) << c.text;
+
+    runState().position.currentItem = item;
+    EXPECT_EQ(substituted("$*@level $*@notes"), "2 Sells cures at the fish market");
+    runState().position.currentItem = nullptr;
+}
+
 TEST_F(ScriptSubstitution, ItemFormsAndOverflow) {
     ListItem* item = findItem(findList(sheet.get(), "Skills")->items, "Tide Lore");
     ASSERT_NE(item, nullptr);

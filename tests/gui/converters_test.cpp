@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
@@ -199,6 +200,32 @@ private slots:
                     rows << QString::fromStdString(widgetRowItem(widget, row)->name);
         QCOMPARE(items.size(), 5);
         QCOMPARE(rows, items);
+    }
+
+    // The progress window stands through the run: the report of the item left unconverted comes up
+    // over it, and it says once what it does and once to wait.
+    void theConvertProgressWindowAsksOnceToWait() {
+        ShellFixture shell;
+        SheetWindow* osric = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(osric);
+        QStringList lines;
+        int progressWindows = 0;
+        shell.host.onMessage = [&](const MessageRequest&) -> std::optional<int> {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QLatin1String("GenerationProgress") && widget->isVisible()) {
+                    ++progressWindows;
+                    for (QLabel* label : widget->findChildren<QLabel*>())
+                        lines << label->text().split('\n');
+                }
+            return std::nullopt;
+        };
+        SheetWindow* converted = convertSheet(shell.frame.get(), osric->sheet(), "dravik_v2.cst", "dravik_to_v2.cnv");
+        shell.host.onMessage = nullptr;
+        QVERIFY(converted);
+        QCOMPARE(QString::fromStdString(shell.host.lastText()),
+                 QStringLiteral("1 item(s) not converted. Added to Advantages list."));
+        QCOMPARE(progressWindows, 1);
+        QCOMPARE(lines, (QStringList{"Converting character sheet...", "Please wait."}));
     }
 
     void cancelOrNoTemplateConvertsNothing() {

@@ -1,7 +1,8 @@
 // The item edit dialogs on the sample characters: the options list shows each option's display text,
 // an item without options offers Options, the level's spin buttons and Try It follow the level edit,
-// Tab runs along the buttons, OK after a rename or a typed sublist cost marks the sheet modified, and
-// an option asking for an item reference opens its editor as the dialog first shows.
+// Tab runs along the buttons, OK after a rename or a typed sublist cost marks the sheet modified, an
+// option asking for an item reference opens its editor as the dialog first shows, and a level kept out
+// of its range at "Unacceptable Value" is what the row shows, the item holds and the file keeps.
 #include <QtTest>
 
 #include <QLineEdit>
@@ -15,7 +16,11 @@
 #include "gui/dialogs/options_area.h"
 #include "rules/list_operations.h"
 #include "screenshot_support.h"
+#include "base/message_style.h"
+#include "gui/windows/sheet_commands.h"
+#include "items/item_values.h"
 #include "sheet/records.h"
+#include "sheet/sheet_lookup.h"
 #include "list_test_support.h"
 #include "shell_test_support.h"
 
@@ -52,6 +57,16 @@ int modifiedAfter(FileInfo* sheet, ListWindowChild* window, const char* row, std
     return ran ? isModified(sheet) : -1;
 }
 
+// The row's display line in the sheet's list field of that name.
+QString lineOf(SheetWindow* window, const char* field, const char* row) {
+    auto* rows = controlNamed<QListWidget>(window, field);
+    int at = rows ? rowOf(rows, row) : -1;
+    std::string line;
+    if (at < 0 || !formatItemLine(widgetRowItem(rows, at), line, MaxItemLineColumnChars))
+        return QStringLiteral("(no row)");
+    return QString::fromStdString(line);
+}
+
 }  // namespace
 
 class ItemEditDialogsTest : public QObject {
@@ -61,6 +76,8 @@ private slots:
     void anItemWithoutOptionsOffersThemAndItsLevelControlsFollowTheEdit();
     void okAfterARenameOrATypedCostMarksTheSheetModified();
     void anOptionWithoutItsItemReferenceOpensItsEditorAtOnce();
+    void aLevelKeptOutOfRangeIsShownHeldAndSavedAlike_data();
+    void aLevelKeptOutOfRangeIsShownHeldAndSavedAlike();
 };
 
 void ItemEditDialogsTest::optionLinesShowTheirValues() {
@@ -195,6 +212,85 @@ void ItemEditDialogsTest::anOptionWithoutItsItemReferenceOpensItsEditorAtOnce() 
     ShellFixture::settle();
     QCOMPARE(editor, QStringLiteral("EditOption"));
     QCOMPARE(selectedRow, 1);
+}
+
+// Heft runs from 6 to 16 and costs (x-10)*8. Each level but the last is typed and tried (Try It), the
+// last typed before OK or Cancel; every one out of range is kept at "Unacceptable Value". The row then
+// shows the level held (the last after OK, the one the dialog opened with after Cancel), the item
+// holds it as its level text and its value, and the saved sheet opens with the same row.
+void ItemEditDialogsTest::aLevelKeptOutOfRangeIsShownHeldAndSavedAlike_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("levels");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("kept at OK") << "10" << QStringList{"20"} << 1 << "20" << "Heft\t20\t80";
+    QTest::newRow("kept at Try It, then one in range") << "10" << QStringList{"20", "12"} << 1 << "12" << "Heft\t12\t16";
+    QTest::newRow("kept at Try It, then another out of range") << "10" << QStringList{"20", "3"} << 1 << "3" << "Heft\t3\t-56";
+    QTest::newRow("kept at Try It, then Cancel") << "10" << QStringList{"20", "25"} << 2 << "10" << "Heft\t10\t0";
+    QTest::newRow("out of range in the file, then one in range") << "19" << QStringList{"12"} << 1 << "12" << "Heft\t12\t16";
+}
+
+void ItemEditDialogsTest::aLevelKeptOutOfRangeIsShownHeldAndSavedAlike() {
+    QFETCH(QString, stored);
+    QFETCH(QStringList, levels);
+    QFETCH(int, button);
+    QFETCH(QString, held);
+    QFETCH(QString, line);
+    ShellFixture shell;
+    QTemporaryDir folder;
+    QString path = copySample("Examples/Dravik/tamsin_reedwater.chr", folder);
+    SheetWindow* window = openPath(path);
+    QVERIFY(window);
+    if (stored != "10") {
+        // The sheet's file holds the stored level, as a file written elsewhere may.
+        ListItem* item = findItem(fieldNamed(window->sheet(), 0, "Attributes")->list->items, "Heft");
+        item->flags |= ItemQuiet;
+        setItemLevelText(window->sheet(), item->list, item, stored.toStdString(), true, false);
+        item->flags &= ~ItemQuiet;
+        QVERIFY(saveSheetAs(window->sheet(), window, false));
+        QVERIFY(window->closeIfAgreed());
+        ShellFixture::settle();
+        window = openPath(path);
+        QVERIFY(window);
+    }
+    auto* attributes = controlNamed<QListWidget>(window, "Attributes");
+    attributes->setFocus();
+    attributes->setCurrentRow(rowOf(attributes, "Heft"));
+    ListItem* heft = widgetRowItem(attributes, attributes->currentRow());
+    QCOMPARE(QString::fromStdString(valueToText(heft->level)), stored);
+    // "Unacceptable Value" is answered OK: keep the level.
+    int questions = 0;
+    shell.host.onMessage = [&](const MessageRequest&) -> std::optional<int> {
+        ++questions;
+        return ResultOk;
+    };
+    whenModalShows([&levels, button](QDialog* dialog) {
+        auto* level = controlWithId<QLineEdit>(dialog, 102);
+        for (qsizetype i = 0; i + 1 < levels.size(); ++i) {
+            level->setText(levels[i]);
+            controlWithId<QPushButton>(dialog, 118)->click();
+        }
+        level->setText(levels.back());
+        controlWithId<QPushButton>(dialog, button)->click();
+    });
+    window->onCommand(CmdModify);
+    ShellFixture::settle();
+    QCOMPARE(lineOf(window, "Attributes", "Heft"), line);
+    QCOMPARE(QString::fromStdString(heft->levelText), held);
+    QCOMPARE(QString::fromStdString(valueToText(heft->level)), held);
+    // Once the dialog is gone a cost change moves a level out of range again.
+    QVERIFY(!(heft->flags & ItemQuiet));
+
+    // The file gives the sheet back as it was shown, without a question.
+    questions = 0;
+    QVERIFY(saveSheetAs(window->sheet(), window, false));
+    QVERIFY(window->closeIfAgreed());
+    ShellFixture::settle();
+    SheetWindow* reopened = openPath(path);
+    QVERIFY(reopened && reopened != window);
+    QCOMPARE(lineOf(reopened, "Attributes", "Heft"), line);
+    QCOMPARE(questions, 0);
 }
 
 QTEST_MAIN(ItemEditDialogsTest)

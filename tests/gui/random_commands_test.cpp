@@ -1079,6 +1079,29 @@ private slots:
         CASE_VERIFY(run, run.verify());
     }
 
+    // A level kept out of its range at "Unacceptable Value" on Try It, then one in range typed and
+    // confirmed with OK: the row shows what the item holds, and the sheet reads back the same.
+    void aLevelKeptOutOfRangeThenAnotherReadsBackAsShown() {
+        RandomRun run(0, {});
+        QVERIFY(run.start(false));
+        SheetWindow* tamsin = run.openCase("Examples/Dravik/tamsin_reedwater.chr");
+        QVERIFY(tamsin);
+        auto* attributes = controlNamed<QListWidget>(tamsin, "Attributes");
+        QVERIFY(attributes);
+        attributes->setFocus();
+        attributes->setCurrentRow(rowOf(attributes, "Heft"));
+        run.commandCase(CmdModify, [](QDialog* dialog) {
+            auto* level = controlWithId<QLineEdit>(dialog, 102);
+            level->setText("20");
+            controlWithId<QPushButton>(dialog, 118)->click();
+            level->setText("12");
+            controlWithId<QPushButton>(dialog, 1)->click();
+        });
+        // The run's first answer keeps the level.
+        QVERIFY(run.steps().join('\n').contains(QStringLiteral("question \"Unacceptable Value\": 1")));
+        CASE_VERIFY(run, run.verify());
+    }
+
     // Fresh seeds: a fixed set in CI, or as many as the minutes allow.
     void randomSequencesKeepEverySheetConsistent() {
         Switches switches = switchesFromEnvironment();

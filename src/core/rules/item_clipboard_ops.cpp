@@ -279,7 +279,12 @@ int cutItems(FileInfo* sheet, ListWindow* list, ListBox* box, std::unique_ptr<It
         return 0;
     if (!withAssociated)
         set->dropAssociated();
+    // One record of places for every list the cut takes from, so that none is moved as it grows.
     std::vector<RemovedPlace> places;
+    size_t going = set->selected().size();
+    for (const ItemTransferSet::AssociatedList& entry : set->associated())
+        going += entry.items.size();
+    places.reserve(going);
     bool removed = removeItemsFromList(sheet, list, box, set->selected(), true, &places) != 0;
     for (const ItemTransferSet::AssociatedList& entry : set->associated()) {
         if (!removed)

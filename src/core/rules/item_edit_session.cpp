@@ -79,10 +79,14 @@ ItemEditSession::ItemEditSession(FileInfo* sheet, ListWindow* list, ListItem* it
     : sheet_(sheet ? sheet : item->sheet), list_(list), item_(item) {
     // The backup keeps the item's own values; a sublist's children are not its to copy.
     backup_ = item->isSublist() ? copySublist(item, false) : copyItem(item, item->name, item->levelText);
-    if (!backup_)
+    if (!backup_) {
         showMessage("Can't duplicate original values");
-    else
+    } else {
         backup_->notes = item->notes;
+        // The item is being edited: a level the user typed and kept, even one out of its range, is
+        // not moved to a valid level when its cost changes with it. OK and Cancel end the mark.
+        item->flags |= ItemQuiet;
+    }
     levelText_ = item->levelText;
 }
 
@@ -201,6 +205,11 @@ void ItemEditSession::cancel() {
     finished_ = true;
     if (!backup_)
         return;
+    putBack();
+    item_->flags = (item_->flags & ~ItemQuiet) | (backup_->flags & ItemQuiet);
+}
+
+void ItemEditSession::putBack() {
     item_->name = backup_->name;
     item_->notes = backup_->notes;
     item_->levelText = backup_->levelText;

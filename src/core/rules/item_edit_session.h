@@ -59,6 +59,9 @@ public:
     void cancel();
 
 private:
+    // Cancel's work: the backup's values back in the item.
+    void putBack();
+
     FileInfo* sheet_;
     ListWindow* list_;
     ListItem* item_;

@@ -318,6 +318,7 @@ std::unique_ptr<ItemTransferSet> ItemTransferSet::clone() const {
     copy->sourceSheetId_ = sourceSheetId_;
     copy->idMap_ = idMap_;
     copy->ownership_ = Ownership::Copies;
+    copy->members_.reserve(members_.size());
     auto copyInto = [&](const std::vector<ListItem*>& from, std::vector<ListItem*>& to) {
         for (const ListItem* item : from) {
             ListItem* made = copyForTransfer(item, {});
@@ -349,14 +350,17 @@ bool ItemTransferSet::release(ListItem* item) {
 }
 
 void ItemTransferSet::release(const std::vector<ListItem*>& items) {
-    std::unordered_set<const ListItem*> going;
+    // A sorted array rather than another hash set: nothing is allocated per item, and the look-ups
+    // stay in one block of memory however many items go.
+    std::vector<const ListItem*> going;
     going.reserve(items.size());
     for (ListItem* item : items)
         if (members_.erase(item))
-            going.insert(item);
+            going.push_back(item);
     if (going.empty())
         return;
-    auto gone = [&](ListItem* item) { return going.count(item) != 0; };
+    std::sort(going.begin(), going.end());
+    auto gone = [&](ListItem* item) { return std::binary_search(going.begin(), going.end(), item); };
     std::erase_if(selected_, gone);
     for (AssociatedList& entry : associated_)
         std::erase_if(entry.items, gone);
