@@ -314,12 +314,16 @@ private:
         static const std::regex computed(R"(\.(cost|totalcost|value|childrentotal|total|levelvalue): )");
         // The data sheet an item was chosen from is known while it is open, not stored with the item.
         static const std::regex itemTag(R"((item|child)\[\d+\]\.tag: )");
+        // Which load of a data sheet gave a definition or an option is known while the sheet is
+        // open; the file keeps only whether it came from one (a reload numbers the loads anew).
+        static const std::regex loadTag(R"(\.tag: -?[1-9]\d*$)");
         std::istringstream in(dump);
         std::string line, out;
         std::map<int, std::string> definitions;
         while (std::getline(in, line)) {
             if ((withoutValues && std::regex_search(line, computed)) || std::regex_search(line, itemTag))
                 continue;
+            line = std::regex_replace(line, loadTag, ".tag: from a data sheet");
             if (line.rfind("define[", 0) == 0) {
                 size_t close = line.find(']');
                 definitions[std::stoi(line.substr(7, close - 7))] += line.substr(close + 1) + "\n";
