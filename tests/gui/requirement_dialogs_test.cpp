@@ -429,6 +429,46 @@ private slots:
         QVERIFY(findMasterList(dravik, "Boats"));
     }
 
+    // A new rule named as one of its category is refused as a duplicate: the old rule and its one
+    // row stay, and the tree reads no rule that went.
+    void aNewRuleOfAnExistingNameIsRefused() {
+        SampleWorld world;
+        GameSystem* dravik = world.sheet->gameSystem;
+        bool ran = false, refused = false;
+        whenShown([&](QDialog* shown) {
+            ran = true;
+            auto* rules = qobject_cast<SelectionRulesDialog*>(shown);
+            whenNextModalShows(rules, [&](QDialog* newShown) {
+                auto* asked = qobject_cast<NewRuleDialog*>(newShown);
+                control<QComboBox>(asked, NewRuleDialog::CategoryId)->setCurrentText(QStringLiteral("Skills"));
+                control<QComboBox>(asked, NewRuleDialog::TypeId)->setCurrentText(QStringLiteral("Suppress Item"));
+                whenNextModalShows(asked, [&](QDialog* editShown) {
+                    auto* edit = qobject_cast<EditRuleDialog*>(editShown);
+                    control<QLineEdit>(edit, EditRuleDialog::NameId)->setText(QStringLiteral("no old lore"));
+                    control<QLineEdit>(edit, EditRuleDialog::ValueId)->setText(QStringLiteral("Lore"));
+                    control<QLineEdit>(edit, EditRuleDialog::DescriptionId)->setText(QStringLiteral("Lore is lost"));
+                    edit->dispatchCommand(1);
+                    refused = edit->isVisible() &&
+                              world.shell.host.messages.back().caption == std::string("Duplicate Rule Name");
+                    edit->dispatchCommand(2);
+                });
+                asked->dispatchCommand(1);
+            });
+            rules->dispatchCommand(SelectionRulesDialog::NewId);
+            QVERIFY(refused);
+            auto rows = [&](const char* text) {
+                return rules->tree()->findItems(QString::fromLatin1(text), Qt::MatchExactly | Qt::MatchRecursive).size();
+            };
+            QCOMPARE(rows("Skills whose names begin with Old are lost"), 1);
+            QCOMPARE(rows("Lore is lost"), 0);
+            rules->grab();
+            rules->dispatchCommand(1);
+        });
+        world.window->onCommand(CmdSelectionRules);
+        QVERIFY(ran);
+        QCOMPARE(ruleMapFor(*dravik, "Skills").lookup("No Old Lore")->value, std::string("Old"));
+    }
+
     void listenersHearOfChanges() {
         SampleWorld world;
         int heard = 0;
