@@ -870,16 +870,20 @@ private:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
+    // Waits for the requests sent; the events it lets run may ask questions that send more.
     void drainRequests() {
-        for (auto& r : requests_) {
-            QElapsedTimer waited;
-            waited.start();
-            while (r.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready && waited.elapsed() < 30000)
-                QCoreApplication::processEvents();
-            if (r.valid() && r.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
-                r.get();
+        while (!requests_.empty()) {
+            std::vector<std::future<std::optional<bool>>> sent = std::move(requests_);
+            requests_.clear();
+            for (auto& r : sent) {
+                QElapsedTimer waited;
+                waited.start();
+                while (r.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready && waited.elapsed() < 30000)
+                    QCoreApplication::processEvents();
+                if (r.valid() && r.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
+                    r.get();
+            }
         }
-        requests_.clear();
     }
 
     // ---- the checks
