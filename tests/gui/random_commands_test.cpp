@@ -39,6 +39,7 @@
 #include "base/random.h"
 #include "files/execute_string.h"
 #include "gui/dialogs/select_item_dialog.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/list_row_painter.h"
 #include "gui/platform/local_server.h"
 #include "gui/print/template_ruler.h"
@@ -231,18 +232,28 @@ public:
     bool finish() {
         note(QStringLiteral("finish: save and read back every sheet"));
         finishing_ = true;
-        // Requests still on their way run first; none is sent while the sheets are saved.
+        // Requests still on their way, and those waiting to run, run first; none is sent while the
+        // sheets are saved.
         drainRequests();
+        QElapsedTimer waited;
+        waited.start();
+        while (waitingRequests() > 0 && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ShellFixture::settle();
-        for (FileInfo* sheet : openSheets()) {
+        auto stillOpen = [](FileInfo* sheet) {
             std::vector<FileInfo*> open = openSheets();
-            if (std::find(open.begin(), open.end(), sheet) == open.end())
+            return std::find(open.begin(), open.end(), sheet) != open.end();
+        };
+        for (FileInfo* sheet : openSheets()) {
+            if (!stillOpen(sheet))
                 continue;
             if (sheet->kind != FileCharacterSheet && sheet->kind != FileCharacterTemplate)
                 continue;
             if (!saveSheetAs(sheet, shell_->frame.get(), false))
                 return fail(QStringLiteral("saving %1 failed").arg(QString::fromStdString(sheet->name.str())));
             ShellFixture::settle();
+            if (!stillOpen(sheet))
+                return fail(QStringLiteral("a sheet closed while it was saved, with no request to close it"));
             std::string path = sheet->path.str();
             if (!readsBackTheSame(sheet, path))
                 return false;
