@@ -45,6 +45,7 @@
 #include "gui/print/template_ruler.h"
 #include "gui/print/template_view.h"
 #include "gui/shell/drag_drop.h"
+#include "gui/shell/execute_service.h"
 #include "gui/windows/list_views.h"
 #include "gui/windows/list_window.h"
 #include "gui/windows/print_template_window.h"
@@ -182,7 +183,7 @@ public:
             closeChild();
         ShellFixture::settle();
         drainRequests();
-        ShellFixture::settle();
+        runWaitingRequests();
         if (QWidget* modal = QApplication::activeModalWidget())
             return fail(QStringLiteral("a modal window stayed open after the step: ") + describe(modal));
         if (!check())
@@ -235,11 +236,7 @@ public:
         // Requests still on their way, and those waiting to run, run first; none is sent while the
         // sheets are saved.
         drainRequests();
-        QElapsedTimer waited;
-        waited.start();
-        while (waitingRequests() > 0 && waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ShellFixture::settle();
+        runWaitingRequests();
         auto stillOpen = [](FileInfo* sheet) {
             std::vector<FileInfo*> open = openSheets();
             return std::find(open.begin(), open.end(), sheet) != open.end();
@@ -872,6 +869,14 @@ private:
                 text += "[FileClose]";
         }
         note(QStringLiteral("  request %1").arg(QString::fromStdString(text)));
+        // The request as the service hands it on once read, on this thread, so that a seed replays
+        // the same; SCRIVAN_RANDOM_SOCKET=1 sends it through the local socket from a second thread.
+        static const bool throughSocket = qEnvironmentVariableIntValue("SCRIVAN_RANDOM_SOCKET") != 0;
+        if (!throughSocket) {
+            if (!runFrameExecuteString(shell_->frame.get(), text))
+                fail(QStringLiteral("the request %1 was refused").arg(QString::fromStdString(text)));
+            return;
+        }
         QString name = executeServerName();
         requests_.push_back(std::async(std::launch::async, [text, name] { return sendExecuteString(text, 20000, name); }));
         // Until the server has read it.
@@ -879,6 +884,16 @@ private:
         waited.start();
         while (waited.elapsed() < 20)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    // The requests that wait for the program to be idle run now, at the end of the step that sent
+    // them, rather than at whatever later moment their timer comes round.
+    void runWaitingRequests() {
+        QElapsedTimer waited;
+        waited.start();
+        while (waitingRequests() > 0 && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ShellFixture::settle();
     }
 
     // Waits for the requests sent; the events it lets run may ask questions that send more.
