@@ -72,6 +72,18 @@ T* controlOrEditWithId(QWidget* dialog, int id) {
     return nullptr;
 }
 
+// Opens osric_fenmoor.chr and its Skills window, and Select Item from it (Ins).
+bool selectItemFromOsricsSkills() {
+    SheetWindow* window = openSample(kOsric);
+    ListWindowChild* skills = window ? openList(window->sheet(), "Skills") : nullptr;
+    if (!skills)
+        return false;
+    skills->listWidget()->setFocus();
+    QTest::keyClick(skills->listWidget(), Qt::Key_Insert);
+    ShellFixture::settle();
+    return true;
+}
+
 // Runs the event loop for a while, as a message box does while it stands.
 void spinEventLoop(int ms) {
     QEventLoop loop;
@@ -190,13 +202,7 @@ void RecordLifetimesTest::selectItemFromAListFieldClosesWithItsSheet() {
 
 void RecordLifetimesTest::selectItemClosesWhenAnotherSheetOpens() {
     ShellFixture shell;
-    SheetWindow* window = openSample(kOsric);
-    QVERIFY(window);
-    ListWindowChild* skills = openList(window->sheet(), "Skills");
-    QVERIFY(skills);
-    skills->listWidget()->setFocus();
-    QTest::keyClick(skills->listWidget(), Qt::Key_Insert);
-    ShellFixture::settle();
+    QVERIFY(selectItemFromOsricsSkills());
     QVERIFY(selectItemWindow());
     QVERIFY(openSample(kTamsin));
     ShellFixture::settle();
@@ -205,13 +211,7 @@ void RecordLifetimesTest::selectItemClosesWhenAnotherSheetOpens() {
 
 void RecordLifetimesTest::selectItemClosesWhenAnItemItShowsIsFreed() {
     ShellFixture shell;
-    SheetWindow* window = openSample(kOsric);
-    QVERIFY(window);
-    ListWindowChild* skills = openList(window->sheet(), "Skills");
-    QVERIFY(skills);
-    skills->listWidget()->setFocus();
-    QTest::keyClick(skills->listWidget(), Qt::Key_Insert);
-    ShellFixture::settle();
+    QVERIFY(selectItemFromOsricsSkills());
     QPointer<SelectItemDialog> select = selectItemWindow();
     QVERIFY(select);
     // A data sheet unloaded prunes the master list: its first item goes while the window shows it.

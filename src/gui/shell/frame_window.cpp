@@ -411,10 +411,7 @@ CommandState FrameWindow::commandState(int id) {
 void FrameWindow::closeAllChildren() {
     // A sheet's question runs an event loop, in which the windows that an earlier close let go
     // are freed: each is looked at only while it stands.
-    QList<QPointer<MdiChild>> children;
-    for (MdiChild* child : mdiChildren())
-        children.append(child);
-    for (const QPointer<MdiChild>& child : children) {
+    for (const QPointer<MdiChild>& child : guardedWindows(mdiChildren())) {
         if (!child || child->isDestroyed())
             continue;
         if (child->isMinimized())

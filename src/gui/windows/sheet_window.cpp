@@ -56,9 +56,7 @@ bool SheetWindow::queryClose() {
     // An edit typed in any window of the sheet counts before the question is asked.
     // Committing an edit may ask about its value, and a question runs an event loop: each window
     // is looked at only while it stands.
-    QList<QPointer<MdiChild>> windows;
-    for (MdiChild* child : windowsOfSheet(sheet))
-        windows.append(child);
+    const QList<QPointer<MdiChild>> windows = guardedWindows(windowsOfSheet(sheet));
     for (const QPointer<MdiChild>& child : windows)
         if (auto* dialogChild = qobject_cast<DialogChild*>(child.data()); dialogChild && dialogChild->surface())
             dialogChild->surface()->commitEditedField();

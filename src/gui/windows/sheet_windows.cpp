@@ -56,6 +56,13 @@ QList<MdiChild*> windowsOfSheet(const FileInfo* sheet) {
     return windows;
 }
 
+QList<QPointer<MdiChild>> guardedWindows(const QList<MdiChild*>& windows) {
+    QList<QPointer<MdiChild>> guarded;
+    for (MdiChild* window : windows)
+        guarded.append(window);
+    return guarded;
+}
+
 MdiChild* dialogWindowOf(const FileInfo* sheet, int index) {
     for (MdiChild* child : windowsOfSheet(sheet)) {
         bool dialogClass = child->objectName() == QLatin1String("SCRDlgClass") ||

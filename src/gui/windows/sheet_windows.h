@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <vector>
 
 class QMdiArea;
@@ -24,6 +25,9 @@ void unregisterMdiChild(MdiChild* child);
 QList<MdiChild*> mdiChildren();
 // The children of a sheet: its sheet window first.
 QList<MdiChild*> windowsOfSheet(const FileInfo* sheet);
+// The windows held so that each reads null once it is freed: a walk whose steps may ask a question
+// (and so run an event loop) looks at each only while it stands.
+QList<QPointer<MdiChild>> guardedWindows(const QList<MdiChild*>& windows);
 // The window of dialog n (0: the sheet window), or null.
 MdiChild* dialogWindowOf(const FileInfo* sheet, int index);
 MdiChild* notesWindowOf(const FileInfo* sheet);
