@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "base/message_style.h"
@@ -23,6 +24,7 @@
 #include "sheet/sheet_dump.h"
 #include "sheet/sheet_read_support.h"
 #include "sheet/sheet_reader.h"
+#include "sheet/sheet_writer.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {
@@ -289,6 +291,95 @@ end)"));
     EXPECT_EQ(tracking->options->next->value, "5");
     EXPECT_EQ(valueOf(*sheet, "pool"), "0 8");
     EXPECT_TRUE(host.messages.empty()) << host.lastText();
+}
+
+// Items that want one variable name: the first in the sheet's order holds it, and with it the bonus
+// another item gives the name, however they came and went; the sheet shows what reading it back gives.
+TEST(ItemValues, TheFirstOfItemsWantingOneNameHoldsItAsReadingGivesIt) {
+    const std::string text = test::sheetText(R"(
+list Attributes
+  sublist Group
+    memlist
+      item Knack
+        varname KNK
+        level "10"
+    end
+  item Knack
+    varname KNK
+    level "10"
+  item Knack
+    varname KNK
+    level "12"
+end
+list Gifts
+  item Reflexes
+    adj "KNK+1"
+end)");
+    auto shown = [](FileInfo& sheet) {
+        std::string out;
+        walkItemTree(sheet.lists[0].items, [&](ListItem* item) {
+            if (!item->isSublist())
+                out += (out.empty() ? "" : " ") + valueToText(item->level);
+            return ItemWalk::Continue;
+        });
+        return out;
+    };
+    auto readBack = [&](FileInfo& sheet) {
+        auto bytes = writeSheetBytes(sheet, TokenForm::Text);
+        SheetReadHooks saved = sheetReadHooks();
+        installItemValueEngine();
+        EngineSheet back(bytes ? loadSheetBytes(*bytes, "items.chr").release() : nullptr);
+        sheetReadHooks() = saved;
+        return back ? shown(*back) : std::string("unread");
+    };
+    auto knack = [](FileInfo& sheet, int n) {  // the n-th Knack of the top level
+        ListItem* item = sheet.lists[0].items;
+        for (; item; item = item->next)
+            if (item->name == "Knack" && n-- == 0)
+                break;
+        return item;
+    };
+    EngineSheet models = test::readEngineSheet(text);
+    ASSERT_TRUE(models);
+    auto copyFirst = [&](FileInfo& sheet, bool top) {
+        ListItem* copy = copyItem(knack(*models, 0), "Knack", "14");
+        ListCursor cursor;
+        ListItem* last = top ? nullptr : sheet.lists[0].items;
+        while (last && last->next)
+            last = last->next;
+        cursor.row = top ? nullptr : last;
+        cursor.afterRow = true;
+        return addItemToList(&sheet, &sheet.lists[0], &cursor, copy, nullptr, nullptr, false) == 1;
+    };
+    using Step = std::function<bool(FileInfo&)>;
+    Step delGroup = [](FileInfo& s) { return deleteListItem(&s, &s.lists[0], s.lists[0].items, nullptr, false, false) == 1; };
+    Step delFirst = [&](FileInfo& s) { return deleteListItem(&s, &s.lists[0], knack(s, 0), nullptr, false, false) == 1; };
+    Step delSecond = [&](FileInfo& s) { return deleteListItem(&s, &s.lists[0], knack(s, 1), nullptr, false, false) == 1; };
+    Step addTop = [&](FileInfo& s) { return copyFirst(s, true); };
+    Step addEnd = [&](FileInfo& s) { return copyFirst(s, false); };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        const char* levels;
+    };
+    for (const Case& c : {Case{"as read", {}, "11 10 12"},
+                          Case{"the holder's sublist goes", {delGroup}, "11 12"},
+                          Case{"then the next holder goes", {delGroup, delFirst}, "13"},
+                          Case{"one put above the holder", {delGroup, addTop}, "15 10 12"},
+                          Case{"one put last", {delGroup, addEnd}, "11 12 14"},
+                          Case{"all go, then come back last first", {delGroup, delFirst, delFirst, addEnd, addTop},
+                           "15 14"},
+                          Case{"one that is not the holder goes", {delGroup, delSecond}, "11"}}) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedHost host;
+        EngineSheet sheet = test::readEngineSheet(text);
+        ASSERT_TRUE(sheet) << host.lastText();
+        for (const Step& step : c.steps)
+            ASSERT_TRUE(step(*sheet)) << host.lastText();
+        EXPECT_EQ(shown(*sheet), c.levels);
+        EXPECT_EQ(readBack(*sheet), shown(*sheet));
+        EXPECT_EQ(symbolBonus(findItemSymbol(sheet->symbolTable, "KNK")), 1.0f);
+    }
 }
 
 TEST(ItemValues, FormulasThatDoNotCompileAreReportedAndChangeNothing) {

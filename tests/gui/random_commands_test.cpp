@@ -1136,6 +1136,27 @@ private slots:
         CASE_VERIFY(run, run.verify());
     }
 
+    // Knack copied and pasted beside itself in the attributes, then the first deleted: the one left
+    // takes the name KNK and the bonus Trained Reflexes gives it, as the saved file gives them.
+    void aCopyLeftAloneTakesTheNameAndItsBonus() {
+        RandomRun run(0, {});
+        QVERIFY(run.start(false));
+        SheetWindow* osric = run.openCase("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(osric);
+        auto* attributes = controlNamed<QListWidget>(osric, "Attributes");
+        QVERIFY(attributes);
+        ListItem* knack = widgetRowItem(attributes, rowOf(attributes, "Knack"));
+        QVERIFY(knack && knack->list);
+        knack->list->maxItems = 0;  // the sample's attributes are full
+        const int row = rowOf(attributes, "Knack");
+        run.keyCase(attributes, {row}, Qt::Key_C, Qt::ControlModifier);
+        run.keyCase(attributes, {row}, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(attributes->count(), 6);
+        run.keyCase(attributes, {row}, Qt::Key_Delete);
+        QCOMPARE(attributes->count(), 5);
+        CASE_VERIFY(run, run.verify());
+    }
+
     // Fresh seeds: a fixed set in CI, or as many as the minutes allow.
     void randomSequencesKeepEverySheetConsistent() {
         Switches switches = switchesFromEnvironment();

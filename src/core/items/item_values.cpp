@@ -151,7 +151,7 @@ bool bindLevelVariable(SymbolTable* table, ListItem* item, const std::string& te
         return true;
     }
     bool defaultName = (item->flags & ItemUseDefault) && (item->flags2 & ItemUseDefVarName);
-    std::string name = utf8Cut((defaultName ? "_default_" : "") + item->variableName, MaxVariableNameChars);
+    std::string name = itemVariableBindingName(*item);
     Symbol* existing = findItemSymbol(table, name);
     if (existing && takesOver(existing, item)) {
         setSymbolCallback(existing, itemVariableChanged, item);
@@ -167,6 +167,8 @@ bool bindLevelVariable(SymbolTable* table, ListItem* item, const std::string& te
             return false;
         if (item->flags & ItemUniqueVar)
             item->variableName = defaultName ? name.substr(9) : name;
+        else if (item->sheet)
+            item->sheet->sharedVariableNames = true;
     }
     item->levelVariable = defineItemSymbol(table, name, text, itemVariableChanged, item, item);
     return item->levelVariable != nullptr;
@@ -387,6 +389,66 @@ void rollBackValue(SetLevelRun& run, const std::vector<std::pair<ItemOption*, st
 
 }  // namespace
 
+// ---- shared variable names
+
+namespace {
+
+bool settlingNames = false;
+
+// The items of the sheet in the order its file keeps them: the list fields of its dialogs, then its
+// lists, each item before its children.
+template <class Visit>
+ListItem* findInSheetOrder(FileInfo* sheet, Visit&& visit) {
+    for (int d = 0; d < sheet->dialogCount && d < MaxSheetDialogs; ++d)
+        for (DialogField* field = sheet->dialogs[static_cast<size_t>(d)].fields; field; field = field->next)
+            if (field->kind == FieldList && field->list)
+                if (ListItem* found = walkItemTree(field->list->items, visit))
+                    return found;
+    for (int i = 0; i < sheet->listCount && i < MaxSheetLists; ++i)
+        if (ListItem* found = walkItemTree(sheet->lists[static_cast<size_t>(i)].items, visit))
+            return found;
+    return nullptr;
+}
+
+// The item bound again under the name free to it (its own, or the next free one).
+void rebindItem(FileInfo* sheet, ListItem* item) {
+    uint32_t quiet = item->flags & ItemQuiet;
+    item->flags |= ItemQuiet;
+    item->flags2 &= ~ItemValueSet;  // the same value: nothing to rescale
+    setItemLevel(sheet, holdingList(nullptr, item), item, item->levelText, true, false);
+    item->flags = (item->flags & ~ItemQuiet) | quiet;
+}
+
+}  // namespace
+
+std::string itemVariableBindingName(const ListItem& item) {
+    bool defaultName = (item.flags & ItemUseDefault) && (item.flags2 & ItemUseDefVarName);
+    return utf8Cut((defaultName ? "_default_" : "") + item.variableName, MaxVariableNameChars);
+}
+
+void settleVariableName(FileInfo* sheet, const std::string& name) {
+    if (!sheet || !sheet->sharedVariableNames || !sheet->symbolTable || name.empty() || settlingNames)
+        return;
+    ListItem* first = findInSheetOrder(sheet, [&](ListItem* item) {
+        return item->levelVariable && compareNoCaseText(itemVariableBindingName(*item), name) == 0 ? ItemWalk::Stop
+                                                                                              : ItemWalk::Continue;
+    });
+    if (!first || compareNoCaseText(symbolName(first->levelVariable), name) == 0)
+        return;
+    settlingNames = true;
+    Symbol* named = findItemSymbol(sheet->symbolTable, name);
+    ListItem* holder = named && !isPlaceholderSymbol(named) ? symbolOwner(named) : nullptr;
+    // The holder lets the name go (a bonus on it stays with the name), the first item takes it, and
+    // the holder takes the next free name.
+    if (holder && holder != first)
+        deleteItemSymbols(sheet->symbolTable, holder);
+    deleteItemSymbols(sheet->symbolTable, first);
+    rebindItem(sheet, first);
+    if (holder && holder != first)
+        rebindItem(sheet, holder);
+    settlingNames = false;
+}
+
 // ---- public
 
 const std::string& itemCostFormula(const ListItem& item) {
@@ -456,6 +518,11 @@ int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_
     refreshReferringItems(sheet, list, chainOf(list, item), item, false);
     updateItemTotals(item);
     item->flags2 |= ItemValueSet;
+    // Bound under another name because the name was taken: the name may belong to this item, when
+    // it stands first (a file read back binds in that order).
+    if (sheet && sheet->sharedVariableNames && !listBeingRead && item->levelVariable &&
+        compareNoCaseText(symbolName(item->levelVariable), itemVariableBindingName(*item)) != 0)
+        settleVariableName(sheet, itemVariableBindingName(*item));
     return 1;
 }
 

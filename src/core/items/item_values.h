@@ -97,6 +97,13 @@ void costVariableChanged(Symbol* symbol, void* item);
 void refreshReferringItems(FileInfo* sheet, ListWindow* list, ListItem* chain, ListItem* changed, bool flag);
 // True when the item's default names the changed item (by variable name or by "cat:" category).
 bool defaultRefersTo(const ListItem* changed, ListItem* item);
+// The name the item's level variable is bound under when it is free: its variable name, or
+// "_default_" and it for an item in its default form that asks for that.
+std::string itemVariableBindingName(const ListItem& item);
+// Among the items of the sheet that want the variable name, the first in the sheet's order (the
+// order a file keeps, and reading binds) takes it, with any bonus it holds; the item that had it
+// takes the next free name. Nothing unless two items of the sheet ever wanted one name.
+void settleVariableName(FileInfo* sheet, const std::string& name);
 // The first free variable name: the name, or the name and a number. Empty when none is free.
 std::string uniqueVariableName(SymbolTable* table, std::string_view name, size_t size = MaxVariableNameChars + 1);
 

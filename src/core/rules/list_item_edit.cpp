@@ -386,7 +386,17 @@ int unlinkListItem(FileInfo* sheet, ListWindow* list, ListItem* item, bool withA
             return ItemWalk::Continue;
         });
     }
+    std::vector<std::string> names;
+    if (sheet && sheet->sharedVariableNames)
+        walkItemTree(item, [&](ListItem* node) {
+            if (node->levelVariable)
+                names.push_back(itemVariableBindingName(*node));
+            return ItemWalk::Continue;
+        });  // the item's next link is cut: the item and its children
     releaseItemSymbols(sheet, item);
+    // A name the item held passes to the next item of the sheet that wants it.
+    for (const std::string& name : names)
+        settleVariableName(sheet, name);
     if (home)
         refreshReferringItems(sheet, home, home->items, item, false);
     if (withAutoItems && processAutoItems && item->autoId > 0 && (item->flags2 & ItemDeleteAuto))

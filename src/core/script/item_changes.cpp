@@ -111,12 +111,15 @@ bool setVariableName(FileInfo* sheet, ListItem* item, const TypedValue& value) {
         scriptError(scriptmsg::SetVarnameString);
         return false;
     }
+    std::string heldName = item->levelVariable ? itemVariableBindingName(*item) : std::string();
     releaseItemSymbols(sheet, item);
     item->variableName = std::string(textOf(value));
     ListWindow* list = listWindowOfItem(item);
     if (!list)
         return false;
     applyItemLevelText(sheet, list, item, nullptr, true);
+    // The name given up passes to the next item of the sheet that wants it.
+    settleVariableName(sheet, heldName);
     return true;
 }
 

@@ -552,6 +552,9 @@ struct FileInfo {
     HostWindow* detailsWindow = nullptr;
     int32_t notesWindowData = 0;
     SymbolTable* symbolTable = nullptr;  // owned
+    // Set once two items of the sheet have wanted one variable name (the second was bound under
+    // another): from then on the first of them in the sheet's order keeps the name.
+    bool sharedVariableNames = false;
     Definition* definitions = nullptr;
     std::string loadScript;
     SymbolTable* scriptSymbolTable = nullptr;  // owned

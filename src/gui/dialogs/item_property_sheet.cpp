@@ -618,6 +618,7 @@ bool editItemProperties(QWidget* owner, FileInfo* sheet, ListWindow* list, ListI
     if (!edited)
         return false;
     applyItemAdjustments(sheet, list, item, false, item->level, item->totalCost, true);
+    std::string heldName = item->levelVariable ? itemVariableBindingName(*item) : std::string();
     releaseItemSymbols(sheet, item);
     ListItem** link = item->parent ? &item->parent->children : list ? &list->items : nullptr;
     while (link && *link && *link != item)
@@ -637,6 +638,8 @@ bool editItemProperties(QWidget* owner, FileInfo* sheet, ListWindow* list, ListI
     forgetItemEffects(item);
     freeItem(item, false);
     setItemLevelText(sheet, list, edited, edited->levelText, true, false);
+    // A variable name the edit gave up passes to the next item that wants it.
+    settleVariableName(sheet, heldName);
     markModified(sheet, 1);
     return true;
 }
