@@ -33,18 +33,34 @@ namespace {
 ItemDisplayHooks theHooks;
 ItemCheckServices theItemChecks;
 
-// What the engine keeps for an item beside its record: the level and cost its standing effects
+// What the engine keeps for an item stands in its record: the level and cost its standing effects
 // were applied at (trusted only while ItemEffectsApplied is set and the name matches).
-struct ItemState {
-    std::string name;
-    TypedValue appliedLevel;
-    std::string appliedLevelText;
-    float appliedCost = 0;
-    // The text the item's variables were last bound with by setItemLevel.
-    std::string boundText;
-    bool hasBoundText = false;
-};
-std::unordered_map<const ListItem*, ItemState> itemStates;
+using ItemState = ItemEngineState;
+
+ItemState* keptState(const ListItem* item) { return item->engineState.kept ? &item->engineState : nullptr; }
+
+ItemState& stateOf(ListItem* item) {
+    ItemState& state = item->engineState;
+    if (!state.kept) {
+        state.kept = true;
+        ++ItemEngineState::keptCount;
+    }
+    return state;
+}
+
+void dropState(const ListItem* item) {
+    ItemState& state = item->engineState;
+    if (!state.kept)
+        return;
+    state.kept = false;
+    --ItemEngineState::keptCount;
+    std::string().swap(state.name);
+    std::string().swap(state.appliedLevelText);
+    std::string().swap(state.boundText);
+    state.appliedLevel = TypedValue{};
+    state.appliedCost = 0;
+    state.hasBoundText = false;
+}
 
 // The list whose levels the reader is setting: totals and referring items of its items wait for
 // the end of the list, so that opening a sheet does no work per item that grows with the list.
@@ -162,13 +178,14 @@ bool bindLevelVariable(SymbolTable* table, ListItem* item, const std::string& te
         return true;
     }
     if (existing) {
-        name = uniqueVariableName(table, name);
+        std::string wanted = std::move(name);
+        name = uniqueVariableName(table, wanted);
         if (name.empty())
             return false;
         if (item->flags & ItemUniqueVar)
             item->variableName = defaultName ? name.substr(9) : name;
         else if (item->sheet)
-            item->sheet->sharedVariableNames = true;
+            item->sheet->sharedVariableNames.add(wanted);
     }
     item->levelVariable = defineItemSymbol(table, name, text, itemVariableChanged, item, item);
     return item->levelVariable != nullptr;
@@ -279,12 +296,12 @@ bool bindWithVariable(SymbolTable* table, ListItem* item, const std::string& tex
 bool effectsStand(const ListItem* item) {
     if (!(item->flags2 & ItemEffectsApplied))
         return false;
-    auto found = itemStates.find(item);
-    return found != itemStates.end() && found->second.name == item->name;
+    const ItemState* state = keptState(item);
+    return state && state->name == item->name;
 }
 
 void recordEffects(ListItem* item, const TypedValue& level, float cost) {
-    ItemState& state = itemStates[item];
+    ItemState& state = stateOf(item);
     state.name = item->name;
     state.appliedLevel = level;
     if (level.type == TypeString) {
@@ -311,7 +328,7 @@ void removeStandingEffects(FileInfo* sheet, ListWindow* list, ListItem* item) {
         item->flags2 &= ~ItemEffectsApplied;
         return;
     }
-    ItemState& state = itemStates[item];
+    ItemState& state = stateOf(item);
     SavedValue level(state.appliedLevel);
     float cost = state.appliedCost;
     item->flags2 &= ~ItemEffectsApplied;
@@ -360,9 +377,9 @@ std::vector<std::pair<ItemOption*, std::string>> distributedValues(ListItem* ite
 
 // The text the item's variable was last bound with, for putting a refused value back.
 std::string boundText(const ListItem* item, const TypedValue& oldLevel) {
-    auto found = itemStates.find(item);
-    if (found != itemStates.end() && found->second.name == item->name && found->second.hasBoundText)
-        return found->second.boundText;
+    const ItemState* state = keptState(item);
+    if (state && state->name == item->name && state->hasBoundText)
+        return state->boundText;
     return valueToText(oldLevel);
 }
 
@@ -427,7 +444,7 @@ std::string itemVariableBindingName(const ListItem& item) {
 }
 
 void settleVariableName(FileInfo* sheet, const std::string& name) {
-    if (!sheet || !sheet->sharedVariableNames || !sheet->symbolTable || name.empty() || settlingNames)
+    if (!sheet || !sheet->symbolTable || name.empty() || settlingNames || !sheet->sharedVariableNames.contains(name))
         return;
     ListItem* first = findInSheetOrder(sheet, [&](ListItem* item) {
         return item->levelVariable && compareNoCaseText(itemVariableBindingName(*item), name) == 0 ? ItemWalk::Stop
@@ -511,7 +528,7 @@ int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_
         rollBackValue(run, distributed);
         return 0;
     }
-    ItemState& state = itemStates[item];
+    ItemState& state = stateOf(item);
     state.name = item->name;
     state.boundText = run.text;
     state.hasBoundText = true;
@@ -520,7 +537,7 @@ int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_
     item->flags2 |= ItemValueSet;
     // Bound under another name because the name was taken: the name may belong to this item, when
     // it stands first (a file read back binds in that order).
-    if (sheet && sheet->sharedVariableNames && !listBeingRead && item->levelVariable &&
+    if (sheet && !sheet->sharedVariableNames.empty() && !listBeingRead && item->levelVariable &&
         compareNoCaseText(symbolName(item->levelVariable), itemVariableBindingName(*item)) != 0)
         settleVariableName(sheet, itemVariableBindingName(*item));
     return 1;
@@ -1072,14 +1089,13 @@ void forgetItemEffects(ListItem* item) {
     if (!item)
         return;
     item->flags2 &= ~ItemEffectsApplied;
-    auto found = itemStates.find(item);
-    if (found != itemStates.end()) {
-        found->second.boundText.clear();
-        found->second.hasBoundText = false;
+    if (ItemState* state = keptState(item)) {
+        state->boundText.clear();
+        state->hasBoundText = false;
     }
 }
 
-size_t itemValueRecordCount() { return itemStates.size(); }
+size_t itemValueRecordCount() { return ItemEngineState::keptCount; }
 
 // ---- installation
 
@@ -1151,8 +1167,7 @@ void installItemValueEngine() {
     if (!releaseInstalled) {
         releaseInstalled = true;
         previousRelease = setItemReleaseHook([](const ListItem* item) {
-            if (!itemStates.empty())
-                itemStates.erase(item);
+            dropState(item);
             if (previousRelease)
                 previousRelease(item);
         });

@@ -102,7 +102,7 @@ bool defaultRefersTo(const ListItem* changed, ListItem* item);
 std::string itemVariableBindingName(const ListItem& item);
 // Among the items of the sheet that want the variable name, the first in the sheet's order (the
 // order a file keeps, and reading binds) takes it, with any bonus it holds; the item that had it
-// takes the next free name. Nothing unless two items of the sheet ever wanted one name.
+// takes the next free name. Nothing unless two items of the sheet have wanted the name.
 void settleVariableName(FileInfo* sheet, const std::string& name);
 // The first free variable name: the name, or the name and a number. Empty when none is free.
 std::string uniqueVariableName(SymbolTable* table, std::string_view name, size_t size = MaxVariableNameChars + 1);

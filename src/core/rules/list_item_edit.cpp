@@ -387,9 +387,9 @@ int unlinkListItem(FileInfo* sheet, ListWindow* list, ListItem* item, bool withA
         });
     }
     std::vector<std::string> names;
-    if (sheet && sheet->sharedVariableNames)
+    if (sheet && !sheet->sharedVariableNames.empty())
         walkItemTree(item, [&](ListItem* node) {
-            if (node->levelVariable)
+            if (node->levelVariable && sheet->sharedVariableNames.contains(itemVariableBindingName(*node)))
                 names.push_back(itemVariableBindingName(*node));
             return ItemWalk::Continue;
         });  // the item's next link is cut: the item and its children

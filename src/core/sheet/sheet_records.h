@@ -310,6 +310,28 @@ struct ItemOption : OptionFields {
     ItemOption* next = nullptr;
 };
 
+// What the value engine keeps beside an item (items/item_values): the level and cost its standing
+// effects were applied at and the text its variables were last bound with. It belongs to the record
+// it stands in: a copy of the item starts without one, and assigning a record keeps the record's own.
+struct ItemEngineState {
+    bool kept = false;
+    std::string name;  // the item's name when it was kept: trusted only while it matches
+    TypedValue appliedLevel;
+    std::string appliedLevelText;
+    float appliedCost = 0;
+    std::string boundText;
+    bool hasBoundText = false;
+
+    ItemEngineState() = default;
+    ItemEngineState(const ItemEngineState&) {}
+    ItemEngineState& operator=(const ItemEngineState&) { return *this; }
+    ~ItemEngineState() {
+        if (kept)
+            --keptCount;
+    }
+    static inline size_t keptCount = 0;  // how many records keep one
+};
+
 // One item (ItemPlain, "item"/"univar") or sublist (ItemSublist, "sublist").
 struct ListItem {
     ListItem* next = nullptr;
@@ -368,6 +390,7 @@ struct ListItem {
     int32_t autoId = 0;
     int32_t autoParentId = 0;
     AltFormatArray altFormats;
+    mutable ItemEngineState engineState;
 
     bool isSublist() const { return kind == ItemSublist; }
 };
@@ -552,9 +575,9 @@ struct FileInfo {
     HostWindow* detailsWindow = nullptr;
     int32_t notesWindowData = 0;
     SymbolTable* symbolTable = nullptr;  // owned
-    // Set once two items of the sheet have wanted one variable name (the second was bound under
-    // another): from then on the first of them in the sheet's order keeps the name.
-    bool sharedVariableNames = false;
+    // The variable names two items of the sheet have wanted (the second was bound under another):
+    // of the items that want such a name, the first in the sheet's order keeps it.
+    StringSet sharedVariableNames;
     Definition* definitions = nullptr;
     std::string loadScript;
     SymbolTable* scriptSymbolTable = nullptr;  // owned
