@@ -614,6 +614,11 @@ public:
                 return w;
         return nullptr;
     }
+    // The "Attributes" list field of the sheet opened from the sample, or null.
+    QListWidget* openAttributesCase(const char* relative) {
+        SheetWindow* window = openCase(relative);
+        return window ? controlNamed<QListWidget>(window, "Attributes") : nullptr;
+    }
     QString nextOpenDone(const char* relative) const { return QDir(sample_).filePath(QString::fromLatin1(relative)); }
     // Keys on rows of a list box.
     void keyCase(QListWidget* w, std::initializer_list<int> rows, Qt::Key key, Qt::KeyboardModifiers mods = {}) {
@@ -1098,9 +1103,7 @@ private slots:
     void satisfyingShowsWhatItAddsToAListField() {
         RandomRun run(0, {});
         QVERIFY(run.start(false));
-        SheetWindow* osric = run.openCase("Examples/Dravik/osric_fenmoor.chr");
-        QVERIFY(osric);
-        auto* attributes = controlNamed<QListWidget>(osric, "Attributes");
+        QListWidget* attributes = run.openAttributesCase("Examples/Dravik/osric_fenmoor.chr");
         QVERIFY(attributes);
         run.keyCase(attributes, {2, 4}, Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(attributes->count(), 3);
@@ -1118,9 +1121,7 @@ private slots:
     void aLevelKeptOutOfRangeThenAnotherReadsBackAsShown() {
         RandomRun run(0, {});
         QVERIFY(run.start(false));
-        SheetWindow* tamsin = run.openCase("Examples/Dravik/tamsin_reedwater.chr");
-        QVERIFY(tamsin);
-        auto* attributes = controlNamed<QListWidget>(tamsin, "Attributes");
+        QListWidget* attributes = run.openAttributesCase("Examples/Dravik/tamsin_reedwater.chr");
         QVERIFY(attributes);
         attributes->setFocus();
         attributes->setCurrentRow(rowOf(attributes, "Heft"));
@@ -1141,14 +1142,12 @@ private slots:
     void aCopyLeftAloneTakesTheNameAndItsBonus() {
         RandomRun run(0, {});
         QVERIFY(run.start(false));
-        SheetWindow* osric = run.openCase("Examples/Dravik/osric_fenmoor.chr");
-        QVERIFY(osric);
-        auto* attributes = controlNamed<QListWidget>(osric, "Attributes");
+        QListWidget* attributes = run.openAttributesCase("Examples/Dravik/osric_fenmoor.chr");
         QVERIFY(attributes);
-        ListItem* knack = widgetRowItem(attributes, rowOf(attributes, "Knack"));
+        const int row = rowOf(attributes, "Knack");
+        ListItem* knack = widgetRowItem(attributes, row);
         QVERIFY(knack && knack->list);
         knack->list->maxItems = 0;  // the sample's attributes are full
-        const int row = rowOf(attributes, "Knack");
         run.keyCase(attributes, {row}, Qt::Key_C, Qt::ControlModifier);
         run.keyCase(attributes, {row}, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(attributes->count(), 6);

@@ -537,9 +537,10 @@ int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_
     item->flags2 |= ItemValueSet;
     // Bound under another name because the name was taken: the name may belong to this item, when
     // it stands first (a file read back binds in that order).
-    if (sheet && !sheet->sharedVariableNames.empty() && !listBeingRead && item->levelVariable &&
-        compareNoCaseText(symbolName(item->levelVariable), itemVariableBindingName(*item)) != 0)
-        settleVariableName(sheet, itemVariableBindingName(*item));
+    if (sheet && !sheet->sharedVariableNames.empty() && !listBeingRead && item->levelVariable)
+        if (std::string wanted = itemVariableBindingName(*item);
+            compareNoCaseText(symbolName(item->levelVariable), wanted) != 0)
+            settleVariableName(sheet, wanted);
     return 1;
 }
 
