@@ -91,6 +91,16 @@ private slots:
         QCOMPARE(shell.host.messages.back().caption, std::string("Conversion Error"));
         QCOMPARE(shell.host.lastText(), std::string("The conversion utility, slow.sh, is not responding in a timely fashion."));
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+        // A longer wait set afterwards holds for the next conversion: a converter that takes three
+        // seconds ends on its own and its error line is shown.
+        QVERIFY(shell.store->write(std::string(setting::MainSection), "ConversionWait", "20"));
+        writeFile(data.filePath("late.sh"), "#!/bin/sh\nsleep 3\necho 'Took its time.' > \"$3\"\nexit 1\n");
+        QFile::setPermissions(data.filePath("late.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        setSourceDirectory(data.path().toStdString());
+        Converter late{"*.late", "", "late.sh", "Late lists", ""};
+        QVERIFY(!runConverter(shell.frame.get(), data.filePath("x.late").toStdString(), late));
+        setSourceDirectory(previous);
+        QCOMPARE(shell.host.lastText(), std::string("Took its time."));
     }
 
     void theSampleConverterOpensAPlainListAsASheet() {

@@ -46,13 +46,11 @@ bool fillConvertedSheet(FileInfo* source, FileInfo* destination, const std::stri
            copyAllLists(destination, source);
 }
 
+// Read at each conversion: a changed setting holds from the next one.
 int conversionWaitMilliseconds() {
-    static const int wait = [] {
-        auto key = openProgramKey();
-        int seconds = readSetting(key.get(), setting::ConversionWait);
-        return (seconds > 0 ? seconds : setting::ConversionWait.defaultValue) * 1000;
-    }();
-    return wait;
+    auto key = openProgramKey();
+    int seconds = readSetting(key.get(), setting::ConversionWait);
+    return (seconds > 0 ? seconds : setting::ConversionWait.defaultValue) * 1000;
 }
 
 // A file created exclusively in the temporary folder, closed so that the converter can write it,
