@@ -1,3 +1,13 @@
+# Under the sanitizers the libraries are shared: some forty test programs then share one
+# instrumented copy of them instead of linking their own (about 7 GB less on disk, and much shorter
+# links). The normal build keeps them static.
+if(SCRIVAN_SANITIZE)
+  set(SCRIVAN_LIBRARY_KIND SHARED)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+else()
+  set(SCRIVAN_LIBRARY_KIND STATIC)
+endif()
+
 # Shared compile settings for every project target.
 function(scrivan_target_defaults target)
   target_compile_options(${target} PRIVATE

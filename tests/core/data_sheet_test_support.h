@@ -34,6 +34,8 @@ protected:
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         setSourceDirectory(dir.string());
+        // Tests that count or look up game systems start from none, whatever ran before them.
+        freeAllGameSystems();
         sheetReadHooks() = SheetReadHooks{};
         installGameSystemHooks();
         setStartupFinished(false);
