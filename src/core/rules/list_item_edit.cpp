@@ -389,9 +389,9 @@ int unlinkListItem(FileInfo* sheet, ListWindow* list, ListItem* item, bool withA
     std::vector<std::string> names;
     if (sheet && !sheet->sharedVariableNames.empty())
         walkItemTree(item, [&](ListItem* node) {
-            if (std::string name = itemVariableBindingName(*node);
-                node->levelVariable && sheet->sharedVariableNames.contains(name))
-                names.push_back(std::move(name));
+            if (node->levelVariable)
+                if (std::string name = itemVariableBindingName(*node); sheet->sharedVariableNames.contains(name))
+                    names.push_back(std::move(name));
             return ItemWalk::Continue;
         });  // the item's next link is cut: the item and its children
     releaseItemSymbols(sheet, item);
