@@ -76,9 +76,27 @@ struct Shell {
     }
 };
 
+// The shell is made at its first use and goes before the application object does: a frame that
+// outlived it would still reach the clipboard while it closes.
+std::unique_ptr<Shell>& heldShell() {
+    static std::unique_ptr<Shell> held;
+    return held;
+}
+
 Shell& shell() {
-    static Shell instance;
-    return instance;
+    if (!heldShell())
+        heldShell() = std::make_unique<Shell>();
+    return *heldShell();
+}
+
+void closeShell() {
+    if (std::unique_ptr<Shell>& held = heldShell()) {
+        for (MdiChild* child : mdiChildren())
+            child->destroyWindow();
+        held->frame->close();
+        held.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 void BM_FillListWindow(benchmark::State& state) {
@@ -178,6 +196,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return scrivan::bench::runWithSizeRatios(argc, argv,
+    int status = scrivan::bench::runWithSizeRatios(argc, argv,
                                              {{"BM_FillListWindow/20000", "BM_FillListWindow/1000"}});
+    scrivan::closeShell();
+    return status;
 }

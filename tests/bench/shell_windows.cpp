@@ -89,9 +89,27 @@ struct Shell {
     }
 };
 
+// The shell is made at its first use and goes before the application object does: a frame that
+// outlived it would still reach the clipboard while it closes.
+std::unique_ptr<Shell>& heldShell() {
+    static std::unique_ptr<Shell> held;
+    return held;
+}
+
 Shell& shell() {
-    static Shell instance;
-    return instance;
+    if (!heldShell())
+        heldShell() = std::make_unique<Shell>();
+    return *heldShell();
+}
+
+void closeShell() {
+    if (std::unique_ptr<Shell>& held = heldShell()) {
+        for (MdiChild* child : mdiChildren())
+            child->destroyWindow();
+        held->frame->close();
+        held.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 int itemCount(const FileInfo* sheet) {
@@ -163,6 +181,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return scrivan::bench::runWithSizeRatios(
+    int status = scrivan::bench::runWithSizeRatios(
         argc, argv, {{"BM_OpenSheetWithItsWindows/4000", "BM_OpenSheetWithItsWindows/1000"}});
+    scrivan::closeShell();
+    return status;
 }

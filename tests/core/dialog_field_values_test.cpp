@@ -176,6 +176,25 @@ TEST_F(DialogFieldValues, UninterpretableTextsAreRefusedWithTheirCause) {
     EXPECT_EQ(shown("Other"), "5");
 }
 
+// A typed number beyond the 32-bit range is refused as it stands, with its cause, whether or not a
+// range check meets it first; it never becomes another number.
+TEST_F(DialogFieldValues, NumbersBeyondTheirRangeAreRefusedNotWrapped) {
+    for (const char* check : {"1", "0"}) {
+        settings.set("CheckReq", check);
+        for (const char* typed : {"4294967396", "99999999999999999999999", "2147483648"}) {
+            host.messages.clear();
+            EXPECT_FALSE(setFieldValue(sheet.get(), field("Other"), typed, true, true).taken) << typed;
+            ASSERT_EQ(host.messages.size(), 1u) << typed;
+            EXPECT_EQ(host.messages.back().caption, "Uninterpretable Value") << typed << " " << host.lastText();
+            EXPECT_NE(host.lastText().find(std::string("(") + typed + ")"), std::string::npos) << host.lastText();
+            EXPECT_NE(host.lastText().find("(Cause: Number too large)"), std::string::npos) << host.lastText();
+            EXPECT_EQ(shown("Other"), "5");
+        }
+    }
+    EXPECT_TRUE(setFieldValue(sheet.get(), field("Other"), "2147483647 - 2147483640", true, true).taken);
+    EXPECT_EQ(shown("Other"), "7");
+}
+
 TEST_F(DialogFieldValues, CheckBoxesComboBoxesAndButtons) {
     DialogField& sworn = field("Sworn");
     EXPECT_TRUE(clickCheckbox(sheet.get(), sworn, true));

@@ -73,8 +73,21 @@ INSTANTIATE_TEST_SUITE_P(Texts, FormulaTable, ::testing::Values(
 INSTANTIATE_TEST_SUITE_P(Literals, FormulaTable, ::testing::Values(
     Case{"50%", F(0.5f)}, Case{"2½", F(2.5f)}, Case{"12%½", F(0.125f)}, Case{"2.5%", F(0.025f)},
     Case{"¾", F(0.75f)}, Case{"1¼ + ¼", F(1.5f)}, Case{"1.2.3", F(1.2f)}, Case{".5", F(0.5f)}, Case{".", F(0.0f)},
-    Case{"99999999999", I(1215752191)}, Case{"3 × 4", I(12)}, Case{"0012", I(12)},
+    Case{"3 × 4", I(12)}, Case{"0012", I(12)},
     Case{"never_defined", F(0.0f)}, Case{"&never_defined", F(0.0f)}, Case{"~never_defined", I(0)}));
+
+// A literal beyond its type's range is refused; it never wraps into another number. A percentage or a
+// whole number with a fraction is a float of all its digits.
+INSTANTIATE_TEST_SUITE_P(LiteralRanges, FormulaTable, ::testing::Values(
+    Case{"2147483647", I(2147483647)}, Case{"-2147483648", I(-2147483647 - 1)}, Case{"0000000000002147483647", I(2147483647)},
+    Case{"2147483648", E(ErrNumberTooLarge)}, Case{"4294967396", E(ErrNumberTooLarge)},
+    Case{"99999999999", E(ErrNumberTooLarge)}, Case{"99999999999999999999999", E(ErrNumberTooLarge)},
+    Case{"1 + 4294967296", E(ErrNumberTooLarge)}, Case{"-4294967296", E(ErrNumberTooLarge)},
+    Case{"2 - 2147483648", E(ErrNumberTooLarge)}, Case{"{ return 4294967396; }", E(ErrNumberTooLarge)},
+    Case{"4294967396%", F(42949673.96f)}, Case{"4294967296½", F(4294967296.5f)},
+    Case{"99999999999999999999999.0", F(1e23f)},
+    Case{"10000000000000000000000000000000000000000.0", E(ErrNumberTooLarge)},
+    Case{"100000000000000000000000000000000000000000000000000000000000000000000000000000000%", E(ErrNumberTooLarge)}));
 
 // Every error code that a formula text can reach without built-ins or definitions.
 INSTANTIATE_TEST_SUITE_P(Errors, FormulaTable, ::testing::Values(

@@ -162,6 +162,34 @@ TEST_F(FilesTest, AReadOnlyFolderFailsBeforeTouchingTheTarget) {
     EXPECT_EQ(host.messages.size(), 1u);
 }
 
+// A file the user made read-only is refused with a pointer to Save As by every save, even where the
+// user could write it anyway (as root): nothing is touched, no backup or temporary file is made.
+// Read-only to others only, it is saved as usual.
+TEST_F(FilesTest, AReadOnlyFileIsNeverReplaced) {
+    writeFile(root / "hero.chr", "old");
+    writeFile(root / "hero.bak", "older");
+    fs::permissions(root / "hero.chr", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(saveFileWithBackup(at("hero.chr"), "new"));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages.back().caption, "Read-Only File");
+    EXPECT_EQ(host.lastText(), "The file " + at("hero.chr") +
+                                   " is read-only and was not replaced. Use Save As to save under another name.");
+    writeFile(root / "other.chr", "written elsewhere");
+    EXPECT_FALSE(replaceFileKeepBackup(at("other.chr"), at("hero.chr")));
+    EXPECT_FALSE(saveFileReplacing(at("hero.chr"), "new"));
+    EXPECT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(contentOf(root / "hero.chr"), "old");
+    EXPECT_EQ(contentOf(root / "hero.bak"), "older");
+    EXPECT_EQ(contentOf(root / "other.chr"), "written elsewhere");
+    EXPECT_EQ(entryCount(), 3u);
+
+    fs::permissions(root / "hero.chr", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(saveFileWithBackup(at("hero.chr"), "new")) << host.lastText();
+    EXPECT_EQ(contentOf(root / "hero.chr"), "new");
+    EXPECT_EQ(fs::status(root / "hero.chr").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 TEST_F(FilesTest, HandlesOpenExistingFilesAndKeepTheirPosition) {
     writeFile(root / "Data" / "List.txt", "0123456789");
     EXPECT_EQ(openFile(at("Data/missing.txt"), FileAccess::Read), nullptr);
@@ -243,6 +271,17 @@ TEST_F(FilesTest, FileDialogsMakeTheChosenFolderCurrent) {
     EXPECT_EQ(host.fileDialogs[1].kind, FileDialogKind::Save);
     EXPECT_FALSE(runSaveDialog(request, choice, error));  // a plain cancel
     EXPECT_EQ(error, 0);
+    EXPECT_TRUE(host.messages.empty());
+
+    // A name that is still a pattern is never saved under.
+    for (const char* name : {"dravik_roster.*", "hero?.chr"}) {
+        host.queueFileChoice({{(root / "Examples" / name).string()}, 0, 0});
+        EXPECT_FALSE(runSaveDialog(request, choice, error)) << name;
+        EXPECT_TRUE(choice.paths.empty());
+        EXPECT_EQ(host.lastText(), std::string(name) + " is not a valid file name: a file name cannot hold * or ?.");
+    }
+    host.queueFileChoice({{(root / "Examples" / "dravik_roster.*").string()}, 0, 0});
+    EXPECT_TRUE(runOpenDialog(request, choice, error)) << "an open dialog may give a pattern";
     fs::current_path(saved);
 }
 

@@ -4,6 +4,7 @@
 // generator, item scripts on their own sheet and the selection context forgetting a freed sheet.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "formula/values.h"
 #include "gamesystem/game_systems.h"
 #include "rules/auto_items.h"
+#include "items/item_values.h"
 #include "rules/item_edit_session.h"
 #include "rules/list_item_edit.h"
 #include "rules/list_operations.h"
@@ -139,6 +141,38 @@ TEST_F(ListOperations, TheEditDialogsLevelShowsInEveryTotalAndCancelRemovesTheIt
     EXPECT_EQ(variables(), before);
     EXPECT_FALSE(isModified(sheet.get()));
     EXPECT_EQ(skills.box->count(), 1);
+}
+
+// What a shown footer last painted: the total of each list at its last repaint request.
+std::map<const ListWindow*, float> footerTotals;
+void recordFooter(ListWindow* list) { footerTotals[list] = list->total; }
+
+TEST_F(ListOperations, AfterCancelEveryShownFooterShowsTheTotalAgain) {
+    ItemDisplayHooks hooks = itemDisplayHooks();
+    hooks.invalidateListFooter = recordFooter;
+    ItemDisplayHooks previous = setItemDisplayHooks(hooks);
+    footerTotals.clear();
+    ListPlace skills = show("Skills");
+    bool cancelled = false;
+    editScript.level = "4";
+    ASSERT_TRUE(addMasterItemCopy(master("Skills", "Swords"), *masterList("Skills"), &cancelled));
+    float kept = list("Skills")->total;
+    EXPECT_EQ(footerTotals[list("Skills")], kept);
+    editScript = {"6", EditDialogCancel};
+    addMasterItemCopy(master("Skills", "Swords"), *masterList("Skills"), &cancelled);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(skills.box->count(), 1);
+    EXPECT_EQ(list("Skills")->total, kept);
+    EXPECT_EQ(footerTotals[list("Skills")], kept);
+    // Knight adds a Sword and a Shield to the Gear list; Cancel takes them away and both footers follow.
+    ListPlace traits = show("Traits");
+    editScript = {"", EditDialogCancel};
+    addMasterItemCopy(master("Traits", "Knight"), *masterList("Traits"), &cancelled);
+    EXPECT_TRUE(cancelled);
+    for (const char* name : {"Traits", "Gear"})
+        if (footerTotals.count(list(name)))
+            EXPECT_EQ(footerTotals[list(name)], list(name)->total) << name;
+    setItemDisplayHooks(previous);
 }
 
 TEST_F(ListOperations, CancelAfterTryItPutsTheItemAndItsEffectsBackExactly) {

@@ -366,6 +366,45 @@ TEST_F(ListFixture, OptionDisplayLines) {
     EXPECT_EQ(line, "kept");
 }
 
+// The words put into a display expression are texts: labels and texts of several words, with either
+// quote or both, go in as they are, inside a quoted string or outside one, and are not looked at again.
+TEST_F(ListFixture, DisplayExpressionsTakeTheirWordsAsTexts) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* display;
+        const char* line;
+    };
+    const char* patron = "concat(l, concat(': ', t))";
+    const Case cases[] = {
+        {"Patron", "?:1;Ferry Guild,10;Harbour Reeve,15", patron, "Patron: Ferry Guild"},
+        {"Patron", "?:2;Ferry Guild,10;Lamplighters' Hall,15", patron, "Patron: Lamplighters' Hall"},
+        {"Old Patron", "?:1;The \"Quay\" of Lamplighters' Hall,5", patron, "Old Patron: The \"Quay\" of Lamplighters' Hall"},
+        {"Patron", "?:1;l o t q,5", patron, "Patron: l o t q"},
+        {"Patron", "?:1;Lamplighters' Hall,5", "'l (o): t'", "Patron (5): Lamplighters' Hall"},
+        {"Patron", "?:1;Ferry Guild,5", "o * 2", "10"},
+        {"Patron", "Ferry Guild", "concat(t, \"!\")", "Ferry Guild!"},
+    };
+    for (const Case& c : cases) {
+        ItemOption option;
+        option.name = c.name;
+        option.kind = OptionAdj;
+        option.displayExpression = c.display;
+        std::string line;
+        host.messages.clear();
+        EXPECT_EQ(formatOptionText(&item, option, c.value, line, 512, false), 1) << c.value;
+        EXPECT_EQ(line, c.line) << c.value;
+        EXPECT_TRUE(host.messages.empty()) << host.lastText();
+    }
+    ItemOption result;
+    result.name = "Hall's Due";
+    result.kind = OptionExp;
+    result.displayExpression = "concat(l, concat(' = ', o))";
+    std::string line;
+    EXPECT_EQ(formatOptionText(&item, result, "concat('Lamplighters', \"' Hall\")", line, 512, false), 1);
+    EXPECT_EQ(line, "Hall's Due = Lamplighters' Hall");
+}
+
 std::string padded(std::string formula, const char* term, size_t size) {
     while (formula.size() < size)
         formula += term;

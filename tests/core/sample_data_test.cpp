@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include "items/dialog_field_values.h"
 #include "items/item_values.h"
 #include "items/level_search.h"
+#include "items/list_format.h"
 #include "sheet/sheet_writer.h"
 #include "sheet/game_system_records.h"
 #include "sheet/sheet_reader.h"
@@ -262,6 +264,68 @@ TEST_F(SampleData, TemplateAndExamplesReadWithoutMessages) {
         // The stored list totals agree with the stored item costs (the hand-worked figures).
         for (const ListWindow* list : lists)
             EXPECT_NEAR(storedTotal(list->items), list->total, 1e-4) << list->name.view();
+        host_.messages.clear();
+    }
+}
+
+// Every column title of a list's header (and of each alternate format's) is a word of its own, and
+// whatever a row shows stands in a header column of the same place, alignment and width: for the
+// list's own format, its alternate formats, and the formats of its own and its master list's items;
+// in the templates and the example characters alike.
+TEST_F(SampleData, EveryListsRowsLineUpUnderItsHeader) {
+    loadStartupDataSheets();
+    GameSystem* system = findGameSystem("Dravik");
+    ASSERT_NE(system, nullptr) << messageTexts(host_);
+    for (const char* file : {"dravik.cst", "dravik_v2.cst", "Examples/Dravik/tamsin_reedwater.chr",
+                             "Examples/Dravik/osric_fenmoor.chr", "Examples/Dravik/wenna_ash.chr"}) {
+        SCOPED_TRACE(file);
+        auto sheet = loadSheetFile(kSample / file);
+        ASSERT_NE(sheet, nullptr) << messageTexts(host_);
+        std::vector<ListWindow*> lists;
+        for (int i = 0; i < sheet->listCount; ++i)
+            lists.push_back(&sheet->lists[i]);
+        for (int d = 0; d < sheet->dialogCount; ++d)
+            for (const DialogField* f = sheet->dialogs[d].fields; f; f = f->next)
+                if (f->kind == FieldList && f->list)
+                    lists.push_back(f->list);
+        for (ListWindow* list : lists) {
+            std::vector<ListItem*> items;
+            std::function<void(ListItem*)> collect = [&](ListItem* chain) {
+                for (ListItem* i = chain; i; i = i->next) {
+                    if (!i->isSublist())
+                        items.push_back(i);
+                    collect(i->children);
+                }
+            };
+            collect(list->items);
+            if (MasterList* master = findMasterList(system, list->category.view()))
+                collect(master->items);
+            ASSERT_FALSE(items.empty()) << list->name.view();
+            for (int alternate = 0; alternate <= list->altFormats.count(); ++alternate) {
+                const AltFormat* chosen = alternate ? list->altFormats.at(alternate - 1) : nullptr;
+                std::string header = chosen ? chosen->header : list->header;
+                SCOPED_TRACE(std::string(list->name.view()) + " " + (chosen ? chosen->name : "") + " " + header);
+                ASSERT_FALSE(header.empty());
+                auto titles = formatListLine(sheet.get(), system, nullptr, header, 0, 400, 1);
+                for (const ListColumn& title : titles)
+                    EXPECT_TRUE(!title.text.empty() && std::isupper(static_cast<unsigned char>(title.text[0])))
+                        << "title '" << title.text << "'";
+                for (ListItem* item : items) {
+                    std::string format = chosen ? expandItemFormat(item, *list, alternate)
+                                                : !item->format.empty() ? item->format : list->displayFormat;
+                    for (const ListColumn& shown : formatListLine(sheet.get(), system, item, format, 0, 400, 1)) {
+                        if (shown.text.empty())
+                            continue;
+                        bool under = std::any_of(titles.begin(), titles.end(), [&](const ListColumn& title) {
+                            return title.x == shown.x && title.right == shown.right &&
+                                   title.alignment == shown.alignment;
+                        });
+                        EXPECT_TRUE(under) << item->name << " '" << shown.text << "' at " << shown.x << "-"
+                                           << shown.right << " in " << format;
+                    }
+                }
+            }
+        }
         host_.messages.clear();
     }
 }

@@ -6,10 +6,16 @@
 #include <QAction>
 #include <QMenu>
 #include <QMimeData>
+#include <cstring>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "base/message_style.h"
 #include "base/registry_settings.h"
 #include "files/recent_files.h"
+#include "gui/shell/list_tool_commands.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -36,6 +42,32 @@ QStringList sheetTitles() {
             titles << child->windowTitle();
     return titles;
 }
+
+// While it lives, this thread reads and writes files by their permission bits alone: a privileged
+// user (root) gives up the powers that pass over them, and gets them back at the end.
+class PermissionBitsOnly {
+public:
+    PermissionBitsOnly() {
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct dropped[2];
+        std::memcpy(dropped, saved_, sizeof dropped);
+        dropped[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        dropped_ = ::syscall(SYS_capset, &header_, dropped) == 0;
+    }
+    ~PermissionBitsOnly() {
+        if (dropped_)
+            ::syscall(SYS_capset, &header_, saved_);
+    }
+    PermissionBitsOnly(const PermissionBitsOnly&) = delete;
+    PermissionBitsOnly& operator=(const PermissionBitsOnly&) = delete;
+
+private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+};
 
 void closeAll(FrameWindow& frame) {
     frame.closeAllChildren();
@@ -125,6 +157,26 @@ private slots:
         QVERIFY(!openPath(missing));
         QCOMPARE(shell.host.messages.back().caption, std::string("File Not Found"));
         QCOMPARE(shell.host.lastText(), std::string("The file 'gone.chr' does not exist."));
+
+        // A file that is there but may not be read says so, from File Open as from the list tools.
+        QString locked = folder.filePath(QStringLiteral("noread.chr"));
+        QVERIFY(QFile::copy(sampleFile("Examples/Dravik/osric_fenmoor.chr"), locked));
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+        {
+            PermissionBitsOnly bitsOnly;
+            if (QFile(locked).open(QIODevice::ReadOnly))
+                QSKIP("this user reads the file whatever its permissions");
+            shell.host.messages.clear();
+            QVERIFY(!openPath(locked));
+            QVERIFY(!activateOrOpenSheet(locked.toStdString()));
+        }
+        QCOMPARE(shell.host.messages.size(), size_t(2));
+        for (const auto& message : shell.host.messages) {
+            QCOMPARE(message.caption, std::string("File Not Read"));
+            QCOMPARE(message.text, std::string("The file 'noread.chr' exists but cannot be read (Permission denied)."));
+        }
+        QVERIFY(shell.children().isEmpty());
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 
         // A data sheet opened as a document is loaded (again) into its game system; no window.
         shell.host.messages.clear();

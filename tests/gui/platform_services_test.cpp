@@ -135,6 +135,41 @@ private slots:
         QCOMPARE(choice.filterIndex, 1);
     }
 
+    // A type whose pattern has a wildcard extension ("*.*") never puts a wildcard on the proposed
+    // name: the file's own name is proposed, stays when that type is picked again, and is saved.
+    void saveDialogNeverGivesTheNameAWildcard() {
+        QTemporaryDir dir;
+        QtHost host;
+        FileDialogRequest request;
+        request.kind = FileDialogKind::Save;
+        request.title = "Save As";
+        request.fileName = dir.filePath(QStringLiteral("dravik_roster.flt")).toStdString();
+        request.filters = {{"Text File", "*.*"}, {"Text Files", "*.txt"}, {"All Files (*.*)", "*.*"}};
+        QString proposed, afterAll, afterText, backToFirst;
+        QStringList types;
+        whenFileDialogShows([&](QFileDialog* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* typeBox = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            proposed = name->text();
+            types = dialog->nameFilters();
+            for (int index : {2, 1, 0}) {
+                typeBox->setCurrentIndex(index);
+                emit typeBox->activated(index);
+                emit typeBox->textActivated(typeBox->itemText(index));
+                (index == 2 ? afterAll : index == 1 ? afterText : backToFirst) = name->text();
+            }
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        FileChoice choice = host.chooseFile(request);
+        QCOMPARE(types, (QStringList{"Text File (*)", "Text Files (*.txt)", "All Files (*)"}));
+        QCOMPARE(proposed, QStringLiteral("dravik_roster.flt"));
+        QCOMPARE(afterAll, QStringLiteral("dravik_roster.flt"));
+        QCOMPARE(afterText, QStringLiteral("dravik_roster.txt"));
+        QCOMPARE(backToFirst, QStringLiteral("dravik_roster.txt"));
+        QCOMPARE(choice.paths.size(), size_t(1));
+        QCOMPARE(QFileInfo(QString::fromStdString(choice.paths[0])).fileName(), QStringLiteral("dravik_roster.txt"));
+    }
+
     void openDialogGivesTheChosenFilesOrNothing() {
         QTemporaryDir dir;
         touch(dir.filePath(QStringLiteral("hero.chr")));

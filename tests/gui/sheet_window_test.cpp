@@ -387,6 +387,52 @@ private slots:
         notes->destroyWindow();
         QCOMPARE(sheet->sheet()->notes, std::string(Max + 5, 's'));
     }
+
+    // A paste larger than the room left puts in what fits and says that the rest did not (string 33,
+    // once, after the paste), in the notes as in a sheet's edit field at its limit.
+    void aPastePastTheLimitPutsInWhatFitsAndSaysSo() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr");
+        QVERIFY(sheet);
+        constexpr int Max = NotesWindow::MaxNotesChars;
+        sheet->sheet()->notes = std::string(Max - 4, 'n');
+        QVERIFY(openNotesWindow(sheet->sheet()));
+        auto* notes = qobject_cast<NotesWindow*>(notesWindowOf(sheet->sheet()));
+        QVERIFY(notes);
+        QPlainTextEdit* edit = notes->edit();
+        markModified(sheet->sheet(), 0);
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        QGuiApplication::clipboard()->setText(QStringLiteral("123456789"));
+        shell.host.messages.clear();
+        edit->paste();
+        QCOMPARE(edit->toPlainText(), QString(Max - 4, QLatin1Char('n')) + QStringLiteral("1234"));
+        QVERIFY(isModified(sheet->sheet()));
+        QVERIFY(shell.host.messages.empty());  // not inside the edit
+        QTest::qWait(20);
+        QCOMPARE(shell.host.messages.size(), size_t(1));
+        QCOMPARE(shell.host.lastText(), std::string("Insufficient memory."));
+
+        auto* player = controlNamed<QLineEdit>(sheet, "PlayerName");
+        QVERIFY(player);
+        player->setFocus();
+        player->end(false);
+        int room = player->maxLength() - static_cast<int>(player->text().size());
+        QString before = player->text();
+        QGuiApplication::clipboard()->setText(QString(room + 500, QLatin1Char('p')));
+        shell.host.messages.clear();
+        player->paste();
+        QCOMPARE(player->text(), before + QString(room, QLatin1Char('p')));
+        QTest::qWait(20);
+        QCOMPARE(shell.host.messages.size(), size_t(1));
+        QCOMPARE(shell.host.lastText(), std::string("Insufficient memory."));
+        shell.host.messages.clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral("fits"));
+        player->setText(QString());
+        player->paste();
+        QTest::qWait(20);
+        QVERIFY(shell.host.messages.empty());
+    }
 };
 
 QTEST_MAIN(SheetWindowTest)

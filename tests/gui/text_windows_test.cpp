@@ -349,6 +349,17 @@ void TextWindowsTest::aTextOverTheLimitShortensButDoesNotGrow() {
     edit->textCursor().insertText(QStringLiteral("fits"));  // under the limit again: kept
     ShellFixture::settle();
     QCOMPARE(length(), 999804);
+    QCOMPARE(shell.host.lastText(), std::string("Insufficient memory."));  // "more" did not fit
+
+    // A paste larger than the room left puts in what fits, and says that the rest did not.
+    shell.host.messages.clear();
+    placeCaret(edit, 5);
+    edit->textCursor().insertText(QString(300, QLatin1Char('y')));
+    ShellFixture::settle();
+    QCOMPARE(length(), 1000000);
+    QCOMPARE(edit->toPlainText().left(202), QStringLiteral("fitsx") + QString(196, QLatin1Char('y')) + QLatin1Char('x'));
+    QCOMPARE(shell.host.messages.size(), size_t(1));
+    QCOMPARE(shell.host.lastText(), std::string("Insufficient memory."));
 }
 
 void TextWindowsTest::detailsShowFormattedAndCloseUnchanged() {

@@ -2,6 +2,8 @@
 #include "files/files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -96,6 +98,17 @@ bool runFileDialog(FileDialogRequest request, FileDialogKind kind, FileChoice& c
     error = choice.error;
     if (choice.paths.empty())
         return false;
+    if (kind == FileDialogKind::Save) {
+        const std::string& chosen = choice.paths.front();
+        std::string_view name = std::string_view(chosen).substr(chosen.find_last_of("\\/") + 1);
+        if (hasWildcard(name)) {
+            // What a dialog took for a name may still be a pattern: nothing is written under it.
+            showMessageBox("Save", MsgIconWarning, "%s is not a valid file name: a file name cannot hold * or ?.",
+                           std::string(name).c_str());
+            choice.paths.clear();
+            return false;
+        }
+    }
     std::string folder = getDirectoryPart(choice.paths.front());
     if (!folder.empty())
         changeDirectory(folder);
@@ -213,15 +226,49 @@ std::string applyFilterExtension(std::string_view fileName, std::string_view pat
     return std::string(stem) + std::string(first.substr(dot));
 }
 
+void reportFileNotOpened(std::string_view path, std::string_view shown) {
+    fs::path located = locateFile(path);
+    std::error_code error;
+    std::string name(shown);
+    if (!fs::exists(located, error) && !error) {
+        showMessageBox("File Not Found", MsgIconWarning, "The file '%s' does not exist.", name.c_str());
+        return;
+    }
+    errno = 0;
+    std::FILE* probe = openPath(located, "rb");
+    int cause = errno;
+    if (probe)
+        std::fclose(probe);
+    std::string reason = cause != 0 ? std::generic_category().message(cause) : std::string("it cannot be opened");
+    showMessageBox("File Not Read", MsgIconWarning, "The file '%s' exists but cannot be read (%s).", name.c_str(),
+                   reason.c_str());
+}
+
 std::string backupNameOf(std::string_view target) {
     fs::path path = toFsPath(target);
     path.replace_extension(".bak");
     return fromFsPath(path);
 }
 
+namespace {
+
+// A read-only target is never replaced: false after the message that points to Save As.
+bool refuseReadOnly(const fs::path& destination) {
+    if (!isReadOnlyFile(destination))
+        return false;
+    showMessageBox("Read-Only File", MsgIconWarning,
+                   "The file %s is read-only and was not replaced. Use Save As to save under another name.",
+                   fromFsPath(destination).c_str());
+    return true;
+}
+
+}  // namespace
+
 bool replaceFileKeepBackup(std::string_view newFile, std::string_view target) {
     fs::path source = locateFile(newFile);
     fs::path destination = locateFile(target);
+    if (refuseReadOnly(destination))
+        return false;
     fs::path backup = toFsPath(backupNameOf(fromFsPath(destination)));
     std::error_code error;
     if (!equalsNoCase(fromFsPath(backup), fromFsPath(destination)) && settingOn(setting::MakeBackups) &&
@@ -237,6 +284,8 @@ bool replaceFileKeepBackup(std::string_view newFile, std::string_view target) {
 
 bool saveFileWithBackup(std::string_view target, std::string_view bytes) {
     fs::path destination = locateFile(target);
+    if (refuseReadOnly(destination))
+        return false;
     std::unique_ptr<TemporaryFile> file = TemporaryFile::createBeside(destination);
     if (!file) {
         showMessageBox("Error", MsgIconError, "Unable to create a temporary file beside %s.",
@@ -255,6 +304,8 @@ bool saveFileWithBackup(std::string_view target, std::string_view bytes) {
 
 bool saveFileReplacing(std::string_view target, std::string_view bytes) {
     fs::path destination = locateFile(target);
+    if (isReadOnlyFile(destination))
+        return false;
     std::unique_ptr<TemporaryFile> file = TemporaryFile::createBeside(destination);
     std::error_code error;
     if (!file || !file->write(bytes) || !renameOverTarget(file->path(), destination, error))

@@ -63,13 +63,18 @@ bool browseForFolder(std::string_view title, std::string& path);
 // pattern whose extension is a wildcard, leaves the name as it is.
 std::string applyFilterExtension(std::string_view fileName, std::string_view patterns);
 
+// Tells the user that the file could not be opened: "The file '%s' does not exist." (caption "File
+// Not Found") when it is not there, else that it exists but cannot be read, with the system's reason
+// (a missing permission). `shown` is the name the message gives.
+void reportFileNotOpened(std::string_view path, std::string_view shown);
+
 // The backup of a file: its folder and base name with ".bak" ("hero.chr" keeps "hero.bak").
 std::string backupNameOf(std::string_view target);
 // Puts a written file in place of the target. While the "MakeBackups" preference is on and the
 // target is not its own backup name, the old target is first copied to its backup. The target is
 // replaced by one rename, and its folder synced after, so it is never missing: on any failure
 // (shown to the user) the target is as it was, the new file stays where it is, and the result is
-// false.
+// false. A target the user made read-only is refused so, with a pointer to Save As.
 bool replaceFileKeepBackup(std::string_view newFile, std::string_view target);
 // Saves bytes as the target: a temporary file in the target's folder is written and synced to the
 // disk, then replaces the target as above. Whenever the save is cut off, the target holds the old
@@ -77,7 +82,7 @@ bool replaceFileKeepBackup(std::string_view newFile, std::string_view target);
 // the target. On failure the target is as it was and no temporary file is left.
 bool saveFileWithBackup(std::string_view target, std::string_view bytes);
 // Saves bytes as the target in the same way, without a backup and without a message: false on
-// failure, with the target as it was.
+// failure (a read-only target included), with the target as it was.
 bool saveFileReplacing(std::string_view target, std::string_view bytes);
 
 }  // namespace scrivan

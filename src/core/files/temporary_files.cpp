@@ -215,6 +215,12 @@ bool keepPrivateFolder(const fs::path& folder) {
 
 std::string userFolderTag() { return "user"; }
 
+bool isReadOnlyFile(const fs::path& target) {
+    std::error_code error;
+    fs::file_status status = fs::status(target, error);
+    return !error && fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
 bool appendToOwnFile(const fs::path& target, std::string_view bytes) {
     int descriptor = -1;
     _wsopen_s(&descriptor, target.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _SH_DENYNO,
@@ -237,6 +243,20 @@ bool keepPrivateFolder(const fs::path& folder) {
 }
 
 std::string userFolderTag() { return std::to_string(::geteuid()); }
+
+bool isReadOnlyFile(const fs::path& target) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    // The write bit of the user's own class decides, whatever a privileged user could do anyway;
+    // for a file of another user the system's own answer counts too.
+    uid_t user = ::geteuid();
+    if (info.st_uid == user)
+        return (info.st_mode & S_IWUSR) == 0;
+    if (user == 0)
+        return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return ::access(target.c_str(), W_OK) != 0 && errno == EACCES;
+}
 
 bool appendToOwnFile(const fs::path& target, std::string_view bytes) {
     int descriptor = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);

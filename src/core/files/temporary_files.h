@@ -51,6 +51,9 @@ bool renameOverTarget(const std::filesystem::path& file, const std::filesystem::
 // A folder the user owns with no access for others (0700), made so when missing and tightened when
 // it is the user's own: false when it is a link, another user's, or cannot be made.
 bool keepPrivateFolder(const std::filesystem::path& folder);
+// True for an existing plain file that the user has made read-only (the write permission of the
+// user's own class is off), even where the user's privileges could write it anyway.
+bool isReadOnlyFile(const std::filesystem::path& target);
 // A text that tells this user's folders from other users' (the user id where there is one).
 std::string userFolderTag();
 

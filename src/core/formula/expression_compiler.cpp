@@ -115,7 +115,7 @@ bool Compiler::read(size_t& position, ExprToken& token, int* error) {
         position = text_.size();
         if (token.code != OpEnd) {
             // An unterminated string sets -10 itself; an unterminated backquoted name reads the same way.
-            *error = ErrIllFormedString;
+            *error = token.tooLarge ? ErrNumberTooLarge : ErrIllFormedString;
             return false;
         }
         return true;
@@ -324,6 +324,9 @@ int Compiler::compileExpression(size_t& position, int stopToken, bool* endedByTe
                 return e;
         }
 
+        // 2147483648 is a whole number only as the operand of a unary minus.
+        if (token.code == OpInteger && token.onlyNegated && previous != OpNegate)
+            return setExprError(ErrNumberTooLarge);
         switch (token.code) {
         case OpVariable: case OpArray: case OpValueWithoutBonus: case OpBonus: case OpInteger:
             if (int e = emitByte(token.code); e || (e = emit32(static_cast<uint32_t>(token.integer))))
@@ -423,8 +426,8 @@ int Compiler::compile() {
     if (namesReferenced_)
         *namesReferenced_ = 1;
     ExprToken first;
-    if (nextExprToken(text_, 0, first, identifier_, sizeof identifier_) == LexEnd)
-        return setExprError(ErrInternal);  // blank text, or a first token the lexer cannot read
+    if (nextExprToken(text_, 0, first, identifier_, sizeof identifier_) == LexEnd)  // blank text, or a first
+        return setExprError(first.tooLarge ? ErrNumberTooLarge : ErrInternal);    // token the lexer cannot read
     int result;
     if (first.code == TokOpenBrace) {
         result = compileProcedureBody(0);

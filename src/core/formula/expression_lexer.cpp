@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "base/text.h"
 #include "formula/builtin_table.h"
@@ -77,32 +79,47 @@ struct TokenText {
 bool atEnd(std::string_view text, size_t i) { return i >= text.size() || text[i] == '\0'; }
 
 // Numbers: digits and points, an optional "%", and for whole numbers an optional fraction character.
+// A whole number is never wrapped: beyond the 32-bit range it is refused ("Number too large"), except
+// 2147483648, which only a unary minus in front of it may take; a percentage or a whole number with a
+// fraction character is a float of all its digits. A float beyond the float range is refused too.
 size_t lexNumber(std::string_view text, size_t i, ExprToken& token, char* buffer, size_t size) {
+    constexpr uint64_t Beyond = uint64_t{1} << 32;  // wholes are counted no further
     size_t used = 0;
     bool hasPoint = false;
-    uint32_t whole = 0;
+    uint64_t whole = 0;
+    double wholeValue = 0.0;  // the same digits, for the float forms
+    const size_t start = i;
     for (; !atEnd(text, i) && (isDigit(text[i]) || text[i] == '.'); ++i) {
         if (size > 0 && used < size - 1)
-            buffer[used++] = text[i];
-        else
-            continue;  // characters beyond the buffer are skipped
-        if (text[i] == '.')
+            buffer[used++] = text[i];  // characters beyond the buffer are not kept, but they count
+        if (text[i] == '.') {
             hasPoint = true;
-        else if (!hasPoint)
-            whole = whole * 10u + static_cast<uint32_t>(text[i] - '0');  // 32-bit, wrapping
+        } else if (!hasPoint) {
+            whole = std::min(whole * 10u + static_cast<uint64_t>(text[i] - '0'), Beyond);
+            wholeValue = wholeValue * 10.0 + (text[i] - '0');
+        }
     }
+    const std::string_view digits = text.substr(start, i - start);
     bool percent = !atEnd(text, i) && text[i] == '%';
     if (percent)
         ++i;
     if (size > 0)
         buffer[used] = '\0';
-    if (hasPoint) {
-        double value = parseDecimal(std::string_view(buffer, used));
+    auto floatToken = [&](double value) {
+        if (!(std::fabs(value) <= std::numeric_limits<float>::max())) {
+            setExprError(ErrNumberTooLarge);
+            token.code = TokNone;
+            token.tooLarge = true;
+            return LexEnd;
+        }
         token.code = OpFloat;
-        token.number = static_cast<float>(percent ? value / 100.0 : value);
+        token.number = static_cast<float>(value);
         return i;
+    };
+    if (hasPoint) {
+        double value = parseDecimal(digits);
+        return floatToken(percent ? value / 100.0 : value);
     }
-    int32_t integer = static_cast<int32_t>(whole);
     float fraction;
     size_t fractionLength = atEnd(text, i) ? 0 : fractionAt(text.substr(i), &fraction);
     if (fractionLength > 0) {
@@ -111,18 +128,21 @@ size_t lexNumber(std::string_view text, size_t i, ExprToken& token, char* buffer
             buffer[used + fractionLength] = '\0';
         }
         i += fractionLength;
-        double value = static_cast<double>(integer) + fraction;
-        token.code = OpFloat;
-        token.number = static_cast<float>(percent ? value / 100.0 : value);
-        return i;
+        double value = wholeValue + fraction;
+        return floatToken(percent ? value / 100.0 : value);
     }
-    if (percent) {
-        token.code = OpFloat;
-        token.number = static_cast<float>(static_cast<double>(integer) / 100.0);
-    } else {
-        token.code = OpInteger;
-        token.integer = integer;
+    if (percent)
+        return floatToken(wholeValue / 100.0);
+    constexpr uint64_t Negated = uint64_t{1} << 31;
+    if (whole > Negated) {
+        setExprError(ErrNumberTooLarge);
+        token.code = TokNone;
+        token.tooLarge = true;
+        return LexEnd;
     }
+    token.code = OpInteger;
+    token.integer = static_cast<int32_t>(static_cast<uint32_t>(whole));
+    token.onlyNegated = whole == Negated;
     return i;
 }
 
@@ -195,6 +215,18 @@ int reservedWordToken(std::string_view name) {
             return word.token;
     }
     return 0;
+}
+
+bool holdsNumberTooLarge(std::string_view text) {
+    char buffer[IdentifierBufferBytes];
+    ExprToken token;
+    int previous = TokNone;
+    for (size_t position = 0; position != LexEnd; previous = token.code) {
+        position = nextExprToken(text, position, token, buffer, sizeof buffer);
+        if (token.tooLarge || (token.code == OpInteger && token.onlyNegated && previous != OpSubtract))
+            return true;
+    }
+    return false;
 }
 
 bool isReservedName(std::string_view name) {

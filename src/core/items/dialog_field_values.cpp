@@ -13,6 +13,7 @@
 #include "base/text_utils.h"
 #include "files/help_files.h"
 #include "formula/expression.h"
+#include "formula/expression_lexer.h"
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
@@ -154,6 +155,10 @@ RangeCheck runRangeCheck(FileInfo* sheet, DialogField& field, std::string_view t
     std::string value = text.empty() ? std::string("0") : std::string(text);
     replaceTokenInString(expression, "x", value);
     std::optional<int32_t> passed = evaluateCheck(sheet, expression);
+    if (!passed && holdsNumberTooLarge(value)) {
+        showUninterpretable(value);  // the typed number is at fault, not the check
+        return RangeCheck::Failed;
+    }
     if (!passed) {
         showMessage("Bad check expression in %s", variableName(field));
         return RangeCheck::Failed;

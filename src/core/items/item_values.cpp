@@ -900,7 +900,11 @@ void sumSublist(ListItem* sublist) {
 void computeListTotal(FileInfo* sheet, ListWindow* list) {
     if (!list)
         return;
+    float before = list->total;
     list->total = sumChain(list->items);
+    // A shown footer follows every change of the total, whatever recomputed it.
+    if (list->total != before && theHooks.invalidateListFooter)
+        theHooks.invalidateListFooter(list);
     if (!list->totalVariable)
         return;
     TypedValue present = symbolValue(list->totalVariable);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <new>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/numbers.h"
@@ -442,13 +444,83 @@ std::string fileNameOf(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
-// The display expression with its placeholders put in (a text that grows as needed), evaluated;
-// nothing when it fails.
-std::optional<std::string> displayExpressionText(ListItem* item, const ItemOption& option,
-                                                 std::initializer_list<std::pair<const char*, std::string>> words) {
-    std::string text = option.displayExpression;
-    for (const auto& [word, value] : words)
-        replaceTokenInString(text, word, value);
+using DisplayWords = std::initializer_list<std::pair<const char*, std::string>>;
+
+// A formula that gives the text as it stands: one quoted string in the quote the text lacks, or, for
+// a text that holds both quotes, strings joined with concat.
+std::string textLiteral(std::string_view text) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    bool single = false, dual = false;
+    for (char c : text) {
+        if ((c == '\'' && dual) || (c == '"' && single)) {
+            pieces.push_back(std::move(piece));
+            piece.clear();
+            single = dual = false;
+        }
+        single = single || c == '\'';
+        dual = dual || c == '"';
+        piece += c;
+    }
+    pieces.push_back(std::move(piece));
+    auto quoted = [](const std::string& part) {
+        char quote = part.find('"') == std::string::npos ? '"' : '\'';
+        return quote + part + quote;
+    };
+    std::string formula = quoted(pieces.back());
+    for (size_t i = pieces.size() - 1; i-- > 0;)
+        formula = "concat(" + quoted(pieces[i]) + ", " + formula + ")";
+    return formula;
+}
+
+// Every whole word of the text that is one of the words, replaced in one pass (what goes in is not
+// looked at again), by the word's value as `put` gives it.
+std::string replaceWords(std::string_view text, DisplayWords words,
+                         const std::function<std::string(const std::string&)>& put) {
+    std::string out;
+    for (size_t pos = 0;;) {
+        size_t found = std::string_view::npos, length = 0;
+        const std::string* value = nullptr;
+        for (const auto& [word, replacement] : words) {
+            size_t wordLength = 0;
+            size_t at = findWholeWordFrom(text, pos, word, &wordLength);
+            if (at < found) {
+                found = at;
+                length = wordLength;
+                value = &replacement;
+            }
+        }
+        if (!value) {
+            out.append(text.substr(pos));
+            return out;
+        }
+        out.append(text.substr(pos, found - pos));
+        out += put(*value);
+        pos = found + length;
+    }
+}
+
+// The display expression with its words put in as texts: outside quotes each as a string of its own,
+// inside a quoted string as part of it (the string quoted again when a value brings its quote in).
+// Then evaluated; nothing when that fails.
+std::optional<std::string> displayExpressionText(ListItem* item, const ItemOption& option, DisplayWords words) {
+    std::string_view expression = option.displayExpression;
+    std::string text;
+    for (size_t pos = 0; pos < expression.size();) {
+        size_t quote = expression.find_first_of("'\"", pos);
+        text += replaceWords(expression.substr(pos, quote - pos), words, textLiteral);
+        if (quote == std::string_view::npos)
+            break;
+        size_t close = expression.find(expression[quote], quote + 1);
+        if (close == std::string_view::npos) {
+            text.append(expression.substr(quote));  // left for the evaluation to report
+            break;
+        }
+        std::string inside = replaceWords(expression.substr(quote + 1, close - quote - 1), words,
+                                          [](const std::string& value) { return value; });
+        text += textLiteral(inside);
+        pos = close + 1;
+    }
     std::string line;
     if (!evalExpressionOption(item, text, &line, NoLimit, nullptr))
         return std::nullopt;

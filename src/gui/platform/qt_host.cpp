@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "base/message_style.h"
@@ -41,16 +42,25 @@ QMessageBox::Icon systemIconOf(int style) {
     }
 }
 
-// "Character Sheets (*.chr *.cst)": the form the Qt file dialog reads its type list in.
-QStringList nameFiltersOf(const std::vector<FileFilter>& filters) {
+// "Character Sheets (*.chr *.cst)": the form the Qt file dialog reads its type list in. When saving,
+// a pattern whose extension is a wildcard ("*.*") is given as "*": the dialog puts the first
+// pattern's extension on the typed name, and a name never takes a wildcard from there.
+QStringList nameFiltersOf(const std::vector<FileFilter>& filters, bool saving) {
     QStringList names;
     for (const FileFilter& filter : filters) {
-        QString patterns = QString::fromStdString(filter.patterns);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        QStringList parts = QString::fromStdString(filter.patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         QString description = QString::fromStdString(filter.description);
         // A description that shows its patterns already ("Character Sheets (*.chr)") keeps them once.
-        QString shown = QStringLiteral("(%1)").arg(patterns);
-        names << (description.endsWith(shown) ? description : QStringLiteral("%1 %2").arg(description, shown));
+        QString written = QStringLiteral("(%1)").arg(parts.join(QLatin1Char(' ')));
+        if (description.endsWith(written))
+            description = description.chopped(written.size()).trimmed();
+        if (saving)
+            for (QString& part : parts)
+                if (qsizetype dot = part.lastIndexOf(QLatin1Char('.')); dot >= 0 &&
+                    part.indexOf(QRegularExpression(QStringLiteral("[*?]")), dot) >= 0)
+                    part = QStringLiteral("*");
+        parts.removeDuplicates();
+        names << QStringLiteral("%1 (%2)").arg(description, parts.join(QLatin1Char(' ')));
     }
     return names;
 }
@@ -302,7 +312,7 @@ std::optional<std::string> QtHost::chooseFolder(const std::string& title, const 
 FileChoice QtHost::chooseFile(const FileDialogRequest& request) {
     QFileDialog dialog(ownerWindow(), QString::fromStdString(request.title), QString::fromStdString(request.folder));
     configureFileDialog(dialog, request);
-    QStringList names = nameFiltersOf(request.filters);
+    QStringList names = nameFiltersOf(request.filters, request.kind == FileDialogKind::Save);
     if (!names.isEmpty()) {
         dialog.setNameFilters(names);
         dialog.selectNameFilter(names.value(request.filterIndex, names.front()));

@@ -191,7 +191,7 @@ bool openDocument(QWidget* asking, const std::string& path, const std::string& d
     bool opened = false;
     switch (kind) {
     case FileCannotOpen:
-        showMessageBox("File Not Found", MsgIconWarning, "The file '%s' does not exist.", displayName.c_str());
+        reportFileNotOpened(path, displayName);
         break;
     case FileNotRecognised:
         opened = host().openWithDesktop(path) || openAsText(path);

@@ -23,6 +23,7 @@
 #include "gamesystem/catalogue.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "gui/platform/command_registry.h"
+#include "gui/platform/edit_limits.h"
 #include "gui/platform/path_display.h"
 #include "gui/platform/qt_clipboard_system.h"
 #include "gui/platform/run_dialog.h"
@@ -118,6 +119,8 @@ MdiChild* FrameWindow::activeChild() const {
 void FrameWindow::installAccelerators() {
     if (!accelerators_)
         accelerators_ = std::make_unique<AcceleratorFilter>(this);
+    if (!editLimits_)
+        editLimits_ = std::make_unique<EditLimitWatch>();
 }
 
 QList<QMenu*> FrameWindow::barMenus() const { return menus_[static_cast<size_t>(shownMenu_)]; }

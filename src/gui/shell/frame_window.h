@@ -52,7 +52,8 @@ public:
     void closeAllChildren();
     // The desktop session is ending: as closing the frame, refused while a window stays.
     void sessionEnding(QSessionManager& manager);
-    // Installs the accelerator tables for the whole program (once).
+    // Installs the accelerator tables for the whole program, and the notices of the edits at their
+    // length limits (once).
     void installAccelerators();
     // Called when the frame has closed, to write what the shut-down keeps.
     void setShutDown(std::function<void(FrameWindow&)> shutDown) { shutDown_ = std::move(shutDown); }
@@ -84,6 +85,7 @@ private:
     // The active child as a plain object: a child being destroyed is no MdiChild any more.
     QPointer<QObject> active_;
     std::unique_ptr<QObject> accelerators_;
+    std::unique_ptr<QObject> editLimits_;  // the one-line edits' notices at their limits
     std::function<void(FrameWindow&)> shutDown_;
     bool closed_ = false;
 };

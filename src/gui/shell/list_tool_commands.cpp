@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/messages.h"
+#include "files/files.h"
 #include "files/paths.h"
 #include "gui/dialogs/associated_files_dialog.h"
 #include "gui/dialogs/list_sort_dialog.h"
@@ -109,7 +110,7 @@ bool activateOrOpenSheet(const std::string& path) {
     std::string shown = splitFileName(path, MaxPathChars + 1).value_or(path);
     int kind = getFileKind(fromFsPath(locateFile(path)), nullptr, 0, nullptr);
     if (kind == FileCannotOpen) {
-        showMessageBox("File Not Found", MsgIconWarning, "The file '%s' does not exist.", shown.c_str());
+        reportFileNotOpened(path, shown);
         return false;
     }
     // Only sheets and templates open from here: nothing is handed to another program or run.

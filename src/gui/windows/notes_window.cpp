@@ -11,6 +11,7 @@
 #include <QTextDocument>
 
 #include "files/help_files.h"
+#include "gui/platform/edit_limits.h"
 #include "gui/platform/help_viewer.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
@@ -69,8 +70,9 @@ void NotesWindow::setNotesText(const QString& text) {
     settingText_ = false;
 }
 
-// An edit that leaves more than the limit and made the text longer is taken back, and only that
-// edit: text already past the limit stays, and shortening it is always allowed.
+// An edit that leaves more than the limit and made the text longer keeps of what it put in only what
+// fits, and the user is told that the rest did not (string 33); text already past the limit stays,
+// and shortening it is always allowed.
 void NotesWindow::refuseGrowthPastLimit(int position, int removed, int added) {
     QTextDocument* document = edit_ ? edit_->document() : nullptr;
     if (!document)
@@ -83,15 +85,26 @@ void NotesWindow::refuseGrowthPastLimit(int position, int removed, int added) {
         shownText_ = document->toRawText();
         return;
     }
-    QApplication::beep();
-    refused_ = true;
+    // What was there before the edit, less what it replaced, leaves this much room.
+    int room = MaxNotesChars - (length - added);
+    QString inserted = document->toRawText().mid(position, added);
+    int kept = std::clamp(room, 0, added);
+    if (kept > 0 && kept < inserted.size() && inserted.at(kept - 1).isHighSurrogate())
+        --kept;  // a character is kept whole or not at all
     settingText_ = true;
     QTextCursor cursor(document);
     cursor.setPosition(std::min(position, length));
     cursor.setPosition(std::min(position + added, length), QTextCursor::KeepAnchor);
-    cursor.insertText(shownText_.mid(position, removed));
+    if (kept > 0) {
+        cursor.insertText(inserted.left(kept));
+    } else {
+        refused_ = true;  // nothing of it stays: the text is as it was
+        cursor.insertText(shownText_.mid(position, removed));
+    }
     edit_->setTextCursor(cursor);
+    shownText_ = document->toRawText();
     settingText_ = false;
+    reportTextCutShort(this);
 }
 
 void NotesWindow::saveNotesText() {

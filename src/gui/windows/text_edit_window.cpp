@@ -1,6 +1,8 @@
 // The text-editing base window.
 #include "gui/windows/text_edit_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
@@ -17,6 +19,7 @@
 #include "files/help_files.h"
 #include "print/text_file_format.h"
 #include "gui/dialogs/text_search_dialogs.h"
+#include "gui/platform/edit_limits.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/dialog_object.h"
 #include "gui/platform/run_dialog.h"
@@ -93,6 +96,10 @@ QTextEdit* TextEditWindow::createEditControl(bool wrapLines) {
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     edit->installEventFilter(this);
+    connect(edit->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
+        changedAt_ = position;
+        changeAdded_ = added;
+    });
     connect(edit->document(), &QTextDocument::contentsChanged, this, [this] { contentsChanged(); });
     return edit;
 }
@@ -109,20 +116,36 @@ void TextEditWindow::contentsChanged() {
     if (takingBack_)
         return;
     if (chars > MaxTextChars && chars > keptChars_) {
-        // A change that grows the text past the limit is taken back once the document has finished
-        // changing; one that shortens a text read in over the limit stays.
-        QApplication::beep();
+        // A change that grows the text past the limit keeps, once the document has finished changing,
+        // only what fits of what it put in (nothing of it for a text read in over the limit), and the
+        // user is told that the rest did not fit.
+        int room = keptChars_ > MaxTextChars ? 0 : MaxTextChars - (chars - changeAdded_);
+        int kept = std::clamp(room, 0, changeAdded_);
+        int position = changedAt_, added = changeAdded_;
         takingBack_ = true;
         QMetaObject::invokeMethod(
             this,
-            [this] {
+            [this, kept, position, added] {
                 if (edit_) {
-                    edit_->undo();
-                    keptChars_ = edit_->document()->characterCount() - 1;
+                    QTextDocument* document = edit_->document();
+                    QTextCursor cursor(document);
+                    if (kept > 0 && kept < added && position + added < document->characterCount()) {
+                        int from = position + kept;
+                        if (document->characterAt(from - 1).isHighSurrogate())
+                            --from;  // a character is kept whole or not at all
+                        cursor.setPosition(from);
+                        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+                        cursor.removeSelectedText();
+                        setModified(true);
+                    } else {
+                        edit_->undo();
+                    }
+                    keptChars_ = document->characterCount() - 1;
                 }
                 takingBack_ = false;
             },
             Qt::QueuedConnection);
+        reportTextCutShort(this);
         return;
     }
     keptChars_ = chars;

@@ -1,0 +1,24 @@
+// Edits at their length limit: a paste that does not fit whole puts in what fits, and the user is
+// told that the rest did not ("Insufficient memory.", string 33), once the edit has finished.
+#pragma once
+
+#include <QObject>
+
+namespace scrivan {
+
+// Shows string 33 after the present event, over nothing that can go away meanwhile: the notice is
+// dropped with the context. Several notices before it shows give one message.
+void reportTextCutShort(QObject* context);
+
+// While it lives, every one-line edit of the program that is made ready to show reports the input it
+// refused at its length limit (reportTextCutShort); the edit itself keeps what fits.
+class EditLimitWatch final : public QObject {
+public:
+    EditLimitWatch();
+    ~EditLimitWatch() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+}  // namespace scrivan
