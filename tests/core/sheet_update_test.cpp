@@ -44,12 +44,17 @@ cat "Skills"
 		level "1"
 		formula "x*3"
 end
+options
+	list "Extras"
+		text "Practised" "yes"
+	end
+end
 end
 )";
 
 // A character saved when Herblore's formula was written without its closing parenthesis: the
 // player renamed it, raised it to 3, chose Leaves, named it, switched the guild mark on, wrote a
-// note and added an option of their own; Mystery comes from no data sheet.
+// note, added an option of the option lists and one of their own; Mystery comes from no data sheet.
 constexpr const char* Sheet = R"("Character Sheet file v. 1"
 version 244
 gamesystem Updland
@@ -71,6 +76,7 @@ list "Skills"
 			text "Named" "??Old Willow;Old Willow;;;"
 			percent "Guild Mark" "?+1;+50%"
 			text "Jotting" "written by the player"
+			text "Practised" "yes"
 		end
 	item "Mystery"
 		cost 4
@@ -123,7 +129,7 @@ TEST_F(SheetUpdate, ASheetStuckOnABrokenDefinitionReadsWithTheNewOneAndKeepsTheC
     EXPECT_EQ(herb->notes, "Learnt from Gran.");
     EXPECT_EQ(herb->original, "Herblore");
     EXPECT_EQ(options(*herb), "Focus=?:2;Roots,1;Leaves,2;Bark,3|Named=??Old Willow;Old Willow;;;|"
-                              "Guild Mark=?+1;+50%|Jotting=written by the player|");
+                              "Guild Mark=?+1;+50%|Jotting=written by the player|Practised=yes|");
     ASSERT_NE(item(*sheet, "Mystery"), nullptr);
     EXPECT_EQ(item(*sheet, "Mystery")->cost, 4);
 

@@ -10,6 +10,7 @@
 #include "files/paths.h"
 #include "gamesystem/game_systems.h"
 #include "items/option_values.h"
+#include "sheet/game_system_records.h"
 #include "sheet/item_revision.h"
 #include "sheet/item_tools.h"
 #include "sheet/records.h"
@@ -137,6 +138,7 @@ void carryValue(ItemOption& into, const ItemOption& old, const std::string& wher
 // (added by the player from option lists), kept as they are.
 ItemOption* mergedOptions(const ListItem& master, const ListItem& item, const std::string& where,
                           std::vector<std::string>& notes) {
+    OptionListNode* optionLists = item.sheet && item.sheet->gameSystem ? item.sheet->gameSystem->optionLists : nullptr;
     ItemOption* merged = copyOptionList(master.options);
     if (master.options && !merged)
         return nullptr;
@@ -162,7 +164,10 @@ ItemOption* mergedOptions(const ListItem& master, const ListItem& item, const st
         kept->flags = old->flags;
         *tail = kept;
         tail = &kept->next;
-        notes.push_back(where + ": option " + old->name + " is kept, though the master item does not offer it");
+        // One of the game system's option lists is the player's addition; any other was offered
+        // by the master item once and is no longer.
+        if (!optionLists || !findOptionInList(optionLists, old->name))
+            notes.push_back(where + ": option " + old->name + " is kept, though the master item does not offer it");
     }
     return merged;
 }
@@ -297,6 +302,9 @@ void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<st
         takeField(item.category, master.category, "categories", parts);
     if (!(item.flags & ItemUniqueVar))
         takeField(item.variableName, master.variableName, "variable name", parts);
+    constexpr uint32_t RandomWeight = ItemRandMask << ItemRandShift;
+    uint32_t weight = (item.flags & ~RandomWeight) | (master.flags & RandomWeight);
+    takeField(item.flags, weight, "random weight", parts);
     uint32_t flags = (item.flags & ~DefinitionFlags) | (master.flags & DefinitionFlags);
     uint32_t flags2 = (item.flags2 & ~DefinitionFlags2) | (master.flags2 & DefinitionFlags2);
     takeField(item.flags, flags, "flags", parts);

@@ -204,6 +204,7 @@ LoadDataSheetDialog::LoadDataSheetDialog(QWidget* owner) : QDialog(owner ? owner
     layout->addWidget(startupLabel);
     layout->addLayout(startupRow, 2);
     layout->addLayout(closeRow);
+    setMinimumSize(560, 380);
     resize(640, 460);
     refresh();
 }
@@ -412,7 +413,7 @@ UpdateSheetsDialog::UpdateSheetsDialog(QWidget* owner) : QDialog(owner ? owner->
                                  this));
     layout->itemAt(layout->count() - 1)->widget()->setProperty("wordWrap", true);
     layout->addLayout(closeRow);
-    resize(560, 420);
+    setMinimumSize(560, 420);
     updateButtons();
 }
 
