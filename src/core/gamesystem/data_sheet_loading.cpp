@@ -12,6 +12,7 @@
 #include "files/files.h"
 #include "files/help_files.h"
 #include "files/paths.h"
+#include "gamesystem/data_sheet_list.h"
 #include "gamesystem/data_sheet_reader.h"
 #include "gamesystem/game_systems.h"
 #include "sheet/sheet_engine.h"
@@ -186,18 +187,7 @@ int unloadDataSheet(std::string_view gameSystemName, std::string_view fileName) 
 }
 
 void loadStartupDataSheets() {
-    std::vector<std::string> names;
-    {
-        std::unique_ptr<ProgramKey> key = openProgramKey();
-        for (int index = 0; index < MaxRegistryListEntries; ++index) {
-            std::string name = readRegistryString(key.get(), setting::DataSheetsSection,
-                                                  "datasheet" + std::to_string(index), "", MaxPathChars + 1);
-            if (name.empty())
-                break;
-            names.push_back(std::move(name));
-        }
-    }
-    for (const std::string& name : names)
+    for (const std::string& name : startupDataSheets())
         loadDataSheet(sourceFilePath(name), name);
 }
 

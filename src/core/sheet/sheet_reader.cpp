@@ -5,12 +5,14 @@
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
+#include <utility>
 
 #include "base/text.h"
 #include "format/file_tokenizer.h"
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
+#include "sheet/item_revision.h"
 #include "sheet/records.h"
 #include "sheet/sheet_engine.h"
 #include "sheet/sheet_sections.h"
@@ -27,6 +29,7 @@ constexpr std::string_view DataSheetHeader = "Data Sheet file v. 1";
 constexpr std::string_view MacroDataSheetHeader = "Macro Data Sheet file v. 1";
 
 int32_t nextSheetId = 0;
+ItemReviser theItemReviser = nullptr;
 
 std::unordered_map<int32_t, FileInfo*>& openSheets() {
     static std::unordered_map<int32_t, FileInfo*> sheets;
@@ -320,6 +323,8 @@ bool finishSheet(TopLevelRead& read) {
     checkLevel(sheet);
     if (!read.menuOrderRead)
         makeDefaultMenuOrder(sheet);
+    if (ItemReviser revise = itemReviser(); revise && !revise(sheet))
+        return false;
     if (!setSheetItemLevels(sheet))
         return false;
     if (int (*defineValues)(FileInfo&) = sheetReadHooks().defineDataSheetValues; defineValues && !defineValues(sheet))
@@ -425,6 +430,9 @@ bool readStoredHeader(const std::string& path, StoredHeader& out) {
 }  // namespace
 
 // ---- records
+
+ItemReviser setItemReviser(ItemReviser reviser) { return std::exchange(theItemReviser, reviser); }
+ItemReviser itemReviser() { return theItemReviser; }
 
 int initFileInfo(FileInfo& sheet) {
     stampCreated(sheet);

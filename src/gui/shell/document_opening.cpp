@@ -23,6 +23,7 @@
 #include "gui/platform/idle_requests.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/print/print_driver.h"
+#include "gui/shell/data_sheet_commands.h"
 #include "gui/shell/external_converters.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/sheet_window.h"
@@ -92,7 +93,9 @@ bool openSheetDocument(const std::string& path, const std::string& displayName, 
 
 // A data sheet opened as a document is loaded into its game system, replacing one of its name.
 bool openDataSheetDocument(const std::string& path) {
-    return loadDataSheet(path, fileNamePart(path)) != 0;
+    bool loaded = loadDataSheet(path, fileNamePart(path)) != 0;
+    dataSheetsChanged();
+    return loaded;
 }
 
 // "/p": the opened sheet printed through its print template. A data sheet opens into its game

@@ -19,6 +19,7 @@
 #include "gui/windows/script_menu_entries.h"
 #include "gui/dialogs/game_system_preferences_dialog.h"
 #include "gui/dialogs/option_list_editor.h"
+#include "gui/shell/data_sheet_commands.h"
 #include "gui/shell/drag_drop.h"
 #include "gui/shell/undo_commands.h"
 
@@ -45,6 +46,7 @@ void installFeatureCommands() {
     installOptionListEditorCommands();
     installUndoCommands();
     installDragDropCommands();
+    installDataSheetCommands();
 }
 
 }  // namespace scrivan

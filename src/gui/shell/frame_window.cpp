@@ -31,6 +31,7 @@
 #include "gui/shell/about_dialog.h"
 #include "gui/shell/accelerator_filter.h"
 #include "gui/shell/accelerator_tables.h"
+#include "gui/shell/data_sheet_commands.h"
 #include "gui/shell/document_opening.h"
 #include "gui/shell/frame_furniture.h"
 #include "gui/shell/menu_tables.h"
@@ -58,16 +59,6 @@ int commandOf(const QAction* action) { return action->data().isValid() ? action-
 bool passedToChild(int id) {
     return id == CmdHelp || id == CmdGameSystemInfo || id == CmdGameSystemContents || id == CmdGameSystemTutorial ||
            id == CmdGameSystemPreferences || id == CmdSelectionRules;
-}
-
-// The commands of the frame's own table whose parts come later.
-bool isLaterFrameCommand(int id) {
-    switch (id) {
-    case CmdLoadDataSheet: case CmdUpdateCharacterSheets:
-        return true;
-    default:
-        return false;
-    }
 }
 
 QString actionText(const char* text, int id) {
@@ -364,10 +355,6 @@ bool FrameWindow::frameCommand(int id) {
     if (const CommandHandler* handler = registeredCommand(id); handler && !handler->needsSheet)
         if (runRegisteredCommand({id, child ? child->sheet() : nullptr, child, this}))
             return true;
-    if (isLaterFrameCommand(id)) {
-        showCommandNotImplemented();
-        return true;
-    }
     switch (id) {
     case CmdNew: newFile(this); return true;
     case CmdOpen: fileOpenCommand(this); return true;
@@ -378,7 +365,10 @@ bool FrameWindow::frameCommand(int id) {
         return true;
     case CmdUnloadAllDataSheets: unloadAllDataSheets(); return true;
     case CmdRecentFiles: showRecentFilesPopup(); return true;
-    case CmdReloadAllDataSheets: reloadAllDataSheets(); return true;
+    case CmdReloadAllDataSheets:
+        reloadAllDataSheets();
+        dataSheetsChanged();
+        return true;
     case CmdSaveAll: saveAll(); return true;
     case CmdAbout: showAbout(this); return true;
     case CmdOnlineSupport: showOnlineSupport(); return true;
@@ -403,7 +393,7 @@ CommandState FrameWindow::commandState(int id) {
     if (const CommandHandler* handler = registeredCommand(id); handler && !handler->needsSheet)
         if (registeredCommandState({id, child ? child->sheet() : nullptr, child, this}, state))
             return state;
-    if (isRecentFileCommand(id) || (!passedToChild(id) && (isLaterFrameCommand(id) || id == CmdNew || id == CmdOpen ||
+    if (isRecentFileCommand(id) || (!passedToChild(id) && (id == CmdNew || id == CmdOpen ||
                                                           id == CmdExit || id == CmdAbout || id == CmdCloseAll)))
         return state;
     if (child)

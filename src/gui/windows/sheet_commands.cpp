@@ -35,9 +35,8 @@ void (*generateCharacterCommand)(FileInfo*) = nullptr;
 // requirements, associated files, details, name finder, picture library, help.
 bool isLaterCommand(int id) {
     switch (id) {
-    case CmdLoadDataSheet: case CmdGenerateCharacter: case CmdReloadSheetScript:
+    case CmdGenerateCharacter: case CmdReloadSheetScript:
     case CmdRecalculate: case CmdNotImplemented: case CmdItemInfo:
-    case CmdUpdateCharacterSheets:
         return true;
     default:
         return false;

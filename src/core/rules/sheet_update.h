@@ -1,0 +1,47 @@
+// Bringing a character sheet's items up to date with the master items of the loaded data sheets:
+// each item takes its master item's definition (formulas, checks, options offered, requirements,
+// automatic items, flags) and keeps what the player chose (name, alias, level text, chosen option
+// values, notes). The sheet is read with the update in place before any level is set, so a sheet
+// stored with a definition that no longer works reads with the one that does.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sheet/sheet_records.h"
+
+namespace scrivan {
+
+// What an update did to one sheet, one line an item ("Skills: Herblore: formula, options").
+struct SheetUpdateReport {
+    std::vector<std::string> changed;
+    // The items no master list holds: kept as they were.
+    std::vector<std::string> unmatched;
+    // Choices that could not be carried over, and options the master item does not offer (kept).
+    std::vector<std::string> notes;
+};
+
+using UpdatedSheet = std::unique_ptr<FileInfo, void (*)(FileInfo*)>;
+
+// Reads the stored sheet (as readSheetBytes does, under the name and kind) with every item brought
+// up to date; null after the reader's message. The report is filled either way.
+UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name, int32_t kind,
+                              SheetUpdateReport& report);
+// Reads the file with every item brought up to date and saves it in its place with the backup the
+// settings ask for (nothing is saved when nothing changed). False after a message (the file is
+// left as it was).
+bool updateSheetFile(const std::string& path, SheetUpdateReport& report);
+
+// Gives the item the definition of the master item and keeps the player's choices; the parts that
+// changed are appended ("formula", "options"...), and choices that could not be kept to notes.
+void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<std::string>& parts,
+                          std::vector<std::string>& notes);
+
+// The report as the user reads it: the changed items, those without a master item, the notes;
+// "No items changed." when there is nothing to say.
+std::string describeSheetUpdate(const SheetUpdateReport& report);
+
+}  // namespace scrivan

@@ -1,0 +1,513 @@
+// Load Data Sheet and Update Character Sheets: the two windows, the loads and updates they start
+// (each once no nested loop runs), and the command registrations.
+#include "gui/shell/data_sheet_commands.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "base/messages.h"
+#include "base/text.h"
+#include "files/help_files.h"
+#include "files/path_parts.h"
+#include "files/paths.h"
+#include "gamesystem/game_systems.h"
+#include "gui/dialogs/select_item_dialog.h"
+#include "gui/platform/command_registry.h"
+#include "gui/platform/idle_requests.h"
+#include "gui/platform/qt_list_box.h"
+#include "gui/platform/run_dialog.h"
+#include "gui/platform/sheet_message.h"
+#include "gui/shell/document_opening.h"
+#include "gui/windows/details_window.h"
+#include "gui/windows/mdi_child.h"
+#include "gui/windows/notes_window.h"
+#include "gui/windows/sheet_windows.h"
+#include "rules/sheet_update.h"
+#include "sheet/sheet_file_list.h"
+#include "sheet/sheet_reader.h"
+#include "sheet/sheet_writer.h"
+
+namespace scrivan {
+namespace {
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QPointer<LoadDataSheetDialog> theLoadWindow;
+
+QPushButton* button(QWidget* parent, const char* text, int id) {
+    auto* made = new QPushButton(QString::fromUtf8(text), parent);
+    made->setProperty("ctlId", id);
+    return made;
+}
+
+// The open sheets of the game system (without case).
+int openSheetsOf(std::string_view gameSystem) {
+    int count = 0;
+    for (FileInfo* sheet : openSheets())
+        if (equalsNoCase(sheet->gameSystemName.view(), gameSystem))
+            ++count;
+    return count;
+}
+
+bool samePath(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(locateFile(a), locateFile(b), error);
+}
+
+FileInfo* openSheetOfPath(const std::string& path) {
+    for (FileInfo* sheet : openSheets())
+        if (!sheet->path.empty() && samePath(sheet->path.str(), path))
+            return sheet;
+    return nullptr;
+}
+
+std::string shownName(const std::string& path) { return splitFileName(path, MaxPathChars + 1).value_or(path); }
+
+// Updates an open sheet: its stored form (with what is typed in its notes and details) is read
+// again with the items brought up to date; when anything changed the result is saved in its file
+// and the sheet's windows open again from it.
+std::string updateOpenSheet(FileInfo* sheet) {
+    std::string name = sheet->name.str();
+    if (sheet->path.empty() || (sheet->flags & SheetNew))
+        return name + ":\n    Not updated: it has no file yet. Save it, then update it.\n";
+    if (auto* notes = qobject_cast<NotesWindow*>(notesWindowOf(sheet)))
+        notes->saveNotesText();
+    keepDetailsText(sheet);
+    std::string error;
+    std::optional<std::vector<uint8_t>> bytes = writeSheetBytes(*sheet, sheetSaveForm(), &error);
+    if (!bytes)
+        return name + ":\n    Not updated: " + error + "\n";
+    SheetUpdateReport report;
+    UpdatedSheet updated = readUpdatedSheet(std::move(*bytes), name, sheet->kind, report);
+    if (!updated)
+        return name + ":\n    Not updated: it could not be read with the new definitions.\n";
+    std::string text = name + ":\n" + describeSheetUpdate(report);
+    if (report.changed.empty())
+        return text;
+    std::string path = sheet->path.str();
+    if (!saveSheet(*updated, path))
+        return name + ":\n    Not updated: it could not be saved.\n";
+    updated.reset();
+    if (MdiChild* window = dialogWindowOf(sheet, 0))
+        window->destroyWindow();
+    MdiChild* made = nullptr;
+    openDocument(nullptr, path, shownName(path), &made, false);
+    return text;
+}
+
+std::string updateFile(const std::string& path) {
+    SheetUpdateReport report;
+    std::string name = shownName(path);
+    if (!updateSheetFile(path, report))
+        return name + ":\n    Not updated: it could not be read or saved.\n";
+    return name + ":\n" + describeSheetUpdate(report);
+}
+
+void showUpdateReport(QWidget* owner, const std::string& text) {
+    QDialog report(owner);
+    report.setObjectName(QStringLiteral("UpdateReport"));
+    report.setWindowTitle(QStringLiteral("Update Character Sheets"));
+    auto* view = new QPlainTextEdit(qs(text), &report);
+    view->setObjectName(QStringLiteral("updateReportText"));
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* ok = button(&report, "OK", 1);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &report, &QDialog::accept);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    auto* layout = new QVBoxLayout(&report);
+    layout->addWidget(view, 1);
+    layout->addLayout(row);
+    report.setMinimumSize(520, 320);
+    report.resize(560, 360);
+    runDialog(owner, report);
+}
+
+}  // namespace
+
+void dataSheetsChanged() {
+    closeSelectItem();
+    QList<QPointer<QWidget>> windows;
+    for (MdiChild* child : mdiChildren())
+        windows.append(child);
+    broadcastSheetMessage(windows, SheetMessage::Repaint);
+}
+
+// ---- Load Data Sheet
+
+LoadDataSheetDialog::LoadDataSheetDialog(QWidget* owner) : QDialog(owner ? owner->window() : nullptr) {
+    setObjectName(QStringLiteral("LoadDataSheet"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setWindowTitle(QStringLiteral("Load Data Sheet"));
+    table_ = new QTreeWidget(this);
+    table_->setObjectName(QStringLiteral("dataSheets"));
+    table_->setRootIsDecorated(false);
+    table_->setUniformRowHeights(true);
+    table_->setHeaderLabels({"Data Sheet", "Game System", "Loaded", "At Start-up", "Description"});
+    table_->header()->setStretchLastSection(true);
+    startup_ = new QListWidget(this);
+    startup_->setObjectName(QStringLiteral("startupList"));
+    load_ = button(this, "&Load", LoadId);
+    load_->setDefault(true);
+    unload_ = button(this, "&Unload", UnloadId);
+    addStartup_ = button(this, "Load at &Start-up", AddStartupId);
+    up_ = button(this, "Move &Up", MoveUpId);
+    down_ = button(this, "Move &Down", MoveDownId);
+    removeStartup_ = button(this, "&Remove", RemoveStartupId);
+    QPushButton* close = button(this, "Close", CloseId);
+    for (QPushButton* b : {load_, unload_, addStartup_, up_, down_, removeStartup_, close}) {
+        int id = b->property("ctlId").toInt();
+        connect(b, &QPushButton::clicked, this, [this, id] { onCommand(id); });
+    }
+    connect(table_, &QTreeWidget::currentItemChanged, this, [this] { updateButtons(); });
+    connect(table_, &QTreeWidget::itemDoubleClicked, this, [this] { onCommand(LoadId); });
+    connect(startup_, &QListWidget::currentRowChanged, this, [this] { updateButtons(); });
+
+    auto* sheetButtons = new QHBoxLayout;
+    for (QPushButton* b : {load_, unload_, addStartup_})
+        sheetButtons->addWidget(b);
+    sheetButtons->addStretch(1);
+    auto* startupButtons = new QVBoxLayout;
+    for (QPushButton* b : {up_, down_, removeStartup_})
+        startupButtons->addWidget(b);
+    startupButtons->addStretch(1);
+    auto* startupRow = new QHBoxLayout;
+    startupRow->addWidget(startup_, 1);
+    startupRow->addLayout(startupButtons);
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch(1);
+    closeRow->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* tableLabel = new QLabel(QStringLiteral("Data &sheets in %1:").arg(qs(sourceDirectory())), this);
+    tableLabel->setBuddy(table_);
+    layout->addWidget(tableLabel);
+    layout->addWidget(table_, 3);
+    layout->addLayout(sheetButtons);
+    auto* startupLabel = new QLabel(QStringLiteral("Loaded at s&tart-up, in this order:"), this);
+    startupLabel->setBuddy(startup_);
+    layout->addWidget(startupLabel);
+    layout->addLayout(startupRow, 2);
+    layout->addLayout(closeRow);
+    setMinimumSize(560, 380);
+    resize(640, 460);
+    refresh();
+}
+
+void LoadDataSheetDialog::refresh() {
+    std::string current;
+    if (const DataSheetListing* row = selected())
+        current = row->fileName;
+    int startupRow = startup_->currentRow();
+    rows_ = listDataSheets();
+    startupNames_ = startupDataSheets();
+    QSignalBlocker quietTable(table_);
+    table_->clear();
+    for (const DataSheetListing& row : rows_) {
+        QString loaded = row.loaded ? QStringLiteral("Loaded") : QString();
+        QString startup = row.startup >= 0 ? QString::number(row.startup + 1) : QString();
+        QString description = row.exists ? qs(row.description) : QStringLiteral("(the file is missing)");
+        auto* line = new QTreeWidgetItem(table_, {qs(row.fileName), qs(row.gameSystem), loaded, startup, description});
+        if (equalsNoCase(row.fileName, current))
+            table_->setCurrentItem(line);
+    }
+    if (!table_->currentItem() && table_->topLevelItemCount() > 0)
+        table_->setCurrentItem(table_->topLevelItem(0));
+    for (int column = 0; column < 4; ++column)
+        table_->resizeColumnToContents(column);
+    QSignalBlocker quietStartup(startup_);
+    startup_->clear();
+    for (size_t i = 0; i < startupNames_.size(); ++i)
+        startup_->addItem(QStringLiteral("%1. %2").arg(i + 1).arg(qs(startupNames_[i])));
+    startup_->setCurrentRow(std::min(startupRow, startup_->count() - 1));
+    updateButtons();
+}
+
+const DataSheetListing* LoadDataSheetDialog::selected() const {
+    int row = table_->currentItem() ? table_->indexOfTopLevelItem(table_->currentItem()) : -1;
+    return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[static_cast<size_t>(row)] : nullptr;
+}
+
+void LoadDataSheetDialog::updateButtons() {
+    const DataSheetListing* row = selected();
+    load_->setText(row && row->loaded ? QStringLiteral("Re&load") : QStringLiteral("&Load"));
+    load_->setEnabled(row && row->exists);
+    unload_->setEnabled(row && row->loaded);
+    addStartup_->setEnabled(row && row->exists && row->startup < 0);
+    int at = startup_->currentRow();
+    up_->setEnabled(at > 0);
+    down_->setEnabled(at >= 0 && at + 1 < startup_->count());
+    removeStartup_->setEnabled(at >= 0);
+}
+
+void LoadDataSheetDialog::loadSelected() {
+    const DataSheetListing* row = selected();
+    if (!row)
+        return;
+    DataSheetListing chosen = *row;
+    if (chosen.loaded) {
+        int open = openSheetsOf(chosen.gameSystem);
+        if (open > 0 && showMessageBox("Reload Data Sheet", MsgYesNo | MsgIconQuestion,
+                                       "%d open character sheet(s) use the game system %s. They keep the items "
+                                       "they have; Utilities > Update Character Sheets brings them up to date "
+                                       "with the data sheet read again.\r\n\r\nReload %s?",
+                                       open, chosen.gameSystem.c_str(), chosen.fileName.c_str()) != ResultYes)
+            return;
+    }
+    closeSelectItem();
+    loadDataSheet(chosen.path, chosen.fileName);
+    dataSheetsChanged();
+}
+
+void LoadDataSheetDialog::unloadSelected() {
+    const DataSheetListing* row = selected();
+    if (!row || !row->loaded)
+        return;
+    DataSheetListing chosen = *row;
+    int open = openSheetsOf(chosen.gameSystem);
+    if (open > 0 && showMessageBox("Unload Data Sheet", MsgYesNo | MsgIconQuestion,
+                                   "%d open character sheet(s) use the game system %s. They keep the items they "
+                                   "have, but Select Item no longer offers the items of %s.\r\n\r\nUnload %s?",
+                                   open, chosen.gameSystem.c_str(), chosen.fileName.c_str(),
+                                   chosen.fileName.c_str()) != ResultYes)
+        return;
+    closeSelectItem();
+    unloadDataSheet(chosen.gameSystem, chosen.fileName);
+    dataSheetsChanged();
+}
+
+void LoadDataSheetDialog::moveStartup(int step) {
+    int at = startup_->currentRow();
+    int to = at + step;
+    if (at < 0 || to < 0 || to >= static_cast<int>(startupNames_.size()))
+        return;
+    std::swap(startupNames_[static_cast<size_t>(at)], startupNames_[static_cast<size_t>(to)]);
+    if (writeStartupDataSheets(startupNames_))
+        startup_->setCurrentRow(to);
+}
+
+void LoadDataSheetDialog::onCommand(int id) {
+    if (id == CloseId) {
+        close();
+        return;
+    }
+    QPointer<LoadDataSheetDialog> self(this);
+    runWhenIdle(this, [self, id] {
+        if (!self)
+            return;
+        switch (id) {
+        case LoadId: self->loadSelected(); break;
+        case UnloadId: self->unloadSelected(); break;
+        case AddStartupId:
+            if (const DataSheetListing* row = self->selected()) {
+                std::vector<std::string> names = self->startupNames_;
+                names.push_back(row->fileName);
+                writeStartupDataSheets(names);
+            }
+            break;
+        case MoveUpId: self->moveStartup(-1); break;
+        case MoveDownId: self->moveStartup(1); break;
+        case RemoveStartupId: {
+            int at = self->startup_->currentRow();
+            if (at < 0 || at >= static_cast<int>(self->startupNames_.size()))
+                break;
+            std::vector<std::string> names = self->startupNames_;
+            names.erase(names.begin() + at);
+            writeStartupDataSheets(names);
+            break;
+        }
+        default: break;
+        }
+        if (self)
+            self->refresh();
+    });
+}
+
+void LoadDataSheetDialog::changeEvent(QEvent* event) {
+    // What another command changed meanwhile (Unload All, a data sheet opened as a document).
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        refresh();
+    QDialog::changeEvent(event);
+}
+
+void showLoadDataSheetWindow(QWidget* owner) {
+    if (!theLoadWindow)
+        theLoadWindow = new LoadDataSheetDialog(owner);
+    else
+        theLoadWindow->refresh();
+    theLoadWindow->show();
+    theLoadWindow->raise();
+    theLoadWindow->activateWindow();
+}
+
+LoadDataSheetDialog* loadDataSheetWindow() { return theLoadWindow; }
+
+// ---- Update Character Sheets
+
+UpdateSheetsDialog::UpdateSheetsDialog(QWidget* owner) : QDialog(owner ? owner->window() : nullptr) {
+    setObjectName(QStringLiteral("UpdateCharSheets"));
+    setWindowTitle(QStringLiteral("Update Character Sheets"));
+    open_ = new QListWidget(this);
+    open_->setObjectName(QStringLiteral("openSheets"));
+    files_ = new QListWidget(this);
+    files_->setObjectName(QStringLiteral("sheetFiles"));
+    for (FileInfo* sheet : openSheets()) {
+        QString shown = qs(sheet->name.str());
+        if (!sheet->path.empty())
+            shown += QStringLiteral("  (%1)").arg(qs(sheet->path.str()));
+        auto* line = new QListWidgetItem(shown, open_);
+        line->setData(Qt::UserRole, sheet->id);
+        line->setFlags(line->flags() | Qt::ItemIsUserCheckable);
+        line->setCheckState(Qt::Unchecked);
+    }
+    update_ = button(this, "&Update", UpdateId);
+    update_->setDefault(true);
+    QPushButton* select = button(this, "&Select Files...", SelectFilesId);
+    QPushButton* remove = button(this, "&Remove", RemoveId);
+    QPushButton* close = button(this, "Close", CloseId);
+    connect(update_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(select, &QPushButton::clicked, this, [this] { selectFiles(); });
+    connect(remove, &QPushButton::clicked, this, [this] {
+        delete files_->currentItem();
+        updateButtons();
+    });
+    connect(open_, &QListWidget::itemChanged, this, [this] { updateButtons(); });
+
+    auto* fileButtons = new QHBoxLayout;
+    fileButtons->addWidget(select);
+    fileButtons->addWidget(remove);
+    fileButtons->addStretch(1);
+    auto* closeRow = new QHBoxLayout;
+    closeRow->addStretch(1);
+    closeRow->addWidget(update_);
+    closeRow->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    auto* openLabel = new QLabel(QStringLiteral("&Open character sheets (saved with their changes):"), this);
+    openLabel->setBuddy(open_);
+    layout->addWidget(openLabel);
+    layout->addWidget(open_, 1);
+    auto* filesLabel = new QLabel(QStringLiteral("Character sheet &files:"), this);
+    filesLabel->setBuddy(files_);
+    layout->addWidget(filesLabel);
+    layout->addWidget(files_, 1);
+    layout->addLayout(fileButtons);
+    layout->addWidget(new QLabel(QStringLiteral("Each item takes the definition of its master item in the loaded "
+                                                "data sheets and keeps its name, level, chosen options and notes. "
+                                                "Every sheet that changes is saved with its backup."),
+                                 this));
+    layout->itemAt(layout->count() - 1)->widget()->setProperty("wordWrap", true);
+    layout->addLayout(closeRow);
+    setMinimumSize(560, 420);
+    updateButtons();
+}
+
+void UpdateSheetsDialog::addFile(const std::string& path) {
+    if (FileInfo* sheet = openSheetOfPath(path)) {
+        for (int row = 0; row < open_->count(); ++row)
+            if (open_->item(row)->data(Qt::UserRole).toInt() == sheet->id)
+                open_->item(row)->setCheckState(Qt::Checked);
+        return;
+    }
+    for (int row = 0; row < files_->count(); ++row)
+        if (samePath(files_->item(row)->data(Qt::UserRole).toString().toStdString(), path))
+            return;
+    auto* line = new QListWidgetItem(qs(path), files_);
+    line->setData(Qt::UserRole, qs(path));
+    files_->setCurrentItem(line);
+    updateButtons();
+}
+
+void UpdateSheetsDialog::selectFiles() {
+    // The Open dialog of several sheets and character lists; the chosen paths come through a list box.
+    QListWidget chosen;
+    SheetFileList list;
+    list.attach(std::make_unique<QtListBox>(&chosen));
+    list.selectFiles("Select Character Sheets to Update", 0, false);
+    for (int row = 0; row < list.count(); ++row)
+        if (const std::string* path = list.pathAt(row))
+            addFile(*path);
+    list.clear();
+}
+
+std::vector<int32_t> UpdateSheetsDialog::chosenSheets() const {
+    std::vector<int32_t> ids;
+    for (int row = 0; row < open_->count(); ++row)
+        if (open_->item(row)->checkState() == Qt::Checked)
+            ids.push_back(open_->item(row)->data(Qt::UserRole).toInt());
+    return ids;
+}
+
+std::vector<std::string> UpdateSheetsDialog::chosenFiles() const {
+    std::vector<std::string> paths;
+    for (int row = 0; row < files_->count(); ++row)
+        paths.push_back(files_->item(row)->data(Qt::UserRole).toString().toStdString());
+    return paths;
+}
+
+void UpdateSheetsDialog::updateButtons() {
+    update_->setEnabled(!chosenSheets().empty() || files_->count() > 0);
+    for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->property("ctlId").toInt() == RemoveId)
+            b->setEnabled(files_->currentItem() != nullptr);
+}
+
+void updateCharacterSheets(QWidget* owner, const std::vector<int32_t>& sheets, const std::vector<std::string>& files) {
+    std::string report;
+    showBusyCursor(true);
+    for (int32_t id : sheets)
+        if (FileInfo* sheet = findOpenSheet(id))
+            report += (report.empty() ? "" : "\n") + updateOpenSheet(sheet);
+    for (const std::string& path : files) {
+        std::string part = openSheetOfPath(path) ? updateOpenSheet(openSheetOfPath(path)) : updateFile(path);
+        report += (report.empty() ? "" : "\n") + part;
+    }
+    showBusyCursor(false);
+    if (!report.empty())
+        showUpdateReport(owner, report);
+}
+
+void installDataSheetCommands() {
+    registerCommand(CmdLoadDataSheet, {[](const CommandContext& context) {
+                                           showLoadDataSheetWindow(context.frame);
+                                           return true;
+                                       },
+                                       {}, false});
+    registerCommand(CmdUpdateCharacterSheets, {[](const CommandContext& context) {
+                                                   QWidget* owner = context.frame;
+                                                   std::vector<int32_t> sheets;
+                                                   std::vector<std::string> files;
+                                                   {
+                                                       UpdateSheetsDialog dialog(owner);
+                                                       if (runDialog(owner, dialog) != QDialog::Accepted)
+                                                           return true;
+                                                       sheets = dialog.chosenSheets();
+                                                       files = dialog.chosenFiles();
+                                                   }
+                                                   // The update closes and opens windows: it runs
+                                                   // once no nested loop does.
+                                                   QPointer<QWidget> frame(owner);
+                                                   runWhenIdle(qApp, [frame, sheets, files] {
+                                                       updateCharacterSheets(frame, sheets, files);
+                                                   });
+                                                   return true;
+                                               },
+                                               {}, false});
+}
+
+}  // namespace scrivan

@@ -1,0 +1,256 @@
+// File > Load Data Sheet and Utilities > Update Character Sheets in the running shell, over a copy
+// of the sample: the window lists the data sheets with where they are loaded, loads, reloads and
+// unloads one (asking while sheets of its game system are open, Select Item closing), and keeps
+// the start-up list; the update dialog brings a sheet file and an open sheet up to date with a
+// changed data sheet, keeps the choices, saves with backups and reports; and their pictures.
+#include <QtTest>
+
+#include <QDirIterator>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <fstream>
+
+#include "base/message_style.h"
+#include "files/files.h"
+#include "format/block_container.h"
+#include "gamesystem/data_sheet_list.h"
+#include "gamesystem/data_sheet_loading.h"
+#include "gamesystem/game_systems.h"
+#include "gui/dialogs/select_item_dialog.h"
+#include "gui/platform/command_ids.h"
+#include "gui/shell/data_sheet_commands.h"
+#include "list_test_support.h"
+#include "screenshot_support.h"
+#include "sheet/item_tools.h"
+#include "sheet/records.h"
+#include "sheet/sheet_lookup.h"
+#include "sheet/sheet_reader.h"
+#include "sheet/sheet_writer.h"
+#include "shell_test_support.h"
+
+using namespace scrivan;
+using namespace scrivan::test;
+
+namespace {
+
+// Eel Lore, a skill of a data sheet of its own: first costing twice its level, then three times,
+// with a third water to choose from.
+std::string eelLore(const char* formula, const char* waters) {
+    return std::string("\"Data Sheet file v. 1\"\ngamesystem Dravik\nlevel 1\nversion 244\n"
+                       "title \"Eels of the delta\"\ncat \"Skills\"\n\titem \"Eel Lore\"\n\t\tvarname \"EEL\"\n"
+                       "\t\tlevel \"1\"\n\t\tformula \"") +
+           formula + "\"\n\t\tcat \"Lore\"\n\t\topt\n\t\t\ttext \"Water\" \"" + waters + "\"\n\t\tend\nend\nend\n";
+}
+
+void writePacked(const QString& path, const std::string& text) {
+    std::vector<uint8_t> bytes = packBlocks(text);
+    std::ofstream(path.toStdString(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool copyFolder(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QString file = it.next();
+        QString target = QDir(to).filePath(QDir(from).relativeFilePath(file));
+        QDir().mkpath(QFileInfo(target).path());
+        if (!QFile::copy(file, target))
+            return false;
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return true;
+}
+
+ListItem* skill(FileInfo* sheet, const char* name) {
+    ListWindow* list = findList(sheet, "Skills");
+    return list ? findItem(list->items, name) : nullptr;
+}
+
+QTreeWidgetItem* rowNamed(LoadDataSheetDialog* window, const char* fileName) {
+    QList<QTreeWidgetItem*> found = window->dataSheets()->findItems(QString::fromLatin1(fileName), Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+QString startupNames() {
+    QStringList names;
+    for (const std::string& name : startupDataSheets())
+        names << QString::fromStdString(name);
+    return names.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+class DataSheetCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        QVERIFY(copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), source_.filePath("sample")));
+        writePacked(source_.filePath("sample/eels.cds"), eelLore("x*2", "?:1;River,1;Marsh,2"));
+    }
+    void cleanup() { QDir(source_.filePath("sample")).removeRecursively(); }
+
+    void theWindowLoadsUnloadsAndKeepsTheStartUpList() {
+        ShellFixture shell(sourceSetup());
+        QVERIFY(shell.frame->onCommand(CmdLoadDataSheet));
+        LoadDataSheetDialog* window = loadDataSheetWindow();
+        QVERIFY(window && window->isVisible() && !window->isModal());
+        QTreeWidgetItem* main = rowNamed(window, "dravik.mds");
+        QTreeWidgetItem* eels = rowNamed(window, "eels.cds");
+        QVERIFY(main && eels);
+        QCOMPARE(main->text(1), QStringLiteral("Dravik"));
+        QCOMPARE(main->text(2), QStringLiteral("Loaded"));
+        QCOMPARE(main->text(3), QStringLiteral("1"));
+        QCOMPARE(eels->text(2), QString());
+        QCOMPARE(eels->text(4), QStringLiteral("Eels of the delta"));
+
+        window->dataSheets()->setCurrentItem(eels);
+        window->onCommand(LoadDataSheetDialog::LoadId);
+        GameSystem* dravik = findGameSystem("Dravik");
+        QVERIFY(findOpenDataSheet("eels.cds", nullptr));
+        QVERIFY(findMasterList(dravik, "Skills") && findItem(findMasterList(dravik, "Skills")->items, "Eel Lore"));
+        eels = rowNamed(window, "eels.cds");
+        QCOMPARE(eels->text(2), QStringLiteral("Loaded"));
+        QCOMPARE(controlWithId<QPushButton>(window, LoadDataSheetDialog::LoadId)->text(), QStringLiteral("Re&load"));
+
+        // The start-up list: added at its end, moved up, taken out again.
+        window->onCommand(LoadDataSheetDialog::AddStartupId);
+        QCOMPARE(startupNames(), QStringLiteral("dravik.mds,dravik_gear.cds,eels.cds"));
+        window->startupList()->setCurrentRow(2);
+        window->onCommand(LoadDataSheetDialog::MoveUpId);
+        QCOMPARE(startupNames(), QStringLiteral("dravik.mds,eels.cds,dravik_gear.cds"));
+        QCOMPARE(window->startupList()->currentRow(), 1);
+        QCOMPARE(rowNamed(window, "dravik_gear.cds")->text(3), QStringLiteral("3"));
+        saveScreenshot(window, "load_data_sheet");
+        window->onCommand(LoadDataSheetDialog::RemoveStartupId);
+        QCOMPARE(startupNames(), QStringLiteral("dravik.mds,dravik_gear.cds"));
+
+        // With a sheet of the game system open and Select Item showing its skills, unloading asks
+        // first; No leaves everything, Yes unloads and Select Item lets go of the master list.
+        SheetWindow* sheet = openPath(source_.filePath("sample/Examples/Dravik/osric_fenmoor.chr"));
+        QVERIFY(sheet);
+        ListWindowChild* skills = openList(sheet->sheet(), "Skills");
+        QVERIFY(skills);
+        skills->onCommand(CmdSelectItem);
+        ShellFixture::settle();
+        QVERIFY(selectItemWindow());
+        window->dataSheets()->setCurrentItem(rowNamed(window, "eels.cds"));
+        shell.host.messages.clear();
+        shell.host.queueAnswer(ResultNo);
+        window->onCommand(LoadDataSheetDialog::UnloadId);
+        QCOMPARE(shell.host.messages.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(shell.host.messages[0].text),
+                 QStringLiteral("1 open character sheet(s) use the game system Dravik. They keep the items they "
+                                "have, but Select Item no longer offers the items of eels.cds.\r\n\r\nUnload "
+                                "eels.cds?"));
+        QVERIFY(findOpenDataSheet("eels.cds", nullptr));
+        QVERIFY(selectItemWindow());
+        shell.host.queueAnswer(ResultYes);
+        window->onCommand(LoadDataSheetDialog::UnloadId);
+        ShellFixture::settle();
+        QVERIFY(!findOpenDataSheet("eels.cds", nullptr));
+        QVERIFY(!findItem(findMasterList(dravik, "Skills")->items, "Eel Lore"));
+        QVERIFY(!selectItemWindow());
+        QCOMPARE(rowNamed(window, "eels.cds")->text(2), QString());
+        QVERIFY(shell.children().contains(sheet));  // the sheet keeps its items and its windows
+        window->close();
+        ShellFixture::settle();
+        QVERIFY(!loadDataSheetWindow());
+    }
+
+    void updateBringsAFileAndAnOpenSheetUpToDateAndReports() {
+        ShellFixture shell(sourceSetup());
+        QVERIFY(loadDataSheet(source_.filePath("sample/eels.cds").toStdString(), "eels.cds"));
+        // Two characters that took Eel Lore at level 2 with Marsh water, saved against the first
+        // Eel Lore.
+        QString file = source_.filePath("sample/Examples/Dravik/osric_fenmoor.chr");
+        QString opened = source_.filePath("sample/Examples/Dravik/tamsin_reedwater.chr");
+        for (const QString& path : {file, opened}) {
+            auto sheet = loadSheetFile(path.toStdString());
+            QVERIFY(sheet);
+            ListWindow* list = findList(sheet.get(), "Skills");
+            ListItem* master = findItem(findSheetMasterList(sheet.get(), "Skills")->items, "Eel Lore");
+            ListItem* item = copyItem(master, master->name, "2");
+            item->options->value = "?:2;River,1;Marsh,2";
+            item->levelVariable = item->costVariable = nullptr;
+            item->next = item->parent = nullptr;
+            item->sheet = sheet.get();
+            item->list = list;
+            ListItem** tail = &list->items;
+            while (*tail)
+                tail = &(*tail)->next;
+            *tail = item;
+            QVERIFY(saveSheet(*sheet, path.toStdString()));
+        }
+        QFile::remove(QString::fromStdString(backupNameOf(file.toStdString())));
+        writePacked(source_.filePath("sample/eels.cds"), eelLore("x*3", "?:1;River,1;Marsh,2;Sea,3"));
+        QVERIFY(loadDataSheet(source_.filePath("sample/eels.cds").toStdString(), "eels.cds"));
+        SheetWindow* window = openPath(opened);
+        QVERIFY(window);
+        QCOMPARE(QString::fromStdString(skill(window->sheet(), "Eel Lore")->formula), QStringLiteral("x*2"));
+
+        shell.host.queueFileChoice(FileChoice{{file.toStdString()}});
+        QString report;
+        bool chosen = false;
+        whenModalShows([&](QDialog* dialog) {
+            auto* chooser = qobject_cast<UpdateSheetsDialog*>(dialog);
+            QVERIFY(chooser);
+            QCOMPARE(chooser->openSheetList()->count(), 1);
+            QVERIFY(!controlWithId<QPushButton>(chooser, UpdateSheetsDialog::UpdateId)->isEnabled());
+            chooser->openSheetList()->item(0)->setCheckState(Qt::Checked);
+            controlWithId<QPushButton>(chooser, UpdateSheetsDialog::SelectFilesId)->click();
+            QCOMPARE(chooser->fileList()->count(), 1);
+            saveScreenshot(chooser, "update_character_sheets");
+            chosen = true;
+            whenModalShows([&](QDialog* shown) {
+                QCOMPARE(shown->objectName(), QStringLiteral("UpdateReport"));
+                report = shown->findChild<QPlainTextEdit*>()->toPlainText();
+                saveScreenshot(shown, "update_character_sheets_report");
+                shown->accept();
+            });
+            controlWithId<QPushButton>(chooser, UpdateSheetsDialog::UpdateId)->click();
+        });
+        QVERIFY(shell.frame->onCommand(CmdUpdateCharacterSheets));
+        ShellFixture::settle();
+        QVERIFY(chosen);
+        QCOMPARE(report.count(QStringLiteral("    Skills: Eel Lore: formula, options\n")), 2);
+        QVERIFY2(report.startsWith(QStringLiteral("tamsin_reedwater.chr:\n")) &&
+                     report.contains(QStringLiteral("\nosric_fenmoor.chr:\n")),
+                 qPrintable(report));
+
+        // The file: saved with its backup, the new formula, the level and the water kept.
+        QVERIFY(QFile::exists(QString::fromStdString(backupNameOf(file.toStdString()))));
+        auto updated = loadSheetFile(file.toStdString());
+        QVERIFY(updated);
+        ListItem* eel = skill(updated.get(), "Eel Lore");
+        QCOMPARE(QString::fromStdString(eel->formula), QStringLiteral("x*3"));
+        QCOMPARE(QString::fromStdString(eel->levelText), QStringLiteral("2"));
+        QCOMPARE(eel->cost, 6.0f);
+        QCOMPARE(QString::fromStdString(eel->options->value), QStringLiteral("?:2;River,1;Marsh,2;Sea,3"));
+        updated.reset();
+
+        // The open sheet: saved and open again with the new definition.
+        QVERIFY(!shell.children().contains(window));
+        QCOMPARE(openSheets().size(), size_t(1));
+        FileInfo* reopened = openSheets().front();
+        QCOMPARE(QString::fromStdString(reopened->name.str()), QStringLiteral("tamsin_reedwater.chr"));
+        QVERIFY(reopened && !isModified(reopened));
+        QCOMPARE(QString::fromStdString(skill(reopened, "Eel Lore")->formula), QStringLiteral("x*3"));
+        QCOMPARE(skill(reopened, "Eel Lore")->cost, 6.0f);
+        QVERIFY(QFile::exists(QString::fromStdString(backupNameOf(opened.toStdString()))));
+    }
+
+private:
+    ShellSetup sourceSetup() {
+        ShellSetup setup;
+        setup.sourceDirectory = source_.filePath("sample");
+        return setup;
+    }
+
+    QTemporaryDir source_;
+};
+
+QTEST_MAIN(DataSheetCommandsTest)
+#include "data_sheet_commands_test.moc"
