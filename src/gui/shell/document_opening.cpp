@@ -60,7 +60,7 @@ std::string configuredEditor() {
     return equalsNoCase(editor, "notepad.exe") ? std::string() : editor;
 }
 
-bool openAsText(const std::string& path) {
+bool openAsText(const std::string& path, MdiChild** made) {
     std::string editor = configuredEditor();
     if (!editor.empty()) {
         if (!startEditor(editor, path))
@@ -69,6 +69,8 @@ bool openAsText(const std::string& path) {
         return true;
     }
     TextFileWindow* window = openTextFileWindow(path, splitFileName(path, MaxPathChars + 1).value_or(path));
+    if (window && made)
+        *made = window;
     return window != nullptr;
 }
 
@@ -194,11 +196,11 @@ bool openDocument(QWidget* asking, const std::string& path, const std::string& d
         showMessageBox("File Not Found", MsgIconWarning, "The file '%s' does not exist.", displayName.c_str());
         break;
     case FileNotRecognised:
-        opened = host().openWithDesktop(path) || openAsText(path);
+        opened = host().openWithDesktop(path) || openAsText(path, made);
         break;
     case FileIncludeOrText:
     case FileTextFilter:
-    case FileConversionScript: opened = openAsText(path); break;
+    case FileConversionScript: opened = openAsText(path, made); break;
     case FileCharacterSheet:
     case FileCharacterTemplate: opened = openSheetDocument(path, displayName, kind, made); break;
     case FileMacroDataSheet:
