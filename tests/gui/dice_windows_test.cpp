@@ -169,6 +169,25 @@ private slots:
         QVERIFY(shell.host.messages.empty());
     }
 
+    // After Roll the expression is selected: what is typed next replaces it, and Enter rolls that.
+    void theNextExpressionTypedReplacesTheLast() {
+        ShellFixture shell;
+        RollerControls roller = openRoller(shell);
+        QVERIFY(roller.window);
+        roller.expression->clear();
+        QTest::keyClicks(roller.expression, QStringLiteral("2d6+3"));
+        QTest::mouseClick(qobject_cast<QPushButton*>(roller.window->getItem(1)), Qt::LeftButton);
+        QCOMPARE(roller.expression->selectedText(), QStringLiteral("2d6+3"));
+        QWidget* focus = roller.window->focusWidget();
+        QCOMPARE(focus, static_cast<QWidget*>(roller.expression));
+        QTest::keyClicks(focus, QStringLiteral("4d6"));
+        QTest::keyClick(focus, Qt::Key_Return);
+        QCOMPARE(roller.expression->text(), QStringLiteral("4d6"));
+        QCOMPARE(roller.history->item(0)->text(), QStringLiteral("4d6"));
+        QCOMPARE(roller.window->diceSet()->rolls.size(), size_t(4));
+        QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.lastText().c_str());
+    }
+
     void shiftClickGivesAPresetTheExpression() {
         ShellFixture shell;
         RollerControls roller = openRoller(shell);

@@ -16,6 +16,7 @@
 #include "base/registry_settings.h"
 #include "files/recent_files.h"
 #include "gui/shell/list_tool_commands.h"
+#include "gui/windows/text_file_window.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -208,6 +209,23 @@ private slots:
         QVERIFY(shell.store->write("Preferences", "Editor", folder.filePath("no-such-editor").toStdString()));
         openPath(text);
         QCOMPARE(shell.host.lastText(), "Unable to start editor on file " + text.toStdString());
+    }
+
+    // Without an editor of the settings a text file opens in the program's own window, which
+    // openDocument hands back; so does a sheet opened as text.
+    void aTextWindowOpenedIsHandedBack() {
+        QTemporaryDir folder;
+        ShellFixture shell;
+        QString text = folder.filePath(QStringLiteral("notes.flt"));
+        { QFile f(text); QVERIFY(f.open(QIODevice::WriteOnly)); f.write("just words\n"); }
+        for (auto [path, asText] : {std::pair{text, false}, {sampleFile("Examples/Dravik/osric_fenmoor.chr"), true}}) {
+            MdiChild* made = nullptr;
+            QVERIFY(openDocument(nullptr, path.toStdString(), QFileInfo(path).fileName().toStdString(), &made, asText));
+            auto* window = qobject_cast<TextFileWindow*>(made);
+            QVERIFY2(window, qPrintable(path));
+            QCOMPARE(window->path(), path.toStdString());
+        }
+        QVERIFY(shell.host.messages.empty());
     }
 
     void fileOpenStartsInTheExamplesAndOpensTheChoice() {

@@ -235,16 +235,18 @@ private slots:
         QCOMPARE(shownContext(), 111);
         saveScreenshot(furniture.tipsWindow(), QStringLiteral("tips-window"));
 
-        // The place: "-20 -20" is the bottom-right corner, anything else is kept.
-        QSize client = furniture.client()->size();
+        // The place: "-20 -20" is 8 pixels in from the frame's bottom-right corner on the screen,
+        // wherever the frame stands; anything else is kept.
         furniture.destroyTipWindow();
         QCOMPARE(readRegistryString(openProgramKey().get(), "Tips", "Location", "", 64).empty(), false);
-        writeSetting(openProgramKey().get(), setting::TipsLocation, "-20 -20");
-        furniture.openTipWindow();
-        QPoint corner(client.width() - 8 - furniture.tipsWindow()->width(),
-                      client.height() - 8 - furniture.tipsWindow()->height());
-        QCOMPARE(furniture.tipsWindow()->pos(), corner);
-        furniture.destroyTipWindow();
+        for (QPoint frameAt : {QPoint(300, 140), QPoint(20, 30)}) {
+            shell.frame->move(frameAt);
+            writeSetting(openProgramKey().get(), setting::TipsLocation, "-20 -20");
+            furniture.openTipWindow();
+            QRect frame = shell.frame->frameGeometry();
+            QCOMPARE(furniture.tipsWindow()->frameGeometry().bottomRight(), frame.bottomRight() - QPoint(8, 8));
+            furniture.destroyTipWindow();
+        }
         writeSetting(openProgramKey().get(), setting::TipsLocation, "-19 5");
         QVERIFY(shell.frame->onCommand(CmdShowTipsWindow));
         QCOMPARE(furniture.tipsWindow()->pos(), QPoint(-19, 5));

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 
 #include "base/message_style.h"
 #include "base/random.h"
@@ -60,6 +61,7 @@ private slots:
     void selectItemAddsWithTheEditDialogAndClosesAtTheMaximum();
     void selectItemViewsFindRandomAndDuplicates();
     void selectItemsPlaceOutlivesTheEndOfTheProgram();
+    void selectItemOpensBesideItsListAndOnTheScreen();
     void editDialogsOfEveryKindCancelExactly();
     void listFieldsDrawAndEditTheSameWay();
     void theEditDialogEditsOptionsAndCancelRestoresThem();
@@ -254,6 +256,8 @@ void ListWindowsTest::selectItemsPlaceOutlivesTheEndOfTheProgram() {
                                   .arg(moved.bottom() + 1)
                                   .toStdString();
     QCOMPARE(QString::fromStdString(shell.store->read("scrivan", "selectItemDlgRect").value_or("")), QString::fromStdString(place));
+    // (The list window away from the stored place: one it covered would move the window aside.)
+    skills->move(skills->parentWidget()->mapFromGlobal(moved.bottomRight() + QPoint(20, 20)));
     skills->onCommand(CmdSelectItem);
     ShellFixture::settle();
     QVERIFY(selectItemWindow());
@@ -263,6 +267,59 @@ void ListWindowsTest::selectItemsPlaceOutlivesTheEndOfTheProgram() {
     shell.frame->close();
     ShellFixture::settle();
     QCOMPARE(QString::fromStdString(shell.store->read("scrivan", "selectItemDlgRect").value_or("")), QString::fromStdString(place));
+}
+
+// Select Item opens beside its list window on a side with room, never partly off the screen;
+// neither does a stored place that no longer fits.
+void ListWindowsTest::selectItemOpensBesideItsListAndOnTheScreen() {
+    ShellFixture shell;
+    shell.frame->move(0, 0);
+    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    ListWindowChild* skills = openList(sheet, "Skills");
+    QVERIFY(skills);
+    const QRect area = shell.frame->screen()->availableGeometry();
+    QWidget* viewport = skills->parentWidget();
+    QVERIFY(viewport);
+    auto screenRect = [viewport](const QWidget* child) {
+        return QRect(viewport->mapToGlobal(child->frameGeometry().topLeft()), child->frameGeometry().size());
+    };
+    struct Case {
+        const char* where;
+        QPoint listCorner;  // the list window's top-right corner on the screen, from the work area's
+        const char* stored;  // the stored rectangle, or none
+    };
+    for (const Case& c : {Case{"near the right edge", QPoint(-20, 40), ""},
+                          Case{"near the bottom-right corner", QPoint(-10, 300), ""},
+                          Case{"a stored place off the screen", QPoint(-20, 40), "5000 4000 5500 4420"},
+                          Case{"a stored place larger than the screen", QPoint(-20, 40), "-300 -200 3000 2500"}}) {
+        shell.store->write("scrivan", "selectItemDlgRect", c.stored);
+        skills->resize(240, 240);
+        QPoint topRight(area.right() + 1 + c.listCorner.x(), area.top() + c.listCorner.y());
+        skills->move(viewport->mapFromGlobal(topRight) - QPoint(skills->frameGeometry().width(), 0));
+        QCOMPARE(screenRect(skills).right() + 1, topRight.x());
+        skills->onCommand(CmdSelectItem);
+        ShellFixture::settle();
+        SelectItemDialog* select = selectItemWindow();
+        QVERIFY2(select, c.where);
+        QRect placed = select->frameGeometry();
+        QVERIFY2(area.contains(placed), qPrintable(QStringLiteral("%1: %2,%3 %4x%5 outside %6x%7")
+                                                       .arg(QLatin1String(c.where))
+                                                       .arg(placed.x()).arg(placed.y())
+                                                       .arg(placed.width()).arg(placed.height())
+                                                       .arg(area.width()).arg(area.height())));
+        if (!*c.stored) {
+            QRect list = screenRect(skills);
+            QVERIFY2(!placed.intersects(QRect(list.topLeft(), list.size() / 2)),
+                     qPrintable(QStringLiteral("%1: %2,%3 %4x%5 over the list's %6,%7 %8x%9")
+                                    .arg(QLatin1String(c.where))
+                                    .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
+                                    .arg(list.x()).arg(list.y()).arg(list.width()).arg(list.height())));
+        }
+        QVERIFY2(buttonWithId(select, 1)->isVisible(), c.where);
+        select->onCommand(2);
+        ShellFixture::settle();
+    }
+
 }
 
 void ListWindowsTest::selectItemViewsFindRandomAndDuplicates() {

@@ -95,6 +95,32 @@ private slots:
         QCOMPARE(showMessageBox("Unacceptable Value", 0x24, "Keep %d?", 5), int(ResultNo));
     }
 
+    // A plain letter answers as its underlined button does; one that no button underlines does nothing.
+    void aLetterPressesTheButtonItUnderlines_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("result");
+        QTest::newRow("n in Yes No") << int(MsgYesNo) << QStringLiteral("n") << int(ResultNo);
+        QTest::newRow("Y in Yes No Cancel, No default") << 0x223 << QStringLiteral("Y") << int(ResultYes);
+        QTest::newRow("x, then n") << int(MsgYesNoCancel) << QStringLiteral("xn") << int(ResultNo);
+        QTest::newRow("o in OK Cancel: no underline") << int(MsgOkCancel) << QStringLiteral("o") << int(ResultCancel);
+    }
+    void aLetterPressesTheButtonItUnderlines() {
+        QFETCH(int, style);
+        QFETCH(QString, keys);
+        QFETCH(int, result);
+        whenDialogShows([keys](MessageDialog* dialog) {
+            for (QChar key : keys) {
+                QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+                QTest::keyClicks(focus, QString(key));
+                if (!dialog->isVisible())
+                    return;
+            }
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QCOMPARE(showMessageBox("Save Changes?", style, "Save?"), result);
+    }
+
     void escapeAndTheCloseBoxGiveCancel() {
         whenDialogShows([](MessageDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
         QCOMPARE(showMessageBox("C", MsgYesNo, "Escape?"), int(ResultCancel));

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
@@ -102,6 +103,7 @@ private slots:
     }
     void aCloseRequestDuringPastesQuestionWaitsForThePaste();
     void editPropertiesOfASublistLeavesNoRowOrChildOnTheOldRecord();
+    void editPropertiesWithoutAChangeKeepsTheItemAndTheSheet();
     void selectItemFromAListFieldClosesWithItsSheet();
     void selectItemClosesWhenAnotherSheetOpens();
     void selectItemClosesWhenAnItemItShowsIsFreed();
@@ -157,7 +159,10 @@ void RecordLifetimesTest::editPropertiesOfASublistLeavesNoRowOrChildOnTheOldReco
     const int row = rowOf(rows, "Satchel");
     QVERIFY(row >= 0);
     rows->setCurrentRow(row);
-    whenModalShows([](QDialog* dialog) { dialog->accept(); });
+    whenModalShows([](QDialog* dialog) {
+        controlWithId<QLineEdit>(dialog, 141)->setText(QStringLiteral("Sack"));
+        qobject_cast<DialogObject*>(dialog)->dispatchCommand(1);
+    });
     QVERIFY(editItemProperties(gear, tamsin, list, satchel));
     // The edited record stands in the old one's place, its children belong to it, and no row
     // names the old record, before or after the rows are painted again.
@@ -172,6 +177,30 @@ void RecordLifetimesTest::editPropertiesOfASublistLeavesNoRowOrChildOnTheOldReco
     QCOMPARE(rowOf(rows, "Satchel"), row);
     QCOMPARE(rows->currentRow(), row);
     gear->grab();
+}
+
+void RecordLifetimesTest::editPropertiesWithoutAChangeKeepsTheItemAndTheSheet() {
+    ShellFixture shell;
+    SheetWindow* window = openSample(kTamsin);
+    QVERIFY(window);
+    FileInfo* tamsin = window->sheet();
+    ListWindowChild* gear = openList(tamsin, "Equipment");
+    QVERIFY(gear);
+    ListWindow* list = gear->list();
+    QListWidget* rows = gear->listWidget();
+    for (const char* name : {"Satchel", "Lantern"}) {
+        ListItem* item = findItem(list->items, name);
+        QVERIFY2(item, name);
+        ListItem* firstChild = item->children;
+        rows->setCurrentRow(rowOf(rows, name));
+        QVERIFY(!(tamsin->flags & SheetModified));
+        whenModalShows([](QDialog* dialog) { qobject_cast<DialogObject*>(dialog)->dispatchCommand(1); });
+        QVERIFY2(!editItemProperties(gear, tamsin, list, item), name);
+        QCOMPARE(findItem(list->items, name), item);
+        QCOMPARE(item->children, firstChild);
+        QCOMPARE(reinterpret_cast<ListItem*>(rows->item(rowOf(rows, name))->data(Qt::UserRole).toLongLong()), item);
+        QVERIFY2(!(tamsin->flags & SheetModified), name);
+    }
 }
 
 void RecordLifetimesTest::selectItemFromAListFieldClosesWithItsSheet() {

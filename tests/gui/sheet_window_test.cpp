@@ -14,9 +14,12 @@
 #include "base/message_style.h"
 #include "files/recent_files.h"
 #include "gui/platform/deferred_delivery.h"
+#include "gui/dialogs/select_item_dialog.h"
 #include "gui/shell/new_file_dialog.h"
 #include "gui/windows/dialog_window.h"
+#include "gui/windows/list_views.h"
 #include "gui/windows/notes_window.h"
+#include "rules/list_item_edit.h"
 #include "sheet/sheet_dump.h"
 #include "sheet/sheet_file_list.h"
 #include "shell_test_support.h"
@@ -89,6 +92,34 @@ private slots:
         QCOMPARE(valueOf(sheet->sheet(), 0, "Stature"), QStringLiteral("57"));
         QCOMPARE(stature->text(), QStringLiteral("5 spans 7 thumbs"));
         QVERIFY(shell.host.messages.empty());
+    }
+
+    // Enter in a list field whose list is empty starts Select Item, as Ins does.
+    void enterInAnEmptyListFieldStartsSelectItem() {
+        ShellFixture shell;
+        SheetWindow* window = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(window);
+        FileInfo* sheet = window->sheet();
+        ListView* field = nullptr;
+        for (DialogField* f = sheet->dialogs[0].fields; f && !field; f = f->next)
+            if (f->kind == FieldList && f->list)
+                field = viewOfList(f->list);
+        QVERIFY(field);
+        while (ListItem* item = field->list()->items)
+            QVERIFY(deleteListItem(sheet, field->list(), item, nullptr, false, false));
+        field->fill();
+        QCOMPARE(field->widget()->count(), 0);
+        // Coming into the empty field may open Select Item; once it is closed, Enter opens it again.
+        field->widget()->setFocus(Qt::TabFocusReason);
+        ShellFixture::settle();
+        closeSelectItem();
+        ShellFixture::settle();
+        QVERIFY(!selectItemWindow());
+        field->widget()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(field->widget(), Qt::Key_Return);
+        ShellFixture::settle();
+        QVERIFY(selectItemWindow());
+        closeSelectItem();
     }
 
     void aRefusedValueAsksItsQuestionAndComesBack() {

@@ -26,6 +26,7 @@
 #include "gui/print/template_view.h"
 #include "gui/shell/button_bar.h"
 #include "gui/shell/frame_furniture.h"
+#include "gui/shell/new_file_dialog.h"
 #include "gui/windows/print_template_window.h"
 #include "print/template_editing.h"
 #include "print/template_formats.h"
@@ -87,6 +88,37 @@ private slots:
     void init() {
         rememberedPrinter() = {"PDF", "PDF", "file"};
         editorTools() = EditorTools{};
+    }
+
+    // File New's print template asks for the game system with the current one already chosen.
+    void aNewTemplateOffersTheCurrentGameSystem() {
+        ShellFixture shell;
+        QVERIFY(openSample("Examples/Dravik/osric_fenmoor.chr"));
+        QCOMPARE(currentGameSystem(), std::string("Dravik"));
+        QString shown;
+        bool okEnabled = false;
+        whenModalShows([&](QDialog* newFileDialog) {
+            whenModalShows([&](QDialog* choose) {
+                shown = control<QComboBox>(choose, 101)->currentText();
+                okEnabled = control<QPushButton>(choose, 1)->isEnabled();
+                // Enter where the typing goes: the combo box's edit.
+                QTest::keyClick(control<QComboBox>(choose, 101)->lineEdit(), Qt::Key_Return);
+                if (choose->isVisible())
+                    choose->done(2);
+            });
+            qobject_cast<DialogObject*>(newFileDialog)->dispatchCommand(NewFileDialog::PrintTemplateButtonId);
+        });
+        newFile(shell.frame.get());
+        QCOMPARE(shown, QStringLiteral("Dravik"));
+        QVERIFY(okEnabled);
+        ShellFixture::settle();
+        PrintTemplateWindow* made = nullptr;
+        for (MdiChild* child : shell.children())
+            if (auto* window = qobject_cast<PrintTemplateWindow*>(child))
+                made = window;
+        QVERIFY(made);
+        QCOMPARE(std::string(made->printTemplate().gameSystem.view()), std::string("Dravik"));
+        QCOMPARE(readSetting(openProgramKey().get(), setting::GameSystem, 24), std::string("Dravik"));
     }
 
     void theToolsDrawSelectMoveAndSizeWithTheMouse() {

@@ -14,6 +14,7 @@
 
 #include "files/recent_files.h"
 #include "gui/dialogs/text_search_dialogs.h"
+#include "gui/shell/new_file_dialog.h"
 #include "gui/print/paint/details_printer.h"
 #include "gui/print/paint/pdf_printing.h"
 #include "gui/print/paint/rich_text_document.h"
@@ -110,6 +111,7 @@ class TextWindowsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void fileNewMakesUntitledTextWindows();
     void textFilesSaveUnchangedByteForByte();
     void editedTextKeepsEncodingAndLineEnds();
     void searchReplaceAndGotoLine();
@@ -123,6 +125,56 @@ private slots:
     void printedDetailsFollowTheWindow();
     void screenshots();
 };
+
+// File New makes empty text windows of no file: "Untitled", then "Untitled %d" with the count that
+// new sheets share; Save asks for a name; closing one that has no file adds no recent file.
+// (First here: the untitled names count from the program's start.)
+void TextWindowsTest::fileNewMakesUntitledTextWindows() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    auto fileNew = [&shell](int button) {
+        whenModalShows([button](QDialog* dialog) { qobject_cast<DialogObject*>(dialog)->dispatchCommand(button); });
+        newFile(shell.frame.get());
+        ShellFixture::settle();
+        return shell.frame->activeChild();
+    };
+    auto* first = qobject_cast<TextFileWindow*>(fileNew(NewFileDialog::TextFileButtonId));
+    auto* second = qobject_cast<TextFileWindow*>(fileNew(NewFileDialog::TextFileButtonId));
+    QVERIFY(first && second);
+    QCOMPARE(first->windowTitle(), QStringLiteral("Untitled"));
+    QCOMPARE(second->windowTitle(), QStringLiteral("Untitled 1"));
+    QVERIFY(first->untitled() && first->path().empty() && first->edit()->toPlainText().isEmpty());
+    MdiChild* sheet = fileNew(1);
+    QVERIFY(sheet && sheet->sheet());
+    QCOMPARE(sheet->sheet()->name.str(), std::string("Untitled 2"));
+    second->resize(520, 300);
+    second->edit()->setPlainText(QStringLiteral("Harbour fees\nLamp oil"));
+    ShellFixture::settle();
+    saveScreenshot(second, QStringLiteral("text_file_untitled"));
+
+    // Save asks for the name; the window then is that file's.
+    recentFiles().clear();
+    QString saved = folder.filePath(QStringLiteral("ledger.txt"));
+    shell.host.queueFileChoice({{saved.toStdString()}, 0, 0});
+    QVERIFY(second->onCommand(CmdSave));
+    QCOMPARE(readBytes(saved), QByteArray("Harbour fees\nLamp oil"));
+    QCOMPARE(second->windowTitle(), QStringLiteral("ledger.txt"));
+    QVERIFY(!second->untitled());
+
+    // Closing an untitled window, changed (the question names it, No) or not, adds no recent file.
+    first->edit()->setPlainText(QStringLiteral("scratch"));
+    shell.host.queueAnswer(ResultNo);
+    QVERIFY(first->closeIfAgreed());
+    QCOMPARE(shell.host.lastText(), std::string("File 'Untitled' has been changed.\n\nSave Changes?"));
+    auto* third = qobject_cast<TextFileWindow*>(fileNew(NewFileDialog::TextFileButtonId));
+    QVERIFY(third);
+    QCOMPARE(third->windowTitle(), QStringLiteral("Untitled 3"));
+    QVERIFY(third->closeIfAgreed());
+    ShellFixture::settle();
+    QCOMPARE(recentFiles().count(), 0);
+    QVERIFY(second->closeIfAgreed());
+    QCOMPARE(QString::fromStdString(recentFiles().at(0)), saved);
+}
 
 void TextWindowsTest::textFilesSaveUnchangedByteForByte() {
     ShellFixture shell;

@@ -614,6 +614,19 @@ bool editItemProperties(QWidget* owner, FileInfo* sheet, ListWindow* list, ListI
         if (dialog.copy() && dialog.doModal() == 1)
             edited = dialog.takeCopy();
     }
+    // Nothing changed: the item stays, and so does the sheet's state (its undo records too). The
+    // copy names the item's own name as its original where the item has none: that is no change.
+    if (edited) {
+        std::string original = edited->original;
+        if (item->original.empty() && edited->original == item->name)
+            edited->original.clear();
+        bool unchanged = itemsEqual(edited, item);
+        edited->original = original;
+        if (unchanged) {
+            freeItem(edited, false);
+            edited = nullptr;
+        }
+    }
     item->children = children;
     if (!edited)
         return false;

@@ -92,8 +92,8 @@ private:
     int defaultButton_ = -1;
 };
 
-// Runs the property sheet on the item and, after OK, puts the edited copy in its place (variables
-// bound again, the sheet marked modified). True after OK.
+// Runs the property sheet on the item and, after OK with a change, puts the edited copy in its place
+// (variables bound again, the sheet marked modified). True when the item was replaced.
 bool editItemProperties(QWidget* owner, FileInfo* sheet, ListWindow* list, ListItem* item);
 
 // Registers the list command Edit Properties.

@@ -249,10 +249,18 @@ SelectItemDialog::SelectItemDialog(QWidget* owner, MasterList* master)
         setGeometry(left, top, right - left, bottom - top);
     } else if (owner) {
         QRect frame = owner->frameGeometry();
-        QPoint corner = owner->parentWidget() ? owner->parentWidget()->mapToGlobal(frame.topRight()) : frame.topRight();
-        move(corner + QPoint(8, 0));
+        move(owner->parentWidget() && !owner->isWindow() ? owner->parentWidget()->mapToGlobal(frame.topLeft())
+                                                         : frame.topLeft());
     }
     updateButtons();
+}
+
+void SelectItemDialog::placeOnScreen() {
+    // A screen that shrank since the place was stored keeps the window on it all the same; then
+    // beside the list window on the side that has room.
+    fitIntoWorkArea(this);
+    if (owner_)
+        placeDialogBeside(owner_, this);
 }
 
 bool SelectItemDialog::showsItem(const ListItem* item) const {
@@ -626,13 +634,18 @@ void openSelectItemWindow(QWidget* owner, MasterList* master, bool reopen) {
         theWindow->close();
         delete theWindow.data();
     }
+    bool made = false;
     if (!theWindow) {
         theWindow = new SelectItemDialog(owner, master);
         selectItemContext().windowOpen = true;
         selectItemContext().master = master;
         QObject::connect(theWindow.data(), &QObject::destroyed, [] { selectItemContext().windowOpen = false; });
+        made = true;
     }
     theWindow->show();
+    // Placed once shown, when the window's own frame is known.
+    if (made)
+        theWindow->placeOnScreen();
     theWindow->raise();
     theWindow->activateWindow();
 }

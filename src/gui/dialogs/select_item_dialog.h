@@ -43,6 +43,8 @@ public:
     void setCategory(const std::string& category);
     void setShowNamesOnly(bool on);
 
+    // Inside the work area and beside its list window, on the side that has room.
+    void placeOnScreen();
     // The commands of the window's buttons (ids as the template has them).
     void onCommand(int id);
     // Searches the master list for the text from the highlighted row on; true when found.

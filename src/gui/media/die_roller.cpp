@@ -351,6 +351,9 @@ bool DieRollerDlg::OnCommand(int id) {
     case 1:
         if (roll(expression_->text()))
             addToHistory(expression_->text());
+        // As the history's entry is: the next expression typed replaces this one.
+        expression_->setFocus();
+        expression_->selectAll();
         return true;
     case 2: closeCommand(); return true;
     case CopyId: QGuiApplication::clipboard()->setText(result_->currentText()); return true;

@@ -1,8 +1,13 @@
 // DialogObject and DialogResizer.
 #include "gui/platform/dialog_object.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +27,38 @@ int idOf(const QWidget* widget) {
     QVariant id = widget->property("ctlId");
     return id.isValid() ? id.toInt() : -1;
 }
+
+// Enter in an editable combo box (its list closed) presses the dialog's default button.
+class EnterPassesOn final : public QObject {
+public:
+    explicit EnterPassesOn(QDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        QWidget* widget = qobject_cast<QWidget*>(watched);
+        auto* combo = qobject_cast<QComboBox*>(widget);
+        if (!combo && widget)
+            combo = qobject_cast<QComboBox*>(widget->parentWidget());
+        if (combo && combo->view() && combo->view()->isVisible())
+            return false;
+        for (QPushButton* button : dialog_->findChildren<QPushButton*>())
+            if (button->isDefault() && button->isVisible()) {
+                if (button->isEnabled())
+                    button->click();
+                return true;
+            }
+        return false;
+    }
+
+private:
+    QDialog* dialog_;
+};
 
 }  // namespace
 
@@ -208,6 +245,19 @@ void DialogObject::showEvent(QShowEvent* event) {
         initialised_ = true;
         OnInitDialog();
     }
+    // Enter presses OK (button 1) unless the dialog made another button its default; an editable
+    // combo box keeps Enter from the dialog, so its edit passes it on.
+    const QList<QPushButton*> buttons = findChildren<QPushButton*>();
+    if (std::none_of(buttons.begin(), buttons.end(), [](const QPushButton* b) { return b->isDefault(); }))
+        if (auto* ok = qobject_cast<QPushButton*>(getItem(1)))
+            ok->setDefault(true);
+    for (QComboBox* combo : findChildren<QComboBox*>())
+        if (combo->lineEdit() && !combo->property("entersDefault").toBool()) {
+            combo->setProperty("entersDefault", true);
+            auto* passer = new EnterPassesOn(this);
+            combo->installEventFilter(passer);
+            combo->lineEdit()->installEventFilter(passer);
+        }
     QDialog::showEvent(event);
 }
 

@@ -1,6 +1,7 @@
 // DialogObject: the base of the program's dialogs written as classes. Controls carry their ids
 // (property "ctlId"); OnInitDialog runs before the first show, OnCommand for every button; Help
-// (99) opens the dialog's help context. A DialogResizer moves and grows controls by a table when a
+// (99) opens the dialog's help context; Enter presses OK (1) unless the dialog made another button
+// its default. A DialogResizer moves and grows controls by a table when a
 // resizable dialog changes size. The length fields (a number with cm, inch, pt or mm) are here too.
 #pragma once
 

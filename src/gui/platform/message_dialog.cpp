@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QRegularExpression>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -135,6 +136,23 @@ QPushButton* MessageDialog::button(int id) const {
 }
 
 void MessageDialog::reject() { done(ResultCancel); }
+
+void MessageDialog::keyPressEvent(QKeyEvent* event) {
+    QString typed = event->text();
+    if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && typed.size() == 1 &&
+        typed[0].isLetterOrNumber()) {
+        for (QPushButton* candidate : findChildren<QPushButton*>()) {
+            QString text = candidate->text();
+            qsizetype amp = text.indexOf(QLatin1Char('&'));
+            if (amp >= 0 && amp + 1 < text.size() && text[amp + 1].toLower() == typed[0].toLower() &&
+                candidate->isVisible() && candidate->isEnabled()) {
+                candidate->click();
+                return;
+            }
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void centerWindow(QWidget* window, const QWidget* frame) {
     QScreen* screen = frame && frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();

@@ -7,6 +7,7 @@
 
 #include "base/host.h"
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -30,6 +31,10 @@ public:
 
     // Escape and the close box end the dialog with Cancel (2) whatever buttons it shows.
     void reject() override;
+
+protected:
+    // A plain letter presses the button whose text underlines it ("n" for No).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPushButton* addButton(int id, const QString& text);

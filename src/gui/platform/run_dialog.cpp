@@ -110,6 +110,91 @@ void placeDialogOverOwner(QDialog* dialog, const QWidget* asking) {
     dialog->move(at);
 }
 
+namespace {
+
+int placementsRunning = 0;
+
+// A window's outer rectangle on the screen (a child window's in its parent's coordinates mapped).
+QRect screenRect(const QWidget* window) {
+    if (window->isWindow() || !window->parentWidget())
+        return window->frameGeometry();
+    QRect frame = window->frameGeometry();
+    return QRect(window->parentWidget()->mapToGlobal(frame.topLeft()), frame.size());
+}
+
+QRect workAreaOf(const QWidget* window) {
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// Cuts the outer rectangle to the area's right and bottom edges, never below the window's minimum
+// (outer) size, then moves it inside the area; the top and left edges win when even that is larger.
+QRect fitted(QRect wanted, const QRect& area, QSize minimum) {
+    wanted.setWidth(std::max(std::min(wanted.width(), area.right() + 1 - wanted.left()), minimum.width()));
+    wanted.setHeight(std::max(std::min(wanted.height(), area.bottom() + 1 - wanted.top()), minimum.height()));
+    wanted.setWidth(std::min(wanted.width(), std::max(area.width(), minimum.width())));
+    wanted.setHeight(std::min(wanted.height(), std::max(area.height(), minimum.height())));
+    wanted.moveLeft(std::max(area.left(), std::min(wanted.left(), area.right() + 1 - wanted.width())));
+    wanted.moveTop(std::max(area.top(), std::min(wanted.top(), area.bottom() + 1 - wanted.height())));
+    return wanted;
+}
+
+// Gives a top-level window the outer rectangle (its frame's margins kept).
+void setOuterRect(QWidget* window, const QRect& outer) {
+    QRect frame = window->frameGeometry();
+    QRect inner = window->geometry();
+    QSize margins = frame.size() - inner.size();
+    window->move(outer.topLeft());
+    window->resize(outer.size() - margins);
+}
+
+QSize outerMinimum(const QWidget* window) {
+    QSize margins = window->frameGeometry().size() - window->geometry().size();
+    return window->minimumSize().expandedTo(window->minimumSizeHint()) + margins;
+}
+
+}  // namespace
+
+void placeDialogBeside(const QWidget* window, QWidget* dialog) {
+    if (!window || !dialog || placementsRunning > 0)
+        return;
+    QRect owner = screenRect(window);
+    QRect own = dialog->frameGeometry();
+    QRect quarter(owner.topLeft(), QSize(std::max(1, owner.width() / 2), std::max(1, owner.height() / 2)));
+    if (!own.intersects(quarter))
+        return;
+    ++placementsRunning;
+    QRect area = workAreaOf(window);
+    if (area.isEmpty()) {
+        dialog->move(owner.center());
+    } else {
+        int w = own.width(), h = own.height();
+        QPoint at;
+        if (area.right() + 1 - (owner.right() + 1) >= w)
+            at = QPoint(owner.right() + 1, own.top());
+        else if (h < area.bottom() + 1 - (owner.bottom() + 1))
+            at = QPoint(own.left(), owner.bottom() + 1);
+        else if (w < owner.left() - area.left())
+            at = QPoint(owner.left() - w, own.top());
+        else if (h < owner.top() - area.top())
+            at = QPoint(own.left(), owner.top() - h);
+        else
+            at = owner.center();
+        setOuterRect(dialog, fitted(QRect(at, own.size()), area, outerMinimum(dialog)));
+    }
+    --placementsRunning;
+}
+
+void fitIntoWorkArea(QWidget* window) {
+    QRect area = workAreaOf(window);
+    if (area.isEmpty())
+        return;
+    QRect outer = window->frameGeometry();
+    QRect wanted = fitted(outer, area, outerMinimum(window));
+    if (wanted != outer)
+        setOuterRect(window, wanted);
+}
+
 void showCommandNotImplemented() { showMessage("Command not implemented"); }
 
 }  // namespace scrivan

@@ -27,6 +27,7 @@
 #include "gui/platform/run_dialog.h"
 #include "print/template_editing.h"
 #include "print/template_page_edits.h"
+#include "sheet/sheet_state.h"
 
 namespace scrivan {
 namespace {
@@ -767,7 +768,8 @@ public:
 
 protected:
     bool OnInitDialog() override {
-        fillGameSystemCombo(combo_, readSetting(nullptr, setting::GameSystem, 24));
+        // The program's current game system, remembered for the next new template.
+        fillGameSystemCombo(combo_, currentGameSystem());
         getItem(1)->setEnabled(!combo_->currentText().isEmpty());
         center();
         return true;
@@ -777,7 +779,9 @@ protected:
             return DialogObject::OnCommand(id);
         chosen = utf8Cut(combo_->currentText().toStdString(), 23);
         registerGameSystem(chosen);
-        writeSetting(nullptr, setting::GameSystem, chosen);
+        setCurrentGameSystem(chosen);
+        auto key = openProgramKey();
+        writeSetting(key.get(), setting::GameSystem, chosen);
         done(1);
         return true;
     }

@@ -61,7 +61,7 @@ std::string configuredEditor() {
     return equalsNoCase(editor, "notepad.exe") ? std::string() : editor;
 }
 
-bool openAsText(const std::string& path) {
+bool openAsText(const std::string& path, MdiChild** made) {
     std::string editor = configuredEditor();
     if (!editor.empty()) {
         if (!startEditor(editor, path))
@@ -70,6 +70,8 @@ bool openAsText(const std::string& path) {
         return true;
     }
     TextFileWindow* window = openTextFileWindow(path, splitFileName(path, MaxPathChars + 1).value_or(path));
+    if (window && made)
+        *made = window;
     return window != nullptr;
 }
 
@@ -197,11 +199,11 @@ bool openDocument(QWidget* asking, const std::string& path, const std::string& d
         reportFileNotOpened(path, displayName);
         break;
     case FileNotRecognised:
-        opened = host().openWithDesktop(path) || openAsText(path);
+        opened = host().openWithDesktop(path) || openAsText(path, made);
         break;
     case FileIncludeOrText:
     case FileTextFilter:
-    case FileConversionScript: opened = openAsText(path); break;
+    case FileConversionScript: opened = openAsText(path, made); break;
     case FileCharacterSheet:
     case FileCharacterTemplate: opened = openSheetDocument(path, displayName, kind, made); break;
     case FileMacroDataSheet:

@@ -444,12 +444,16 @@ void FrameFurniture::openTipWindow(bool activate) {
         int x = -20, y = -20;
         if (stored.empty() || std::sscanf(stored.c_str(), "%d %d", &x, &y) != 2)
             x = y = -20;
-        if (x < -19) {
-            tips_->move(client_->width() - 8 - tips_->width(), client_->height() - 8 - tips_->height());
-        } else {
+        if (x >= -19)
             tips_->move(x, y);
-        }
         tips_->show();
+        if (x < -19) {
+            // 8 pixels in from the frame's bottom-right corner on the screen, wherever the frame
+            // stands (placed once shown, when the window's own frame is known).
+            QRect frame = frame_->frameGeometry();
+            QSize size = tips_->frameGeometry().size();
+            tips_->move(frame.right() + 1 - 8 - size.width(), frame.bottom() + 1 - 8 - size.height());
+        }
         tips_->raise();
     }
     tips_->setTip(hasTip_ ? tipText_ : QString::fromLatin1(MissingTip));

@@ -43,7 +43,7 @@ private:
 
 // The modeless tips window ("tipWindow"), floating over the MDI area: the tip (edit 100), "Show
 // tips at start" (101), Close (2), Help (99), Help Contents (102) and Tutorial (103). Its place is
-// kept in the frame's client coordinates.
+// kept in screen coordinates.
 class TipsWindow final : public QDialog {
     Q_OBJECT
 public:

@@ -18,6 +18,7 @@
 #include "gui/shell/document_opening.h"
 #include "gui/windows/print_template_window.h"
 #include "gui/windows/sheet_window.h"
+#include "gui/windows/text_file_window.h"
 
 namespace scrivan {
 
@@ -37,6 +38,7 @@ NewFileDialog::NewFileDialog(QWidget* parent) : DialogObject("newFileDlg", paren
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(addButton(PrintTemplateButtonId, QStringLiteral("Print Te&mplate...")));
+    buttons->addWidget(addButton(TextFileButtonId, QStringLiteral("Te&xt File")));
     buttons->addStretch(1);
     QPushButton* ok = addButton(1, QStringLiteral("OK"));
     ok->setDefault(true);
@@ -107,6 +109,10 @@ bool NewFileDialog::OnCommand(int id) {
         done(NewPrintTemplateResult);
         return true;
     }
+    if (id == TextFileButtonId) {
+        done(NewTextFileResult);
+        return true;
+    }
     return DialogObject::OnCommand(id);
 }
 
@@ -115,6 +121,8 @@ void newFile(QWidget* frame) {
     int result = dialog.doModal();
     if (result == NewFileDialog::NewPrintTemplateResult)
         newPrintTemplateWindow();
+    if (result == NewFileDialog::NewTextFileResult)
+        newTextFileWindow();
     if (result != 1)
         return;
     std::string path = joinPath(sourceDirectory(), dialog.templateName());

@@ -1,5 +1,6 @@
 // File > New ("newFileDlg"): the game systems in a combo box (109), their character templates in
-// a list (107) with the chosen one's description (108); OK opens the template as a new sheet.
+// a list (107) with the chosen one's description (108); OK opens the template as a new sheet, Print
+// Template a new print template, Text File an empty, untitled text window.
 #pragma once
 
 #include <vector>
@@ -16,9 +17,16 @@ namespace scrivan {
 class NewFileDialog final : public DialogObject {
     Q_OBJECT
 public:
-    enum Control : int { TemplateListId = 107, DescriptionId = 108, GameSystemComboId = 109, PrintTemplateButtonId = 110 };
-    // The dialog's end when a new print template was asked for.
+    enum Control : int {
+        TemplateListId = 107,
+        DescriptionId = 108,
+        GameSystemComboId = 109,
+        PrintTemplateButtonId = 110,
+        TextFileButtonId = 111
+    };
+    // The dialog's ends when a new print template or a new text file was asked for.
     static constexpr int NewPrintTemplateResult = 3;
+    static constexpr int NewTextFileResult = 4;
     static constexpr int HelpContext = 134;
 
     explicit NewFileDialog(QWidget* parent);
@@ -43,7 +51,7 @@ private:
     std::string gameSystem_;
 };
 
-// Runs the dialog and opens the chosen template as a new sheet.
+// Runs the dialog and opens the chosen template as a new sheet, or what else it asked for.
 void newFile(QWidget* frame);
 
 }  // namespace scrivan

@@ -826,8 +826,11 @@ bool DialogSurface::onCommand(int id) {
     QWidget* focus = focusControl();
     bool inList = field && field->kind == FieldList;
     bool inEdit = field && isEditKind(field->kind);
+    // Enter in a list field: Select Item while its list is empty, else open or close the sublist.
     if (ListView* view = inList ? ListView::of(focus) : nullptr)
-        if (listProcCommand(*view, id == CmdOk ? CmdOpenCloseSublist : id))
+        if (listProcCommand(*view, id != CmdOk                          ? id
+                                   : view->list() && !view->list()->items ? CmdSelectItem
+                                                                          : CmdOpenCloseSublist))
             return true;
     switch (id) {
     case CmdOk:

@@ -190,8 +190,9 @@ bool ListView::eventFilter(QObject* watched, QEvent* event) {
         Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
         if (key->key() == Qt::Key_Delete && !(mods & (Qt::ControlModifier | Qt::ShiftModifier)))
             return sendCommand(CmdClear), true;
+        // Enter opens or closes the sublist; in a list field whose list is empty it starts Select Item.
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier)
-            return sendCommand(CmdOpenCloseSublist), true;
+            return sendCommand(!inListWindow_ && list_ && !list_->items ? CmdSelectItem : CmdOpenCloseSublist), true;
         QString text = key->text();
         if (!text.isEmpty() && text[0].isPrint() && !(mods & (Qt::ControlModifier | Qt::AltModifier))) {
             typingAhead_ = true;

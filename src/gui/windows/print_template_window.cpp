@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QImage>
 #include <QListWidget>
 #include <QMimeData>
@@ -505,8 +506,12 @@ FileInfo* chooseOpenSheet(QWidget* owner, const char* title, int helpContext, co
     for (FileInfo* sheet : sheets)
         list->addItem(QString::fromStdString(std::string(sheet->name.view())));
     list->setCurrentRow(0);
+    list->setFocus();
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, [&dialog] { dialog.dispatchCommand(1); });
+    auto* label = new QLabel(QStringLiteral("&Character sheets:"), &dialog);
+    label->setBuddy(list);
     auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
     layout->addWidget(list);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -32,8 +32,17 @@ TextFileWindow* TextFileWindow::open(const std::string& path, const std::string&
     return window;
 }
 
-TextFileWindow* openTextFileWindow(const std::string& path, const std::string& title) {
-    TextFileWindow* window = TextFileWindow::open(path, title);
+TextFileWindow* TextFileWindow::openNew() {
+    auto* window = new TextFileWindow(std::string(), makeUntitledName());
+    window->untitled_ = true;
+    window->readText_ = window->text();
+    window->finishLoading();
+    return window;
+}
+
+namespace {
+
+TextFileWindow* placed(TextFileWindow* window) {
     if (!window)
         return nullptr;
     window->resize(560, 400);
@@ -41,6 +50,14 @@ TextFileWindow* openTextFileWindow(const std::string& path, const std::string& t
     raiseChildWindow(window);
     return window;
 }
+
+}  // namespace
+
+TextFileWindow* openTextFileWindow(const std::string& path, const std::string& title) {
+    return placed(TextFileWindow::open(path, title));
+}
+
+TextFileWindow* newTextFileWindow() { return placed(TextFileWindow::openNew()); }
 
 TextFileWindow::TextFileWindow(const std::string& path, const std::string& title)
     : TextEditWindow("QRTextFileClass", nullptr, QString::fromStdString(title)), path_(path) {
@@ -116,6 +133,7 @@ bool TextFileWindow::save(bool askName) {
     readText_ = text();
     if (target != path_) {
         path_ = target;
+        untitled_ = false;
         setWindowFilePath(QString::fromStdString(path_));
         setTitle(QString::fromStdString(splitFileName(target, MaxPathChars + 1).value_or(target)));
         sendSheetMessage(this, SheetMessage::Retitle);
@@ -133,7 +151,8 @@ void TextFileWindow::print() {
 bool TextFileWindow::queryClose() {
     if (!isModified())
         return true;
-    switch (showMessageId(MsgYesNoCancel | MsgIconQuestion, StrSaveChanges, path_.c_str())) {
+    std::string shown = untitled_ ? title().toStdString() : path_;
+    switch (showMessageId(MsgYesNoCancel | MsgIconQuestion, StrSaveChanges, shown.c_str())) {
     case ResultYes: return save(false);
     case ResultNo: return true;
     default: return false;
@@ -141,7 +160,8 @@ bool TextFileWindow::queryClose() {
 }
 
 void TextFileWindow::teardown() {
-    if (!isLoading() && !path_.empty())
+    // An untitled window was never a file: nothing goes to the recent files.
+    if (!isLoading() && !untitled_ && !path_.empty())
         recentFiles().add(path_);
 }
 
@@ -149,7 +169,7 @@ void TextFileWindow::sheetMessage(SheetMessageEvent& event) {
     switch (event.message()) {
     case SheetMessage::Retitle: setWindowTitle(title()); break;
     case SheetMessage::SaveAll:
-        if (isModified())
+        if (isModified() || untitled_)
             save(false);
         break;
     default: break;

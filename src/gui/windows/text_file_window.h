@@ -15,8 +15,13 @@ class TextFileWindow final : public TextEditWindow {
 public:
     // Reads the file; on failure "An error occurred reading %s" and null (nothing is left open).
     static TextFileWindow* open(const std::string& path, const std::string& title);
+    // An empty window of no file, titled with the next untitled name; saving asks for a name.
+    static TextFileWindow* openNew();
 
+    // The file's path; empty while the window is untitled.
     const std::string& path() const { return path_; }
+    // No file of its own yet (from File New, until saved).
+    bool untitled() const { return untitled_; }
     const TextFileForm& form() const { return form_; }
     // The text as it would be saved (UTF-8, LF line ends).
     std::string text() const;
@@ -41,6 +46,7 @@ private:
     void print();
 
     std::string path_;
+    bool untitled_ = false;
     TextFileForm form_;
     std::string readBytes_;
     std::string readText_;
@@ -49,5 +55,7 @@ private:
 
 // Opens the file in a text-file window, placed and raised; the window or null.
 TextFileWindow* openTextFileWindow(const std::string& path, const std::string& title);
+// File New's empty, untitled text window ("Untitled", then "Untitled %d"), placed and raised.
+TextFileWindow* newTextFileWindow();
 
 }  // namespace scrivan
