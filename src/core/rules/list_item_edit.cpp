@@ -94,11 +94,12 @@ bool removeFrom(ListItem** chain, ListItem* item) {
 
 // The level as the program sets it on insertion: quietly, without removing effects first (the item
 // has none standing yet) and without asking.
-void setQuietLevel(FileInfo* sheet, ListWindow* list, ListItem* item) {
+bool setQuietLevel(FileInfo* sheet, ListWindow* list, ListItem* item) {
     uint32_t saved = item->flags & ItemQuiet;
     item->flags |= ItemQuiet;
-    setItemLevel(sheet, list, item, item->levelText, false, false);
+    int ok = setItemLevel(sheet, list, item, item->levelText, false, false);
     item->flags = (item->flags & ~(ItemQuiet | ItemSnapped)) | saved;
+    return ok != 0;
 }
 
 // Sets the levels of a sublist's descendants as they come into the sheet.
@@ -327,6 +328,7 @@ int addItemToList(FileInfo* sheet, ListWindow* list, ListCursor* cursor, ListIte
     // A sublist with automatic items is open, so that they go into it.
     if (item->isSublist() && withAutoItems && !item->autoItems.empty())
         item->flags |= ItemOpen;
+    item->flags2 &= ~ItemValueSet;  // a new item: its first value is set as it is placed
     if (cursor) {
         if (!insertListElement(sheet, list, *cursor, item))
             return 0;
@@ -336,6 +338,19 @@ int addItemToList(FileInfo* sheet, ListWindow* list, ListCursor* cursor, ListIte
             return 0;
         }
         placeLast(sheet, list, parent, item, nullptr);
+    }
+    // An item whose value cannot be computed is not added: a sheet never keeps an item that it
+    // cannot set (the message said why).
+    if (!(item->flags2 & ItemValueSet)) {
+        unlinkListItem(sheet, list, item, false, false);
+        ListWindow* home = parent ? nullptr : list;
+        if (parent)
+            computeSublistTotal(parent);
+        else if (home)
+            computeListTotal(sheet, home);
+        item->parent = nullptr;
+        item->list = nullptr;
+        return 0;
     }
     setNumericLevel(item);
     if (!withAutoItems || item->autoItems.empty()) {
