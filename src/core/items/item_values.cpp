@@ -137,6 +137,9 @@ ListItem* chainOf(ListWindow* list, const ListItem* item) {
     return holder ? holder->items : nullptr;
 }
 
+// The item whose cost formula failed last while a check expression was being prepared.
+const ListItem* costFailedFor = nullptr;
+
 // Where an item's formulas come from, for a message: the data sheet its master item was read from
 // (with the line where it stands, when known), else the sheet that holds the copy.
 std::string itemFormulaSource(FileInfo* sheet, const ListItem* item) {
@@ -696,13 +699,15 @@ int runCheckExpressions(FileInfo* sheet, ListItem* item, const std::string* valu
 int confirmItemValue(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_view valueText, bool* failed) {
     std::string value(valueText);
     std::string optionMessage;
+    costFailedFor = nullptr;
     int passed = runCheckExpressions(sheet, item, &value, &optionMessage);
     if (passed > 0)
         return 1;
     if (failed)
         *failed = true;
-    // A check that cannot be evaluated was reported: the value is refused without asking about it.
-    if (passed < 0)
+    // An item whose cost cannot be computed cannot take any value; that was reported, and the value
+    // is refused without asking whether it is allowed.
+    if (passed < 0 && costFailedFor == item)
         return 0;
     bool noDialog = settingOn(setting::NoBadValueDlg);
     bool refused = badValueRefused(item);
@@ -808,6 +813,7 @@ int substituteItemFormula(FileInfo* sheet, ListItem* item, std::string& output, 
     if (evaluateIn(tableOf(sheet, item), item, nullptr, cost, &result) != 0) {
         output = getExpressionError();
         reportItemFormulaError(sheet, item, costFormula);
+        costFailedFor = item;
         return 0;
     }
     std::string costText = result.type == TypeFloat ? formatFixed(result.f, 6) : formatInteger(valueToInt(result));

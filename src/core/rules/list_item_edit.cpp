@@ -94,12 +94,11 @@ bool removeFrom(ListItem** chain, ListItem* item) {
 
 // The level as the program sets it on insertion: quietly, without removing effects first (the item
 // has none standing yet) and without asking.
-bool setQuietLevel(FileInfo* sheet, ListWindow* list, ListItem* item) {
+void setQuietLevel(FileInfo* sheet, ListWindow* list, ListItem* item) {
     uint32_t saved = item->flags & ItemQuiet;
     item->flags |= ItemQuiet;
-    int ok = setItemLevel(sheet, list, item, item->levelText, false, false);
+    setItemLevel(sheet, list, item, item->levelText, false, false);
     item->flags = (item->flags & ~(ItemQuiet | ItemSnapped)) | saved;
-    return ok != 0;
 }
 
 // Sets the levels of a sublist's descendants as they come into the sheet.
@@ -343,11 +342,10 @@ int addItemToList(FileInfo* sheet, ListWindow* list, ListCursor* cursor, ListIte
     // cannot set (the message said why).
     if (!(item->flags2 & ItemValueSet)) {
         unlinkListItem(sheet, list, item, false, false);
-        ListWindow* home = parent ? nullptr : list;
         if (parent)
             computeSublistTotal(parent);
-        else if (home)
-            computeListTotal(sheet, home);
+        else
+            computeListTotal(sheet, list);
         item->parent = nullptr;
         item->list = nullptr;
         return 0;
