@@ -62,12 +62,7 @@ bool writeText(const std::optional<std::string>& out, const std::string& text) {
 }
 
 // The filter's full path: the file as given, or the file of that name in the source directory.
-std::string filterPath(const std::string& filter) {
-    std::string path = fileExists(filter) || sourceDirectory().empty() ? filter : sourceFilePath(filter);
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(toFsPath(path), error);
-    return error ? path : fromFsPath(absolute);
-}
+std::string filterPath(const std::string& filter) { return argumentFilePath(filter); }
 
 int filterOneSheet(const Arguments& args) {
     auto sheet = loadSheetFile(locateFile(args.sheets[0]));

@@ -78,6 +78,11 @@ int runPrintVerb(const std::vector<std::string>& argv) {
         installGameSystemHooks();
     }
     installCoreServices();
+    // A template or filter named on the command line is found as the filter verb finds its filter.
+    if (args.request.templateName)
+        args.request.templateName = argumentFilePath(*args.request.templateName);
+    if (args.request.filterName)
+        args.request.filterName = argumentFilePath(*args.request.filterName);
     int status = 1;
     {
         // A data sheet is loaded into its game system keeping its record, whose listing prints.

@@ -132,7 +132,9 @@ TEST_F(Adjustments, BadTextsAreReportedAndKeepTheEntriesBefore) {
                           Case{"ST+1;ST%3", "Error in adjustment list (item: Axe).", "10 1"},
                           Case{"ST+1;\"ST+2", "Missing \" in adjustment", "10 1"},
                           Case{"ST+1;ST+(2", "Error in adjustment expression ((2)", "10 1"},
-                          Case{"Nowhere:Combat+1", "Non-existent list window name: Nowhere", "10 0"}}) {
+                          Case{"Nowhere:Combat+1",
+                               "Non-existent list window name: Nowhere\r\n\r\nItem: Axe\r\nAdjustment: Nowhere:Combat+1",
+                               "10 0"}}) {
         test::ScriptedHost local;
         test::EngineSheet fresh = test::readEngineSheet(test::sheetText("define\n var ST \"10\"\nend\nlist Skills\n item Axe\nend"));
         applyAdjustments(fresh.get(), fresh->lists[0].items, true, c.text, 0);

@@ -350,6 +350,19 @@ TEST_F(AutoItems, ItemReferencesAndValuesComeFromTheHost) {
     ASSERT_NE(second, nullptr) << messages();
     EXPECT_EQ(find(list("Skills"), "Runes")->options->itemRef, "SWD");
     EXPECT_EQ(value("Hue"), "Red");
+
+    // The answers are stored with the sheet as a script's assignments are: a defined variable and a
+    // new one come back from a save in either form.
+    for (TokenForm form : {TokenForm::Text, TokenForm::Binary}) {
+        std::optional<std::string> payload = writeSheetPayload(*sheet, form);
+        ASSERT_TRUE(payload);
+        EngineSheet back = readSheet(*payload);
+        ASSERT_NE(back, nullptr) << messages();
+        std::swap(sheet, back);
+        EXPECT_EQ(value("Mood"), "Sad");
+        EXPECT_EQ(value("Hue"), "Red");
+        std::swap(sheet, back);
+    }
 }
 
 TEST_F(AutoItems, NoAutoDupRaisesThePresentItemAndAllowDupAddsACopy) {

@@ -10,6 +10,8 @@
 #include "format/file_token_writer.h"
 #include "format/keyword_table.h"
 #include "gamesystem/data_sheet_loading.h"
+#include "gamesystem/data_sheet_reader.h"
+#include "sheet/sheet_reader.h"
 
 namespace scrivan::test {
 namespace {
@@ -186,9 +188,9 @@ TEST_P(DataSheetBadInput, FailsWithItsMessageAndLeavesTheGameSystemAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataSheetBadInput,
     ::testing::Values(
-        BadInput{"bad_keyword.mds", "Improper data sheet format: bad_keyword.mds (line 21, token: bogus)"},
+        BadInput{"bad_keyword.mds", "Improper data sheet format: bad_keyword.mds (line 20, token: bogus)"},
         BadInput{"bad_option.mds", "Bad option type: cost (line 9)"},
-        BadInput{"missing_include.mds", "Unable to open include file 'nothere.inc' (line 7)"},
+        BadInput{"missing_include.mds", "Unable to open include file 'nothere.inc' (line 6)"},
         BadInput{"cat_first.cds", "Game system not specified for data sheet file cat_first.cds"},
         BadInput{"string_conflict.mds", "String def Greeting inconsistent in file string_conflict.mds"},
         BadInput{"no_end.cds", "End missing"},
@@ -202,6 +204,53 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return name;
     });
+
+// Names read as keyword tokens keep the spelling the data sheet gives them, keyword or not.
+TEST_F(DataSheetReader, AStringNamedLikeAKeywordKeepsItsSpelling) {
+    writePacked("coins.cds", "\"Data Sheet file v. 1\"\ngamesystem Testland\n"
+                             "strings Coin \"groats\" Weight \"stone\" LEVEL \"third\" end\nend\n");
+    ASSERT_EQ(load("coins.cds"), 1) << allMessages();
+    for (const char* name : {"Coin", "Weight", "LEVEL"})
+        EXPECT_NE(findStringDef(testland(), name), nullptr) << name;
+    EXPECT_EQ(*findStringDef(testland(), "Weight"), "stone");
+    EXPECT_EQ(findStringDef(testland(), "weight"), nullptr);
+    EXPECT_EQ(findStringDef(testland(), "level"), nullptr);
+}
+
+// A message names the line of the word it is about, also when that word ends its line (the line
+// end after it is not counted yet): includes, includes inside includes, item keywords and
+// template fields.
+TEST_F(DataSheetReader, MessagesNameTheLineOfTheWordTheyAreAbout) {
+    std::ofstream(dir / "loop_a.inc") << "# includes the other\n$$include loop_b.inc\n";
+    std::ofstream(dir / "loop_b.inc") << "$$include loop_a.inc\n";
+    const std::string head = "\"Macro Data Sheet file v. 1\"\ngamesystem Testland\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> messages;  // each found in the messages shown
+    };
+    const Case cases[] = {
+        {"a.mds", head + "$$include nothere.inc\nend\n",
+         {"Unable to open include file 'nothere.inc' (line 3)", "(a.mds, line 3)"}},
+        {"d.mds", head + "$$include loop_a.inc\nend\n", {"Include files may not be nested (line 2)", "(d.mds, line 3)"}},
+        {"i.mds", head + "cat Skills\nitem \"Tracking\"\n  cost 2\n  setlistcst\n  cat Wild\nend\nend\n",
+         {"Unexpected token: setlistcst (line 6)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writePacked(c.name, c.text);
+        host.messages.clear();
+        EXPECT_EQ(load(c.name), 0);
+        for (const std::string& message : c.messages)
+            EXPECT_NE(allMessages().find(message), std::string::npos) << message << " in\n" << allMessages();
+    }
+    // A template field whose formula does not compile, its name last on its line.
+    host.messages.clear();
+    auto sheet = loadSheetBytes(packBlocks("\"Character Sheet file v. 1\"\ngamesystem Testland\ndialog Main 100 100\n"
+                                           "  formula \"1+\" 1 1 10 10 right Bad\nend\nend\n"),
+                                "t1.cst", FileCharacterTemplate);
+    EXPECT_NE(allMessages().find("(t1.cst, line 4)"), std::string::npos) << allMessages();
+}
 
 TEST_F(DataSheetReader, ADamagedBlockFailsTheReadAndLeavesTheGameSystemAsItWas) {
     install("base.mds");

@@ -282,7 +282,8 @@ TEST_F(ItemClipboardTest, AssociatedItemsOfAMissingListGoToThePastesList) {
     EXPECT_EQ(names(wenna, "Advantages"), "Stout Frame, Reed-Witch Blood, Patron, Lucky Streak, Herb Lore");
     // The blood's own adjustment of the missing list speaks first, then the paste, once.
     ASSERT_EQ(host.messages.size(), 3u);
-    EXPECT_EQ(host.messages[0].text, "Non-existent list window name: Skills");
+    EXPECT_EQ(host.messages[0].text,
+              "Non-existent list window name: Skills\r\n\r\nItem: Reed-Witch Blood\r\nAdjustment: Skills:Lore+1");
     EXPECT_EQ(host.messages[1].text, "Cannot find list window: Skills");
     EXPECT_EQ(host.messages[2].caption, "Cannot Find List Window");
     EXPECT_EQ(host.messages[2].text, "A list by the name of Skills cannot be found for the associated items. They "

@@ -8,6 +8,8 @@
 #include "items/item_symbols.h"
 #include "items/item_values.h"
 #include "items/level_search.h"
+#include "rules/item_edit_session.h"
+#include "sheet/sheet_lookup.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {
@@ -101,6 +103,43 @@ TEST_F(LevelSearch, TheLevelForACost) {
     float cost = 0;
     EXPECT_EQ(costForLevel(sheet.get(), tens, 4, &cost), 1);
     EXPECT_EQ(cost, 40);
+}
+
+// The cost at an evaluated level is the cost of the level text that gives it: the bonus that the
+// item's variable holds comes off first. The edit dialog, opening an item without a level text at its
+// nearest valid level, stores the cost of that level.
+TEST(CostForLevel, AnEvaluatedLevelLessTheBonusIsTheLevelTextItCosts) {
+    test::ScriptedHost host;
+    test::EngineSheet bonused = test::readEngineSheet(test::sheetText(R"(
+list Skills
+  item Long
+    varname long
+    level "5"
+    formula "x*3"
+  item Open
+    varname open
+    formula "x*3"
+    checkexp "x>=4"
+  item Booster
+    varname booster
+    level "1"
+    adj "long+2;open+2"
+end)"));
+    ASSERT_TRUE(bonused) << host.lastText();
+    ListItem* item = test::findTestItem(*bonused, "Long");
+    ASSERT_EQ(valueToInt(item->level), 7);
+    ASSERT_EQ(item->cost, 15);
+    float cost = 0;
+    for (auto [level, expected] : std::initializer_list<std::pair<int, float>>{{7, 15}, {9, 21}, {5, 9}}) {
+        EXPECT_EQ(costForLevel(bonused.get(), item, level, &cost), 1) << level;
+        EXPECT_EQ(cost, expected) << level;
+    }
+    ListItem* open = test::findTestItem(*bonused, "Open");
+    ItemEditSession session(bonused.get(), findList(bonused.get(), "Skills"), open);
+    EXPECT_EQ(session.openingLevelText(), "4");
+    EXPECT_EQ(valueToInt(open->level), 6);
+    EXPECT_EQ(open->cost, 12);
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 
 TEST_F(LevelSearch, NextAndNearestValidLevels) {

@@ -221,6 +221,30 @@ TEST(Format, WritesWhatParseReads) {
     EXPECT_EQ(host.lastText(), "Internal Error in formatPrereq");
 }
 
+// A limited output ends before an escaped pair that would not fit: never on a lone backslash, which
+// would join the next element to this one.
+TEST(Format, ALimitedOutputNeverEndsInHalfAnEscapedPair) {
+    test::ScriptedHost host;
+    PrereqElement element;
+    element.kind = PrereqItemPresent;
+    element.text = "abcdefgh;;;;";
+    struct Case {
+        size_t size;
+        const char* written;
+    };
+    for (const Case& c : {Case{10, "abcdefgh"}, Case{11, "abcdefgh\\;"}, Case{12, "abcdefgh\\;"},
+                          Case{9, "abcdefgh"}, Case{1, ""}, Case{0, ""}}) {
+        std::string written;
+        ASSERT_TRUE(formatPrereq(element, written, c.size)) << c.size;
+        EXPECT_EQ(written, c.written) << c.size;
+    }
+    // A message after the element's text is held as written, so its characters stand alone.
+    element.message = "a\\b";
+    std::string written;
+    ASSERT_TRUE(formatPrereq(element, written, 21));
+    EXPECT_EQ(written, "abcdefgh\\;\\;\\;\\;::a\\");
+}
+
 // ---- evaluation
 
 // Skills: Sword 3, Axe 1 (Combat), Lore 2 (Knowledge;*Hidden), a sublist Magic with Fire 4 (Magic)

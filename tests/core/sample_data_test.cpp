@@ -21,6 +21,7 @@
 #include "files/paths.h"
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
+#include "formula/values.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/data_sheet_reader.h"
 #include "gamesystem/game_systems.h"
@@ -606,7 +607,8 @@ TEST_F(SampleData, RepeatedLevelSearchesOnLevelsWithBonusesLeaveEveryLevelWhereI
                 }
                 int down = static_cast<int>(levelTextLevel(item));
                 float cost = 0;
-                ASSERT_EQ(costForLevel(sheet.get(), item, down, &cost), 1);
+                int evaluated = down + floatToInt(symbolBonus(item->levelVariable));
+                ASSERT_EQ(costForLevel(sheet.get(), item, evaluated, &cost), 1);
                 EXPECT_EQ(cost, item->cost);
             }
         }

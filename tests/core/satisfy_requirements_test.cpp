@@ -214,6 +214,42 @@ TEST_F(Satisfy, TheCategoryDialogAppliesEffectsOnce) {
     EXPECT_EQ(value("Melee"), "14");
 }
 
+// An item a requirement brings in costs what its level text gives while the list's category bonus
+// raises its level: a comparison, a plain name, and the category dialog's Add with and without one.
+TEST_F(Satisfy, ItemsBroughtInCostTheirLevelTextUnderACategoryBonus) {
+    auto* booster = new ListItem;
+    booster->name = "Booster";
+    booster->adjustments = "Skills:Combat+2";
+    ASSERT_EQ(addItemToList(sheet.get(), list("Traits"), nullptr, booster, nullptr, nullptr, true), 1);
+    struct Case {
+        const char* requirement;
+        bool dialog;
+        const char* levelText;
+        const char* level;
+        float cost;
+    };
+    const Case cases[] = {
+        {"Skills:Swords>=5", false, "5", "7", 10},
+        {"Skills:Swords", false, "1", "3", 2},
+        {"#1,Skills:Combat>=6", true, "6", "8", 12},
+        {"#1,Skills:Combat", true, "1", "3", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requirement);
+        if (c.dialog)
+            host.queueSatisfyAdd(1);  // Swords, after Riding
+        EXPECT_TRUE(satisfyText(c.requirement)) << messages();
+        ListItem* swords = skill("Swords");
+        ASSERT_NE(swords, nullptr);
+        EXPECT_EQ(swords->levelText, c.levelText);
+        EXPECT_EQ(value("SWD"), c.level);
+        EXPECT_EQ(swords->cost, c.cost);
+        deleteItemWithAutoItems(sheet.get(), list("Traits"), tester);
+        deleteItemWithAutoItems(sheet.get(), list("Skills"), swords);
+    }
+    EXPECT_TRUE(host.messages.empty()) << messages();
+}
+
 // A present item that refuses the level a requirement asks for keeps its value and its level text,
 // whether the requirement raises it or the category dialog adds it again.
 TEST_F(Satisfy, ARefusedLevelLeavesThePresentItemAsItWas) {

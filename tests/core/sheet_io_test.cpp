@@ -682,8 +682,16 @@ TEST(SheetReaderHooks, ItemLevelsAreSetInOrderThroughTheItemValueEngine) {
     EXPECT_FALSE(sheet->lists[0].items->flags & ItemApplyingLevel);
     EXPECT_FLOAT_EQ(sheet->lists[0].items->levelValue, 2.0f);
 
-    EXPECT_FALSE(readPacked(sheetText("list Skills item refused end")));
+    // An item the engine cannot set is reported once; the sheet opens and keeps it and what follows.
+    host.messages.clear();
+    SheetPtr kept = readPacked(sheetText("list Skills item refused item after end"));
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.lastText(), "Unable to set list item 'refused' for list 'Skills'");
+    ASSERT_NE(kept->lists[0].items, nullptr);
+    EXPECT_EQ(kept->lists[0].items->name, "refused");
+    ASSERT_NE(kept->lists[0].items->next, nullptr);
+    EXPECT_EQ(kept->lists[0].items->next->name, "after");
 }
 
 TEST(SheetReaderHooks, TheLevelIsCheckedAgainstTheGameSystem) {

@@ -152,10 +152,10 @@ int readQuotedText(StoredFileReader& reader, TokenText& text) {
             return ReadOk;
         }
         if (c == CharLineEnd)
-            return unterminatedString(reader, currentLineNumber(reader) - 1);  // the line of the break
+            return unterminatedString(reader, readingLineNumber(reader) - 1);  // the line of the break
         if (c == CharEnd) {
             reader.lastChar = -1;
-            return reader.damaged ? ReadShownError : unterminatedString(reader, currentLineNumber(reader));
+            return reader.damaged ? ReadShownError : unterminatedString(reader, readingLineNumber(reader));
         }
         text.add(c);
     }
@@ -184,6 +184,7 @@ int readWord(StoredFileReader& reader, int first, TokenText& text) {
 int readTextToken(StoredFileReader& reader, std::string& out, int maxChars, bool decode = true) {
     TokenText text(out, maxChars, decode);
     int c = skipSeparatorsAndComments(reader);
+    reader.tokenLine = readingLineNumber(reader);
     if (c == CharEnd) {
         reader.lastChar = -1;
         return endOfCharacters(reader);

@@ -13,6 +13,7 @@ void resetReaderState(StoredFileReader& reader) {
     reader.bufferLength = 0;
     reader.bufferPosition = 0;
     reader.lineCount = 0;
+    reader.tokenLine = 0;
     reader.lastChar = 0;
     reader.binary = false;
     reader.damaged = false;
@@ -142,8 +143,12 @@ int detectBinaryMode(StoredFileReader& reader, uint32_t mark) {
     return ReadOk;
 }
 
-int currentLineNumber(const StoredFileReader& reader) {
+int readingLineNumber(const StoredFileReader& reader) {
     return reader.macroFeed ? reader.macroFeed->lineNumber() : reader.lineCount + 1;
+}
+
+int currentLineNumber(const StoredFileReader& reader) {
+    return reader.tokenLine > 0 ? reader.tokenLine : readingLineNumber(reader);
 }
 
 }  // namespace scrivan

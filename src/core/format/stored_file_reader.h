@@ -43,6 +43,7 @@ struct StoredFileReader {
     int32_t bufferLength = 0;      // bytes in the read buffer; 0 forces the next block read
     int32_t bufferPosition = 0;    // next byte of the read buffer
     int32_t lineCount = 0;         // line ends read so far
+    int32_t tokenLine = 0;         // the line the last text-form token began on (0: none read yet)
     BlockInput file;               // the open file (its source) and the block reader's window
     int32_t lastChar = 0;          // character that ended the last text-form string token (-1: end)
     bool binary = false;           // binary token form (the sheet record's flags bit 2)
@@ -116,7 +117,11 @@ size_t readRawBytes(StoredFileReader& reader, std::string& out, size_t n);
 // shorter than four bytes: -1).
 int detectBinaryMode(StoredFileReader& reader, uint32_t mark);
 
-// Line number shown in messages: the macro stream's while it is active, else line ends read plus one.
+// The line being read: the macro stream's while it is active, else line ends read plus one.
+int readingLineNumber(const StoredFileReader& reader);
+// Line number shown in messages: the line ends read before the last text-form token (or before the
+// end of the characters when that ended the reading) plus one, so that the line end after a word is
+// not counted yet; before any token, the line being read.
 int currentLineNumber(const StoredFileReader& reader);
 // Payload offset of the next byte (shown in binary-form messages).
 inline int64_t payloadOffset(const StoredFileReader& reader) { return reader.payloadBase + reader.bufferPosition; }

@@ -156,7 +156,7 @@ bool addToBonus(FileInfo* sheet, ListItem* item, SymbolTable* table, const Entry
         return true;
     }
     if (entry.name.find(':') != std::string::npos) {
-        addCategoryBonus(sheet, entry.name, amount);
+        addCategoryBonus(sheet, entry.name, amount, item, entry.name + entry.op + entry.operand);
         return true;
     }
     Symbol* symbol = defineItemSymbol(table, entry.name, "0");
@@ -245,7 +245,8 @@ void applyAdjustments(FileInfo* sheet, ListItem* item, bool add, std::string_vie
     }
 }
 
-void addCategoryBonus(FileInfo* sheet, std::string_view name, float amount) {
+void addCategoryBonus(FileInfo* sheet, std::string_view name, float amount, ListItem* item,
+                      std::string_view adjustment) {
     size_t colon = name.find(':');
     if (colon == std::string_view::npos) {
         showMessage("%s is bad category bonus", std::string(name).c_str());
@@ -255,7 +256,17 @@ void addCategoryBonus(FileInfo* sheet, std::string_view name, float amount) {
     std::string category = utf8Cut(name.substr(colon + 1), MaxCategoryNameChars);
     ListWindow* list = sheet ? findList(sheet, listName) : nullptr;
     if (!list) {
-        showMessage("Non-existent list window name: %s", listName.c_str());
+        // Applying and taking back an item's effects come in pairs and an edit sets them again:
+        // the item is reported the first time only.
+        if (item && (item->flags2 & ItemBonusListReported))
+            return;
+        if (item) {
+            item->flags2 |= ItemBonusListReported;
+            showMessage("Non-existent list window name: %s\r\n\r\nItem: %s\r\nAdjustment: %s", listName.c_str(),
+                        item->name.c_str(), std::string(adjustment).c_str());
+        } else {
+            showMessage("Non-existent list window name: %s", listName.c_str());
+        }
         return;
     }
     CategoryBonus* bonus = findCategoryBonus(list, category);

@@ -13,6 +13,10 @@ struct FileInfo;
 struct ListItem;
 struct ListWindow;
 
+// ListItem::flags2, never stored: a category bonus of the item named a list the sheet lacks and
+// was reported.
+constexpr uint32_t ItemBonusListReported = 1u << 18;
+
 // The longest operand of an entry and the longest removal part, in characters.
 constexpr size_t MaxAdjustmentOperandChars = 1023;
 constexpr size_t MaxAdjustmentPartChars = 1023;
@@ -22,7 +26,10 @@ constexpr size_t MaxAdjustmentPartChars = 1023;
 void applyAdjustments(FileInfo* sheet, ListItem* item, bool add, std::string_view text, int32_t level);
 
 // "list:category" gets the amount: the list's bonus record grows and its present items receive it.
-void addCategoryBonus(FileInfo* sheet, std::string_view name, float amount);
+// A list that the sheet lacks is reported naming the item and the adjustment when an item is given,
+// once for that item (ItemBonusListReported).
+void addCategoryBonus(FileInfo* sheet, std::string_view name, float amount, ListItem* item = nullptr,
+                      std::string_view adjustment = {});
 void applyBonusToItems(FileInfo* sheet, ListItem* chain, std::string_view category, float amount);
 // True when the item is of the category (its variable name, original name or categories).
 bool applyBonusToItem(FileInfo* sheet, ListItem* item, std::string_view category, float amount);

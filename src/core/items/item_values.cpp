@@ -137,6 +137,38 @@ ListItem* chainOf(ListWindow* list, const ListItem* item) {
     return holder ? holder->items : nullptr;
 }
 
+// The item whose cost formula failed last while a check expression was being prepared.
+const ListItem* costFailedFor = nullptr;
+
+// Where an item's formulas come from, for a message: the data sheet its master item was read from
+// (with the line where it stands, when known), else the sheet that holds the copy.
+std::string itemFormulaSource(FileInfo* sheet, const ListItem* item) {
+    if (!sheet)
+        sheet = item->sheet;
+    if (item->dataSheetTag > 0 && sheet && sheet->gameSystem)
+        for (const OpenDataSheet* data = sheet->gameSystem->dataSheets; data; data = data->next)
+            if (data->dataSheetTag == item->dataSheetTag)
+                return item->sourceLine > 0 ? formatText("%s, line %d", data->fileName.c_str(), item->sourceLine)
+                                            : data->fileName;
+    return sheet ? sheet->name.str() : std::string();
+}
+
+// A cost formula of the item that cannot be compiled or evaluated: one message with the item, the
+// formula as it is written and where it comes from.
+void reportItemFormulaError(FileInfo* sheet, const ListItem* item, std::string_view formula) {
+    std::string error = getExpressionError();
+    std::string written(formula);
+    std::string source = itemFormulaSource(sheet, item);
+    if (source.empty())
+        showMessageBox(captionForStyle(MsgIconWarning), MsgIconWarning,
+                       "Expression error in the cost formula of %s: %s\r\n\r\n%s", item->name.c_str(),
+                       error.c_str(), written.c_str());
+    else
+        showMessageBox(captionForStyle(MsgIconWarning), MsgIconWarning,
+                       "Expression error in the cost formula of %s: %s\r\n\r\n%s\r\n\r\n(%s)", item->name.c_str(),
+                       error.c_str(), written.c_str(), source.c_str());
+}
+
 // ---- binding
 
 void deleteItemSymbols(SymbolTable* table, ListItem* item) {
@@ -199,9 +231,16 @@ bool bindCostVariable(SymbolTable* table, ListItem* item) {
         std::string levelName(symbolName(item->levelVariable));
         std::string text = formula;
         replaceTokenInString(text, "x", levelName);
-        item->costVariable = defineItemSymbol(table, "c_" + levelName, text);
+        std::string costName = "c_" + levelName;
+        Symbol* before = findItemSymbol(table, costName);
+        item->costVariable = defineItemSymbol(table, costName, text);
         if (!item->costVariable) {
-            reportExpressionError(text);
+            reportItemFormulaError(tableSheet(table), item, formula);
+            // A failed definition leaves the name defined; it goes again, so that a later binding
+            // of the item reports the formula, not the name.
+            if (Symbol* left = findItemSymbol(table, costName); left && (!before || isPlaceholderSymbol(before)) &&
+                !symbolOwner(left))
+                removeItemSymbol(table, left);
             return false;
         }
     }
@@ -250,7 +289,7 @@ bool bindWithoutVariable(SymbolTable* table, ListItem* item, const std::string& 
     std::string cost = formula;
     replaceTokenInString(cost, "x", valueToText(item->level));
     if (evaluateIn(table, item, nullptr, cost, &result) != 0) {
-        reportExpressionError(cost);
+        reportItemFormulaError(tableSheet(table), item, formula);
         return false;
     }
     item->cost = static_cast<float>(valueToDouble(result));
@@ -660,10 +699,16 @@ int runCheckExpressions(FileInfo* sheet, ListItem* item, const std::string* valu
 int confirmItemValue(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_view valueText, bool* failed) {
     std::string value(valueText);
     std::string optionMessage;
-    if (runCheckExpressions(sheet, item, &value, &optionMessage) > 0)
+    costFailedFor = nullptr;
+    int passed = runCheckExpressions(sheet, item, &value, &optionMessage);
+    if (passed > 0)
         return 1;
     if (failed)
         *failed = true;
+    // An item whose cost cannot be computed cannot take any value; that was reported, and the value
+    // is refused without asking whether it is allowed.
+    if (passed < 0 && costFailedFor == item)
+        return 0;
     bool noDialog = settingOn(setting::NoBadValueDlg);
     bool refused = badValueRefused(item);
     int answer = ResultOk;
@@ -767,7 +812,8 @@ int substituteItemFormula(FileInfo* sheet, ListItem* item, std::string& output, 
     TypedValue result;
     if (evaluateIn(tableOf(sheet, item), item, nullptr, cost, &result) != 0) {
         output = getExpressionError();
-        reportWithValue(value);
+        reportItemFormulaError(sheet, item, costFormula);
+        costFailedFor = item;
         return 0;
     }
     std::string costText = result.type == TypeFloat ? formatFixed(result.f, 6) : formatInteger(valueToInt(result));

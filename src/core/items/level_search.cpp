@@ -327,8 +327,10 @@ int costForLevel(FileInfo* sheet, ListItem* item, int level, float* cost) {
     (void)sheet;
     if (!item || itemCostFormula(*item).empty())
         return 0;
+    // The level is an evaluated level: the level text that gives it is the level less the bonus.
     float found = 0;
-    if (!costAt(item, level, found))
+    int levelText = level - floatToInt(symbolBonus(item->levelVariable));
+    if (!costAt(item, levelText, found))
         return 0;
     if (cost)
         *cost = found;

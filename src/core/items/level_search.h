@@ -41,7 +41,9 @@ int findNearestValidLevel(FileInfo* sheet, ListItem* item, int* out);
 int snapToValidLevel(Symbol* levelVariable, ListItem* item);
 // Puts a found level into the item quietly (its level text set, effects applied).
 int setFoundLevel(Symbol* levelVariable, ListItem* item, std::string_view level);
-// The cost at an integer level. 1, or 0 without a cost formula or when it fails ("Can't parse formula!").
+// The cost at an integer evaluated level: the cost the item's formula gives once the level less its
+// variable's bonus is its level text. 1, or 0 without a cost formula or when it fails ("Can't parse
+// formula!").
 int costForLevel(FileInfo* sheet, ListItem* item, int level, float* cost);
 
 // The list check of the requirements layer: 1 passes, 0 fails with its message. Absent: passes.

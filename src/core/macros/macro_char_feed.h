@@ -15,7 +15,8 @@ public:
     explicit MacroCharFeed(MacroStream& stream) : stream_(stream) {}
     int readChar() override { return macroReadChar(stream_); }
     int peekChar() override;
-    int lineNumber() const override { return stream_.line; }
+    // Text of an include file stands on the main file's line that includes it.
+    int lineNumber() const override { return stream_.include ? stream_.include->mainLine : stream_.line; }
     void countLineEnd() override { ++stream_.line; }
 
 private:

@@ -72,7 +72,7 @@ bool readMacroTextFile(const std::string& path, std::string& text) {
 
 namespace macro {
 
-bool openMacroInclude(MacroStream& s) {
+bool openMacroInclude(MacroStream& s, int line) {
     int c = skipMacroSpace(s, false);
     std::string name;
     int chars = 0;
@@ -92,11 +92,12 @@ bool openMacroInclude(MacroStream& s) {
         std::optional<std::string> file = findIncludeFile(folders, name);
         if (file && readMacroTextFile(*file, include->text)) {
             include->path = *file;
+            include->mainLine = line;
             s.include = std::move(include);
             return true;
         }
     }
-    showMessageId(MsgIconError, StrMacroIncludeOpen, name.c_str(), s.line);
+    showMessageId(MsgIconError, StrMacroIncludeOpen, name.c_str(), line);
     return false;
 }
 

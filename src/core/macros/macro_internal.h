@@ -38,8 +38,14 @@ int readRawChar(MacroStream& s);
 inline int macroGetChar(MacroStream& s) {
     if (s.hasPushed) {
         s.hasPushed = false;
+        // A line end handed back counts again when it is taken again.
+        s.lastCountedLine = s.pushedCountedLine;
+        if (s.pushedCountedLine)
+            ++s.line;
+        s.pushedCountedLine = false;
         return s.pushed;
     }
+    s.lastCountedLine = false;
     if (s.depth > 0) {
         MacroFrame& frame = s.frames[s.depth - 1];
         if (frame.position == frame.end)
@@ -50,9 +56,15 @@ inline int macroGetChar(MacroStream& s) {
     return readRawChar(s);
 }
 
+// A line end of the main file handed back is not counted until it is taken again, so that a message
+// given meanwhile shows the line the stream stands on.
 inline void pushBack(MacroStream& s, int c) {
     s.pushed = c;
     s.hasPushed = true;
+    s.pushedCountedLine = s.lastCountedLine && (c == '\r' || c == '\n');
+    if (s.pushedCountedLine)
+        --s.line;
+    s.lastCountedLine = false;
 }
 
 // Skips white space (line breaks too when asked); returns the first other character.
@@ -100,7 +112,8 @@ bool expandArgument(MacroStream& s, std::string_view value, std::string& out);
 bool macroScan(MacroStream& s, bool active);
 bool macroErrorStatement(MacroStream& s, bool active);
 bool macroExp(MacroStream& s, bool active);
-bool openMacroInclude(MacroStream& s);
+// The line is the main file's line of the "$$include" statement (its messages show it).
+bool openMacroInclude(MacroStream& s, int line);
 void closeMacroInclude(MacroStream& s);
 
 // Evaluates a "$$if" or "$$exp" text in the macro symbol table with the stream's arguments and

@@ -45,6 +45,8 @@ void clearReadState(MacroStream& s) {
     s.frames = {};
     s.hasPushed = false;
     s.pushed = 0;
+    s.lastCountedLine = false;
+    s.pushedCountedLine = false;
     s.dropLineBreaks = false;
     s.failed = false;
     s.workLeft = ExpansionWorkBase;
@@ -151,7 +153,9 @@ int readRawChar(MacroStream& s) {
     }
     if (!s.source)
         return -1;
+    int linesBefore = s.line;
     int c = s.source(s.sourceData);
+    s.lastCountedLine = s.line != linesBefore;
     if (c >= 0)
         s.workLeft += ExpansionWorkPerInputChar;
     return c;

@@ -113,6 +113,7 @@ struct MacroInclude {
     std::string text;
     size_t position = 0;
     int line = 1;
+    int mainLine = 0;  // the line of the main file that includes it
 };
 
 struct MacroStream {
@@ -134,6 +135,8 @@ struct MacroStream {
     std::array<MacroFrame, MaxMacroDepth> frames;
     int pushed = 0;
     bool hasPushed = false;
+    bool lastCountedLine = false;    // the character taken last was a line end of the main file
+    bool pushedCountedLine = false;  // the character handed back is one (its count is held back)
     std::string currentFile;
     // Drops line breaks at the start of a body and after a definition's closing braces.
     bool dropLineBreaks = false;

@@ -176,6 +176,8 @@ bool refuseNested(const std::string& name) {
 }  // namespace
 
 bool runMacroStatement(MacroStream& s, const std::string* given, bool active) {
+    // The line of the statement, before anything after its name is read.
+    const int line = s.include ? s.include->line : s.line;
     std::string name;
     if (given) {
         name = *given;
@@ -192,10 +194,10 @@ bool runMacroStatement(MacroStream& s, const std::string* given, bool active) {
         if (s.depth > 0)
             return refuseNested(name);
         if (s.include) {
-            showMessageId(MsgIconError, StrMacroIncludeNested, s.line);
+            showMessageId(MsgIconError, StrMacroIncludeNested, line);
             return false;
         }
-        return openMacroInclude(s);
+        return openMacroInclude(s, line);
     }
     if (equalsNoCase(name, "define"))
         return defineMacroValue(s, active);

@@ -33,6 +33,7 @@
 #include "sheet/item_tools.h"
 #include "sheet/records.h"
 #include "sheet/sheet_lookup.h"
+#include "sheet/sheet_variables.h"
 
 namespace scrivan {
 namespace {
@@ -999,6 +1000,10 @@ Outcome AutoItemRun::setValue(std::string_view argument) {
     TypedValue value;
     setTextValue(value, chosen);
     int result = setSymbolValue(table, symbol, value);
+    // The answer is kept with the sheet as a script's assignment is (the addition that runs the
+    // automatic items marks the sheet changed).
+    if (result >= 0)
+        keepVariableDefinition(*sheet_, symbol, variable, value);
     freeValue(value);
     return result < 0 ? Outcome::Failed : Outcome::Done;
 }

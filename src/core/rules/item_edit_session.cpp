@@ -125,9 +125,10 @@ std::string ItemEditSession::openingLevelText() {
     if (hasValue() && !item_->formula.empty() && !item_->checkExpression.empty() &&
         findNearestValidLevel(sheet_, item_, &level)) {
         float cost = 0;
-        if (costForLevel(sheet_, item_, level, &cost))
+        int evaluated = level + floatToInt(symbolBonus(item_->levelVariable));
+        if (costForLevel(sheet_, item_, evaluated, &cost))
             item_->cost = cost;
-        item_->level = integerValue(level + floatToInt(symbolBonus(item_->levelVariable)));
+        item_->level = integerValue(evaluated);
         levelText_ = formatInteger(level);
         openedAtNearest_ = true;
         return levelText_;

@@ -327,6 +327,7 @@ int addItemToList(FileInfo* sheet, ListWindow* list, ListCursor* cursor, ListIte
     // A sublist with automatic items is open, so that they go into it.
     if (item->isSublist() && withAutoItems && !item->autoItems.empty())
         item->flags |= ItemOpen;
+    item->flags2 &= ~ItemValueSet;  // a new item: its first value is set as it is placed
     if (cursor) {
         if (!insertListElement(sheet, list, *cursor, item))
             return 0;
@@ -336,6 +337,18 @@ int addItemToList(FileInfo* sheet, ListWindow* list, ListCursor* cursor, ListIte
             return 0;
         }
         placeLast(sheet, list, parent, item, nullptr);
+    }
+    // An item whose value cannot be computed is not added: a sheet never keeps an item that it
+    // cannot set (the message said why).
+    if (!(item->flags2 & ItemValueSet)) {
+        unlinkListItem(sheet, list, item, false, false);
+        if (parent)
+            computeSublistTotal(parent);
+        else
+            computeListTotal(sheet, list);
+        item->parent = nullptr;
+        item->list = nullptr;
+        return 0;
     }
     setNumericLevel(item);
     if (!withAutoItems || item->autoItems.empty()) {

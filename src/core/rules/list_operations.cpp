@@ -283,6 +283,7 @@ int addSelectedItem(ListItem* item, bool* cancelled) {
     if (item->isSublist() && !item->autoItems.empty())
         item->flags |= ItemOpen;
     int row = context.row;
+    item->flags2 &= ~ItemValueSet;  // a new item: its first value is set as it is placed
     if (!insertListElement(place, row, item)) {
         discardItem(item);
         return 0;
@@ -293,8 +294,10 @@ int addSelectedItem(ListItem* item, bool* cancelled) {
     if (item->isSublist())
         relinkSublist(context.sheet, item);
     int count = 0;
-    bool failed = false;
-    if (!item->autoItems.empty()) {
+    // An item whose value cannot be computed is taken out again: its message said why, and a sheet
+    // never keeps an item that it cannot set.
+    bool failed = !(item->flags2 & ItemValueSet);
+    if (!failed && !item->autoItems.empty()) {
         ListCursor cursor{item};
         int added = processAutoItems(context.sheet, context.list, &cursor, item, item->autoItems, nullptr, &wasCancelled);
         if (item->flags & ItemAddAsList)

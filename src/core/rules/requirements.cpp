@@ -362,9 +362,31 @@ bool formatPrereq(const PrereqElement& element, std::string& text, size_t size) 
         return false;
     }
     std::string written = escapeRequirement(body);
+    const size_t escapedEnd = written.size();
     if (!element.message.empty())
         written += "::" + element.message;  // held as written
-    text = size == 0 ? std::string() : utf8Cut(written, size - 1);
+    // The copy stops before a character, or an escaped pair of the element's text, that would not
+    // fit with the terminator in size: a cut never leaves a lone backslash that would join the next
+    // element to this one.
+    size_t room = size == 0 ? 0 : size - 1;
+    auto nextCharacter = [&written](size_t from) {
+        size_t end = from + 1;
+        while (end < written.size() && (static_cast<unsigned char>(written[end]) & 0xC0) == 0x80)
+            ++end;
+        return end;
+    };
+    size_t kept = 0;  // characters
+    size_t at = 0;    // bytes
+    while (at < written.size()) {
+        bool pair = at < escapedEnd && written[at] == '\\' && at + 1 < written.size();
+        size_t end = nextCharacter(pair ? at + 1 : at);
+        size_t unit = pair ? 2 : 1;
+        if (kept + unit > room)
+            break;
+        kept += unit;
+        at = end;
+    }
+    text = written.substr(0, at);
     return true;
 }
 

@@ -60,12 +60,13 @@ ListWindow* elementList(FileInfo* sheet, const PrereqElement& element, ListWindo
     return findList(sheet, element.listName);
 }
 
-// Sets the level of a new item (not yet in any list) to the text, with its cost.
+// Sets the level of a new item (not yet in any list) to the text, with its cost: the cost of the
+// evaluated level that the text gives with the bonus the item holds (none before it is placed).
 void setNewItemLevel(FileInfo* sheet, ListItem* item, const std::string& text, int level) {
     item->levelText = text;
     float cost = 0;
     if (!itemCostFormula(*item).empty()) {
-        if (costForLevel(sheet, item, level, &cost))
+        if (costForLevel(sheet, item, level + floatToInt(symbolBonus(item->levelVariable)), &cost))
             item->cost = cost;
         else
             showMessage("Unable to compute cost");

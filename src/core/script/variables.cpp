@@ -23,6 +23,7 @@
 #include "script/tokenizer.h"
 #include "sheet/records.h"
 #include "sheet/sheet_lookup.h"
+#include "sheet/sheet_variables.h"
 
 namespace scrivan {
 namespace {
@@ -313,28 +314,8 @@ bool refusedSheetVariable(FileInfo* sheet, const std::string& name) {
 
 // The sheet's definition of the variable is marked as the script's and keeps the value's text.
 bool keepDefinition(FileInfo* sheet, Symbol* symbol, const std::string& name, const TypedValue& value) {
-    std::string text = valueAsScriptText(value);
-    for (Definition* definition = sheet->definitions; definition; definition = definition->next) {
-        if (!equalsNoCase(baseName(definition->name), baseName(name)))
-            continue;
-        definition->flags |= DefinitionScriptAdded;
-        if (definition->text != text) {
-            definition->text = text;
-            markSheetModified(sheet);
-        }
-        return true;
-    }
-    auto* definition = new Definition;
-    definition->kind = DefineVar;
-    definition->flags = DefinitionScriptAdded;
-    definition->name = name;
-    definition->text = std::move(text);
-    definition->symbol = symbol;
-    Definition** tail = &sheet->definitions;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = definition;
-    markSheetModified(sheet);
+    if (keepVariableDefinition(*sheet, symbol, name, value))
+        markSheetModified(sheet);
     return true;
 }
 
@@ -443,22 +424,6 @@ bool evaluateAssignedValue(ScriptContext& context, const std::string& expression
         return false;
     }
     return true;
-}
-
-std::string valueAsScriptText(const TypedValue& value) {
-    if (value.type != TypeString)
-        return valueToText(value);
-    std::string text(textOf(value));
-    bool doubleQuotes = text.find('"') != std::string::npos;
-    bool apostrophes = text.find('\'') != std::string::npos;
-    if (!doubleQuotes)
-        return "\"" + text + "\"";
-    if (!apostrophes)
-        return "'" + text + "'";
-    for (char& c : text)
-        if (c == '"')
-            c = '\'';
-    return "\"" + text + "\"";
 }
 
 }  // namespace scrivan

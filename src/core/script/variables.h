@@ -30,9 +30,5 @@ const char* assignStatement(ScriptContext& context, const char* position, std::s
 // caller). False after the message.
 bool evaluateAssignedValue(ScriptContext& context, const std::string& expression, TypedValue& value);
 
-// A value as script text: a number as its text; a string in double quotes, in apostrophes when it
-// holds a double quote, and when it holds both kinds in double quotes with each of its double quotes
-// turned into an apostrophe.
-std::string valueAsScriptText(const TypedValue& value);
 
 }  // namespace scrivan

@@ -343,10 +343,10 @@ bool setItemLevelStep(FileInfo& sheet, ListWindow& list, ListItem& item, int32_t
         item.flags |= ItemApplyingLevel;
         int ok = hooks.setItemLevel(sheet, item);
         item.flags &= ~ItemApplyingLevel;
-        if (!ok) {
+        // An item that cannot be set stays as it was stored, so that the sheet opens and keeps it
+        // (a mended data sheet or an edit can set it again); it is reported once.
+        if (!ok)
             showMessage("Unable to set list item '%s' for list '%s'", item.name.c_str(), list.name.c_str());
-            return false;
-        }
         // The level asked for is the level text's: the evaluated level less its variable's bonus.
         double bonus = item.levelVariable ? item.levelVariable->bonus : 0.0;
         if (item.level.type == TypeInteger)

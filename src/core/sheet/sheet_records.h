@@ -348,6 +348,7 @@ struct ListItem {
     int32_t position = 0;
     int32_t listBoxRow = 0;
     int32_t depth = 0;
+    int32_t sourceLine = 0;  // the line of a data sheet's item where it was read (0: not known)
     // What walks over whole master lists read (selection rules, finders) comes first, so that such
     // a walk touches as few cache lines of each item as it can.
     std::string name;

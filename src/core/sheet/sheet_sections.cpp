@@ -711,7 +711,8 @@ ListItem* ItemChain::findSublist(std::string_view name) {
 }
 
 std::string tokenText(int code, const std::string& word) {
-    if (code > 0)
+    // The text form keeps the word as it is written; only the binary form gives a keyword's code alone.
+    if (code > 0 && word.empty())
         if (const char* name = keywordName(code))
             return name;
     return word;
@@ -817,6 +818,8 @@ int readItem(FileInfo& sheet, int& keyword, std::string& word, const ItemPlace& 
         item.depth = place.depth;
         item.list = place.list;
         item.dataSheetTag = place.dataSheetTag;
+        if (place.dataSheetTag > 0 && !sheet.reader.binary)
+            item.sourceLine = currentLineNumber(sheet.reader);
         item.sheet = sheet.symbolTable ? &sheet : nullptr;
         item.multiplier = 1.0f;
         item.additions = 0;

@@ -80,7 +80,8 @@ int readAltFormatKeyword(FileInfo& sheet, AltFormatArray& array);
 // True for the codes that readKeyword gives for a word in a keyword position (text: NotAKeyword,
 // binary: 0); the word is then in the reader's word buffer.
 constexpr bool isWordToken(int code) { return code == NotAKeyword || code == 0; }
-// The text of what a keyword read gave, for messages: the keyword's name, or the word.
+// The text of what a keyword read gave: the word as the text form wrote it, or, from the binary form,
+// the keyword's name.
 std::string tokenText(int code, const std::string& word);
 
 }  // namespace scrivan
