@@ -108,8 +108,16 @@ protected:
 };
 
 TEST_F(SheetUpdate, ASheetStuckOnABrokenDefinitionReadsWithTheNewOneAndKeepsTheChoices) {
-    // As stored, the sheet cannot be read: its Herblore formula does not compile.
-    EXPECT_EQ(loadSheetFile(sheetPath), nullptr);
+    // As stored, the sheet opens with its Herblore item kept as it was and one message: its
+    // formula does not compile.
+    {
+        auto stuck = loadSheetFile(sheetPath);
+        ASSERT_NE(stuck, nullptr) << allMessages();
+        ASSERT_NE(item(*stuck, "Herb-Craft"), nullptr);
+        EXPECT_EQ(item(*stuck, "Herb-Craft")->formula, "x*(2");
+        EXPECT_NE(allMessages().find("Unable to set list item 'Herb-Craft' for list 'Skills'"), std::string::npos)
+            << allMessages();
+    }
     host.messages.clear();
 
     SheetUpdateReport report;
@@ -159,7 +167,11 @@ TEST_F(SheetUpdate, TheFileIsSavedWithItsBackupAndASecondUpdateChangesNothing) {
     EXPECT_EQ(first.changed.size(), 1u);
     std::string backup = backupNameOf(sheetPath);
     ASSERT_TRUE(std::filesystem::exists(backup));
-    EXPECT_EQ(loadSheetFile(backup), nullptr);  // the backup is the file as it was
+    {
+        auto before = loadSheetFile(backup);  // the backup is the file as it was
+        ASSERT_NE(before, nullptr) << allMessages();
+        EXPECT_EQ(item(*before, "Herb-Craft")->formula, "x*(2");
+    }
     host.messages.clear();
 
     auto reopened = loadSheetFile(sheetPath);
