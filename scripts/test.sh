@@ -9,32 +9,44 @@ jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${FUZZ_SECONDS:-10}
 
 # Line tables are all the debug information a test run needs (reports and backtraces keep their
-# file and line), and they build much faster than full debug information.
-cmake -S . -B build -G Ninja -DSCRIVAN_BENCH=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+# file and line), and they build much faster than full debug information. The libraries are shared,
+# so the test and benchmark programs do not each link a copy of them.
+cmake -S . -B build -G Ninja -DSCRIVAN_BENCH=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+      -DSCRIVAN_SHARED_LIBS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-# The core and the Qt program's tests again under the sanitizers, the windows offscreen.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DSCRIVAN_SANITIZE=ON
+# The core and the Qt program's tests again under the sanitizers, the windows offscreen. With clang
+# the same build makes the fuzz targets, from its one instrumented core.
+sanitize=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DSCRIVAN_SANITIZE=ON)
+if command -v clang++ >/dev/null 2>&1; then
+  sanitize+=(-DCMAKE_CXX_COMPILER=clang++ -DSCRIVAN_FUZZ=ON)
+fi
+cmake -S . -B build-asan -G Ninja "${sanitize[@]}"
 cmake --build build-asan -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-if command -v clang++ >/dev/null 2>&1; then
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-        -DSCRIVAN_GUI=OFF -DSCRIVAN_TESTS=ON -DSCRIVAN_FUZZ=ON
-  targets=$(cmake --build build-fuzz --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p')
-  if [ -n "$targets" ]; then
-    cmake --build build-fuzz -j "$jobs" --target $targets
-    for t in $targets; do
-      corpus="build-fuzz/corpus/$t"
-      mkdir -p "$corpus"
-      seeds="tests/fuzz/seeds/${t#fuzz_}"
-      [ -d "$seeds" ] || seeds=""
-      echo "== $t for ${fuzz_seconds}s"
-      "build-fuzz/tests/fuzz/$t" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
-        "$corpus" $seeds
-    done
-  fi
+# Each fuzz target for a short while, as many at a time as there are cores; a failing run's output
+# is shown.
+targets=$(cmake --build build-asan --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p')
+if [ -n "$targets" ]; then
+  mkdir -p build-asan/fuzz-logs
+  fuzz_one() {
+    t=$1
+    corpus="build-asan/corpus/$t"
+    mkdir -p "$corpus"
+    seeds="tests/fuzz/seeds/${t#fuzz_}"
+    [ -d "$seeds" ] || seeds=""
+    log="build-asan/fuzz-logs/$t.log"
+    if "build-asan/tests/fuzz/$t" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+         "$corpus" $seeds >"$log" 2>&1; then
+      echo "== $t for ${fuzz_seconds}s: $(grep -o 'Done [0-9]* runs.*' "$log" | tail -1)"
+    else
+      echo "== $t FAILED"; cat "$log"; return 1
+    fi
+  }
+  export -f fuzz_one
+  export fuzz_seconds
+  printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c 'fuzz_one {}'
 fi
 echo "All tests passed."

@@ -40,7 +40,7 @@ OptionsArea::OptionsArea(QWidget* parent, FileInfo* sheet, ListItem* item)
         button->setProperty("pageCtlId", id);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this,
-                [this, id] { runCommand(id, 0, QApplication::keyboardModifiers() & Qt::ShiftModifier); });
+                [this, id = id] { runCommand(id, 0, QApplication::keyboardModifiers() & Qt::ShiftModifier); });
         buttons->addWidget(button);
     }
     buttons->addStretch();

@@ -218,7 +218,7 @@ RequirementsPage::RequirementsPage(QWidget* parent, RequirementsPageContext cont
         auto* button = new QPushButton(QString::fromLatin1(text), this);
         button->setProperty("pageCtlId", id);
         button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, [this, id] { runCommand(id); });
+        connect(button, &QPushButton::clicked, this, [this, id = id] { runCommand(id); });
         buttons->addWidget(button);
     }
     buttons->addStretch();

@@ -94,7 +94,7 @@ QMenu* PicturePane::createMenu() {
         QAction* action = menu->addAction(QString::fromUtf8(text));
         action->setData(id);
         action->setEnabled(commandEnabled(id));
-        connect(action, &QAction::triggered, this, [this, id] { onCommand(id); });
+        connect(action, &QAction::triggered, this, [this, id = id] { onCommand(id); });
     }
     return menu;
 }
