@@ -1,8 +1,10 @@
 // Seeded random sequences of the program's own commands over a copy of the sample: sheets and
 // templates opened and closed, every menu command of whatever window is active, keys and row
 // selections in list windows and list fields, Select Item, rows dragged between lists, template
-// pages edited with the rulers shown, and every modal dialog answered by pressing its buttons and
-// typing into its fields. After every step each item stands once in its list's tree, every list box
+// pages edited with the rulers shown, popup menus (list rows, Select Item, details, pictures, list
+// formats) answered with an entry or dismissed, prints and previews through templates and filters
+// to the PDF printer, and every modal dialog answered by pressing its buttons and typing into its
+// fields. Requests from a second start arrive in questions, popups and prints. After every step each item stands once in its list's tree, every list box
 // shows its list, every total equals its sum and every window's sheet is open (and AddressSanitizer
 // watches for a window reading what another path freed); at the end each sheet saves and reads back
 // the same.
@@ -39,13 +41,17 @@
 #include "base/random.h"
 #include "files/execute_string.h"
 #include "gui/dialogs/select_item_dialog.h"
+#include "gui/media/picture_pane.h"
 #include "gui/platform/idle_requests.h"
 #include "gui/platform/list_row_painter.h"
 #include "gui/platform/local_server.h"
+#include "gui/platform/shell_execute.h"
+#include "gui/print/printer_access.h"
 #include "gui/print/template_ruler.h"
 #include "gui/print/template_view.h"
 #include "gui/shell/drag_drop.h"
 #include "gui/shell/execute_service.h"
+#include "gui/windows/details_window.h"
 #include "gui/windows/list_views.h"
 #include "gui/windows/list_window.h"
 #include "gui/windows/print_template_window.h"
@@ -66,7 +72,8 @@ using namespace scrivan::test;
 
 namespace {
 
-// Commands no run takes: ending the program, and printing on paper.
+// Commands no run takes from the menus: ending the program, converting, and printing (the print
+// step prints through templates and filters, with requests arriving in its page loop).
 const std::set<int> kNeverRun = {CmdExit,          CmdPrintThroughFilter, CmdPrintThroughTemplate,
                                  CmdPrintWithFilter, CmdPrintAuxiliaryFiles, CmdPrintTextFile,
                                  CmdPrintDetails,  CmdConvert};
@@ -74,7 +81,7 @@ const std::set<int> kNeverRun = {CmdExit,          CmdPrintThroughFilter, CmdPri
 // What a run may do beyond the commands that always run. Both are on; turning one off
 // (SCRIVAN_RANDOM_REQUESTS=0, SCRIVAN_RANDOM_EDIT_PROPERTIES=0) tells which of them a failure needs.
 struct Switches {
-    bool requestsInQuestions = true;  // questions run an event loop and single-instance requests arrive in it
+    bool requestsInQuestions = true;  // questions, popups and prints run an event loop and single-instance requests arrive in it
     bool editProperties = true;       // Edit Properties replaces the item record that list rows show
 };
 
@@ -139,6 +146,15 @@ public:
             return fail(QStringLiteral("the sample has no sheets"));
         shell_->host.onMessage = [this](const MessageRequest& r) { return answerQuestion(r); };
         shell_->host.onFileDialog = [this](const FileDialogRequest& r) { return answerFileDialog(r); };
+        // Prints go to the PDF file printer; its Print dialog is answered here, and no document is
+        // handed to another program.
+        rememberedPrinter() = {"PDF", "PDF", "file"};
+        previousPrintDialog_ = setPrintDialogRunner([this](QWidget*, QPrinter&, int, PrintDialogChoice&) {
+            bool ok = chance(85);
+            note(QStringLiteral("  print dialog: %1").arg(ok ? "OK" : "Cancel"));
+            return ok;
+        });
+        previousFinder_ = setProgramFinder([](const QString&, const QString&) { return std::optional<QString>(); });
         ticking_ = answerDialogs;
         if (ticking_)
             QTimer::singleShot(1, this, &RandomRun::tick);
@@ -156,6 +172,8 @@ public:
             shell_->host.onMessage = nullptr;
             shell_->host.onFileDialog = nullptr;
             shell_.reset();
+            setPrintDialogRunner(std::move(previousPrintDialog_));
+            setProgramFinder(std::move(previousFinder_));
         }
         clipboardSystem().empty();
         freeClipboardCopy();
@@ -167,17 +185,21 @@ public:
         int kind = below(100);
         if (kind < 12)
             openDocument();
-        else if (kind < 50)
+        else if (kind < 44)
             menuCommand();
-        else if (kind < 68)
+        else if (kind < 59)
             listKeys();
-        else if (kind < 76)
+        else if (kind < 67)
             selectItemPress();
-        else if (kind < 82)
+        else if (kind < 73)
             dragRows();
-        else if (kind < 88)
+        else if (kind < 79)
             templateEdit();
-        else if (kind < 94)
+        else if (kind < 86)
+            popupMenu();
+        else if (kind < 89)
+            printThroughTemplateOrFilter();
+        else if (kind < 95)
             activateChild();
         else
             closeChild();
@@ -671,6 +693,129 @@ private:
         return nullptr;
     }
 
+    // Opens a popup menu; the tick answers it.
+    void popupMenu() {
+        int what = below(5);
+        if (what == 0) {
+            QList<QListWidget*> lists = listWidgets();
+            if (lists.isEmpty())
+                return openDocument();
+            QListWidget* w = pick(lists);
+            QPoint at(5, 5);
+            int row = w->count() > 0 && chance(90) ? below(w->count()) : -1;
+            if (row >= 0)
+                at = w->visualItemRect(w->item(row)).center();
+            note(QStringLiteral("right press on row %1 of %2").arg(row).arg(describe(windowOf(w))));
+            QMouseEvent press(QEvent::MouseButtonPress, at, w->viewport()->mapToGlobal(at), Qt::RightButton,
+                              Qt::RightButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w->viewport(), &press);
+        } else if (what == 1) {
+            SelectItemDialog* select = selectItemWindow();
+            if (!select || !select->isVisible())
+                return selectItemPress();
+            QPoint at(5, 5 + below(60));
+            note(QStringLiteral("Select Item: context menu at y %1").arg(at.y()));
+            emit select->itemList()->customContextMenuRequested(at);
+        } else if (what == 2) {
+            QList<FileInfo*> sheets;
+            for (MdiChild* c : liveChildren())
+                if (qobject_cast<SheetWindow*>(c) && c->sheet())
+                    sheets << c->sheet();
+            if (sheets.isEmpty())
+                return openDocument();
+            FileInfo* sheet = pick(sheets);
+            auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+            if (!details) {
+                note(QStringLiteral("details of %1").arg(QString::fromStdString(sheet->name.str())));
+                openDetailsWindow(sheet);
+                return;
+            }
+            raiseChildWindow(details);
+            QTextEdit* edit = details->findChild<QTextEdit*>();
+            if (!edit)
+                return;
+            note(QStringLiteral("context menu of %1").arg(describe(details)));
+            emit edit->customContextMenuRequested(QPoint(5, 5));
+        } else if (what == 3) {
+            QList<PicturePane*> panes;
+            for (MdiChild* c : liveChildren())
+                for (PicturePane* pane : c->findChildren<PicturePane*>())
+                    if (pane->isVisible() && pane->field())
+                        panes << pane;
+            if (panes.isEmpty())
+                return openDocument();
+            PicturePane* pane = pick(panes);
+            bool right = chance(50);
+            note(QStringLiteral("%1 press on picture %2 of %3").arg(right ? "right" : "left", pane->objectName(), describe(windowOf(pane))));
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), pane->mapToGlobal(QPointF(5, 5)),
+                              right ? Qt::RightButton : Qt::LeftButton, right ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(pane, &press);
+        } else {
+            QList<ListWindowChild*> formatted;
+            for (MdiChild* c : liveChildren())
+                if (auto* w = qobject_cast<ListWindowChild*>(c); w && w->list() && !w->list()->altFormats.empty())
+                    formatted << w;
+            if (formatted.isEmpty())
+                return listKeys();
+            ListWindowChild* w = pick(formatted);
+            raiseChildWindow(w);
+            note(QStringLiteral("list format popup of %1").arg(describe(w)));
+            w->onCommand(CmdListFormatPopup);
+        }
+    }
+
+    // The popup menu that stands: a request may arrive while it does, then an entry is picked or
+    // the popup dismissed.
+    void actOnPopup(QMenu* popup) {
+        if (popup != popup_) {
+            popup_ = popup;
+            popupTicks_ = 0;
+            note(QStringLiteral("  popup %1").arg(describe(popup)));
+            if (switches_.requestsInQuestions && !finishing_ && chance(40))
+                sendRequest();
+            return;
+        }
+        if (++popupTicks_ < 3)
+            return;
+        popup_ = nullptr;
+        QList<QAction*> entries;
+        for (QAction* a : popup->actions())
+            if (!a->isSeparator() && a->isEnabled() && a->isVisible() && !a->menu())
+                entries << a;
+        if (entries.isEmpty() || chance(30)) {
+            note(QStringLiteral("  popup: dismissed"));
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        QAction* a = pick(entries);
+        note(QStringLiteral("  popup: %1").arg(QString(a->text()).remove('&')));
+        popup->setActiveAction(a);
+        QTest::keyClick(popup, Qt::Key_Return);
+    }
+
+    // Prints or previews a sheet or template window through its template or a filter, to the PDF
+    // printer; a request may arrive in the page loop.
+    void printThroughTemplateOrFilter() {
+        QList<MdiChild*> targets;
+        for (MdiChild* c : liveChildren())
+            if (c->sheet() && (qobject_cast<SheetWindow*>(c) || qobject_cast<PrintTemplateWindow*>(c)))
+                targets << c;
+        if (targets.isEmpty())
+            return openDocument();
+        MdiChild* child = pick(targets);
+        raiseChildWindow(child);
+        static const int commands[] = {CmdPrintThroughTemplate, CmdPrintThroughTemplate, CmdPreviewThroughTemplate,
+                                       CmdPrintThroughFilter, CmdPreviewThroughFilter, CmdPrintWithFilter};
+        int id = commands[below(static_cast<int>(std::size(commands)))];
+        if (!shell_->frame->commandState(id).enabled)
+            return;
+        note(QStringLiteral("print %1 on %2").arg(id).arg(describe(child)));
+        // The tick sends it once the progress window stands, in the page loop.
+        requestInPrint_ = switches_.requestsInQuestions && chance(50);
+        shell_->frame->onCommand(id);
+        requestInPrint_ = false;
+    }
+
     void templateEdit() {
         PrintTemplateWindow* editor = nullptr;
         for (MdiChild* c : liveChildren())
@@ -719,6 +864,16 @@ private:
         QTimer::singleShot(1, this, &RandomRun::tick);
         if (questionOpen_ > 0)
             return;
+        if (requestInPrint_)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("PrintDlg") && w->isVisible()) {
+                    requestInPrint_ = false;
+                    note(QStringLiteral("  in the page loop"));
+                    sendRequest();
+                    return;
+                }
+        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget()); popup && popup->isVisible())
+            return actOnPopup(popup);
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
@@ -1038,6 +1193,11 @@ private:
     bool readBackEach_ = qEnvironmentVariableIntValue("SCRIVAN_RANDOM_READBACK_EACH") != 0;
     int questionOpen_ = 0;
     QHash<QDialog*, int> dialogActs_;
+    QPointer<QMenu> popup_;
+    bool requestInPrint_ = false;
+    int popupTicks_ = 0;
+    PrintDialogRunner previousPrintDialog_;
+    ProgramFinder previousFinder_;
     std::vector<std::future<std::optional<bool>>> requests_;
 };
 

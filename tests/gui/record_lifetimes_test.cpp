@@ -13,7 +13,11 @@
 
 #include "base/message_style.h"
 #include "base/program_clipboard.h"
+#include "formula/symbol_table.h"
 #include "gui/dialogs/item_property_sheet.h"
+#include "gui/dialogs/option_list_control.h"
+#include "gui/dialogs/options_area.h"
+#include "gui/dialogs/requirements_dialogs.h"
 #include "gui/dialogs/select_item_dialog.h"
 #include "gui/platform/idle_requests.h"
 #include "gui/print/template_ruler.h"
@@ -25,6 +29,9 @@
 #include "list_test_support.h"
 #include "print/template_editing.h"
 #include "rules/list_view.h"
+#include "script/script_runs.h"
+#include "script/subroutines.h"
+#include "sheet/game_system_records.h"
 #include "sheet/item_tools.h"
 #include "sheet/records.h"
 #include "shell_test_support.h"
@@ -109,6 +116,8 @@ private slots:
     void selectItemClosesWhenAnItemItShowsIsFreed();
     void theRulerLetsGoOfAnObjectWhosePageIsDeleted();
     void closeAllAsksASheetWhileAnotherSheetsWindowsGo();
+    void satisfyAllPassesOverARowWhoseItemAnAddedItemsScriptDeleted();
+    void theUsersEditsWaitForAScriptWalkingTheOptions();
 };
 
 void RecordLifetimesTest::aCloseRequestDuringPastesQuestionWaitsForThePaste() {
@@ -327,6 +336,142 @@ void RecordLifetimesTest::closeAllAsksASheetWhileAnotherSheetsWindowsGo() {
     QVERIFY(!gear);
     ShellFixture::settle();
     QVERIFY(openSheets().empty());
+}
+
+void RecordLifetimesTest::satisfyAllPassesOverARowWhoseItemAnAddedItemsScriptDeleted() {
+    ShellFixture shell;
+    SheetWindow* window = openSample(kOsric);
+    QVERIFY(window);
+    FileInfo* osric = window->sheet();
+    auto* attributes = controlNamed<QListWidget>(window, "Attributes");
+    QVERIFY(attributes && ListView::of(attributes));
+    // Wit and Glimmer go: the items that ask for them are unsatisfied, and satisfying one puts an
+    // attribute back.
+    attributes->setFocus();
+    attributes->clearSelection();
+    attributes->item(2)->setSelected(true);
+    attributes->item(4)->setSelected(true);
+    QTest::keyClick(attributes, Qt::Key_X, Qt::ControlModifier);
+    ShellFixture::settle();
+    QCOMPARE(attributes->count(), 3);
+    auto masterList = [&](std::string_view name) {
+        MasterList* master = osric->gameSystem->masterLists;
+        while (master && master->name.view() != name)
+            master = master->next;
+        return master;
+    };
+    MasterList* master = masterList("Attributes");
+    MasterList* gear = masterList("Equipment");
+    QVERIFY(master && gear);
+    ListItem* flask = walkItemTree(gear->items, [](ListItem* item) {
+        return item->name == "Oil Flask" ? ItemWalk::Stop : ItemWalk::Continue;
+    });
+    QVERIFY(flask);
+    // An attribute put back brings an oil flask, whose script deletes the items of every other row,
+    // which Satisfy All reaches next.
+    const std::string flaskScript = flask->script;
+    std::vector<std::pair<ListItem*, std::string>> autoItems;
+    QStringList deleted;
+    bool satisfied = false;
+    whenModalShows([&](QDialog* dialog) {
+        auto* unsatisfied = qobject_cast<UnsatisfiedRequirementsDialog*>(dialog);
+        QVERIFY(unsatisfied);
+        std::string script;
+        const std::vector<UnsatisfiedRow>& rows = unsatisfied->rows();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const UnsatisfiedRecord& record = rows[i].record;
+            if (i == 0 || !record.item || record.item == rows[0].record.item || !record.list)
+                continue;
+            script += "foreach (" + record.list->name.str() + ") if (\"$n\" = \"" + record.item->name +
+                      "\") deleteitem; endif endforeach ";
+            deleted << QString::fromStdString(record.item->name);
+        }
+        flask->script = script;
+        for (ListItem* item = master->items; item; item = item->next) {
+            autoItems.emplace_back(item, item->autoItems);
+            item->autoItems = "Equipment:Oil Flask";
+        }
+        controlWithId<QPushButton>(dialog, UnsatisfiedRequirementsDialog::SatisfyAllId)->click();
+        satisfied = true;
+        dialog->done(2);
+    });
+    shell.frame->onCommand(1109);
+    flask->script = flaskScript;
+    for (auto& [item, text] : autoItems)
+        item->autoItems = text;
+    QVERIFY(satisfied);
+    QVERIFY(!deleted.isEmpty());
+    // The script ran and those items went; the walk passed over their rows.
+    QStringList left;
+    for (int i = 0; i < osric->listCount; ++i)
+        walkItemTree(osric->lists[static_cast<size_t>(i)].items, [&](ListItem* item) {
+            if (deleted.contains(QString::fromStdString(item->name)))
+                left << QString::fromStdString(item->name);
+            return ItemWalk::Continue;
+        });
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
+    ShellFixture::settle();
+}
+
+void RecordLifetimesTest::theUsersEditsWaitForAScriptWalkingTheOptions() {
+    ShellFixture shell;
+    SheetWindow* window = openSample(kOsric);
+    QVERIFY(window);
+    FileInfo* osric = window->sheet();
+    auto optionCount = [](const ListItem* item) {
+        int n = 0;
+        for (const ItemOption* option = item->options; option; option = option->next)
+            ++n;
+        return n;
+    };
+    // An item with two options or more, and its list's window.
+    ListItem* walked = nullptr;
+    ListWindow* list = nullptr;
+    for (int i = 0; i < osric->listCount && !walked; ++i) {
+        list = &osric->lists[static_cast<size_t>(i)];
+        for (ListItem* item = list->items; item && !walked; item = item->next)
+            if (optionCount(item) >= 2)
+                walked = item;
+    }
+    QVERIFY(walked);
+    ListWindowChild* owner = openList(osric, list->name.str().c_str());
+    QVERIFY(owner);
+    const int options = optionCount(walked);
+    QListWidget* rows = owner->listWidget();
+    rows->setFocus();
+    rows->setCurrentRow(rowOf(rows, walked->name.c_str()));
+    // Enter on its row, in the event pump of the run: its Modify dialog would delete every option.
+    bool editedDuringRun = false, running = true;
+    QTimer editor;
+    connect(&editor, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (auto* area = dialog->findChild<OptionsArea*>()) {
+            area->list()->selectAll();
+            area->runCommand(203);
+            editedDuringRun = running;
+        }
+        controlWithId<QPushButton>(dialog, 1)->click();
+    });
+    editor.start(10);
+    // The run's first event pump comes at once (none ran lately), inside the first option's visit.
+    QTest::qWait(150);
+    QCoreApplication::postEvent(rows, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+    QCoreApplication::postEvent(rows, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+    ScriptSubroutine* chain = nullptr;
+    SymbolTable* table = nullptr;
+    std::string script = "foreach (" + list->name.str() + ") if (\"$n\" = \"" + walked->name +
+                         "\") options default ~ n = 0; while (n < 1000) n = n + 1; endwhile end endoptions endif "
+                         "endforeach";
+    int ok = runMenuScript(osric, "walk.scp", script, chain, table);
+    running = false;
+    freeSubroutines(chain);
+    freeSymbolTable(table);
+    QCOMPARE(ok, 1);
+    QVERIFY(!editedDuringRun);
+    QCOMPARE(optionCount(walked), options);
+    ShellFixture::settle();
 }
 
 QTEST_MAIN(RecordLifetimesTest)

@@ -18,6 +18,7 @@
 #include "base/text.h"
 #include "files/files.h"
 #include "gui/platform/filter_clipboard.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/qt_list_box.h"
 #include "sheet/sheet_state.h"
 
@@ -287,11 +288,11 @@ void MultipleFilterDialog::browse() {
 
 void MultipleFilterDialog::showStatus(std::string_view text) {
     status_->setText(toQ(text));
-    QCoreApplication::processEvents();
+    pumpEvents();
 }
 
 bool MultipleFilterDialog::stopRequested() {
-    QCoreApplication::processEvents();
+    pumpEvents();
     return stop_;
 }
 

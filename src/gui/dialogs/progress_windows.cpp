@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "gui/platform/dialog_object.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/run_dialog.h"
 #include "script/run_state.h"
 #include "script/script_interaction.h"
@@ -124,10 +125,8 @@ bool UserProgressWindow::pause() {
     if (!paused_)
         togglePause(PauseId);
     QPointer<UserProgressWindow> self(this);
-    while (self && paused_) {
-        QEventLoop loop;
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    while (self && paused_)
+        pumpEvents(QEventLoop::WaitForMoreEvents);
     return !self || cancelledWhilePaused_;
 }
 

@@ -9,8 +9,10 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <set>
 
 #include "base/messages.h"
+#include "base/record_notice.h"
 #include "base/registry_settings.h"
 #include "files/help_files.h"
 #include "gui/dialogs/host_dialogs.h"
@@ -336,9 +338,17 @@ bool UnsatisfiedRequirementsDialog::OnCommand(int id) {
         }
         return true;
     case SatisfyAllId: {
+        // Satisfying a row adds items, and an added item's script may delete the item of a row
+        // still to come: that row is passed over.
+        std::set<const void*> gone;
+        RecordWatch watch([&gone](RecordKind kind, const void* record) {
+            if (kind == RecordKind::Item || kind == RecordKind::ItemUnlinked)
+                gone.insert(record);
+        });
         std::vector<UnsatisfiedRow> all = rows_;
         for (const UnsatisfiedRow& row : all)
-            satisfyRecord(row.record);
+            if (!gone.count(row.record.item))
+                satisfyRecord(row.record);
         showSatisfiedChanges(sheet_);
         refresh();
         return true;

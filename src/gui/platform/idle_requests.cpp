@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <deque>
 
@@ -24,6 +25,9 @@ std::deque<Waiting>& waiting() {
 }
 
 bool draining = false;
+// The loop level of the top-level loop, and how many event pumps run now.
+int topLevel = 0;
+int pumps = 0;
 
 void drain();
 
@@ -55,8 +59,21 @@ void drain() {
 
 }  // namespace
 
+TopLevelLoop::TopLevelLoop() : previous_(topLevel) { topLevel = QThread::currentThread()->loopLevel() + 1; }
+
+TopLevelLoop::~TopLevelLoop() { topLevel = previous_; }
+
+void pumpEvents(QEventLoop::ProcessEventsFlags flags) {
+    ++pumps;
+    QCoreApplication::processEvents(flags);
+    --pumps;
+}
+
 bool nestedLoopRunning() {
-    return modalLoopDepth() > 0 || QApplication::activeModalWidget() || isScriptRunning();
+    // A popup menu, a drag or any other QEventLoop runs above the top level; a modal loop of the
+    // core's own counts whatever runs it.
+    return pumps > 0 || QThread::currentThread()->loopLevel() > topLevel || modalLoopDepth() > 0 ||
+           QApplication::activeModalWidget() || isScriptRunning();
 }
 
 bool requestsMustWait() { return nestedLoopRunning() || isBusy(); }

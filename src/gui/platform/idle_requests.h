@@ -1,9 +1,11 @@
-// Requests from outside (the execute-string service) and deferred posts that can close or free
-// never run inside a nested event loop: while a modal dialog or message box is open, the core asks
-// a question, a script run is in progress or the sheet is busy, they wait, first in first out, and
-// run once the program is idle again.
+// Requests from outside (the execute-string service), field-script posts and any deferred work
+// that can close a window or free a record run only from the program's top-level event loop. While
+// any nested loop runs (a modal dialog or message box, a popup menu, a drag, a print's page loop, a
+// script's or a data-sheet read's event pump, a question of the core), while a script runs or the
+// sheet is busy, they wait, first in first out, and run once the program is back at the top.
 #pragma once
 
+#include <QEventLoop>
 #include <functional>
 
 class QObject;
@@ -13,7 +15,26 @@ namespace scrivan {
 // How often a waiting request looks again, in milliseconds.
 constexpr int IdleRetryMs = 20;
 
-// True while a modal dialog or message box is open, the core waits for an answer or a script runs.
+// Marks the program's top-level event loop for as long as it lives: main() holds one around the
+// application's exec. Without a mark (tests) the level the program started in is the top.
+class TopLevelLoop {
+public:
+    TopLevelLoop();
+    ~TopLevelLoop();
+    TopLevelLoop(const TopLevelLoop&) = delete;
+    TopLevelLoop& operator=(const TopLevelLoop&) = delete;
+
+private:
+    int previous_;
+};
+
+// Lets the waiting events run from inside a command (a print's page loop, a script's or a read's
+// event pump, a cancel poll). Every event pump of the program goes through here (the pump_check
+// test holds to it): while it runs, nestedLoopRunning() is true.
+void pumpEvents(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+
+// True while the program is not in its top-level event loop (any QEventLoop above it, or an event
+// pump), a modal dialog or message box is open, the core waits for an answer or a script runs.
 bool nestedLoopRunning();
 // True while such a request must wait: a nested loop runs or the sheet is busy.
 bool requestsMustWait();

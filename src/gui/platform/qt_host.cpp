@@ -28,6 +28,7 @@
 #include "base/message_style.h"
 #include "files/files.h"
 #include "gui/platform/help_viewer.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/message_dialog.h"
 
 namespace scrivan {
@@ -365,7 +366,7 @@ bool QtHost::closeSplash(int waitMs, bool takeInput) {
     return watch.pressed;
 }
 
-void QtHost::processPendingEvents() { QCoreApplication::processEvents(); }
+void QtHost::processPendingEvents() { pumpEvents(); }
 
 void QtHost::watchForIdle() {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
@@ -391,7 +392,7 @@ bool QtHost::cancelRequested() {
     CancelKeyWatch watch;
     qApp->installEventFilter(&watch);
     // Timers and sockets wait for the evaluation to end; they may start work of their own.
-    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
+    pumpEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
     qApp->removeEventFilter(&watch);
     lastCancelPoll_.start();
     pollingCancel_ = false;
@@ -412,7 +413,7 @@ bool pumpScriptEvents() {
     pumping = true;
     CancelKeyCatch watch;
     qApp->installEventFilter(&watch);
-    QCoreApplication::processEvents();
+    pumpEvents();
     qApp->removeEventFilter(&watch);
     lastPump.start();
     pumping = false;

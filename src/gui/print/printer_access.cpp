@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/platform/idle_requests.h"
 #include "gui/print/paint/pdf_printing.h"
 
 namespace scrivan {
@@ -152,7 +153,7 @@ void PrintProgressDialog::reject() {
 
 bool abortProc() {
     if (!theCancel)
-        QApplication::processEvents();
+        pumpEvents();
     return !theCancel;
 }
 

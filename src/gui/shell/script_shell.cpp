@@ -1,6 +1,8 @@
 // The shell's side of script runs, and Generate Character.
 #include "gui/shell/script_shell.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMdiArea>
 
@@ -26,6 +28,50 @@
 
 namespace scrivan {
 namespace {
+
+// While a script's event pump runs, the windows of the sheets the run holds take no input, nor do
+// the frame's menus and bars that command them: what the user did there could free what the run
+// walks (an item's options). Other windows, and the cancel key, still take it.
+class HeldSheetsInput final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::Wheel: case QEvent::ContextMenu:
+        case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop:
+            break;
+        case QEvent::ShortcutOverride:
+            // Taken here, the key triggers no shortcut of the frame.
+            if (shut(watched)) {
+                event->accept();
+                return true;
+            }
+            return false;
+        default: return false;
+        }
+        return shut(watched);
+    }
+
+private:
+    static bool shut(QObject* watched) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QMdiArea* area = sheetMdiArea();
+        if (!widget || !area || widget->window() != area->window())
+            return false;
+        for (QWidget* w = widget; w; w = w->parentWidget())
+            if (auto* child = qobject_cast<MdiChild*>(w))
+                return scriptHoldsSheet(child->sheet());
+        return true;
+    }
+};
+
+bool pumpWithHeldSheetsShut() {
+    HeldSheetsInput shut;
+    qApp->installEventFilter(&shut);
+    bool cancel = pumpScriptEvents();
+    qApp->removeEventFilter(&shut);
+    return cancel;
+}
 
 void enableDocuments(bool enable) {
     QMdiArea* area = sheetMdiArea();
@@ -124,7 +170,7 @@ void generateCharacter(FileInfo* sheet) {
 
 void installScriptShell() {
     ScriptHostHooks& hooks = scriptHostHooks();
-    hooks.pumpEvents = pumpScriptEvents;
+    hooks.pumpEvents = pumpWithHeldSheetsShut;
     hooks.enableDocuments = enableDocuments;
     hooks.currentWindowName = currentWindowName;
     hooks.currentFieldName = currentFieldName;

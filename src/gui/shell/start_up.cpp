@@ -26,6 +26,7 @@
 #include "gamesystem/game_systems.h"
 #include "gui/platform/deferred_delivery.h"
 #include "gui/platform/help_viewer.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/local_server.h"
 #include "gui/platform/qsettings_store.h"
 #include "gui/platform/qt_host.h"
@@ -259,6 +260,7 @@ int runScrivan(int argc, char** argv) {
     int status = 0;
     {
         std::unique_ptr<FrameWindow> frame = startShell(options);
+        TopLevelLoop top;
         status = QApplication::exec();
     }
     setSettingsStore(nullptr);
