@@ -32,7 +32,7 @@
 #include <thread>
 #include <map>
 #include <random>
-#include <regex>
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -338,22 +338,59 @@ private:
         return false;
     }
 
+    // A line of a computed value: ".cost: ", ".totalcost: ", ".value: ", ".childrentotal: ",
+    // ".total: " or ".levelvalue: ". (Plain searches: a regular expression per line of every dump is
+    // most of a step's time under the sanitizers.)
+    static bool isComputedValue(const std::string& line) {
+        static const char* const names[] = {".cost: ", ".totalcost: ", ".value: ", ".childrentotal: ", ".total: ",
+                                            ".levelvalue: "};
+        for (const char* name : names)
+            if (line.find(name) != std::string::npos)
+                return true;
+        return false;
+    }
+    // The data sheet an item was chosen from is known while it is open, not stored with the item:
+    // "item[N].tag: " or "child[N].tag: ".
+    static bool isItemTag(const std::string& line) {
+        for (size_t at = line.find("].tag: "); at != std::string::npos; at = line.find("].tag: ", at + 1)) {
+            size_t open = line.rfind('[', at);
+            if (open == std::string::npos || open + 1 == at)
+                continue;
+            if (!std::all_of(line.begin() + open + 1, line.begin() + at, [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            if ((open >= 4 && line.compare(open - 4, 4, "item") == 0) ||
+                (open >= 5 && line.compare(open - 5, 5, "child") == 0))
+                return true;
+        }
+        return false;
+    }
+    // Which load of a data sheet gave a definition or an option is known while the sheet is open; the
+    // file keeps only whether it came from one (a reload numbers the loads anew): a line that ends in
+    // ".tag: " and a number other than 0 ends in ".tag: from a data sheet".
+    static void markLoadTag(std::string& line) {
+        size_t at = line.rfind(".tag: ");
+        if (at == std::string::npos)
+            return;
+        size_t digits = at + 6;
+        if (digits < line.size() && line[digits] == '-')
+            ++digits;
+        if (digits >= line.size() || line[digits] < '1' || line[digits] > '9')
+            return;
+        if (!std::all_of(line.begin() + digits, line.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return;
+        line.replace(at, std::string::npos, ".tag: from a data sheet");
+    }
+
     // The dump with the definitions in name order: a sheet keeps its definitions by name, and a read
     // puts the ones the sheet stores before those its data sheets give.
     static std::string definitionsInOrder(const std::string& dump, bool withoutValues) {
-        static const std::regex computed(R"(\.(cost|totalcost|value|childrentotal|total|levelvalue): )");
-        // The data sheet an item was chosen from is known while it is open, not stored with the item.
-        static const std::regex itemTag(R"((item|child)\[\d+\]\.tag: )");
-        // Which load of a data sheet gave a definition or an option is known while the sheet is
-        // open; the file keeps only whether it came from one (a reload numbers the loads anew).
-        static const std::regex loadTag(R"(\.tag: -?[1-9]\d*$)");
         std::istringstream in(dump);
         std::string line, out;
         std::map<int, std::string> definitions;
         while (std::getline(in, line)) {
-            if ((withoutValues && std::regex_search(line, computed)) || std::regex_search(line, itemTag))
+            if ((withoutValues && isComputedValue(line)) || isItemTag(line))
                 continue;
-            line = std::regex_replace(line, loadTag, ".tag: from a data sheet");
+            markLoadTag(line);
             if (line.rfind("define[", 0) == 0) {
                 size_t close = line.find(']');
                 definitions[std::stoi(line.substr(7, close - 7))] += line.substr(close + 1) + "\n";
