@@ -443,6 +443,8 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(shell.host.messages.size(), size_t(1));
         QCOMPARE(shell.host.lastText(), std::string("Insufficient memory."));
+        edit->undo();  // one undo takes the whole cut-short paste back
+        QCOMPARE(edit->toPlainText(), QString(Max - 4, QLatin1Char('n')));
 
         auto* player = controlNamed<QLineEdit>(sheet, "PlayerName");
         QVERIFY(player);

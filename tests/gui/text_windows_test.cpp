@@ -412,6 +412,10 @@ void TextWindowsTest::aTextOverTheLimitShortensButDoesNotGrow() {
     QCOMPARE(edit->toPlainText().left(202), QStringLiteral("fitsx") + QString(196, QLatin1Char('y')) + QLatin1Char('x'));
     QCOMPARE(shell.host.messages.size(), size_t(1));
     QCOMPARE(shell.host.lastText(), std::string("Insufficient memory."));
+    edit->undo();  // one undo takes the whole cut-short paste back
+    ShellFixture::settle();
+    QCOMPARE(length(), 999804);
+    QCOMPARE(edit->toPlainText().left(6), QStringLiteral("fitsxx"));
 }
 
 void TextWindowsTest::detailsShowFormattedAndCloseUnchanged() {

@@ -93,6 +93,8 @@ void NotesWindow::refuseGrowthPastLimit(int position, int removed, int added) {
         --kept;  // a character is kept whole or not at all
     settingText_ = true;
     QTextCursor cursor(document);
+    // Part of the edit's own undo step: one Undo takes the whole edit back.
+    cursor.joinPreviousEditBlock();
     cursor.setPosition(std::min(position, length));
     cursor.setPosition(std::min(position + added, length), QTextCursor::KeepAnchor);
     if (kept > 0) {
@@ -101,6 +103,7 @@ void NotesWindow::refuseGrowthPastLimit(int position, int removed, int added) {
         refused_ = true;  // nothing of it stays: the text is as it was
         cursor.insertText(shownText_.mid(position, removed));
     }
+    cursor.endEditBlock();
     edit_->setTextCursor(cursor);
     shownText_ = document->toRawText();
     settingText_ = false;
