@@ -35,7 +35,8 @@ namespace {
 void enterWhenModalShows(QString& focusClass, int tries = 300) {
     QTimer::singleShot(10, [&focusClass, tries] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) {
+        // A loaded machine can show the dialog before it has put the focus on its control.
+        if (!dialog || !dialog->isVisible() || (!dialog->focusWidget() && tries > 0)) {
             if (tries > 0)
                 enterWhenModalShows(focusClass, tries - 1);
             return;
