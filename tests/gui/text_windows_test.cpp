@@ -151,7 +151,8 @@ QStringList odfListItems(const QByteArray& content) {
             open << xml.qualifiedName().toString();
         } else if (xml.isEndElement()) {
             open.removeLast();
-        } else if (xml.isCharacters() && !items.isEmpty() && open.contains(QLatin1String("text:list-item"))) {
+        } else if (xml.isCharacters() && !xml.isWhitespace() && !items.isEmpty() &&
+                   open.contains(QLatin1String("text:list-item"))) {
             items.last() += xml.text();
         }
     }
