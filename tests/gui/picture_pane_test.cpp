@@ -299,7 +299,7 @@ private slots:
             QVERIFY2(written.open(QIODevice::ReadOnly), c.typed);
             QVERIFY2(written.read(c.magic.size()) == c.magic, c.typed);
         }
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 7);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), qsizetype(7));
     }
 
     void aPictureCutShortIsRefusedAndTheOldOneKept() {

@@ -63,7 +63,7 @@ private slots:
                               Case{SCRIVAN_PROGRAM, {"no_such.chr", "--version"}, "scrivan (Quillstone Reri) " + version + "\n"},
                               Case{SCRIVAN_TOOL_PROGRAM, {"--version"}, "scrivan-tool (Quillstone Reri) " + version + "\n"}}) {
             Answer answer = runProgram(QString::fromUtf8(c.program), c.arguments);
-            QString what = QStringLiteral("%1 %2: %3").arg(QFileInfo(c.program).fileName(), c.arguments.join(' '), answer.err);
+            QString what = QStringLiteral("%1 %2: %3").arg(QFileInfo(QString::fromUtf8(c.program)).fileName(), c.arguments.join(' '), answer.err);
             QVERIFY2(answer.ended, qPrintable(what));
             QVERIFY2(answer.status == 0, qPrintable(what));
             QVERIFY2(answer.out.startsWith(c.expected), qPrintable(what + answer.out));

@@ -641,7 +641,7 @@ void TextWindowsTest::detailsCopyCarriesRichTextAndListsKeepTheirBullets() {
     for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next())
         if (block.textList())
             bullets << QStringLiteral("text:list:") + block.text();
-    QCOMPARE(bullets.size(), 3);
+    QCOMPARE(bullets.size(), qsizetype(3));
 
     edit->selectAll();
     QVERIFY(details->onCommand(CmdCopy));
@@ -655,10 +655,16 @@ void TextWindowsTest::detailsCopyCarriesRichTextAndListsKeepTheirBullets() {
         QStringList list;
         for (const ParagraphEntry& entry : model.paragraphs)
             list << QStringLiteral("p%1 bullet %2 left %3").arg(entry.start).arg(entry.format.bullet).arg(entry.format.leftIndent);
-        for (const TextRun& run : model.runs)
-            list << QStringLiteral("r%1 b%2 i%3 u%4 %5 %6").arg(run.start).arg(run.format.bold).arg(run.format.italic)
-                        .arg(run.format.underline).arg(run.format.size)
-                        .arg(QString::fromStdString(model.findFont(run.format.font)->face));
+        for (const TextRun& run : model.runs) {
+            const FontEntry* font = model.findFont(run.format.font);
+            list << QStringLiteral("r%1 b%2 i%3 u%4 %5 %6")
+                        .arg(run.start)
+                        .arg(int(run.format.bold))
+                        .arg(int(run.format.italic))
+                        .arg(int(run.format.underline))
+                        .arg(run.format.size)
+                        .arg(font ? QString::fromStdString(font->face) : QStringLiteral("none"));
+        }
         return list;
     };
     QCOMPARE(effects(copied), effects(shown));
