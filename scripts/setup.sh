@@ -2,7 +2,7 @@
 # Installs what building and testing need on a Debian machine (skips what is already there).
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
-          ccache clang libclang-rt-14-dev liblua5.4-dev libgif-dev
+          ccache clang libclang-rt-14-dev liblua5.4-dev libgif-dev zlib1g-dev
           fonts-liberation fonts-dejavu-core poppler-utils)
 missing=()
 for p in "${packages[@]}"; do

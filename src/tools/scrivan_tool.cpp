@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/string_table.h"
 #include "core_services.h"
 #include "tool_host.h"
 #include "tool_verbs.h"
@@ -24,7 +25,8 @@ void printHelp(FILE* out) {
               [](const ToolVerb& a, const ToolVerb& b) { return std::strcmp(a.name, b.name) < 0; });
     for (const ToolVerb& verb : verbs)
         std::fprintf(out, "  %s\n", verb.usage);
-    std::fprintf(out, "  --help             this text\n\n");
+    std::fprintf(out, "  --help             this text\n");
+    std::fprintf(out, "  --version          the version\n\n");
     std::fprintf(out,
                  "--time-limit SECONDS  answers as a user who cancels every evaluation still running once the run has\n"
                  "                      taken SECONDS (default %g; 0: never); the run then exits with status %d\n",
@@ -70,6 +72,10 @@ int main(int argc, char** argv) {
     std::string verbName = args.front();
     if (verbName == "--help" || verbName == "-h" || verbName == "help") {
         printHelp(stdout);
+        return 0;
+    }
+    if (verbName == "--version") {
+        std::printf("scrivan-tool (Quillstone Reri) %s\n", scrivan::loadString(scrivan::StrVersion).c_str());
         return 0;
     }
     ToolHost host(limitOf(seconds));

@@ -14,6 +14,10 @@ TEST(CommandLine, SwitchesAreWholeArgumentsNeverPartsOfAPath) {
     EXPECT_EQ(line.files, (std::vector<std::string>{"/home/ana/d/hero.chr", "/data/p/x.chr"}));
     EXPECT_TRUE(parseCommandArguments({"/D", "a.chr"}).openNothing);
     EXPECT_EQ(parseCommandArguments({"/qhero.chr"}).files, (std::vector<std::string>{"/qhero.chr"}));
+    CommandLine asked = parseCommandArguments({"a.chr", "--version", "-h"});
+    EXPECT_TRUE(asked.version && asked.help);
+    EXPECT_EQ(asked.files, (std::vector<std::string>{"a.chr"}));
+    EXPECT_FALSE(parseCommandString("--help").help) << "a forwarded line names a file";
 }
 
 TEST(CommandLine, ARawStringKeepsTheRestAsOnePathWithoutItsQuotes) {

@@ -151,6 +151,26 @@ private slots:
         }
     }
 
+    void aRelativeNameIsTakenInTheFolderTheProgramStartedIn() {
+        QTemporaryDir started, previous;
+        QString sheet = copySample("Examples/Dravik/wenna_ash.chr", started);
+        // A file of the same name where the previous run ended must not be the one opened.
+        copySample("Examples/Dravik/wenna_ash.chr", previous);
+        QString keep = QDir::currentPath();
+        QDir::setCurrent(started.path());
+        ShellSetup setup = withArguments({"wenna_ash.chr", "missing.chr"});
+        setup.currentFolder = previous.path();
+        {
+            ShellFixture shell(setup);
+            QDir::setCurrent(keep);
+            QCOMPARE(sheetTitles(), QStringList{"wenna_ash.chr"});
+            QCOMPARE(QFileInfo(QString::fromStdString(shell.child("MdiCharsheetChild")->sheet()->path.str())),
+                     QFileInfo(sheet));
+            QCOMPARE(shell.host.lastText(), std::string("Character sheet missing.chr does not exist"));
+        }
+        QDir::setCurrent(keep);
+    }
+
     void filesOfOtherKinds() {
         QTemporaryDir folder;
         ShellFixture shell;

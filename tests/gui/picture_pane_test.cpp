@@ -277,6 +277,70 @@ private slots:
         QCOMPARE(QString::fromStdString(shell.host.lastText()), QStringLiteral("Can't open picture file (5)."));
     }
 
+    void aTypedExtensionDecidesTheSavedFormat() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QTemporaryDir folder;
+        struct Case {
+            const char* typed;
+            int saveFilter;  // BMP, JPEG, PNG, GIF
+            const char* written;
+            QByteArray magic;
+        };
+        const QByteArray bmp("BM"), jpeg("\xff\xd8\xff"), png("\x89PNG"), gif("GIF8");
+        for (const Case& c : {Case{"a.gif", 0, "a.gif", gif}, Case{"b.JPG", 2, "b.JPG", jpeg},
+                              Case{"c.jpeg", 0, "c.jpeg", jpeg}, Case{"d.png", 3, "d.png", png},
+                              Case{"e.bmp", 2, "e.bmp", bmp}, Case{"f", 3, "f.gif", gif},
+                              Case{"g.portrait", 1, "g.portrait", jpeg}}) {
+            shell.host.queueFileChoice(chosen(folder.filePath(QString::fromLatin1(c.typed)), c.saveFilter));
+            QVERIFY(pane->onCommand(CmdSavePictureAs));
+            QFile written(folder.filePath(QString::fromLatin1(c.written)));
+            QVERIFY2(written.open(QIODevice::ReadOnly), c.typed);
+            QVERIFY2(written.read(c.magic.size()) == c.magic, c.typed);
+        }
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), qsizetype(7));
+    }
+
+    void aPictureCutShortIsRefusedAndTheOldOneKept() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QByteArray before = rawOf(pane->field()->picture);
+        QVERIFY(!before.isEmpty());
+        // The header and the first bytes of the pixel data: the size reads, the pixels do not.
+        QImage noisy(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                noisy.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x + y * 53) % 256));
+        QByteArray whole;
+        QBuffer buffer(&whole);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(noisy.save(&buffer, "PNG"));
+        QByteArray cut = whole.left(whole.size() / 2);
+        Picture header;
+        QVERIFY(readPictureBody(std::vector<uint8_t>(cut.begin(), cut.end()), header));
+        QCOMPARE(header.width, 64);
+
+        QTemporaryDir folder;
+        QString path = writeFile(folder, QStringLiteral("cut.png"), cut);
+        shell.host.queueFileChoice(chosen(path));
+        markModified(sheet->sheet(), 0);
+        QVERIFY(pane->onCommand(CmdReadPictureFile));
+        QCOMPARE(QString::fromStdString(shell.host.lastText()), QStringLiteral("Cannot read image file '%1'").arg(path));
+        QCOMPARE(rawOf(pane->field()->picture), before);
+        QVERIFY(!isModified(sheet->sheet()));
+
+        auto* pasted = new QMimeData;
+        pasted->setData(pictureMimeType("QRPNG"), cut);
+        pasted->setImageData(smallImage());
+        QApplication::clipboard()->setMimeData(pasted);
+        QVERIFY(pane->onCommand(CmdPastePicture));
+        QCOMPARE(QString::fromStdString(shell.host.lastText()), QStringLiteral("Unable to get image from clipboard"));
+        QCOMPARE(rawOf(pane->field()->picture), before);
+        QVERIFY(!isModified(sheet->sheet()));
+    }
+
     void aOneBitBitmapKeepsItsColoursAsJpeg() {
         ShellFixture shell;
         SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -203,6 +204,73 @@ private slots:
         QCOMPARE(run.variable("tree"), QStringLiteral("A2"));
         QCOMPARE(run.variable("names"), QStringLiteral("Ann,Bob,Cid"));
         QCOMPARE(run.variable("vals"), QStringLiteral("14,12,10"));
+    }
+
+    void scriptButtonsShareTheWidestWidthAndSpreadOverTheDialog() {
+        ShellFixture shell;
+        SheetWindow* window = openSample("dravik.cst");
+        QVERIFY(window);
+        const char* script =
+            "var name = \"\";\n"
+            "dialog result, \"Buttons\";\n"
+            " edittext name, \"The name the new character carries through the whole campaign:\";\n"
+            " button 1, \"OK\";\n"
+            " button 7, \"A much longer caption\";\n"
+            " button 0, \"No\";\n"
+            " text \"One button alone:\";\n"
+            " button 8, \"Alone\";\n"
+            " text \"A run too wide at one common width:\";\n"
+            " button 9, \"a\";\n"
+            " button 10, \"b\";\n"
+            " button 11, \"c\";\n"
+            " button 12, \"A caption so long that five buttons of its width cannot fit\";\n"
+            "end\n";
+        bool seen = false;
+        whenModalShows([&](QDialog* dialog) {
+            seen = true;
+            dialog->layout()->activate();
+            QRect inside = dialog->layout()->contentsRect();
+            auto button = [dialog](const char* text) {
+                for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                    if (b->text() == QLatin1String(text))
+                        return b;
+                return static_cast<QPushButton*>(nullptr);
+            };
+            QList<QPushButton*> run{button("OK"), button("A much longer caption"), button("No")};
+            QVERIFY(!run.contains(nullptr));
+            int widest = run[1]->sizeHint().width();
+            QVERIFY(widest > run[0]->sizeHint().width());
+            for (QPushButton* b : run) {
+                QCOMPARE(b->width(), widest);
+                QCOMPARE(b->y(), run[0]->y());
+            }
+            QCOMPARE(run[0]->geometry().left(), inside.left());
+            QCOMPARE(run[2]->geometry().right(), inside.right());
+            int firstGap = run[1]->x() - run[0]->geometry().right();
+            int secondGap = run[2]->x() - run[1]->geometry().right();
+            QVERIFY2(std::abs(firstGap - secondGap) <= 1, qPrintable(QStringLiteral("%1 %2").arg(firstGap).arg(secondGap)));
+            QVERIFY(firstGap > 4);
+
+            QPushButton* alone = button("Alone");
+            QVERIFY(alone);
+            QCOMPARE(alone->width(), alone->sizeHint().width());
+            QVERIFY(std::abs((alone->x() - inside.left()) - (inside.right() - alone->geometry().right())) <= 1);
+
+            QList<QPushButton*> wide{button("a"), button("b"), button("c"),
+                                     button("A caption so long that five buttons of its width cannot fit")};
+            QVERIFY(!wide.contains(nullptr));
+            QCOMPARE(wide[0]->geometry().left(), inside.left());
+            for (int i = 0; i < wide.size(); ++i) {
+                QCOMPARE(wide[i]->width(), wide[i]->sizeHint().width());
+                if (i > 0)
+                    QCOMPARE(wide[i]->x() - wide[i - 1]->geometry().right() - 1, 4);
+            }
+            saveScreenshot(dialog, "script_dialog_buttons");
+            qobject_cast<QPushButton*>(controlWithId(dialog, 2))->click();
+        });
+        MenuRun run;
+        run.ok = runMenuScript(window->sheet(), "test.scp", script, run.chain, run.table);
+        QVERIFY(seen);
     }
 
     void aNumberFaultKeepsTheDialogOpenAndAButtonGivesItsValue() {

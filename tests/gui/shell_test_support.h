@@ -93,6 +93,7 @@ T* controlNamed(QWidget* window, const char* name) {
 struct ShellSetup {
     std::vector<std::string> arguments;
     QString sourceDirectory;
+    QString currentFolder;  // "curDir": the folder the previous run ended in
     bool executeService = false;
 };
 inline ShellSetup withArguments(std::vector<std::string> arguments) {
@@ -111,6 +112,8 @@ public:
         store->write("Preferences", "showTipWindow", "0");
         if (!setup.sourceDirectory.isEmpty())
             store->write("scrivan", "Source Directory", setup.sourceDirectory.toStdString());
+        if (!setup.currentFolder.isEmpty())
+            store->write("scrivan", "curDir", setup.currentFolder.toStdString());
         StartOptions options;
         options.programDirectory = QCoreApplication::applicationDirPath().toStdString();
         options.arguments = std::move(setup.arguments);

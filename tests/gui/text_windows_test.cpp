@@ -11,6 +11,8 @@
 #include <QTextBlock>
 #include <QTextList>
 #include <QToolBar>
+#include <QXmlStreamReader>
+#include <zlib.h>
 
 #include "files/recent_files.h"
 #include "gui/dialogs/text_search_dialogs.h"
@@ -105,6 +107,58 @@ double wordX(const QList<PdfWord>& words, const QString& text) {
     return -1000;
 }
 
+// The named member of a zip archive, inflated; empty when it is not there. The archives read here
+// carry each member's sizes in its local header.
+QByteArray zipMember(const QByteArray& zip, const QByteArray& name) {
+    auto byte = [&zip](qsizetype at) { return static_cast<uint32_t>(static_cast<uint8_t>(zip[at])); };
+    auto u16 = [&](qsizetype at) { return byte(at) | byte(at + 1) << 8; };
+    auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    for (qsizetype at = 0; at + 30 <= zip.size() && zip.mid(at, 4) == QByteArray("PK\x03\x04", 4);) {
+        qsizetype packed = u32(at + 18), size = u32(at + 22), nameLength = u16(at + 26);
+        qsizetype data = at + 30 + nameLength + u16(at + 28);
+        if (data + packed > zip.size())
+            return {};
+        if (zip.mid(at + 30, nameLength) != name) {
+            at = data + packed;
+            continue;
+        }
+        if (u16(at + 8) == 0)
+            return zip.mid(data, size);
+        QByteArray out(size, '\0');
+        z_stream stream{};
+        inflateInit2(&stream, -MAX_WBITS);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zip.constData() + data));
+        stream.avail_in = static_cast<uInt>(packed);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(size);
+        int result = inflate(&stream, Z_FINISH);
+        inflateEnd(&stream);
+        return result == Z_STREAM_END ? out : QByteArray();
+    }
+    return {};
+}
+
+// The texts of the OpenDocument's list items, each with the name of the element that holds it.
+QStringList odfListItems(const QByteArray& content) {
+    QStringList items;
+    QStringList open;
+    QXmlStreamReader xml(content);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.qualifiedName() == QLatin1String("text:list-item"))
+                items << open.value(open.size() - 1) + QLatin1Char(':');
+            open << xml.qualifiedName().toString();
+        } else if (xml.isEndElement()) {
+            open.removeLast();
+        } else if (xml.isCharacters() && !xml.isWhitespace() && !items.isEmpty() &&
+                   open.contains(QLatin1String("text:list-item"))) {
+            items.last() += xml.text();
+        }
+    }
+    return xml.hasError() ? QStringList{xml.errorString()} : items;
+}
+
 }  // namespace
 
 class TextWindowsTest : public QObject {
@@ -121,6 +175,7 @@ private slots:
     void detailsShowFormattedAndCloseUnchanged();
     void detailsEditsSaveThroughTheSheet();
     void detailsControls();
+    void detailsCopyCarriesRichTextAndListsKeepTheirBullets();
     void bridgeRoundTripsTheModel();
     void printedDetailsFollowTheWindow();
     void screenshots();
@@ -571,6 +626,58 @@ void TextWindowsTest::detailsControls() {
     QCOMPARE(model.paragraphs.front().format.bullet, 1);
     QCOMPARE(model.paragraphs.front().format.leftIndent, 360);
     QVERIFY(model.paragraphs.size() == 1 || model.paragraphs[1].format.bullet == 0);
+}
+
+// Copy offers the selection as Rich Text Format, from the program's own writer, and as an
+// OpenDocument whose bullet paragraphs (indented ones too) stand inside lists.
+void TextWindowsTest::detailsCopyCarriesRichTextAndListsKeepTheirBullets() {
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/wenna_ash.chr");
+    QVERIFY(sheetWindow);
+    QVERIFY(openDetailsWindow(sheetWindow->sheet()));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheetWindow->sheet()));
+    QTextEdit* edit = details->edit();
+    QStringList bullets;
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next())
+        if (block.textList())
+            bullets << QStringLiteral("text:list:") + block.text();
+    QCOMPARE(bullets.size(), qsizetype(3));
+
+    edit->selectAll();
+    QVERIFY(details->onCommand(CmdCopy));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data->hasText() && data->hasHtml());
+    RichTextModel copied;
+    QCOMPARE(readRtf(data->data(QStringLiteral("text/rtf")).toStdString(), copied), int(RtfOk));
+    RichTextModel shown = documentToModel(*edit->document());
+    QCOMPARE(QString::fromStdString(copied.text), QString::fromStdString(shown.text));
+    auto effects = [](const RichTextModel& model) {
+        QStringList list;
+        for (const ParagraphEntry& entry : model.paragraphs)
+            list << QStringLiteral("p%1 bullet %2 left %3").arg(entry.start).arg(entry.format.bullet).arg(entry.format.leftIndent);
+        for (const TextRun& run : model.runs) {
+            const FontEntry* font = model.findFont(run.format.font);
+            list << QStringLiteral("r%1 b%2 i%3 u%4 %5 %6")
+                        .arg(run.start)
+                        .arg(int(run.format.bold))
+                        .arg(int(run.format.italic))
+                        .arg(int(run.format.underline))
+                        .arg(run.format.size)
+                        .arg(font ? QString::fromStdString(font->face) : QStringLiteral("none"));
+        }
+        return list;
+    };
+    QCOMPARE(effects(copied), effects(shown));
+    QCOMPARE(data->data(QStringLiteral("application/rtf")), data->data(QStringLiteral("text/rtf")));
+
+    QByteArray content = zipMember(data->data(QStringLiteral("application/vnd.oasis.opendocument.text")), "content.xml");
+    QVERIFY(!content.isEmpty());
+    QCOMPARE(odfListItems(content), bullets);
+    // The window's own document keeps its lists as they were.
+    for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next())
+        if (QTextList* list = block.textList())
+            QCOMPARE(list->format().indent(), 0);
+    QVERIFY(!details->changed());
 }
 
 void TextWindowsTest::bridgeRoundTripsTheModel() {

@@ -32,9 +32,14 @@ std::string stripEnclosingQuotes(std::string_view text) {
 
 CommandLine parseCommandArguments(const std::vector<std::string>& arguments) {
     CommandLine line;
-    for (const std::string& argument : arguments)
-        if (!takeSwitch(line, argument) && !argument.empty())
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h")
+            line.help = true;
+        else if (argument == "--version")
+            line.version = true;
+        else if (!takeSwitch(line, argument) && !argument.empty())
             line.files.push_back(argument);
+    }
     return line;
 }
 

@@ -86,6 +86,48 @@ QWidget* makeTree(const ScriptControl& control, QWidget* parent) {
     return tree;
 }
 
+// One run of consecutive script buttons and the row that holds it.
+struct ButtonRun {
+    QHBoxLayout* row = nullptr;
+    std::vector<QPushButton*> buttons;
+};
+
+constexpr int ButtonGap = 4;
+
+int naturalWidth(const ButtonRun& run) {
+    int width = ButtonGap * (static_cast<int>(run.buttons.size()) - 1);
+    for (const QPushButton* button : run.buttons)
+        width += button->sizeHint().width();
+    return width;
+}
+
+// Each run gets one common width, its widest caption's, when the run fits the dialog's width at it,
+// and is spread over that width: one button centred, several from edge to edge with equal gaps. A
+// run that does not fit keeps each button's own width, 4 pixels apart from the left.
+void spreadButtonRuns(const std::vector<ButtonRun>& runs, int controlsWidth) {
+    int width = controlsWidth;
+    for (const ButtonRun& run : runs)
+        width = std::max(width, naturalWidth(run));
+    for (const ButtonRun& run : runs) {
+        int common = 0;
+        for (const QPushButton* button : run.buttons)
+            common = std::max(common, button->sizeHint().width());
+        int count = static_cast<int>(run.buttons.size());
+        bool fits = count * common + ButtonGap * (count - 1) <= width;
+        if (fits && count == 1)
+            run.row->addStretch();
+        for (int i = 0; i < count; ++i) {
+            QPushButton* button = run.buttons[static_cast<size_t>(i)];
+            button->setFixedWidth(fits ? common : button->sizeHint().width());
+            if (fits && i > 0)
+                run.row->addStretch();
+            run.row->addWidget(button);
+        }
+        if (!fits || count == 1)
+            run.row->addStretch();
+    }
+}
+
 }  // namespace
 
 ScriptDialogWindow::ScriptDialogWindow(ScriptDialog& dialog, QWidget* parent)
@@ -148,8 +190,8 @@ void ScriptDialogWindow::buildControls() {
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
     outer->addLayout(grid);
-    QHBoxLayout* buttonRow = nullptr;
-    bool scriptButtons = false;
+    std::vector<ButtonRun> runs;
+    bool inRun = false;
     MatchBox* matchBox = nullptr;
     MatchList* matchList = nullptr;
     QWidget* firstFocus = nullptr;
@@ -157,22 +199,22 @@ void ScriptDialogWindow::buildControls() {
     for (ScriptControl& control : dialog_.controls) {
         QWidget* widget = nullptr;
         if (control.kind == ScButton) {
-            scriptButtons = true;
-            if (!buttonRow) {
-                buttonRow = new QHBoxLayout;
-                buttonRow->setSpacing(4);
+            if (!inRun) {
+                inRun = true;
+                runs.push_back({new QHBoxLayout, {}});
+                runs.back().row->setSpacing(ButtonGap);
                 outer->addSpacing(8);
-                outer->addLayout(buttonRow);
+                outer->addLayout(runs.back().row);
             }
             auto* button = new QPushButton(qt(control.label), this);
             int id = control.id;
             connect(button, &QPushButton::clicked, this, [this, id] { press(id); });
             button->setProperty("ctlId", id);
             button->setDefault(control.flags & ControlDefaultButton);
-            buttonRow->addWidget(button);
+            runs.back().buttons.push_back(button);
             widget = button;
         } else {
-            buttonRow = nullptr;
+            inRun = false;
             widget = control.kind == ScKeyword ? nullptr : makeControl(control, this);
             if (widget && isLabelledControl(control.kind)) {
                 auto* label = new QLabel(qt(control.label), this);
@@ -195,7 +237,8 @@ void ScriptDialogWindow::buildControls() {
     }
     if (matchList && matchList->attach(matchBox))
         connect(matchList, &QListWidget::itemChanged, matchBox, &MatchBox::refresh);
-    if (!scriptButtons) {
+    spreadButtonRuns(runs, grid->sizeHint().width());
+    if (runs.empty()) {
         auto* row = new QHBoxLayout;
         row->addStretch();
         QPushButton* ok = addButton(DialogOkId, tr("OK"));

@@ -76,7 +76,7 @@ std::string libraryPath(const std::string& folder, const std::string& name) {
 bool loadIntoField(DialogField& field, const std::string& path) {
     Picture read;
     showBusyCursor(true);
-    bool loaded = loadPictureFile(path, read);
+    bool loaded = loadDecodedPictureFile(path, read);
     showBusyCursor(false);
     if (!loaded) {
         showMessageBox("Error", MsgIconWarning, "Cannot read image file '%s'", path.c_str());

@@ -52,6 +52,19 @@ const std::vector<SaveType>& saveTypes() {
     return types;
 }
 
+// The save type whose patterns name the file's extension ("*.jpeg" for "x.JPEG"), if any.
+const SaveType* typeOfName(const std::string& path) {
+    QString suffix = QFileInfo(QString::fromStdString(path)).suffix();
+    if (suffix.isEmpty())
+        return nullptr;
+    QString pattern = QStringLiteral("*.") + suffix;
+    for (const SaveType& type : saveTypes())
+        for (const QString& own : QString::fromStdString(type.filter.patterns).split(QLatin1Char(';')))
+            if (own.compare(pattern, Qt::CaseInsensitive) == 0)
+                return &type;
+    return nullptr;
+}
+
 const std::pair<int, const char*> MenuItems[] = {
     {CmdPastePicture, "&Paste Picture"},   {CmdCopyPicture, "&Copy Picture"},   {CmdDeletePicture, "&Delete Picture"},
     {0, nullptr},                          {CmdReadPictureFile, "&Read File..."}, {CmdPictureFromLibrary, "Picture &Library..."},
@@ -148,14 +161,19 @@ void PicturePane::saveCommand() {
             showMessage("Can't save picture file (%d).", error);
         return;
     }
-    int index = std::clamp(choice.filterIndex, 0, static_cast<int>(types.size()) - 1);
-    const SaveType& type = types[static_cast<size_t>(index)];
+    // A typed extension of one of the kinds decides the format, so that the name tells the truth
+    // about the bytes; otherwise the chosen type does, and a name without extension gets its own.
     std::string path = choice.paths.front();
-    if (QFileInfo(QString::fromStdString(path)).suffix().isEmpty())
-        path += "." + std::string(pictureExtension(type.kind));
+    const SaveType* type = typeOfName(path);
+    if (!type) {
+        int index = std::clamp(choice.filterIndex, 0, static_cast<int>(types.size()) - 1);
+        type = &types[static_cast<size_t>(index)];
+        if (QFileInfo(QString::fromStdString(path)).suffix().isEmpty())
+            path += "." + std::string(pictureExtension(type->kind));
+    }
     std::string failure;
     showBusyCursor(true);
-    bool saved = savePictureFile(path, field_->picture, type.kind, failure);
+    bool saved = savePictureFile(path, field_->picture, type->kind, failure);
     showBusyCursor(false);
     if (!saved)
         showMessage("%s", failure.c_str());
@@ -212,7 +230,7 @@ void readPictureFileCommand(FileInfo*, QWidget*, DialogField* field) {
     const std::string& path = choice.paths.front();
     Picture read;
     showBusyCursor(true);
-    bool loaded = loadPictureFile(path, read);
+    bool loaded = loadDecodedPictureFile(path, read);
     showBusyCursor(false);
     if (!loaded) {
         showMessage("Cannot read image file '%s'", path.c_str());

@@ -36,11 +36,18 @@ bool pastePictureFrom(const QMimeData* data, Picture& picture) {
     picture = Picture{};
     if (!data)
         return false;
+    // Bytes whose header reads but whose pixels do not decode are no picture to paste.
+    auto decodable = [&picture](std::vector<uint8_t> bytes) {
+        if (readPictureBody(std::move(bytes), picture) && !decodePicture(picture).isNull())
+            return true;
+        picture = Picture{};
+        return false;
+    };
     for (const char* name : PictureFormatNames)
         if (QString type = pictureMimeType(name); data->hasFormat(type))
-            return readPictureBody(bytesOf(data->data(type)), picture);
+            return decodable(bytesOf(data->data(type)));
     if (data->hasFormat(BmpMimeType))
-        return readPictureBody(packedDibFromBmpFile(bytesOf(data->data(BmpMimeType))), picture);
+        return decodable(packedDibFromBmpFile(bytesOf(data->data(BmpMimeType))));
     if (data->hasImage()) {
         QImage image = qvariant_cast<QImage>(data->imageData());
         if (image.isNull())

@@ -127,6 +127,14 @@ QImage decodePicture(const Picture& picture, int* code) {
     return image;
 }
 
+bool loadDecodedPictureFile(const std::string& path, Picture& picture) {
+    Picture read;
+    if (!loadPictureFile(path, read) || decodePicture(read).isNull())
+        return false;
+    picture = std::move(read);
+    return true;
+}
+
 bool drawPicture(QPainter& painter, const Picture& picture, const QRect& box, bool fit, bool centre) {
     QImage image = decodePicture(picture);
     if (image.isNull())

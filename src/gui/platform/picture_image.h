@@ -19,6 +19,10 @@ namespace scrivan {
 // is not decoded again.
 QImage decodePicture(const Picture& picture, int* code = nullptr);
 
+// A picture file read (loadPictureFile) whose pixels also decode: a file whose header reads but
+// whose data is cut short or damaged is refused, and the record is left untouched.
+bool loadDecodedPictureFile(const std::string& path, Picture& picture);
+
 // Draws the picture into the box: at its own size, or scaled by the smaller ratio when it is larger
 // than the box or fit is set; with centre, in the middle of the box. A picture that cannot be
 // decoded draws nothing (false). Print pages and picture panes draw through it.

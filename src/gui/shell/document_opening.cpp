@@ -277,11 +277,11 @@ void openDroppedFiles(const QStringList& paths) {
     }
 }
 
-void openCommandLineFiles(const CommandLine& line, QWidget* frame) {
+void openCommandLineFiles(const CommandLine& line, QWidget* frame, const QString& folder) {
     if (line.openNothing)
         return;
     for (const std::string& file : line.files) {
-        QFileInfo info(QString::fromStdString(file));
+        QFileInfo info(QDir(folder), QString::fromStdString(file));
         if (!info.exists()) {
             showMessage("Character sheet %s does not exist", file.c_str());
             continue;

@@ -33,8 +33,9 @@ bool fileOpenCommand(QWidget* frame);
 void openRecentFile(int index);
 // Files dropped on the frame, in the order of the drop.
 void openDroppedFiles(const QStringList& paths);
-// The files of the command line ("/d": none). With "/p" the program ends after them.
-void openCommandLineFiles(const CommandLine& line, QWidget* frame);
+// The files of the command line ("/d": none), a relative name taken in the folder (empty: the
+// current one). With "/p" the program ends after them.
+void openCommandLineFiles(const CommandLine& line, QWidget* frame, const QString& folder = QString());
 // The text editor of the settings ("Editor"), started with the path as its one argument.
 bool startEditor(const std::string& editor, const std::string& path);
 

@@ -86,8 +86,8 @@ bool forwardToRunningProgram(const CommandLine& line) {
         return false;
     std::string text;
     for (const std::string& file : line.files) {
-        QFileInfo info(QString::fromStdString(file));
-        std::string path = info.exists() ? info.absoluteFilePath().toStdString() : file;
+        // Relative to this start's folder, not the running program's, even for a name that is missing.
+        std::string path = QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
         // A path with a quote cannot be written in an execute string: this start opens it itself.
         if (path.find('"') != std::string::npos)
             return false;

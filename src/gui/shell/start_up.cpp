@@ -13,6 +13,7 @@
 #include "base/random.h"
 #include "base/registry_settings.h"
 #include "base/settings.h"
+#include "base/string_table.h"
 #include "core_services.h"
 #include "files/command_line.h"
 #include "files/delete_list.h"
@@ -186,6 +187,9 @@ void seedSampleSettings(const std::string& sourceDirectory) {
 }
 
 std::unique_ptr<FrameWindow> startShell(const StartOptions& options) {
+    // The command line's names are the user's, relative to the folder the program started in;
+    // "curDir" makes another folder current before they are opened.
+    QString startFolder = QDir::currentPath();
     QApplication::setWindowIcon(programIcon());
     setProgramDirectory(options.programDirectory);
     readSourceDirectory();
@@ -214,7 +218,7 @@ std::unique_ptr<FrameWindow> startShell(const StartOptions& options) {
         executeServer() = startExecuteService(frame.get());
     if (settingOn(setting::ShowTipWindow))
         frame->furniture()->openTipWindow(false);
-    openCommandLineFiles(parseCommandArguments(options.arguments), frame.get());
+    openCommandLineFiles(parseCommandArguments(options.arguments), frame.get(), startFolder);
     frame->setShutDown(shutDownShell);
     return frame;
 }
@@ -232,7 +236,37 @@ void shutDownShell(FrameWindow& frame) {
     freeExpressionBuffers();
 }
 
+namespace {
+
+// The answers to "--help" and "--version", given without a display.
+constexpr const char* UsageText =
+    "usage: scrivan [/d] [/p] [FILE...]\n"
+    "\n"
+    "Opens each FILE: a character sheet, or a data sheet, print template, filter or text file. A\n"
+    "program already running opens them instead, and this start ends.\n"
+    "\n"
+    "  /d          open no file at start\n"
+    "  /p          print each FILE through its template, then end\n"
+    "  -h, --help  this text\n"
+    "  --version   the program's version\n";
+
+bool answerQuery(int argc, char** argv) {
+    CommandLine line = parseCommandArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.help)
+        std::fputs(UsageText, stdout);
+    else if (line.version)
+        std::printf("scrivan (Quillstone Reri) %s\n", loadString(StrVersion).c_str());
+    else
+        return false;
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
 int runScrivan(int argc, char** argv) {
+    if (answerQuery(argc, argv))
+        return 0;
     QApplication app(argc, argv);
     // Rolls, random names and random items differ from one run to the next.
     seedRandom(static_cast<unsigned>(std::time(nullptr)));

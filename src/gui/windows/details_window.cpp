@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontComboBox>
@@ -13,6 +14,8 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextDocumentWriter>
 #include <QTextList>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -87,6 +90,43 @@ void confirmTypedText(QComboBox* box, Apply apply) {
     });
 }
 
+// The selection as the clipboard carries it: text, HTML and Markdown as the edit control makes
+// them, Rich Text Format from the program's own writer, and OpenDocument text.
+QMimeData* selectionMimeData(const QTextDocumentFragment& selection, const QFont& defaultFont) {
+    auto* data = new QMimeData;
+    data->setText(selection.toPlainText());
+    data->setHtml(selection.toHtml());
+    data->setData(QStringLiteral("text/markdown"), selection.toMarkdown().toUtf8());
+    QTextDocument copy;
+    copy.setDefaultFont(defaultFont);
+    QTextCursor(&copy).insertFragment(selection);
+    QByteArray rtf = QByteArray::fromStdString(documentToRtf(copy));
+    data->setData(QStringLiteral("text/rtf"), rtf);
+    data->setData(QStringLiteral("application/rtf"), rtf);
+    // The OpenDocument writer opens one list element per level of indent, so the items of a list at
+    // level 0 (an indented paragraph's bullets) would stand outside any list, where word processors
+    // drop them: in the copy every list is at least at level 1.
+    for (QTextBlock block = copy.begin(); block.isValid(); block = block.next())
+        if (QTextList* list = block.textList(); list && list->format().indent() < 1) {
+            QTextListFormat format = list->format();
+            format.setIndent(1);
+            list->setFormat(format);
+        }
+    QBuffer odf;
+    odf.open(QIODevice::WriteOnly);
+    if (QTextDocumentWriter(&odf, "ODF").write(&copy))
+        data->setData(QStringLiteral("application/vnd.oasis.opendocument.text"), odf.data());
+    return data;
+}
+
+// The details' edit control: copy, cut and drag carry the selection in the forms above.
+class DetailsEdit final : public QTextEdit {
+protected:
+    QMimeData* createMimeDataFromSelection() const override {
+        return selectionMimeData(textCursor().selection(), document()->defaultFont());
+    }
+};
+
 }  // namespace
 
 DetailsWindow* DetailsWindow::open(FileInfo* sheet) {
@@ -102,7 +142,7 @@ DetailsWindow* DetailsWindow::open(FileInfo* sheet) {
 
 DetailsWindow::DetailsWindow(FileInfo* sheet)
     : TextEditWindow("QRRichEdClass", sheet, QString::fromStdString(sheet->name.str() + ": Information")) {
-    QTextEdit* edit = createEditControl(true);
+    QTextEdit* edit = createEditControl(true, new DetailsEdit);
     QFont base(QString::fromLatin1(DefaultRichTextFace));
     base.setPointSize(12);
     edit->setFont(base);

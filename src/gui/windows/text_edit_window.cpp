@@ -84,8 +84,8 @@ TextEditWindow::TextEditWindow(const char* className, FileInfo* sheet, const QSt
 
 TextEditWindow::~TextEditWindow() = default;
 
-QTextEdit* TextEditWindow::createEditControl(bool wrapLines) {
-    auto* edit = new QTextEdit;
+QTextEdit* TextEditWindow::createEditControl(bool wrapLines, QTextEdit* own) {
+    QTextEdit* edit = own ? own : new QTextEdit;
     edit_ = edit;
     edit->setObjectName(QStringLiteral("edit"));
     edit->setProperty("ctlId", EditId);

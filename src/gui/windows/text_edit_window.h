@@ -58,8 +58,9 @@ public:
     void activated(bool active) override;
 
 protected:
-    // Makes the edit control (child id 100) with the editor font; the subclass places it.
-    QTextEdit* createEditControl(bool wrapLines);
+    // Makes the edit control (child id 100) with the editor font, from the subclass's own control
+    // when it gives one; the subclass places it.
+    QTextEdit* createEditControl(bool wrapLines, QTextEdit* own = nullptr);
     // Ends loading: changes from now on mark the window modified.
     void finishLoading();
     void clearModified() { modified_ = false; }
