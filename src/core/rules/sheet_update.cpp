@@ -303,7 +303,9 @@ void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
             report.unmatched.push_back(where);
             return ItemWalk::Continue;
         }
-        if (std::string fault = formulaFault(sheet, *master); !fault.empty()) {
+        // A new cost formula must work before it is taken; one the sheet has already is set as before.
+        if (std::string fault = master->formula == item->formula ? std::string() : formulaFault(sheet, *master);
+            !fault.empty()) {
             report.failed.push_back(where + ": " + fault);
             return ItemWalk::Continue;  // the item keeps its stored definition
         }
