@@ -14,9 +14,13 @@
 #include "gamesystem/data_sheet_list.h"
 #include "items/item_values.h"
 #include "rules/sheet_update.h"
+#include "script/script_runs.h"
+#include "script/script_services.h"
 #include "sheet/records.h"
+#include "sheet/sheet_dump.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_reader.h"
+#include "sheet/sheet_writer.h"
 
 namespace scrivan::test {
 namespace {
@@ -144,6 +148,7 @@ TEST_F(SheetUpdate, ASheetStuckOnABrokenDefinitionReadsWithTheNewOneAndKeepsTheC
     EXPECT_EQ(report.changed,
               (std::vector<std::string>{"Skills: Herb-Craft: formula, check, options, requirements"}));
     EXPECT_EQ(report.unmatched, (std::vector<std::string>{"Skills: Mystery"}));
+    EXPECT_EQ(report.refused, (std::vector<std::string>{"Skills: Herb-Craft: requirement: Skills: Tracking"}));
     EXPECT_EQ(report.notes, (std::vector<std::string>{
                                 "Herb-Craft: option Jotting is kept, though the master item does not offer it"}));
 }
@@ -211,6 +216,226 @@ TEST_F(SheetUpdate, TheStartUpListIsWrittenInOrderAndAShorterListLeavesNoOldName
         rows += row.fileName + " " + row.gameSystem + " " + (row.loaded ? "loaded" : "-") + " " +
                 std::to_string(row.startup) + (row.exists ? "" : " missing") + " " + row.description + "\n";
     EXPECT_EQ(rows, "other.mds Elsewhere - -1 Other things\nupdland.cds Updland loaded 1 \ngone.cds  - 0 missing \n");
+}
+
+// Version 1 of a game system as its author ships it; each case below changes one part of one
+// definition for version 2.
+constexpr const char* Hearth = R"("Data Sheet file v. 1"
+gamesystem Hearth
+level 1
+version 244
+cat "Talents"
+	item "Guild Seal"
+		cost 5
+		class "Seal"
+		cat "Standing"
+		size 200 100
+	item "Oathbound"
+		cost 6
+		opt
+			text "Oath" ""
+			percent "Mark" "?+0;+50%"
+		end
+	item "Forgeborn"
+		cost 10
+		autoitems "?list:Kit;?charge;Kit:Hammer;Kit:Rope;"
+	item "Iron Lungs"
+		varname "LUNG"
+		level "1"
+		formula "x*4"
+		checkexp "x>=1 and x<=3"
+		default "1"
+end
+cat "Kit"
+	item "Hammer"
+		cost 3
+	item "Tongs"
+		cost 2
+	item "Rope"
+		cost 1
+end
+end
+)";
+
+constexpr const char* HearthSheet = R"("Character Sheet file v. 1"
+version 244
+gamesystem Hearth
+level 1
+datafile "hearth.cds" end
+list "Talents"
+	catname "Talents"
+	var TalentCost 0
+end
+list "Kit"
+	catname "Kit"
+	var KitCost 0
+end
+end
+)";
+
+// The player's choices, made the same way on either version.
+constexpr const char* Choices = "add Talents.Guild Seal;\n"
+                                "add Talents.Oathbound;\n"
+                                "option Oath = \"To guard the Ash Gate\";\n"
+                                "add Talents.Forgeborn;\n"
+                                "add Talents.Iron Lungs = 2;\n";
+
+class SheetUpdateFollows : public DataSheetTest {
+protected:
+    void SetUp() override {
+        DataSheetTest::SetUp();
+        installItemValueEngine();
+        installScriptServices();
+    }
+
+    // A character made with the choices on the data sheet as it is now, saved under the name.
+    std::string build(const std::string& name) {
+        std::string path = writePacked(name, HearthSheet);
+        auto sheet = loadSheetFile(path);
+        EXPECT_NE(sheet, nullptr) << allMessages();
+        if (!sheet)
+            return path;
+        EXPECT_EQ(runSheetScript(sheet.get(), nullptr, "choices.scp", Choices), 1) << allMessages();
+        EXPECT_TRUE(saveSheet(*sheet, path)) << allMessages();
+        std::filesystem::remove(backupNameOf(path));
+        return path;
+    }
+    void ship(const std::string& text) {
+        writePacked("hearth.cds", text);
+        ASSERT_EQ(loadDataSheet((dir / "hearth.cds").string(), "hearth.cds"), 1) << allMessages();
+    }
+    static std::string version2(std::string text, const std::string& from, const std::string& to) {
+        size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    }
+    // The dump without the moment the sheet was made.
+    std::string dumpOf(const std::string& path) {
+        auto sheet = loadSheetFile(path);
+        if (!sheet)
+            return "unreadable: " + allMessages();
+        std::string dump = dumpSheet(*sheet);
+        size_t created = dump.find("info.created: ");
+        return created == std::string::npos ? dump : dump.erase(created, dump.find('\n', created) - created);
+    }
+    static ListItem* itemOf(FileInfo& sheet, const char* list, const char* name) {
+        ListWindow* found = findList(&sheet, list);
+        return found ? findItem(found->items, name) : nullptr;
+    }
+};
+
+// An update takes every part of a definition its master item holds: the updated character equals
+// one made with the same choices on the new version, whichever part the author changed.
+TEST_F(SheetUpdateFollows, AnUpdatedSheetEqualsOneMadeOnTheNewVersionWhicheverPartChanged) {
+    struct Case {
+        const char* part;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"cost", "cost 5", "cost 6"},
+        {"formula", "formula \"x*4\"", "formula \"x*5\""},
+        {"check", "x>=1 and x<=3", "x>=1 and x<=4"},
+        {"class", "class \"Seal\"", "class \"Token\""},
+        {"categories", "cat \"Standing\"", "cat \"Rank\""},
+        {"edit dialog size", "size 200 100", "size 240 120"},
+        {"flags", "class \"Seal\"", "class \"Seal\"\n\t\tnoviolation"},
+        {"default", "default \"1\"", "default \"2\""},
+        {"options", "+50%", "+60%"},
+        {"automatic items", "Kit:Hammer;", "Kit:Tongs;"},
+        {"automatic items", "?charge;", "?nocharge;"},
+        {"requirements", "default \"1\"", "default \"1\"\n\t\tprereq \"Talents:Guild Seal\""},
+        {"", "text \"Oath\" \"\"", "text \"Oath\" \"none\""},  // the typed oath stands
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        ship(Hearth);
+        std::string updated = build("updated.chr");
+        ship(version2(Hearth, c.from, c.to));
+        SheetUpdateReport report;
+        ASSERT_TRUE(updateSheetFile(updated, report)) << allMessages();
+        EXPECT_TRUE(report.failed.empty());
+        std::string lines;
+        for (const std::string& line : report.changed)
+            lines += line + "\n";
+        if (*c.part)
+            EXPECT_NE(lines.find(std::string(": ") + c.part), std::string::npos) << lines;
+        else
+            EXPECT_TRUE(report.changed.empty()) << lines;
+        std::string made = build("made.chr");
+        EXPECT_EQ(dumpOf(updated), dumpOf(made));
+        EXPECT_TRUE(host.messages.empty()) << allMessages();
+        host.messages.clear();
+    }
+}
+
+TEST_F(SheetUpdateFollows, TheReportNamesTheAutomaticItemsThatWentAndCameAndTheOathKeptAgainstANewDefault) {
+    ship(Hearth);
+    std::string path = build("brenna.chr");
+    ship(version2(version2(Hearth, "Kit:Hammer;", "Kit:Tongs;"), "text \"Oath\" \"\"", "text \"Oath\" \"none\""));
+    SheetUpdateReport report;
+    ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
+    EXPECT_EQ(report.automatic, (std::vector<std::string>{"Talents: Forgeborn: gives Kit: Tongs (added)",
+                                                          "Talents: Forgeborn: no longer gives Kit: Hammer (deleted)"}));
+    EXPECT_EQ(report.notes, (std::vector<std::string>{
+                                "Oathbound: option Oath keeps \"To guard the Ash Gate\" (the new default is \"none\")"}));
+    auto sheet = loadSheetFile(path);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(itemOf(*sheet, "Kit", "Hammer"), nullptr);
+    ASSERT_NE(itemOf(*sheet, "Kit", "Tongs"), nullptr);
+    EXPECT_EQ(itemOf(*sheet, "Kit", "Tongs")->autoParentId, itemOf(*sheet, "Talents", "Forgeborn")->autoId);
+    EXPECT_NE(itemOf(*sheet, "Kit", "Rope"), nullptr);
+}
+
+TEST_F(SheetUpdateFollows, ATypedTextTheNewOptionCannotTakeIsNamedInTheReportAndTheItemsNotes) {
+    ship(Hearth);
+    std::string path = build("brenna.chr");
+    ship(version2(Hearth, "text \"Oath\" \"\"", "text \"Oath\" \"?:1;Ash,1;Iron,2\""));
+    SheetUpdateReport report;
+    ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
+    const std::string note = "Oathbound: option Oath no longer takes the text \"To guard the Ash Gate\"";
+    EXPECT_EQ(report.notes, (std::vector<std::string>{note}));
+    auto sheet = loadSheetFile(path);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_NE(itemOf(*sheet, "Talents", "Oathbound")->notes.find("option Oath no longer takes the text \"To guard "
+                                                                 "the Ash Gate\""),
+              std::string::npos)
+        << itemOf(*sheet, "Talents", "Oathbound")->notes;
+}
+
+TEST_F(SheetUpdateFollows, ARequirementNowFailedAndALevelTheNewCheckRefusesAreListedWithTheirMessages) {
+    ship(Hearth);
+    std::string path = build("ysolde.chr");
+    std::string next = version2(Hearth, "x>=1 and x<=3\"", "x>=1 and x<=1\"\n\t\tcheckmsg \"One rank at most.\"");
+    next = version2(next, "default \"1\"", "default \"1\"\n\t\tprereq \"Kit:Tongs::Iron Lungs needs Tongs.\"");
+    ship(next);
+    SheetUpdateReport report;
+    ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
+    EXPECT_EQ(report.refused, (std::vector<std::string>{"Talents: Iron Lungs: level 2: One rank at most.",
+                                                        "Talents: Iron Lungs: requirement: Iron Lungs needs Tongs."}));
+    EXPECT_NE(describeSheetUpdate(report).find("Not allowed by the new definitions (to mend):\n    Talents: Iron Lungs: "
+                                               "level 2: One rank at most.\n"),
+              std::string::npos);
+}
+
+TEST_F(SheetUpdateFollows, ADefinitionThatDoesNotCompileLeavesTheSheetAsItWasAndNamesTheDataSheetLine) {
+    ship(Hearth);
+    std::string path = build("ysolde.chr");
+    std::ifstream before(path, std::ios::binary);
+    std::string stored((std::istreambuf_iterator<char>(before)), {});
+    ship(version2(version2(Hearth, "formula \"x*4\"", "formula \"x*4+\""), "cost 5", "cost 6"));
+    host.messages.clear();
+    SheetUpdateReport report;
+    ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
+    EXPECT_TRUE(host.messages.empty()) << allMessages();  // no box naming the character file
+    ASSERT_EQ(report.failed.size(), 1u);
+    EXPECT_EQ(report.failed[0].rfind("Talents: Iron Lungs: the cost formula \"x*4+\" does not compile: ", 0), 0u)
+        << report.failed[0];
+    EXPECT_NE(report.failed[0].find("(hearth.cds, line 20)"), std::string::npos) << report.failed[0];
+    EXPECT_EQ(describeSheetUpdate(report).rfind("Not updated: ", 0), 0u) << describeSheetUpdate(report);
+    std::ifstream after(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), stored);
+    EXPECT_FALSE(std::filesystem::exists(backupNameOf(path)));
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "gui/platform/command_ids.h"
 #include "gui/shell/data_sheet_commands.h"
 #include "list_test_support.h"
+#include "rules/sheet_update.h"
+#include "script/script_runs.h"
 #include "screenshot_support.h"
 #include "sheet/item_tools.h"
 #include "sheet/records.h"
@@ -79,6 +81,102 @@ QString startupNames() {
     for (const std::string& name : startupDataSheets())
         names << QString::fromStdString(name);
     return names.join(QLatin1Char(','));
+}
+
+// The Hearth game system's first version; hearth() changes it as its author does for the next.
+constexpr const char* Hearth = R"("Data Sheet file v. 1"
+gamesystem Hearth
+level 1
+version 244
+cat "Talents"
+	item "Guild Seal"
+		cost 5
+	item "Oathbound"
+		cost 6
+		opt
+			text "Oath" ""
+		end
+	item "Forgeborn"
+		cost 10
+		autoitems "?list:Kit;?charge;Kit:Hammer;"
+	item "Iron Lungs"
+		varname "LUNG"
+		level "1"
+		formula "x*4"
+end
+cat "Kit"
+	item "Hammer"
+		cost 3
+	item "Tongs"
+		cost 2
+end
+end
+)";
+
+std::string hearth(std::vector<std::pair<std::string, std::string>> changes) {
+    std::string text = Hearth;
+    for (const auto& [from, to] : changes)
+        text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+// A character sheet, or the template (its own copy of Guild Seal among its items).
+std::string hearthSheet(bool asTemplate) {
+    return std::string("\"Character Sheet file v. 1\"\nversion 244\ngamesystem Hearth\nlevel 1\n") +
+           (asTemplate ? "description \"Hearth character\"\n" : "") + "datafile \"hearth.cds\" end\n" +
+           "dialog \"Hearth\" 100 50\n\ttext \"Hearth\" 4 4 40 10 left\nend\n" + "list \"Talents\"\n\tcatname \"Talents\"\n\tvar TalentCost 0\n" +
+           (asTemplate ? "\titem \"Guild Seal\"\n\t\tcost 5\n" : "") +
+           "end\nlist \"Kit\"\n\tcatname \"Kit\"\n\tvar KitCost 0\nend\nend\n";
+}
+
+// A character made on the loaded Hearth: the seal, an oath typed in, Forgeborn, Iron Lungs 2.
+bool makeHearthCharacter(const QString& path) {
+    writePacked(path, hearthSheet(false));
+    auto sheet = loadSheetFile(path.toStdString());
+    return sheet &&
+           runSheetScript(sheet.get(), nullptr, "make.scp",
+                          "add Talents.Guild Seal;\nadd Talents.Oathbound;\noption Oath = \"To guard the Ash "
+                          "Gate\";\nadd Talents.Forgeborn;\nadd Talents.Iron Lungs = 2;\n") == 1 &&
+           saveSheet(*sheet, path.toStdString());
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs Update Character Sheets with the open sheets ticked and the templates named ticked; the
+// report's text, and the dialog seen.
+QString runUpdate(ShellFixture& shell, const QStringList& files, const QStringList& templates,
+                  const char* picture = nullptr) {
+    QString report;
+    for (const QString& file : files)
+        shell.host.queueFileChoice(FileChoice{{file.toStdString()}});
+    whenModalShows([&](QDialog* dialog) {
+        auto* chooser = qobject_cast<UpdateSheetsDialog*>(dialog);
+        QVERIFY(chooser);
+        for (int row = 0; row < chooser->openSheetList()->count(); ++row)
+            chooser->openSheetList()->item(row)->setCheckState(Qt::Checked);
+        for (int row = 0; row < chooser->templateList()->count(); ++row)
+            for (const QString& name : templates)
+                if (chooser->templateList()->item(row)->text().startsWith(name))
+                    chooser->templateList()->item(row)->setCheckState(Qt::Checked);
+        for (int i = 0; i < files.size(); ++i)
+            controlWithId<QPushButton>(chooser, UpdateSheetsDialog::SelectFilesId)->click();
+        if (picture)
+            saveScreenshot(chooser, picture);
+        whenModalShows([&, picture](QDialog* shown) {
+            QCOMPARE(shown->objectName(), QStringLiteral("UpdateReport"));
+            report = shown->findChild<QPlainTextEdit*>()->toPlainText();
+            if (picture)
+                saveScreenshot(shown, (std::string(picture) + "_report").c_str());
+            shown->accept();
+        });
+        controlWithId<QPushButton>(chooser, UpdateSheetsDialog::UpdateId)->click();
+    });
+    shell.frame->onCommand(CmdUpdateCharacterSheets);
+    ShellFixture::settle();
+    return report;
 }
 
 }  // namespace
@@ -240,6 +338,90 @@ private slots:
         QCOMPARE(QString::fromStdString(skill(reopened, "Eel Lore")->formula), QStringLiteral("x*3"));
         QCOMPARE(skill(reopened, "Eel Lore")->cost, 6.0f);
         QVERIFY(QFile::exists(QString::fromStdString(backupNameOf(opened.toStdString()))));
+    }
+
+    // The next version of a game system: the typed oath stays against a new default, the new
+    // fixed cost is taken, the automatic Hammer goes and the Tongs come, a level the new check
+    // refuses and a requirement now failed are listed with their messages, and the template is
+    // offered and updated; a broken formula leaves every sheet as it was, naming the data sheet.
+    void updateCarriesTheNextVersionAndStopsAtABrokenFormula() {
+        QString cds = source_.filePath("sample/hearth.cds");
+        QString brenna = source_.filePath("sample/Examples/brenna.chr");
+        QString dunmar = source_.filePath("sample/Examples/dunmar.chr");
+        QString tpl = source_.filePath("sample/hearth.cst");
+        writePacked(cds, Hearth);
+        writePacked(tpl, hearthSheet(true));
+        ShellFixture shell(sourceSetup());
+        QVERIFY(loadDataSheet(cds.toStdString(), "hearth.cds"));
+        QVERIFY(makeHearthCharacter(brenna));
+        QVERIFY(makeHearthCharacter(dunmar));
+
+        // The author's version 2, read again from the Load Data Sheet window: the reload asks
+        // about the open sheet, then names the template whose items now differ.
+        writePacked(cds, hearth({{"cost 5", "cost 6"},
+                                 {"text \"Oath\" \"\"", "text \"Oath\" \"none\""},
+                                 {"Kit:Hammer;", "Kit:Tongs;"},
+                                 {"formula \"x*4\"", "formula \"x*4\"\n\t\tcheckexp \"x<=1\"\n\t\tcheckmsg \"One "
+                                                      "rank at most.\"\n\t\tprereq \"Kit:Hammer::Iron Lungs needs "
+                                                      "a Hammer.\""}}));
+        QVERIFY(openPath(brenna));
+        QVERIFY(shell.frame->onCommand(CmdLoadDataSheet));
+        LoadDataSheetDialog* loader = loadDataSheetWindow();
+        loader->dataSheets()->setCurrentItem(rowNamed(loader, "hearth.cds"));
+        shell.host.messages.clear();
+        shell.host.queueAnswer(ResultYes);
+        shell.host.queueAnswer(ResultNo);
+        loader->onCommand(LoadDataSheetDialog::LoadId);
+        ShellFixture::settle();
+        QCOMPARE(shell.host.messages.size(), size_t(2));
+        QCOMPARE(QString::fromStdString(shell.host.messages[1].text),
+                 QStringLiteral("These character templates of Hearth hold items that differ from the new master "
+                                "items: hearth.cst. Characters made from them get the old definitions.\r\n\r\n"
+                                "Update the templates now?"));
+        loader->close();
+        ShellFixture::settle();
+
+        shell.host.messages.clear();
+        QString report = runUpdate(shell, {dunmar}, {"hearth.cst"}, "update_character_sheets_next_version");
+        QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
+        for (const char* name : {"brenna.chr:\n", "dunmar.chr:\n", "hearth.cst:\n"})
+            QVERIFY2(report.contains(QLatin1String(name)), qPrintable(report));
+        for (const char* line :
+             {"    Talents: Guild Seal: cost\n", "    Talents: Forgeborn: gives Kit: Tongs (added)\n",
+              "    Talents: Forgeborn: no longer gives Kit: Hammer (deleted)\n",
+              "    Talents: Iron Lungs: level 2: One rank at most.\n",
+              "    Talents: Iron Lungs: requirement: Iron Lungs needs a Hammer.\n",
+              "    Oathbound: option Oath keeps \"To guard the Ash Gate\" (the new default is \"none\")\n"})
+            QCOMPARE(report.count(QLatin1String(line)), 2 + (std::string_view(line).find("Seal") != std::string::npos));
+        QCOMPARE(openSheets().size(), size_t(1));
+        FileInfo* reopened = openSheets().front();
+        ListWindow* talents = findList(reopened, "Talents");
+        QCOMPARE(findItem(talents->items, "Guild Seal")->cost, 6.0f);
+        QCOMPARE(QString::fromStdString(findItem(talents->items, "Oathbound")->options->value),
+                 QStringLiteral("To guard the Ash Gate"));
+        QVERIFY(findItem(findList(reopened, "Kit")->items, "Tongs"));
+        QVERIFY(!findItem(findList(reopened, "Kit")->items, "Hammer"));
+        auto updatedTemplate = loadSheetFile(tpl.toStdString());
+        QVERIFY(updatedTemplate);
+        QCOMPARE(findItem(findList(updatedTemplate.get(), "Talents")->items, "Guild Seal")->cost, 6.0f);
+        updatedTemplate.reset();
+
+        // Version 2b breaks a formula: no sheet is saved, and the report names the formula and the
+        // data sheet's line instead of a box naming the character file.
+        writePacked(cds, hearth({{"cost 5", "cost 7"}, {"formula \"x*4\"", "formula \"x*4+\""}}));
+        QVERIFY(loadDataSheet(cds.toStdString(), "hearth.cds"));
+        QByteArray before = fileBytes(dunmar);
+        QByteArray openBefore = fileBytes(brenna);
+        shell.host.messages.clear();
+        report = runUpdate(shell, {dunmar}, {}, "update_character_sheets_not_updated");
+        QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
+        QCOMPARE(report.count(QStringLiteral("Not updated: a new definition does not compile")), 2);
+        QCOMPARE(report.count(QStringLiteral("Talents: Iron Lungs: the cost formula \"x*4+\" does not compile: ")), 2);
+        QCOMPARE(report.count(QStringLiteral("(hearth.cds, line 16)")), 2);
+        QVERIFY(!report.contains(QStringLiteral("(dunmar.chr)")));
+        QCOMPARE(fileBytes(dunmar), before);
+        QCOMPARE(fileBytes(brenna), openBefore);
+        QCOMPARE(findItem(findList(openSheets().front(), "Talents")->items, "Guild Seal")->cost, 6.0f);
     }
 
 private:

@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -49,6 +50,8 @@
 #include "gui/print/printer_access.h"
 #include "gui/print/template_ruler.h"
 #include "gui/print/template_view.h"
+#include "gamesystem/data_sheet_list.h"
+#include "gui/shell/data_sheet_commands.h"
 #include "gui/shell/drag_drop.h"
 #include "gui/shell/execute_service.h"
 #include "gui/windows/details_window.h"
@@ -201,6 +204,8 @@ public:
             printThroughTemplateOrFilter();
         else if (kind < 95)
             activateChild();
+        else if (kind < 97)
+            updateSheetsOrReloadDataSheet();
         else
             closeChild();
         ShellFixture::settle();
@@ -482,6 +487,52 @@ private:
         MdiChild* child = pick(children);
         note(QStringLiteral("activate %1").arg(describe(child)));
         raiseChildWindow(child);
+    }
+
+    // Utilities > Update Character Sheets on some of the open sheets and a sheet file of the sample,
+    // or a loaded data sheet read again from its row of the Load Data Sheet window; the questions
+    // and the report are answered by the tick.
+    void updateSheetsOrReloadDataSheet() {
+        if (!ticking_)
+            return;
+        if (chance(40)) {
+            std::vector<DataSheetListing> loaded;
+            for (const DataSheetListing& row : listDataSheets())
+                if (row.loaded)
+                    loaded.push_back(row);
+            if (loaded.empty())
+                return;
+            QString name = QString::fromStdString(loaded[static_cast<size_t>(below(static_cast<int>(loaded.size())))].fileName);
+            note(QStringLiteral("File > Load Data Sheet: Reload %1").arg(name));
+            showLoadDataSheetWindow(shell_->frame.get());
+            QPointer<LoadDataSheetDialog> window = loadDataSheetWindow();
+            if (!window)
+                return;
+            QList<QTreeWidgetItem*> rows = window->dataSheets()->findItems(name, Qt::MatchExactly);
+            if (!rows.isEmpty()) {
+                window->dataSheets()->setCurrentItem(rows.front());
+                window->onCommand(LoadDataSheetDialog::LoadId);
+                ShellFixture::settle();
+            }
+            if (window)
+                window->close();
+            return;
+        }
+        std::vector<int32_t> sheets;
+        QStringList shown;
+        for (FileInfo* sheet : openSheets())
+            if ((sheet->kind == FileCharacterSheet || sheet->kind == FileCharacterTemplate) && chance(60)) {
+                sheets.push_back(sheet->id);
+                shown << QString::fromStdString(sheet->name.str());
+            }
+        std::vector<std::string> files;
+        QString document = pick(documents_);
+        if (!document.endsWith(QLatin1String(".prt")) && chance(50)) {
+            files.push_back(document.toStdString());
+            shown << QDir(sample_).relativeFilePath(document);
+        }
+        note(QStringLiteral("Utilities > Update Character Sheets: %1").arg(shown.join(QStringLiteral(", "))));
+        updateCharacterSheets(shell_->frame.get(), sheets, files);
     }
 
     void closeChild() {

@@ -5,17 +5,29 @@
 #include <fstream>
 #include <iterator>
 
+#include <algorithm>
+
 #include "base/messages.h"
 #include "base/text.h"
 #include "files/paths.h"
 #include "gamesystem/game_systems.h"
+#include "base/text_utils.h"
+#include "formula/expression_compiler.h"
+#include "formula/expression_error.h"
+#include "formula/symbol_table.h"
+#include "items/item_values.h"
 #include "items/option_values.h"
+#include "rules/auto_items.h"
+#include "rules/list_item_edit.h"
+#include "rules/requirement_eval.h"
+#include "rules/requirement_rows.h"
 #include "sheet/game_system_records.h"
 #include "sheet/item_revision.h"
 #include "sheet/item_tools.h"
 #include "sheet/records.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_read_support.h"
+#include "sheet/sheet_engine.h"
 #include "sheet/sheet_reader.h"
 #include "sheet/sheet_writer.h"
 
@@ -31,9 +43,15 @@ constexpr uint32_t DefinitionFlags2 = ItemAddWholeList | ItemDeleteAuto | ItemNo
                                       ItemDefBaseable | ItemNoViolation | ItemDupExpected | ItemSee |
                                       (15u << ItemPriorityShift) | ItemCheckOnInsert;
 
-// The sheet the running update reads, and its report.
+// The sheet the running update reads, its report, and the items it changed (those whose automatic
+// items changed apart), looked at again once the sheet is read.
 FileInfo* updating = nullptr;
 SheetUpdateReport* updateReport = nullptr;
+struct RevisedItems {
+    std::vector<ListItem*> changed;
+    std::vector<ListItem*> newAutoItems;
+};
+RevisedItems* revisedItems = nullptr;
 
 bool sameOption(const ItemOption& a, const ItemOption& b) {
     return a.kind == b.kind && a.flags == b.flags && a.name == b.name && a.text == b.text && a.value == b.value &&
@@ -95,8 +113,24 @@ std::string chosenLabel(const ItemOption& option) {
     return entry.label.value_or(entry.value);
 }
 
+// A value the player gave that the update cannot keep: named in the report and in the item's notes,
+// so that the player can give it again.
+void noteLostValue(ListItem& item, const std::string& note, std::vector<std::string>& notes) {
+    notes.push_back(note);
+    if (!item.notes.empty() && item.notes.back() != '\n')
+        item.notes += "\r\n";
+    item.notes += "Update: " + note.substr(note.find(": ") + 2) + "\r\n";
+}
+
+// A text the player typed: the value of an editable plain text option.
+bool typedText(const ItemOption& option) {
+    return option.kind == OptionText && !(option.flags & OptionNoEdit) && !option.value.empty() &&
+           optionValueForm(option.value) == OptionValueForm::Plain;
+}
+
 // Carries the player's value of the old option into the master's option of the same name.
-void carryValue(ItemOption& into, const ItemOption& old, const std::string& where, std::vector<std::string>& notes) {
+void carryValue(ListItem& item, ItemOption& into, const ItemOption& old, const std::string& where,
+                std::vector<std::string>& notes) {
     if (old.flags & OptionKeepOld) {
         into.value = old.value;
         into.flags |= OptionKeepOld;
@@ -106,8 +140,8 @@ void carryValue(ItemOption& into, const ItemOption& old, const std::string& wher
     OptionValueForm had = optionValueForm(old.value);
     if (offered == OptionValueForm::Choice && had == OptionValueForm::Choice) {
         if (!keepChoice(into, old))
-            notes.push_back(where + ": the choice \"" + chosenLabel(old) + "\" of " + old.name +
-                            " is no longer offered");
+            noteLostValue(item, where + ": the choice \"" + chosenLabel(old) + "\" of " + old.name + " is no longer offered",
+                          notes);
     } else if (offered == OptionValueForm::Switch && had == OptionValueForm::Switch) {
         if (into.value.size() > 2 && old.value.size() > 2)
             into.value[2] = old.value[2];
@@ -120,13 +154,18 @@ void carryValue(ItemOption& into, const ItemOption& old, const std::string& wher
             into.value = *encoded;
     } else if (offered == OptionValueForm::EvaluatedOnce && had != OptionValueForm::EvaluatedOnce) {
         into.value = old.value;  // the value it was given when the item was added
-    } else if (offered == OptionValueForm::Plain && had == OptionValueForm::Plain) {
-        // Distributed amounts and auxiliary costs are the player's; a text option the master
-        // leaves empty holds what the player wrote.
-        bool players = old.kind == OptionAuxCost || old.kind == OptionAdjDistLevel || old.kind == OptionAdjDistCost ||
-                       (old.kind == OptionText && into.value.empty());
-        if (players)
-            into.value = old.value;
+    } else if (offered == OptionValueForm::Plain && had == OptionValueForm::Plain &&
+               (old.kind == OptionAuxCost || old.kind == OptionAdjDistLevel || old.kind == OptionAdjDistCost)) {
+        into.value = old.value;  // distributed amounts and auxiliary costs are the player's
+    } else if (typedText(old) && into.kind == OptionText && !(into.flags & OptionNoEdit) &&
+               offered == OptionValueForm::Plain) {
+        // What the player typed stays; a new default it stands against is named.
+        if (!into.value.empty() && into.value != old.value)
+            notes.push_back(where + ": option " + old.name + " keeps \"" + old.value + "\" (the new default is \"" +
+                            into.value + "\")");
+        into.value = old.value;
+    } else if (typedText(old) && into.value != old.value) {
+        noteLostValue(item, where + ": option " + old.name + " no longer takes the text \"" + old.value + "\"", notes);
     }
     if (!old.itemRef.empty())
         into.itemRef = old.itemRef;
@@ -136,7 +175,7 @@ void carryValue(ItemOption& into, const ItemOption& old, const std::string& wher
 
 // The master's options with the player's values, then the options the master does not offer
 // (added by the player from option lists), kept as they are.
-ItemOption* mergedOptions(const ListItem& master, const ListItem& item, const std::string& where,
+ItemOption* mergedOptions(const ListItem& master, ListItem& item, const std::string& where,
                           std::vector<std::string>& notes) {
     OptionListNode* optionLists = item.sheet && item.sheet->gameSystem ? item.sheet->gameSystem->optionLists : nullptr;
     ItemOption* merged = copyOptionList(master.options);
@@ -155,7 +194,7 @@ ItemOption* mergedOptions(const ListItem& master, const ListItem& item, const st
             if (equalsNoCase(offered->name, old->name) && ordinal-- == 0)
                 match = offered;
         if (match) {
-            carryValue(*match, *old, where, notes);
+            carryValue(item, *match, *old, where, notes);
             continue;
         }
         ItemOption* kept = copyOption(*old);
@@ -170,6 +209,54 @@ ItemOption* mergedOptions(const ListItem& master, const ListItem& item, const st
             notes.push_back(where + ": option " + old->name + " is kept, though the master item does not offer it");
     }
     return merged;
+}
+
+// Where a master item stands: its data sheet and line.
+std::string masterSource(const FileInfo& sheet, const ListItem& master) {
+    if (sheet.gameSystem)
+        for (const OpenDataSheet* data = sheet.gameSystem->dataSheets; data; data = data->next)
+            if (data->dataSheetTag == master.dataSheetTag)
+                return master.sourceLine > 0 ? formatText("%s, line %d", data->fileName.c_str(), master.sourceLine)
+                                             : data->fileName;
+    return {};
+}
+
+// Why the master item's cost formula cannot be computed, empty when it can: defined as the item's
+// binding defines it (compiled and evaluated, the level and every name it does not know being 0),
+// with the game system's and the sheet's definitions known, in a table of its own so that the
+// sheet's is not touched. A wrong kind of value for an index is left to the sheet's own values.
+std::string formulaFault(const FileInfo& sheet, const ListItem& master) {
+    const std::string& formula = master.formula;
+    if (formula.empty())
+        return {};
+    SymbolTable* table = newSymbolTable();
+    if (!table)
+        return {};
+    const Definition* chains[] = {sheet.definitions, sheet.gameSystem ? sheet.gameSystem->definitions : nullptr};
+    for (const Definition* chain : chains)
+        for (const Definition* definition = chain; definition; definition = definition->next) {
+            if (findSymbol(table, definition->name))
+                continue;
+            switch (definition->kind) {
+            case DefineVar: defineSheetVariable(table, definition->name, definition->text); break;
+            case DefineFunc: defineSheetProcedure(table, definition->name, definition->text); break;
+            case DefineArray: defineSheetArray(table, definition->name, definition->text); break;
+            default: break;
+            }
+        }
+    std::string text = formula;
+    replaceTokenInString(text, "x", "UpdatedLevel");
+    ExprError = ErrNone;
+    bool defined = defineSheetVariable(table, "UpdatedCost", text) != nullptr;
+    int code = ExprError;
+    std::string error = defined || code == ErrWrongTypeForIndexing || code == ErrArrayElement
+                            ? std::string()
+                            : getExpressionError();
+    freeSymbolTable(table);
+    if (error.empty())
+        return {};
+    std::string source = masterSource(sheet, master);
+    return "the cost formula \"" + formula + "\" does not compile: " + error + (source.empty() ? "" : " (" + source + ")");
 }
 
 template <class Field>
@@ -216,6 +303,12 @@ void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
             report.unmatched.push_back(where);
             return ItemWalk::Continue;
         }
+        // A new cost formula must work before it is taken; one the sheet has already is set as before.
+        if (std::string fault = master->formula == item->formula ? std::string() : formulaFault(sheet, *master);
+            !fault.empty()) {
+            report.failed.push_back(where + ": " + fault);
+            return ItemWalk::Continue;  // the item keeps its stored definition
+        }
         std::vector<std::string> parts;
         takeMasterDefinition(*item, *master, parts, report.notes);
         if (!parts.empty()) {
@@ -223,6 +316,11 @@ void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
             for (size_t i = 0; i < parts.size(); ++i)
                 line += (i ? ", " : " ") + parts[i];
             report.changed.push_back(line);
+            if (revisedItems) {
+                revisedItems->changed.push_back(item);
+                if (std::find(parts.begin(), parts.end(), "automatic items") != parts.end())
+                    revisedItems->newAutoItems.push_back(item);
+            }
         }
         if (sheet.kind == FileCharacterSheet)
             if (void (*costs)(FileInfo&, ListItem&) = sheetReadHooks().computeItemCosts)
@@ -243,18 +341,186 @@ int reviseSheetItems(FileInfo& sheet) {
     return 1;
 }
 
+// Every item of the sheet's lists and list fields.
+template <class Visit>
+void forEachSheetItem(FileInfo& sheet, Visit&& visit) {
+    auto walk = [&](ListWindow& list) {
+        walkItemTree(list.items, [&](ListItem* item) {
+            visit(list, item);
+            return ItemWalk::Continue;
+        });
+    };
+    for (int i = 0; i < sheet.listCount && i < MaxSheetLists; ++i)
+        walk(sheet.lists[static_cast<size_t>(i)]);
+    for (int d = 0; d < sheet.dialogCount && d < MaxSheetDialogs; ++d)
+        for (DialogField* field = sheet.dialogs[static_cast<size_t>(d)].fields; field; field = field->next)
+            if (field->kind == FieldList && field->list)
+                walk(*field->list);
+}
+
+// The item as the report names it, with the list that holds it; empty when it is no longer there.
+std::string liveItemPath(FileInfo& sheet, const ListItem* wanted, ListWindow** holder = nullptr) {
+    std::string path;
+    forEachSheetItem(sheet, [&](ListWindow& list, ListItem* item) {
+        if (item == wanted && path.empty()) {
+            path = itemPath(list, *item);
+            if (holder)
+                *holder = &list;
+        }
+    });
+    return path;
+}
+
+std::vector<ListItem*> automaticItemsOf(FileInfo& sheet, int32_t id) {
+    std::vector<ListItem*> items;
+    if (id != 0)
+        forEachSheetItem(sheet, [&](ListWindow&, ListItem* item) {
+            if (item->autoParentId == id)
+                items.push_back(item);
+        });
+    return items;
+}
+
+// Moves the kept item to just before the item made in its stead when both stand in one chain, so
+// that the list keeps the order the new text gives.
+void takePlace(ListItem* kept, ListItem* made) {
+    if (kept->parent != made->parent || kept->list != made->list)
+        return;
+    ListItem** chain = made->parent ? &made->parent->children : made->list ? &made->list->items : nullptr;
+    if (!chain)
+        return;
+    ListItem** from = chain;
+    while (*from && *from != kept)
+        from = &(*from)->next;
+    if (!*from)
+        return;
+    *from = kept->next;
+    ListItem** to = chain;
+    while (*to && *to != made)
+        to = &(*to)->next;
+    if (!*to) {
+        kept->next = *from;  // made is not in the chain: kept goes back where it stood
+        *from = kept;
+        return;
+    }
+    kept->next = made;
+    *to = kept;
+}
+
+// The owner's automatic items follow its new text as adding it would: the text is carried out,
+// an item it gives again keeps the one the sheet has (with the player's choices, charged as the new
+// text says), the items it no longer gives go.
+void followAutomaticItems(FileInfo& sheet, ListWindow& list, ListItem* owner, const std::string& where,
+                          SheetUpdateReport& report) {
+    std::vector<ListItem*> before = automaticItemsOf(sheet, owner->autoId);
+    bool cancelled = false;
+    if (processAutoItems(&sheet, &list, nullptr, owner, owner->autoItems, nullptr, &cancelled) < 0 || cancelled) {
+        report.automatic.push_back(where + ": the new automatic items could not all be added");
+        return;
+    }
+    std::vector<ListItem*> after = automaticItemsOf(sheet, owner->autoId);
+    std::vector<bool> kept(before.size(), false);
+    for (ListItem* made : after) {
+        if (std::find(before.begin(), before.end(), made) != before.end())
+            continue;
+        ListWindow* madeList = nullptr;
+        std::string madePath = liveItemPath(sheet, made, &madeList);
+        size_t same = 0;
+        while (same < before.size() &&
+               (kept[same] || !equalsNoCase(before[same]->name, made->name) || listOfItem(before[same]) != listOfItem(made)))
+            ++same;
+        if (same < before.size()) {
+            kept[same] = true;
+            ListItem* old = before[same];
+            if ((old->flags ^ made->flags) & ItemNotInTotal) {
+                old->flags = (old->flags & ~ItemNotInTotal) | (made->flags & ItemNotInTotal);
+                report.automatic.push_back(where + ": " + madePath + (old->flags & ItemNotInTotal ? " is no longer charged"
+                                                                                                  : " is now charged"));
+            }
+            if (madeList) {
+                ItemPositionBatch positions(&sheet);
+                takePlace(old, made);
+                deleteItemWithAutoItems(&sheet, madeList, made);
+            }
+            if (ListWindow* oldList = listOfItem(old))
+                computeListTotal(&sheet, oldList);
+        } else {
+            report.automatic.push_back(where + ": gives " + madePath + " (added)");
+        }
+    }
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (kept[i])
+            continue;
+        ListWindow* oldList = nullptr;
+        std::string oldPath = liveItemPath(sheet, before[i], &oldList);
+        if (!oldList)
+            continue;
+        report.automatic.push_back(where + ": no longer gives " + oldPath + " (deleted)");
+        deleteItemWithAutoItems(&sheet, oldList, before[i]);
+    }
+}
+
+// The requirements a changed item no longer meets and a level its new check refuses, each with the
+// definition's own message.
+void noteRefusals(FileInfo& sheet, ListWindow& list, ListItem* item, const std::string& where,
+                  SheetUpdateReport& report) {
+    if (!item->checkExpression.empty()) {
+        std::string message;
+        if (runCheckExpressions(&sheet, item, &item->levelText, &message) == 0)
+            report.refused.push_back(where + ": level " + item->levelText + ": " +
+                                     (!message.empty()              ? message
+                                      : !item->checkMessage.empty() ? item->checkMessage
+                                                                    : std::string("The value is not allowed.")));
+    }
+    if (item->requirements.empty() || (item->flags & ItemCheckOnInsert) ||
+        requirementsMet(&sheet, &list, item, false, false))
+        return;
+    PrereqElement* chain = nullptr;
+    unsatisfiedPrereqs(&sheet, &list, item, chain);
+    for (const PrereqElement* element = chain; element; element = element->next)
+        report.refused.push_back(where + ": requirement: " + describePrereq(&sheet, *element));
+    freePrereqChain(chain);
+}
+
+// What the new definitions ask of the read sheet: the automatic items, then the refusals.
+void followNewDefinitions(FileInfo& sheet, const RevisedItems& revised, SheetUpdateReport& report) {
+    if (!report.failed.empty())
+        return;
+    for (ListItem* owner : revised.newAutoItems) {
+        ListWindow* list = nullptr;
+        std::string where = liveItemPath(sheet, owner, &list);
+        if (list)
+            followAutomaticItems(sheet, *list, owner, where, report);
+    }
+    for (ListItem* item : revised.changed) {
+        ListWindow* list = nullptr;
+        std::string where = liveItemPath(sheet, item, &list);
+        if (list && !item->isSublist())
+            noteRefusals(sheet, *list, item, where, report);
+    }
+}
+
 // Makes the reader update the one sheet while it reads it; the hook before is put back after.
 class UpdateWhileReading {
 public:
     UpdateWhileReading(FileInfo& sheet, SheetUpdateReport& report)
-        : previous_(setItemReviser(reviseSheetItems)), previousSheet_(updating), previousReport_(updateReport) {
+        : previous_(setItemReviser(reviseSheetItems)), previousSheet_(updating), previousReport_(updateReport),
+          previousItems_(revisedItems) {
         updating = &sheet;
         updateReport = &report;
+        revisedItems = &items_;
     }
     ~UpdateWhileReading() {
         setItemReviser(previous_);
         updating = previousSheet_;
         updateReport = previousReport_;
+        revisedItems = previousItems_;
+    }
+    // Once the sheet is read: what the new definitions ask of it.
+    void finish(FileInfo& sheet, SheetUpdateReport& report) {
+        setItemReviser(previous_);
+        updating = nullptr;
+        followNewDefinitions(sheet, items_, report);
     }
     UpdateWhileReading(const UpdateWhileReading&) = delete;
     UpdateWhileReading& operator=(const UpdateWhileReading&) = delete;
@@ -263,6 +529,8 @@ private:
     ItemReviser previous_;
     FileInfo* previousSheet_;
     SheetUpdateReport* previousReport_;
+    RevisedItems* previousItems_;
+    RevisedItems items_;
 };
 
 }  // namespace
@@ -297,6 +565,13 @@ void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<st
         parts.emplace_back("display format");
     }
     takeField(item.lookupArray, master.lookupArray, "lookup array", parts);
+    // A fixed cost is the definition's unless the player or an automatic item set the item's own.
+    if (itemCostFormula(master).empty() && itemCostFormula(item).empty() && !(item.flags & ItemKeepCost))
+        takeField(item.cost, master.cost, "cost", parts);
+    if (item.size.width != master.size.width || item.size.height != master.size.height) {
+        item.size = master.size;
+        parts.emplace_back("edit dialog size");
+    }
     takeField(item.itemClass, master.itemClass, "class", parts);
     if (!master.category.empty())
         takeField(item.category, master.category, "categories", parts);
@@ -314,11 +589,13 @@ void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<st
 }
 
 UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name, int32_t kind,
-                              SheetUpdateReport& report) {
+                              SheetUpdateReport& report, bool follow) {
     UpdatedSheet sheet(new FileInfo, freeSheet);
     UpdateWhileReading update(*sheet, report);
     if (!readSheetBytes(*sheet, std::move(bytes), name, kind))
         sheet.reset();
+    else if (follow)
+        update.finish(*sheet, report);
     return sheet;
 }
 
@@ -328,8 +605,9 @@ bool updateSheetFile(const std::string& path, SheetUpdateReport& report) {
         UpdateWhileReading update(*sheet, report);
         if (!readSheetFile(*sheet, locateFile(path)))
             return false;
+        update.finish(*sheet, report);
     }
-    if (report.changed.empty())
+    if (!report.saves())
         return true;
     return saveSheet(*sheet, path);
 }
@@ -346,8 +624,11 @@ std::string describeSheetUpdate(const SheetUpdateReport& report) {
         for (const std::string& line : lines)
             text += "    " + line + "\n";
     };
-    section("Brought up to date:", report.changed);
+    section("Not updated: a new definition does not compile (the sheet is left as it was):", report.failed);
+    section(report.failed.empty() ? "Brought up to date:" : "Would be brought up to date:", report.changed);
     section("No master item (kept as it was):", report.unmatched);
+    section("Automatic items:", report.automatic);
+    section("Not allowed by the new definitions (to mend):", report.refused);
     section("Notes:", report.notes);
     return text.empty() ? std::string("No items changed.\n") : text;
 }

@@ -17,31 +17,45 @@ namespace scrivan {
 
 // What an update did to one sheet, one line an item ("Skills: Herblore: formula, options").
 struct SheetUpdateReport {
+    // Master items whose cost formula does not compile, with the formula and the data sheet's file
+    // and line: a sheet with any is left as it was (not saved).
+    std::vector<std::string> failed;
     std::vector<std::string> changed;
     // The items no master list holds: kept as they were.
     std::vector<std::string> unmatched;
-    // Choices that could not be carried over, and options the master item does not offer (kept).
+    // The automatic items a changed definition no longer gives (deleted) and gives now (added).
+    std::vector<std::string> automatic;
+    // Requirements the changed items no longer meet and levels their new checks refuse, with the
+    // definition's own message.
+    std::vector<std::string> refused;
+    // Choices that could not be carried over, values kept against a new default, and options the
+    // master item does not offer (kept).
     std::vector<std::string> notes;
+
+    bool saves() const { return failed.empty() && !changed.empty(); }
 };
 
 using UpdatedSheet = std::unique_ptr<FileInfo, void (*)(FileInfo*)>;
 
 // Reads the stored sheet (as readSheetBytes does, under the name and kind) with every item brought
-// up to date; null after the reader's message. The report is filled either way.
+// up to date; null after the reader's message. The report is filled either way. Without follow,
+// only the definitions are taken: automatic items and refusals are left alone (nothing is asked).
 UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name, int32_t kind,
-                              SheetUpdateReport& report);
+                              SheetUpdateReport& report, bool follow = true);
 // Reads the file with every item brought up to date and saves it in its place with the backup the
-// settings ask for (nothing is saved when nothing changed). False after a message (the file is
-// left as it was).
+// settings ask for (nothing is saved when nothing changed or a new definition does not compile:
+// report.failed). False after a message (the file is left as it was).
 bool updateSheetFile(const std::string& path, SheetUpdateReport& report);
 
 // Gives the item the definition of the master item and keeps the player's choices; the parts that
-// changed are appended ("formula", "options"...), and choices that could not be kept to notes.
+// changed are appended ("formula", "options"...), and choices that could not be kept to notes (and
+// to the item's own notes).
 void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<std::string>& parts,
                           std::vector<std::string>& notes);
 
-// The report as the user reads it: the changed items, those without a master item, the notes;
-// "No items changed." when there is nothing to say.
+// The report as the user reads it: what stopped the update, the changed items, those without a
+// master item, the automatic items, what the new definitions refuse, the notes; "No items
+// changed." when there is nothing to say.
 std::string describeSheetUpdate(const SheetUpdateReport& report);
 
 }  // namespace scrivan

@@ -16,12 +16,15 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "base/messages.h"
 #include "base/text.h"
 #include "files/help_files.h"
 #include "files/path_parts.h"
 #include "files/paths.h"
+#include "gamesystem/catalogue.h"
 #include "gamesystem/game_systems.h"
 #include "gui/dialogs/select_item_dialog.h"
 #include "gui/platform/command_registry.h"
@@ -94,7 +97,7 @@ std::string updateOpenSheet(FileInfo* sheet) {
     if (!updated)
         return name + ":\n    Not updated: it could not be read with the new definitions.\n";
     std::string text = name + ":\n" + describeSheetUpdate(report);
-    if (report.changed.empty())
+    if (!report.saves())
         return text;
     std::string path = sheet->path.str();
     if (!saveSheet(*updated, path))
@@ -105,6 +108,22 @@ std::string updateOpenSheet(FileInfo* sheet) {
     MdiChild* made = nullptr;
     openDocument(nullptr, path, shownName(path), &made, false);
     return text;
+}
+
+// The character templates of the game system in the source directory, by path.
+std::vector<std::string> templateFiles(std::string_view gameSystem) {
+    std::string name(gameSystem);
+    std::vector<std::string> paths;
+    for (const FileListRow& row : fillFileList(&name, "*.cst", FileCharacterTemplate))
+        if (row.entry)
+            paths.push_back(sourceFilePath(row.entry->fileName));
+    return paths;
+}
+
+bool templateDiffers(std::vector<uint8_t> bytes, const std::string& name) {
+    SheetUpdateReport report;
+    UpdatedSheet updated = readUpdatedSheet(std::move(bytes), name, FileCharacterTemplate, report, false);
+    return updated && (!report.changed.empty() || !report.failed.empty());
 }
 
 std::string updateFile(const std::string& path) {
@@ -138,6 +157,32 @@ void showUpdateReport(QWidget* owner, const std::string& text) {
 }
 
 }  // namespace
+
+StaleTemplates staleTemplates(std::string_view gameSystem) {
+    StaleTemplates stale;
+    for (FileInfo* sheet : openSheets()) {
+        if (sheet->kind != FileCharacterTemplate || !equalsNoCase(sheet->gameSystemName.view(), gameSystem))
+            continue;
+        std::optional<std::vector<uint8_t>> bytes = writeSheetBytes(*sheet, sheetSaveForm(), nullptr);
+        if (bytes && templateDiffers(std::move(*bytes), sheet->name.str())) {
+            stale.open.push_back(sheet->id);
+            stale.names.push_back(sheet->name.str());
+        }
+    }
+    for (const std::string& path : templateFiles(gameSystem)) {
+        if (openSheetOfPath(path))
+            continue;
+        std::ifstream in(locateFile(path), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad() || bytes.empty())
+            continue;
+        if (templateDiffers(std::move(bytes), shownName(path))) {
+            stale.files.push_back(path);
+            stale.names.push_back(shownName(path));
+        }
+    }
+    return stale;
+}
 
 void dataSheetsChanged() {
     closeSelectItem();
@@ -260,6 +305,7 @@ void LoadDataSheetDialog::loadSelected() {
     if (!row)
         return;
     DataSheetListing chosen = *row;
+    QPointer<QWidget> owner(parentWidget());  // the window may close while a question is open
     if (chosen.loaded) {
         int open = openSheetsOf(chosen.gameSystem);
         if (open > 0 && showMessageBox("Reload Data Sheet", MsgYesNo | MsgIconQuestion,
@@ -270,8 +316,28 @@ void LoadDataSheetDialog::loadSelected() {
             return;
     }
     closeSelectItem();
-    loadDataSheet(chosen.path, chosen.fileName);
+    bool loaded = loadDataSheet(chosen.path, chosen.fileName) != 0;
     dataSheetsChanged();
+    if (loaded && chosen.loaded)
+        offerTemplateUpdate(owner, chosen.gameSystem);
+}
+
+void offerTemplateUpdate(QWidget* owner, const std::string& gameSystem) {
+    // A template keeps its own copies of master items: a character made from it after the reload
+    // would get the old definitions.
+    QPointer<QWidget> frame(owner);
+    StaleTemplates stale = staleTemplates(gameSystem);
+    if (stale.names.empty())
+        return;
+    std::string names;
+    for (const std::string& name : stale.names)
+        names += (names.empty() ? "" : ", ") + name;
+    if (showMessageBox("Reload Data Sheet", MsgYesNo | MsgIconQuestion,
+                       "These character templates of %s hold items that differ from the new master items: %s. "
+                       "Characters made from them get the old definitions.\r\n\r\nUpdate the templates now?",
+                       gameSystem.c_str(), names.c_str()) != ResultYes)
+        return;
+    runWhenIdle(qApp, [frame, stale] { updateCharacterSheets(frame, stale.open, stale.files); });
 }
 
 void LoadDataSheetDialog::unloadSelected() {
@@ -366,6 +432,18 @@ UpdateSheetsDialog::UpdateSheetsDialog(QWidget* owner) : QDialog(owner ? owner->
     open_->setObjectName(QStringLiteral("openSheets"));
     files_ = new QListWidget(this);
     files_->setObjectName(QStringLiteral("sheetFiles"));
+    templates_ = new QListWidget(this);
+    templates_->setObjectName(QStringLiteral("templates"));
+    for (GameSystem* system = allGameSystems(); system; system = system->next)
+        for (const std::string& path : templateFiles(system->name.view())) {
+            if (openSheetOfPath(path))
+                continue;  // an open template is among the open sheets
+            auto* line = new QListWidgetItem(QStringLiteral("%1  (%2)").arg(qs(shownName(path)), qs(system->name.view())),
+                                             templates_);
+            line->setData(Qt::UserRole, qs(path));
+            line->setFlags(line->flags() | Qt::ItemIsUserCheckable);
+            line->setCheckState(Qt::Unchecked);
+        }
     for (FileInfo* sheet : openSheets()) {
         QString shown = qs(sheet->name.str());
         if (!sheet->path.empty())
@@ -388,6 +466,7 @@ UpdateSheetsDialog::UpdateSheetsDialog(QWidget* owner) : QDialog(owner ? owner->
         updateButtons();
     });
     connect(open_, &QListWidget::itemChanged, this, [this] { updateButtons(); });
+    connect(templates_, &QListWidget::itemChanged, this, [this] { updateButtons(); });
 
     auto* fileButtons = new QHBoxLayout;
     fileButtons->addWidget(select);
@@ -407,13 +486,22 @@ UpdateSheetsDialog::UpdateSheetsDialog(QWidget* owner) : QDialog(owner ? owner->
     layout->addWidget(filesLabel);
     layout->addWidget(files_, 1);
     layout->addLayout(fileButtons);
+    auto* templatesLabel =
+        new QLabel(QStringLiteral("Character &templates of the loaded game systems (new characters get their items):"),
+                   this);
+    templatesLabel->setBuddy(templates_);
+    layout->addWidget(templatesLabel);
+    layout->addWidget(templates_, 1);
     layout->addWidget(new QLabel(QStringLiteral("Each item takes the definition of its master item in the loaded "
-                                                "data sheets and keeps its name, level, chosen options and notes. "
-                                                "Every sheet that changes is saved with its backup."),
+                                                "data sheets, with its automatic items, and keeps its name, level, "
+                                                "chosen options, typed texts and notes; the report names what it "
+                                                "could not keep and what the new definitions refuse. Every sheet "
+                                                "that changes is saved with its backup; a sheet whose new "
+                                                "definitions do not compile is left as it was."),
                                  this));
     layout->itemAt(layout->count() - 1)->widget()->setProperty("wordWrap", true);
     layout->addLayout(closeRow);
-    setMinimumSize(560, 420);
+    setMinimumSize(560, 520);
     updateButtons();
 }
 
@@ -457,11 +545,14 @@ std::vector<std::string> UpdateSheetsDialog::chosenFiles() const {
     std::vector<std::string> paths;
     for (int row = 0; row < files_->count(); ++row)
         paths.push_back(files_->item(row)->data(Qt::UserRole).toString().toStdString());
+    for (int row = 0; row < templates_->count(); ++row)
+        if (templates_->item(row)->checkState() == Qt::Checked)
+            paths.push_back(templates_->item(row)->data(Qt::UserRole).toString().toStdString());
     return paths;
 }
 
 void UpdateSheetsDialog::updateButtons() {
-    update_->setEnabled(!chosenSheets().empty() || files_->count() > 0);
+    update_->setEnabled(!chosenSheets().empty() || !chosenFiles().empty());
     for (QPushButton* b : findChildren<QPushButton*>())
         if (b->property("ctlId").toInt() == RemoveId)
             b->setEnabled(files_->currentItem() != nullptr);

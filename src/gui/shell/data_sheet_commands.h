@@ -70,8 +70,9 @@ private:
 void showLoadDataSheetWindow(QWidget* owner);
 LoadDataSheetDialog* loadDataSheetWindow();
 
-// The "Update Character Sheets" dialog: the open sheets to tick and sheet files to add. OK gives
-// the sheets chosen; the update runs after it closes.
+// The "Update Character Sheets" dialog: the open sheets to tick, sheet files to add, and the
+// character templates of the loaded game systems to tick (they keep their own copies of master
+// items, which new characters get). OK gives the sheets chosen; the update runs after it closes.
 class UpdateSheetsDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -79,9 +80,10 @@ public:
 
     QListWidget* openSheetList() const { return open_; }
     QListWidget* fileList() const { return files_; }
+    QListWidget* templateList() const { return templates_; }
     // Adds a sheet file (an open sheet's file ticks that sheet instead).
     void addFile(const std::string& path);
-    // The ids of the open sheets ticked and the files listed.
+    // The ids of the open sheets ticked, the files listed and the templates ticked.
     std::vector<int32_t> chosenSheets() const;
     std::vector<std::string> chosenFiles() const;
 
@@ -93,8 +95,21 @@ private:
 
     QListWidget* open_;
     QListWidget* files_;
+    QListWidget* templates_;
     QPushButton* update_;
 };
+
+// The open templates (by id) and the template files of the source directory of the game system
+// whose items differ from its master items now, by the names the user knows them by.
+struct StaleTemplates {
+    std::vector<int32_t> open;
+    std::vector<std::string> files;
+    std::vector<std::string> names;
+};
+StaleTemplates staleTemplates(std::string_view gameSystem);
+// After a reload of a data sheet of the game system: names the stale templates and offers to
+// update them (the update runs once no nested loop does).
+void offerTemplateUpdate(QWidget* owner, const std::string& gameSystem);
 
 // Updates the open sheets (by id) and the files, saving each that changed with its backup, and
 // shows the report. An open sheet that changed is saved and opened again.
