@@ -10,6 +10,8 @@ import struct
 import zlib
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "icons")
+# The sizes of the hicolor icon theme's apps folders, 48 being the one every theme must have.
+SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
 SAMPLES = 4
 
 TILE_TOP = (58, 92, 112)
@@ -122,7 +124,7 @@ def draw(size):
 
 def main():
     os.makedirs(OUT, exist_ok=True)
-    for size in (32, 64, 256):
+    for size in SIZES:
         with open(os.path.join(OUT, "scrivan-%d.png" % size), "wb") as f:
             f.write(draw(size))
 

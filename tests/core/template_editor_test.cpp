@@ -184,6 +184,58 @@ TEST_F(EditorFixture, CommonFormatFallsBackToTheDefaultsWhereTheSelectionDiffers
     EXPECT_EQ(b.lineFill.penTwips, 40);
 }
 
+// Copy Formats takes one object's formats as the defaults; Paste Formats gives them to the selection,
+// the text format only to text kinds.
+TEST_F(EditorFixture, PastedFormatsAreTheCopiedOnesAndTextGoesOnlyToTextKinds) {
+    TemplateObject& source = add(ObjectTextBox, {0, 0, 100, 100}, LineFramed | LineFilled, 40);
+    source.lineFill.lineColor = 0x0000FF;
+    source.lineFill.fillColor = 0x00FF00;
+    source.lineFill.setHorizontalCells(3);
+    source.textFormat.style = TextBold | TextItalic;
+    source.textFormat.size = 320;
+    source.textFormat.face = "Liberation Serif";
+    source.textFormat.tabs = {{720, 1}};
+    TemplateObject& text = add(ObjectText, {200, 0, 300, 100}, 0, 5);
+    TemplateObject& box = add(ObjectRectangle, {400, 0, 500, 100}, 0, 5);
+    const TextProperties boxText = box.textFormat;
+
+    setSelected(source, true);
+    ASSERT_TRUE(copyFormatsToDefaults(*tmpl));
+    setSelected(source, false);
+    setSelected(text, true);
+    setSelected(box, true);
+    WorkingFormat w = commandWorkingFormat(*tmpl, FmtPasteFormats);
+    ASSERT_TRUE(changeWorkingFormat(FmtPasteFormats, w, 1440));
+    EXPECT_TRUE(applyFormatToSelection(*tmpl, FmtPasteFormats, w));
+    EXPECT_EQ(text.lineFill, source.lineFill);
+    EXPECT_EQ(box.lineFill, source.lineFill);
+    EXPECT_EQ(text.textFormat.style, TextBold | TextItalic);
+    EXPECT_EQ(text.textFormat.size, 320);
+    EXPECT_EQ(text.textFormat.face.view(), "Liberation Serif");
+    ASSERT_EQ(text.textFormat.tabs.size(), 1u);
+    EXPECT_EQ(text.textFormat.tabs[0].position, 720);
+    EXPECT_EQ(box.textFormat.style, boxText.style) << "a rectangle takes no text format";
+    EXPECT_EQ(box.textFormat.size, boxText.size);
+    EXPECT_TRUE(box.textFormat.tabs.empty());
+    EXPECT_EQ(box.bounds, objectBounds(box)) << "the wider pen widens what is repainted";
+    EXPECT_TRUE(isModified(*tmpl));
+
+    // From a shape only the line fill is copied: the text default stays.
+    tmpl->flags &= ~TemplateModified;
+    TemplateObject& plain = add(ObjectEllipse, {600, 0, 700, 100}, LineRuled, 60);
+    selectAll(*tmpl, false);
+    setSelected(plain, true);
+    ASSERT_TRUE(copyFormatsToDefaults(*tmpl));
+    selectAll(*tmpl, false);
+    setSelected(text, true);
+    w = commandWorkingFormat(*tmpl, FmtPasteFormats);
+    applyFormatToSelection(*tmpl, FmtPasteFormats, w);
+    EXPECT_EQ(text.lineFill, plain.lineFill);
+    EXPECT_EQ(text.textFormat.size, 320);
+    // Other commands still start from the selection's own formats.
+    EXPECT_EQ(commandWorkingFormat(*tmpl, FmtBold).text.style, TextBold | TextItalic);
+}
+
 TEST_F(EditorFixture, MenuStateFollowsTheSelection) {
     TemplateObject& box = add(ObjectTextBox, {0, 0, 100, 100});
     EditorTools tools;

@@ -555,6 +555,42 @@ private slots:
         window->destroyWindow();
     }
 
+    // Copy Formats on one object, Paste Formats on others: they take its line fill, and its text
+    // format when they are texts.
+    void copiedFormatsArePastedOntoOtherObjects() {
+        ShellFixture shell;
+        PrintTemplateWindow* window = openTemplate(sampleFile("dravik.prt"));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        TemplateObject* source = createObject(t, ObjectText, {40, 900}, {400, 940}, false);
+        source->text = "Source";
+        source->lineFill.flags = LineFramed | LineFilled;
+        source->lineFill.fillColor = 0x00C0FF;
+        source->textFormat.style = TextBold;
+        source->textFormat.size = 480;
+        TemplateObject* target = createObject(t, ObjectText, {40, 1000}, {400, 1040}, false);
+        target->text = "Target";
+        TemplateObject* box = createObject(t, ObjectRectangle, {500, 1000}, {600, 1040}, false);
+        const int16_t boxSize = box->textFormat.size;
+        t.flags &= ~TemplateModified;
+
+        selectAll(t, false);
+        setSelected(*source, true);
+        QVERIFY(window->onCommand(1094));
+        selectAll(t, false);
+        setSelected(*target, true);
+        setSelected(*box, true);
+        QVERIFY(window->onCommand(1095));
+        QCOMPARE(target->lineFill.fillColor, uint32_t(0x00C0FF));
+        QVERIFY(target->lineFill.filled() && box->lineFill.filled());
+        QCOMPARE(target->textFormat.style, int16_t(TextBold));
+        QCOMPARE(target->textFormat.size, int16_t(480));
+        QCOMPARE(box->textFormat.size, boxSize);
+        QCOMPARE(source->textFormat.size, int16_t(480));
+        QVERIFY(isModified(t));
+        window->destroyWindow();
+    }
+
     void tourOfTheObjectAndTemplateDialogs() {
         if (screenshotFolder().isEmpty())
             QSKIP("SCRIVAN_SCREENSHOTS is not set");

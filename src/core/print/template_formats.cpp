@@ -123,6 +123,12 @@ WorkingFormat workingFormat(const PrintTemplate& tmpl) {
     return commonSelectionFormat(tmpl);
 }
 
+WorkingFormat commandWorkingFormat(const PrintTemplate& tmpl, int command) {
+    if (command == FmtPasteFormats)
+        return {tmpl.defaultLineFill, tmpl.defaultFormat};
+    return workingFormat(tmpl);
+}
+
 void setWorkingPen(WorkingFormat& working, int16_t twips, int32_t resolutionX) {
     working.lineFill.penTwips = twips;
     working.lineFill.penPixels = static_cast<int16_t>(twipsToDevice(twips, resolutionX));

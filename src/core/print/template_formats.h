@@ -52,6 +52,9 @@ struct WorkingFormat {
 WorkingFormat workingFormat(const PrintTemplate& tmpl);
 // The first selected object's formats, each item that a further one differs in replaced by the default.
 WorkingFormat commonSelectionFormat(const PrintTemplate& tmpl);
+// What a format command starts from: Paste Formats the defaults that Copy Formats took (the
+// selection's own formats would only be pasted back onto themselves), any other the working format.
+WorkingFormat commandWorkingFormat(const PrintTemplate& tmpl, int command);
 
 // The change of a command that needs no dialog (pens, flags, styles, alignment, sizes), made on the
 // working formats; false for commands whose value comes from a dialog.

@@ -415,7 +415,7 @@ bool PrintTemplateWindow::editCommand(int id) {
 bool PrintTemplateWindow::formatCommand(int id) {
     PrintTemplate& t = *tmpl_;
     view_->commitInPlaceEdit();
-    WorkingFormat working = workingFormat(t);
+    WorkingFormat working = commandWorkingFormat(t, id);
     if (!changeWorkingFormat(id, working, t.resolutionX)) {
         double value = 0;
         switch (id) {
