@@ -16,7 +16,9 @@
 #include "gui/platform/deferred_delivery.h"
 #include "gui/dialogs/select_item_dialog.h"
 #include "gui/shell/new_file_dialog.h"
+#include "gui/windows/details_window.h"
 #include "gui/windows/dialog_window.h"
+#include "gui/windows/list_window.h"
 #include "gui/windows/list_views.h"
 #include "gui/windows/notes_window.h"
 #include "rules/list_item_edit.h"
@@ -290,6 +292,82 @@ private slots:
         QVERIFY(made->closeIfAgreed());
         QCOMPARE(recentFiles().count(), recent);
         QCOMPARE(shell.store->read("scrivan", "NewFileGameSystem").value_or("?"), std::string("Dravik"));
+    }
+
+    // After File New, as after File Open, the sheet's first edit field (Name) has the focus, its
+    // text selected: what the user types first goes there.
+    void theNameFieldHasTheFocusAfterFileNewAndFileOpen() {
+        ShellFixture shell;
+        struct Way {
+            const char* what;
+            std::function<void()> open;
+        };
+        const Way ways[] = {
+            {"File New",
+             [&] {
+                 whenModalShows([](QDialog* dialog) { qobject_cast<DialogObject*>(dialog)->dispatchCommand(1); });
+                 shell.frame->onCommand(CmdNew);
+             }},
+            {"File Open",
+             [&] {
+                 shell.host.queueFileChoice({{sampleFile("Examples/Dravik/osric_fenmoor.chr").toStdString()}, 0, 0});
+                 shell.frame->onCommand(CmdOpen);
+             }},
+        };
+        for (const Way& way : ways) {
+            way.open();
+            ShellFixture::settle();
+            MdiChild* made = shell.frame->activeChild();
+            QVERIFY2(made && made->objectName() == QLatin1String("MdiCharsheetChild"), way.what);
+            auto* name = controlNamed<QLineEdit>(made, "CharName");
+            QVERIFY2(name, way.what);
+            QVERIFY2(QApplication::focusWidget() == name, way.what);
+            QTest::keyClicks(QApplication::focusWidget(), "Maren");
+            QVERIFY2(name->text() == QLatin1String("Maren"), way.what);
+            made->destroyWindow();
+            ShellFixture::settle();
+        }
+    }
+
+    // Closing a window of a sheet, by its close box or Ctrl+F4, brings back the window that was
+    // active before it, its own sheet's, with two sheets open.
+    void closingAWindowBringsBackTheOneActiveBeforeIt() {
+        ShellFixture shell;
+        SheetWindow* sheets[] = {openSample("Examples/Dravik/osric_fenmoor.chr"),
+                                 openSample("Examples/Dravik/tamsin_reedwater.chr")};
+        QVERIFY(sheets[0] && sheets[1]);
+        struct Child {
+            const char* what;
+            std::function<MdiChild*(FileInfo*)> open;
+        };
+        const Child children[] = {
+            {"list", [](FileInfo* s) -> MdiChild* { return openListWindow(s, 0) ? listWindowOf(s, 0) : nullptr; }},
+            {"dialog", [](FileInfo* s) { return openDialogWindow(s, 1) ? dialogWindowOf(s, 1) : nullptr; }},
+            {"notes", [](FileInfo* s) { return openNotesWindow(s) ? notesWindowOf(s) : nullptr; }},
+            {"details", [](FileInfo* s) { return openDetailsWindow(s) ? detailsWindowOf(s) : nullptr; }},
+        };
+        for (SheetWindow* sheet : sheets)
+            for (const Child& child : children)
+                for (bool byKey : {false, true}) {
+                    QString what = QStringLiteral("%1 of %2 closed by %3")
+                                       .arg(QLatin1String(child.what), sheet->windowTitle(),
+                                            byKey ? QStringLiteral("Ctrl+F4") : QStringLiteral("its close box"));
+                    raiseChildWindow(sheet);
+                    ShellFixture::settle();
+                    MdiChild* opened = child.open(sheet->sheet());
+                    ShellFixture::settle();
+                    QVERIFY2(opened && shell.frame->activeChild() == opened, qPrintable(what));
+                    if (byKey) {
+                        QWidget* focus = QApplication::focusWidget();
+                        QVERIFY2(focus && opened->isAncestorOf(focus), qPrintable(what));
+                        QTest::keyClick(focus, Qt::Key_F4, Qt::ControlModifier);
+                    } else {
+                        opened->close();
+                    }
+                    ShellFixture::settle();
+                    QVERIFY2(!windowsOfSheet(sheet->sheet()).contains(opened), qPrintable(what));
+                    QVERIFY2(shell.frame->activeChild() == sheet, qPrintable(what));
+                }
     }
 
     void closingWithAPostQueuedOrADialogUpNeverCrashes() {

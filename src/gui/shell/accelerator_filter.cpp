@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -115,10 +116,19 @@ bool AcceleratorFilter::mdiKey(const QKeyEvent& key) {
     bool previous = ctrl && (key.key() == Qt::Key_Backtab || (shift && key.key() == Qt::Key_F6));
     if (!next && !previous)
         return false;
-    if (previous)
-        frame_->mdiArea()->activatePreviousSubWindow();
-    else
-        frame_->mdiArea()->activateNextSubWindow();
+    // The windows in the order they were opened (the area itself keeps them in the order of
+    // activation, for what becomes active when one closes).
+    QMdiArea* area = frame_->mdiArea();
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* window : area->subWindowList(QMdiArea::CreationOrder))
+        if (!window->isHidden())
+            shown.append(window);
+    if (shown.isEmpty())
+        return true;
+    qsizetype count = shown.size();
+    qsizetype at = shown.indexOf(area->activeSubWindow());
+    qsizetype to = at < 0 ? (previous ? count - 1 : 0) : (at + (previous ? count - 1 : 1)) % count;
+    area->setActiveSubWindow(shown[to]);
     return true;
 }
 

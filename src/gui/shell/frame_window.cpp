@@ -79,6 +79,9 @@ FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
     mdi_->setObjectName(QStringLiteral("mdiClient"));
     mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A child that closes gives the activation back to the one active before it (its sheet's
+    // window), never to another sheet's by the order of opening.
+    mdi_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setSheetMdiArea(mdi_);
     shellState().frame = this;
     registerClipboardFormats();

@@ -600,6 +600,13 @@ bool DialogSurface::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// The window given the focus gives it to its remembered control: a new sheet's Name field, as an
+// activated one's.
+void DialogSurface::focusInEvent(QFocusEvent* event) {
+    if (rememberedFocus_ && !released_)
+        rememberedFocus_->setFocus(event->reason());
+}
+
 void DialogSurface::editFocusIn(DialogField& field, QWidget* control) {
     if (field.flags & FieldMultiLine) {
         auto* plain = qobject_cast<QPlainTextEdit*>(control);
@@ -903,10 +910,6 @@ bool DialogSurface::onCommand(int id) {
             showCommandNotImplemented();
         else if (field && field->kind == FieldEditVar)
             stepField(*field, focus, id == CmdAddOne ? 1 : -1);
-        return true;
-    case CmdNameFinder:
-    case CmdPictureLibrary:
-        showCommandNotImplemented();
         return true;
     case CmdOnlineSupport:
         showOnlineSupport();

@@ -160,7 +160,8 @@ void stepCurrent(ListView& view, int direction) {
         markModified(sheet, 1);
 }
 
-void showItemInfo(ListView& view) {
+// Item Info: the game system's help about the caret row's master item, when a help file has it.
+void itemInfo(ListView& view) {
     ListItem* item = view.currentItem();
     MasterList* master = item ? findSheetMasterList(view.sheet(), view.list()->category.view()) : nullptr;
     ListItem* original = master ? findItemByAnyName(master->items, item->original.empty() ? item->name : item->original)
@@ -176,7 +177,9 @@ void showItemInfo(ListView& view) {
         showMessage("Information not available for this item.");
         return;
     }
-    showKeywordHelp(help, std::string(master->name.view()), original->name);
+    std::string listName(master->name.view());
+    if (showItemInfo(help, listName, original->name))
+        showKeywordHelp(help, listName, original->name);
 }
 
 // Changed selection rules filter every shown list of the game system's sheets and Select Item anew.
@@ -297,7 +300,7 @@ bool listProcCommand(ListView& view, int id) {
         if (hasRow)
             runItemNotesDialog(view.commandWindow(), view.currentItem());
         break;
-    case CmdItemInfo: if (hasRow) showItemInfo(view); break;
+    case CmdItemInfo: if (hasRow) itemInfo(view); break;
     case CmdListFormatPopup: showListFormatPopup(view); break;
     default: chooseListFormat(view.sheet(), *view.list(), id - CmdListFormatDefault); break;
     }

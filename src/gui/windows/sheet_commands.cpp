@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "base/messages.h"
 #include "base/registry_settings.h"
@@ -19,9 +21,13 @@
 #include "gui/platform/command_registry.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/windows/details_window.h"
+#include "gui/windows/dialog_surface.h"
+#include "gui/windows/list_views.h"
 #include "gui/windows/mdi_child.h"
 #include "gui/windows/notes_window.h"
 #include "gui/windows/sheet_windows.h"
+#include "rules/list_view.h"
+#include "script/script_runs.h"
 #include "sheet/game_system_records.h"
 #include "sheet/sheet_state.h"
 #include "sheet/sheet_writer.h"
@@ -31,16 +37,27 @@ namespace {
 
 void (*generateCharacterCommand)(FileInfo*) = nullptr;
 
-// The commands of the sheet menu whose parts come later: printing, filters, conversion, scripts,
-// requirements, associated files, details, name finder, picture library, help.
-bool isLaterCommand(int id) {
-    switch (id) {
-    case CmdGenerateCharacter: case CmdReloadSheetScript:
-    case CmdRecalculate: case CmdNotImplemented: case CmdItemInfo:
-        return true;
-    default:
-        return false;
-    }
+// Every open window of the sheet shows what its records hold now: list rows, fields and totals.
+void showSheetAgain(FileInfo* sheet) {
+    refreshSheetListViews(sheet);
+    showSheetFieldValues(sheet);
+    for (MdiChild* window : windowsOfSheet(sheet))
+        sendSheetMessage(window, SheetMessage::Repaint);
+}
+
+// Recalculate: every item of every list computed again, then shown.
+void recalculate(FileInfo* sheet) {
+    refreshListTexts(sheet);
+    showSheetAgain(sheet);
+}
+
+// Reload Character Sheet Script: the load script read from its file and run again, then shown
+// (unless the script closed the sheet).
+void reloadSheetScript(FileInfo* sheet) {
+    initSheetScript(sheet);
+    const std::vector<FileInfo*> open = openSheets();
+    if (std::find(open.begin(), open.end(), sheet) != open.end())
+        showSheetAgain(sheet);
 }
 
 // Cut, copy, paste and clear for the window that has the focus.
@@ -152,6 +169,9 @@ bool sheetProcCommand(FileInfo* sheet, MdiChild* window, int id) {
     case CmdNotes: openNotesWindow(sheet); return true;
     case CmdOnlineSupport: showOnlineSupport(); return true;
     case CmdOpenAll: openAllWindows(sheet, window); return true;
+    case CmdRecalculate: recalculate(sheet); return true;
+    case CmdReloadSheetScript: reloadSheetScript(sheet); return true;
+    case CmdNotImplemented: showCommandNotImplemented(); return true;
     case CmdGenerateCharacter:
         if (!generateCharacterCommand)
             break;
@@ -174,13 +194,7 @@ bool sheetProcCommand(FileInfo* sheet, MdiChild* window, int id) {
         }
         return true;
     }
-    if (runRegisteredCommand({id, sheet, window, window ? window->window() : nullptr}))
-        return true;
-    if (isLaterCommand(id)) {
-        showCommandNotImplemented();
-        return true;
-    }
-    return false;
+    return runRegisteredCommand({id, sheet, window, window ? window->window() : nullptr});
 }
 
 CommandState sheetCommandState(const FileInfo* sheet, int id) {
