@@ -1,10 +1,12 @@
 // Fuzz target of dice expressions. Input: four bytes of seed, then the expression. Each roll
 // must end (within the work limit), give the same text with and without a set, record only faces
 // within their die's range, and name every record.
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -39,14 +41,17 @@ constexpr size_t NamedDice = 64;
 // that might ask for more than a tenth of it are left out; the limit itself has its unit tests.
 constexpr double MaxTargetDice = 100'000;
 
-// More than the dice and draws the expression can ask for: each run of digits can stand for at
-// most 10^length (a count, a repetition, or the faces of a die of zeros), and a letter for a die,
-// a fudge die or a deck of cards with its sides.
+// More than the dice and draws the expression can ask for. A run of digits stands for at most
+// 10^length (a count, or the faces of a die of zeros) and each term for at most its numbers times
+// six (the faces of a die without any). Terms add up; a repetition ("*") or a draw ("u", "p")
+// takes its count from what came before, so with one of them every factor multiplies.
 double workBound(std::string_view expression) {
-    double bound = 1;
-    double letters = 1;
+    double all = 1;
+    double sum = 0;
+    double term = 7;
+    bool repeats = false;
     for (size_t i = 0; i < expression.size(); ++i) {
-        char c = expression[i];
+        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(expression[i])));
         if (c >= '0' && c <= '9') {
             size_t end = i;
             while (end < expression.size() && expression[end] >= '0' && expression[end] <= '9')
@@ -54,19 +59,21 @@ double workBound(std::string_view expression) {
             size_t length = end - i;
             if (length > 6)
                 return MaxTargetDice + 1;
-            // A die of zeros ("000" has a thousand faces) or a number.
-            bound *= c == '0' ? std::pow(10.0, static_cast<double>(length))
-                              : std::stod(std::string(expression.substr(i, length))) + 1;
+            double factor = c == '0' ? std::pow(10.0, static_cast<double>(length))
+                                     : std::stod(std::string(expression.substr(i, length))) + 1;
+            term *= factor;
+            all *= factor;
             i = end - 1;
-        } else if (c == 'p' || c == 'P') {
-            letters += 55;
-        } else if (c != ' ') {
-            letters += 7;
+        } else if (c == '*' || c == 'u' || c == 'p' || std::strchr("+-x><=#;", c)) {
+            repeats = repeats || c == '*' || c == 'u' || c == 'p';
+            sum += term;
+            all *= 7;
+            term = 7;
         }
-        if (bound > MaxTargetDice)
-            return bound;
+        if ((repeats ? all : sum + term) > MaxTargetDice)
+            return MaxTargetDice + 1;
     }
-    return bound * letters;
+    return repeats ? all * 7 : sum + term;
 }
 
 void checkRecords(const DiceSet& set, size_t expressionSize) {
