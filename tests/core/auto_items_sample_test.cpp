@@ -26,6 +26,7 @@
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_read_support.h"
 #include "sheet/sheet_reader.h"
+#include "support/found.h"
 
 namespace scrivan::test {
 namespace {
@@ -79,7 +80,7 @@ protected:
         ASSERT_NE(sheet, nullptr);
         ASSERT_TRUE(host.messages.empty()) << host.lastText();
     }
-    ListWindow* list(std::string_view name) { return findList(sheet.get(), name); }
+    ListWindow* list(std::string_view name) { return found(findList(sheet.get(), name), "list " + std::string(name)); }
     std::string names(std::string_view name) {
         std::string out;
         describe(list(name)->items, out);
@@ -188,7 +189,7 @@ TEST_F(SampleBackgrounds, TheKitsPutTheirItemsWhereTheySay) {
     EXPECT_FALSE(flask->flags & ItemNotInTotal);
     ASSERT_NE(flask->options, nullptr);
     EXPECT_EQ(flask->options->name, "Fine Make");
-    ListItem* tinderbox = findItem(list("Equipment")->items, "Tinderbox");
+    ListItem* tinderbox = test::found(findItem(list("Equipment")->items, "Tinderbox"), "Tinderbox");
     EXPECT_TRUE(tinderbox->flags & ItemNotInTotal);
     EXPECT_EQ(tinderbox->options, nullptr);
     EXPECT_NE(tinderbox->category.find("Issued"), std::string::npos);
@@ -198,7 +199,7 @@ TEST_F(SampleBackgrounds, TheKitsPutTheirItemsWhereTheySay) {
     std::string pedlar = names("Equipment");
     EXPECT_NE(pedlar.find("Satchel(Rope (10 yards), Tinderbox), Tinderbox, Pedlar's Wares"), std::string::npos)
         << pedlar;
-    ListItem* wares = findItem(list("Equipment")->items, "Pedlar's Wares");
+    ListItem* wares = test::found(findItem(list("Equipment")->items, "Pedlar's Wares"), "Pedlar's Wares");
     EXPECT_EQ(wares->original, "Other Gear");
 
     host.queueChosenItems({0});
@@ -211,7 +212,7 @@ TEST_F(SampleBackgrounds, TheKitsPutTheirItemsWhereTheySay) {
     EXPECT_EQ(host.chooseRequests[1].prompt, "Choose up to 1 item. Click an item in the list to choose it.");
     // The selection expression reads each Tool's cost: the rope (2 groats) is not offered.
     EXPECT_EQ(host.chooseRequests[1].choices, (std::vector<std::string>{"Tinderbox"}));
-    EXPECT_TRUE(findItem(list("Skills")->items, "Swimming")->flags & ItemUseDefault);
+    EXPECT_TRUE(test::found(findItem(list("Skills")->items, "Swimming"), "Swimming")->flags & ItemUseDefault);
 }
 
 TEST_F(SampleBackgrounds, TheOathAsksForALoreAndAWord) {

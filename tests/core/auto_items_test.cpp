@@ -22,6 +22,7 @@
 #include "sheet/item_tools.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_records.h"
+#include "support/found.h"
 
 namespace scrivan::test {
 namespace {
@@ -496,7 +497,7 @@ TEST_F(AutoItems, ABranchingChainOfItemsStopsAtTheLimit) {
     // bring. It fails as a recursive addition and leaves nothing.
     MasterList* traits = masterList("Traits");
     for (int level = 0; level < 20; ++level) {
-        ListItem* item = findItem(traits->items, "Plain");
+        ListItem* item = test::found(findItem(traits->items, "Plain"), "Plain");
         ListItem* copy = copyItem(item, "Level " + std::to_string(level));
         std::string next = "Traits:Level " + std::to_string(level + 1);
         copy->autoItems = next + "[" + std::to_string(level) + "a];" + next + "[" + std::to_string(level) + "b]";

@@ -22,6 +22,7 @@
 #include "sheet/game_system_records.h"
 #include "sheet/item_tools.h"
 #include "sheet/sheet_lookup.h"
+#include "support/found.h"
 
 namespace scrivan::test {
 namespace {
@@ -104,7 +105,9 @@ void AutoItemsWorld::TearDown() {
 
 EngineSheet AutoItemsWorld::readSheet(std::string_view text) { return readEngineSheet(text); }
 
-ListWindow* AutoItemsWorld::list(std::string_view name) { return findList(sheet.get(), name); }
+ListWindow* AutoItemsWorld::list(std::string_view name) {
+    return found(findList(sheet.get(), name), "list " + std::string(name));
+}
 
 MasterList* AutoItemsWorld::masterList(std::string_view name) { return findSheetMasterList(sheet.get(), name); }
 

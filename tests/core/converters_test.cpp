@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "files/paths.h"
 #include "script/conversion_choices.h"
@@ -54,7 +55,7 @@ TEST(ConverterDescription, TemplateAndScriptAreOptionalAndValuesAreCut) {
 class ConverterScan : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("scrivan-csx-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+        folder = fs::temp_directory_path() / ("scrivan-csx-" + std::to_string(::getpid()) +
                                              "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);

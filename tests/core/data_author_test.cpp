@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "files/paths.h"
 #include "formula/value_conversion.h"
@@ -22,6 +23,7 @@
 #include "sheet/sheet_read_support.h"
 #include "sheet/sheet_writer.h"
 #include "item_values_test_support.h"
+#include "support/found.h"
 #include "support/scripted_host.h"
 
 namespace scrivan::test {
@@ -83,7 +85,7 @@ class DataAuthor : public ::testing::Test {
 protected:
     void SetUp() override {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() / (std::string("scrivan_author_") + info->name());
+        dir_ = std::filesystem::temp_directory_path() / (std::string("scrivan_author_") + std::to_string(::getpid()) + "_" + info->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         std::vector<uint8_t> bytes = packBlocks(DataSheet);
@@ -110,8 +112,8 @@ protected:
         return text;
     }
     ListItem* addMaster(FileInfo& sheet, std::string_view listName, std::string_view name) {
-        ListWindow* list = findList(&sheet, listName);
-        ListItem* master = findItem(findSheetMasterList(&sheet, list->category.view())->items, name);
+        ListWindow* list = test::found(findList(&sheet, listName), listName);
+        ListItem* master = test::found(findItem(findSheetMasterList(&sheet, list->category.view())->items, name), name);
         ListItem* item = copyItem(master, master->name, master->levelText);
         item->levelVariable = nullptr;
         item->costVariable = nullptr;
@@ -151,7 +153,7 @@ TEST_F(DataAuthor, AnAddWhoseCostFormulaDoesNotCompileAddsNothingAndSaysSoOnce) 
     EXPECT_NE(text.find("Herblore"), std::string::npos) << text;
     EXPECT_NE(text.find("x*(CUN+&CUN>=12 ? 2 : 3"), std::string::npos) << text;
     EXPECT_NE(text.find("(tarn.cds, line 10)"), std::string::npos) << text;
-    EXPECT_EQ(findList(sheet.get(), "Skills")->items, nullptr);
+    EXPECT_EQ(test::found(findList(sheet.get(), "Skills"), "Skills")->items, nullptr);
     EXPECT_EQ(findItemSymbol(sheet->symbolTable, "c_HERB"), nullptr);
     EXPECT_EQ(findItemSymbol(sheet->symbolTable, "HERB"), nullptr);
     // The run goes on being usable: the next add of a sound item is set and the sheet reopens whole.
@@ -160,7 +162,7 @@ TEST_F(DataAuthor, AnAddWhoseCostFormulaDoesNotCompileAddsNothingAndSaysSoOnce) 
     EngineSheet back = reopen(*sheet);
     ASSERT_TRUE(back) << messages();
     EXPECT_TRUE(host.messages.empty()) << messages();
-    ListItem* archery = findItem(findList(back.get(), "Skills")->items, "Archery");
+    ListItem* archery = findItem(test::found(findList(back.get(), "Skills"), "Skills")->items, "Archery");
     ASSERT_NE(archery, nullptr);
     EXPECT_EQ(archery->cost, 6);
     // Adding it again reports the formula again, not a name left behind.
@@ -181,12 +183,12 @@ TEST_F(DataAuthor, ASheetWithAnItemItCannotSetOpensKeepingItAndEverythingElse) {
     EXPECT_NE(unable, std::string::npos) << shown;
     EXPECT_EQ(shown.find("Unable to set", unable + 1), std::string::npos) << shown;
     EXPECT_EQ(shown.find("redefined"), std::string::npos) << shown;
-    ListWindow* skills = findList(sheet.get(), "Skills");
+    ListWindow* skills = test::found(findList(sheet.get(), "Skills"), "Skills");
     ListItem* herblore = findItem(skills->items, "Herblore");
     ASSERT_NE(herblore, nullptr);
     EXPECT_EQ(herblore->levelText, "2");
     EXPECT_EQ(herblore->formula, "x*(CUN+&CUN>=12 ? 2 : 3");
-    EXPECT_EQ(findItem(skills->items, "Archery")->cost, 6);
+    EXPECT_EQ(test::found(findItem(skills->items, "Archery"), "Archery")->cost, 6);
     EXPECT_EQ(valueToDouble(symbolValue(findItemSymbol(sheet->symbolTable, "SkillCost"))), 6);
     // An edit of the item is refused with the one message about its formula, not about the value.
     host.messages.clear();
@@ -198,8 +200,8 @@ TEST_F(DataAuthor, ASheetWithAnItemItCannotSetOpensKeepingItAndEverythingElse) {
     host.messages.clear();
     EngineSheet back = reopen(*sheet);
     ASSERT_TRUE(back) << messages();
-    EXPECT_NE(findItem(findList(back.get(), "Skills")->items, "Herblore"), nullptr);
-    EXPECT_NE(findItem(findList(back.get(), "Skills")->items, "Archery"), nullptr);
+    EXPECT_NE(findItem(test::found(findList(back.get(), "Skills"), "Skills")->items, "Herblore"), nullptr);
+    EXPECT_NE(findItem(test::found(findList(back.get(), "Skills"), "Skills")->items, "Archery"), nullptr);
 }
 
 TEST_F(DataAuthor, ACategoryBonusForAMissingListIsToldOnceNamingTheItemAndTheText) {
@@ -207,7 +209,7 @@ TEST_F(DataAuthor, ACategoryBonusForAMissingListIsToldOnceNamingTheItemAndTheTex
     ASSERT_TRUE(sheet) << messages();
     ListItem* woodwise = addMaster(*sheet, "Advantages", "Woodwise");
     ASSERT_NE(woodwise, nullptr);
-    ListWindow* advantages = findList(sheet.get(), "Advantages");
+    ListWindow* advantages = test::found(findList(sheet.get(), "Advantages"), "Advantages");
     // An edit takes the effects back and applies them again; the delete takes them back.
     EXPECT_EQ(setItemLevelText(sheet.get(), advantages, woodwise, "", true, true), 1);
     EXPECT_EQ(deleteItemWithAutoItems(sheet.get(), advantages, woodwise), 1);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 #include "base/settings.h"
 #include "files/paths.h"
@@ -30,7 +31,7 @@ protected:
         previousSource_ = sourceDirectory();
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = std::filesystem::temp_directory_path() /
-              (std::string("scrivan_ds_") + info->test_suite_name() + "_" + info->name());
+              (std::string("scrivan_ds_") + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         setSourceDirectory(dir.string());

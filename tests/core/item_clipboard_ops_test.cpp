@@ -236,7 +236,7 @@ TEST_F(ItemClipboardTest, PasteQuestionsAndRefusals) {
         EXPECT_EQ(host.messages.back().helpContext, c.help);
         setClipboardSourceGameSystem("Dravik");
         list(wenna, "Disadvantages")->maxItems = 5;
-        if (ListItem* renamed = item(wenna, "Disadvantages", "Keen Memory"))
+        if (ListItem* renamed = itemIfAny(wenna, "Disadvantages", "Keen Memory"))
             renamed->name = "Iron-Bound";
         EXPECT_EQ(allNames(wenna), lists);
     }

@@ -33,6 +33,7 @@
 #include "sheet/sheet_reader.h"
 #include "sheet/sheet_state.h"
 #include "sheet/sheet_writer.h"
+#include "support/found.h"
 
 namespace scrivan::test {
 namespace {
@@ -101,7 +102,7 @@ protected:
 
     // The list shown in a list box of its own, with the named rows selected.
     ListPlace show(FileInfo* sheet, std::string_view name, std::vector<std::string> selected = {}) {
-        ListWindow* list = findList(sheet, name);
+        ListWindow* list = test::found(findList(sheet, name), name);
         EXPECT_NE(list, nullptr) << name;
         auto& box = boxes_.emplace_back(std::make_unique<MemoryListBox>(ListBox::NoSelectOnAdd | ListBox::MultiSelect));
         fillListBox(*box, list->items, nullptr, {});
@@ -135,14 +136,18 @@ protected:
             out += (out.empty() ? "" : ", ") + rowItem(box, r)->name + (box.isSelected(r) ? "*" : "");
         return out;
     }
-    // The item of that name anywhere in the sheet's lists, sublists included.
-    static ListItem* item(FileInfo* sheet, std::string_view name) {
+    // The item of that name anywhere in the sheet's lists, sublists included, or null.
+    static ListItem* itemOrNull(FileInfo* sheet, std::string_view name) {
         for (int i = 0; i < sheet->listCount; ++i)
             if (ListItem* found = walkItemTree(sheet->lists[static_cast<size_t>(i)].items, [&](ListItem* node) {
                     return node->name == name ? ItemWalk::Stop : ItemWalk::Continue;
                 }))
                 return found;
         return nullptr;
+    }
+    // The same for an item the test needs: a missing one fails the test.
+    static ListItem* item(FileInfo* sheet, std::string_view name) {
+        return test::found(itemOrNull(sheet, name), "item " + std::string(name));
     }
     // Every variable of the sheet but the placeholders that deleting an item's variables leaves
     // (a Delete leaves them too; a sheet read afresh has none).
@@ -401,16 +406,16 @@ TEST_F(ItemDrop, BetweenSheetsTheAssociatedItemsGoAlongWhenTheUserSaysYes) {
                                                      : "Boatwright, Pole-Fighting, Sling");
         bool osricKeeps = c.copy || !c.dropped;
         EXPECT_EQ(findItem(from.list->items, "Reed-Witch Blood") != nullptr, osricKeeps);
-        EXPECT_EQ(item(osric, "Herb Lore") != nullptr, c.copy || !c.associatedGo);
+        EXPECT_EQ(itemOrNull(osric, "Herb Lore") != nullptr, c.copy || !c.associatedGo);
         EXPECT_EQ(isModified(wenna), c.dropped);
         EXPECT_EQ(isModified(osric), c.dropped && !c.copy);
         if (c.dropped) {
             // In the other sheet the item has an id of that sheet, and what it added points at it.
-            ListItem* blood = findItem(to.list->items, "Reed-Witch Blood");
+            ListItem* blood = test::found(findItem(to.list->items, "Reed-Witch Blood"), "Reed-Witch Blood");
             EXPECT_EQ(blood->autoId, 1);
             EXPECT_EQ(wenna->nextAutoId, 1);
             if (c.associatedGo) {
-                EXPECT_EQ(findItem(wennaSkills.list->items, "Herb Lore")->autoParentId, blood->autoId);
+                EXPECT_EQ(test::found(findItem(wennaSkills.list->items, "Herb Lore"), "Herb Lore")->autoParentId, blood->autoId);
             }
             EXPECT_EQ(rows(*to.box), "Stout Frame, Patron, Reed-Witch Blood*, Lucky Streak");
         }
@@ -483,7 +488,7 @@ TEST_F(ItemDrop, ADropEndedPartWayMarksEverySheetItChanged) {
     ItemTransferSet set(osric);
     ASSERT_EQ(set.collect(osric, *from.box), 1);
     ASSERT_TRUE(set.hasAssociated());
-    findList(osric, "Skills")->name = "Lore and Skills";  // the associated items' list can no longer be found
+    test::found(findList(osric, "Skills"), "Skills")->name = "Lore and Skills";  // the associated items' list can no longer be found
     host.queueAnswer(ResultYes);
     DropResult result = dropItems(false, from, to, -1, set);
     EXPECT_EQ(result.transferred, 1);

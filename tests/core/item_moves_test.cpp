@@ -29,6 +29,7 @@
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_state.h"
 #include "sheet/undo_stack.h"
+#include "support/found.h"
 
 namespace scrivan::test {
 namespace {
@@ -72,8 +73,9 @@ protected:
     }
     // The item or sublist of that name anywhere in the list.
     ListItem* item(std::string_view listName, std::string_view name) {
-        return walkItemTree(list(listName)->items,
-                            [&](ListItem* node) { return node->name == name ? ItemWalk::Stop : ItemWalk::Continue; });
+        return found(walkItemTree(list(listName)->items,
+                                  [&](ListItem* node) { return node->name == name ? ItemWalk::Stop : ItemWalk::Continue; }),
+                     std::string(name) + " in " + std::string(listName));
     }
     // The skills list: Swords, Riding, Crafts (open: Brewing, Old Craft, Smithing, Weaving), Reading.
     void buildSkills() {

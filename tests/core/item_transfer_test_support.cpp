@@ -19,6 +19,7 @@
 #include "sheet/item_tools.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_reader.h"
+#include "support/found.h"
 
 namespace scrivan::test {
 
@@ -96,7 +97,9 @@ FileInfo* TransferWorld::open(const char* file) {
     return sheets.back().get();
 }
 
-ListWindow* TransferWorld::list(FileInfo* sheet, std::string_view name) { return findList(sheet, name); }
+ListWindow* TransferWorld::list(FileInfo* sheet, std::string_view name) {
+    return found(findList(sheet, name), "list " + std::string(name));
+}
 
 ListBox& TransferWorld::show(FileInfo* sheet, std::string_view name) {
     ListWindow* shown = list(sheet, name);
@@ -121,9 +124,13 @@ void TransferWorld::select(FileInfo* sheet, std::string_view listName, const std
             }
 }
 
-ListItem* TransferWorld::itemNamed(FileInfo* sheet, std::string_view listName, std::string_view name) {
+ListItem* TransferWorld::itemIfAny(FileInfo* sheet, std::string_view listName, std::string_view name) {
     return walkItemTree(list(sheet, listName)->items,
                         [name](ListItem* node) { return node->name == name ? ItemWalk::Stop : ItemWalk::Continue; });
+}
+
+ListItem* TransferWorld::itemNamed(FileInfo* sheet, std::string_view listName, std::string_view name) {
+    return found(itemIfAny(sheet, listName, name), std::string(name) + " in " + std::string(listName));
 }
 
 std::string TransferWorld::names(FileInfo* sheet, std::string_view listName) {

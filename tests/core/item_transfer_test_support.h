@@ -33,8 +33,10 @@ protected:
     ListBox& show(FileInfo* sheet, std::string_view name);
     // Selects the rows of the named items in the list's box (the first one as the caret).
     void select(FileInfo* sheet, std::string_view listName, const std::vector<std::string>& items);
-    // The item or sublist of that name anywhere in the list; null when none.
+    // The item or sublist of that name anywhere in the list; a missing one fails the test
+    // (itemIfAny: null when none).
     ListItem* itemNamed(FileInfo* sheet, std::string_view listName, std::string_view name);
+    ListItem* itemIfAny(FileInfo* sheet, std::string_view listName, std::string_view name);
     // The list's items as "name" or "name(child, child)", joined by ", ".
     std::string names(FileInfo* sheet, std::string_view listName);
     // Every list of the sheet, one line each.

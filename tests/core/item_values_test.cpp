@@ -79,6 +79,8 @@ TEST(ItemValues, AReadSheetEqualsTheSameSheetBuiltItemByItem) {
     ASSERT_TRUE(read && built);
     EXPECT_NE(dumpSheet(*read), dumpSheet(*built)) << "without the engine nothing is computed";
     ASSERT_TRUE(test::setEveryItem(*built)) << host.lastText();
+    // The text has no creation stamp: each read stamped its own clock time, which may differ by a second.
+    built->created = read->created;
     EXPECT_EQ(dumpSheet(*built), dumpSheet(*read));
     EXPECT_EQ(test::allVariables(*built), test::allVariables(*read));
     EXPECT_EQ(test::categoryBonuses(*built), test::categoryBonuses(*read));
@@ -635,6 +637,7 @@ TEST(ItemValues, TheSampleCharactersOpenAndMatchTheirItemByItemForm) {
         ASSERT_TRUE(withEngine && bare) << entry.path() << ": " << host.lastText();
         EXPECT_TRUE(host.messages.empty()) << entry.path() << ": " << host.lastText();
         ASSERT_TRUE(test::setEveryItem(*bare)) << entry.path();
+        bare->created = withEngine->created;  // a file without a stamp gets the clock's at each read
         EXPECT_TRUE(dumpSheet(*bare) == dumpSheet(*withEngine)) << entry.path();
         EXPECT_EQ(test::allVariables(*bare), test::allVariables(*withEngine)) << entry.path();
         // Taking back every item's effects leaves each sheet variable with the bonus it was defined with.

@@ -15,6 +15,7 @@
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_read_support.h"
 #include "sheet/sheet_reader.h"
+#include "support/found.h"
 
 namespace scrivan::test {
 
@@ -71,7 +72,7 @@ ListItem* findTestItem(FileInfo& sheet, std::string_view name) {
         if (ListItem* item = walkItemTree(sheet.lists[static_cast<size_t>(i)].items,
                                           [&](ListItem* at) { return at->name == name ? ItemWalk::Stop : ItemWalk::Continue; }))
             return item;
-    return nullptr;
+    throw NotFound("not found: item " + std::string(name));
 }
 
 ListItem* appendItem(FileInfo& sheet, ListWindow& list, std::string_view name, std::string_view variable,

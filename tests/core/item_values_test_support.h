@@ -30,6 +30,7 @@ std::string allVariables(FileInfo& sheet);
 // The category bonuses of every list.
 std::string categoryBonuses(const FileInfo& sheet);
 
+// The item of that name in any list, sublists included; a missing one fails the test (NotFound).
 ListItem* findTestItem(FileInfo& sheet, std::string_view name);
 // A new item appended to the list (the sheet's item, not yet set).
 ListItem* appendItem(FileInfo& sheet, ListWindow& list, std::string_view name, std::string_view variable,

@@ -12,6 +12,7 @@
 #include "sheet/records.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_records.h"
+#include "support/found.h"
 
 namespace scrivan::test {
 namespace {
@@ -46,13 +47,13 @@ TEST_F(ListItemEdit, TheCursorPlacesItemsAfterItsRowAndMovesOn) {
     ASSERT_TRUE(addItemToList(sheet.get(), traits, &cursor, named("D"), nullptr, nullptr, false));
     ASSERT_TRUE(addItemToList(sheet.get(), traits, &cursor, named("E"), nullptr, nullptr, false));
     EXPECT_EQ(names("Traits"), "A, B, C, Group(D, E)");
-    ListItem* e = findItem(traits->items, "E");
+    ListItem* e = test::found(findItem(traits->items, "E"), "E");
     EXPECT_EQ(e->parent, group);
     EXPECT_EQ(e->depth, 1);
     EXPECT_EQ(e->position, 1);
     EXPECT_EQ(e->list, nullptr);
     EXPECT_EQ(listOfItem(e), traits);
-    EXPECT_EQ(findItem(traits->items, "C")->position, 2);
+    EXPECT_EQ(test::found(findItem(traits->items, "C"), "C")->position, 2);
 }
 
 TEST_F(ListItemEdit, AnOwnerAddedAtARowHasItsItemsRightAfterIt) {
@@ -96,7 +97,7 @@ TEST_F(ListItemEdit, DeletingFollowsTheLinksEverywhereAndOnlyWhenAsked) {
     EXPECT_EQ(value("Load"), "11");
 
     // Without "deleteauto" only the owner goes; what it added stays with its links.
-    ListItem* knight = findItem(field->list->items, "Knight");
+    ListItem* knight = test::found(findItem(field->list->items, "Knight"), "Knight");
     ASSERT_TRUE(deleteListItem(sheet.get(), list("Traits"), owner, nullptr, true, true));
     EXPECT_EQ(names("Gear"), "Sword, Shield, Pack(Rope)");
     EXPECT_EQ(names("Kit"), "Knight");

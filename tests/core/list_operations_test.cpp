@@ -29,6 +29,7 @@
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_records.h"
 #include "sheet/sheet_state.h"
+#include "support/found.h"
 
 namespace scrivan::test {
 namespace {
@@ -114,7 +115,7 @@ TEST_F(ListOperations, SelectedItemsGoAfterTheCurrentRowAndIntoOpenSublists) {
     selectOnly(*skills.box, crafts->listBoxRow);
     ASSERT_TRUE(addMasterItemCopy(master("Skills", "Runes"), skillsMaster, &cancelled));
     EXPECT_EQ(rows(*skills.box), "Reading Crafts Runes Brewing Old Craft Smithing Weaving Hexes");
-    EXPECT_EQ(findItem(list("Skills")->items, "Runes")->parent, crafts);
+    EXPECT_EQ(test::found(findItem(list("Skills")->items, "Runes"), "Runes")->parent, crafts);
     EXPECT_EQ(skills.box->curSel(), 2);
     EXPECT_EQ(editScript.runs, 4);
     EXPECT_TRUE(isModified(sheet.get()));
@@ -177,7 +178,7 @@ TEST_F(ListOperations, AfterCancelEveryShownFooterShowsTheTotalAgain) {
 
 TEST_F(ListOperations, CancelAfterTryItPutsTheItemAndItsEffectsBackExactly) {
     ASSERT_NE(addMaster("Skills", "Skills", "Swords"), nullptr);
-    ListItem* swords = findItem(list("Skills")->items, "Swords");
+    ListItem* swords = test::found(findItem(list("Skills")->items, "Swords"), "Swords");
     std::string before = variables();
     float cost = swords->cost, total = swords->totalCost, listTotal = list("Skills")->total;
     {
@@ -207,7 +208,7 @@ TEST_F(ListOperations, CancelAfterTryItPutsTheItemAndItsEffectsBackExactly) {
 
 TEST_F(ListOperations, CancelAfterOpeningAtTheNearestValidLevelPutsTheItemBack) {
     ASSERT_NE(addMaster("Skills", "Skills", "Swords"), nullptr);
-    ListItem* swords = findItem(list("Skills")->items, "Swords");
+    ListItem* swords = test::found(findItem(list("Skills")->items, "Swords"), "Swords");
     // Without a level text the dialog opens at the nearest level the check allows.
     swords->levelText.clear();
     swords->level = integerValue(0);
@@ -237,7 +238,7 @@ TEST_F(ListOperations, AnItemBroughtWhileItsOwnRequirementsAreSatisfiedIsAddedOn
     bool cancelled = false;
     ASSERT_TRUE(addMasterItemCopy(master("Skills", "Swords"), *masterList("Skills"), &cancelled)) << messages();
     EXPECT_EQ(names("Skills"), "Riding, Swords");
-    EXPECT_EQ(findItem(list("Skills")->items, "Swords")->autoParentId, owner->autoId);
+    EXPECT_EQ(test::found(findItem(list("Skills")->items, "Swords"), "Swords")->autoParentId, owner->autoId);
     EXPECT_EQ(handOver.automaticParent, 0);
     ASSERT_TRUE(deleteItemWithAutoItems(sheet.get(), list("Traits"), owner));
     EXPECT_EQ(names("Skills"), "");

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 #include "base/registry_settings.h"
 #include "base/settings.h"
@@ -33,7 +34,7 @@ class RuleChanges : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 ("scrivan_rule_changes_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("scrivan_rule_changes_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         fs::copy_file(fs::path(SCRIVAN_SAMPLE_DIR) / "dravik.rules", folder / "dravik.rules");

@@ -15,6 +15,7 @@
 #include "script_test_support.h"
 #include "sheet/records.h"
 #include "sheet/sheet_lookup.h"
+#include "support/found.h"
 
 namespace scrivan::test {
 namespace {
@@ -52,7 +53,7 @@ protected:
         EXPECT_EQ(getSubroutines(), nullptr);
         EXPECT_FALSE(isScriptRunning());
     }
-    ListItem* skill(const char* name) { return findItem(findList(sheet.get(), "Skills")->items, name); }
+    ListItem* skill(const char* name) { return findItem(test::found(findList(sheet.get(), "Skills"), "Skills")->items, name); }
 
     EngineSheet sheet;
 
@@ -157,7 +158,7 @@ TEST_F(ScriptRuns, WithoutAnEventPumpTheHostsCancelPollEndsLoops) {
 
 TEST_F(ScriptRuns, ItemsDeletedDuringARunAreCleared) {
     // The interface deletes items while the run handles its events.
-    ListWindow* skills = findList(sheet.get(), "Skills");
+    ListWindow* skills = test::found(findList(sheet.get(), "Skills"), "Skills");
     std::vector<std::string> doomed = {"Fast Talk", "Sling"};
     int polls = 0;
     onPump = [&] {
@@ -182,7 +183,7 @@ TEST_F(ScriptRuns, ItemsDeletedDuringARunAreCleared) {
 }
 
 TEST_F(ScriptRuns, ForeachDeletionOfTheNextItemSkipsIt) {
-    ListWindow* skills = findList(sheet.get(), "Skills");
+    ListWindow* skills = test::found(findList(sheet.get(), "Skills"), "Skills");
     onPump = [&] {
         ListItem* visiting = runState().walks.empty() ? nullptr : runState().walks.back()->visiting;
         if (visiting && visiting->name == "Fast Talk" && visiting->next && visiting->next->name == "Crafts")
@@ -213,7 +214,7 @@ TEST_F(ScriptRuns, ConversionRuns) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text, "5 item(s) not converted. Added to Skills list.");
     std::string names;
-    for (ListItem* item = findList(destination.get(), "Skills")->items; item; item = item->next)
+    for (ListItem* item = test::found(findList(destination.get(), "Skills"), "Skills")->items; item; item = item->next)
         names += item->name + "|";
     EXPECT_EQ(names, "Tide Lore|Fast Talk|Crafts|Sling|Unconverted: Tide Lore-2|Unconverted: Fast Talk-1|"
                      "Unconverted: Lampwright-3|Unconverted: Boatwright-1|Unconverted: Sling-1|");

@@ -32,6 +32,7 @@
 #include "sheet/sheet_read_support.h"
 #include "sheet/sheet_reader.h"
 #include "sheet/sheet_writer.h"
+#include "support/found.h"
 #include "support/tool_run.h"
 
 namespace scrivan::test {
@@ -127,7 +128,7 @@ TEST_F(SampleScripts, TheTemplatesLoadScriptLeavesItsSubroutinesWithTheSheet) {
 
 TEST_F(SampleScripts, TheItemScriptOfAnAddedWorkingRuns) {
     open(kSample / "Examples/Dravik/osric_fenmoor.chr");
-    ListWindow* spells = findList(sheet.get(), "Spells");
+    ListWindow* spells = test::found(findList(sheet.get(), "Spells"), "Spells");
     ListItem* kindle = findItem(spells->items, "Kindle");
     ASSERT_NE(kindle, nullptr);
     bool cancelled = false;

@@ -31,6 +31,7 @@
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_read_support.h"
 #include "sheet/sheet_reader.h"
+#include "support/found.h"
 
 namespace scrivan::test {
 namespace {
@@ -354,7 +355,7 @@ TEST_F(ScriptStatements, AddPlacesAndPricesTheItem) {
 TEST_F(ScriptStatements, AddToAnotherListFromAnOpenSublist) {
     auto counts = [&] {
         int skills = 0;
-        for (ListItem* item = findList(source.get(), "Skills")->items; item; item = item->next)
+        for (ListItem* item = test::found(findList(source.get(), "Skills"), "Skills")->items; item; item = item->next)
             ++skills;
         std::string dump = dumpSheet(*source);
         size_t swimming = 0;
@@ -445,9 +446,9 @@ std::string totalsOf(FileInfo& sheet) {
 void buildThroughCore(FileInfo& sheet, const std::map<int, int>& present) {
     for (auto [index, level] : present) {
         const PoolItem& entry = Pool[index];
-        ListWindow* list = findList(&sheet, entry.list);
+        ListWindow* list = test::found(findList(&sheet, entry.list), entry.list);
         MasterList* master = findSheetMasterList(&sheet, list->category.view());
-        ListItem* pattern = findItem(master->items, entry.name);
+        ListItem* pattern = test::found(findItem(master->items, entry.name), entry.name);
         ListItem* item = copyItem(pattern, entry.name, pattern->levelText);
         item->levelVariable = item->costVariable = nullptr;
         item->next = nullptr;

@@ -14,6 +14,7 @@
 #include "sheet/records.h"
 #include "sheet/sheet_engine.h"
 #include "sheet/sheet_lookup.h"
+#include "support/found.h"
 
 namespace scrivan::test {
 namespace {
@@ -101,8 +102,11 @@ TEST_F(ScriptSubstitution, DollarFormsAndFunctions) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(substituted(c.text), c.expected) << c.text;
-    std::string year = formatToday().substr(0, 4);
-    EXPECT_EQ(substituted("$+date()"), year);
+    // Read on either side of the call: a new year may begin meanwhile.
+    std::string before = formatToday().substr(0, 4);
+    std::string date = substituted("$+date()");
+    std::string after = formatToday().substr(0, 4);
+    EXPECT_TRUE(date == before || date == after) << date;
     setShortDatePattern(std::string(DefaultShortDatePattern));
     runState().progressCanceled = true;
     EXPECT_EQ(substituted("$+canceled"), "1");
@@ -113,7 +117,7 @@ TEST_F(ScriptSubstitution, DollarFormsAndFunctions) {
 TEST_F(ScriptSubstitution, AtNamesReachTheFilterBuiltinsFirst) {
     sheet->notes = "Sells cures at the fish market";
     sheet->level = 3;
-    ListItem* item = findItem(findList(sheet.get(), "Skills")->items, "Tide Lore");
+    ListItem* item = findItem(test::found(findList(sheet.get(), "Skills"), "Skills")->items, "Tide Lore");
     ASSERT_NE(item, nullptr);
     struct Case {
         const char* text;
@@ -135,7 +139,7 @@ TEST_F(ScriptSubstitution, AtNamesReachTheFilterBuiltinsFirst) {
 }
 
 TEST_F(ScriptSubstitution, ItemFormsAndOverflow) {
-    ListItem* item = findItem(findList(sheet.get(), "Skills")->items, "Tide Lore");
+    ListItem* item = findItem(test::found(findList(sheet.get(), "Skills"), "Skills")->items, "Tide Lore");
     ASSERT_NE(item, nullptr);
     runState().position.currentItem = item;
     EXPECT_EQ(substituted("$n|$o|$l|$c"), "Tide Lore|Tide Lore|2|4");
@@ -199,7 +203,7 @@ TEST_F(ScriptVariables, Declarations) {
 }
 
 TEST_F(ScriptVariables, ItemLevelsAndDialogFields) {
-    ListItem* lamp = findItem(findList(sheet.get(), "Skills")->items, "Lampwright");
+    ListItem* lamp = test::found(findItem(findList(sheet.get(), "Skills")->items, "Lampwright"), "Lampwright");
     std::string totalBefore = sheetVariable(*sheet, "SkillTotal");
     EXPECT_EQ(outcome("r = 1; Skills.Lampwright = 2 + 3;"), "1");
     EXPECT_EQ(lamp->levelText, "5");

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "files/section_reader.h"
 
@@ -15,7 +16,7 @@ class SectionFile : public ::testing::Test {
 protected:
     std::string write(const std::string& bytes) {
         path_ = std::filesystem::temp_directory_path() /
-                ("scrivan_section_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ("scrivan_section_" + std::to_string(::getpid()) + "_" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
         std::ofstream(path_, std::ios::binary) << bytes;
         return path_.string();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <cstdlib>
 #include <iterator>
+#include <unistd.h>
 
 #include "base/registry_settings.h"
 #include "base/settings.h"
@@ -55,7 +56,7 @@ std::string allMessageText(const test::ScriptedHost& host) {
 }
 
 struct TempDir {
-    fs::path path = fs::temp_directory_path() / ("sheet_io_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+    fs::path path = fs::temp_directory_path() / ("sheet_io_test_" + std::to_string(::getpid()) + "_" +
                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     TempDir() { fs::create_directories(path); }
     ~TempDir() { fs::remove_all(path); }

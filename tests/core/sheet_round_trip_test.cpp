@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "base/settings.h"
 #include "core_services.h"
@@ -61,7 +62,7 @@ struct SheetCase {
 struct TempFolder {
     fs::path path;
     explicit TempFolder(std::string_view name)
-        : path(fs::temp_directory_path() / (std::string("scrivan_round_trip_") + std::string(name))) {
+        : path(fs::temp_directory_path() / (std::string("scrivan_round_trip_") + std::to_string(::getpid()) + "_" + std::string(name))) {
         fs::remove_all(path);
         fs::create_directories(path);
     }

@@ -21,6 +21,7 @@
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_reader.h"
 #include "sheet/sheet_writer.h"
+#include "support/found.h"
 
 namespace scrivan::test {
 namespace {
@@ -98,7 +99,7 @@ protected:
     }
 
     static const ListItem* item(FileInfo& sheet, const char* name) {
-        ListWindow* list = findList(&sheet, "Skills");
+        ListWindow* list = test::found(findList(&sheet, "Skills"), "Skills");
         return list ? findItem(list->items, name) : nullptr;
     }
     static std::string options(const ListItem& item) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "support/tool_run.h"
 
@@ -29,7 +30,7 @@ TEST(ToolPrint, ADataSheetPrintsAsItsListing) {
     int status = -1;
     if (test::runScrivanTool("--help", &status).find("  print [") == std::string::npos)
         GTEST_SKIP() << "the print verb is built with Qt only";
-    std::string pdf = (fs::temp_directory_path() / "scrivan_print_gear.pdf").string();
+    std::string pdf = (fs::temp_directory_path() / ("scrivan_print_gear_" + std::to_string(::getpid()) + ".pdf")).string();
     fs::remove(pdf);
     std::string printed = test::runScrivanTool(
         "print --source '" SCRIVAN_SAMPLE_DIR "' --pdf '" + pdf + "' '" SCRIVAN_SAMPLE_DIR "/dravik_gear.cds'", &status);
@@ -52,7 +53,7 @@ TEST(ToolPrint, ATemplateOrFilterIsAPathOrANameInTheSourceDirectory) {
     int status = -1;
     if (test::runScrivanTool("--help", &status).find("  print [") == std::string::npos)
         GTEST_SKIP() << "the print verb is built with Qt only";
-    fs::path folder = fs::temp_directory_path() / "scrivan_print_given";
+    fs::path folder = fs::temp_directory_path() / ("scrivan_print_given_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     fs::copy_file(fs::path(SCRIVAN_SAMPLE_DIR) / "dravik.prt", folder / "copied.prt");

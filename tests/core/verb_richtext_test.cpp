@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "support/tool_run.h"
 
@@ -13,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string writeTemp(const std::string& name, std::string_view bytes) {
-    fs::path path = fs::temp_directory_path() / name;
+    fs::path path = fs::temp_directory_path() / (std::to_string(::getpid()) + "_" + name);
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path.string();
 }
@@ -21,7 +22,7 @@ std::string writeTemp(const std::string& name, std::string_view bytes) {
 TEST(ToolRichText, ConvertsFilesAndDetails) {
     std::string rtf = writeTemp("scrivan_richtext.rtf", "{\\rtf1 A \\b bold\\b0  caf\\'e9\\par}");
     std::string filter = writeTemp("scrivan_richtext.txt", "@italic\r\nName\r\n");
-    std::string sheet = (fs::temp_directory_path() / "scrivan_richtext.chr").string();
+    std::string sheet = (fs::temp_directory_path() / (std::to_string(::getpid()) + "_scrivan_richtext.chr")).string();
     int status = -1;
     test::runScrivanTool("pack '" SCRIVAN_FIXTURES "/sheets/full.chr.txt' '" + sheet + "'", &status);
     ASSERT_EQ(status, 0);

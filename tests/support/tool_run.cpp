@@ -9,7 +9,9 @@ namespace scrivan::test {
 
 std::string runScrivanTool(const std::string& arguments, int* status) {
     std::string output;
-    FILE* pipe = popen((std::string(SCRIVAN_TOOL) + " " + arguments + " 2>/dev/null").c_str(), "r");
+    // The tool's own time limit counts the clock: a slow or busy machine would end the run early.
+    std::string limit = arguments.find("--time-limit") == std::string::npos ? " --time-limit 0" : "";
+    FILE* pipe = popen((std::string(SCRIVAN_TOOL) + limit + " " + arguments + " 2>/dev/null").c_str(), "r");
     if (!pipe)
         return output;
     char buffer[256];

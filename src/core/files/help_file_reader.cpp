@@ -137,10 +137,13 @@ const HelpBTreeEntry* HelpBTree::find(std::istream& file, std::string_view key) 
     if (!factory_)
         return nullptr;
     uint16_t number = root_;
+    // Each level is another page: a link back to a page of this walk is a loop, not a deeper tree.
+    std::vector<bool> met(pageCount_);
     for (int level = levels_; level >= 1; --level) {
         const HelpBTreePage* current = page(file, level, number);
-        if (!current)
+        if (!current || met[number])
             return nullptr;
+        met[number] = true;
         if (!current->isIndex()) {
             for (size_t i = 0; i < current->entryCount(); ++i) {
                 int order = current->entry(i).compare(key);
