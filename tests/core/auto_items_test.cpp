@@ -417,7 +417,7 @@ TEST_F(AutoItems, MalformedTextsShowTheirMessageAndLeaveTheSheet) {
     };
     const Case cases[] = {
         {"?bogus;Traits:Plain", "Bad autoitem modifier: bogus (?bogus;Traits:Plain)"},
-        {"?list:Gear", "Missing ; in autoitem modifier: list"},
+        {"?list:Gear", "Missing ; in autoitem modifier: list (Owner)"},
         {"?list:Nowhere;Gear:Sword", "Target list 'Nowhere' referenced in autoitems list not found"},
         {"?list;Gear:Sword", "Target list '' referenced in autoitems list not found"},
         {"?cat:Nothing;Sword", "Source category 'Nothing' does not exist (Owner)"},

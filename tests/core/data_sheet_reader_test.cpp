@@ -218,11 +218,15 @@ TEST_F(DataSheetReader, AStringNamedLikeAKeywordKeepsItsSpelling) {
 }
 
 // A message names the line of the word it is about, also when that word ends its line (the line
-// end after it is not counted yet): includes, includes inside includes, item keywords and
-// template fields.
+// end after it is not counted yet): includes, includes inside includes, macro expansions, item
+// keywords and template fields.
 TEST_F(DataSheetReader, MessagesNameTheLineOfTheWordTheyAreAbout) {
     std::ofstream(dir / "loop_a.inc") << "# includes the other\n$$include loop_b.inc\n";
     std::ofstream(dir / "loop_b.inc") << "$$include loop_a.inc\n";
+    std::ofstream(dir / "syntax.inc") << "# one\n# two\n$$macro Broken a {{}}\n";
+    std::ofstream(dir / "token.inc") << "cat Skills\nitem \"Tracking\"\n  cost 2\n  clss 3\nend\n";
+    const std::string trait = "$$macro Trait(name) {{\nitem \"$(name)\"\n  clss 2\n}}\n";
+    std::ofstream(dir / "traits.inc") << trait;
     const std::string head = "\"Macro Data Sheet file v. 1\"\ngamesystem Testland\n";
     struct Case {
         const char* name;
@@ -232,7 +236,16 @@ TEST_F(DataSheetReader, MessagesNameTheLineOfTheWordTheyAreAbout) {
     const Case cases[] = {
         {"a.mds", head + "$$include nothere.inc\nend\n",
          {"Unable to open include file 'nothere.inc' (line 3)", "(a.mds, line 3)"}},
-        {"d.mds", head + "$$include loop_a.inc\nend\n", {"Include files may not be nested (line 2)", "(d.mds, line 3)"}},
+        // Inside an include file its own name and line; inside an expansion the macro and its call.
+        {"d.mds", head + "$$include loop_a.inc\nend\n", {"Include files may not be nested (line 2)\n\n(loop_a.inc)"}},
+        {"s.mds", head + "$$include syntax.inc\nend\n", {"Macro syntax error in 'Broken' (line 3)\n\n(syntax.inc)"}},
+        {"t.mds", head + "$$include token.inc\nend\n", {"Unexpected token: clss (line 4)\n\n(token.inc)"}},
+        {"e.mds", head + trait + "cat Skills\n$$Trait(Might)\nend\nend\n",
+         {"Unexpected token: clss (line 8)\n\n(e.mds, macro Trait)"}},
+        {"f.mds", head + trait + "cat Skills\n$$Trait\tMight\nend\nend\n",
+         {"Unexpected token: clss (line 8)\n\n(f.mds, macro Trait)"}},
+        {"g.mds", head + "$$include traits.inc\ncat Skills\n$$Trait(Might)\nend\nend\n",
+         {"Unexpected token: clss (line 5)\n\n(g.mds, macro Trait)"}},
         {"i.mds", head + "cat Skills\nitem \"Tracking\"\n  cost 2\n  setlistcst\n  cat Wild\nend\nend\n",
          {"Unexpected token: setlistcst (line 6)"}},
     };
@@ -250,6 +263,32 @@ TEST_F(DataSheetReader, MessagesNameTheLineOfTheWordTheyAreAbout) {
                                            "  formula \"1+\" 1 1 10 10 right Bad\nend\nend\n"),
                                 "t1.cst", FileCharacterTemplate);
     EXPECT_NE(allMessages().find("(t1.cst, line 4)"), std::string::npos) << allMessages();
+}
+
+// An unterminated string is reported once, by the read (a probe of the file's kind says nothing),
+// naming the file it stands in.
+TEST_F(DataSheetReader, AnUnterminatedStringIsReportedOnceInTheFileItStandsIn) {
+    std::ofstream(dir / "open.inc") << "strings\n  Coin \"groats\n";
+    const std::string head = "\"Macro Data Sheet file v. 1\"\ngamesystem Testland\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {head + "title \"Open\ncat Skills\nend\nend\n", "Unterminated string on line 3 of u0.mds"},
+        {head + "$$include open.inc\nend\n", "Unterminated string on line 2 of open.inc"},
+    };
+    int n = 0;
+    for (const auto& [text, message] : cases) {
+        std::string name = "u" + std::to_string(n++) + ".mds";
+        SCOPED_TRACE(name);
+        std::string path = writePacked(name, text);
+        host.messages.clear();
+        std::string system;
+        getFileKind(path, &system, 64, nullptr);
+        EXPECT_EQ(allMessages(), "");
+        EXPECT_EQ(load(name), 0);
+        std::string all = allMessages();
+        size_t first = all.find(message);
+        EXPECT_NE(first, std::string::npos) << all;
+        EXPECT_EQ(all.find(message, first + 1), std::string::npos) << all;
+    }
 }
 
 TEST_F(DataSheetReader, ADamagedBlockFailsTheReadAndLeavesTheGameSystemAsItWas) {

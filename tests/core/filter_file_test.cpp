@@ -124,9 +124,9 @@ TEST(FilterHeader, FontErrorsFailTheLoadExceptAnUnknownStyle) {
         const char* message;
     };
     const Case cases[] = {
-        {"@font Arial 10pt\n", false, "Unknown quoting character in @font: A\r\n\r\nLine: 1"},
-        {"@bold\n@font 'Arial 10pt\n", false, "Missing end quote in @font\r\n\r\nLine: 2"},
-        {"@font 'Arial' 10pt bx\n", true, "Unknown font style: x\r\n\r\nLine: 1"},
+        {"@font Arial 10pt\n", false, "Unknown quoting character in @font: A\r\n\r\nLine: 1 (test.flt)"},
+        {"@bold\n@font 'Arial 10pt\n", false, "Missing end quote in @font\r\n\r\nLine: 2 (test.flt)"},
+        {"@font 'Arial' 10pt bx\n", true, "Unknown font style: x\r\n\r\nLine: 1 (test.flt)"},
     };
     for (const Case& c : cases) {
         ScriptedHost host;
@@ -162,7 +162,7 @@ TEST_F(FilterReading, TheHeaderEndsAtTheFirstOtherLineAndCommentsJoinTheBody) {
                          filter));
     EXPECT_EQ(filter.body, "# about\r\n# note\r\n  @italic\r\nText\r\n@plain\r\n");
     EXPECT_EQ(describe(filter), "system=Dravik style=1");
-    EXPECT_EQ(filter.headerLines, 5);
+    EXPECT_EQ(filter.headerLines, 3);  // "@gamesystem" and "@bold" stay out of the body
     EXPECT_TRUE(host.messages.empty());
 
     Filter empty;
@@ -217,8 +217,9 @@ TEST_F(FilterReading, TheSheetsGameSystemAndTypeMustMatch) {
     EXPECT_FALSE(loadText("@sheettype Beast\nx\n", filter, &sheet));
     ASSERT_EQ(host.messages.size(), 2u);
     EXPECT_EQ(host.messages[0].text,
-              "This filter uses the Other game system. The character sheet's game system is Dravik.\r\n\r\nLine: 1");
-    EXPECT_EQ(host.messages[1].text, "This filter is of type Beast. The character sheet's type is Marcher.\r\n\r\nLine: 1");
+              "This filter uses the Other game system. The character sheet's game system is Dravik.\r\n\r\nLine: 1 "
+              "(test.flt)");
+    EXPECT_EQ(host.messages[1].text, "This filter is of type Beast. The character sheet's type is Marcher.\r\n\r\nLine: 1 (test.flt)");
     EXPECT_TRUE(filter.body.empty());
     EXPECT_TRUE(loadText("@gamesystem Other\nx\n", filter));  // without a sheet: stored as it comes
     EXPECT_EQ(filter.gameSystem, "Other");

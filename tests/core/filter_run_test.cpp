@@ -67,7 +67,7 @@ protected:
 };
 
 std::string error(const std::string& text, int line) {
-    return "[Filter Error] " + text + "\r\n\r\nLine: " + std::to_string(line) + "\n";
+    return "[Filter Error] " + text + "\r\n\r\nLine: " + std::to_string(line) + " (test.flt)\n";
 }
 
 TEST_F(FilterRunTest, SubstitutionsConditionalsAndEscapes) {
@@ -95,6 +95,25 @@ TEST_F(FilterRunTest, SubstitutionsConditionalsAndEscapes) {
         {"%" + std::string(300, 'x') + "%\n", Fails, error("Name overflow in filter", 2)},
         {"%" + std::string(255, 'x') + "\\n%\n", Fails, error("Buffer overflow in filter", 2)},
     });
+}
+
+// An error names the filter file and the line the slip stands on in it, whatever comment lines
+// stand above the header or among its lines (they go into the body).
+TEST_F(FilterRunTest, ErrorsNameTheFilterFileAndItsOwnLine) {
+    struct Case {
+        std::string above, among;
+    };
+    for (const Case& c : {Case{"", ""}, Case{"# one\n", ""}, Case{"# a\n# b\n# c\n", ""}, Case{"# a\n", "# among\n"},
+                          Case{"", "# x\n# y\n"}}) {
+        std::string text = c.above + "@description d\n" + c.among + "@bold\nText\nMore\n@foreech(Skills)\n@endfor\n";
+        int line = 1;
+        for (size_t at = 0; (at = text.find("\n", at)) < text.find("@foreech"); ++at)
+            ++line;
+        host.messages.clear();
+        EXPECT_EQ(run("", false, text), std::nullopt) << text;
+        EXPECT_NE(messages().find("\r\n\r\nLine: " + std::to_string(line) + " (test.flt)\n"), std::string::npos)
+            << text << messages();
+    }
 }
 
 TEST_F(FilterRunTest, TranslationsApplyToValuesOnly) {

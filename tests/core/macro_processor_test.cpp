@@ -445,7 +445,8 @@ TEST(MacroProcessor, AnIncludeLastInTheTextReadsItsFile) {
 TEST(MacroProcessor, IncludeFileMayNotIncludeAnother) {
     Expansion e = expand("$$include Sub/nested.inc", kFixtures + "/main.mds");
     ASSERT_EQ(e.messages.size(), 1u);
-    EXPECT_EQ(e.messages[0], "Include files may not be nested (line 1)");
+    // The line is the include file's own, and the message names it.
+    EXPECT_EQ(e.messages[0], "Include files may not be nested (line 1)\n\n(nested.inc)");
 }
 
 TEST(MacroProcessor, IncludeNamesStayRelative) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/print_test_support.h"
+#include "print/engine_template_filter.h"
 #include "support/scripted_host.h"
 
 namespace scrivan {
@@ -227,6 +228,21 @@ TEST_F(PageProductionTest, TextsRunThroughTheMacrosAndTheFilter) {
     EXPECT_FALSE(test::printTemplate(*b.tmpl, filter)->prepared);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.lastText(), "Filter failed on Tamsin #");
+}
+
+// A field of a text box that the filter engine refuses names the template, the page and the object
+// beside the line of the box's text.
+TEST_F(PageProductionTest, AFilterErrorNamesTheTemplatePageAndObject) {
+    b.tmpl->path = "/sheets/hearth.prt";
+    b.textBox(b.page("Front"), 0, 0, 1000, 500, "fine");
+    TemplatePage& back = b.page("Back");
+    b.object(back, ObjectRectangle, 0, 0, 100, 100);
+    b.textBox(back, 0, 0, 1000, 500, "ok\n%1+%");
+    EngineTemplateFilter engine;
+    EXPECT_FALSE(test::printTemplate(*b.tmpl, engine)->prepared);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.lastText().find("\r\n\r\nLine: 2 (hearth.prt, page 2 (Back), object 2)"), std::string::npos)
+        << host.lastText();
 }
 
 }  // namespace

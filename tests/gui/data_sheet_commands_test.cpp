@@ -6,12 +6,15 @@
 #include <QtTest>
 
 #include <QDirIterator>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "base/message_style.h"
 #include "files/files.h"
@@ -21,6 +24,7 @@
 #include "gamesystem/game_systems.h"
 #include "gui/dialogs/select_item_dialog.h"
 #include "gui/platform/command_ids.h"
+#include "gui/platform/qt_host.h"
 #include "gui/shell/data_sheet_commands.h"
 #include "list_test_support.h"
 #include "rules/sheet_update.h"
@@ -422,6 +426,58 @@ private slots:
         QCOMPARE(fileBytes(dunmar), before);
         QCOMPARE(fileBytes(brenna), openBefore);
         QCOMPARE(findItem(findList(openSheets().front(), "Talents")->items, "Guild Seal")->cost, 6.0f);
+    }
+
+    void aMessageOfTheReadIsNeverHiddenByTheSplash() {
+        ShellFixture shell(sourceSetup());
+        // The program's own host, which shows the splash and the message boxes.
+        QtHost qtHost;
+        qtHost.setFrameWindow(shell.frame.get());
+        Host* previous = setHost(&qtHost);
+        // A copyright for the splash, then a slip once the splash shows.
+        writePacked(source_.filePath("sample/slip.cds"),
+                    "\"Data Sheet file v. 1\"\ngamesystem Dravik\nlevel 1\nversion 244\ntitle \"Slips\"\n"
+                    "copyright \"Made for a test.\"\ncat \"Skills\"\n\titem \"Slip\"\n\t\tformula \"x\"\nend\ngenric\nend\n");
+        QVERIFY(shell.frame->onCommand(CmdLoadDataSheet));
+        LoadDataSheetDialog* window = loadDataSheetWindow();
+        QVERIFY(window);
+        window->dataSheets()->setCurrentItem(rowNamed(window, "slip.cds"));
+
+        // Every box of the read is answered; each notes whether the splash was showing meanwhile.
+        struct Seen {
+            QStringList texts;
+            int underSplash = 0;
+            bool active = true;
+        };
+        auto seen = std::make_shared<Seen>();
+        std::function<void()> answer = [seen, &answer] {
+            whenModalShows([seen, answer](QDialog* dialog) {
+                if (!seen->active)
+                    return;
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (widget->objectName() == QLatin1String("dataSheetSplash") && widget->isVisible())
+                        ++seen->underSplash;
+                QStringList labels;
+                for (QLabel* label : dialog->findChildren<QLabel*>())
+                    labels << label->text();
+                seen->texts << labels.join(QLatin1Char(' '));
+                if (seen->texts.size() == 1)
+                    saveScreenshot(dialog, "data_sheet_read_message");
+                answer();
+                dialog->accept();
+            });
+        };
+        answer();
+        window->onCommand(LoadDataSheetDialog::LoadId);
+        seen->active = false;
+        setHost(previous);
+        QVERIFY(!findOpenDataSheet("slip.cds", nullptr));
+        QVERIFY2(!seen->texts.isEmpty() && seen->texts.front().contains(QStringLiteral("genric")),
+                 qPrintable(seen->texts.join(QLatin1Char('|'))));
+        QCOMPARE(seen->underSplash, 0);
+        // The splash was there before the slip and is gone after the read.
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            QVERIFY(widget->objectName() != QLatin1String("dataSheetSplash") || !widget->isVisible());
     }
 
 private:

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/message_style.h"
@@ -14,6 +15,7 @@ namespace {
 
 int lineNumber = 0;
 bool errorReported = false;
+std::string errorPlace;
 
 std::string formatArguments(const char* format, va_list args) {
     va_list copy;
@@ -29,6 +31,9 @@ std::string formatArguments(const char* format, va_list args) {
 
 }  // namespace
 
+FilterErrorPlace::FilterErrorPlace(std::string place) : previous_(std::exchange(errorPlace, std::move(place))) {}
+FilterErrorPlace::~FilterErrorPlace() { errorPlace = std::move(previous_); }
+
 int filterLineNumber() { return lineNumber; }
 void setFilterLineNumber(int line) { lineNumber = line; }
 
@@ -38,6 +43,8 @@ int reportFilterError(const char* format, ...) {
     std::string text = utf8Cut(formatArguments(format, args), MaxFilterErrorChars);
     va_end(args);
     text += utf8Cut(formatText("\r\n\r\nLine: %d", lineNumber), MaxFilterLineNoteChars);
+    if (!errorPlace.empty())
+        text += " (" + errorPlace + ")";
     errorReported = true;
     return runMessageDlg(text, "Filter Error", MsgOkCancel);
 }

@@ -2,6 +2,8 @@
 // tells later callers (the script runner among them) that an error has been shown already.
 #pragma once
 
+#include <string>
+
 #include "base/messages.h"
 
 namespace scrivan {
@@ -14,7 +16,20 @@ constexpr int MaxFilterLineNoteChars = 127;
 int filterLineNumber();
 void setFilterLineNumber(int line);
 
-// Shows the formatted message with "\r\n\r\nLine: %d" appended, caption "Filter Error", OK and
+// Names the file (and the part of it) that the report's line is counted in, for as long as it
+// lives: "Line: 7 (cinder_text.flt)". Places nest; the innermost is named.
+class FilterErrorPlace {
+public:
+    explicit FilterErrorPlace(std::string place);
+    ~FilterErrorPlace();
+    FilterErrorPlace(const FilterErrorPlace&) = delete;
+    FilterErrorPlace& operator=(const FilterErrorPlace&) = delete;
+
+private:
+    std::string previous_;
+};
+
+// Shows the formatted message with "\r\n\r\nLine: %d" (and the place) appended, caption "Filter Error", OK and
 // Cancel; returns the button and sets the error-reported flag.
 int reportFilterError(const char* format, ...) SCRIVAN_PRINTF(1, 2);
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "base/message_style.h"
 #include "base/messages.h"
@@ -122,7 +124,9 @@ public:
         if (stage_ == Stage::Waiting && !endsWait(line))
             return false;
         if (stage_ == Stage::Header) {
-            ++filter_.headerLines;
+            // A comment line among the header lines goes into the body, which counts it there.
+            if (line.empty() || line[0] != '#')
+                ++filter_.headerLines;
             if (!line.empty() && line[0] == '@') {
                 size_t translations = filter_.transList.size();
                 int id = parseFormatCommand(sheet_, line, &filter_, &filter_.pageSetup.textProperties);
@@ -149,9 +153,7 @@ private:
         char c = first == std::string::npos ? '\0' : line[first];
         if (c == '@') {
             stage_ = Stage::Header;
-        } else if (c == '#') {
-            ++filter_.headerLines;
-        } else {
+        } else if (c != '#') {
             showMessageBox("Error", MsgIconWarning, "%s is not a print/copy filter file.", path_.c_str());
             return false;
         }
@@ -183,6 +185,9 @@ bool loadFilterText(FileInfo* sheet, std::string_view text, std::string_view pat
     filter = Filter{};
     int savedLine = filterLineNumber();
     bool loaded = true;
+    size_t slash = path.find_last_of("/\\");
+    std::string fileName(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    FilterErrorPlace place(fileName);
     try {
         FilterLineSource source(text, path, expandMacros);
         FilterLoader loader(sheet, path, filter, expandMacros);
@@ -198,6 +203,8 @@ bool loadFilterText(FileInfo* sheet, std::string_view text, std::string_view pat
     setFilterLineNumber(savedLine);
     if (!loaded)
         filter = Filter{};
+    else
+        filter.fileName = std::move(fileName);
     return loaded;
 }
 

@@ -44,9 +44,12 @@ struct Filter {
     std::optional<std::string> sortExpression;
     int32_t sortOrder = 0;  // non-zero: descending
     int32_t samePage = 0;
-    int32_t headerLines = 0;  // file lines up to and including the first body line
+    // The line number of the body's first line: the header lines kept out of the body, plus one
+    // (the comment lines among them go into the body and are counted there).
+    int32_t headerLines = 0;
     int32_t landscape = 0;
     std::vector<KeptHeaderLine> keptLines;  // in file order
+    std::string fileName;                   // named by its error messages
 };
 
 }  // namespace scrivan

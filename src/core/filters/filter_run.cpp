@@ -428,6 +428,7 @@ bool runFilterBody(FileInfo* sheet, std::string_view text, FilterSinkList& sinks
 }
 
 bool runFilterWithSinks(FileInfo* sheet, Filter& filter, FilterSinkList& sinks, bool dropFormatting) {
+    FilterErrorPlace place(filter.fileName);
     size_t end = 0;
     bool succeeded = runText(sheet, filter.body, sinks, dropFormatting, filter.headerLines, &filter.transList, &end);
     filter.endPosition = end;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "base/messages.h"
 #include "base/text.h"
@@ -35,6 +36,8 @@ void takeLineFeedAfterReturn(StoredFileReader& reader) {
 // A value that cannot be right shows where it stands and gives -8.
 int formatError(StoredFileReader& reader, const char* what, int64_t offset) {
     reader.errorShown = true;
+    if (!reader.reportDamage)
+        return ReadShownError;  // a probe of the file's kind: the read that follows says it
     if (reader.binary)
         showMessageBox("Read Error", MsgIconError, "Format error in %s: %s at offset %lld.", reader.name.c_str(),
                        what, static_cast<long long>(offset));
@@ -44,9 +47,19 @@ int formatError(StoredFileReader& reader, const char* what, int64_t offset) {
     return ReadShownError;
 }
 
+// The name of the file the characters being read come from: an include file's, or the file's own.
+std::string readingFileName(const StoredFileReader& reader) {
+    std::string file, macro;
+    if (!reader.macroFeed || !reader.macroFeed->describePlace(reader.macroFeed->placeId(), file, macro) || file.empty())
+        return reader.name;
+    size_t slash = file.find_last_of("/\\");
+    return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
 int unterminatedString(StoredFileReader& reader, int line) {
     reader.errorShown = true;
-    showMessage("Unterminated string on line %d of %s", line, reader.name.c_str());
+    if (reader.reportDamage)
+        showMessage("Unterminated string on line %d of %s", line, readingFileName(reader).c_str());
     return ReadShownError;
 }
 
@@ -184,7 +197,7 @@ int readWord(StoredFileReader& reader, int first, TokenText& text) {
 int readTextToken(StoredFileReader& reader, std::string& out, int maxChars, bool decode = true) {
     TokenText text(out, maxChars, decode);
     int c = skipSeparatorsAndComments(reader);
-    reader.tokenLine = readingLineNumber(reader);
+    markTokenStart(reader);
     if (c == CharEnd) {
         reader.lastChar = -1;
         return endOfCharacters(reader);

@@ -14,6 +14,8 @@ void resetReaderState(StoredFileReader& reader) {
     reader.bufferPosition = 0;
     reader.lineCount = 0;
     reader.tokenLine = 0;
+    reader.tokenMainLine = 0;
+    reader.tokenPlace = 0;
     reader.lastChar = 0;
     reader.binary = false;
     reader.damaged = false;
@@ -149,6 +151,24 @@ int readingLineNumber(const StoredFileReader& reader) {
 
 int currentLineNumber(const StoredFileReader& reader) {
     return reader.tokenLine > 0 ? reader.tokenLine : readingLineNumber(reader);
+}
+
+int currentMainLineNumber(const StoredFileReader& reader) {
+    if (reader.tokenLine > 0)
+        return reader.tokenMainLine;
+    return reader.macroFeed ? reader.macroFeed->mainLineNumber() : reader.lineCount + 1;
+}
+
+int currentPlace(const StoredFileReader& reader) {
+    if (reader.tokenLine > 0)
+        return reader.tokenPlace;
+    return reader.macroFeed ? reader.macroFeed->placeId() : 0;
+}
+
+void markTokenStart(StoredFileReader& reader) {
+    reader.tokenLine = readingLineNumber(reader);
+    reader.tokenMainLine = reader.macroFeed ? reader.macroFeed->mainLineNumber() : reader.tokenLine;
+    reader.tokenPlace = reader.macroFeed ? reader.macroFeed->placeId() : 0;
 }
 
 }  // namespace scrivan

@@ -31,8 +31,16 @@ public:
     virtual int readChar() = 0;
     // The character readChar would give next, without taking it.
     virtual int peekChar() = 0;
-    // Line number shown in messages while the feed is active.
+    // Line number shown in messages while the feed is active: the line of the file the characters
+    // come from (an include file's own line, or the line of the macro call that gave them).
     virtual int lineNumber() const = 0;
+    // The line of the file being read itself (where an include or a macro call stands).
+    virtual int mainLineNumber() const { return lineNumber(); }
+    // Where the characters come from: 0 for the file itself; otherwise an id that describePlace can
+    // name (an include file, a macro's expansion) for as long as messages may refer to it.
+    virtual int placeId() const { return 0; }
+    // The file (empty: the file itself) and the macro (empty: none) of a place id; false when unknown.
+    virtual bool describePlace(int /*id*/, std::string& /*file*/, std::string& /*macro*/) const { return false; }
     // Called by the block reader for every line end it reads while the feed is active.
     virtual void countLineEnd() = 0;
 };
@@ -44,13 +52,15 @@ struct StoredFileReader {
     int32_t bufferPosition = 0;    // next byte of the read buffer
     int32_t lineCount = 0;         // line ends read so far
     int32_t tokenLine = 0;         // the line the last text-form token began on (0: none read yet)
+    int32_t tokenMainLine = 0;     // the same line of the file itself (differs inside an include or expansion)
+    int32_t tokenPlace = 0;        // the macro feed's place of that token (0: the file itself)
     BlockInput file;               // the open file (its source) and the block reader's window
     int32_t lastChar = 0;          // character that ended the last text-form string token (-1: end)
     bool binary = false;           // binary token form (the sheet record's flags bit 2)
     std::string name;              // file name shown in messages
 
     TextCharFeed* macroFeed = nullptr;   // the macro processor's stream while it is active
-    bool reportDamage = true;            // show the damaged-file message (off while probing file kinds)
+    bool reportDamage = true;            // show the damaged-file and token messages (off while probing file kinds)
     bool damaged = false;                // a damaged block or a read error ended the characters
     bool errorShown = false;             // a token reader failed after showing its own message
     bool blocksEnded = false;            // the block reader has nothing more
@@ -123,6 +133,11 @@ int readingLineNumber(const StoredFileReader& reader);
 // end of the characters when that ended the reading) plus one, so that the line end after a word is
 // not counted yet; before any token, the line being read.
 int currentLineNumber(const StoredFileReader& reader);
+// The same line of the file itself, and the macro feed's place of it (0: the file itself).
+int currentMainLineNumber(const StoredFileReader& reader);
+int currentPlace(const StoredFileReader& reader);
+// Notes the line and place that the token about to be read begins on.
+void markTokenStart(StoredFileReader& reader);
 // Payload offset of the next byte (shown in binary-form messages).
 inline int64_t payloadOffset(const StoredFileReader& reader) { return reader.payloadBase + reader.bufferPosition; }
 // -8 when damage ended the characters (its message is shown), else -1 (the end of the file).

@@ -14,4 +14,13 @@ int MacroCharFeed::peekChar() {
 
 int readStoredFileMacroSource(void* reader) { return readRawChar(*static_cast<StoredFileReader*>(reader)); }
 
+bool MacroCharFeed::describePlace(int id, std::string& file, std::string& macro) const {
+    const MacroPlace* place = findMacroPlace(stream_, id);
+    if (!place)
+        return false;
+    file = place->file;
+    macro = place->macro;
+    return true;
+}
+
 }  // namespace scrivan

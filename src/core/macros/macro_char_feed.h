@@ -15,8 +15,11 @@ public:
     explicit MacroCharFeed(MacroStream& stream) : stream_(stream) {}
     int readChar() override { return macroReadChar(stream_); }
     int peekChar() override;
-    // Text of an include file stands on the main file's line that includes it.
-    int lineNumber() const override { return stream_.include ? stream_.include->mainLine : stream_.line; }
+    // An include file's text stands on its own line, an expansion on the line of its call.
+    int lineNumber() const override { return macroCharLine(stream_); }
+    int mainLineNumber() const override { return macroCharMainLine(stream_); }
+    int placeId() const override { return macroCharPlace(stream_); }
+    bool describePlace(int id, std::string& file, std::string& macro) const override;
     void countLineEnd() override { ++stream_.line; }
 
 private:

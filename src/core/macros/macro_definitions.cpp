@@ -16,17 +16,17 @@ bool readArgumentNames(MacroStream& s, MacroDefinition& macro) {
         return true;
     for (;;) {
         if (isEnd(c)) {
-            showMessageId(MsgIconError, StrMacroPrematureEnd, name, s.line);
+            macroMessageId(StrMacroPrematureEnd, name, macroLine(s));
             return false;
         }
         pushBack(s, c);
         std::string argName = readMacroName(s, MaxMacroNameChars, false);
         if (argName.empty()) {
-            showMessageId(MsgIconError, StrMacroSyntax, name, s.line);
+            macroMessageId(StrMacroSyntax, name, macroLine(s));
             return false;
         }
         if (macro.argCount == MaxMacroArgs) {
-            showMessageId(MsgIconError, StrMacroArgumentCount, name, s.line);
+            macroMessageId(StrMacroArgumentCount, name, macroLine(s));
             return false;
         }
         macro.argNames[static_cast<size_t>(macro.argCount++)] = std::move(argName);
@@ -34,7 +34,7 @@ bool readArgumentNames(MacroStream& s, MacroDefinition& macro) {
         if (c == ')')
             return true;
         if (c != ',') {
-            showMessageId(MsgIconError, isEnd(c) ? StrMacroPrematureEnd : StrMacroSyntax, name, s.line);
+            macroMessageId(isEnd(c) ? StrMacroPrematureEnd : StrMacroSyntax, name, macroLine(s));
             return false;
         }
         c = skipMacroSpace(s, true);
@@ -45,7 +45,7 @@ bool readArgumentNames(MacroStream& s, MacroDefinition& macro) {
 bool readMacroBody(MacroStream& s, MacroDefinition& macro) {
     const char* name = macro.name.c_str();
     if (skipMacroSpace(s, true) != '{' || macroGetChar(s) != '{') {
-        showMessageId(MsgIconError, StrMacroBodyBraces, name, s.line);
+        macroMessageId(StrMacroBodyBraces, name, macroLine(s));
         return false;
     }
     int c = macroGetChar(s);
@@ -53,7 +53,7 @@ bool readMacroBody(MacroStream& s, MacroDefinition& macro) {
         c = macroGetChar(s);
     for (;;) {
         if (isEnd(c)) {
-            showMessageId(MsgIconError, StrMacroPrematureEnd, name, s.line);
+            macroMessageId(StrMacroPrematureEnd, name, macroLine(s));
             return false;
         }
         if (c == '}') {
@@ -147,7 +147,7 @@ bool readDescription(MacroStream& s, MacroDefinition& macro, int kind, BodyCurso
         }
         int index = macroArgIndex(macro, argName);
         if (index < 0) {
-            showMessageId(MsgIconError, StrMacroUnknownArgument, name, argName.c_str(), s.line);
+            macroMessageId(StrMacroUnknownArgument, name, argName.c_str(), macroLine(s));
             return false;
         }
         macro.argDescriptions[static_cast<size_t>(index)] = std::move(text);
@@ -203,15 +203,15 @@ bool defineMacro(MacroStream& s) {
     auto macro = std::make_unique<MacroDefinition>();
     macro->name = readMacroIdentifier(s);
     if (macro->name.empty()) {
-        showMessageId(MsgIconError, StrMacroSyntax, "(unknown)", s.line);
+        macroMessageId(StrMacroSyntax, "(unknown)", macroLine(s));
         return false;
     }
     if (findMacro(s, macro->name)) {
-        showMessageId(MsgIconError, StrMacroDuplicate, macro->name.c_str(), s.line);
+        macroMessageId(StrMacroDuplicate, macro->name.c_str(), macroLine(s));
         return false;
     }
     if (skipMacroSpace(s, true) != '(') {
-        showMessageId(MsgIconError, StrMacroSyntax, macro->name.c_str(), s.line);
+        macroMessageId(StrMacroSyntax, macro->name.c_str(), macroLine(s));
         return false;
     }
     if (!readArgumentNames(s, *macro) || !readMacroBody(s, *macro) || !processMacroDescriptions(s, *macro))
@@ -234,7 +234,7 @@ bool defineMacroValue(MacroStream& s, bool active) {
         c = macroGetChar(s);
     }
     if (name.empty()) {
-        showMessageId(MsgIconError, StrMacroSyntax, currentMacroName(s), s.line);
+        macroMessageId(StrMacroSyntax, currentMacroName(s), macroLine(s));
         return false;
     }
     while (isBlank(c))

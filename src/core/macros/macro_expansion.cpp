@@ -15,18 +15,18 @@ struct ConditionStack {
 };
 
 bool expansionTooLong(MacroStream& s) {
-    macroMessage("Macro expansion too long while expanding %s (line %d)", currentMacroName(s), s.line);
+    macroMessage("Macro expansion too long while expanding %s (line %d)", currentMacroName(s), macroLine(s));
     return false;
 }
 
 bool argumentSyntax(MacroStream& s) {
-    showMessageId(MsgIconError, StrMacroArgumentSyntax, currentMacroName(s), s.line);
+    macroMessageId(StrMacroArgumentSyntax, currentMacroName(s), macroLine(s));
     return false;
 }
 
 bool pushCondition(MacroStream& s, ConditionStack& levels, bool active) {
     if (levels.top == MaxConditionLevels) {
-        showMessageId(MsgIconError, StrMacroIfNesting, currentMacroName(s), s.line);
+        macroMessageId(StrMacroIfNesting, currentMacroName(s), macroLine(s));
         return false;
     }
     levels.active[++levels.top] = active;
@@ -45,7 +45,7 @@ bool conditionOnValue(MacroStream& s, ConditionStack& levels, bool ifdef) {
     if (levels.current()) {
         LookedUpValue value = lookupMacroValue(s, name);
         if (!value.found) {
-            showMessageId(MsgIconError, StrMacroUnknownArgument, currentMacroName(s), name.c_str(), s.line);
+            macroMessageId(StrMacroUnknownArgument, currentMacroName(s), name.c_str(), macroLine(s));
             return false;
         }
         active = ifdef ? !value.text.empty() : value.text.empty();
@@ -82,7 +82,7 @@ bool runBodyStatement(MacroStream& s, ConditionStack& levels) {
         return conditionOnExpression(s, levels);
     if (equalsNoCase(word, "else")) {
         if (levels.top == 0) {
-            showMessageId(MsgIconError, StrMacroElseUnmatched, currentMacroName(s), s.line);
+            macroMessageId(StrMacroElseUnmatched, currentMacroName(s), macroLine(s));
             return false;
         }
         if (levels.active[levels.top - 1])
@@ -91,7 +91,7 @@ bool runBodyStatement(MacroStream& s, ConditionStack& levels) {
     }
     if (equalsNoCase(word, "endif")) {
         if (levels.top == 0) {
-            showMessageId(MsgIconError, StrMacroEndifUnmatched, currentMacroName(s), s.line);
+            macroMessageId(StrMacroEndifUnmatched, currentMacroName(s), macroLine(s));
             return false;
         }
         --levels.top;
@@ -137,7 +137,7 @@ bool runFrame(MacroStream& s) {
         int c = macroGetChar(s);
         if (c == BodyEnd) {
             if (levels.top > 0) {
-                showMessageId(MsgIconError, StrMacroEndifMissing, currentMacroName(s), s.line);
+                macroMessageId(StrMacroEndifMissing, currentMacroName(s), macroLine(s));
                 return false;
             }
             return true;
@@ -176,10 +176,8 @@ bool expandText(MacroStream& s, const MacroDefinition* macro, const std::vector<
     }
     if (s.output.capacity() < InitialExpansionBytes)
         s.output.reserve(InitialExpansionBytes);
-    if (s.depth == 0) {
-        s.output.clear();
-        s.outputPos = 0;
-    }
+    if (s.depth == 0)
+        beginTopOutput(s, macro);
     s.workLeft -= ExpansionWorkPerFrame;
     MacroFrame& frame = s.frames[static_cast<size_t>(s.depth)];
     frame.macro = macro;
@@ -213,18 +211,18 @@ bool expandMacro(MacroStream& s, const MacroDefinition& macro, const std::vector
 bool substituteValue(MacroStream& s, const std::string& context, bool active, bool inQuotes) {
     std::string name = readMacroName(s, MaxSubstitutionNameChars, true);
     if (name.empty()) {
-        macroMessage("No define name found: %s, line %d", context.c_str(), s.line);
+        macroMessage("No define name found: %s, line %d", context.c_str(), macroLine(s));
         return false;
     }
     if (macroGetChar(s) != ')') {
-        macroMessage("')' missing in %s after $(%s), line %d", context.c_str(), name.c_str(), s.line);
+        macroMessage("')' missing in %s after $(%s), line %d", context.c_str(), name.c_str(), macroLine(s));
         return false;
     }
     if (!active)
         return true;
     LookedUpValue value = lookupMacroValue(s, name);
     if (!value.found) {
-        showMessageId(MsgIconError, StrMacroUnknownArgument, context.c_str(), name.c_str(), s.line);
+        macroMessageId(StrMacroUnknownArgument, context.c_str(), name.c_str(), macroLine(s));
         return false;
     }
     std::string_view text = value.text;
@@ -234,10 +232,8 @@ bool substituteValue(MacroStream& s, const std::string& context, bool active, bo
         return true;
     if (text.find('$') == std::string_view::npos) {
         // Nothing in it to expand: the text itself is the expansion.
-        if (s.depth == 0) {
-            s.output.clear();
-            s.outputPos = 0;
-        }
+        if (s.depth == 0)
+            beginTopOutput(s, nullptr);
         return appendExpansion(s, text);
     }
     const MacroFrame* frame = topFrame(s);
@@ -289,7 +285,7 @@ bool macroErrorStatement(MacroStream& s, bool active) {
     int chars = 0;
     for (int c = macroGetChar(s); c != ')'; c = macroGetChar(s)) {
         if (isEnd(c)) {
-            showMessageId(MsgIconError, StrMacroPrematureEnd, currentMacroName(s), s.line);
+            macroMessageId(StrMacroPrematureEnd, currentMacroName(s), macroLine(s));
             return false;
         }
         if (startsCharacter(c))
@@ -299,7 +295,7 @@ bool macroErrorStatement(MacroStream& s, bool active) {
     }
     if (!active)
         return true;
-    macroMessage("%s (%s, line %d)", text.c_str(), currentMacroName(s), s.line);
+    macroMessage("%s (%s, line %d)", text.c_str(), currentMacroName(s), macroLine(s));
     return false;
 }
 

@@ -74,24 +74,24 @@ MacroExpressionResult evaluateMacroExpression(MacroStream& s, const std::string&
 
 bool macroExp(MacroStream& s, bool active) {
     if (skipMacroSpace(s, false) != '(') {
-        macroMessage("Missing '(' in $$exp (line %d, macro %s)", s.line, currentMacroName(s));
+        macroMessage("Missing '(' in $$exp (line %d, macro %s)", macroLine(s), currentMacroName(s));
         return false;
     }
     pushBack(s, skipMacroSpace(s, true));
     std::string text;
     if (!readQuotedArgument(s, MaxExpTextChars, text)) {
-        macroMessage("Error reading string in $$exp (line %d, macro %s)", s.line, currentMacroName(s));
+        macroMessage("Error reading string in $$exp (line %d, macro %s)", macroLine(s), currentMacroName(s));
         return false;
     }
     if (skipMacroSpace(s, true) != ')') {
-        macroMessage("Missing '(' in $$exp (line %d, macro %s)", s.line, currentMacroName(s));
+        macroMessage("Missing '(' in $$exp (line %d, macro %s)", macroLine(s), currentMacroName(s));
         return false;
     }
     if (!active)
         return true;
     MacroExpressionResult result = evaluateMacroExpression(s, text);
     if (!result.ok) {
-        macroMessage("Error in expression in $$exp: %s (line %d, macro %s)", result.errorText.c_str(), s.line,
+        macroMessage("Error in expression in $$exp: %s (line %d, macro %s)", result.errorText.c_str(), macroLine(s),
                      currentMacroName(s));
         return false;
     }

@@ -93,11 +93,12 @@ bool openMacroInclude(MacroStream& s, int line) {
         if (file && readMacroTextFile(*file, include->text)) {
             include->path = *file;
             include->mainLine = line;
+            include->place = rememberMacroPlace(s, *file, std::string());
             s.include = std::move(include);
             return true;
         }
     }
-    showMessageId(MsgIconError, StrMacroIncludeOpen, name.c_str(), line);
+    macroMessageId(StrMacroIncludeOpen, name.c_str(), line);
     return false;
 }
 

@@ -92,6 +92,13 @@ LookedUpValue lookupMacroValue(const MacroStream& s, std::string_view name);
 // The name shown in messages: the macro being expanded, or "(none)".
 const char* currentMacroName(const MacroStream& s);
 
+// Starts the output of a top-level statement: empties it and notes the macro expanded (null: none).
+void beginTopOutput(MacroStream& s, const MacroDefinition* macro);
+// The line a message names: the include file's own line while one is open, else the main file's.
+inline int macroLine(const MacroStream& s) { return s.include ? s.include->line : s.line; }
+// Notes a new place and gives its id.
+int rememberMacroPlace(MacroStream& s, std::string file, std::string macro);
+
 // Appends to the output; false after "Insufficient memory." when it would pass its limit.
 bool appendExpansion(MacroStream& s, std::string_view text);
 inline bool appendExpansionChar(MacroStream& s, char c) {
@@ -126,6 +133,20 @@ struct MacroExpressionResult {
 };
 MacroExpressionResult evaluateMacroExpression(MacroStream& s, const std::string& expression);
 
+// The stream whose statements are being run, for the place that messages name; set while one runs.
+class MessageStreamScope {
+public:
+    explicit MessageStreamScope(const MacroStream& s);
+    ~MessageStreamScope();
+    MessageStreamScope(const MessageStreamScope&) = delete;
+    MessageStreamScope& operator=(const MessageStreamScope&) = delete;
+
+private:
+    const MacroStream* previous_;
+};
+// A string-table message of the macro processor (error icon), with the include file named when the
+// stream reads one.
+void macroMessageId(int stringId, ...);
 // A message whose text is written here, shown like the string-table ones (error icon).
 void macroMessage(const char* format, ...)
 #if defined(__GNUC__)

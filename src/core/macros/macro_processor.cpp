@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/messages.h"
+#include "base/string_table.h"
 #include "macros/macro_internal.h"
 
 namespace scrivan {
@@ -50,6 +51,41 @@ void clearReadState(MacroStream& s) {
     s.dropLineBreaks = false;
     s.failed = false;
     s.workLeft = ExpansionWorkBase;
+    s.outputPlace = 0;
+    s.outputMacro.clear();
+    s.lastFromOutput = false;
+}
+
+const MacroStream* messageStream = nullptr;
+
+// The file name part of a path.
+std::string_view fileNameOf(std::string_view path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// "(name.inc)" on a line of its own while the stream whose statement runs reads an include file.
+std::string includeNote() {
+    if (!messageStream || !messageStream->include)
+        return std::string();
+    return "\n\n(" + std::string(fileNameOf(messageStream->include->path)) + ")";
+}
+
+// Runs a statement of the main text or an include file, noting where its expansion comes from.
+bool runTopStatement(MacroStream& s, bool statement) {
+    MessageStreamScope scope(s);
+    const int line = macroLine(s);
+    const int mainLine = s.include ? s.include->mainLine : s.line;
+    const int includePlace = s.include ? s.include->place : 0;
+    const std::string includePath = s.include ? s.include->path : std::string();
+    static const std::string mainFile = "Main File";
+    bool ok = statement ? runMacroStatement(s, nullptr, true) : substituteValue(s, mainFile, true, false);
+    if (ok && s.outputPos < s.output.size()) {
+        s.outputLine = line;
+        s.outputMainLine = mainLine;
+        s.outputPlace = s.outputMacro.empty() ? includePlace : rememberMacroPlace(s, includePath, s.outputMacro);
+    }
+    return ok;
 }
 
 }  // namespace
@@ -88,10 +124,13 @@ int macroReadChar(MacroStream& s) {
                 s.lookaheadPos = s.lookaheadCount = 0;
             return c;
         }
-        if (s.outputPos < s.output.size())
+        if (s.outputPos < s.output.size()) {
+            s.lastFromOutput = true;
             return static_cast<unsigned char>(s.output[s.outputPos++]);
+        }
         if (s.failed)
             return -1;
+        s.lastFromOutput = false;
         int c = macroGetChar(s);
         if (s.dropLineBreaks) {
             if (isLineBreak(c))
@@ -104,11 +143,8 @@ int macroReadChar(MacroStream& s) {
         if (next < 0)
             return '$';
         bool ok = true;
-        if (next == '$') {
-            ok = runMacroStatement(s, nullptr, true);
-        } else if (next == '(') {
-            static const std::string mainFile = "Main File";
-            ok = substituteValue(s, mainFile, true, false);
+        if (next == '$' || next == '(') {
+            ok = runTopStatement(s, next == '$');
         } else {
             s.lookahead[0] = static_cast<char>(next);
             s.lookaheadCount = 1;
@@ -197,13 +233,42 @@ bool appendExpansion(MacroStream& s, std::string_view text) {
     return true;
 }
 
+void beginTopOutput(MacroStream& s, const MacroDefinition* macro) {
+    s.output.clear();
+    s.outputPos = 0;
+    s.outputMacro = macro ? macro->name : std::string();
+}
+
+int rememberMacroPlace(MacroStream& s, std::string file, std::string macro) {
+    int id = ++s.placeCount;
+    if (macro.empty()) {
+        s.includePlace = MacroPlace{id, std::move(file), std::string()};
+        return id;
+    }
+    s.places[static_cast<size_t>(id) % RememberedMacroPlaces] = MacroPlace{id, std::move(file), std::move(macro)};
+    return id;
+}
+
+MessageStreamScope::MessageStreamScope(const MacroStream& s) : previous_(messageStream) { messageStream = &s; }
+MessageStreamScope::~MessageStreamScope() { messageStream = previous_; }
+
+void macroMessageId(int stringId, ...) {
+    char buffer[MaxMessageChars * 4 + 1];
+    std::string format = loadString(stringId);
+    va_list args;
+    va_start(args, stringId);
+    std::vsnprintf(buffer, sizeof buffer, format.c_str(), args);
+    va_end(args);
+    showMessageBox(captionForStyle(MsgIconError), MsgIconError, "%s%s", buffer, includeNote().c_str());
+}
+
 void macroMessage(const char* format, ...) {
     char buffer[MaxMessageChars * 4 + 1];
     va_list args;
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    showMessageBox(captionForStyle(MsgIconError), MsgIconError, "%s", buffer);
+    showMessageBox(captionForStyle(MsgIconError), MsgIconError, "%s%s", buffer, includeNote().c_str());
 }
 
 void macroOutOfMemory() { showOutOfMemory(); }
@@ -247,6 +312,33 @@ MacroPosition macroPosition(const MacroStream& stream) {
     if (stream.include)
         return {stream.include->path, stream.include->line};
     return {stream.currentFile, stream.line};
+}
+
+int macroCharPlace(const MacroStream& stream) {
+    if (stream.lastFromOutput)
+        return stream.outputPlace;
+    return stream.include ? stream.include->place : 0;
+}
+
+int macroCharLine(const MacroStream& stream) {
+    if (stream.lastFromOutput)
+        return stream.outputLine;
+    return macroLine(stream);
+}
+
+int macroCharMainLine(const MacroStream& stream) {
+    if (stream.lastFromOutput)
+        return stream.outputMainLine;
+    return stream.include ? stream.include->mainLine : stream.line;
+}
+
+const MacroPlace* findMacroPlace(const MacroStream& stream, int id) {
+    if (id <= 0)
+        return nullptr;
+    if (stream.includePlace.id == id)
+        return &stream.includePlace;
+    const MacroPlace& slot = stream.places[static_cast<size_t>(id) % RememberedMacroPlaces];
+    return slot.id == id ? &slot : nullptr;
 }
 
 int readMacroTextSource(void* data) {

@@ -114,7 +114,17 @@ struct MacroInclude {
     size_t position = 0;
     int line = 1;
     int mainLine = 0;  // the line of the main file that includes it
+    int place = 0;     // its place id (see MacroPlace)
 };
+
+// A place characters came from, other than the main file: an include file, or the expansion of a
+// macro called there. Messages about a token name it by its id while the stream remembers it.
+struct MacroPlace {
+    int id = 0;
+    std::string file;   // empty: the main file
+    std::string macro;  // empty: no expansion
+};
+constexpr size_t RememberedMacroPlaces = 4;
 
 struct MacroStream {
     MacroSourceFunction source = nullptr;
@@ -138,6 +148,16 @@ struct MacroStream {
     bool lastCountedLine = false;    // the character taken last was a line end of the main file
     bool pushedCountedLine = false;  // the character handed back is one (its count is held back)
     std::string currentFile;
+    // Where the characters come from: the place of the expansion text being read (0 while it is
+    // the main file's text), the lines of the call that made it, and the last places made.
+    int outputPlace = 0;
+    int outputLine = 0;
+    int outputMainLine = 0;
+    std::string outputMacro;      // the macro whose expansion the text is (empty: a value's text)
+    bool lastFromOutput = false;  // the character taken last came from an expansion text
+    int placeCount = 0;
+    std::array<MacroPlace, RememberedMacroPlaces> places{};  // the last expansions' places
+    MacroPlace includePlace;  // the last include file's, kept after it closes
     // Drops line breaks at the start of a body and after a definition's closing braces.
     bool dropLineBreaks = false;
     // A failed statement ends the stream.
@@ -178,6 +198,14 @@ struct MacroPosition {
     int line = 0;
 };
 MacroPosition macroPosition(const MacroStream& stream);
+
+// The place (0: the main file) and lines of the character taken last: an expansion stands on the
+// line of its call, an include file's text on its own line; the main line is always the main file's.
+int macroCharPlace(const MacroStream& stream);
+int macroCharLine(const MacroStream& stream);
+int macroCharMainLine(const MacroStream& stream);
+// The remembered place of an id; null when it is no longer known.
+const MacroPlace* findMacroPlace(const MacroStream& stream, int id);
 
 // The table in which "$$if" and "$$exp" evaluate (not owned). Until one is handed over, the macro
 // processor makes a private one on first use.

@@ -100,7 +100,7 @@ struct ScanStatement {
 };
 
 bool scanSyntax(MacroStream& s, const char* format, const std::string& text) {
-    macroMessage(format, text.c_str(), s.line, currentMacroName(s));
+    macroMessage(format, text.c_str(), macroLine(s), currentMacroName(s));
     return false;
 }
 
@@ -139,7 +139,7 @@ bool readScanNames(MacroStream& s, ScanStatement& scan) {
         pushBack(s, skipMacroSpace(s, true));
         std::string name = readMacroName(s, MaxMacroNameChars, true);
         if (name.empty()) {
-            macroMessage("Error reading arg list in $$scan (line %d, macro %s)", s.line, currentMacroName(s));
+            macroMessage("Error reading arg list in $$scan (line %d, macro %s)", macroLine(s), currentMacroName(s));
             return false;
         }
         int c = skipMacroSpace(s, true);

@@ -15,7 +15,7 @@ struct InvocationForm {
 };
 
 bool tooLong(MacroStream& s, const MacroDefinition& macro) {
-    showMessageId(MsgIconError, StrMacroArgumentTooLong, macro.name.c_str(), s.line);
+    macroMessageId(StrMacroArgumentTooLong, macro.name.c_str(), macroLine(s));
     return false;
 }
 
@@ -43,7 +43,7 @@ bool readQuotedValue(MacroStream& s, const MacroDefinition& macro, std::string& 
     for (;;) {
         int c = macroGetChar(s);
         if (isEnd(c)) {
-            showMessageId(MsgIconError, StrMacroPrematureEnd, macro.name.c_str(), s.line);
+            macroMessageId(StrMacroPrematureEnd, macro.name.c_str(), macroLine(s));
             return false;
         }
         if (startsCharacter(c) && ++chars > MaxArgumentChars)
@@ -70,7 +70,7 @@ bool readPlainValue(MacroStream& s, const MacroDefinition& macro, const Invocati
     int chars = static_cast<int>(utf8Length(value));
     for (;; c = macroGetChar(s)) {
         if (isEnd(c)) {
-            showMessageId(MsgIconError, StrMacroPrematureEnd, macro.name.c_str(), s.line);
+            macroMessageId(StrMacroPrematureEnd, macro.name.c_str(), macroLine(s));
             return false;
         }
         if (c == form.separator || form.closes(c)) {
@@ -104,12 +104,12 @@ bool readOneValue(MacroStream& s, const MacroDefinition& macro, const Invocation
 bool readAfterValue(MacroStream& s, const MacroDefinition& macro, const InvocationForm& form, bool& done) {
     int c = macroGetChar(s);
     if (c != form.separator && !form.closes(c) && !isEnd(c)) {
-        showMessageId(MsgIconError, StrMacroSyntax, macro.name.c_str(), s.line);
+        macroMessageId(StrMacroSyntax, macro.name.c_str(), macroLine(s));
         while (c != form.separator && !form.closes(c) && !isEnd(c))
             c = macroGetChar(s);
     }
     if (isEnd(c)) {
-        showMessageId(MsgIconError, StrMacroPrematureEnd, macro.name.c_str(), s.line);
+        macroMessageId(StrMacroPrematureEnd, macro.name.c_str(), macroLine(s));
         return false;
     }
     done = c != form.separator;
@@ -126,7 +126,7 @@ bool readInvocationValues(MacroStream& s, const MacroDefinition& macro, std::vec
             c = skipMacroSpace(s, true);
         if (c != '(') {
             macroMessage("Macro invocation %s must be followed by '(' or tab (line %d)", macro.name.c_str(),
-                         s.line);
+                         macroLine(s));
             return false;
         }
     }
@@ -135,11 +135,11 @@ bool readInvocationValues(MacroStream& s, const MacroDefinition& macro, std::vec
         while (form.tabs && c == ' ')
             c = macroGetChar(s);
         if (isEnd(c)) {
-            showMessageId(MsgIconError, StrMacroPrematureEnd, macro.name.c_str(), s.line);
+            macroMessageId(StrMacroPrematureEnd, macro.name.c_str(), macroLine(s));
             return false;
         }
         if (static_cast<int>(values.size()) == MaxInvocationValues) {
-            showMessageId(MsgIconError, StrMacroArgumentCount, macro.name.c_str(), s.line);
+            macroMessageId(StrMacroArgumentCount, macro.name.c_str(), macroLine(s));
             return false;
         }
         values.emplace_back();
@@ -154,14 +154,14 @@ bool readInvocationValues(MacroStream& s, const MacroDefinition& macro, std::vec
 bool invokeMacro(MacroStream& s, const std::string& name, bool active) {
     const MacroDefinition* macro = findMacro(s, name);
     if (!macro) {
-        showMessageId(MsgIconError, StrMacroUndefined, name.c_str(), s.line);
+        macroMessageId(StrMacroUndefined, name.c_str(), macroLine(s));
         return false;
     }
     std::vector<std::string> values;
     if (!readInvocationValues(s, *macro, values))
         return false;
     if (static_cast<int>(values.size()) > macro->argCount) {
-        showMessageId(MsgIconError, StrMacroArgumentCount, macro->name.c_str(), s.line);
+        macroMessageId(StrMacroArgumentCount, macro->name.c_str(), macroLine(s));
         return false;
     }
     return !active || expandMacro(s, *macro, values);
@@ -169,7 +169,7 @@ bool invokeMacro(MacroStream& s, const std::string& name, bool active) {
 
 bool refuseNested(const std::string& name) {
     std::string statement = "$$" + name;
-    showMessageId(MsgIconError, StrMacroNestedStatement, statement.c_str());
+    macroMessageId(StrMacroNestedStatement, statement.c_str());
     return false;
 }
 
@@ -194,7 +194,7 @@ bool runMacroStatement(MacroStream& s, const std::string* given, bool active) {
         if (s.depth > 0)
             return refuseNested(name);
         if (s.include) {
-            showMessageId(MsgIconError, StrMacroIncludeNested, line);
+            macroMessageId(StrMacroIncludeNested, line);
             return false;
         }
         return openMacroInclude(s, line);

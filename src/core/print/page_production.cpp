@@ -9,6 +9,7 @@
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "filters/filter_errors.h"
 #include "print/text_layout.h"
 
 namespace scrivan {
@@ -155,10 +156,14 @@ bool PageProduction::fillFrom(const TemplatePage& source, TemplatePage& out) {
         showMessage("Can't allocate object list");
         return false;
     }
-    for (const ObjectPointer& object : source.objects) {
-        if (object->kind != ObjectTextBox)
+    for (size_t i = 0; i < source.objects.size(); ++i) {
+        const ObjectPointer& object = source.objects[i];
+        if (object->kind != ObjectTextBox) {
             out.objects.push_back(object);
-        else if (!placeTextBox(object, out))
+            continue;
+        }
+        FilterErrorPlace place(templateObjectPlace(tmpl_, source, static_cast<int>(i)));
+        if (!placeTextBox(object, out))
             return false;
     }
     return true;

@@ -125,4 +125,18 @@ std::string templateWindowTitle(const PrintTemplate& tmpl) {
     return utf8Cut(title, MaxMessageChars);
 }
 
+std::string templateObjectPlace(const PrintTemplate& tmpl, const TemplatePage& page, int objectIndex) {
+    size_t slash = tmpl.path.find_last_of("/\\");
+    std::string file = tmpl.path.empty() ? tmpl.title : tmpl.path.substr(slash == std::string::npos ? 0 : slash + 1);
+    int pageNumber = 0;
+    for (size_t i = 0; i < tmpl.pages.size(); ++i)
+        if (tmpl.pages[i].get() == &page)
+            pageNumber = static_cast<int>(i) + 1;
+    std::string place = file.empty() ? std::string() : file + ", ";
+    place += pageNumber > 0 ? formatText("page %d", pageNumber) : std::string("page");
+    if (!page.name.empty())
+        place += " (" + page.name + ")";
+    return place + formatText(", object %d", objectIndex + 1);
+}
+
 }  // namespace scrivan

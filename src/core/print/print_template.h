@@ -243,4 +243,8 @@ void measureTemplate(PrintTemplate& tmpl, int32_t resolutionX, int32_t resolutio
 // there are several pages; at most 255 characters.
 std::string templateWindowTitle(const PrintTemplate& tmpl);
 
+// Where a template object stands, for messages: "cinder.prt, page 2 (Back), object 5" (the file
+// name or the title, the page's and the object's numbers from 1; the page's name when it has one).
+std::string templateObjectPlace(const PrintTemplate& tmpl, const TemplatePage& page, int objectIndex);
+
 }  // namespace scrivan

@@ -8,6 +8,7 @@
 #include "base/registry_settings.h"
 #include "files/path_parts.h"
 #include "files/paths.h"
+#include "filters/filter_errors.h"
 #include "formula/symbol_access.h"
 #include "formula/value_conversion.h"
 #include "items/dialog_field_values.h"
@@ -141,6 +142,11 @@ void drawTextObject(PrintTemplate& tmpl, Canvas& canvas, FileInfo* sheet, Templa
     if (object.kind != ObjectTextBox)
         return;
     std::optional<std::string> expanded = expandTemplateMacros(tmpl, *object.text);
+    std::optional<FilterErrorPlace> place;
+    if (const TemplatePage* page = tmpl.currentPage())
+        for (size_t i = 0; i < page->objects.size(); ++i)
+            if (page->objects[i].get() == &object)
+                place.emplace(templateObjectPlace(tmpl, *page, static_cast<int>(i)));
     std::optional<std::string> output = expanded ? filter->filterText(sheet, *expanded) : std::nullopt;
     if (output)
         layOutAndDraw(canvas, output->c_str(), object.textFormat, &object.runFormat, false, false, text);

@@ -326,7 +326,7 @@ Outcome AutoItemRun::applyModifier(size_t& pos) {
             ++start;
         size_t end = text_.find(';', start);
         if (end == std::string_view::npos) {
-            showMessage("Missing ; in autoitem modifier: %s", word.c_str());
+            showMessage("Missing ; in autoitem modifier: %s (%s)", word.c_str(), owner_->name.c_str());
             return Outcome::Failed;
         }
         argument = text_.substr(start, end - start);

@@ -24,6 +24,11 @@ std::string formatArgs(const char* format, va_list args) {
     return utf8Cut(text, MaxMessageChars);
 }
 
+std::string fileNameOf(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The message with its place once: a text form message such as "Error reading list: %s (line %d)"
 // carries its line and gets the file only, or nothing when it names the file too.
 std::string locatedText(const FileInfo& sheet, const char* format, std::string text) {
@@ -42,12 +47,17 @@ SheetReadHooks& sheetReadHooks() {
 
 std::string readLocation(const FileInfo& sheet, bool lineNamed) {
     const StoredFileReader& reader = sheet.reader;
-    const std::string& name = reader.name.empty() ? std::string(sheet.name.view()) : reader.name;
+    std::string name = reader.name.empty() ? std::string(sheet.name.view()) : reader.name;
     if (reader.binary)
         return formatText("(%s, byte %lld)", name.c_str(), static_cast<long long>(payloadOffset(reader)));
+    // Inside an include file or a macro's expansion the place is that file, and the macro is named.
+    std::string file, macro;
+    if (reader.macroFeed && reader.macroFeed->describePlace(currentPlace(reader), file, macro) && !file.empty())
+        name = fileNameOf(file);
+    std::string macroNote = macro.empty() ? std::string() : ", macro " + macro;
     if (lineNamed)
-        return formatText("(%s)", name.c_str());
-    return formatText("(%s, line %d)", name.c_str(), currentLineNumber(reader));
+        return formatText("(%s%s)", name.c_str(), macroNote.c_str());
+    return formatText("(%s, line %d%s)", name.c_str(), currentLineNumber(reader), macroNote.c_str());
 }
 
 void showReadMessage(const FileInfo& sheet, const char* format, ...) {

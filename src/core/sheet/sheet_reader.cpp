@@ -325,9 +325,10 @@ bool finishSheet(TopLevelRead& read) {
         makeDefaultMenuOrder(sheet);
     if (ItemReviser revise = itemReviser(); revise && !revise(sheet))
         return false;
-    if (!setSheetItemLevels(sheet))
-        return false;
+    // The game system's shared definitions come before the levels: item formulas may call them.
     if (int (*defineValues)(FileInfo&) = sheetReadHooks().defineDataSheetValues; defineValues && !defineValues(sheet))
+        return false;
+    if (!setSheetItemLevels(sheet))
         return false;
     sheet.flags2 |= SheetCompletelyRead;
     sheet.flags &= ~SheetModified;

@@ -819,7 +819,7 @@ int readItem(FileInfo& sheet, int& keyword, std::string& word, const ItemPlace& 
         item.list = place.list;
         item.dataSheetTag = place.dataSheetTag;
         if (place.dataSheetTag > 0 && !sheet.reader.binary)
-            item.sourceLine = currentLineNumber(sheet.reader);
+            item.sourceLine = currentMainLineNumber(sheet.reader);
         item.sheet = sheet.symbolTable ? &sheet : nullptr;
         item.multiplier = 1.0f;
         item.additions = 0;

@@ -175,6 +175,27 @@ protected:
     }
 };
 
+// The splash of a data-sheet read stays above every window: while a message of the read (or any
+// other) shows, it steps aside, and comes back when the message closes if the read goes on.
+class SplashAside {
+public:
+    explicit SplashAside(QWidget* splash) : splash_(splash && splash->isVisible() ? splash : nullptr) {
+        if (splash_)
+            splash_->hide();
+    }
+    ~SplashAside() {
+        if (splash_) {
+            splash_->show();
+            splash_->raise();
+        }
+    }
+    SplashAside(const SplashAside&) = delete;
+    SplashAside& operator=(const SplashAside&) = delete;
+
+private:
+    QPointer<QWidget> splash_;
+};
+
 }  // namespace
 
 // The splash window: the logo (control 104) at the top, the title line (103) below it and the
@@ -187,6 +208,7 @@ public:
     explicit SplashWidget(QWidget* owner)
         : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
           logo_(this), title_(this), copyright_(this) {
+        setObjectName(QStringLiteral("dataSheetSplash"));
         setAttribute(Qt::WA_ShowWithoutActivating);
         logo_.setObjectName(QStringLiteral("104"));
         logo_.setScaledContents(true);
@@ -263,6 +285,7 @@ int QtHost::runMessageDialog(const MessageRequest& request) {
     std::function<void(int)> onHelp;
     if (helpViewer_)
         onHelp = [this](int context) { helpViewer_(HelpRequest{std::string(), context, std::string()}); };
+    SplashAside aside(splash_);
     MessageDialog dialog(request, ownerWindow(), onHelp);
     dialog.adjustSize();
     centerWindow(&dialog, frame_.data());
@@ -273,6 +296,7 @@ int QtHost::runMessageDialog(const MessageRequest& request) {
 }
 
 void QtHost::systemMessageBox(const std::string& caption, const std::string& text, int style) {
+    SplashAside aside(splash_);
     QMessageBox box(systemIconOf(style), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Ok, ownerWindow());
     box.exec();
