@@ -1,7 +1,8 @@
 // scrivan-tool filter [--source DIR] [--blank] [--out FILE] FILTER SHEET...: runs a text filter over
 // sheets as writing a filtered file does (formatting lines dropped); several sheets run as multiple
 // filtering does, in the order of the filter's sort expression. The output goes to FILE (replaced
-// whole) or to standard output; messages go to standard error, and any failure exits non-zero.
+// whole) or to standard output, RTF with its characters outside ASCII escaped; messages go to
+// standard error, and any failure exits non-zero.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "filters/filter_run.h"
 #include "filters/multiple_filter.h"
 #include "filters/output_files.h"
+#include "filters/rtf_output.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "sheet/records.h"
 #include "sheet/sheet_reader.h"
@@ -78,7 +80,7 @@ int filterOneSheet(const Arguments& args) {
     std::optional<std::string> output = runFilter(sheet.get(), filter, true);
     if (!output)
         return 1;
-    return writeText(args.out, *output) ? 0 : 1;
+    return writeText(args.out, filterOutputAsWritten(filter, args.out.value_or(""), std::move(*output))) ? 0 : 1;
 }
 
 // Multiple filtering into the output file or standard output.

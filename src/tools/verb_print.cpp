@@ -2,7 +2,8 @@
 // [--resolution DPI] --pdf OUT SHEET: prints a sheet to a PDF file as the program prints it, with
 // no printer: through the print template (the one given, else the sheet's own) followed by the
 // sheet's details, or through a text filter; a data sheet prints as its listing. Needs Qt Gui (the
-// pages are painted offscreen); messages go to standard error.
+// pages are painted offscreen); messages go to standard error. The PDF replaces OUT only when the
+// print ended well.
 #include <QGuiApplication>
 #include <cstdio>
 #include <optional>
@@ -62,6 +63,13 @@ bool parseArguments(const std::vector<std::string>& args, Arguments& parsed) {
     return !bothWays && !parsed.sheet.empty() && !parsed.request.output.empty();
 }
 
+// Qt's own notices (a font fallback, a missing runtime folder) are not the user's business: the
+// tool says itself what went wrong. Only Qt's critical and fatal messages still show.
+void dropQtNotices(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 int runPrintVerb(const std::vector<std::string>& argv) {
     Arguments args;
     if (!parseArguments(argv, args))
@@ -69,6 +77,7 @@ int runPrintVerb(const std::vector<std::string>& argv) {
     // The pages are painted offscreen: no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(dropQtNotices);
     static int argc = 1;
     static char name[] = "scrivan-tool";
     static char* arguments[] = {name, nullptr};

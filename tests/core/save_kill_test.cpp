@@ -59,7 +59,7 @@ std::vector<std::string> temporaryFiles(const fs::path& folder) {
 class Child {
 public:
     // Starts the helper and waits for its "ready"; a child that cannot start fails the test.
-    explicit Child(const std::vector<std::string>& args) {
+    explicit Child(const std::vector<std::string>& args, const char* program = SCRIVAN_SAVE_CHILD) {
         int input[2], output[2];
         if (pipe(input) != 0 || pipe(output) != 0)
             return;
@@ -69,13 +69,13 @@ public:
         posix_spawn_file_actions_adddup2(&actions, output[1], 1);
         for (int descriptor : {input[0], input[1], output[0], output[1]})
             posix_spawn_file_actions_addclose(&actions, descriptor);
-        std::vector<std::string> all{SCRIVAN_SAVE_CHILD};
+        std::vector<std::string> all{program};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& arg : all)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, SCRIVAN_SAVE_CHILD, &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(input[0]);
@@ -279,6 +279,34 @@ TEST_F(SaveKill, AFilterReadsAsTheOldOrTheNewOne) {
     save.readTarget = [&save] { return readFile(save.target); };
     killAtRandomMoments(save, 0, Kills);
 }
+
+#if defined(SCRIVAN_PRINT_CHILD) && defined(SCRIVAN_SAMPLE_DIR)
+// A print to PDF killed while its second page prints leaves the previous file as it was and no
+// temporary file; the same print let go to its end replaces it with the whole new PDF.
+TEST_F(SaveKill, APrintKilledHalfWayLeavesThePreviousPdf) {
+    fs::path target = folder_ / "sheet.pdf";
+    const std::string previous = "%PDF-1.4\n% the previous print\n%%EOF\n";
+    std::ofstream(target, std::ios::binary) << previous;
+    std::vector<std::string> args = {SCRIVAN_SAMPLE_DIR, std::string(SCRIVAN_SAMPLE_DIR) + "/Examples/Dravik/tamsin_reedwater.chr",
+                                     target.string(), "2"};
+    {
+        Child child(args, SCRIVAN_PRINT_CHILD);
+        ASSERT_TRUE(child.ready());
+        child.kill(SIGKILL);
+    }
+    EXPECT_EQ(readFile(target), previous);
+    EXPECT_EQ(temporaryFiles(folder_), std::vector<std::string>());
+
+    Child child(args, SCRIVAN_PRINT_CHILD);
+    ASSERT_TRUE(child.ready());
+    child.go();
+    ASSERT_EQ(child.wait(), 0);
+    std::string printed = readFile(target);
+    EXPECT_TRUE(printed.starts_with("%PDF-"));
+    EXPECT_NE(printed.find("%%EOF", printed.size() - 8), std::string::npos);
+    EXPECT_EQ(temporaryFiles(folder_), std::vector<std::string>());
+}
+#endif
 
 }  // namespace
 }  // namespace scrivan

@@ -1,10 +1,19 @@
-// scrivan-tool print of a data sheet: its listing printed to PDF, as the program prints it.
+// scrivan-tool print: a data sheet's listing printed to PDF as the program prints it, a template or
+// filter given by path or name, the page area of a filter's margins, and a PDF file that cannot be
+// written or whose name is a link.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "support/tool_run.h"
 
@@ -72,6 +81,151 @@ TEST(ToolPrint, ATemplateOrFilterIsAPathOrANameInTheSourceDirectory) {
         EXPECT_TRUE(fs::exists(pdf));
     }
     fs::remove_all(folder);
+}
+
+// What the tool prints and its messages together; the exit status through the pointer.
+std::string toolWithMessages(const std::string& arguments, int* status) {
+    std::string output;
+    FILE* pipe = popen(("'" SCRIVAN_TOOL "' " + arguments + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
+    int raw = pclose(pipe);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return output;
+}
+
+bool printVerbBuilt() {
+    int status = -1;
+    return test::runScrivanTool("--help", &status).find("  print [") != std::string::npos;
+}
+
+// The top left corner of the first word of page 1, in points; (-1, -1) without poppler's tools.
+std::pair<double, double> firstWordCorner(const std::string& pdf) {
+    std::string boxes;
+    if (FILE* in = popen(("pdftotext -f 1 -l 1 -bbox '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            boxes.append(buffer, n);
+        pclose(in);
+    }
+    double left = -1, top = -1;
+    size_t word = boxes.find("<word ");
+    if (word != std::string::npos)
+        std::sscanf(boxes.c_str() + word, "<word xMin=\"%lf\" yMin=\"%lf\"", &left, &top);
+    return {left, top};
+}
+
+class ToolPrintFiles : public ::testing::Test {
+protected:
+    ToolPrintFiles() {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    ~ToolPrintFiles() override {
+        std::error_code error;
+        fs::permissions(folder / "locked", fs::perms::owner_all, error);
+        fs::remove_all(folder, error);
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        std::ofstream((folder / name).string(), std::ios::binary) << text;
+        return (folder / name).string();
+    }
+    // Prints Wenna Ash on letter paper; the tool's output and messages.
+    std::string print(const std::string& pdf, const std::string& filter = std::string()) {
+        std::string through = filter.empty() ? std::string() : " --filter '" + filter + "'";
+        return toolWithMessages("print --source '" SCRIVAN_SAMPLE_DIR "' --paper letter" + through + " --pdf '" + pdf +
+                                    "' '" SCRIVAN_SAMPLE_DIR "/Examples/Dravik/wenna_ash.chr'",
+                                &status);
+    }
+
+    fs::path folder = fs::temp_directory_path() / ("scrivan_print_files_" + std::to_string(getpid()));
+    int status = -1;
+};
+
+// A filter without margins prints a quarter inch in from the paper's edges; its own margins count
+// from the edges; margins that leave no room are refused with their sizes and nothing is written.
+TEST_F(ToolPrintFiles, FilterMarginsKeepOffTheEdgeAndNoRoomIsRefused) {
+    if (!printVerbBuilt())
+        GTEST_SKIP() << "the print verb is built with Qt only";
+    const std::string body = "Name %@Lantern Sheet.CharName%\r\n";
+    struct Case {
+        std::string margins;
+        double left, top;  // of the first word, in points
+    } placed[] = {{"", 18, 18}, {"@margins 1in 0.5in 2in 1in\r\n", 72, 144}};
+    for (const Case& c : placed) {
+        SCOPED_TRACE(c.margins);
+        std::string pdf = (folder / "placed.pdf").string();
+        std::string said = print(pdf, write("placed.flt", "@gamesystem Dravik\r\n" + c.margins + body));
+        ASSERT_EQ(status, 0) << said;
+        auto [left, top] = firstWordCorner(pdf);
+        if (left < 0)
+            GTEST_SKIP() << "poppler-utils are not installed";
+        EXPECT_GE(left, c.left - 0.5);
+        EXPECT_LT(left, c.left + 3);
+        EXPECT_GE(top, c.top - 0.5);
+        EXPECT_LT(top, c.top + 8);
+    }
+    struct Refused {
+        std::string margins, reason;
+    } refused[] = {
+        {"@margins 4.2in 4.4in 1in 1in", "left 4.20 in and right 4.40 in, leave no room on a page 8.50 in wide"},
+        {"@margins 1in 1in 6in 5in", "top 6.00 in and bottom 5.00 in, leave no room on a page 11.00 in high"},
+    };
+    for (const Refused& c : refused) {
+        std::string pdf = (folder / "refused.pdf").string();
+        std::string said = print(pdf, write("refused.flt", "@gamesystem Dravik\r\n" + c.margins + "\r\n" + body));
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(said, "Could not print wenna_ash.chr: the filter's margins, " + c.reason + ".\n");
+        EXPECT_FALSE(fs::exists(pdf));
+    }
+}
+
+// A PDF that cannot be written says why, with nothing of Qt's own, and leaves everything as it
+// was; a PDF name that is a link is replaced by the new file, and the file it named is kept.
+TEST_F(ToolPrintFiles, APdfThatCannotBeWrittenSaysWhyAndALinkIsReplacedNotFollowed) {
+    if (!printVerbBuilt())
+        GTEST_SKIP() << "the print verb is built with Qt only";
+    fs::create_directories(folder / "a folder");
+    std::string readOnly = write("kept.pdf", "the previous print");
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+    struct Case {
+        std::string pdf, reason;
+    } cases[] = {
+        {(folder / "a folder").string(), (folder / "a folder").string() + " is a folder"},
+        {(folder / "missing" / "x.pdf").string(), "the folder " + (folder / "missing").string() + " does not exist"},
+        {readOnly, "the file " + readOnly + " is read-only"},
+    };
+    for (const Case& c : cases) {
+        std::string said = print(c.pdf);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(said, "Could not print wenna_ash.chr: " + c.reason + ".\n");
+    }
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+    EXPECT_TRUE(fs::is_empty(folder / "a folder"));
+    std::ifstream kept(readOnly);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the previous print");
+    if (geteuid() != 0) {
+        // Root writes anywhere: the folder's permission is only tried as another user.
+        fs::create_directories(folder / "locked");
+        fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        std::string said = print((folder / "locked" / "x.pdf").string());
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(said, "Could not print wenna_ash.chr: there is no permission to write in the folder " +
+                            (folder / "locked").string() + ".\n");
+    }
+
+    std::string precious = write("precious.txt", "precious");
+    fs::create_symlink(precious, folder / "linked.pdf");
+    std::string said = print((folder / "linked.pdf").string());
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_FALSE(fs::is_symlink(folder / "linked.pdf"));
+    std::ifstream pdf(folder / "linked.pdf", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(pdf), {}).substr(0, 5), "%PDF-");
+    std::ifstream kept2(precious);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept2), {}), "precious");
 }
 #endif
 

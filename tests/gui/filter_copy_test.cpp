@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMimeData>
+#include <algorithm>
 
 #include "base/registry_settings.h"
 #include "files/files.h"
@@ -117,6 +118,36 @@ private slots:
         QCOMPARE(heldDuringMessage, QStringLiteral("held before"));
         QCOMPARE(formatsOnClipboard(), QStringList{"text/plain"});
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("<p>no body</p>"));
+    }
+
+    // The sample's RTF export goes on as rich text (its plain text as text, not the RTF source),
+    // 7-bit as word processors read it; the sample's HTML page goes on as HTML.
+    void theSampleExportAndPageGoOnAsRichTextAndHtml() {
+        ShellFixture shell;
+        {
+            auto key = openProgramKey();
+            writeSetting(key.get(), setting::AskForFilters, 0);
+        }
+        SheetWindow* window = openSample("Examples/Dravik/wenna_ash.chr");
+        QVERIFY(window);
+        window->sheet()->filter = "dravik_export.flt";
+        QVERIFY(shell.frame->onCommand(CmdFilterCopy));
+        QStringList formats = formatsOnClipboard();
+        for (const QString& format : {RtfFormat, QStringLiteral("text/rtf"), QStringLiteral("application/rtf")})
+            QVERIFY2(formats.contains(format), qPrintable(formats.join(QLatin1Char(' '))));
+        QByteArray rtf = clipboardData(QStringLiteral("text/rtf"));
+        QVERIFY(rtf.startsWith("{\\rtf1"));
+        QVERIFY(std::all_of(rtf.begin(), rtf.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+        QString text = QGuiApplication::clipboard()->text();
+        QVERIFY2(text.contains(QLatin1String("Wenna Ash")), qPrintable(text.left(200)));
+        QVERIFY(!text.contains(QLatin1String("\\rtf")) && !text.contains(QLatin1String("pngblip")));
+
+        window->sheet()->filter = "dravik_page.flt";
+        QVERIFY(shell.frame->onCommand(CmdFilterCopy));
+        QVERIFY(formatsOnClipboard().contains(HtmlFormat));
+        QVERIFY(clipboardData(QStringLiteral("text/html")).contains("<h1>Wenna Ash</h1>"));
+        QVERIFY(pastedFragment(clipboardData(HtmlFormat)).contains("<h1>Wenna Ash</h1>"));
+        QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
     }
 
     void filterCopyRunsTheSheetsFilterInTheTemporaryFolder() {

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QDir>
 #include <QTimer>
 
 #include "base/message_style.h"
@@ -412,8 +413,10 @@ private slots:
         ProgramFinder finder = setProgramFinder([](const QString&, const QString&) {
             return std::optional<QString>(QStringLiteral("viewer"));
         });
+        QByteArray handed;
         ShellRunner runner = setShellRunner([&](const QString&, const QString&, const QString& path, const QString&) {
             started << QFileInfo(path).suffix();
+            handed = readFile(path);
             return 0;
         });
         struct Case {
@@ -426,6 +429,7 @@ private slots:
             {".desktop", "[Desktop Entry]\nExec=true\n", false},
             {".txt", "#!/bin/sh\necho hello\n", false},
             {".html", "[Desktop Entry]\nType=Application\nExec=true\n", false},
+            {".rtf", "{\\rtf1\\ansi Caf\xC3\xA9}", true},
         };
         for (const Case& c : cases) {
             shell.host.messages.clear();
@@ -439,6 +443,8 @@ private slots:
                 QVERIFY2(shell.host.messages[0].text.find("is not handed to another program") != std::string::npos,
                          shell.host.messages[0].text.c_str());
         }
+        // RTF goes 7-bit, as a word processor reads it.
+        QCOMPARE(handed, QByteArray("{\\rtf1\\ansi Caf\\'E9}"));
         setShellRunner(std::move(runner));
         setProgramFinder(std::move(finder));
         // The file handed over is the user's alone, in a folder that is the user's alone.
@@ -447,7 +453,114 @@ private slots:
                  QFileDevice::Permissions());
     }
 
+    // Print to File replaces a PDF only with the whole new one and never writes through a link (the
+    // link is replaced, the file it named kept); a file that cannot be written says why before
+    // anything prints.
+    void printToFileReplacesThePdfWholeAndSaysWhyItCannot() {
+        if (!popplerInstalled())
+            QSKIP("poppler-utils (pdfinfo) are not installed");
+        ShellFixture shell;
+        setSettingOff(setting::AskForFilters);
+        QTemporaryDir out;
+        SheetWindow* window = openSample("Examples/Dravik/wenna_ash.chr");
+        QVERIFY(window);
+        QString precious = out.filePath(QStringLiteral("precious.txt"));
+        writeFile(precious, "precious");
+        QString linked = out.filePath(QStringLiteral("linked.pdf"));
+        QVERIFY(QFile::link(precious, linked));
+        DialogAnswer answer({false, 1, NoPageLimit, 1});
+        shell.host.queueFileChoice({{linked.toStdString()}, 0, 0});
+        QVERIFY(printSheet(window, window->sheet(), PrintThroughTemplate, nullptr, nullptr, nullptr, true, nullptr,
+                           nullptr));
+        QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
+        QVERIFY(!QFileInfo(linked).isSymLink());
+        QVERIFY(!pdfInfo(linked, "Pages").isEmpty());
+        QCOMPARE(readFile(precious), QByteArray("precious"));
+        QCOMPARE(QDir(out.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
+
+        QVERIFY(QDir(out.path()).mkdir(QStringLiteral("folder")));
+        struct Case {
+            QString path;
+            QString reason;
+        } cases[] = {
+            {out.filePath(QStringLiteral("folder")), out.filePath(QStringLiteral("folder")) + QStringLiteral(" is a folder")},
+            {out.filePath(QStringLiteral("missing/wenna.pdf")),
+             QStringLiteral("the folder %1 does not exist").arg(out.filePath(QStringLiteral("missing")))},
+        };
+        for (const Case& c : cases) {
+            shell.host.messages.clear();
+            shell.host.queueFileChoice({{c.path.toStdString()}, 0, 0});
+            QVERIFY(!printSheet(window, window->sheet(), PrintThroughTemplate, nullptr, nullptr, nullptr, true,
+                                nullptr, nullptr));
+            QCOMPARE(shell.host.messages.size(), size_t(1));
+            QCOMPARE(QString::fromStdString(shell.host.messages[0].text),
+                     QStringLiteral("Could not print wenna_ash.chr: %1.").arg(c.reason));
+        }
+        QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("missing"))));
+    }
+
+    // A filter without margins prints inside the page's printable border, a quarter inch on a PDF;
+    // margins that leave no room are refused, naming them, before a file is asked for, and the
+    // preview refuses them too.
+    void filterMarginsKeepOffTheEdgeAndNoRoomIsRefused() {
+        if (!popplerInstalled())
+            QSKIP("poppler-utils (pdftotext) are not installed");
+        ShellFixture shell;
+        QTemporaryDir out;
+        SheetWindow* window = openSample("Examples/Dravik/wenna_ash.chr");
+        QVERIFY(window);
+        DialogAnswer answer({false, 1, NoPageLimit, 1});
+        QString pdf = out.filePath(QStringLiteral("forum.pdf"));
+        std::string forum = "dravik_forum.flt";
+        shell.host.queueFileChoice({{pdf.toStdString()}, 0, 0});
+        QVERIFY(printSheet(window, window->sheet(), PrintThroughFilter, nullptr, nullptr, nullptr, true, &forum,
+                           nullptr));
+        PdfWord first = pdfWord(pdf, 1, QStringLiteral("[b]Wenna"));
+        QVERIFY2(first.left >= 17.9 && first.left < 24 && first.top >= 17.9 && first.top < 30,
+                 qPrintable(QStringLiteral("%1, %2").arg(first.left).arg(first.top)));
+
+        QString narrow = out.filePath(QStringLiteral("narrow.flt"));
+        writeFile(narrow, "@gamesystem Dravik\r\n@margins 4.2in 4.2in 1in 1in\r\nName %@Lantern Sheet.CharName%\r\n");
+        std::string name = narrow.toStdString();
+        size_t asked = shell.host.fileDialogs.size();
+        QVERIFY(!printSheet(window, window->sheet(), PrintThroughFilter, nullptr, nullptr, nullptr, true, &name,
+                            nullptr));
+        QCOMPARE(shell.host.fileDialogs.size(), asked);
+        QCOMPARE(shell.host.messages.size(), size_t(1));
+        const std::string refusal = "Could not print wenna_ash.chr: the filter's margins, left 4.20 in and right 4.20 "
+                                    "in, leave no room on a page ";
+        QVERIFY2(shell.host.messages[0].text.starts_with(refusal), shell.host.messages[0].text.c_str());
+
+        shell.host.messages.clear();
+        Filter filter;
+        QVERIFY(loadFilter(window->sheet(), name, filter, true));
+        std::string output = "Name Wenna Ash\r\n";
+        bool previewed = false;
+        QTimer::singleShot(0, [&previewed] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                previewed = true;
+                dialog->reject();
+            }
+        });
+        QCOMPARE(printPreview(window, window->sheet(), PreviewThroughFilter, &filter, &output, nullptr), 2);
+        QCoreApplication::processEvents();
+        QVERIFY(!previewed);
+        QCOMPARE(shell.host.messages.size(), size_t(1));
+        QVERIFY2(shell.host.messages[0].text.starts_with(refusal), shell.host.messages[0].text.c_str());
+        freeFilter(filter);
+    }
+
 private:
+    static void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QByteArray readFile(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     // The template is the sheet's own: no chooser.
     static void setSettingOff(const IntSetting& setting) {
         std::unique_ptr<ProgramKey> key = openProgramKey();

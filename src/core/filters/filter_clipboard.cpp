@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "filters/html_clipboard.h"
+#include "filters/rtf_output.h"
 #include "richtext/rtf_converter.h"
 #include "richtext/sheet_details.h"
 
@@ -25,6 +26,12 @@ std::vector<ClipboardPart> unformattedParts(const Filter& filter, std::string_vi
 }  // namespace
 
 std::vector<ClipboardPart> filterClipboardParts(const Filter& filter, std::string_view output) {
+    // RTF goes on 7-bit, and its plain text is read from that form.
+    std::string escaped;
+    if (isRtfOutput(filter, {}, output)) {
+        escaped = filterOutputAsWritten(filter, {}, std::string(output));
+        output = escaped;
+    }
     const std::string& format = filter.clipFormat;
     if (format.empty())
         return unformattedParts(filter, output);

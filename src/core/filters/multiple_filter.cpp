@@ -16,6 +16,7 @@
 #include "filters/filter_run.h"
 #include "filters/filter_sinks.h"
 #include "filters/output_files.h"
+#include "filters/rtf_output.h"
 #include "formula/expression.h"
 #include "formula/symbol_table.h"
 #include "formula/values.h"
@@ -297,7 +298,7 @@ private:
             showMessage("Filtered file (%s) would overwrite original. Use a different extension.", target.c_str());
             return Step::Stop;
         }
-        switch (writeOutputFile(target, *output, false)) {
+        switch (writeOutputFile(target, filterOutputAsWritten(filter_, target, std::move(*output)), false)) {
         case OutputWrite::Written: return Step::Processed;
         case OutputWrite::ShortWrite:
             showMessage("An error occurred writing the filtered file");
@@ -320,7 +321,9 @@ private:
                                     joinSinks(sinks_), options_.preview);
         else if (options_.mode == MultiClipboard)
             host_.putOnClipboard(filter_, joinSinks(sinks_));
-        else if (options_.mode == MultiSingleFile && !host_.writeOutput(options_.outputPath, options_.append, joinSinks(sinks_)))
+        else if (options_.mode == MultiSingleFile &&
+                 !host_.writeOutput(options_.outputPath, options_.append,
+                                    filterOutputAsWritten(filter_, options_.outputPath, joinSinks(sinks_))))
             showMessage("An error occurred writing the filtered file.");
         freeSinks(sinks_);
         if (filterLoaded_)

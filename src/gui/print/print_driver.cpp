@@ -22,9 +22,11 @@
 #include "filters/filter_record.h"
 #include "filters/filter_run.h"
 #include "filters/filter_sheet.h"
+#include "filters/rtf_output.h"
 #include "gui/platform/shell_execute.h"
 #include "gui/platform/shell_state.h"
 #include "gui/print/paint/page_printing.h"
+#include "gui/print/paint/pdf_file.h"
 #include "gui/print/printer_access.h"
 #include "print/auxiliary_files.h"
 #include "print/engine_template_filter.h"
@@ -197,6 +199,18 @@ bool choosePdfFile(QPrinter& printer, const std::string& title) {
     return true;
 }
 
+void warnCouldNotPrint(const std::string& title, const std::string& reason) {
+    showMessageBox(captionForStyle(MsgIconWarning), MsgIconWarning, "%s", couldNotPrintText(title, reason).c_str());
+}
+
+// The PDF writer takes the printer's paper, orientation and resolution, drawn from the paper's corner.
+void layOutLike(QPdfWriter& writer, const QPrinter& printer) {
+    QPageLayout layout = printer.pageLayout();
+    writer.setResolution(printer.resolution());
+    writer.setPageLayout(QPageLayout(layout.pageSize(), layout.orientation(), QMarginsF(0, 0, 0, 0)));
+    writer.setCreator(QStringLiteral("scrivan"));
+}
+
 // String 11 with the document, the printer and its port.
 QString progressTextOf(const std::string& title, const RememberedPrinter& printer) {
     std::string format = loadString(StrPrintProgress), text;
@@ -251,21 +265,41 @@ bool runPrint(QWidget* owner, PrintJob& job, bool ask) {
             whole = again;
         }
     }
+    if (job.command == PrintThroughFilter) {
+        if (std::string problem = filterMarginsProblem(metrics, job.setup); !problem.empty()) {
+            warnCouldNotPrint(title, problem);
+            return false;
+        }
+    }
     if (!choosePdfFile(*printer, title))
         return true;
+    // A PDF file is painted through its own writer, so that it takes the old file's place only whole.
+    std::unique_ptr<PdfFile> pdf;
+    QPagedPaintDevice* device = printer.get();
+    if (printer->outputFormat() == QPrinter::PdfFormat) {
+        std::string reason;
+        pdf = PdfFile::create(printer->outputFileName().toStdString(), reason);
+        if (!pdf) {
+            warnCouldNotPrint(title, reason);
+            return false;
+        }
+        layOutLike(pdf->writer(), *printer);
+        device = &pdf->writer();
+    }
     PageRange range = correctPageRange(choice.range, choice.from, choice.to, whole);
     if (job.command == PrintThroughTemplate || job.command == PrintDetails)
         range.to = std::min(range.to, whole);
     // The progress names the printer chosen in the dialog, which is remembered only after the print.
     QString progressText = progressTextOf(title, printerEntry(*printer));
     bool failed = false;
+    std::string reason;
     {
         PrintProgress progress(shellState().frame, progressText);
-        PageSession session(*printer, metrics);
+        PageSession session(*device, metrics);
         failed = !session.begin();
         PageCallback onPage = [&progress](int page) { return progress.page(page); };
         for (int copy = 0; !failed && !printCancelled() && copy < std::max(1, choice.copies); ++copy) {
-            if (copy > 0 && !printer->newPage())
+            if (copy > 0 && !device->newPage())
                 failed = true;
             else
                 failed = printOnce(session, job, range, onPage) == PrintOutcome::Failed;
@@ -273,8 +307,11 @@ bool runPrint(QWidget* owner, PrintJob& job, bool ask) {
         if (!session.end() && !printCancelled())
             failed = true;
     }
+    // A cancelled print keeps the pages it printed, as a printer does.
+    if (!failed && pdf)
+        failed = !pdf->place(reason);
     if (failed) {
-        showMessageId(MsgIconWarning, StrCouldNotPrint, title.c_str());
+        warnCouldNotPrint(title, reason);
         return false;
     }
     if (ask)
@@ -411,8 +448,9 @@ bool printThroughApplication(QWidget* owner, const std::string& verb, const Filt
     }
     QString file = QString::fromStdString(path);
     QFile written(file);
+    std::string bytes = filterOutputAsWritten(filter, path, output);
     bool whole = written.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                 written.write(output.data(), static_cast<qint64>(output.size())) == static_cast<qint64>(output.size());
+                 written.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
     written.close();
     if (!whole) {
         showMessage("Unable to create temporary file %s to print/view file.", path.c_str());

@@ -19,10 +19,13 @@
 #include "filters/filter_sheet.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
+#include "gui/print/paint/page_printing.h"
+#include "gui/print/paint/pdf_file.h"
 #include "gui/print/print_driver.h"
 #include "gui/print/printer_access.h"
 #include "print/template_drawing.h"
 #include "print/template_for_printing.h"
+#include "sheet/sheet_records.h"
 
 namespace scrivan {
 namespace {
@@ -249,8 +252,13 @@ int printPreview(QWidget* owner, FileInfo* sheet, int command, Filter* filter, c
     if (!measureScreen(state, landscape, screenResolution(owner)))
         return 2;
     if (command == PreviewThroughFilter) {
+        if (std::string problem = filterMarginsProblem(state.screen, state.setup); !problem.empty()) {
+            showMessageBox(captionForStyle(MsgIconWarning), MsgIconWarning, "%s",
+                           couldNotPrintText(sheet ? sheet->name.str() : std::string(), problem).c_str());
+            return 2;
+        }
         state.textPages = std::make_unique<FilterTextPages>(state.output, state.setup,
-                                                            marginPageRect(state.screen, state.setup));
+                                                            filterPageRect(state.screen, state.setup));
     } else {
         state.tmpl = tmpl;
         state.prepared = prepareTemplatePrint(*tmpl, sheet, state.engine, state.screen);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "gui/platform/idle_requests.h"
+#include "gui/print/paint/page_printing.h"
 #include "gui/print/paint/pdf_printing.h"
 
 namespace scrivan {
@@ -88,19 +89,8 @@ std::unique_ptr<QPrinter> createPrinter(bool landscape, std::string& error) {
 }
 
 PrinterMetrics getPrinterMetrics(const QPrinter& printer) {
-    int resolution = printer.resolution();
-    QPageLayout layout = printer.pageLayout();
-    PrinterMetrics metrics;
-    metrics.logPixelsX = metrics.logPixelsY = resolution;
-    QRect full = layout.fullRectPixels(resolution);
-    QRect paint = layout.paintRectPixels(resolution);
-    metrics.physicalWidth = full.width();
-    metrics.physicalHeight = full.height();
-    metrics.printableWidth = paint.width();
-    metrics.printableHeight = paint.height();
-    metrics.offsetX = paint.left();
-    metrics.offsetY = paint.top();
-    return metrics;
+    // The printer prints whole pages; its printable area is what its unprintable border leaves.
+    return metricsOfLayout(printer.pageLayout(), printer.resolution());
 }
 
 PrintDialogRunner setPrintDialogRunner(PrintDialogRunner runner) {

@@ -2,7 +2,10 @@
 #include "gui/print/paint/page_printing.h"
 
 #include <QPagedPaintDevice>
+#include <algorithm>
+#include <iterator>
 
+#include "base/messages.h"
 #include "print/data_sheet_listing.h"
 #include "print/filter_pages.h"
 #include "print/page_production.h"
@@ -10,6 +13,10 @@
 
 namespace scrivan {
 namespace {
+
+// The border a filter without margins keeps on a device that prints up to the paper's edges: the
+// printable border of the usual printer.
+constexpr int32_t EdgeTwips = TwipsPerInch / 4;
 
 struct CallbackContext {
     const PageCallback* onPage;
@@ -35,7 +42,10 @@ PrintOutcome outcomeOf(PageSession& session, bool stopped) {
 
 PrinterMetrics metricsOfLayout(const QPageLayout& layout, int resolution) {
     QRect full = layout.fullRectPixels(resolution);
-    QRect paint = layout.paintRectPixels(resolution);
+    QPageLayout printable = layout;
+    printable.setMode(QPageLayout::StandardMode);
+    printable.setMargins(layout.minimumMargins());
+    QRect paint = printable.paintRectPixels(resolution);
     PrinterMetrics metrics;
     metrics.logPixelsX = metrics.logPixelsY = resolution;
     metrics.physicalWidth = full.width();
@@ -45,6 +55,44 @@ PrinterMetrics metricsOfLayout(const QPageLayout& layout, int resolution) {
     metrics.offsetX = paint.left();
     metrics.offsetY = paint.top();
     return metrics;
+}
+
+PageSetup withPrintableMargins(const PrinterMetrics& metrics, const PageSetup& setup) {
+    if (setup.marginLeft || setup.marginRight || setup.marginTop || setup.marginBottom)
+        return setup;
+    int32_t border[] = {metrics.offsetX, metrics.physicalWidth - metrics.offsetX - metrics.printableWidth,
+                        metrics.offsetY, metrics.physicalHeight - metrics.offsetY - metrics.printableHeight};
+    bool toTheEdges = std::all_of(std::begin(border), std::end(border), [](int32_t side) { return side <= 0; });
+    // Rounded up to whole twips, so that nothing lands in the unprintable border.
+    auto twips = [&](int index, int32_t resolution) {
+        if (toTheEdges || resolution <= 0)
+            return static_cast<int16_t>(EdgeTwips);
+        int64_t device = std::max<int32_t>(border[index], 0);
+        return static_cast<int16_t>(std::min<int64_t>((device * TwipsPerInch + resolution - 1) / resolution, MaxTwips));
+    };
+    PageSetup printable = setup;
+    printable.marginLeft = twips(0, metrics.logPixelsX);
+    printable.marginRight = twips(1, metrics.logPixelsX);
+    printable.marginTop = twips(2, metrics.logPixelsY);
+    printable.marginBottom = twips(3, metrics.logPixelsY);
+    return printable;
+}
+
+DeviceRect filterPageRect(const PrinterMetrics& metrics, const PageSetup& setup) {
+    return marginPageRect(metrics, withPrintableMargins(metrics, setup));
+}
+
+std::string filterMarginsProblem(const PrinterMetrics& metrics, const PageSetup& setup) {
+    DeviceRect rect = filterPageRect(metrics, setup);
+    auto inches = [](double value) { return formatText("%.2f in", value); };
+    auto ofTwips = [&](int twips) { return inches(twips / static_cast<double>(TwipsPerInch)); };
+    if (rect.width() <= 0)
+        return "the filter's margins, left " + ofTwips(setup.marginLeft) + " and right " + ofTwips(setup.marginRight) +
+               ", leave no room on a page " + inches(metrics.physicalWidth / double(metrics.logPixelsX)) + " wide";
+    if (rect.height() <= 0)
+        return "the filter's margins, top " + ofTwips(setup.marginTop) + " and bottom " + ofTwips(setup.marginBottom) +
+               ", leave no room on a page " + inches(metrics.physicalHeight / double(metrics.logPixelsY)) + " high";
+    return std::string();
 }
 
 PageSession::PageSession(QPagedPaintDevice& device, const PrinterMetrics& metrics)
@@ -91,7 +139,7 @@ PrintOutcome printTemplatePages(PageSession& session, PrintTemplate& prepared, F
 
 PrintOutcome printFilterOutput(PageSession& session, const std::string& text, const PageSetup& setup,
                                const PageRange& range, const PageCallback& onPage) {
-    FilterTextPages pages(text, setup, marginPageRect(session.metrics(), setup));
+    FilterTextPages pages(text, setup, filterPageRect(session.metrics(), setup));
     CallbackContext context{&onPage};
     printFilterPages(session.canvas(), pages, range, askForPage, &context);
     return outcomeOf(session, context.stopped);
@@ -100,7 +148,8 @@ PrintOutcome printFilterOutput(PageSession& session, const std::string& text, co
 PrintOutcome printListing(PageSession& session, const FileInfo& dataSheet, const PageSetup& setup,
                           const PageCallback& onPage) {
     CallbackContext context{&onPage};
-    int result = printDataSheetListing(session.canvas(), dataSheet, session.metrics(), setup, askForPage, &context);
+    int result = printDataSheetListing(session.canvas(), dataSheet, session.metrics(),
+                                       withPrintableMargins(session.metrics(), setup), askForPage, &context);
     if (context.stopped)
         return outcomeOf(session, true);
     return result == 0 ? outcomeOf(session, false) : PrintOutcome::Failed;

@@ -24,8 +24,18 @@ namespace scrivan {
 struct FileInfo;
 
 // The metrics of a page layout at a resolution, drawn from the paper's corner: the printable area
-// is the layout's paint rectangle.
+// is the paper less the layout's minimum margins (the device's unprintable border).
 PrinterMetrics metricsOfLayout(const QPageLayout& layout, int resolution);
+
+// The page setup a filter's output or a listing is laid out with: one that sets no margins takes
+// the device's unprintable border as its margins, or a quarter inch on a device that prints up to
+// the paper's edges (a PDF file).
+PageSetup withPrintableMargins(const PrinterMetrics& metrics, const PageSetup& setup);
+// The rectangle a filter's output is laid into: the page less the margins of withPrintableMargins.
+DeviceRect filterPageRect(const PrinterMetrics& metrics, const PageSetup& setup);
+// Why the filter's margins leave no room for text on the page (naming them and the page); empty
+// when they leave some.
+std::string filterMarginsProblem(const PrinterMetrics& metrics, const PageSetup& setup);
 
 // Told the running number of each page before it prints; false stops the print.
 using PageCallback = std::function<bool(int page)>;
@@ -58,10 +68,10 @@ private:
 PrintOutcome printTemplatePages(PageSession& session, PrintTemplate& prepared, FileInfo* sheet,
                                 TemplateFilter& filter, DetailsPrinter* details, const PageRange& range,
                                 const PageCallback& onPage);
-// A filter's output laid onto pages in the page setup's margins.
+// A filter's output laid onto pages in filterPageRect.
 PrintOutcome printFilterOutput(PageSession& session, const std::string& text, const PageSetup& setup,
                                const PageRange& range, const PageCallback& onPage);
-// The listing of a data sheet in the page setup's margins.
+// The listing of a data sheet in the page setup's margins (withPrintableMargins).
 PrintOutcome printListing(PageSession& session, const FileInfo& dataSheet, const PageSetup& setup,
                           const PageCallback& onPage);
 // The details pages in the range, numbered from 1.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPageSize>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,9 +23,12 @@ struct PdfPrintRequest {
     std::optional<std::string> filterName;
     int resolution = 600;
     QPageSize paper = defaultPaper();
+    // Told the number of each page as it starts; false stops the print, and no file is written.
+    std::function<bool(int page)> onPage;
 };
 
-// The pages printed, or nothing after a message.
+// The pages printed, or nothing after a message. The file is replaced only by a print that ended
+// well (an exclusive temporary file beside it renamed over it, never written through a link).
 std::optional<int> printSheetToPdf(FileInfo* sheet, const PdfPrintRequest& request);
 
 }  // namespace scrivan
