@@ -143,6 +143,7 @@ private slots:
         bool insert = member.startsWith(QLatin1String("insertitem"));
         int state = 0;
         bool modifyOpened = false, menusGrey = false, helpOpen = false, reasonShown = false;
+        int ticksForReason = 0;
         // The user's keys come as the window system's do, posted, and reach the wait's own loop.
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
@@ -174,9 +175,10 @@ private slots:
                 return;
             }
             if (state == 2) {
+                // The status bar says why once the rule's own timer (twice this one's period) came.
                 StatusBar* status = shell.frame->furniture()->statusBar();
                 reasonShown = status && status->text() == heldWorkReason(HeldWork::Script);
-                if (!reasonShown)
+                if (!reasonShown && ++ticksForReason < 100)
                     return;
                 saveScreenshot(shell.frame.get(), insert ? QStringLiteral("frame_while_a_script_waits")
                                                          : QStringLiteral("frame_while_a_script_pauses"));
