@@ -394,7 +394,7 @@ void FrameFurniture::toolsContextMenu(QPoint at) {
 
 void FrameFurniture::showCommandHelp(int id) {
     helpId_ = id;
-    if (!showingHold())
+    if (!showHoldReason())
         showStatusHelp(id);
 }
 
@@ -404,11 +404,12 @@ void FrameFurniture::showStatusHelp(int id) {
 }
 
 void FrameFurniture::reshowCommandHelp() {
-    if (status_ && !showingHold())
+    if (status_ && !showHoldReason())
         status_->showId(helpId_);
 }
 
-bool FrameFurniture::showingHold() {
+// While work holds, the status bar shows why the commands are grey (true), else nothing changes.
+bool FrameFurniture::showHoldReason() {
     if (held_ == HeldWork::None || !status_)
         return false;
     status_->showText(heldWorkReason(held_));
@@ -417,7 +418,7 @@ bool FrameFurniture::showingHold() {
 
 void FrameFurniture::showHeldWork(HeldWork work) {
     held_ = work;
-    if (!showingHold() && status_) {
+    if (!showHoldReason() && status_) {
         status_->showText(QString());
         status_->showId(helpId_);
     }
@@ -425,14 +426,14 @@ void FrameFurniture::showHeldWork(HeldWork work) {
 
 void FrameFurniture::showButtonHelp(int id) {
     // A grey command says why it is grey while work holds; the others their help.
-    if (held_ == HeldWork::None || frame_->commandState(id).enabled || !showingHold())
+    if (held_ == HeldWork::None || frame_->commandState(id).enabled || !showHoldReason())
         showStatusHelp(id);
 }
 
 void FrameFurniture::menuHovered(int id) {
     if (!status_)
         return;
-    if (held_ != HeldWork::None && (id == 0 || !frame_->commandState(id).enabled) && showingHold())
+    if (held_ != HeldWork::None && (id == 0 || !frame_->commandState(id).enabled) && showHoldReason())
         return;
     if (id == 0) {
         status_->showId(childHelpId_ != 0 ? childHelpId_ : StrPressF1);

@@ -116,7 +116,7 @@ protected:
 
 private:
     static void retire(QWidget* widget);
-    bool showingHold();
+    bool showHoldReason();
     void showButtonHelp(int id);
 
     FrameWindow* frame_;
