@@ -117,6 +117,4 @@ void installInputRule(InputRuleHooks hooks) {
 
 void removeInputRule() { rule().reset(); }
 
-bool inputRefused(QWidget* target) { return rule() && rule()->refuses(target); }
-
 }  // namespace scrivan

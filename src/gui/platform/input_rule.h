@@ -33,7 +33,5 @@ struct InputRuleHooks {
 // Installs the filter with the shell's hooks (again: replaces them); null hooks remove it.
 void installInputRule(InputRuleHooks hooks);
 void removeInputRule();
-// True when the filter refuses user input to the widget now.
-bool inputRefused(QWidget* target);
 
 }  // namespace scrivan
