@@ -41,6 +41,7 @@
 #include "base/program_clipboard.h"
 #include "base/random.h"
 #include "files/execute_string.h"
+#include "gui/dialogs/progress_windows.h"
 #include "gui/dialogs/select_item_dialog.h"
 #include "gui/media/picture_pane.h"
 #include "gui/platform/idle_requests.h"
@@ -51,9 +52,13 @@
 #include "gui/print/template_ruler.h"
 #include "gui/print/template_view.h"
 #include "gamesystem/data_sheet_list.h"
+#include "gui/shell/button_bar.h"
 #include "gui/shell/data_sheet_commands.h"
 #include "gui/shell/drag_drop.h"
 #include "gui/shell/execute_service.h"
+#include "gui/shell/frame_furniture.h"
+#include "gui/shell/script_interaction_shell.h"
+#include "gui/shell/shortcuts_panel.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/list_views.h"
 #include "gui/windows/list_window.h"
@@ -63,6 +68,7 @@
 #include "print/template_editing.h"
 #include "rules/list_operations.h"
 #include "rules/list_view.h"
+#include "script/run_state.h"
 #include "sheet/sheet_dump.h"
 #include "sheet/sheet_file_list.h"
 #include "sheet/sheet_reader.h"
@@ -113,6 +119,20 @@ bool copyFolder(const QString& from, const QString& to) {
     return true;
 }
 
+// Copies the folder's files over those of the same name in the target.
+bool overlayFolder(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QString path = it.next();
+        QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
+        QFile::remove(target);
+        if (!QFile::copy(path, target))
+            return false;
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return true;
+}
+
 QString describe(QWidget* w) {
     if (!w)
         return QStringLiteral("(none)");
@@ -134,6 +154,10 @@ public:
         sample_ = folder_.filePath(QStringLiteral("sample"));
         if (!copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), sample_))
             return fail(QStringLiteral("the sample could not be copied"));
+        // The run's own additions: scripts that wait for the user inside an options walk, and
+        // shortcut entries that run them.
+        if (!overlayFolder(QStringLiteral(SCRIVAN_FIXTURES "/waiting_scripts"), sample_))
+            return fail(QStringLiteral("the waiting scripts could not be copied"));
         qputenv("XDG_RUNTIME_DIR", folder_.path().toLocal8Bit());
         ShellSetup setup;
         setup.sourceDirectory = sample_;
@@ -185,7 +209,7 @@ public:
     // One random step and the checks after it; false once something failed.
     bool step() {
         ++stepNumber_;
-        int kind = below(100);
+        int kind = below(116);
         if (kind < 12)
             openDocument();
         else if (kind < 44)
@@ -206,8 +230,18 @@ public:
             activateChild();
         else if (kind < 97)
             updateSheetsOrReloadDataSheet();
-        else
+        else if (kind < 100)
             closeChild();
+        else if (kind < 104)
+            shortcutRow();
+        else if (kind < 107)
+            barButton();
+        else if (kind < 110)
+            toggleFurniture();
+        else if (kind < 113)
+            waitingScript();
+        else
+            loadWindowStep();
         ShellFixture::settle();
         drainRequests();
         runWaitingRequests();
@@ -945,6 +979,150 @@ private:
         }
     }
 
+    // ---- the frame's furniture and the waiting scripts
+    // A click on a row of the shortcuts panel: a menu opens or closes, an entry runs its command or
+    // script (the run's own entries pause or wait for Select Item inside an options walk).
+    void shortcutRow() {
+        ShortcutPanel* panel = shell_->frame->furniture()->shortcutPanel();
+        if (!panel || panel->list()->count() == 0)
+            return toggleFurniture();
+        QListWidget* list = panel->list();
+        int row = below(list->count());
+        note(QStringLiteral("shortcuts panel: click \"%1\"").arg(list->item(row)->text()));
+        clickRow(list, row);
+    }
+    void clickRow(QListWidget* list, int row) {
+        QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        if (list)
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // A click on a button of the main bar whose command a run may give.
+    void barButton() {
+        ButtonBar* bar = shell_->frame->furniture()->mainBar();
+        if (!bar)
+            return toggleFurniture();
+        QList<int> commands;
+        for (const ButtonEntry& entry : bar->entries())
+            if (entry.command > 0 && !kNeverRun.count(entry.command) && !bar->buttonRect(entry.command).isEmpty())
+                commands << entry.command;
+        if (commands.isEmpty())
+            return;
+        int command = pick(commands);
+        note(QStringLiteral("button bar: click %1").arg(command));
+        if (command == CmdOpen)
+            nextOpen_ = pick(documents_);
+        QPoint at = bar->buttonRect(command).center();
+        QPointer<ButtonBar> alive = bar;
+        QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, at);
+        if (alive)
+            QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // Shows or hides the shortcuts panel, the button bar or the status bar, as their menu entries do.
+    void toggleFurniture() {
+        static const int commands[] = {CmdShortcuts, CmdButtonBar, CmdStatusBar};
+        int command = commands[below(3)];
+        note(QStringLiteral("toggle %1").arg(command == CmdShortcuts ? "the shortcuts panel"
+                                             : command == CmdButtonBar ? "the button bar" : "the status bar"));
+        shell_->frame->onCommand(command);
+    }
+
+    // One of the run's own Data menu scripts on the active sheet: it walks options and waits.
+    void waitingScript() {
+        MdiChild* child = shell_->frame->activeChild();
+        if (!child || !child->sheet())
+            return openDocument();
+        for (QMenu* menu : shell_->frame->barMenus()) {
+            if (QString(menu->title()).remove('&') != QLatin1String("Data"))
+                continue;
+            shell_->frame->updateMenu(menu);
+            QList<QAction*> waits;
+            std::function<void(QMenu*)> walk = [&](QMenu* m) {
+                for (QAction* a : m->actions())
+                    if (a->menu())
+                        walk(a->menu());
+                    else if (a->isEnabled() && a->text().startsWith(QLatin1String("Waiting")))
+                        waits << a;
+            };
+            walk(menu);
+            if (waits.isEmpty())
+                return menuCommand();
+            QAction* chosen = pick(waits);
+            note(QStringLiteral("Data > %1 on %2").arg(chosen->text(), describe(child)));
+            chosen->trigger();
+            return;
+        }
+    }
+
+    // The Load Data Sheet window: Load (Reload), Unload or Close on a random row.
+    void loadWindowStep() {
+        showLoadDataSheetWindow(shell_->frame.get());
+        LoadDataSheetDialog* load = scrivan::loadDataSheetWindow();
+        if (!load)
+            return;
+        QTreeWidget* table = load->dataSheets();
+        if (table->topLevelItemCount() > 0)
+            table->setCurrentItem(table->topLevelItem(below(table->topLevelItemCount())));
+        static const int presses[] = {LoadDataSheetDialog::LoadId, LoadDataSheetDialog::LoadId,
+                                      LoadDataSheetDialog::UnloadId, LoadDataSheetDialog::CloseId};
+        int press = presses[below(4)];
+        QTreeWidgetItem* current = table->currentItem();
+        note(QStringLiteral("Load Data Sheet: %1 on %2 (%3)")
+                 .arg(press == LoadDataSheetDialog::LoadId ? "Load" : press == LoadDataSheetDialog::UnloadId ? "Unload" : "Close")
+                 .arg(current ? current->text(0) : QStringLiteral("no row"), current ? current->text(2) : QString()));
+        if (auto* button = controlWithId<QPushButton>(load, press); button && button->isEnabled())
+            button->click();
+    }
+
+    // Inside a script's wait (a paused progress window, Select Item of insertitem) or its event
+    // pump: what a user does there, a few times, and then the end of the wait.
+    void actInScriptWait() {
+        auto* progress = qobject_cast<UserProgressWindow*>(userProgressWindow());
+        SelectItemDialog* select = selectItemWindow();
+        bool paused = progress && progress->isVisible() && progress->paused();
+        bool choosing = select && select->isVisible();
+        if (!paused && !choosing) {
+            // The run's pump: Pause now and then.
+            if (progress && progress->isVisible() && chance(30)) {
+                note(QStringLiteral("  in the script: Pause"));
+                QTest::mouseClick(controlWithId<QPushButton>(progress, 101), Qt::LeftButton);
+            }
+            return;
+        }
+        if (waitActs_++ >= 5 || chance(20)) {
+            waitActs_ = 0;
+            if (paused) {
+                int end = below(3);
+                note(QStringLiteral("  in the pause: %1").arg(end == 0 ? "Continue" : end == 1 ? "Cancel" : "Esc"));
+                if (end == 2)
+                    QTest::keyClick(progress, Qt::Key_Escape);
+                else
+                    QTest::mouseClick(controlWithId<QPushButton>(progress, end == 0 ? 102 : 2), Qt::LeftButton);
+            } else {
+                note(QStringLiteral("  in insertitem's wait: close Select Item"));
+                closeSelectItem();
+            }
+            return;
+        }
+        switch (below(5)) {
+        case 0: note(QStringLiteral("  in the wait:")); listKeys(); break;
+        case 1: note(QStringLiteral("  in the wait:")); shortcutRow(); break;
+        case 2: note(QStringLiteral("  in the wait:")); barButton(); break;
+        case 3: note(QStringLiteral("  in the wait:")); toggleFurniture(); break;
+        default:
+            if (choosing) {
+                note(QStringLiteral("  in the wait: Select Item"));
+                selectItemPress();
+            } else {
+                note(QStringLiteral("  in the wait:"));
+                menuCommand();
+            }
+            break;
+        }
+    }
+
     // ---- the modal dialogs: the next tick acts on the one on top, a few presses and then an end
     void tick() {
         if (!ticking_)
@@ -963,6 +1141,8 @@ private:
         if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget()); popup && popup->isVisible())
             return actOnPopup(popup);
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if ((!dialog || !dialog->isVisible()) && isScriptRunning())
+            return actInScriptWait();
         if (!dialog || !dialog->isVisible())
             return;
         QPointer<QDialog> alive = dialog;
@@ -1281,6 +1461,7 @@ private:
     bool readBackEach_ = qEnvironmentVariableIntValue("SCRIVAN_RANDOM_READBACK_EACH") != 0;
     int questionOpen_ = 0;
     QHash<QDialog*, int> dialogActs_;
+    int waitActs_ = 0;
     QPointer<QMenu> popup_;
     bool requestInPrint_ = false;
     int popupTicks_ = 0;

@@ -98,6 +98,16 @@ void UserProgressWindow::togglePause(int pressed) {
     defaultId_ = pressed == PauseId ? ContinueId : PauseId;
     pauseButton_->setDefault(defaultId_ == PauseId);
     continueButton_->setDefault(defaultId_ == ContinueId);
+    // Paused during a run, the run waits here, under the press, until Continue or Cancel.
+    if (paused_ && isScriptRunning())
+        waitWhilePaused();
+}
+
+void UserProgressWindow::waitWhilePaused() {
+    // The rest of the program works meanwhile; what the run holds takes no input (input_rule.h).
+    QPointer<UserProgressWindow> self(this);
+    while (self && self->paused_)
+        pumpEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void UserProgressWindow::cancel() {
@@ -122,11 +132,11 @@ void UserProgressWindow::keyPressEvent(QKeyEvent* event) {
 
 bool UserProgressWindow::pause() {
     cancelledWhilePaused_ = false;
-    if (!paused_)
-        togglePause(PauseId);
     QPointer<UserProgressWindow> self(this);
-    while (self && paused_)
-        pumpEvents(QEventLoop::WaitForMoreEvents);
+    if (paused_)
+        waitWhilePaused();
+    else
+        togglePause(PauseId);
     return !self || cancelledWhilePaused_;
 }
 

@@ -35,7 +35,8 @@ public:
     QPlainTextEdit* textEdit() const { return text_; }
     int defaultId() const { return defaultId_; }
 
-    // Pause (101) or Continue (102): the paused flag toggles and the other button becomes the default.
+    // Pause (101) or Continue (102): the paused flag toggles and the other button becomes the
+    // default. Paused while a script runs, it returns once the pause ends (the window may be gone).
     void togglePause(int pressed);
     void cancel();
 
@@ -44,6 +45,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void waitWhilePaused();
+
     QPlainTextEdit* text_;
     QPushButton* pauseButton_;
     QPushButton* continueButton_;

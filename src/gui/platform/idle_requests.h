@@ -6,7 +6,9 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QPointer>
 #include <functional>
+#include <utility>
 
 class QObject;
 
@@ -44,5 +46,16 @@ bool requestsMustWait();
 void runWhenIdle(QObject* context, std::function<void()> action);
 // How many actions wait.
 int waitingRequests();
+
+// Runs a command that a window's own handler passes on (a bar's button, a panel's row) and tells
+// whether the window still stands: the command may enter a nested loop in which the user hides the
+// bar or a script closes the window. The handler touches itself after the command only when this
+// is true (the self_guard_check test holds every such handler to it).
+template <class Command>
+[[nodiscard]] bool standsAfter(const QObject* self, Command&& command) {
+    QPointer<const QObject> guard(self);
+    std::forward<Command>(command)();
+    return !guard.isNull();
+}
 
 }  // namespace scrivan

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "base/string_table.h"
+#include "gui/platform/idle_requests.h"
 
 namespace scrivan {
 namespace {
@@ -308,8 +309,8 @@ void ButtonBar::mouseReleaseEvent(QMouseEvent* event) {
             button.toggled = !button.toggled;
             setDrawn(index, button.toggled);
         }
-        if (owner_.command)
-            owner_.command(entry.command);
+        if (owner_.command && !standsAfter(this, [&] { owner_.command(entry.command); }))
+            return;
     } else if (entry.kind != ButtonKind::Push) {
         setDrawn(index, entry.kind == ButtonKind::Toggle ? button.toggled : button.drawnPressed);
     }

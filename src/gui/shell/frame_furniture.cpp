@@ -23,6 +23,7 @@
 #include "gui/platform/command_ids.h"
 #include "gui/platform/furniture_hooks.h"
 #include "gui/platform/help_viewer.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/shell_state.h"
 #include "gui/shell/button_bar.h"
 #include "gui/shell/frame_window.h"
@@ -324,14 +325,15 @@ void FrameFurniture::togglePrintTemplateButtonBar(bool show) {
             ButtonBar::Owner owner;
             owner.command = [this](int id) { frame_->onCommand(id); };
             owner.state = [this](int id) { return frame_->commandState(id); };
-            owner.showHelp = [this](int id) { id < 0 ? reshowCommandHelp() : showStatusHelp(id); };
+            owner.showHelp = [this](int id) { id < 0 ? reshowCommandHelp() : showButtonHelp(id); };
             owner.contextMenu = [this](QPoint at) { toolsContextMenu(at); };
             templateBar_ = new ButtonBar(client_, frame_, "epbtnbar", printTemplateButtonTable(), owner);
             templateBar_->show();
         }
     } else if (--templateBarUses_ <= 0) {
         templateBarUses_ = 0;
-        delete templateBar_.data();
+        retire(templateBar_.data());
+        templateBar_ = nullptr;
     }
     layoutFrame();
 }
@@ -339,7 +341,8 @@ void FrameFurniture::togglePrintTemplateButtonBar(bool show) {
 void FrameFurniture::showBars() {
     bool wantBar = settingOn(setting::ShowButtonBar);
     if (!wantBar && mainBar_) {
-        delete mainBar_.data();
+        retire(mainBar_.data());
+        mainBar_ = nullptr;
         layoutFrame();
     } else if (wantBar && !mainBar_) {
         ButtonBar::Owner owner;
@@ -349,7 +352,7 @@ void FrameFurniture::showBars() {
             state.enabled = enabledInMenus(frame_, id);
             return state;
         };
-        owner.showHelp = [this](int id) { id < 0 ? reshowCommandHelp() : showStatusHelp(id); };
+        owner.showHelp = [this](int id) { id < 0 ? reshowCommandHelp() : showButtonHelp(id); };
         owner.contextMenu = [this](QPoint at) { toolsContextMenu(at); };
         mainBar_ = new ButtonBar(client_, frame_, "btnbar", mainButtonTable(), owner);
         mainBar_->show();
@@ -362,7 +365,8 @@ void FrameFurniture::showBars() {
         layoutFrame();
         reshowCommandHelp();
     } else if (!wantStatus && status_) {
-        delete status_.data();
+        retire(status_.data());
+        status_ = nullptr;
         layoutFrame();
     }
 }
@@ -390,7 +394,8 @@ void FrameFurniture::toolsContextMenu(QPoint at) {
 
 void FrameFurniture::showCommandHelp(int id) {
     helpId_ = id;
-    showStatusHelp(id);
+    if (!showHoldReason())
+        showStatusHelp(id);
 }
 
 void FrameFurniture::showStatusHelp(int id) {
@@ -399,12 +404,36 @@ void FrameFurniture::showStatusHelp(int id) {
 }
 
 void FrameFurniture::reshowCommandHelp() {
-    if (status_)
+    if (status_ && !showHoldReason())
         status_->showId(helpId_);
+}
+
+// While work holds, the status bar shows why the commands are grey (true), else nothing changes.
+bool FrameFurniture::showHoldReason() {
+    if (held_ == HeldWork::None || !status_)
+        return false;
+    status_->showText(heldWorkReason(held_));
+    return true;
+}
+
+void FrameFurniture::showHeldWork(HeldWork work) {
+    held_ = work;
+    if (!showHoldReason() && status_) {
+        status_->showText(QString());
+        status_->showId(helpId_);
+    }
+}
+
+void FrameFurniture::showButtonHelp(int id) {
+    // A grey command says why it is grey while work holds; the others their help.
+    if (held_ == HeldWork::None || frame_->commandState(id).enabled || !showHoldReason())
+        showStatusHelp(id);
 }
 
 void FrameFurniture::menuHovered(int id) {
     if (!status_)
+        return;
+    if (held_ != HeldWork::None && (id == 0 || !frame_->commandState(id).enabled) && showHoldReason())
         return;
     if (id == 0) {
         status_->showId(childHelpId_ != 0 ? childHelpId_ : StrPressF1);
@@ -476,10 +505,20 @@ void FrameFurniture::openShortcutPanel() {
 void FrameFurniture::closeShortcutPanel() {
     if (!panel_)
         return;
-    delete panel_.data();
+    retire(panel_.data());
+    panel_ = nullptr;
     auto key = openProgramKey();
     writeSetting(key.get(), setting::ShortcutsShow, 0);
     layoutFrame();
+}
+
+void FrameFurniture::retire(QWidget* widget) {
+    // A bar's or the panel's own handler may be on the stack below a nested loop: the widget goes
+    // from the screen now and is freed back at the top-level loop.
+    if (!widget)
+        return;
+    widget->hide();
+    runWhenIdle(widget, [widget] { delete widget; });
 }
 
 void FrameFurniture::childActivated(MdiChild* child) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "gui/platform/input_rule.h"
 #include "gui/shell/button_bar.h"
 #include "gui/shell/shortcuts_panel.h"
 
@@ -84,6 +85,9 @@ public:
     void reshowCommandHelp();
     // A menu entry under the pointer (0: a popup or the menu closing).
     void menuHovered(int id);
+    // While work holds (a script runs, a data sheet is read) the status bar says why the frame's
+    // commands are grey; HeldWork::None gives it its help back.
+    void showHeldWork(HeldWork work);
 
     // Tips.
     void showTip(int tip, int helpContext);
@@ -111,6 +115,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static void retire(QWidget* widget);
+    bool showHoldReason();
+    void showButtonHelp(int id);
+
     FrameWindow* frame_;
     QMdiArea* mdi_;
     QWidget* client_;
@@ -125,6 +133,7 @@ private:
     QString tipText_;
     bool hasTip_ = false;
     int tipContext_ = -1;
+    HeldWork held_ = HeldWork::None;
 };
 
 // The furniture of the program's frame, or null.

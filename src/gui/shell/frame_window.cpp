@@ -24,6 +24,7 @@
 #include "gamesystem/data_sheet_loading.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/edit_limits.h"
+#include "gui/platform/input_rule.h"
 #include "gui/platform/path_display.h"
 #include "gui/platform/qt_clipboard_system.h"
 #include "gui/platform/run_dialog.h"
@@ -59,6 +60,27 @@ int commandOf(const QAction* action) { return action->data().isValid() ? action-
 bool passedToChild(int id) {
     return id == CmdHelp || id == CmdGameSystemInfo || id == CmdGameSystemContents || id == CmdGameSystemTutorial ||
            id == CmdGameSystemPreferences || id == CmdSelectionRules;
+}
+
+// The commands that act on every sheet or on the program rather than on the active window's, and
+// those that start a script of their own (not inside another's wait).
+bool programCommand(int id) {
+    if (const CommandHandler* handler = registeredCommand(id); handler && !handler->needsSheet)
+        return true;
+    if ((id >= CmdScriptMenu0 && id < CmdListFormatDefault) || id == CmdGenerateCharacter || id == CmdConvert ||
+        id == CmdReloadSheetScript)
+        return true;
+    return isRecentFileCommand(id) || id == CmdNew || id == CmdOpen || id == CmdExit || id == CmdUnloadAllDataSheets ||
+           id == CmdRecentFiles || id == CmdReloadAllDataSheets || id == CmdSaveAll || id == CmdCloseAll;
+}
+
+// While work holds, a command waits unless it touches no record, or it is the active window's own
+// and the running script does not hold that window's sheet.
+bool waitsForHeldWork(int id, MdiChild* child) {
+    HeldWork work = heldWork();
+    if (work == HeldWork::None || commandStaysOpen(id))
+        return false;
+    return work == HeldWork::DataSheetRead || !child || scriptHoldsSheet(child->sheet()) || programCommand(id);
 }
 
 QString actionText(const char* text, int id) {
@@ -385,6 +407,10 @@ bool FrameWindow::frameCommand(int id) {
 CommandState FrameWindow::commandState(int id) {
     CommandState state;
     MdiChild* child = activeChild();
+    if (waitsForHeldWork(id, child)) {
+        state.enabled = false;
+        return state;
+    }
     if (id == CmdUnloadAllDataSheets) {
         state.enabled = openSheets().empty();
         return state;
@@ -451,7 +477,8 @@ void FrameWindow::arrangeIcons() {
 // ---- frame events
 
 void FrameWindow::closeEvent(QCloseEvent* event) {
-    if (isBusy() || isScriptRunning()) {
+    // Not inside a script's run or a data sheet's read: what they hold would go with the program.
+    if (isBusy() || heldWork() != HeldWork::None) {
         event->ignore();
         return;
     }
@@ -470,7 +497,7 @@ void FrameWindow::closeEvent(QCloseEvent* event) {
 void FrameWindow::sessionEnding(QSessionManager& manager) {
     // The session may end only as the frame may close: not while busy, and after every window
     // agreed (with the user's answers, when the session lets the program ask).
-    if (isBusy() || isScriptRunning()) {
+    if (isBusy() || heldWork() != HeldWork::None) {
         manager.cancel();
         return;
     }

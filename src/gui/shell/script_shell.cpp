@@ -2,16 +2,18 @@
 #include "gui/shell/script_shell.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMenuBar>
 
 #include "base/messages.h"
 #include "base/string_table.h"
 #include "files/help_files.h"
 #include "files/path_parts.h"
 #include "files/paths.h"
+#include "gui/platform/input_rule.h"
 #include "gui/platform/qt_host.h"
+#include "gui/shell/frame_furniture.h"
 #include "gui/shell/document_opening.h"
 #include "gui/shell/script_interaction_shell.h"
 #include "gui/windows/dialog_window.h"
@@ -29,48 +31,30 @@
 namespace scrivan {
 namespace {
 
-// While a script's event pump runs, the windows of the sheets the run holds take no input, nor do
-// the frame's menus and bars that command them: what the user did there could free what the run
-// walks (an item's options). Other windows, and the cancel key, still take it.
-class HeldSheetsInput final : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::Wheel: case QEvent::ContextMenu:
-        case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop:
-            break;
-        case QEvent::ShortcutOverride:
-            // Taken here, the key triggers no shortcut of the frame.
-            if (shut(watched)) {
-                event->accept();
-                return true;
-            }
+// The shell's side of the input rule. While a script runs: in the frame, the windows of the sheets
+// it holds and the furniture whose rows and buttons run commands take no input; other windows
+// (dialogs, Select Item, the progress window, other sheets) take it. While a data sheet is read, only
+// the dialogs and popups it may show take input (a read can free the master items a modeless window
+// shows). The menu bar always opens: its entries grey by the command state.
+bool refusesInput(QWidget* widget, HeldWork work) {
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (qobject_cast<QMenuBar*>(w))
             return false;
-        default: return false;
-        }
-        return shut(watched);
-    }
+    QWidget* window = widget->window();
+    if (work == HeldWork::DataSheetRead)
+        return !window->isModal() && window->windowType() != Qt::Popup;
+    QMdiArea* area = sheetMdiArea();
+    if (!area || window != area->window())
+        return false;
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* child = qobject_cast<MdiChild*>(w))
+            return scriptHoldsSheet(child->sheet());
+    return true;
+}
 
-private:
-    static bool shut(QObject* watched) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        QMdiArea* area = sheetMdiArea();
-        if (!widget || !area || widget->window() != area->window())
-            return false;
-        for (QWidget* w = widget; w; w = w->parentWidget())
-            if (auto* child = qobject_cast<MdiChild*>(w))
-                return scriptHoldsSheet(child->sheet());
-        return true;
-    }
-};
-
-bool pumpWithHeldSheetsShut() {
-    HeldSheetsInput shut;
-    qApp->installEventFilter(&shut);
-    bool cancel = pumpScriptEvents();
-    qApp->removeEventFilter(&shut);
-    return cancel;
+void holdChanged(HeldWork work) {
+    if (FrameFurniture* furniture = frameFurniture())
+        furniture->showHeldWork(work);
 }
 
 void enableDocuments(bool enable) {
@@ -170,7 +154,7 @@ void generateCharacter(FileInfo* sheet) {
 
 void installScriptShell() {
     ScriptHostHooks& hooks = scriptHostHooks();
-    hooks.pumpEvents = pumpWithHeldSheetsShut;
+    hooks.pumpEvents = pumpScriptEvents;
     hooks.enableDocuments = enableDocuments;
     hooks.currentWindowName = currentWindowName;
     hooks.currentFieldName = currentFieldName;
@@ -179,6 +163,7 @@ void installScriptShell() {
     hooks.sheetModified = sheetModified;
     setGenerateCharacterCommand(generateCharacter);
     installScriptInteraction();
+    installInputRule({refusesInput, holdChanged});
 }
 
 }  // namespace scrivan

@@ -15,6 +15,7 @@
 #include "files/paths.h"
 #include "files/profile_file.h"
 #include "gui/platform/command_ids.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
 #include "gui/shell/frame_furniture.h"
@@ -307,8 +308,8 @@ void ShortcutPanel::runRow(int row) {
     QWidget* frame = shellState().frame;
     if (QApplication::activeModalWidget() || (frame && !frame->isEnabled())) {
         QApplication::beep();
-    } else {
-        entry->run(*this);
+    } else if (!standsAfter(this, [&] { entry->run(*this); })) {
+        return;
     }
     list_->clearSelection();
 }

@@ -27,6 +27,7 @@
 #include "gamesystem/game_systems.h"
 #include "gui/platform/deferred_delivery.h"
 #include "gui/platform/help_viewer.h"
+#include "gui/platform/input_rule.h"
 #include "gui/platform/idle_requests.h"
 #include "gui/platform/local_server.h"
 #include "gui/platform/qsettings_store.h"
@@ -224,6 +225,7 @@ std::unique_ptr<FrameWindow> startShell(const StartOptions& options) {
 }
 
 void shutDownShell(FrameWindow& frame) {
+    removeInputRule();
     executeServer().reset();
     closeHelpViewer();
     writeSettings(frame);

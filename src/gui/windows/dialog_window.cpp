@@ -5,6 +5,7 @@
 #include <QMoveEvent>
 
 #include "gui/platform/deferred_delivery.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/shell_state.h"
 #include "gui/windows/dialog_surface.h"
 #include "gui/windows/sheet_commands.h"
@@ -44,7 +45,9 @@ void DialogChild::releaseSurface() {
 bool DialogChild::onCommand(int id) {
     if (!sheet())
         return false;
-    if (surface_ && surface_->onCommand(id))
+    // A field's command may run a script or a dialog in which the window closes.
+    bool taken = false;
+    if (surface_ && (!standsAfter(this, [&] { taken = surface_->onCommand(id); }) || taken))
         return true;
     return sheetProcCommand(sheet(), this, id);
 }

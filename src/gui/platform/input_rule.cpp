@@ -1,0 +1,120 @@
+// The user-input rule while a script runs or a data sheet is read.
+#include "gui/platform/input_rule.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "gamesystem/data_sheet_reader.h"
+#include "gui/platform/command_ids.h"
+#include "gui/platform/idle_requests.h"
+#include "script/run_state.h"
+
+namespace scrivan {
+namespace {
+
+bool isUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::Wheel: case QEvent::ContextMenu:
+    case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop: case QEvent::ShortcutOverride:
+        return true;
+    default: return false;
+    }
+}
+
+class InputRule final : public QObject {
+public:
+    explicit InputRule(InputRuleHooks hooks) : hooks_(std::move(hooks)) {
+        watch_.setInterval(IdleRetryMs);
+        connect(&watch_, &QTimer::timeout, this, &InputRule::sync);
+        qApp->installEventFilter(this);
+    }
+    ~InputRule() override {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+
+    bool refuses(QWidget* target) const {
+        HeldWork work = heldWork();
+        return work != HeldWork::None && target && hooks_.refuses && hooks_.refuses(target, work);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Whatever loop the work entered delivers events here: the status bar says why, from the timer.
+        if (!watch_.isActive() && heldWork() != HeldWork::None)
+            watch_.start();
+        if (!isUserInput(event->type()))
+            return false;
+        if (!watched->isWidgetType() || !refuses(static_cast<QWidget*>(watched)))
+            return false;
+        // Taken here, a key triggers no shortcut either.
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();
+        return true;
+    }
+
+private:
+    // Tells the shell when the work started or stopped holding; stops looking once it stopped.
+    void sync() {
+        HeldWork now = heldWork();
+        if (now != shown_) {
+            shown_ = now;
+            if (hooks_.holdChanged)
+                hooks_.holdChanged(now);
+        }
+        if (now == HeldWork::None)
+            watch_.stop();
+    }
+
+    InputRuleHooks hooks_;
+    QTimer watch_;
+    HeldWork shown_ = HeldWork::None;
+};
+
+std::unique_ptr<InputRule>& rule() {
+    static std::unique_ptr<InputRule> installed;
+    return installed;
+}
+
+}  // namespace
+
+HeldWork heldWork() {
+    if (dataSheetReadInProgress())
+        return HeldWork::DataSheetRead;
+    return isScriptRunning() ? HeldWork::Script : HeldWork::None;
+}
+
+QString heldWorkReason(HeldWork work) {
+    switch (work) {
+    case HeldWork::Script:
+        return QStringLiteral("A script is running: its sheets' windows and most commands wait until it ends.");
+    case HeldWork::DataSheetRead:
+        return QStringLiteral("A data sheet is being read: the windows and most commands wait until it is done.");
+    default: return QString();
+    }
+}
+
+bool commandStaysOpen(int id) {
+    switch (id) {
+    case CmdHelpContents: case CmdAbout: case CmdHelp: case CmdGameSystemInfo: case CmdGameSystemContents:
+    case CmdGameSystemTutorial: case CmdHelpKeyword: case CmdOnlineSupport: case CmdShowTipsWindow:
+    case CmdShortcuts: case CmdButtonBar: case CmdStatusBar: case CmdCascade: case CmdArrangeIcons:
+    case CmdPackWindows: case CmdOverlapWindows:
+        return true;
+    default: return id >= CmdMdiWindow0;
+    }
+}
+
+void installInputRule(InputRuleHooks hooks) {
+    rule().reset();
+    if (hooks.refuses && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        rule() = std::make_unique<InputRule>(std::move(hooks));
+}
+
+void removeInputRule() { rule().reset(); }
+
+}  // namespace scrivan
