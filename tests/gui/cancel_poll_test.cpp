@@ -2,9 +2,9 @@
 // the interrupt question; other input is then dropped, while a short run leaves it alone.
 #include <QtTest>
 
+#include <QAbstractEventDispatcher>
 #include <QLabel>
 #include <QPushButton>
-#include <QThread>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -16,6 +16,7 @@
 #include "formula/values.h"
 #include "gui/platform/message_dialog.h"
 #include "gui/platform/qt_host.h"
+#include "hang_guard.h"
 
 using namespace scrivan;
 
@@ -35,29 +36,45 @@ void postKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoM
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
 }
 
+// A clock the test steps by hand, so that the grace and the interval pass only when it says.
+struct StepClock {
+    qint64 now = 0;
+    void attach(QtHost& host) {
+        host.setClock([this] { return now; });
+    }
+};
+
 // The next poll of the host looks at the events: the interval since the last one has passed.
-bool pollAfterInterval(QtHost& host) {
-    QThread::msleep(QtHost::CancelPollIntervalMs + 10);
+bool pollAfterInterval(QtHost& host, StepClock& clock) {
+    clock.now += QtHost::CancelPollIntervalMs;
     return host.cancelRequested();
 }
 
 // A run begins with the first poll after the event loop waited; it is long once the grace passed.
-void beginLongRun(QtHost& host) {
+void beginLongRun(QtHost& host, StepClock& clock) {
     QVERIFY(!host.cancelRequested());
-    QThread::msleep(QtHost::CancelGraceMs + 10);
+    clock.now += QtHost::CancelGraceMs;
+}
+
+// Runs the event loop until it is about to wait for events.
+void waitUntilIdle() {
+    QEventLoop idle;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &idle,
+                     &QEventLoop::quit);
+    idle.exec();
 }
 
 // Presses a button of the message dialog once it is the active modal window, looking again every
-// 10 ms for 3 seconds.
-void answerDialog(int button, QString* text, int triesLeft = 300) {
-    QTimer::singleShot(triesLeft == 300 ? 0 : 10, [button, text, triesLeft] {
+// 10 ms until it shows.
+void answerDialog(int button, QString* text, QDeadlineTimer limit = test::hangGuard()) {
+    QTimer::singleShot(10, [button, text, limit] {
         auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
         if (dialog && dialog->isVisible()) {
             for (QLabel* label : dialog->findChildren<QLabel*>())
                 *text += label->text();
             dialog->button(button)->click();
-        } else if (triesLeft > 0) {
-            answerDialog(button, text, triesLeft - 1);
+        } else if (!limit.hasExpired()) {
+            answerDialog(button, text, limit);
         }
     });
 }
@@ -69,13 +86,15 @@ class CancelPollTest : public QObject {
 private slots:
     void aShortRunLeavesTheKeysTypedAhead() {
         QtHost host;
+        StepClock clock;
+        clock.attach(host);
         KeyCounter window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         postKey(&window, Qt::Key_A);
         postKey(&window, Qt::Key_Escape);
         QVERIFY(!host.cancelRequested());
-        QThread::msleep(QtHost::CancelPollIntervalMs + 10);
+        clock.now += QtHost::CancelGraceMs - 1;
         QVERIFY(!host.cancelRequested());
         QCoreApplication::processEvents();
         QCOMPARE(window.keys, 2);
@@ -83,10 +102,12 @@ private slots:
 
     void escAndCtrlPauseCancelALongRunOtherKeysAreDropped() {
         QtHost host;
+        StepClock clock;
+        clock.attach(host);
         KeyCounter window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        beginLongRun(host);
+        beginLongRun(host, clock);
 
         struct Press {
             int key;
@@ -100,34 +121,38 @@ private slots:
                                  {Qt::Key_Return, Qt::NoModifier, false}};
         for (const Press& press : presses) {
             postKey(&window, press.key, press.modifiers);
-            QCOMPARE(pollAfterInterval(host), press.cancels);
+            QCOMPARE(pollAfterInterval(host, clock), press.cancels);
             // One press cancels once.
-            QVERIFY(!pollAfterInterval(host));
+            QVERIFY(!pollAfterInterval(host, clock));
         }
         QCOMPARE(window.keys, 0);
         // Within the interval the poll does not look.
         postKey(&window, Qt::Key_Escape);
+        clock.now += QtHost::CancelPollIntervalMs - 1;
         QVERIFY(!host.cancelRequested());
-        QVERIFY(pollAfterInterval(host));
+        clock.now += 1;
+        QVERIFY(host.cancelRequested());
         // Once the event loop has waited for events, the next run starts short again.
-        QEventLoop idle;
-        QTimer::singleShot(20, &idle, &QEventLoop::quit);
-        idle.exec();
+        waitUntilIdle();
         postKey(&window, Qt::Key_Escape);
-        QVERIFY(!pollAfterInterval(host));
+        QVERIFY(!pollAfterInterval(host, clock));
         QCoreApplication::processEvents();
         QCOMPARE(window.keys, 1);
     }
 
     void escDuringAnEndlessLoopAsksAndYesStopsIt() {
         QtHost host;
+        // Each look at the clock is 10 ms on: the run grows long and polls however fast the machine.
+        qint64 now = 0;
+        host.setClock([&now] { return now += 10; });
         setHost(&host);
         KeyCounter window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         SymbolTable* table = newSymbolTable();
         QVERIFY(defineProcedure(table, "spin(n)", "{ local i; while (1) i := i + 1; endwhile return i; }"));
-        // The key comes while the loop runs (events may be posted from any thread).
+        // The key comes while the loop runs (events may be posted from any thread); the loop
+        // spins until it is seen, however late it comes.
         std::thread presser([&window] {
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             postKey(&window, Qt::Key_Escape);

@@ -75,6 +75,13 @@ ListItem* skill(FileInfo* sheet, const char* name) {
     return list ? findItem(list->items, name) : nullptr;
 }
 
+// The cost of the item of that list, or -1 when the sheet has no such item.
+float costOf(FileInfo* sheet, const char* list, const char* name) {
+    ListWindow* found = findList(sheet, list);
+    ListItem* item = found ? findItem(found->items, name) : nullptr;
+    return item ? item->cost : -1.0f;
+}
+
 QTreeWidgetItem* rowNamed(LoadDataSheetDialog* window, const char* fileName) {
     QList<QTreeWidgetItem*> found = window->dataSheets()->findItems(QString::fromLatin1(fileName), Qt::MatchExactly);
     return found.isEmpty() ? nullptr : found.front();
@@ -273,7 +280,9 @@ private slots:
             auto sheet = loadSheetFile(path.toStdString());
             QVERIFY(sheet);
             ListWindow* list = findList(sheet.get(), "Skills");
-            ListItem* master = findItem(findSheetMasterList(sheet.get(), "Skills")->items, "Eel Lore");
+            MasterList* masters = findSheetMasterList(sheet.get(), "Skills");
+            ListItem* master = masters ? findItem(masters->items, "Eel Lore") : nullptr;
+            QVERIFY(master);
             ListItem* item = copyItem(master, master->name, "2");
             item->options->value = "?:2;River,1;Marsh,2";
             item->levelVariable = item->costVariable = nullptr;
@@ -327,6 +336,7 @@ private slots:
         auto updated = loadSheetFile(file.toStdString());
         QVERIFY(updated);
         ListItem* eel = skill(updated.get(), "Eel Lore");
+        QVERIFY(eel);
         QCOMPARE(QString::fromStdString(eel->formula), QStringLiteral("x*3"));
         QCOMPARE(QString::fromStdString(eel->levelText), QStringLiteral("2"));
         QCOMPARE(eel->cost, 6.0f);
@@ -399,15 +409,16 @@ private slots:
             QCOMPARE(report.count(QLatin1String(line)), 2 + (std::string_view(line).find("Seal") != std::string::npos));
         QCOMPARE(openSheets().size(), size_t(1));
         FileInfo* reopened = openSheets().front();
+        QCOMPARE(costOf(reopened, "Talents", "Guild Seal"), 6.0f);
         ListWindow* talents = findList(reopened, "Talents");
-        QCOMPARE(findItem(talents->items, "Guild Seal")->cost, 6.0f);
-        QCOMPARE(QString::fromStdString(findItem(talents->items, "Oathbound")->options->value),
-                 QStringLiteral("To guard the Ash Gate"));
+        ListItem* oath = talents ? findItem(talents->items, "Oathbound") : nullptr;
+        QVERIFY(oath && oath->options);
+        QCOMPARE(QString::fromStdString(oath->options->value), QStringLiteral("To guard the Ash Gate"));
         QVERIFY(findItem(findList(reopened, "Kit")->items, "Tongs"));
         QVERIFY(!findItem(findList(reopened, "Kit")->items, "Hammer"));
         auto updatedTemplate = loadSheetFile(tpl.toStdString());
         QVERIFY(updatedTemplate);
-        QCOMPARE(findItem(findList(updatedTemplate.get(), "Talents")->items, "Guild Seal")->cost, 6.0f);
+        QCOMPARE(costOf(updatedTemplate.get(), "Talents", "Guild Seal"), 6.0f);
         updatedTemplate.reset();
 
         // Version 2b breaks a formula: no sheet is saved, and the report names the formula and the
@@ -425,7 +436,7 @@ private slots:
         QVERIFY(!report.contains(QStringLiteral("(dunmar.chr)")));
         QCOMPARE(fileBytes(dunmar), before);
         QCOMPARE(fileBytes(brenna), openBefore);
-        QCOMPARE(findItem(findList(openSheets().front(), "Talents")->items, "Guild Seal")->cost, 6.0f);
+        QCOMPARE(costOf(openSheets().front(), "Talents", "Guild Seal"), 6.0f);
     }
 
     void aMessageOfTheReadIsNeverHiddenByTheSplash() {

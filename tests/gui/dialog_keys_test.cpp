@@ -32,13 +32,13 @@ namespace {
 
 // Once the next modal dialog shows: Enter to the widget with the focus. The dialog is closed with
 // Cancel afterwards when Enter left it open.
-void enterWhenModalShows(QString& focusClass, int tries = 300) {
-    QTimer::singleShot(10, [&focusClass, tries] {
+void enterWhenModalShows(QString& focusClass, QDeadlineTimer limit = test::hangGuard()) {
+    QTimer::singleShot(10, [&focusClass, limit] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         // A loaded machine can show the dialog before it has put the focus on its control.
-        if (!dialog || !dialog->isVisible() || (!dialog->focusWidget() && tries > 0)) {
-            if (tries > 0)
-                enterWhenModalShows(focusClass, tries - 1);
+        if (!dialog || !dialog->isVisible() || (!dialog->focusWidget() && !limit.hasExpired())) {
+            if (!limit.hasExpired())
+                enterWhenModalShows(focusClass, limit);
             return;
         }
         QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;

@@ -223,7 +223,7 @@ private slots:
             QFile f(marker);
             return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
         };
-        QTRY_COMPARE(seen(), QStringLiteral("1|") + text);
+        QTRY_COMPARE_WITH_TIMEOUT(seen(), QStringLiteral("1|") + text, test::HangGuardMs);
         QCOMPARE(recentFiles().at(0), text.toStdString());
 
         QVERIFY(shell.store->write("Preferences", "Editor", folder.filePath("no-such-editor").toStdString()));

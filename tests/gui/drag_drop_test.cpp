@@ -72,7 +72,7 @@ bool holdOnRow(QListWidget* widget, const char* name) {
     if (dragInProgress())
         return false;  // the drag waits for the timer or a move
     QTest::qWait(DragStartDelayMs + 50);
-    return QTest::qWaitFor([] { return dragInProgress(); }, 1000);
+    return QTest::qWaitFor([] { return dragInProgress(); }, test::HangGuardMs);
 }
 
 bool dragIsOver() { return !dragInProgress() && !QGuiApplication::overrideCursor() && !QWidget::mouseGrabber(); }
@@ -145,7 +145,9 @@ private slots:
         SheetWindow* window = openSample(kOsric);
         FileInfo* sheet = window->sheet();
         ListWindowChild* advantages = openList(sheet, "Advantages");
+        QVERIFY(advantages);
         ListWindowChild* disadvantages = openList(sheet, "Disadvantages");
+        QVERIFY(disadvantages);
         sideBySide(advantages, disadvantages);
         QListWidget* from = advantages->listWidget();
         QListWidget* to = disadvantages->listWidget();
@@ -183,7 +185,9 @@ private slots:
         SheetWindow* window = openSample(kOsric);
         FileInfo* sheet = window->sheet();
         ListWindowChild* spells = openList(sheet, "Spells");
+        QVERIFY(spells);
         ListWindowChild* skills = openList(sheet, "Skills");
+        QVERIFY(skills);
         sideBySide(spells, skills);
         QListWidget* from = spells->listWidget();
         QListWidget* to = skills->listWidget();
@@ -191,7 +195,7 @@ private slots:
         // The first move with the button down starts the drag at once.
         QTest::mousePress(from->viewport(), Qt::LeftButton, {}, rowCentre(from, "Kindle"));
         QTest::mouseMove(from->viewport(), rowCentre(from, "Kindle") + QPoint(0, 3));
-        QVERIFY(QTest::qWaitFor([] { return dragInProgress(); }, 200));
+        QVERIFY(QTest::qWaitFor([] { return dragInProgress(); }, test::HangGuardMs));
         QPoint above(20, -4);  // above the top edge: the rows go first
         QTest::mouseMove(QWidget::mouseGrabber(), inGrabber(to->viewport(), above), 0);
         QCOMPARE(insertionLineList(), to);
@@ -208,7 +212,9 @@ private slots:
         SheetWindow* window = openSample(kOsric);
         FileInfo* sheet = window->sheet();
         ListWindowChild* spells = openList(sheet, "Spells");
+        QVERIFY(spells);
         ListWindowChild* skills = openList(sheet, "Skills");
+        QVERIFY(skills);
         sideBySide(spells, skills);
         window->setGeometry(0, 320, 300, 200);
         ShellFixture::settle();
@@ -236,7 +242,9 @@ private slots:
         FileInfo* osric = osricWindow->sheet();
         FileInfo* wenna = wennaWindow->sheet();
         ListWindowChild* from = openList(osric, "Advantages");
+        QVERIFY(from);
         ListWindowChild* to = openList(wenna, "Advantages");
+        QVERIFY(to);
         sideBySide(from, to);
         selectRows(from->listWidget(), {"Reed-Witch Blood"});
         QVERIFY(holdOnRow(from->listWidget(), "Reed-Witch Blood"));
@@ -265,6 +273,7 @@ private slots:
         SheetWindow* window = openSample(kOsric);
         FileInfo* sheet = window->sheet();
         ListWindowChild* advantages = openList(sheet, "Advantages");
+        QVERIFY(advantages);
         for (MdiChild* child : shell.children())
             if (child != window && child != advantages)
                 child->destroyWindow();
@@ -302,7 +311,9 @@ private slots:
         SheetWindow* window = openSample(kOsric);
         FileInfo* sheet = window->sheet();
         ListWindowChild* spells = openList(sheet, "Spells");
+        QVERIFY(spells);
         ListWindowChild* skills = openList(sheet, "Skills");
+        QVERIFY(skills);
         sideBySide(spells, skills);
         selectRows(spells->listWidget(), {"Kindle"});
         QVERIFY(holdOnRow(spells->listWidget(), "Kindle"));
@@ -323,6 +334,7 @@ private slots:
         ShellFixture shell;
         SheetWindow* window = openSample(kOsric);
         ListWindowChild* spells = openList(window->sheet(), "Spells");
+        QVERIFY(spells);
         spells->resize(360, 300);
         ShellFixture::settle();
         QListWidget* list = spells->listWidget();

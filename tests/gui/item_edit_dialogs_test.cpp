@@ -105,6 +105,7 @@ void ItemEditDialogsTest::anItemWithoutOptionsOffersThemAndItsLevelControlsFollo
     ShellFixture shell;
     FileInfo* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr")->sheet();
     ListWindowChild* gear = openList(sheet, "Equipment");
+    QVERIFY(gear);
     QListWidget* rows = gear->listWidget();
     rows->setCurrentRow(rowOf(rows, "Reed Knife"));
     ListItem* knife = widgetRowItem(rows, rows->currentRow());
@@ -145,6 +146,7 @@ void ItemEditDialogsTest::okAfterARenameOrATypedCostMarksTheSheetModified() {
     ShellFixture shell;
     FileInfo* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr")->sheet();
     ListWindowChild* gear = openList(sheet, "Equipment");
+    QVERIFY(gear);
     ListItem* satchel = findItem(findList(sheet, "Equipment")->items, "Satchel");
     QVERIFY(satchel && (satchel->flags & ItemSetListCost));
     QCOMPARE(modifiedAfter(sheet, gear, "Satchel", [](QDialog* dialog) {
@@ -166,7 +168,9 @@ void ItemEditDialogsTest::okAfterARenameOrATypedCostMarksTheSheetModified() {
     QCOMPARE(modifiedAfter(sheet, gear, longName.c_str(), [](QDialog* dialog) { dialog->accept(); }), 0);
     QCOMPARE(satchel->name, longName);
     ListWindowChild* skills = openList(sheet, "Skills");
+    QVERIFY(skills);
     ListItem* lampwright = findItem(findList(sheet, "Skills")->items, "Lampwright");
+    QVERIFY(lampwright);
     lampwright->flags = (lampwright->flags & ~(7u << ItemEditDialogShift)) | (2u << ItemEditDialogShift);
     QCOMPARE(modifiedAfter(sheet, skills, "Lampwright", [](QDialog* dialog) {
         QCOMPARE(dialog->objectName(), QStringLiteral("itemEditOptOnly"));
@@ -181,6 +185,7 @@ void ItemEditDialogsTest::anOptionWithoutItsItemReferenceOpensItsEditorAtOnce() 
     ShellFixture shell;
     FileInfo* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr")->sheet();
     ListWindowChild* skills = openList(sheet, "Skills");
+    QVERIFY(skills);
     ListItem* lampwright = findItem(findList(sheet, "Skills")->items, "Lampwright");
     QVERIFY(lampwright);
     auto* answered = new ItemOption;
@@ -245,6 +250,7 @@ void ItemEditDialogsTest::aLevelKeptOutOfRangeIsShownHeldAndSavedAlike() {
     if (stored != "10") {
         // The sheet's file holds the stored level, as a file written elsewhere may.
         ListItem* item = findItem(fieldNamed(window->sheet(), 0, "Attributes")->list->items, "Heft");
+        QVERIFY(item);
         item->flags |= ItemQuiet;
         setItemLevelText(window->sheet(), item->list, item, stored.toStdString(), true, false);
         item->flags &= ~ItemQuiet;

@@ -68,6 +68,7 @@ void ItemTransferTest::cutAndPasteFromTheKeysAndTheMenu() {
     ShellFixture shell;
     FileInfo* sheet = openSample(kOsric)->sheet();
     ListWindowChild* skills = openList(sheet, "Skills");
+    QVERIFY(skills);
     ListWindowChild* advantages = openList(sheet, "Advantages");
     QVERIFY(skills && advantages);
     QListWidget* rows = advantages->listWidget();

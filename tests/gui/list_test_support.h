@@ -14,17 +14,21 @@
 
 namespace scrivan::test {
 
-// Opens the list's window through its Data menu command on the sheet's first window.
+// Opens the list's window through its Data menu command on the sheet's first window. Without one
+// the test fails, and callers QVERIFY the result before they use it.
 inline ListWindowChild* openList(FileInfo* sheet, const char* name) {
-    ListWindow* list = findList(sheet, name);
-    if (!list)
-        return nullptr;
-    int index = static_cast<int>(list - &sheet->lists[0]);
-    MdiChild* sheetWindow = dialogWindowOf(sheet, 0);
-    if (!sheetWindow || !sheetWindow->onCommand(CmdListWindow0 + index))
-        return nullptr;
-    ShellFixture::settle();
-    return listWindowOf(sheet, index);
+    ListWindow* list = sheet ? findList(sheet, name) : nullptr;
+    MdiChild* sheetWindow = sheet ? dialogWindowOf(sheet, 0) : nullptr;
+    int index = list ? static_cast<int>(list - &sheet->lists[0]) : -1;
+    ListWindowChild* opened = nullptr;
+    if (list && sheetWindow && sheetWindow->onCommand(CmdListWindow0 + index)) {
+        ShellFixture::settle();
+        opened = listWindowOf(sheet, index);
+    }
+    if (!opened)
+        QTest::qFail(qPrintable(QStringLiteral("no window of the list %1").arg(QString::fromUtf8(name))), __FILE__,
+                     __LINE__);
+    return opened;
 }
 
 inline QStringList rowNames(QListWidget* widget) {

@@ -298,9 +298,12 @@ private slots:
 
         // Cancel after switching the background colour on leaves it off.
         whenModalShows([&](QDialog* dialog) {
-            whenModalShows([](QDialog* colours) { colours->reject(); });
+            // Cancel once the colour chooser the switch opens has been dismissed.
+            whenModalShows([dialog](QDialog* colours) {
+                colours->reject();
+                QTimer::singleShot(0, dialog, [dialog] { press(dialog, 2); });
+            });
             control<QCheckBox>(dialog, 112)->click();
-            QTimer::singleShot(200, dialog, [dialog] { press(dialog, 2); });
         });
         QVERIFY(shell.frame->onCommand(CmdPreferences));
         QVERIFY(!settingOn(setting::SetDlgBGColor));

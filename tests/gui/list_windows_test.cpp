@@ -125,6 +125,7 @@ void ListWindowsTest::keysTypeAheadToggleSublistsAndDeleteWithTheQuestion() {
     QCOMPARE(rowNames(rows), before);
     // Del on an item that added others asks; Cancel keeps everything, Yes takes them all.
     ListWindowChild* advantages = openList(sheet, "Advantages");
+    QVERIFY(advantages);
     QListWidget* traits = advantages->listWidget();
     ListItem* sworn = findItem(findList(sheet, "Advantages")->items, "Lantern-Sworn");
     QVERIFY(sworn);
@@ -154,6 +155,7 @@ void ListWindowsTest::menuStateFollowsTheListAndTheRow() {
     QVERIFY(spells->commandState(CmdSelectItem).enabled);
     QVERIFY(!spells->commandState(CmdPaste).enabled);
     ListWindowChild* gear = openList(sheet, "Equipment");
+    QVERIFY(gear);
     QListWidget* rows = gear->listWidget();
     QVERIFY(gear->commandState(CmdSort).enabled);
     rows->setCurrentRow(rowOf(rows, "Satchel"));
@@ -170,6 +172,7 @@ void ListWindowsTest::menuStateFollowsTheListAndTheRow() {
     QCOMPARE(gear->commandState(CmdListFormatDefault + 1).enabled, true);
     // Add 1 steps the level to the next valid one and every total follows.
     ListWindowChild* skills = openList(sheet, "Skills");
+    QVERIFY(skills);
     QListWidget* skillRows = skills->listWidget();
     skillRows->setCurrentRow(rowOf(skillRows, "Lampwright"));
     std::string skillCost = total(sheet, "SkillCost");
@@ -326,6 +329,7 @@ void ListWindowsTest::selectItemViewsFindRandomAndDuplicates() {
     ShellFixture shell;
     FileInfo* sheet = openSample(kCharacters[1])->sheet();
     ListWindowChild* gear = openList(sheet, "Equipment");
+    QVERIFY(gear);
     gear->onCommand(CmdSelectItem);
     ShellFixture::settle();
     SelectItemDialog* select = selectItemWindow();
@@ -376,6 +380,7 @@ void ListWindowsTest::editDialogsOfEveryKindCancelExactly() {
     ShellFixture shell;
     FileInfo* sheet = openSample(kCharacters[1])->sheet();
     ListWindowChild* skills = openList(sheet, "Skills");
+    QVERIFY(skills);
     QListWidget* rows = skills->listWidget();
     rows->setCurrentRow(rowOf(rows, "Lampwright"));
     ListItem* lampwright = widgetRowItem(rows, rows->currentRow());
@@ -409,6 +414,7 @@ void ListWindowsTest::editDialogsOfEveryKindCancelExactly() {
     // The options area shows the options and says that editing them comes later.
     // A sublist that sets its own cost: the cost dialog, Cancel restoring the cost.
     ListWindowChild* gear = openList(sheet, "Equipment");
+    QVERIFY(gear);
     QListWidget* gearRows = gear->listWidget();
     gearRows->setCurrentRow(rowOf(gearRows, "Satchel"));
     ListItem* satchel = widgetRowItem(gearRows, gearRows->currentRow());

@@ -11,20 +11,22 @@
 #include "files/help_files.h"
 #include "gui/platform/message_dialog.h"
 #include "gui/platform/qt_host.h"
+#include "hang_guard.h"
 
 using namespace scrivan;
 
 namespace {
 
 // Runs the action on the message dialog once it is the active modal window, looking again every
-// 10 ms (each look schedules the next, so nothing keeps itself alive).
-void whenDialogShows(std::function<void(MessageDialog*)> action, int triesLeft = 200) {
-    QTimer::singleShot(triesLeft == 200 ? 0 : 10, [action, triesLeft] {
+// 10 ms (each look schedules the next, so nothing keeps itself alive) until it shows.
+void whenDialogShows(std::function<void(MessageDialog*)> action, QDeadlineTimer limit = test::hangGuard(),
+                     int delayMs = 0) {
+    QTimer::singleShot(delayMs, [action, limit] {
         auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
         if (dialog && dialog->isVisible())
             action(dialog);
-        else if (triesLeft > 0)
-            whenDialogShows(action, triesLeft - 1);
+        else if (!limit.hasExpired())
+            whenDialogShows(action, limit, 10);
     });
 }
 

@@ -33,14 +33,15 @@
 #include "sheet/sheet_reader.h"
 #include "screenshot_support.h"
 #include "support/scripted_host.h"
+#include "hang_guard.h"
 
 using namespace scrivan;
 
 namespace {
 
 // Runs the action on the next modal dialog once it shows.
-void whenModal(std::function<void(QDialog*)> action, int tries = 300) {
-    QTimer::singleShot(10, [action, tries] {
+void whenModal(std::function<void(QDialog*)> action, QDeadlineTimer limit = test::hangGuard()) {
+    QTimer::singleShot(10, [action, limit] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dialog && dialog->isVisible()) {
             // A failed check returns early: the dialog closes all the same.
@@ -50,8 +51,8 @@ void whenModal(std::function<void(QDialog*)> action, int tries = 300) {
             });
             action(dialog);
         }
-        else if (tries > 0)
-            whenModal(action, tries - 1);
+        else if (!limit.hasExpired())
+            whenModal(action, limit);
     });
 }
 
@@ -71,11 +72,14 @@ std::unique_ptr<FileInfo, void (*)(FileInfo*)> readFixture() {
     return loadSheetBytes(packBlocks(std::string_view(text.constData(), static_cast<size_t>(text.size()))), "items.chr");
 }
 
+// The item of that name in any list of the sheet; without one the test fails, and callers QVERIFY
+// the result before they use it.
 ListItem* findItem(FileInfo* sheet, const char* name) {
-    for (int i = 0; i < sheet->listCount; ++i)
+    for (int i = 0; sheet && i < sheet->listCount; ++i)
         for (ListItem* item = sheet->lists[static_cast<size_t>(i)].items; item; item = item->next)
             if (item->name == name)
                 return item;
+    QTest::qFail(qPrintable(QStringLiteral("no item named %1").arg(QString::fromUtf8(name))), __FILE__, __LINE__);
     return nullptr;
 }
 
@@ -221,7 +225,9 @@ void OptionDialogsTest::optionsAreaEditsTheLiveItemAndCancelRestoresIt() {
 void OptionDialogsTest::editorListsTheItemsOfTheListAndKeepsAReferenceItDoesNotList() {
     test::ScriptedHost host;
     auto sheet = readFixture();
-    ListItem* sword = findItem(sheet.get(), "Weapons")->children;
+    ListItem* weapons = findItem(sheet.get(), "Weapons");
+    QVERIFY(weapons && weapons->children);
+    ListItem* sword = weapons->children;
     QCOMPARE(sword->name, std::string("Sword"));
     struct Case {
         const char* what;
@@ -259,6 +265,7 @@ void OptionDialogsTest::propertySheetKeepsTheActivePageAtOk() {
     test::ScriptedHost host;
     auto sheet = readFixture();
     ListItem* climbing = findItem(sheet.get(), "Climbing");
+    QVERIFY(climbing);
     climbing->altFormats.append(std::make_unique<AltFormat>("Short", "", "%n"));
     std::string before = variableSnapshot(sheet->symbolTable);
     ListItem* copy = nullptr;
@@ -298,6 +305,7 @@ void OptionDialogsTest::propertySheetKeepsLongTexts() {
     test::ScriptedHost host;
     auto sheet = readFixture();
     ListItem* climbing = findItem(sheet.get(), "Climbing");
+    QVERIFY(climbing);
     climbing->name = std::string(800, 'n');
     climbing->format = std::string(700, 'f');
     ListItem* copy = nullptr;

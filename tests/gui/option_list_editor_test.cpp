@@ -30,14 +30,15 @@
 #include "sheet/sheet_reader.h"
 #include "screenshot_support.h"
 #include "support/scripted_host.h"
+#include "hang_guard.h"
 
 using namespace scrivan;
 
 namespace {
 
 // Runs the action on the next modal dialog once it shows; the dialog is closed afterwards.
-void whenModal(std::function<void(QDialog*)> action, int tries = 300) {
-    QTimer::singleShot(10, [action, tries] {
+void whenModal(std::function<void(QDialog*)> action, QDeadlineTimer limit = test::hangGuard()) {
+    QTimer::singleShot(10, [action, limit] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dialog && dialog->isVisible()) {
             auto closer = qScopeGuard([dialog] {
@@ -45,8 +46,8 @@ void whenModal(std::function<void(QDialog*)> action, int tries = 300) {
                     dialog->done(2);
             });
             action(dialog);
-        } else if (tries > 0) {
-            whenModal(action, tries - 1);
+        } else if (!limit.hasExpired()) {
+            whenModal(action, limit);
         }
     });
 }
@@ -67,11 +68,14 @@ std::unique_ptr<FileInfo, void (*)(FileInfo*)> readFixture() {
     return loadSheetBytes(packBlocks(std::string_view(text.constData(), static_cast<size_t>(text.size()))), "items.chr");
 }
 
+// The item of that name in any list of the sheet; without one the test fails, and callers QVERIFY
+// the result before they use it.
 ListItem* findItem(FileInfo* sheet, const char* name) {
-    for (int i = 0; i < sheet->listCount; ++i)
+    for (int i = 0; sheet && i < sheet->listCount; ++i)
         for (ListItem* item = sheet->lists[static_cast<size_t>(i)].items; item; item = item->next)
             if (item->name == name)
                 return item;
+    QTest::qFail(qPrintable(QStringLiteral("no item named %1").arg(QString::fromUtf8(name))), __FILE__, __LINE__);
     return nullptr;
 }
 
@@ -289,6 +293,7 @@ void OptionListEditorTest::stringPagesSwitchTheDefaultButton() {
     test::ScriptedHost host;
     auto sheet = readFixture();
     ListItem* climbing = findItem(sheet.get(), "Climbing");
+    QVERIFY(climbing);
     climbing->category = "Athletic;;Outdoor;";
     ListItem* copy = nullptr;
     {
@@ -365,7 +370,7 @@ void OptionListEditorTest::openingAFolderWithoutRoomBelowScrollsItToTheTop() {
             list->setCurrentRow(40);
             press(d, 1);  // Select on a folder opens it
             QCOMPARE(list->count(), 71);
-            QTRY_COMPARE(list->indexAt(QPoint(2, 2)).row(), 40);
+            QTRY_COMPARE_WITH_TIMEOUT(list->indexAt(QPoint(2, 2)).row(), 40, test::HangGuardMs);
             press(d, 1);
             QCOMPARE(list->count(), 41);
             list->setCurrentRow(39);

@@ -12,20 +12,22 @@
 #include "gui/platform/path_display.h"
 #include "gui/platform/qsettings_store.h"
 #include "gui/platform/qt_host.h"
+#include "hang_guard.h"
 
 using namespace scrivan;
 
 namespace {
 
 // Runs the action on the file dialog once it is the active modal window, looking again every
-// 10 ms (each look schedules the next, so nothing keeps itself alive).
-void whenFileDialogShows(std::function<void(QFileDialog*)> action, int triesLeft = 300) {
-    QTimer::singleShot(triesLeft == 300 ? 0 : 10, [action, triesLeft] {
+// 10 ms (each look schedules the next, so nothing keeps itself alive) until it shows.
+void whenFileDialogShows(std::function<void(QFileDialog*)> action, QDeadlineTimer limit = test::hangGuard(),
+                         int delayMs = 0) {
+    QTimer::singleShot(delayMs, [action, limit] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (dialog && dialog->isVisible())
             action(dialog);
-        else if (triesLeft > 0)
-            whenFileDialogShows(action, triesLeft - 1);
+        else if (!limit.hasExpired())
+            whenFileDialogShows(action, limit, 10);
     });
 }
 

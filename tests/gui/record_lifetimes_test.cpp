@@ -150,7 +150,7 @@ void RecordLifetimesTest::aCloseRequestDuringPastesQuestionWaitsForThePaste() {
     QCOMPARE(shell.host.lastText().rfind("One or more of the pasted items is already listed", 0), 0u);
     // The paste ended whole; then the request ran and closed the list window.
     QCOMPARE(rows->count(), before + 1);
-    QTRY_VERIFY(listWindowOf(osric, index) == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(listWindowOf(osric, index) == nullptr, test::HangGuardMs);
     QCOMPARE(waitingRequests(), 0);
 }
 

@@ -44,16 +44,17 @@ T* control(DialogObject* dialog, int id) {
 }
 
 // Runs the action on the next modal dialog that is not the one given (a dialog opened from it).
-void whenNextModalShows(QDialog* over, std::function<void(QDialog*)> action, int triesLeft = 500) {
-    QTimer::singleShot(10, [over, action, triesLeft] {
+void whenNextModalShows(QDialog* over, std::function<void(QDialog*)> action,
+                        QDeadlineTimer limit = test::hangGuard()) {
+    QTimer::singleShot(10, [over, action, limit] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dialog && dialog != over && dialog->isVisible()) {
             action(dialog);
             if (dialog->isVisible())
                 dialog->reject();
         }
-        else if (triesLeft > 0)
-            whenNextModalShows(over, action, triesLeft - 1);
+        else if (!limit.hasExpired())
+            whenNextModalShows(over, action, limit);
     });
 }
 

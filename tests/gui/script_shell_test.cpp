@@ -29,7 +29,7 @@ private slots:
         QWidget* button = controlNamed<QWidget>(window, "LampButton");
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_COMPARE(player->text(), QStringLiteral("Lamps lit: 1"));
+        QTRY_COMPARE_WITH_TIMEOUT(player->text(), QStringLiteral("Lamps lit: 1"), test::HangGuardMs);
         QVERIFY(isModified(window->sheet()));
         QVERIFY(window->isWindowModified());
         QVERIFY(shell.host.messages.empty());

@@ -518,8 +518,7 @@ private slots:
         QCOMPARE(edit->toPlainText(), QString(Max - 4, QLatin1Char('n')) + QStringLiteral("1234"));
         QVERIFY(isModified(sheet->sheet()));
         QVERIFY(shell.host.messages.empty());  // not inside the edit
-        QTest::qWait(20);
-        QCOMPARE(shell.host.messages.size(), size_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(shell.host.messages.size(), size_t(1), test::HangGuardMs);
         QCOMPARE(shell.host.lastText(), std::string("Insufficient memory."));
         edit->undo();  // one undo takes the whole cut-short paste back
         QCOMPARE(edit->toPlainText(), QString(Max - 4, QLatin1Char('n')));
@@ -534,8 +533,7 @@ private slots:
         shell.host.messages.clear();
         player->paste();
         QCOMPARE(player->text(), before + QString(room, QLatin1Char('p')));
-        QTest::qWait(20);
-        QCOMPARE(shell.host.messages.size(), size_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(shell.host.messages.size(), size_t(1), test::HangGuardMs);
         QCOMPARE(shell.host.lastText(), std::string("Insufficient memory."));
         shell.host.messages.clear();
         QGuiApplication::clipboard()->setText(QStringLiteral("fits"));

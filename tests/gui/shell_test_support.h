@@ -21,6 +21,7 @@
 #include "gui/windows/mdi_child.h"
 #include "gui/windows/sheet_window.h"
 #include "gui/windows/sheet_windows.h"
+#include "hang_guard.h"
 #include "formula/symbol_table.h"
 #include "sheet/sheet_state.h"
 #include "formula/value_conversion.h"
@@ -43,14 +44,14 @@ inline QString sampleFile(const char* relative) {
 }
 
 // Runs the action on the program's next modal dialog once it shows (a responder), looking again
-// every 10 ms for 5 seconds.
-inline void whenModalShows(std::function<void(QDialog*)> action, int triesLeft = 500) {
-    QTimer::singleShot(triesLeft == 500 ? 0 : 10, [action, triesLeft] {
+// every 10 ms until it does; the limit only ends the looking when no dialog comes.
+inline void whenModalShows(std::function<void(QDialog*)> action, QDeadlineTimer limit = hangGuard(), int delayMs = 0) {
+    QTimer::singleShot(delayMs, [action, limit] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dialog && dialog->isVisible())
             action(dialog);
-        else if (triesLeft > 0)
-            whenModalShows(action, triesLeft - 1);
+        else if (!limit.hasExpired())
+            whenModalShows(action, limit, 10);
     });
 }
 

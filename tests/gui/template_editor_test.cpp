@@ -243,7 +243,7 @@ private slots:
 
         // A click on the paper takes the text into the object.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(600, 700));
-        QTRY_VERIFY(!view->inPlaceEdit());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->inPlaceEdit(), test::HangGuardMs);
         QCOMPARE(box->text.value_or(""), std::string("Hello\r\nLamplighter"));
 
         // Tab goes round the objects; a double click opens the text under the mouse again.
@@ -473,7 +473,7 @@ private slots:
         window->onCommand(CmdPaste);
         QCOMPARE(edit->toPlainText(), QString(4998, QLatin1Char('x')) + QStringLiteral("ab"));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(600, 700));
-        QTRY_VERIFY(!view->inPlaceEdit());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->inPlaceEdit(), test::HangGuardMs);
 
         // Outside the editor a text becomes an object of at most 32767 bytes, never splitting a character.
         selectAll(t, false);

@@ -398,7 +398,7 @@ void QtHost::watchForIdle() {
         return;
     idleWatch_ = std::make_unique<QObject>();
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, idleWatch_.get(),
-                     [this] { runStart_.invalidate(); });
+                     [this] { runStart_ = -1; });
 }
 
 bool QtHost::cancelRequested() {
@@ -406,11 +406,12 @@ bool QtHost::cancelRequested() {
     if (pollingCancel_ || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
     watchForIdle();
-    if (!runStart_.isValid())
-        runStart_.start();
-    if (runStart_.elapsed() < CancelGraceMs)
+    const qint64 now = clock_();
+    if (runStart_ < 0)
+        runStart_ = now;
+    if (now - runStart_ < CancelGraceMs)
         return false;
-    if (lastCancelPoll_.isValid() && lastCancelPoll_.elapsed() < CancelPollIntervalMs)
+    if (lastCancelPoll_ >= 0 && now - lastCancelPoll_ < CancelPollIntervalMs)
         return false;
     pollingCancel_ = true;
     CancelKeyWatch watch;
@@ -418,7 +419,7 @@ bool QtHost::cancelRequested() {
     // Timers and sockets wait for the evaluation to end; they may start work of their own.
     pumpEvents(QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers);
     qApp->removeEventFilter(&watch);
-    lastCancelPoll_.start();
+    lastCancelPoll_ = clock_();
     pollingCancel_ = false;
     return watch.pressed;
 }

@@ -62,6 +62,10 @@ public:
     void setFrameWindow(QWidget* frame) { frame_ = frame; }
     // The help viewer; until one is set, messages have no Help button and showHelp fails.
     void setHelpViewer(HelpViewer viewer) { helpViewer_ = std::move(viewer); }
+    // The monotonic milliseconds the cancel poll measures its grace and interval with; tests step
+    // their own so that the machine's speed does not matter.
+    using MillisecondClock = std::function<qint64()>;
+    void setClock(MillisecondClock clock) { clock_ = std::move(clock); }
 
     static constexpr int CancelGraceMs = 250;
     static constexpr int CancelPollIntervalMs = 50;
@@ -69,8 +73,16 @@ public:
 private:
     QWidget* ownerWindow() const;
     void watchForIdle();
-    QElapsedTimer runStart_;  // invalid while the event loop waits
-    QElapsedTimer lastCancelPoll_;
+    MillisecondClock clock_ = [] {
+        static const QElapsedTimer started = [] {
+            QElapsedTimer timer;
+            timer.start();
+            return timer;
+        }();
+        return started.elapsed();
+    };
+    qint64 runStart_ = -1;  // -1 while the event loop waits
+    qint64 lastCancelPoll_ = -1;
     bool pollingCancel_ = false;
     std::unique_ptr<QObject> idleWatch_;
     QPointer<QWidget> frame_;
