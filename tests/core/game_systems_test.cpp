@@ -6,6 +6,7 @@
 #include "core/data_sheet_test_support.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "sheet/sheet_reader.h"
+#include "sheet/sheet_writer.h"
 
 namespace scrivan::test {
 namespace {
@@ -189,6 +190,33 @@ TEST_F(GameSystems, ANewDataSheetsDefinitionsReachTheOpenSheetsOfItsGameSystem) 
     EXPECT_TRUE(tableDefines(own->symbolTable, "Double"));
     EXPECT_EQ(other->definitions, nullptr);
     openSheets.clear();
+}
+
+// An open sheet keeps the definitions an unloaded data sheet gave it: saved, they are the sheet's
+// own; once the data sheet is loaded again they are left to it.
+TEST_F(GameSystems, ASheetSavedAfterItsDataSheetIsUnloadedKeepsTheDefinitionsItGave) {
+    install("base.mds");
+    registerGameSystem("Testland");
+    auto sheet = loadSheetBytes(packBlocks("\"Character Sheet file v. 1\"\ngamesystem Testland\nend\n"), "own.chr");
+    ASSERT_NE(sheet, nullptr);
+    openSheets = {sheet.get()};
+    struct Closed {
+        ~Closed() { openSheets.clear(); }
+    } closed;
+    setOpenSheetLister(listOpenSheets);
+    ASSERT_EQ(load("base.mds"), 1) << allMessages();
+    ASSERT_EQ(unloadDataSheet("Testland", "base.mds"), 1);
+    auto bytes = writeSheetBytes(*sheet, TokenForm::Text);
+    ASSERT_TRUE(bytes);
+    auto back = loadSheetBytes(*bytes, "own.chr");
+    ASSERT_NE(back, nullptr) << allMessages();
+    ASSERT_NE(back->definitions, nullptr);
+    EXPECT_EQ(back->definitions->name + "=" + back->definitions->text, "Double(x)=x * 2");
+    EXPECT_EQ(back->definitions->dataSheetTag, 0);
+    EXPECT_TRUE(tableDefines(back->symbolTable, "Double"));
+
+    ASSERT_EQ(load("base.mds"), 1) << allMessages();
+    EXPECT_EQ(writeSheetPayload(*sheet, TokenForm::Text)->find("Double"), std::string::npos);
 }
 
 ListItem* newItem(const char* name, int priority, float cost = 0, ListItem* next = nullptr) {

@@ -262,7 +262,7 @@ public:
         if (sheet->kind != FileCharacterSheet && sheet->kind != FileCharacterTemplate)
             return true;
         bool shared = valuesMayDiffer(sheet);
-        std::string before = definitionsInOrder(dumpSheet(*sheet), shared);
+        std::string before = definitionsInOrder(dumpSheet(*sheet), shared, leftToGameSystem(*sheet));
         std::string path = sheet->path.str();
         SheetRecord back(nullptr, nullptr);
         if (savedPath.empty()) {
@@ -275,7 +275,7 @@ public:
         }
         if (!back)
             return fail(QStringLiteral("%1 did not read back").arg(QString::fromStdString(path)));
-        std::string after = definitionsInOrder(dumpSheet(*back), shared);
+        std::string after = definitionsInOrder(dumpSheet(*back), shared, leftToGameSystem(*back));
         if (after != before && qEnvironmentVariableIsSet("SCRIVAN_RANDOM_DUMPS")) {
             QDir dumps(qEnvironmentVariable("SCRIVAN_RANDOM_DUMPS"));
             QFile saved(dumps.filePath(QStringLiteral("saved.txt"))), read(dumps.filePath(QStringLiteral("read.txt")));
@@ -403,8 +403,8 @@ private:
         }
         return false;
     }
-    // Which load of a data sheet gave a definition or an option is known while the sheet is open; the
-    // file keeps only whether it came from one (a reload numbers the loads anew): a line that ends in
+    // Which load of a data sheet gave an option is known while the sheet is open; the file keeps
+    // only whether it came from one (a reload numbers the loads anew): a line that ends in
     // ".tag: " and a number other than 0 ends in ".tag: from a data sheet".
     static void markLoadTag(std::string& line) {
         size_t at = line.rfind(".tag: ");
@@ -420,20 +420,42 @@ private:
         line.replace(at, std::string::npos, ".tag: from a data sheet");
     }
 
+    // Which of the sheet's definitions its game system gives unchanged, by place: the file leaves
+    // those out and they come back from the game system. One whose data sheet was unloaded, or whose
+    // text the data sheet no longer has, is written and comes back as the sheet's own.
+    static std::vector<bool> leftToGameSystem(const FileInfo& sheet) {
+        std::vector<bool> left;
+        for (const Definition* definition = sheet.definitions; definition; definition = definition->next) {
+            bool given = false;
+            if (definition->dataSheetTag != 0 && !(definition->flags & DefinitionScriptAdded) && sheet.gameSystem)
+                for (const Definition* shared = sheet.gameSystem->definitions; shared && !given; shared = shared->next)
+                    given = shared->kind == definition->kind && shared->name == definition->name &&
+                            shared->text == definition->text;
+            left.push_back(given);
+        }
+        return left;
+    }
+
     // The dump with the definitions in name order: a sheet keeps its definitions by name, and a read
-    // puts the ones the sheet stores before those its data sheets give.
-    static std::string definitionsInOrder(const std::string& dump, bool withoutValues) {
+    // puts the ones the sheet stores before those its data sheets give. A definition's tag becomes
+    // whether the file leaves it to the game system.
+    static std::string definitionsInOrder(const std::string& dump, bool withoutValues, const std::vector<bool>& left) {
         std::istringstream in(dump);
         std::string line, out;
         std::map<int, std::string> definitions;
         while (std::getline(in, line)) {
             if ((withoutValues && isComputedValue(line)) || isItemTag(line))
                 continue;
-            markLoadTag(line);
             if (line.rfind("define[", 0) == 0) {
                 size_t close = line.find(']');
-                definitions[std::stoi(line.substr(7, close - 7))] += line.substr(close + 1) + "\n";
+                int index = std::stoi(line.substr(7, close - 7));
+                if (line.compare(close + 1, 6, ".tag: ") == 0) {
+                    bool given = index >= 0 && static_cast<size_t>(index) < left.size() && left[static_cast<size_t>(index)];
+                    line.replace(close + 7, std::string::npos, given ? "from a data sheet" : "own");
+                }
+                definitions[index] += line.substr(close + 1) + "\n";
             } else {
+                markLoadTag(line);
                 out += line + "\n";
             }
         }
