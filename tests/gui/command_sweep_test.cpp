@@ -275,7 +275,13 @@ class CommandSweep : public QObject {
     bool ran(const char* kind, int id) { return ran_[QString::fromLatin1(kind)].count(id) > 0; }
 
     static constexpr const char* kSheet = "Examples/Dravik/osric_fenmoor.chr";
-    MdiChild* openSheet() { return openPath(samplePath(kSheet)); }
+    // The sheet names its load script, as a sheet made from the template does.
+    MdiChild* openSheet() {
+        SheetWindow* window = openPath(samplePath(kSheet));
+        if (window)
+            window->sheet()->loadScript = "Scripts/dravik_load.scp";
+        return window;
+    }
     // The window of the sheet that the function opens, from the sheet window.
     MdiChild* openOfSheet(const std::function<MdiChild*(FileInfo*)>& made) {
         MdiChild* sheet = openSheet();
