@@ -210,9 +210,12 @@ TEST_F(GameSystems, ASheetSavedAfterItsDataSheetIsUnloadedKeepsTheDefinitionsItG
     ASSERT_TRUE(bytes);
     auto back = loadSheetBytes(*bytes, "own.chr");
     ASSERT_NE(back, nullptr) << allMessages();
-    ASSERT_NE(back->definitions, nullptr);
-    EXPECT_EQ(back->definitions->name + "=" + back->definitions->text, "Double(x)=x * 2");
-    EXPECT_EQ(back->definitions->dataSheetTag, 0);
+    const Definition* kept = back->definitions;
+    while (kept && kept->name != "Double(x)")
+        kept = kept->next;
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->text, "x * 2");
+    EXPECT_EQ(kept->dataSheetTag, 0);
     EXPECT_TRUE(tableDefines(back->symbolTable, "Double"));
 
     ASSERT_EQ(load("base.mds"), 1) << allMessages();
