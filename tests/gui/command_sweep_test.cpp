@@ -69,23 +69,6 @@ std::span<const MenuEntry> menuTableOf(ChildMenu menu) {
     }
 }
 
-bool copyFolder(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QString path = it.next();
-        QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
-        if (it.fileInfo().isDir()) {
-            QDir().mkpath(target);
-            continue;
-        }
-        if (!QFile::copy(path, target))
-            return false;
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return true;
-}
-
 // Ends the dialog as Cancel does.
 void cancelDialog(QDialog* dialog) {
     QPointer<QDialog> alive = dialog;

@@ -21,23 +21,6 @@ using namespace scrivan::test;
 
 namespace {
 
-bool copyFolder(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QString path = it.next();
-        QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
-        if (it.fileInfo().isDir()) {
-            QDir().mkpath(target);
-            continue;
-        }
-        if (!QFile::copy(path, target))
-            return false;
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    }
-    return true;
-}
-
 // Every computed total of the sheet's items and lists set to nonsense, as values computed before
 // something they depend on changed would stand.
 void spoilTotals(FileInfo* sheet) {

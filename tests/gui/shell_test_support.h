@@ -63,6 +63,24 @@ inline SheetWindow* openPath(const QString& path) {
 }
 inline SheetWindow* openSample(const char* relative) { return openPath(sampleFile(relative)); }
 
+// Copies a folder and everything under it, each file writable by its owner.
+inline bool copyFolder(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QString path = it.next();
+        QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
+        if (it.fileInfo().isDir()) {
+            QDir().mkpath(target);
+            continue;
+        }
+        if (!QFile::copy(path, target))
+            return false;
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return true;
+}
+
 // A copy of a sample file in the folder, so that a test may change and save it.
 inline QString copySample(const char* relative, const QTemporaryDir& folder) {
     QString target = folder.filePath(QFileInfo(sampleFile(relative)).fileName());
