@@ -265,6 +265,21 @@ private slots:
                 if (i > 0)
                     QCOMPARE(wide[i]->x() - wide[i - 1]->geometry().right() - 1, 4);
             }
+            // The controls stand in the script's order: a text after a run stands below it and
+            // above the run that follows it.
+            auto label = [dialog](const char* text) {
+                for (QLabel* l : dialog->findChildren<QLabel*>())
+                    if (l->text() == QLatin1String(text))
+                        return l;
+                return static_cast<QLabel*>(nullptr);
+            };
+            QLabel* aloneText = label("One button alone:");
+            QLabel* wideText = label("A run too wide at one common width:");
+            QVERIFY(aloneText && wideText);
+            QVERIFY(run[0]->geometry().bottom() < aloneText->y());
+            QVERIFY(aloneText->geometry().bottom() < alone->y());
+            QVERIFY(alone->geometry().bottom() < wideText->y());
+            QVERIFY(wideText->geometry().bottom() < wide[0]->y());
             saveScreenshot(dialog, "script_dialog_buttons");
             qobject_cast<QPushButton*>(controlWithId(dialog, 2))->click();
         });

@@ -93,6 +93,7 @@ struct ButtonRun {
 };
 
 constexpr int ButtonGap = 4;
+constexpr int RunSpacing = 8;  // between a run of buttons and the controls around it
 
 int naturalWidth(const ButtonRun& run) {
     int width = ButtonGap * (static_cast<int>(run.buttons.size()) - 1);
@@ -192,6 +193,7 @@ void ScriptDialogWindow::buildControls() {
     outer->addLayout(grid);
     std::vector<ButtonRun> runs;
     bool inRun = false;
+    bool afterRun = false;
     MatchBox* matchBox = nullptr;
     MatchList* matchList = nullptr;
     QWidget* firstFocus = nullptr;
@@ -200,11 +202,14 @@ void ScriptDialogWindow::buildControls() {
         QWidget* widget = nullptr;
         if (control.kind == ScButton) {
             if (!inRun) {
+                // A run of buttons takes the next row of the grid, across both columns, so the
+                // controls that follow it stand below it, in the script's order.
                 inRun = true;
                 runs.push_back({new QHBoxLayout, {}});
                 runs.back().row->setSpacing(ButtonGap);
-                outer->addSpacing(8);
-                outer->addLayout(runs.back().row);
+                grid->addItem(new QSpacerItem(0, RunSpacing, QSizePolicy::Minimum, QSizePolicy::Fixed), gridRow++, 0, 1, 2);
+                grid->addLayout(runs.back().row, gridRow++, 0, 1, 2);
+                afterRun = true;
             }
             auto* button = new QPushButton(qt(control.label), this);
             int id = control.id;
@@ -216,6 +221,10 @@ void ScriptDialogWindow::buildControls() {
         } else {
             inRun = false;
             widget = control.kind == ScKeyword ? nullptr : makeControl(control, this);
+            if (widget && afterRun) {
+                grid->addItem(new QSpacerItem(0, RunSpacing, QSizePolicy::Minimum, QSizePolicy::Fixed), gridRow++, 0, 1, 2);
+                afterRun = false;
+            }
             if (widget && isLabelledControl(control.kind)) {
                 auto* label = new QLabel(qt(control.label), this);
                 label->setBuddy(widget);
