@@ -82,10 +82,9 @@ private slots:
         std::string previous = sourceDirectory();
         setSourceDirectory(data.path().toStdString());
         Converter slow{"*.slow", "", "slow.sh", "Slow lists", ""};
-        QElapsedTimer clock;
-        clock.start();
+        // The converter sleeps half the default wait and then ends well: only a wait of two
+        // seconds, read from the setting, gives the message below.
         QVERIFY(!runConverter(shell.frame.get(), data.filePath("x.slow").toStdString(), slow));
-        QVERIFY2(clock.elapsed() < 10000, "the wait ends at ConversionWait");
         QStringList left = temporaryLeftovers();
         setSourceDirectory(previous);
         QCOMPARE(shell.host.messages.back().caption, std::string("Conversion Error"));

@@ -401,8 +401,8 @@ private slots:
         ListItem* oath = talents ? findItem(talents->items, "Oathbound") : nullptr;
         QVERIFY(oath && oath->options);
         QCOMPARE(QString::fromStdString(oath->options->value), QStringLiteral("To guard the Ash Gate"));
-        QVERIFY(findItem(findList(reopened, "Kit")->items, "Tongs"));
-        QVERIFY(!findItem(findList(reopened, "Kit")->items, "Hammer"));
+        QVERIFY(findItem(itemsOf(reopened, "Kit"), "Tongs"));
+        QVERIFY(!findItem(itemsOf(reopened, "Kit"), "Hammer"));
         auto updatedTemplate = loadSheetFile(tpl.toStdString());
         QVERIFY(updatedTemplate);
         QCOMPARE(costOf(updatedTemplate.get(), "Talents", "Guild Seal"), 6.0f);

@@ -257,8 +257,8 @@ private slots:
         MessageRequest question = shell.host.messages.back();
         QCOMPARE(question.caption, std::string("Move Associated Items?"));
         QCOMPARE(rows(to->listWidget()), QString("Stout Frame, Patron, Reed-Witch Blood*, Lucky Streak"));
-        QVERIFY(findItem(findList(wenna, "Skills")->items, "Herb Lore"));
-        QVERIFY(!findItem(findList(osric, "Skills")->items, "Herb Lore"));
+        QVERIFY(findItem(itemsOf(wenna, "Skills"), "Herb Lore"));
+        QVERIFY(!findItem(itemsOf(osric, "Skills"), "Herb Lore"));
         QVERIFY(isModified(osric) && isModified(wenna));
 
         MessageDialog dialog(question, shell.frame.get(), [](int) {});

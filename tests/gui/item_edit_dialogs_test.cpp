@@ -82,7 +82,7 @@ private slots:
 
 void ItemEditDialogsTest::optionLinesShowTheirValues() {
     ShellFixture shell;
-    FileInfo* sheet = openSample("Examples/Dravik/osric_fenmoor.chr")->sheet();
+    FileInfo* sheet = sheetOf(openSample("Examples/Dravik/osric_fenmoor.chr"));
     ListWindowChild* spells = openList(sheet, "Spells");
     QVERIFY(spells);
     spells->listWidget()->setCurrentRow(rowOf(spells->listWidget(), "Lantern Ward"));
@@ -103,7 +103,7 @@ void ItemEditDialogsTest::optionLinesShowTheirValues() {
 
 void ItemEditDialogsTest::anItemWithoutOptionsOffersThemAndItsLevelControlsFollowTheEdit() {
     ShellFixture shell;
-    FileInfo* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr")->sheet();
+    FileInfo* sheet = sheetOf(openSample("Examples/Dravik/tamsin_reedwater.chr"));
     ListWindowChild* gear = openList(sheet, "Equipment");
     QVERIFY(gear);
     QListWidget* rows = gear->listWidget();
@@ -144,10 +144,10 @@ void ItemEditDialogsTest::anItemWithoutOptionsOffersThemAndItsLevelControlsFollo
 
 void ItemEditDialogsTest::okAfterARenameOrATypedCostMarksTheSheetModified() {
     ShellFixture shell;
-    FileInfo* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr")->sheet();
+    FileInfo* sheet = sheetOf(openSample("Examples/Dravik/tamsin_reedwater.chr"));
     ListWindowChild* gear = openList(sheet, "Equipment");
     QVERIFY(gear);
-    ListItem* satchel = findItem(findList(sheet, "Equipment")->items, "Satchel");
+    ListItem* satchel = findItem(itemsOf(sheet, "Equipment"), "Satchel");
     QVERIFY(satchel && (satchel->flags & ItemSetListCost));
     QCOMPARE(modifiedAfter(sheet, gear, "Satchel", [](QDialog* dialog) {
         QCOMPARE(dialog->objectName(), QStringLiteral("SublistCostDlg"));
@@ -169,7 +169,7 @@ void ItemEditDialogsTest::okAfterARenameOrATypedCostMarksTheSheetModified() {
     QCOMPARE(satchel->name, longName);
     ListWindowChild* skills = openList(sheet, "Skills");
     QVERIFY(skills);
-    ListItem* lampwright = findItem(findList(sheet, "Skills")->items, "Lampwright");
+    ListItem* lampwright = findItem(itemsOf(sheet, "Skills"), "Lampwright");
     QVERIFY(lampwright);
     lampwright->flags = (lampwright->flags & ~(7u << ItemEditDialogShift)) | (2u << ItemEditDialogShift);
     QCOMPARE(modifiedAfter(sheet, skills, "Lampwright", [](QDialog* dialog) {
@@ -183,10 +183,10 @@ void ItemEditDialogsTest::okAfterARenameOrATypedCostMarksTheSheetModified() {
 
 void ItemEditDialogsTest::anOptionWithoutItsItemReferenceOpensItsEditorAtOnce() {
     ShellFixture shell;
-    FileInfo* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr")->sheet();
+    FileInfo* sheet = sheetOf(openSample("Examples/Dravik/tamsin_reedwater.chr"));
     ListWindowChild* skills = openList(sheet, "Skills");
     QVERIFY(skills);
-    ListItem* lampwright = findItem(findList(sheet, "Skills")->items, "Lampwright");
+    ListItem* lampwright = findItem(itemsOf(sheet, "Skills"), "Lampwright");
     QVERIFY(lampwright);
     auto* answered = new ItemOption;
     answered->kind = OptionText;

@@ -66,7 +66,7 @@ private slots:
 
 void ItemTransferTest::cutAndPasteFromTheKeysAndTheMenu() {
     ShellFixture shell;
-    FileInfo* sheet = openSample(kOsric)->sheet();
+    FileInfo* sheet = sheetOf(openSample(kOsric));
     ListWindowChild* skills = openList(sheet, "Skills");
     QVERIFY(skills);
     ListWindowChild* advantages = openList(sheet, "Advantages");
@@ -112,8 +112,8 @@ void ItemTransferTest::cutAndPasteFromTheKeysAndTheMenu() {
 
 void ItemTransferTest::copyIntoAnotherSheetAsksAboutTheGameSystem() {
     ShellFixture shell;
-    FileInfo* osric = openSample(kOsric)->sheet();
-    FileInfo* tamsin = openSample(kTamsin)->sheet();
+    FileInfo* osric = sheetOf(openSample(kOsric));
+    FileInfo* tamsin = sheetOf(openSample(kTamsin));
     ListWindowChild* gear = openList(osric, "Equipment");
     QVERIFY(gear);
     QListWidget* rows = gear->listWidget();
@@ -186,7 +186,7 @@ void ItemTransferTest::aDialogListFieldRefusesWhatItCannotHold() {
 // added elsewhere) and leaves the sheet unmodified; OK keeps it.
 void ItemTransferTest::aPasteThatBreaksTheListCheckAsks() {
     ShellFixture shell;
-    FileInfo* sheet = openSample(kOsric)->sheet();
+    FileInfo* sheet = sheetOf(openSample(kOsric));
     ListWindowChild* gear = openList(sheet, "Equipment");
     QVERIFY(gear);
     ListWindow* list = gear->list();

@@ -92,7 +92,7 @@ void ListWindowsTest::everyListOfEachCharacterOpensWithItsFormat() {
     }
     // An alternate format chosen from the popup shows at once and is remembered.
     FileInfo* tamsin = mdiChildren().last()->sheet();
-    ListWindowChild* advantages = openList(openSample(kCharacters[1])->sheet(), "Advantages");
+    ListWindowChild* advantages = openList(sheetOf(openSample(kCharacters[1])), "Advantages");
     QVERIFY(advantages);
     advantages->onCommand(CmdListFormatDefault + 1);
     QCOMPARE(advantages->list()->currentAltFormat, 1);
@@ -105,7 +105,7 @@ void ListWindowsTest::everyListOfEachCharacterOpensWithItsFormat() {
 
 void ListWindowsTest::keysTypeAheadToggleSublistsAndDeleteWithTheQuestion() {
     ShellFixture shell;
-    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    FileInfo* sheet = sheetOf(openSample(kCharacters[1]));
     ListWindowChild* gear = openList(sheet, "Equipment");
     QVERIFY(gear);
     QListWidget* rows = gear->listWidget();
@@ -127,7 +127,7 @@ void ListWindowsTest::keysTypeAheadToggleSublistsAndDeleteWithTheQuestion() {
     ListWindowChild* advantages = openList(sheet, "Advantages");
     QVERIFY(advantages);
     QListWidget* traits = advantages->listWidget();
-    ListItem* sworn = findItem(findList(sheet, "Advantages")->items, "Lantern-Sworn");
+    ListItem* sworn = findItem(itemsOf(sheet, "Advantages"), "Lantern-Sworn");
     QVERIFY(sworn);
     QVERIFY(hasAssociatedItems(sheet, sworn));
     traits->setCurrentRow(sworn->listBoxRow);
@@ -135,11 +135,11 @@ void ListWindowsTest::keysTypeAheadToggleSublistsAndDeleteWithTheQuestion() {
     shell.host.queueAnswer(ResultCancel);
     QTest::keyClick(traits, Qt::Key_Delete);
     QCOMPARE(shell.host.messages.back().caption, std::string("Delete Associated Items?"));
-    QVERIFY(findItem(findList(sheet, "Advantages")->items, "Lantern-Sworn"));
+    QVERIFY(findItem(itemsOf(sheet, "Advantages"), "Lantern-Sworn"));
     std::string gearCost = total(sheet, "GearCost");
     shell.host.queueAnswer(ResultYes);
     QTest::keyClick(traits, Qt::Key_Delete);
-    QVERIFY(!findItem(findList(sheet, "Advantages")->items, "Lantern-Sworn"));
+    QVERIFY(!findItem(itemsOf(sheet, "Advantages"), "Lantern-Sworn"));
     QVERIFY(!rowNames(rows).contains("Lantern"));
     QVERIFY(total(sheet, "GearCost") != gearCost);
     QVERIFY(isModified(sheet));
@@ -147,7 +147,7 @@ void ListWindowsTest::keysTypeAheadToggleSublistsAndDeleteWithTheQuestion() {
 
 void ListWindowsTest::menuStateFollowsTheListAndTheRow() {
     ShellFixture shell;
-    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    FileInfo* sheet = sheetOf(openSample(kCharacters[1]));
     ListWindowChild* spells = openList(sheet, "Spells");  // Tamsin has no workings
     QVERIFY(spells);
     QVERIFY(!spells->commandState(CmdSort).enabled);
@@ -189,7 +189,7 @@ void ListWindowsTest::menuStateFollowsTheListAndTheRow() {
 
 void ListWindowsTest::selectItemAddsWithTheEditDialogAndClosesAtTheMaximum() {
     ShellFixture shell;
-    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    FileInfo* sheet = sheetOf(openSample(kCharacters[1]));
     ListWindowChild* skills = openList(sheet, "Skills");
     QVERIFY(skills);
     skills->listWidget()->setFocus();
@@ -213,7 +213,7 @@ void ListWindowsTest::selectItemAddsWithTheEditDialogAndClosesAtTheMaximum() {
     select->onCommand(1);
     ShellFixture::settle();
     QVERIFY(edited);
-    ListItem* sling = findItem(findList(sheet, "Skills")->items, "Sling");
+    ListItem* sling = findItem(itemsOf(sheet, "Skills"), "Sling");
     QVERIFY(sling);
     QCOMPARE(QString::fromStdString(sling->levelText), QStringLiteral("2"));
     QVERIFY(total(sheet, "SkillCost") != before);
@@ -224,10 +224,12 @@ void ListWindowsTest::selectItemAddsWithTheEditDialogAndClosesAtTheMaximum() {
     whenModalShows([](QDialog* dialog) { dialog->reject(); });
     select->onCommand(1);
     ShellFixture::settle();
-    QVERIFY(!findItem(findList(sheet, "Skills")->items, "Pole-Fighting"));
+    QVERIFY(!findItem(itemsOf(sheet, "Skills"), "Pole-Fighting"));
     QVERIFY(!isModified(sheet));
     // The maximum counts the list's top-level items: one short of it, the next addition closes.
-    findList(sheet, "Skills")->maxItems = static_cast<int16_t>(topLevelItemCount(*findList(sheet, "Skills")) + 1);
+    ListWindow* skillList = findList(sheet, "Skills");
+    QVERIFY(skillList);
+    skillList->maxItems = static_cast<int16_t>(topLevelItemCount(*skillList) + 1);
     QVERIFY(select->findItem("Boatwright"));
     shell.host.queueAnswer(ResultOk);
     whenModalShows([](QDialog* dialog) { dialog->accept(); });
@@ -240,7 +242,7 @@ void ListWindowsTest::selectItemAddsWithTheEditDialogAndClosesAtTheMaximum() {
 // and the next window opens there.
 void ListWindowsTest::selectItemsPlaceOutlivesTheEndOfTheProgram() {
     ShellFixture shell;
-    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    FileInfo* sheet = sheetOf(openSample(kCharacters[1]));
     ListWindowChild* skills = openList(sheet, "Skills");
     QVERIFY(skills);
     skills->onCommand(CmdSelectItem);
@@ -277,7 +279,7 @@ void ListWindowsTest::selectItemsPlaceOutlivesTheEndOfTheProgram() {
 void ListWindowsTest::selectItemOpensBesideItsListAndOnTheScreen() {
     ShellFixture shell;
     shell.frame->move(0, 0);
-    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    FileInfo* sheet = sheetOf(openSample(kCharacters[1]));
     ListWindowChild* skills = openList(sheet, "Skills");
     QVERIFY(skills);
     const QRect area = shell.frame->screen()->availableGeometry();
@@ -327,7 +329,7 @@ void ListWindowsTest::selectItemOpensBesideItsListAndOnTheScreen() {
 
 void ListWindowsTest::selectItemViewsFindRandomAndDuplicates() {
     ShellFixture shell;
-    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    FileInfo* sheet = sheetOf(openSample(kCharacters[1]));
     ListWindowChild* gear = openList(sheet, "Equipment");
     QVERIFY(gear);
     gear->onCommand(CmdSelectItem);
@@ -378,7 +380,7 @@ void ListWindowsTest::selectItemViewsFindRandomAndDuplicates() {
 
 void ListWindowsTest::editDialogsOfEveryKindCancelExactly() {
     ShellFixture shell;
-    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    FileInfo* sheet = sheetOf(openSample(kCharacters[1]));
     ListWindowChild* skills = openList(sheet, "Skills");
     QVERIFY(skills);
     QListWidget* rows = skills->listWidget();
@@ -472,7 +474,7 @@ void ListWindowsTest::listFieldsDrawAndEditTheSameWay() {
 
 void ListWindowsTest::theEditDialogEditsOptionsAndCancelRestoresThem() {
     ShellFixture shell;
-    FileInfo* sheet = openSample(kCharacters[0])->sheet();
+    FileInfo* sheet = sheetOf(openSample(kCharacters[0]));
     ListWindowChild* gear = openList(sheet, "Equipment");
     QVERIFY(gear);
     QListWidget* rows = gear->listWidget();
@@ -502,7 +504,7 @@ void ListWindowsTest::theEditDialogEditsOptionsAndCancelRestoresThem() {
 
 void ListWindowsTest::theListFormatSubmenuNamesTheListsFormats() {
     ShellFixture shell;
-    FileInfo* sheet = openSample(kCharacters[1])->sheet();
+    FileInfo* sheet = sheetOf(openSample(kCharacters[1]));
     ListWindowChild* advantages = openList(sheet, "Advantages");
     QVERIFY(advantages);
     raiseChildWindow(advantages);
@@ -521,7 +523,9 @@ void ListWindowsTest::theListFormatSubmenuNamesTheListsFormats() {
     for (QAction* action : formats->actions())
         if (action->text() == QLatin1String("Categories"))
             action->trigger();
-    QCOMPARE(findList(sheet, "Advantages")->currentAltFormat, 1);
+    ListWindow* advantageList = findList(sheet, "Advantages");
+    QVERIFY(advantageList);
+    QCOMPARE(advantageList->currentAltFormat, 1);
 }
 
 QTEST_MAIN(ListWindowsTest)

@@ -133,10 +133,10 @@ private slots:
 
     void anOptionCopiedInOneItemsEditDialogPastesIntoAnother() {
         ShellFixture shell;
-        FileInfo* sheet = openSample("Examples/Dravik/osric_fenmoor.chr")->sheet();
+        FileInfo* sheet = sheetOf(openSample("Examples/Dravik/osric_fenmoor.chr"));
         ListWindowChild* gear = openList(sheet, "Equipment");
         QVERIFY(gear);
-        ListItem* cloak = findItem(findList(sheet, "Equipment")->items, "Reed Cloak");
+        ListItem* cloak = findItem(itemsOf(sheet, "Equipment"), "Reed Cloak");
         QVERIFY(cloak && cloak->options);
         std::string copiedName = cloak->options->name;
         editOptions(gear, "Reed Cloak", [](OptionsArea* area) {

@@ -136,7 +136,7 @@ private slots:
             QVERIFY(dialog->isVisible());
 
             QTest::mouseClick(qobject_cast<QPushButton*>(dialog->getItem(RequirementsDialog::SatisfyId)), Qt::LeftButton);
-            ListItem* lampwright = findItemByAnyName(findList(world.sheet, "Skills")->items, "Lampwright");
+            ListItem* lampwright = findItemByAnyName(itemsOf(world.sheet, "Skills"), "Lampwright");
             QVERIFY2(lampwright, world.shell.host.lastText().c_str());
             QCOMPARE(QString::fromStdString(lampwright->levelText), QStringLiteral("2"));
             QCOMPARE(rowsOf(list), QStringList{"\tOnly a trained lampwright may swear the lantern oath."});
@@ -185,7 +185,7 @@ private slots:
 
     void unsatisfiedRequirementsFromTheToolsCommand() {
         SampleWorld world;
-        ListItem* fog = findItemByAnyName(findList(world.sheet, "Advantages")->items, "Trained Reflexes");
+        ListItem* fog = findItemByAnyName(itemsOf(world.sheet, "Advantages"), "Trained Reflexes");
         QVERIFY(fog);
         fog->requirements = "Skills:Lampwright";
         bool ran = false;
@@ -222,7 +222,7 @@ private slots:
             list->setCurrentRow(static_cast<int>(rowsOf(list).indexOf("Advantages: Trained Reflexes")));
             dialog->dispatchCommand(UnsatisfiedRequirementsDialog::SatisfyId);
             QVERIFY(!rowsOf(list).contains("Advantages: Trained Reflexes"));
-            QVERIFY(findItemByAnyName(findList(world.sheet, "Skills")->items, "Lampwright"));
+            QVERIFY(findItemByAnyName(itemsOf(world.sheet, "Skills"), "Lampwright"));
             dialog->dispatchCommand(2);
         });
         QVERIFY(world.window->onCommand(CmdCheckRequirements));

@@ -25,6 +25,7 @@
 #include "formula/symbol_table.h"
 #include "sheet/sheet_state.h"
 #include "formula/value_conversion.h"
+#include "sheet/sheet_lookup.h"
 #include "sheet/sheet_records.h"
 #include "support/scripted_host.h"
 
@@ -62,6 +63,13 @@ inline SheetWindow* openPath(const QString& path) {
     return qobject_cast<SheetWindow*>(made);
 }
 inline SheetWindow* openSample(const char* relative) { return openPath(sampleFile(relative)); }
+// The sheet of an opened window. No window fails the test and gives no sheet, which the lookups
+// that take it report in turn.
+inline FileInfo* sheetOf(SheetWindow* window) {
+    if (!window)
+        QTest::qFail("no sheet window opened", __FILE__, __LINE__);
+    return window ? window->sheet() : nullptr;
+}
 
 // Copies a folder and everything under it, each file writable by its owner.
 inline bool copyFolder(const QString& from, const QString& to) {
@@ -96,6 +104,14 @@ inline DialogField* fieldNamed(FileInfo* sheet, int dialog, const char* name) {
         if (f->name == name)
             return f;
     return nullptr;
+}
+// The items of a list of the sheet, found by the list's name. A list the sheet does not have fails
+// the test and gives no items, so a lookup in them finds nothing (which the caller verifies).
+inline ListItem* itemsOf(FileInfo* sheet, const char* list) {
+    ListWindow* found = sheet ? findList(sheet, list) : nullptr;
+    if (!found)
+        QTest::qFail(qPrintable(QStringLiteral("no list %1").arg(QString::fromUtf8(list))), __FILE__, __LINE__);
+    return found ? found->items : nullptr;
 }
 inline QString valueOf(FileInfo* sheet, int dialog, const char* name) {
     DialogField* field = fieldNamed(sheet, dialog, name);

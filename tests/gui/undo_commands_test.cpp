@@ -135,11 +135,11 @@ void UndoCommandsTest::aFieldEditComesBackFromTheMenuAndWithCtrlZ() {
 
 void UndoCommandsTest::aDeletionComesBackWithItsAutomaticItemsSelected() {
     ShellFixture shell;
-    FileInfo* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr")->sheet();
+    FileInfo* sheet = sheetOf(openSample("Examples/Dravik/tamsin_reedwater.chr"));
     ListWindowChild* advantages = openList(sheet, "Advantages");
     QVERIFY(advantages);
     QListWidget* rows = advantages->listWidget();
-    ListItem* sworn = findItem(findList(sheet, "Advantages")->items, "Lantern-Sworn");
+    ListItem* sworn = findItem(itemsOf(sheet, "Advantages"), "Lantern-Sworn");
     QVERIFY(sworn && hasAssociatedItems(sheet, sworn));
     const QString before = allLists(sheet);
     const int swornRow = sworn->listBoxRow;
@@ -178,7 +178,7 @@ void UndoCommandsTest::aDeletionComesBackWithItsAutomaticItemsSelected() {
 
 void UndoCommandsTest::moveUpAndDownMoveTheCaretRow() {
     ShellFixture shell;
-    FileInfo* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr")->sheet();
+    FileInfo* sheet = sheetOf(openSample("Examples/Dravik/tamsin_reedwater.chr"));
     ListWindowChild* advantages = openList(sheet, "Advantages");
     QVERIFY(advantages);
     QListWidget* rows = advantages->listWidget();
