@@ -422,6 +422,16 @@ private slots:
         });
         QVERIFY(runValueDialog(window, "LineThicknessDlg", 1, 0.01, 32, value));
         QCOMPARE(value, 10.5);
+        // A refused value is not kept however the dialog then closes: accepted some other way
+        // than by its OK button, it gives back the value it started with.
+        whenModalShows([](QDialog* dialog) {
+            control<QLineEdit>(dialog, 101)->setText(QStringLiteral("99999"));
+            control<QPushButton>(dialog, 1)->click();
+            QVERIFY(dialog->isVisible());
+            dialog->accept();
+        });
+        QVERIFY(runValueDialog(window, "LineThicknessDlg", 2, 0.01, 32, value));
+        QCOMPARE(value, 2.0);
 
         // The level is refused beyond what the file holds; the game system's letter case alone changes nothing.
         whenModalShows([&shell](QDialog* dialog) {

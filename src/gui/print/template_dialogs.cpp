@@ -713,7 +713,7 @@ private:
 class ValueDialog final : public DialogObject {
 public:
     ValueDialog(QWidget* owner, const char* name, double initial, double minimum, double maximum)
-        : DialogObject(name, owner, 160), initial_(initial), minimum_(minimum), maximum_(maximum) {
+        : DialogObject(name, owner, 160), value(initial), initial_(initial), minimum_(minimum), maximum_(maximum) {
         bool font = std::string_view(name) == "FontSizeDlg";
         setWindowTitle(font ? QStringLiteral("Font Size") : QStringLiteral("Line Thickness"));
         edit_ = lineEdit(this, 101);
@@ -736,11 +736,12 @@ protected:
         if (id != 1)
             return DialogObject::OnCommand(id);
         bool ok = false;
-        value = edit_->text().trimmed().toDouble(&ok);
-        if (!ok || !(value >= minimum_ && value <= maximum_)) {
+        double typed = edit_->text().trimmed().toDouble(&ok);
+        if (!ok || !(typed >= minimum_ && typed <= maximum_)) {
             showMessage("The value must be in the range %f to %f", minimum_, maximum_);
             return true;
         }
+        value = typed;
         done(1);
         return true;
     }
@@ -800,7 +801,8 @@ bool editTemplateInfo(QWidget* owner, PrintTemplate& tmpl) {
 bool runValueDialog(QWidget* owner, const char* templateName, double initial, double minimum, double maximum,
                     double& value) {
     ValueDialog dialog(owner, templateName, initial, minimum, maximum);
-    if (dialog.doModal() != 1)
+    // Only a value the dialog took in range comes back, however the dialog was closed.
+    if (dialog.doModal() != 1 || !(dialog.value >= minimum && dialog.value <= maximum))
         return false;
     value = dialog.value;
     return true;
