@@ -1,12 +1,15 @@
 // scrivan-tool eval: evaluates formulas against a fresh symbol table, or against a read sheet with
-// the "@" variables of one of its items, one result line per formula.
+// the "@" variables of one of its items, one result line per formula. With --source DIR the sheet's
+// data sheets are read from that folder, as the program reads them, so their definitions count.
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core_services.h"
+#include "files/paths.h"
 #include "formula/expression.h"
+#include "gamesystem/data_sheet_loading.h"
 #include "formula/values.h"
 #include "items/item_variables.h"
 #include "sheet/sheet_engine.h"
@@ -62,10 +65,13 @@ int runEval(const std::vector<std::string>& args) {
     std::vector<std::string> formulas;
     std::string sheetPath;
     std::string itemPath;
+    std::string sourceDir;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if ((arg == "--sheet" || arg == "--item") && i + 1 < args.size()) {
             (arg == "--sheet" ? sheetPath : itemPath) = args[++i];
+        } else if (arg == "--source" && i + 1 < args.size()) {
+            sourceDir = args[++i];
         } else if (arg == "--define" || arg.starts_with("--define=")) {
             std::string definition = arg == "--define" ? (i + 1 < args.size() ? args[++i] : "") : arg.substr(9);
             size_t equals = definition.find('=');
@@ -84,15 +90,19 @@ int runEval(const std::vector<std::string>& args) {
             formulas.push_back(arg);
         }
     }
-    if (formulas.empty() || (!itemPath.empty() && sheetPath.empty())) {
-        std::fprintf(stderr, "usage: scrivan-tool eval [--sheet FILE [--item LIST/NAME]] [--define NAME=FORMULA]... "
-                             "EXPR...\n");
+    if (formulas.empty() || ((!itemPath.empty() || !sourceDir.empty()) && sheetPath.empty())) {
+        std::fprintf(stderr, "usage: scrivan-tool eval [--source DIR] [--sheet FILE [--item LIST/NAME]] "
+                             "[--define NAME=FORMULA]... EXPR...\n");
         return ExitUsage;
     }
     std::unique_ptr<FileInfo, void (*)(FileInfo*)> sheet(nullptr, nullptr);
     std::unique_ptr<SymbolTable, TableDeleter> ownTable;
     SymbolTable* table = nullptr;
     if (!sheetPath.empty()) {
+        if (!sourceDir.empty()) {
+            setSourceDirectory(sourceDir);
+            installGameSystemHooks();  // the sheet's data sheets are loaded from there as it is read
+        }
         installCoreServices();  // levels, costs and totals as the sheet computes them
         sheet = loadSheetFile(sheetPath);
         if (!sheet) {
@@ -128,7 +138,7 @@ int runEval(const std::vector<std::string>& args) {
 }
 
 const ToolVerbRegistrar registrar{
-    "eval", "eval [--sheet FILE [--item LIST/NAME]] [--define NAME=FORMULA]... EXPR...   evaluate formulas", runEval};
+    "eval", "eval [--source DIR] [--sheet FILE [--item LIST/NAME]] [--define NAME=FORMULA]... EXPR...   evaluate formulas", runEval};
 
 }  // namespace
 }  // namespace scrivan::tool

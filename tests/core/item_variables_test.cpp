@@ -321,6 +321,21 @@ TEST(ToolEvalSheet, FormulasReadTheChosenItem) {
     std::remove(computed.c_str());
     std::remove(stored.c_str());
 }
+
+#if defined(SCRIVAN_SAMPLE_DIR)
+// With the game system's folder the sheet reads its data sheets, and their definitions count; without
+// it a name they define reads as nothing.
+TEST(ToolEvalSheet, TheSourceFolderGivesTheDataSheetsDefinitions) {
+    const std::string sample = SCRIVAN_SAMPLE_DIR;
+    const std::string osric = "'" + sample + "/Examples/Dravik/osric_fenmoor.chr'";
+    int status = -1;
+    EXPECT_EQ(runTool("eval --source '" + sample + "' --sheet " + osric + " CarryBase", &status), "int 10\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(runTool("eval --sheet " + osric + " CarryBase", &status), "float 0.000000\n");
+    runTool("eval --source '" + sample + "' CarryBase", &status);
+    EXPECT_EQ(status, 2);
+}
+#endif
 #endif
 
 }  // namespace
