@@ -10,14 +10,16 @@ fuzz_seconds=${FUZZ_SECONDS:-10}
 
 # Line tables are all the debug information a test run needs (reports and backtraces keep their
 # file and line), and they build much faster than full debug information. The libraries are shared,
-# so the test and benchmark programs do not each link a copy of them.
+# so the test and benchmark programs do not each link a copy of them. The optimised build makes the
+# programs and the benchmarks and runs the core's tests and the random commands; the Qt program's
+# other tests run once, in the sanitizer build below.
 cmake -S . -B build -G Ninja -DSCRIVAN_BENCH=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-      -DSCRIVAN_SHARED_LIBS=ON
+      -DSCRIVAN_SHARED_LIBS=ON -DSCRIVAN_GUI_TESTS=random_commands_test
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-# The core and the Qt program's tests again under the sanitizers, the windows offscreen. With clang
-# the same build makes the fuzz targets, from its one instrumented core.
+# The core and all the Qt program's tests under the sanitizers, the windows offscreen. With clang the
+# same build makes the fuzz targets, from its one instrumented core.
 sanitize=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DSCRIVAN_SANITIZE=ON)
 if command -v clang++ >/dev/null 2>&1; then
   sanitize+=(-DCMAKE_CXX_COMPILER=clang++ -DSCRIVAN_FUZZ=ON)
