@@ -64,6 +64,12 @@ bool readPictureBody(std::FILE* file, Picture& picture, long long count) {
     picture = Picture{};
     if (!file || count < static_cast<long long>(PictureKindBytes) || count > MaxPictureBytes)
         return false;
+    // A count the file cannot hold fails before the buffer for it is made: a header can claim
+    // ten thousand times the bytes that follow it.
+    long position = std::ftell(file);
+    long long size = getFileSize(file);
+    if (position >= 0 && size >= 0 && count > size - position)
+        return false;
     std::vector<uint8_t> bytes(static_cast<size_t>(count));
     if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
         return false;

@@ -1,6 +1,7 @@
 // Fuzz target of decoding a picture as the program does: the bytes taken as a pasted block
 // (readPictureBody), then decoded through Qt's readers (a bitmap from its packed form). Whatever
-// decodes has the size its header gave; nothing that fails may crash.
+// decodes has the size its header gave; nothing that fails may crash. Pictures of more than four
+// million pixels are left out.
 #include <QCoreApplication>
 #include <QImage>
 #include <cstddef>
@@ -19,6 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     scrivan::Picture picture;
     if (!scrivan::readPictureBody(std::vector<uint8_t>(data, data + size), picture))
+        return 0;
+    // Decoding tens of millions of pixels takes seconds under the sanitizers and reaches nothing
+    // that four million do not: larger pictures are left to the program's own limits and tests.
+    constexpr int64_t MaxDecodedPixels = int64_t(1) << 22;
+    if (int64_t(picture.width) * picture.height > MaxDecodedPixels)
         return 0;
     int code = 0;
     QImage image = scrivan::decodePicture(picture, &code);
