@@ -142,7 +142,7 @@ private slots:
         QPointer<QListWidget> rows = owner->listWidget();
         bool insert = member.startsWith(QLatin1String("insertitem"));
         int state = 0;
-        bool modifyOpened = false, menusGrey = false, helpOpen = false, reasonShown = false;
+        bool modifyOpened = false, menusGrey = false, helpOpen = false, reasonShown = false, barGrey = false;
         int ticksForReason = 0;
         // The user's keys come as the window system's do, posted, and reach the wait's own loop.
         QTimer user;
@@ -180,6 +180,9 @@ private slots:
                 reasonShown = status && status->text() == heldWorkReason(HeldWork::Script);
                 if (!reasonShown && ++ticksForReason < 100)
                     return;
+                // The bar greys its buttons with the reason, not at its own next look.
+                ButtonBar* bar = shell.frame->furniture()->mainBar();
+                barGrey = bar && bar->isGreyed(CmdSave) && bar->isGreyed(CmdOpen);
                 saveScreenshot(shell.frame.get(), insert ? QStringLiteral("frame_while_a_script_waits")
                                                          : QStringLiteral("frame_while_a_script_pauses"));
                 state = 3;
@@ -209,6 +212,7 @@ private slots:
         QVERIFY(menusGrey);
         QVERIFY(helpOpen);
         QVERIFY(reasonShown);
+        QVERIFY(barGrey);
         // Back at the top the sheet's window takes its keys again, and the status bar its help.
         QTRY_VERIFY(shell.frame->furniture()->statusBar()->text() != heldWorkReason(HeldWork::Script));
         QVERIFY(shell.frame->commandState(CmdReloadAllDataSheets).enabled);

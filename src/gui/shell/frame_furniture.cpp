@@ -418,6 +418,10 @@ bool FrameFurniture::showHoldReason() {
 
 void FrameFurniture::showHeldWork(HeldWork work) {
     held_ = work;
+    // The bars grey what the work holds as it starts, not at their next look.
+    for (ButtonBar* bar : {mainBar_, templateBar_})
+        if (bar)
+            bar->refreshStates();
     if (!showHoldReason() && status_) {
         status_->showText(QString());
         status_->showId(helpId_);
