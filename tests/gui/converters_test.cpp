@@ -71,10 +71,23 @@ void writeFile(const QString& path, const QByteArray& text) {
 
 class ConvertersTest : public QObject {
     Q_OBJECT
+    // The tests look for the converters' leftovers in the temporary folder, which is the data
+    // folder's: a copy of the sample of this program's own, so no other test running beside it
+    // leaves its files there.
+    QTemporaryDir source_;
+    ShellSetup privateSource() {
+        QString sample = source_.filePath(QStringLiteral("sample"));
+        if (!QFileInfo(sample).isDir() && !copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), sample))
+            qFatal("the sample could not be copied");
+        ShellSetup setup;
+        setup.sourceDirectory = sample;
+        return setup;
+    }
+
 private slots:
     // First: the time-out is read once per run of the program.
     void aConverterThatTakesTooLongIsEndedWithAMessage() {
-        ShellFixture shell;
+        ShellFixture shell(privateSource());
         QVERIFY(shell.store->write(std::string(setting::MainSection), "ConversionWait", "2"));
         QTemporaryDir data;
         writeFile(data.filePath("slow.sh"), "#!/bin/sh\nexec sleep 30\n");
@@ -103,7 +116,7 @@ private slots:
     }
 
     void theSampleConverterOpensAPlainListAsASheet() {
-        ShellFixture shell;
+        ShellFixture shell(privateSource());
         QTemporaryDir folder;
         QString list = copySample("Examples/Lists/tally_reed.ctxt", folder);
         const Converter* converter = findConverter(list.toStdString());
@@ -134,7 +147,7 @@ private slots:
     }
 
     void aFailedConversionShowsTheConvertersLine() {
-        ShellFixture shell;
+        ShellFixture shell(privateSource());
         QTemporaryDir folder;
         QString list = QDir(folder.path()).filePath("nameless.ctxt");
         writeFile(list, "Player: Someone\n");
@@ -147,7 +160,7 @@ private slots:
     }
 
     void convertProposesTheFittingScriptAndConvertsIntoTheChosenTemplate() {
-        ShellFixture shell;
+        ShellFixture shell(privateSource());
         SheetWindow* wenna = openSample("Examples/Dravik/wenna_ash.chr");
         QVERIFY(wenna);
         QStringList templates, scripts, systems;
@@ -186,7 +199,7 @@ private slots:
 
     // The windows of the converted sheet show its values, not the template's.
     void theConvertedSheetsWindowsShowItsValues() {
-        ShellFixture shell;
+        ShellFixture shell(privateSource());
         SheetWindow* tamsin = openSample("Examples/Dravik/tamsin_reedwater.chr");
         QVERIFY(tamsin);
         SheetWindow* window = convertSheet(shell.frame.get(), tamsin->sheet(), "dravik_v2.cst", "dravik_to_v2.cnv");
@@ -214,7 +227,7 @@ private slots:
     // The progress window stands through the run: the report of the item left unconverted comes up
     // over it, and it says once what it does and once to wait.
     void theConvertProgressWindowAsksOnceToWait() {
-        ShellFixture shell;
+        ShellFixture shell(privateSource());
         SheetWindow* osric = openSample("Examples/Dravik/osric_fenmoor.chr");
         QVERIFY(osric);
         QStringList lines;
@@ -238,7 +251,7 @@ private slots:
     }
 
     void cancelOrNoTemplateConvertsNothing() {
-        ShellFixture shell;
+        ShellFixture shell(privateSource());
         SheetWindow* wenna = openSample("Examples/Dravik/wenna_ash.chr");
         QVERIFY(wenna);
         int before = mdiChildren().size();

@@ -84,7 +84,8 @@ inline bool copyFolder(const QString& from, const QString& to) {
         }
         if (!QFile::copy(path, target))
             return false;
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        // Writable, and a program (a converter) still runs.
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | (it.fileInfo().permissions() & QFile::ExeOwner));
     }
     return true;
 }
