@@ -11,10 +11,11 @@ fuzz_seconds=${FUZZ_SECONDS:-10}
 # Line tables are all the debug information a test run needs (reports and backtraces keep their
 # file and line), and they build much faster than full debug information. The libraries are shared,
 # so the test and benchmark programs do not each link a copy of them. The optimised build makes the
-# programs and the benchmarks and runs the core's tests and the random commands; the Qt program's
-# other tests run once, in the sanitizer build below.
+# programs and the benchmarks and runs the random commands and the source checks; the core's and the
+# Qt program's tests run once, in the sanitizer build below (two cores build and run both builds'
+# tests in well under the 45 minutes CI allows only this way).
 cmake -S . -B build -G Ninja -DSCRIVAN_BENCH=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-      -DSCRIVAN_SHARED_LIBS=ON -DSCRIVAN_GUI_TESTS=random_commands_test
+      -DSCRIVAN_SHARED_LIBS=ON -DSCRIVAN_CORE_TESTS=OFF -DSCRIVAN_GUI_TESTS=random_commands_test
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
