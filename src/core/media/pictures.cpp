@@ -64,8 +64,8 @@ bool readPictureBody(std::FILE* file, Picture& picture, long long count) {
     picture = Picture{};
     if (!file || count < static_cast<long long>(PictureKindBytes) || count > MaxPictureBytes)
         return false;
-    // A count the file cannot hold fails before the buffer for it is made: a header can claim
-    // ten thousand times the bytes that follow it.
+    // A count the file cannot hold fails before a buffer of that size is made: a bitmap's header
+    // can claim megabytes in a file of a few hundred bytes.
     long position = std::ftell(file);
     long long size = getFileSize(file);
     if (position >= 0 && size >= 0 && count > size - position)
