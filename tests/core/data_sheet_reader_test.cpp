@@ -12,6 +12,7 @@
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/data_sheet_reader.h"
 #include "sheet/sheet_reader.h"
+#include "support/tool_run.h"
 
 namespace scrivan::test {
 namespace {
@@ -370,7 +371,7 @@ TEST_F(DataSheetReader, TheDumpVerbPrintsTheMasterListsOfADataSheetAndWhatItName
     std::string top = writePacked("top.mds", "\"Macro Data Sheet file v. 1\" gamesystem Testland level 3 "
                                              "datafile base.mds end end");
     std::string out = (dir / "out.txt").string();
-    std::string command = std::string("\"") + SCRIVAN_TOOL + "\" dump --source \"" + dir.string() + "\" \"" + top +
+    std::string command = scrivan::test::toolPrefix() + " dump --source \"" + dir.string() + "\" \"" + top +
                           "\" >\"" + out + "\" 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(out);
@@ -380,7 +381,7 @@ TEST_F(DataSheetReader, TheDumpVerbPrintsTheMasterListsOfADataSheetAndWhatItName
               std::string::npos)
         << text;
     writePacked("broken.mds", fixtureText("bad_option.mds"));
-    command = std::string("\"") + SCRIVAN_TOOL + "\" dump --source \"" + dir.string() + "\" \"" +
+    command = scrivan::test::toolPrefix() + " dump --source \"" + dir.string() + "\" \"" +
               (dir / "broken.mds").string() + "\" >/dev/null 2>&1";
     EXPECT_NE(std::system(command.c_str()), 0);
 }

@@ -26,6 +26,7 @@
 #include "sheet/sheet_reader.h"
 #include "sheet/sheet_writer.h"
 #include "support/scripted_host.h"
+#include "support/tool_run.h"
 
 namespace scrivan {
 namespace {
@@ -680,7 +681,7 @@ TEST(ItemValues, TheDumpVerbShowsComputedValues) {
                                                 static_cast<std::streamsize>(bytes.size()));
     std::filesystem::path out = file;
     out += ".txt";
-    std::string command = std::string(SCRIVAN_TOOL) + " dump " + file.string() + " > " + out.string();
+    std::string command = scrivan::test::toolPrefix() + " dump " + file.string() + " > " + out.string();
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream dump(out);
     std::string text((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());

@@ -15,6 +15,7 @@
 #include "macros/macro_char_feed.h"
 #include "macros/macro_processor.h"
 #include "support/scripted_host.h"
+#include "support/tool_run.h"
 
 namespace scrivan {
 namespace {
@@ -615,7 +616,7 @@ TEST(MacroTool, PrintsExpansionAndMessages) {
         out << "a\n$$include common.inc\n$$weapon(Bow, 4)\n$$nope()\n";
     }
     std::string outFile = dir + "/tool_out.txt", errFile = dir + "/tool_err.txt";
-    std::string command = std::string("\"") + SCRIVAN_TOOL + "\" macro --source \"" + kFixtures + "\" \"" + input +
+    std::string command = scrivan::test::toolPrefix() + " macro --source \"" + kFixtures + "\" \"" + input +
                           "\" >\"" + outFile + "\" 2>\"" + errFile + "\"";
     int status = std::system(command.c_str());
     EXPECT_NE(status, 0);
@@ -627,7 +628,7 @@ TEST(MacroTool, PrintsExpansionAndMessages) {
     };
     EXPECT_EQ(slurp(outFile), "a\n\nitem \"Bow\" cost 4\n\n");
     EXPECT_EQ(slurp(errFile), input + ":4: Error: Undefined macro: 'nope' (line 4)\n");
-    EXPECT_NE(std::system((std::string("\"") + SCRIVAN_TOOL + "\" macro >/dev/null 2>&1").c_str()), 0);
+    EXPECT_NE(std::system((scrivan::test::toolPrefix() + " macro >/dev/null 2>&1").c_str()), 0);
 
     // The same text stored in the container gives the same expansion.
     std::string stored = dir + "/tool_input_stored.mds";
@@ -636,7 +637,7 @@ TEST(MacroTool, PrintsExpansionAndMessages) {
         std::ofstream out(stored, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    command = std::string("\"") + SCRIVAN_TOOL + "\" macro --source \"" + kFixtures + "\" \"" + stored + "\" >\"" +
+    command = scrivan::test::toolPrefix() + " macro --source \"" + kFixtures + "\" \"" + stored + "\" >\"" +
               outFile + "\" 2>\"" + errFile + "\"";
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(slurp(outFile), "\"Macro Data Sheet file v. 1\"\n\nitem \"Bow\" cost 4\n\n");

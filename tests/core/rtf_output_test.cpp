@@ -15,6 +15,7 @@
 #include "richtext/rtf_escapes.h"
 #include "richtext/sheet_details.h"
 #include "filter_test_support.h"
+#include "support/tool_run.h"
 
 namespace scrivan::test {
 namespace {
@@ -83,7 +84,7 @@ const std::string HardNotes = "na\xC3\xAFve \xC2\xBD groat, \xCE\x95\xCE\xBB\xCE
 class SampleRtfExport : public ::testing::Test {
 protected:
     int tool(const std::string& arguments) {
-        std::string command = std::string("\"") + SCRIVAN_TOOL + "\" " + arguments + " 2>\"" + folder.at("stderr.txt") + "\"";
+        std::string command = scrivan::test::toolPrefix() + " " + arguments + " 2>\"" + folder.at("stderr.txt") + "\"";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

@@ -19,6 +19,7 @@
 #include "sheet/sheet_read_support.h"
 #include "support/scripted_host.h"
 #include "filter_test_support.h"
+#include "support/tool_run.h"
 
 namespace scrivan::test {
 namespace {
@@ -45,7 +46,7 @@ class SampleFilters : public ::testing::Test {
 protected:
     // Runs the tool into a file of the folder; the exit status.
     int tool(const GoldenRun& run, const fs::path& out) {
-        std::string command = std::string("\"") + SCRIVAN_TOOL + "\" filter --source \"" + kSample.string() + "\"" +
+        std::string command = scrivan::test::toolPrefix() + " filter --source \"" + kSample.string() + "\"" +
                               (run.blank ? " --blank" : "") + " --out \"" + out.string() + "\" \"" +
                               (kSample / run.filter).string() + "\"";
         for (const std::string& sheet : run.sheets)

@@ -24,6 +24,7 @@
 #include "sheet/sheet_sections.h"
 #include "sheet/sheet_writer.h"
 #include "support/scripted_host.h"
+#include "support/tool_run.h"
 
 namespace scrivan {
 namespace {
@@ -732,7 +733,7 @@ TEST(SheetVerbs, SaveAndDumpGiveTheSameFieldsAsTheLibrary) {
                                                       static_cast<std::streamsize>(bytes.size()));
     }
     auto run = [](const std::string& arguments) {
-        return std::system((std::string("\"") + SCRIVAN_TOOL + "\" " + arguments).c_str());
+        return std::system((scrivan::test::toolPrefix() + " " + arguments).c_str());
     };
     fs::path binary = dir.path / "binary.chr";
     fs::path dump = dir.path / "dump.txt";

@@ -16,7 +16,7 @@ namespace {
 // What the tool prints on stdout and stderr together.
 std::string runWithMessages(const std::string& arguments, int* status) {
     std::string output;
-    FILE* pipe = popen((std::string(SCRIVAN_TOOL) + " " + arguments + " 2>&1").c_str(), "r");
+    FILE* pipe = popen((scrivan::test::toolPrefix() + " " + arguments + " 2>&1").c_str(), "r");
     if (!pipe)
         return output;
     char buffer[256];

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "filter_test_support.h"
+#include "support/tool_run.h"
 
 namespace scrivan::test {
 namespace {
@@ -19,7 +20,7 @@ class FilterVerb : public ::testing::Test {
 protected:
     // Runs the tool; its standard output and error go to files of the folder.
     int tool(const std::string& arguments) {
-        std::string command = std::string("\"") + SCRIVAN_TOOL + "\" filter " + arguments + " >\"" +
+        std::string command = scrivan::test::toolPrefix() + " filter " + arguments + " >\"" +
                               folder.at("stdout.txt") + "\" 2>\"" + folder.at("stderr.txt") + "\"";
         int status = std::system(command.c_str());
 #ifdef WIFEXITED

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "format/block_container.h"
+#include "support/tool_run.h"
 
 namespace scrivan {
 namespace {
@@ -38,7 +39,7 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
     // Runs the tool with the arguments; stderr goes to a file in the folder.
     int tool(const std::string& arguments) {
-        std::string command = std::string("\"") + SCRIVAN_TOOL + "\" " + arguments + " 2>\"" +
+        std::string command = scrivan::test::toolPrefix() + " " + arguments + " 2>\"" +
                               (dir / "stderr.txt").string() + "\"";
         int status = std::system(command.c_str());
 #ifdef WIFEXITED

@@ -86,7 +86,7 @@ TEST(ToolPrint, ATemplateOrFilterIsAPathOrANameInTheSourceDirectory) {
 // What the tool prints and its messages together; the exit status through the pointer.
 std::string toolWithMessages(const std::string& arguments, int* status) {
     std::string output;
-    FILE* pipe = popen(("'" SCRIVAN_TOOL "' " + arguments + " 2>&1").c_str(), "r");
+    FILE* pipe = popen((scrivan::test::toolPrefix() + " " + arguments + " 2>&1").c_str(), "r");
     if (!pipe)
         return output;
     char buffer[4096];

@@ -77,8 +77,12 @@ class ConvertersTest : public QObject {
     QTemporaryDir source_;
     ShellSetup privateSource() {
         QString sample = source_.filePath(QStringLiteral("sample"));
-        if (!QFileInfo(sample).isDir() && !copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), sample))
-            qFatal("the sample could not be copied");
+        if (!QFileInfo(sample).isDir()) {
+            if (!copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), sample))
+                qFatal("the sample could not be copied");
+            // Not what earlier runs left in the sample's own temporary folder.
+            QDir(QDir(sample).filePath(QString::fromUtf8(TempFolderName.data(), TempFolderName.size()))).removeRecursively();
+        }
         ShellSetup setup;
         setup.sourceDirectory = sample;
         return setup;
@@ -131,7 +135,7 @@ private slots:
         QCOMPARE(fieldText(sheet, 0, "CharName"), QStringLiteral("Tally Reed"));
         QCOMPARE(fieldText(sheet, 1, "Purse"), QStringLiteral("35"));
         QCOMPARE(QString::fromStdString(recentFiles().at(0)), list);
-        QVERIFY(temporaryLeftovers().isEmpty());
+        QVERIFY2(temporaryLeftovers().isEmpty(), qPrintable(temporaryLeftovers().join(' ')));
 
         // The first save asks before it replaces a file of the converted sheet's name; later ones do not.
         writeFile(QDir(folder.path()).filePath("tally_reed.chr"), "kept");
@@ -156,7 +160,7 @@ private slots:
         QCOMPARE(shell.host.messages.back().caption, std::string("Conversion Error"));
         QCOMPARE(shell.host.lastText(), std::string("The character list names no character (a \"Name:\" line)."));
         QVERIFY(!sheetTitled("nameless.chr"));
-        QVERIFY(temporaryLeftovers().isEmpty());
+        QVERIFY2(temporaryLeftovers().isEmpty(), qPrintable(temporaryLeftovers().join(' ')));
     }
 
     void convertProposesTheFittingScriptAndConvertsIntoTheChosenTemplate() {

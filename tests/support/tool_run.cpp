@@ -22,5 +22,7 @@ std::string runScrivanTool(const std::string& arguments, int* status) {
     return output;
 }
 
+std::string toolPrefix() { return "\"" SCRIVAN_TOOL "\" --time-limit 0"; }
+
 }  // namespace scrivan::test
 #endif
