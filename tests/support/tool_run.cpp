@@ -7,11 +7,13 @@
 
 namespace scrivan::test {
 
+std::string toolPrefix() { return "\"" SCRIVAN_TOOL "\" --time-limit 0"; }
+
 std::string runScrivanTool(const std::string& arguments, int* status) {
     std::string output;
-    // The tool's own time limit counts the clock: a slow or busy machine would end the run early.
-    std::string limit = arguments.find("--time-limit") == std::string::npos ? " --time-limit 0" : "";
-    FILE* pipe = popen((std::string(SCRIVAN_TOOL) + limit + " " + arguments + " 2>/dev/null").c_str(), "r");
+    // A test of the time limit gives its own.
+    std::string tool = arguments.find("--time-limit") == std::string::npos ? toolPrefix() : "\"" SCRIVAN_TOOL "\"";
+    FILE* pipe = popen((tool + " " + arguments + " 2>/dev/null").c_str(), "r");
     if (!pipe)
         return output;
     char buffer[256];
@@ -21,8 +23,6 @@ std::string runScrivanTool(const std::string& arguments, int* status) {
     *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return output;
 }
-
-std::string toolPrefix() { return "\"" SCRIVAN_TOOL "\" --time-limit 0"; }
 
 }  // namespace scrivan::test
 #endif
