@@ -24,6 +24,9 @@
 #include "rules/list_item_edit.h"
 #include "sheet/sheet_dump.h"
 #include "sheet/sheet_file_list.h"
+#include "rules/list_operations.h"
+#include "sheet/sheet_writer.h"
+#include "list_test_support.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -294,6 +297,65 @@ private slots:
         QCOMPARE(shell.store->read("scrivan", "NewFileGameSystem").value_or("?"), std::string("Dravik"));
     }
 
+    // File > New closes Select Item, which belongs to the sheet in front until then, and runs the
+    // character-generation script on the new sheet when its template is marked for it.
+    void fileNewClosesSelectItemAndRunsTheTemplatesGenerationScript() {
+        QTemporaryDir source;
+        QString sample = source.filePath(QStringLiteral("sample"));
+        QVERIFY(copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), sample));
+        {
+            SheetRecord marked = openSheetFile(QDir(sample).filePath(QStringLiteral("dravik.cst")).toStdString());
+            QVERIFY(marked);
+            marked->flags |= SheetRunCharGen;
+            marked->generationScript = "Scripts/gen_mark.scp";
+            marked->generationTemplate = "dravik.cst";
+            QVERIFY(saveSheet(*marked, QDir(sample).filePath(QStringLiteral("gen.cst")).toStdString()));
+            // The same script on a template without the mark stays unrun.
+            marked->flags &= ~SheetRunCharGen;
+            QVERIFY(saveSheet(*marked, QDir(sample).filePath(QStringLiteral("unmarked.cst")).toStdString()));
+        }
+        QFile script(QDir(sample).filePath(QStringLiteral("Scripts/gen_mark.scp")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("\"Conversion script v. 1\"\ngamesystem Dravik Dravik\ntitle \"mark\"\n\n"
+                     "Lantern Sheet.PlayerName = \"Generated\";\n");
+        script.close();
+        ShellSetup setup;
+        setup.sourceDirectory = sample;
+        ShellFixture shell(setup);
+        SheetWindow* osric = openPath(QDir(sample).filePath(QStringLiteral("Examples/Dravik/osric_fenmoor.chr")));
+        QVERIFY(osric);
+
+        const struct {
+            const char* tmpl;
+            const char* player;
+        } cases[] = {{"gen.cst", "Generated"}, {"unmarked.cst", ""}, {"dravik.cst", ""}};
+        FileInfo* before = osric->sheet();
+        for (const auto& c : cases) {
+            ListWindowChild* skills = openList(before, "Skills");
+            QVERIFY2(skills, c.tmpl);
+            skills->onCommand(CmdSelectItem);
+            ShellFixture::settle();
+            QVERIFY2(selectItemWindow() && selectItemContext().sheet == before, c.tmpl);
+            whenModalShows([&c](QDialog* dialog) {
+                auto* list = controlWithId<QListWidget>(dialog, NewFileDialog::TemplateListId);
+                QList<QListWidgetItem*> rows = list->findItems(QString::fromLatin1(c.tmpl), Qt::MatchExactly);
+                QVERIFY2(rows.size() == 1, c.tmpl);
+                list->setCurrentItem(rows.front());
+                qobject_cast<DialogObject*>(dialog)->dispatchCommand(1);
+            });
+            shell.frame->onCommand(CmdNew);
+            ShellFixture::settle();
+            QVERIFY2(!selectItemWindow(), c.tmpl);
+            auto* made = qobject_cast<SheetWindow*>(shell.frame->activeChild());
+            QVERIFY2(made && made->sheet() != before && (made->sheet()->flags & SheetNew), c.tmpl);
+            QCOMPARE(QString::fromStdString(fieldNamed(made->sheet(), 0, "PlayerName")->text),
+                     QString::fromLatin1(c.player));
+            QCOMPARE(controlNamed<QLineEdit>(made, "PlayerName")->text(), QString::fromLatin1(c.player));
+            before = made->sheet();
+        }
+        QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.lastText().c_str());
+    }
+
     // After File New, as after File Open, the sheet's first edit field (Name) has the focus, its
     // text selected: what the user types first goes there.
     void theNameFieldHasTheFocusAfterFileNewAndFileOpen() {
@@ -410,7 +472,7 @@ private slots:
         QVERIFY(sheet);
         shell.frame->onCommand(CmdOpenAll);
         QList<MdiChild*> windows = windowsOfSheet(sheet->sheet());
-        QCOMPARE(windows.size(), 6);  // with the Skills and Spells lists, stored open
+        QCOMPARE(windows.size(), 10);  // the sheet, two dialogs, five lists, notes and details
         sheet->showMinimized();
         for (MdiChild* window : windows)
             QVERIFY2(window->isMinimized(), qPrintable(window->windowTitle()));

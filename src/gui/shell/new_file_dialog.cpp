@@ -15,10 +15,13 @@
 #include "files/path_parts.h"
 #include "files/paths.h"
 #include "gamesystem/new_file_choices.h"
+#include "gui/dialogs/select_item_dialog.h"
 #include "gui/shell/document_opening.h"
 #include "gui/windows/print_template_window.h"
 #include "gui/windows/sheet_window.h"
 #include "gui/windows/text_file_window.h"
+#include "script/script_runs.h"
+#include "sheet/sheet_records.h"
 
 namespace scrivan {
 
@@ -132,9 +135,18 @@ void newFile(QWidget* frame) {
         return;
     }
     storeDefaultTemplate(dialog.templateName());
-    SheetWindow* window = openSheetWindow(located, makeUntitledName(), true, FileCharacterSheet);
-    if (window)
-        reopenSheetWindows(window->sheet());
+    std::string name = makeUntitledName();
+    // Select Item belongs to the sheet in front until now: an item chosen there after would go into
+    // a sheet that is no longer the one in front.
+    closeSelectItem();
+    SheetWindow* window = openSheetWindow(located, name, true, FileCharacterSheet);
+    if (!window)
+        return;
+    FileInfo* sheet = window->sheet();
+    reopenSheetWindows(sheet);
+    // A template marked for it runs its character-generation script on the new sheet.
+    if (sheet && (sheet->flags & SheetRunCharGen) && !sheet->generationScript.empty())
+        runScriptFile(sheet, sheet->generationScript.str(), 1);
 }
 
 }  // namespace scrivan
