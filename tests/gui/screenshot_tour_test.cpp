@@ -1,6 +1,6 @@
 // The screenshot tour of the shell: the frame with its menus, File New, each sample character's
-// sheet window with every dialog window and its notes, About and a message box. The other window
-// kinds take their pictures in their own GUI tests through screenshot_support.h.
+// sheet window with every dialog, list, notes and details window, About and a message box. The other
+// window kinds take their pictures in their own GUI tests through screenshot_support.h.
 #include <QtTest>
 
 #include <QMenu>
@@ -74,9 +74,13 @@ private slots:
             for (MdiChild* child : windowsOfSheet(made->sheet())) {
                 if (child == made)
                     continue;
-                QString kind = child->objectName() == QLatin1String("MdiNotesChild")
-                                   ? QStringLiteral("notes")
-                                   : QStringLiteral("dialog%1").arg(child->index());
+                QString kind = QStringLiteral("details");
+                if (child->objectName() == QLatin1String("SCRDlgClass"))
+                    kind = QStringLiteral("dialog%1").arg(child->index());
+                else if (child->objectName() == QLatin1String("SCRlistClass"))
+                    kind = QStringLiteral("list%1").arg(child->index());
+                else if (child->objectName() == QLatin1String("MdiNotesChild"))
+                    kind = QStringLiteral("notes");
                 save(child, stem + QLatin1Char('_') + kind);
             }
             for (MdiChild* child : windowsOfSheet(made->sheet()))

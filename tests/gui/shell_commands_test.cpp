@@ -13,7 +13,9 @@
 #include "gui/platform/command_ids.h"
 #include "gui/platform/command_registry.h"
 #include "gui/shell/feature_commands.h"
+#include "gui/windows/details_window.h"
 #include "gui/windows/dialog_window.h"
+#include "gui/windows/list_window.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -112,8 +114,19 @@ private slots:
         QVERIFY(sheet);
         QVERIFY(shell.frame->onCommand(CmdNotes));
         QVERIFY(notesWindowOf(sheet->sheet()));
+        // Open All from the notes window: every dialog, list, the notes and the details window,
+        // and the notes window in front again.
+        MdiChild* notes = shell.frame->activeChild();
+        QCOMPARE(notes, notesWindowOf(sheet->sheet()));
         QVERIFY(shell.frame->onCommand(CmdOpenAll));
-        QCOMPARE(windowsOfSheet(sheet->sheet()).size(), 6);  // with the two lists stored open
+        FileInfo* info = sheet->sheet();
+        QCOMPARE(windowsOfSheet(info).size(), 1 + info->dialogCount + info->listCount + 1);
+        for (int i = 0; i < info->dialogCount; ++i)
+            QVERIFY2(dialogWindowOf(info, i), qPrintable(QString::number(i)));
+        for (int i = 0; i < info->listCount; ++i)
+            QVERIFY2(listWindowOf(info, i), info->lists[static_cast<size_t>(i)].name.c_str());
+        QVERIFY(detailsWindowOf(info));
+        QCOMPARE(shell.frame->activeChild(), notes);
         size_t before = shell.host.messages.size();
         // Start Drag reaches the sheet's commands; with no list asking for a drag it does nothing.
         QVERIFY(shell.frame->onCommand(CmdStartDrag));

@@ -23,6 +23,7 @@
 #include "gui/windows/details_window.h"
 #include "gui/windows/dialog_surface.h"
 #include "gui/windows/list_views.h"
+#include "gui/windows/list_window.h"
 #include "gui/windows/mdi_child.h"
 #include "gui/windows/notes_window.h"
 #include "gui/windows/sheet_windows.h"
@@ -78,10 +79,15 @@ void editFocusWindow(int id) {
     }
 }
 
+// Every window of the sheet: its dialogs (dialog 0 is the sheet window, raised), lists, notes and
+// details; then the window that asked comes to the front again.
 void openAllWindows(FileInfo* sheet, MdiChild* window) {
-    for (int i = 1; i < sheet->dialogCount; ++i)
+    for (int i = 0; i < sheet->dialogCount; ++i)
         openDialogWindow(sheet, i);
+    for (int i = 0; i < sheet->listCount; ++i)
+        openListWindow(sheet, i);
     openNotesWindow(sheet);
+    openDetailsWindow(sheet);
     raiseChildWindow(window);
 }
 
