@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <algorithm>
 
 #include "base/message_style.h"
 #include "base/registry_settings.h"
 #include "files/paths.h"
 #include "files/recent_files.h"
+#include "gamesystem/game_systems.h"
 #include "gui/dialogs/conversion_template_dialog.h"
 #include "gui/shell/external_converters.h"
 #include "gui/platform/list_row_painter.h"
@@ -267,6 +269,31 @@ private slots:
         });
         QVERIFY(shell.frame->onCommand(CmdConvert));
         QCOMPARE(mdiChildren().size(), before);
+    }
+
+    // Unload All Data Sheets reads the converters again: one added to the data folder since the
+    // start is offered after it, and one taken away is no longer.
+    void unloadAllDataSheetsReadsTheConvertersAgain() {
+        ShellSetup setup = privateSource();
+        ShellFixture shell(setup);
+        QString added = QDir(setup.sourceDirectory).filePath(QStringLiteral("plain_two.csx"));
+        writeFile(added, "[Conversion]\nExtension=*.ptwo\nApplication=plain_list.py\nDescription=Plain two lists\n"
+                         "Template=dravik.cst\nScript=plain_list.cnv\n");
+        QVERIFY(!findConverter("x.ptwo"));
+        QVERIFY(shell.frame->onCommand(CmdUnloadAllDataSheets));
+        const Converter* found = findConverter("x.ptwo");
+        QVERIFY(found);
+        QCOMPARE(found->description, std::string("Plain two lists"));
+        std::vector<std::string> offered = converterOpenFilters();
+        QVERIFY(std::find(offered.begin(), offered.end(), "Plain two lists (*.ptwo)") != offered.end());
+        QVERIFY(findConverter("x.ctxt"));
+        QVERIFY(findGameSystem("Dravik"));  // the start-up data sheets are back
+
+        QVERIFY(QFile::remove(added));
+        QVERIFY(shell.frame->onCommand(CmdUnloadAllDataSheets));
+        QVERIFY(!findConverter("x.ptwo"));
+        QVERIFY(findConverter("x.ctxt"));
+        QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.lastText().c_str());
     }
 };
 

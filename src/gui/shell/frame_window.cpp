@@ -42,6 +42,7 @@
 #include "gui/windows/list_window.h"
 #include "gui/windows/mdi_child.h"
 #include "gui/windows/script_menu_entries.h"
+#include "script/converters.h"
 #include "script/script_menus.h"
 #include "gui/windows/sheet_windows.h"
 #include "rules/rules_file.h"
@@ -448,8 +449,12 @@ void FrameWindow::unloadAllDataSheets() {
         return;
     if (!freeAllGameSystems())
         return;
+    freeConverters();
+    // Rebuilt as at start, in the order the start takes, so that what changed in the data folder
+    // since is read.
     loadSelectionRules();
     freeCatalog();
+    scanConverters();
     loadStartupDataSheets();
     scanScriptMenus();
     scanGameSystemPreferences();
