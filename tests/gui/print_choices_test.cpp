@@ -174,6 +174,47 @@ private slots:
         QVERIFY(shell.host.messages.empty());
     }
 
+    // Print in a print preview prints as File > Print does: the associated files follow.
+    void printFromAPreviewPrintsTheAssociatedFilesToo() {
+        if (!popplerInstalled())
+            QSKIP("poppler-utils (pdfinfo, pdftotext) are not installed");
+        ShellFixture shell;
+        setSetting(setting::AskForFilters, 1);
+        QTemporaryDir folder;
+        QString main = copySample("Examples/Dravik/tamsin_reedwater.chr", folder);
+        copySample("Examples/Dravik/wenna_ash.chr", folder);
+        SheetWindow* window = openPath(main);
+        QVERIFY(window);
+        window->sheet()->associatedFiles.add("wenna_ash.chr");
+        DialogAnswer answer({false, 1, NoPageLimit, 1});
+        const struct {
+            int command;
+            const char* chosen;
+            const char* printed;  // a text of the associated sheet's pages
+        } cases[] = {{CmdPreviewThroughTemplate, "dravik.prt", "Wenna Ash"},
+                     {CmdPreviewThroughFilter, "dravik_forum.flt", "[b]Wenna Ash[/b]"}};
+        for (const auto& c : cases) {
+            int previews = 0;
+            whenModalShows([&](QDialog* chooser) {
+                whenModalShows([&](QDialog* preview) {
+                    ++previews;
+                    qobject_cast<DialogObject*>(preview)->dispatchCommand(105);
+                });
+                chooseInFilterName(chooser, QString::fromLatin1(c.chosen));
+            });
+            QString tamsin = folder.filePath(QStringLiteral("tamsin%1.pdf").arg(c.command));
+            QString wenna = folder.filePath(QStringLiteral("wenna%1.pdf").arg(c.command));
+            shell.host.queueFileChoice({{tamsin.toStdString()}, 0, 0});
+            shell.host.queueFileChoice({{wenna.toStdString()}, 0, 0});
+            QVERIFY(window->onCommand(c.command));
+            QCOMPARE(previews, 1);
+            QVERIFY2(pdfText(tamsin).contains(QLatin1String("Tamsin Reedwater")), c.chosen);
+            QVERIFY2(pdfText(wenna).contains(QLatin1String(c.printed)), c.chosen);
+        }
+        QCOMPARE(answer.shown, 2);  // the associated sheets print without the Print dialog
+        QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.lastText().c_str());
+    }
+
     void multipleFilteringPrintsOnTheSamePagesOrEachThroughItsTemplate() {
         if (!popplerInstalled())
             QSKIP("poppler-utils (pdfinfo, pdftotext) are not installed");

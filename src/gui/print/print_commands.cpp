@@ -28,7 +28,7 @@ QWidget* ownerOf(const CommandContext& context) { return context.window ? contex
 
 // The template is opened once: what the preview showed is what Print prints, a blank sheet chosen
 // in the template chooser included (the preview ends the blank-sheet mode; the print takes it up
-// again and ends it in its turn).
+// again and ends it in its turn). The associated files follow as after File > Print.
 bool previewThroughTemplate(const CommandContext& context) {
     std::unique_ptr<PrintTemplate> tmpl = openPrintTemplate(context.sheet, nullptr);
     if (!tmpl)
@@ -37,8 +37,9 @@ bool previewThroughTemplate(const CommandContext& context) {
     if (printPreview(ownerOf(context), context.sheet, PreviewThroughTemplate, nullptr, nullptr, tmpl.get()) ==
         PreviewPrintResult) {
         setBlankSheet(blank);
-        printSheet(ownerOf(context), context.sheet, PrintThroughTemplate, nullptr, nullptr, nullptr, true, nullptr,
-                   tmpl.get());
+        if (printSheet(ownerOf(context), context.sheet, PrintThroughTemplate, nullptr, nullptr, nullptr, true, nullptr,
+                       tmpl.get()))
+            printAssociatedFiles(ownerOf(context), context.sheet, PrintThroughTemplate, nullptr);
     }
     setBlankSheet(false);
     return true;
@@ -56,9 +57,10 @@ bool previewThroughFilter(const CommandContext& context) {
             changeDirectory(*previous);
     }
     if (output && printPreview(ownerOf(context), context.sheet, PreviewThroughFilter, &filter, &*output, nullptr) ==
-                      PreviewPrintResult)
+                      PreviewPrintResult &&
         printSheet(ownerOf(context), context.sheet, PrintThroughFilter, nullptr, &filter, &*output, true, nullptr,
-                   nullptr);
+                   nullptr))
+        printAssociatedFiles(ownerOf(context), context.sheet, PrintThroughFilter, nullptr);
     setBlankSheet(false);
     return true;
 }

@@ -385,6 +385,10 @@ std::string associatedFilesName(const FileInfo& sheet, int command) {
 bool printWithAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup) {
     if (!printSheet(owner, sheet, command, setup, nullptr, nullptr, true, nullptr, nullptr))
         return false;
+    return printAssociatedFiles(owner, sheet, command, setup);
+}
+
+bool printAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup) {
     if (!sheet || sheet->associatedFiles.empty() || !settingOn(setting::PrintAssociatedFiles))
         return true;
     std::string mainName = associatedFilesName(*sheet, command);

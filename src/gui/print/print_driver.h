@@ -35,6 +35,9 @@ bool printSheet(QWidget* owner, FileInfo* sheet, int command, const PageSetup* s
 // printSheet with the Print dialog; then, after a print that did not fail and with
 // "PrintAssociatedFiles" on, each associated file (followed through their own) printed once.
 bool printWithAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup);
+// The second half of that: with "PrintAssociatedFiles" on, each associated file of a sheet just
+// printed (followed through their own) printed once, on the printer that print took.
+bool printAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup);
 // False when the filter names no extension (the output prints here); true otherwise, whatever
 // happened: the output was handed to the program for that extension, or a message was shown.
 bool printThroughApplication(QWidget* owner, const std::string& verb, const Filter& filter, const std::string& output);
