@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <functional>
 
 #include "base/registry_settings.h"
 #include "files/command_line.h"
@@ -213,6 +214,79 @@ private slots:
         }
         QCOMPARE(answer.shown, 2);  // the associated sheets print without the Print dialog
         QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.lastText().c_str());
+    }
+
+    // After a print the window that was in front is in front again, its field with the focus: what
+    // the user types next goes into the sheet printed, not into the one open behind it.
+    void theWindowInFrontStaysInFrontAfterAPrint() {
+        ShellFixture shell;
+        setSetting(setting::AskForFilters, 1);
+        QTemporaryDir out;
+        DialogAnswer answer({false, 1, NoPageLimit, 1});
+        auto toPdf = [&](const QString& name) {
+            shell.host.queueFileChoice({{out.filePath(name).toStdString()}, 0, 0});
+        };
+        auto chooseTemplate = [](std::function<void()> then) {
+            whenModalShows([then](QDialog* chooser) {
+                if (then)
+                    then();
+                chooseInFilterName(chooser, QStringLiteral("dravik.prt"));
+            });
+        };
+        struct Way {
+            const char* what;
+            const char* sheet;
+            size_t files;  // the PDF files the print writes
+            std::function<void(MdiChild*)> print;
+        };
+        const Way ways[] = {
+            {"through the template", "Examples/Dravik/wenna_ash.chr", 1,
+             [&](MdiChild* window) {
+                 chooseTemplate({});
+                 toPdf(QStringLiteral("wenna.pdf"));
+                 window->onCommand(CmdPrintThroughTemplate);
+             }},
+            {"with an associated file", "Examples/Dravik/osric_fenmoor.chr", 2,
+             [&](MdiChild* window) {
+                 chooseTemplate({});
+                 toPdf(QStringLiteral("osric.pdf"));
+                 toPdf(QStringLiteral("osric_tamsin.pdf"));
+                 window->onCommand(CmdPrintThroughTemplate);
+             }},
+            {"from the preview", "Examples/Dravik/wenna_ash.chr", 1,
+             [&](MdiChild* window) {
+                 chooseTemplate([] {
+                     whenModalShows(
+                         [](QDialog* preview) { qobject_cast<DialogObject*>(preview)->dispatchCommand(105); });
+                 });
+                 toPdf(QStringLiteral("previewed.pdf"));
+                 window->onCommand(CmdPreviewThroughTemplate);
+             }},
+        };
+        SheetWindow* behind = openSample("Examples/Dravik/tamsin_reedwater.chr");
+        QVERIFY(behind);
+        auto* behindName = controlNamed<QLineEdit>(behind, "CharName");
+        QString behindBefore = behindName->text();
+        for (const Way& way : ways) {
+            SheetWindow* front = openSample(way.sheet);
+            QVERIFY2(front, way.what);
+            ShellFixture::settle();
+            auto* name = controlNamed<QLineEdit>(front, "CharName");
+            QVERIFY2(QApplication::focusWidget() == name, way.what);
+            size_t asked = shell.host.fileDialogs.size();
+            way.print(front);
+            // The frame active again, as the window manager makes it once the progress window goes.
+            shell.frame->activateWindow();
+            ShellFixture::settle();
+            QVERIFY2(shell.host.fileDialogs.size() == asked + way.files, way.what);
+            QVERIFY2(shell.frame->activeChild() == front, way.what);
+            QVERIFY2(QApplication::focusWidget() == name, way.what);
+            QTest::keyClicks(QApplication::focusWidget(), "Zed");
+            QVERIFY2(name->text().endsWith(QLatin1String("Zed")), way.what);
+            QVERIFY2(behindName->text() == behindBefore, way.what);
+            front->destroyWindow();
+            ShellFixture::settle();
+        }
     }
 
     void multipleFilteringPrintsOnTheSamePagesOrEachThroughItsTemplate() {

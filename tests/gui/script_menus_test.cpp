@@ -55,7 +55,10 @@ private slots:
 
         QVERIFY(fieldNamed(sheet, 0, "Budget"));
         window->activateWindow();
-        QTest::keyClick(window, Qt::Key_F5, Qt::AltModifier);
+        // The key goes where a key press goes: to the field that has the focus (still the sheet's
+        // after the scripts ran).
+        QVERIFY(QApplication::focusWidget() && window->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5, Qt::AltModifier);
         QCOMPARE(valueOf(sheet, 1, "Purse").toInt(), before.toInt() + 20);
         shell.frame->onCommand(1903);
         QCOMPARE(valueOf(sheet, 1, "Purse"), QStringLiteral("0"));

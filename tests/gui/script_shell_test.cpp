@@ -127,6 +127,34 @@ private slots:
         QCOMPARE(openSheets().size(), size_t(2));
         QCOMPARE(shell.host.messages.size(), before + 1);
     }
+
+    // A script file run on the sheet in front, and Generate Character, hold the document windows
+    // while they run; after, the window in front keeps its place and its field the focus (the new
+    // sheet's, after Generate), whatever sheet was opened before it.
+    void theWindowInFrontKeepsTheFocusAfterAScriptRun() {
+        ShellFixture shell;
+        SheetWindow* behind = openSample("Examples/Dravik/tamsin_reedwater.chr");
+        SheetWindow* front = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(behind && front);
+        front->sheet()->generationTemplate = "dravik.cst";
+        front->sheet()->generationScript = "Scripts/dravik_chargen.scp";
+        ShellFixture::settle();
+        auto* name = controlNamed<QLineEdit>(front, "CharName");
+        QCOMPARE(QApplication::focusWidget(), name);
+        QVERIFY(runScriptFile(front->sheet(), "Scripts/dravik_chargen.scp", 0));
+        shell.frame->activateWindow();
+        ShellFixture::settle();
+        QCOMPARE(shell.frame->activeChild(), front);
+        QCOMPARE(QApplication::focusWidget(), name);
+
+        QVERIFY(shell.frame->onCommand(CmdGenerateCharacter));
+        shell.frame->activateWindow();
+        ShellFixture::settle();
+        MdiChild* made = dialogWindowOf(openSheets().back(), 0);
+        QVERIFY(made && made != front && made != behind);
+        QCOMPARE(shell.frame->activeChild(), made);
+        QCOMPARE(QApplication::focusWidget(), controlNamed<QLineEdit>(made, "CharName"));
+    }
 };
 
 QTEST_MAIN(ScriptShellTest)

@@ -351,6 +351,11 @@ private slots:
             QCOMPARE(QString::fromStdString(fieldNamed(made->sheet(), 0, "PlayerName")->text),
                      QString::fromLatin1(c.player));
             QCOMPARE(controlNamed<QLineEdit>(made, "PlayerName")->text(), QString::fromLatin1(c.player));
+            // The generation run leaves the new sheet's Name field with the focus, as a New without
+            // one, once the frame is active again (Select Item was).
+            shell.frame->activateWindow();
+            ShellFixture::settle();
+            QCOMPARE(QApplication::focusWidget(), controlNamed<QLineEdit>(made, "CharName"));
             before = made->sheet();
         }
         QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.lastText().c_str());

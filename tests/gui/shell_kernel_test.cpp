@@ -108,8 +108,16 @@ private slots:
     void runDialogKeepsTheSelectItemWindowAwayAndPlacesInside() {
         QWidget frame, selectItem;
         frame.setGeometry(100, 100, 600, 400);
+        // A field first in each window's tab order and the field that has its focus: the window
+        // kept away finds its own focus again after, not the first field.
+        new QLineEdit(&frame);
+        auto* frameField = new QLineEdit(&frame);
+        new QLineEdit(&selectItem);
+        auto* selectField = new QLineEdit(&selectItem);
         frame.show();
         selectItem.show();
+        frameField->setFocus();
+        selectField->setFocus();
         shellState().frame = &frame;
         shellState().selectItemWindow = &selectItem;
         QDialog dialog(&frame);
@@ -122,6 +130,7 @@ private slots:
         QCOMPARE(runDialog(&frame, dialog), 7);
         QVERIFY(disabledMeanwhile);
         QVERIFY(selectItem.isEnabled());
+        QCOMPARE(selectItem.focusWidget(), selectField);
 
         // Asked from the SelectItem window, the frame is the one kept away.
         QDialog fromSelect(&selectItem);
@@ -132,6 +141,7 @@ private slots:
         runDialog(&selectItem, fromSelect);
         QVERIFY(disabledMeanwhile);
         QVERIFY(frame.isEnabled());
+        QCOMPARE(frame.focusWidget(), frameField);
         shellState().selectItemWindow = nullptr;
         shellState().frame = nullptr;
 

@@ -29,22 +29,31 @@ bool dialogBackground(QColor& colour) {
     return true;
 }
 
-// Disables a window for the time of a modal run when it was enabled; enables it again after.
+// Disables a window for the time of a modal run when it was enabled; enables it again after, its
+// field with the focus again (disabling took the focus out of it; without it, the window would
+// give the focus to its first field when it is next active, in the frame another sheet's).
 class DisabledForRun {
 public:
     explicit DisabledForRun(QWidget* window) {
         if (window && window->isEnabled()) {
             window_ = window;
+            focus_ = window->focusWidget();
             window->setEnabled(false);
         }
     }
-    ~DisabledForRun() {
-        if (window_)
-            window_->setEnabled(true);
+    ~DisabledForRun() { release(); }
+    void release() {
+        if (!window_)
+            return;
+        window_->setEnabled(true);
+        if (focus_ && focus_->isVisible() && focus_->isEnabled() && window_->focusWidget() != focus_)
+            focus_->setFocus(Qt::OtherFocusReason);
+        window_ = nullptr;
     }
 
 private:
     QPointer<QWidget> window_;
+    QPointer<QWidget> focus_;
 };
 
 }  // namespace
@@ -64,6 +73,7 @@ int runDialog(QWidget* owner, QDialog& dialog) {
         ModalLoopHold hold;
         result = dialog.exec();
     }
+    disabled.release();
     if (active)
         active->activateWindow();
     return result;

@@ -23,6 +23,7 @@
 #include "filters/filter_run.h"
 #include "filters/filter_sheet.h"
 #include "filters/rtf_output.h"
+#include "gui/platform/active_window_keeper.h"
 #include "gui/platform/shell_execute.h"
 #include "gui/platform/shell_state.h"
 #include "gui/print/paint/page_printing.h"
@@ -51,7 +52,8 @@ struct PrintScope {
     }
 };
 
-// The frame disabled and the progress dialog shown for the length of a print.
+// The frame disabled and the progress dialog shown for the length of a print; after it the window
+// that was in front is in front again (a cancel has enabled the frame already).
 class PrintProgress {
 public:
     PrintProgress(QWidget* frame, const QString& text) : frame_(frame) {
@@ -67,6 +69,7 @@ public:
                 frame_->setEnabled(true);
             delete dialog_.data();
         }
+        inFront_.restore();
     }
     // Before each page: false once the user cancelled.
     bool page(int number) {
@@ -78,6 +81,7 @@ public:
     }
 
 private:
+    ActiveWindowKeeper inFront_;  // noted before the frame is disabled
     QPointer<QWidget> frame_;
     QPointer<PrintProgressDialog> dialog_;
 };

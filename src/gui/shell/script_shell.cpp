@@ -5,12 +5,14 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <optional>
 
 #include "base/messages.h"
 #include "base/string_table.h"
 #include "files/help_files.h"
 #include "files/path_parts.h"
 #include "files/paths.h"
+#include "gui/platform/active_window_keeper.h"
 #include "gui/platform/input_rule.h"
 #include "gui/platform/qt_host.h"
 #include "gui/shell/frame_furniture.h"
@@ -57,12 +59,21 @@ void holdChanged(HeldWork work) {
         furniture->showHeldWork(work);
 }
 
+// The document windows held for a script run; after it the window in front and its field are
+// given back (disabling took the focus out of them).
 void enableDocuments(bool enable) {
+    static std::optional<ActiveWindowKeeper> inFront;
     QMdiArea* area = sheetMdiArea();
     if (!area)
         return;
+    if (!enable && !inFront)
+        inFront.emplace();
     area->setEnabled(enable);
-    if (enable)
+    if (!enable)
+        return;
+    bool restored = inFront && inFront->restore();
+    inFront.reset();
+    if (!restored)
         area->setFocus(Qt::OtherFocusReason);
 }
 

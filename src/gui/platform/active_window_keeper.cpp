@@ -1,0 +1,41 @@
+// The window in front kept across a disabled time.
+#include "gui/platform/active_window_keeper.h"
+
+#include <QApplication>
+#include <QMdiArea>
+
+#include "gui/platform/shell_state.h"
+
+namespace scrivan {
+namespace {
+
+bool takesFocus(const QWidget* widget) { return widget && widget->isVisible() && widget->isEnabled(); }
+
+}  // namespace
+
+ActiveWindowKeeper::ActiveWindowKeeper() : window_(QApplication::activeWindow()), frame_(shellState().frame) {
+    if (window_)
+        windowFocus_ = window_->focusWidget();
+    if (frame_) {
+        frameFocus_ = frame_->focusWidget();
+        if (auto* area = frame_->findChild<QMdiArea*>())
+            child_ = area->currentSubWindow();  // also while another top-level window is active
+    }
+}
+
+bool ActiveWindowKeeper::restore() const {
+    // Another document window made active meanwhile gives way; with none active (the frame is not
+    // the active window) the frame's field decides which one is when it becomes active.
+    QMdiArea* area = child_ ? child_->mdiArea() : nullptr;
+    if (area && area->activeSubWindow() && area->activeSubWindow() != child_ && takesFocus(child_))
+        area->setActiveSubWindow(child_);
+    if (takesFocus(frameFocus_) && frame_ && frame_->focusWidget() != frameFocus_)
+        frameFocus_->setFocus(Qt::OtherFocusReason);
+    if (takesFocus(window_) && QApplication::activeWindow() != window_)
+        window_->activateWindow();
+    if (window_ != frame_ && takesFocus(windowFocus_) && window_->focusWidget() != windowFocus_)
+        windowFocus_->setFocus(Qt::OtherFocusReason);
+    return frame_ && frameFocus_ && frame_->focusWidget() == frameFocus_;
+}
+
+}  // namespace scrivan

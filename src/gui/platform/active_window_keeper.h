@@ -1,0 +1,31 @@
+// The window in front kept across a time the frame or a window is disabled (a print, a progress
+// window, a modal dialog): Qt takes the focus out of a disabled window, and when the frame is
+// active again it gives the focus to the first field it finds, which may be another sheet's, and
+// that sheet's window comes to the front; what the user types next would go there.
+#pragma once
+
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QWidget>
+
+namespace scrivan {
+
+class ActiveWindowKeeper {
+public:
+    // Notes the active top-level window, the frame's active document window and the field that has
+    // the focus in each.
+    ActiveWindowKeeper();
+    // Brings them back as far as they still exist and take input: the frame's field is its focus
+    // again (given at once while the frame is active, else when it becomes active). True when the
+    // frame has that field back.
+    bool restore() const;
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> windowFocus_;
+    QPointer<QWidget> frame_;
+    QPointer<QWidget> frameFocus_;
+    QPointer<QMdiSubWindow> child_;
+};
+
+}  // namespace scrivan
