@@ -236,7 +236,7 @@ private slots:
         struct Way {
             const char* what;
             const char* sheet;
-            size_t files;  // the PDF files the print writes
+            size_t files;  // the PDF files the print asks for
             std::function<void(MdiChild*)> print;
         };
         const Way ways[] = {
@@ -251,6 +251,12 @@ private slots:
                  chooseTemplate({});
                  toPdf(QStringLiteral("osric.pdf"));
                  toPdf(QStringLiteral("osric_tamsin.pdf"));
+                 window->onCommand(CmdPrintThroughTemplate);
+             }},
+            {"with an associated file whose PDF file is not given", "Examples/Dravik/osric_fenmoor.chr", 2,
+             [&](MdiChild* window) {
+                 chooseTemplate({});
+                 toPdf(QStringLiteral("osric_alone.pdf"));
                  window->onCommand(CmdPrintThroughTemplate);
              }},
             {"from the preview", "Examples/Dravik/wenna_ash.chr", 1,
