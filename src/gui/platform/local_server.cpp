@@ -68,7 +68,9 @@ ExecuteServer::ExecuteServer(std::function<bool(const std::string&)> run, QStrin
 ExecuteServer::~ExecuteServer() = default;
 
 bool ExecuteServer::listen() {
-    server_ = std::make_unique<QLocalServer>();
+    delete server_;
+    // The server and its connections are children of this one, and go with it.
+    server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(name_)) {
         // A name left by a program that ended without closing it answers nobody: take it over.
@@ -78,7 +80,7 @@ bool ExecuteServer::listen() {
         if (!server_->listen(name_))
             return false;
     }
-    connect(server_.get(), &QLocalServer::newConnection, this, &ExecuteServer::accept);
+    connect(server_, &QLocalServer::newConnection, this, &ExecuteServer::accept);
     return true;
 }
 

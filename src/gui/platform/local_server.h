@@ -37,7 +37,7 @@ private:
 
     std::function<bool(const std::string&)> run_;
     QString name_;
-    std::unique_ptr<QLocalServer> server_;
+    QLocalServer* server_ = nullptr;
 };
 
 // True when the socket's other end runs as this user.
