@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@ public:
 private:
     void accept();
     void readFrom(QLocalSocket* socket);
+    void answer(QPointer<QLocalSocket> connection, const std::string& text);
 
     std::function<bool(const std::string&)> run_;
     QString name_;
