@@ -258,8 +258,35 @@ private slots:
         const FileDialogRequest& request = shell.host.fileDialogs[0];
         QCOMPARE(request.title, std::string("Open Character Sheet"));
         QVERIFY(QString::fromStdString(request.folder).endsWith(QStringLiteral("Examples/Dravik")));
-        QCOMPARE(request.filters.front().description, std::string("Character Sheets (*.chr)"));
         QCOMPARE(sheetTitles(), (QStringList{"wenna_ash.chr"}));
+
+        // Every type of the program's own is offered, the last two included, before the
+        // converters' inputs.
+        QStringList types;
+        for (const FileFilter& filter : request.filters)
+            types << QString::fromStdString(filter.description + " | " + filter.patterns);
+        QCOMPARE(types, (QStringList{"Character Sheets (*.chr) | *.chr", "Character Templates (*.cst) | *.cst",
+                                     "Print Templates (*.prt) | *.prt", "Data Sheets (*.cds;*.mds) | *.cds;*.mds",
+                                     "Text Filters (*.flt) | *.flt",
+                                     "Scripts (*.scp;*.script;*.sct) | *.scp;*.script;*.sct",
+                                     "Conversion Scripts (*.cnv) | *.cnv", "Text File | *.txt;*.inc",
+                                     "All Files (*.*) | *", "Plain character lists | *.ctxt"}));
+
+        // The "Text File" type opens even a sheet as text; any other type opens it by its kind.
+        int textType = static_cast<int>(types.indexOf(QStringLiteral("Text File | *.txt;*.inc")));
+        int allType = static_cast<int>(types.indexOf(QStringLiteral("All Files (*.*) | *")));
+        for (auto [type, asText] : {std::pair{textType, true}, {allType, false}}) {
+            closeAll(*shell.frame);
+            choice.filterIndex = type;
+            shell.host.queueFileChoice(choice);
+            QVERIFY(shell.frame->onCommand(CmdOpen));
+            qsizetype textWindows = 0;
+            for (MdiChild* child : shell.children())
+                textWindows += qobject_cast<TextFileWindow*>(child) != nullptr;
+            QCOMPARE(textWindows, asText ? qsizetype(1) : qsizetype(0));
+            QCOMPARE(sheetTitles(), asText ? QStringList() : QStringList{"wenna_ash.chr"});
+        }
+        QVERIFY(shell.host.messages.empty());
     }
 };
 

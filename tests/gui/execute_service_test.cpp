@@ -1,13 +1,17 @@
 // The execute-string service over a real local socket: a forwarded FileOpen opens the sheet in the
-// running program; a file of no kind of the program's is refused with its message and never
-// reaches the desktop's opener; a second start hands its files over and ends.
+// running program; a converter's input is converted; a file of no kind of the program's is refused
+// with its message and never reaches the desktop's opener; a sender that goes while the request
+// waits on the user leaves nothing freed under it; a second start hands its files over and ends.
 #include <QtTest>
 
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <future>
+#include <optional>
 
 #include "files/command_line.h"
 #include "files/execute_string.h"
+#include "files/paths.h"
 #include "gui/platform/local_server.h"
 #include "gui/shell/execute_service.h"
 #include "shell_test_support.h"
@@ -17,13 +21,61 @@ using namespace scrivan::test;
 
 namespace {
 
-// Sends from another thread (the server answers on this one) and waits, handling events.
-std::optional<bool> sendAndWait(const std::string& text, const QString& name) {
-    std::future<std::optional<bool>> answer =
-        std::async(std::launch::async, [text, name] { return sendExecuteString(text, 10000, name); });
+// Runs the call on another thread (the server answers on this one) and waits, handling events.
+template <class Call>
+auto whileServing(Call call) {
+    auto answer = std::async(std::launch::async, call);
     while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         QCoreApplication::processEvents();
     return answer.get();
+}
+
+std::optional<bool> sendAndWait(const std::string& text, const QString& name) {
+    return whileServing([text, name] { return sendExecuteString(text, 10000, name); });
+}
+
+QStringList sheetTitles() {
+    QStringList titles;
+    for (MdiChild* child : mdiChildren())
+        if (child->objectName() == QLatin1String("MdiCharsheetChild"))
+            titles << child->windowTitle();
+    return titles;
+}
+
+struct Leaving {
+    bool seenEnded = false;  // the program saw the connection end while the user was asked
+    int freed = 0;           // connections deleted meanwhile
+};
+
+// The sender gives up and goes while the program waits on the user: an event loop runs, as a
+// message box's or dialog's does, until the program has seen the connection end and has done the
+// deletions that were asked for meanwhile.
+Leaving senderLeaves(QLocalSocket& sender, QObject& server) {
+    Leaving seen;
+    QObject watch;
+    QList<QPointer<QLocalSocket>> connections;
+    for (QLocalSocket* connection : server.findChildren<QLocalSocket*>()) {
+        connections << connection;
+        QObject::connect(connection, &QObject::destroyed, &watch, [&seen] { ++seen.freed; });
+    }
+    sender.abort();
+    QEventLoop loop;
+    QTimer look;
+    QDeadlineTimer limit = hangGuard();
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        bool ended = !connections.isEmpty();
+        for (const QPointer<QLocalSocket>& connection : connections)
+            ended = ended && (!connection || connection->state() == QLocalSocket::UnconnectedState);
+        if (ended) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            seen.seenEnded = true;
+        }
+        if (ended || limit.hasExpired())
+            loop.quit();
+    });
+    look.start(10);
+    loop.exec();
+    return seen;
 }
 
 }  // namespace
@@ -58,6 +110,82 @@ private slots:
 
         QCOMPARE(sendAndWait("[FileOpen(\"" + sheet + "\")] [FileExit]", name), std::optional<bool>(false));
         QCOMPARE(sendAndWait("[Unknown(1 2)][]", name), std::optional<bool>(true));
+    }
+
+    // The sender of a request gives up and goes while what the request opened waits on the user
+    // (an open's message, a print's dialog): nothing of its connection is freed under that wait,
+    // the request ends, its connection is let go, and the next request is served.
+    void aSenderThatGoesWhileTheUserIsAskedFreesNothingUnderTheQuestion() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QString name = folder.filePath(QStringLiteral("execute"));
+        FrameWindow* frame = shell.frame.get();
+        ExecuteServer server([frame](const std::string& text) { return runFrameExecuteString(frame, text); }, name);
+        QVERIFY(server.listen());
+        std::string missing = folder.filePath(QStringLiteral("gone.chr")).toStdString();
+        QVERIFY(openSample("Examples/Dravik/wenna_ash.chr"));
+
+        struct Case {
+            const char* what;
+            std::string request;
+            bool dialog;  // the program's own dialog, else a message
+        };
+        for (const Case& c : {Case{"open message", fileOpenExecuteString(missing), false},
+                              Case{"print dialog", "[FilePrint]", true}}) {
+            QLocalSocket sender;
+            sender.connectToServer(name);
+            QVERIFY2(sender.waitForConnected(HangGuardMs), c.what);
+            std::optional<Leaving> seen;
+            if (c.dialog)
+                whenModalShows([&](QDialog* dialog) {
+                    seen = senderLeaves(sender, server);
+                    dialog->reject();
+                });
+            else
+                shell.host.onMessage = [&](const MessageRequest&) -> std::optional<int> {
+                    seen = senderLeaves(sender, server);
+                    return std::nullopt;
+                };
+            sender.write(QByteArray::fromStdString(c.request).append('\0'));
+            sender.flush();
+
+            QTRY_VERIFY2_WITH_TIMEOUT(seen.has_value(), c.what, HangGuardMs);
+            shell.host.onMessage = nullptr;
+            QVERIFY2(seen->seenEnded, c.what);
+            QVERIFY2(seen->freed == 0, c.what);
+            QTRY_VERIFY2_WITH_TIMEOUT(server.findChildren<QLocalSocket*>().isEmpty(), c.what, HangGuardMs);
+        }
+        QCOMPARE(shell.host.messages.front().caption, std::string("File Not Found"));
+        QCOMPARE(sendAndWait("[Unknown]", name), std::optional<bool>(true));
+    }
+
+    // A converter's input handed over is converted, though the request answers that it failed;
+    // a second start hands each file over on its own, so a sheet after that input opens too.
+    void aConvertersInputHandedOverIsConverted() {
+        QTemporaryDir source;
+        QString sample = source.filePath(QStringLiteral("sample"));
+        QVERIFY(copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), sample));
+        QDir(QDir(sample).filePath(QString::fromUtf8(TempFolderName.data(), TempFolderName.size()))).removeRecursively();
+        ShellSetup setup;
+        setup.sourceDirectory = sample;
+        ShellFixture shell(setup);
+        QTemporaryDir folder;
+        QString name = folder.filePath(QStringLiteral("execute"));
+        FrameWindow* frame = shell.frame.get();
+        ExecuteServer server([frame](const std::string& text) { return runFrameExecuteString(frame, text); }, name);
+        QVERIFY(server.listen());
+        QString list = copySample("Examples/Lists/tally_reed.ctxt", folder);
+
+        QCOMPARE(sendAndWait(fileOpenExecuteString(list.toStdString()), name), std::optional<bool>(false));
+        QVERIFY2(shell.host.messages.empty(), shell.host.lastText().c_str());
+        QCOMPARE(sheetTitles(), QStringList{"tally_reed.chr"});
+
+        shell.frame->closeAllChildren();
+        ShellFixture::settle();
+        CommandLine line = parseCommandArguments(
+            {list.toStdString(), sampleFile("Examples/Dravik/wenna_ash.chr").toStdString()});
+        QVERIFY(whileServing([line, name] { return forwardToRunningProgram(line, name); }));
+        QCOMPARE(sheetTitles(), (QStringList{"tally_reed.chr", "wenna_ash.chr"}));
     }
 
     void aSecondStartHandsItsFilesOverOnlyWhenAProgramServes() {

@@ -180,8 +180,13 @@ private slots:
         FileDialogRequest request;
         request.title = "Open Character Sheet";
         request.folder = dir.path().toStdString();
-        // The program's own filter strings already name their patterns; they are not shown twice.
-        request.filters = {{"Character Sheets (*.chr)", "*.chr"}, {"Character Templates", "*.cst"}};
+        // The program's own filter strings already name their patterns, with blanks or ";", or as
+        // "*.*": each type shows its own patterns once.
+        request.filters = {{"Character Sheets (*.chr)", "*.chr"},
+                           {"Character Templates", "*.cst"},
+                           {"Data Sheets (*.cds;*.mds)", "*.cds;*.mds"},
+                           {"Text File", "*.txt;*.inc"},
+                           {"All Files (*.*)", "*"}};
         request.mustExist = true;
         request.helpContext = 138;
         QStringList types;
@@ -193,7 +198,8 @@ private slots:
             QMetaObject::invokeMethod(dialog, "accept");
         });
         FileChoice choice = host.chooseFile(request);
-        QCOMPARE(types, (QStringList{"Character Sheets (*.chr)", "Character Templates (*.cst)"}));
+        QCOMPARE(types, (QStringList{"Character Sheets (*.chr)", "Character Templates (*.cst)", "Data Sheets (*.cds *.mds)",
+                                     "Text File (*.txt *.inc)", "All Files (*)"}));
         QVERIFY(help);
         QCOMPARE(choice.paths.size(), size_t(1));
         QCOMPARE(QFileInfo(QString::fromStdString(choice.paths[0])).canonicalFilePath(),

@@ -538,7 +538,8 @@ bool loadStringInto(int id, std::string& out) {
         showMessage("Cannot load string %d", id);
         return false;
     }
-    out = utf8Cut(loadString(id), MaxMessageChars);
+    // Whole: the longest entries (the Open dialog's types) are far beyond a message's length.
+    out = loadString(id);
     return true;
 }
 

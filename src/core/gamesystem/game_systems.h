@@ -85,7 +85,7 @@ int currentSortKind();
 
 // ---- string-table helpers
 
-// The string-table entry (at most 255 characters); "Cannot load string %d" when missing.
+// The whole string-table entry; "Cannot load string %d" when missing.
 bool loadStringInto(int id, std::string& out);
 // Every "/" becomes "\".
 void slashToBackslash(std::string& path);

@@ -22,6 +22,10 @@ namespace {
 // The answer bytes: the whole string was processed, or not.
 constexpr char Acknowledged = 'A';
 constexpr char Refused = 'N';
+// The bytes of a string not yet ended, and how many requests of the connection have not been
+// answered, kept on the connection.
+constexpr const char* PendingProperty = "pending";
+constexpr const char* RequestsProperty = "requests";
 
 QString userTag() {
 #if defined(__linux__) || defined(__APPLE__)
@@ -68,7 +72,9 @@ ExecuteServer::ExecuteServer(std::function<bool(const std::string&)> run, QStrin
 ExecuteServer::~ExecuteServer() = default;
 
 bool ExecuteServer::listen() {
-    server_ = std::make_unique<QLocalServer>();
+    delete server_;
+    // The server and its connections are children of this one, and go with it.
+    server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(name_)) {
         // A name left by a program that ended without closing it answers nobody: take it over.
@@ -78,18 +84,23 @@ bool ExecuteServer::listen() {
         if (!server_->listen(name_))
             return false;
     }
-    connect(server_.get(), &QLocalServer::newConnection, this, &ExecuteServer::accept);
+    connect(server_, &QLocalServer::newConnection, this, &ExecuteServer::accept);
     return true;
 }
 
 void ExecuteServer::accept() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!peerIsSameUser(*socket)) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        // A connection whose request is still running stays until its answer is given: the
+        // request may wait on the user (a message, a dialog) while the sender gives up and goes.
+        connect(socket, &QLocalSocket::disconnected, socket, [socket] {
+            if (socket->property(RequestsProperty).toInt() == 0)
+                socket->deleteLater();
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         if (socket->bytesAvailable() > 0)
             readFrom(socket);
@@ -98,25 +109,42 @@ void ExecuteServer::accept() {
 
 void ExecuteServer::readFrom(QLocalSocket* socket) {
     // The string ends at its zero byte; what came before it is kept on the socket until then.
-    QByteArray pending = socket->property("pending").toByteArray() + socket->readAll();
+    QByteArray pending = socket->property(PendingProperty).toByteArray() + socket->readAll();
     qsizetype end = pending.indexOf('\0');
     if (end < 0) {
         if (pending.size() > MaxExecuteBytes)
             socket->abort();
         else
-            socket->setProperty("pending", pending);
+            socket->setProperty(PendingProperty, pending);
         return;
     }
-    socket->setProperty("pending", QByteArray());
+    socket->setProperty(PendingProperty, QByteArray());
     if (end > MaxExecuteBytes) {
         socket->abort();
         return;
     }
-    QPointer<QLocalSocket> alive = socket;
-    bool done = run_ && run_(pending.left(end).toStdString());
-    if (alive) {
-        alive->putChar(done ? Acknowledged : Refused);
-        alive->flush();
+    // The request runs once the socket's own signal has returned: what it opens can run an event
+    // loop of its own, in which the socket's code must not be on the stack.
+    socket->setProperty(RequestsProperty, socket->property(RequestsProperty).toInt() + 1);
+    QPointer<QLocalSocket> connection = socket;
+    std::string text = pending.left(end).toStdString();
+    QMetaObject::invokeMethod(
+        this, [this, connection, text] { answer(connection, text); }, Qt::QueuedConnection);
+}
+
+void ExecuteServer::answer(QPointer<QLocalSocket> connection, const std::string& text) {
+    // The request may end this server (the program closing): it runs on a copy, and only the
+    // connection is touched afterwards, which the server's end deletes.
+    std::function<bool(const std::string&)> run = run_;
+    bool done = run && run(text);
+    if (!connection)
+        return;
+    connection->setProperty(RequestsProperty, connection->property(RequestsProperty).toInt() - 1);
+    if (connection->state() == QLocalSocket::ConnectedState) {
+        connection->putChar(done ? Acknowledged : Refused);
+        connection->flush();
+    } else if (connection->property(RequestsProperty).toInt() == 0) {
+        connection->deleteLater();
     }
 }
 

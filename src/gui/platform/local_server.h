@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -34,10 +35,11 @@ public:
 private:
     void accept();
     void readFrom(QLocalSocket* socket);
+    void answer(QPointer<QLocalSocket> connection, const std::string& text);
 
     std::function<bool(const std::string&)> run_;
     QString name_;
-    std::unique_ptr<QLocalServer> server_;
+    QLocalServer* server_ = nullptr;
 };
 
 // True when the socket's other end runs as this user.

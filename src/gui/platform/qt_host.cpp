@@ -51,10 +51,10 @@ QStringList nameFiltersOf(const std::vector<FileFilter>& filters, bool saving) {
     for (const FileFilter& filter : filters) {
         QStringList parts = QString::fromStdString(filter.patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         QString description = QString::fromStdString(filter.description);
-        // A description that shows its patterns already ("Character Sheets (*.chr)") keeps them once.
-        QString written = QStringLiteral("(%1)").arg(parts.join(QLatin1Char(' ')));
-        if (description.endsWith(written))
-            description = description.chopped(written.size()).trimmed();
+        // A description that shows patterns already ("Character Sheets (*.chr)", "Data Sheets
+        // (*.cds;*.mds)", "All Files (*.*)") shows the type's own patterns once, in place of those.
+        static const QRegularExpression shownPatterns(QStringLiteral("\\s*\\(([^()]*[*?][^()]*)\\)\\s*$"));
+        description.remove(shownPatterns);
         if (saving)
             for (QString& part : parts)
                 if (qsizetype dot = part.lastIndexOf(QLatin1Char('.')); dot >= 0 &&

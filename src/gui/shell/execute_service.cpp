@@ -16,6 +16,7 @@
 #include "gui/shell/document_opening.h"
 #include "gui/shell/frame_window.h"
 #include "gui/windows/mdi_child.h"
+#include "script/converters.h"
 #include "sheet/sheet_records.h"
 
 namespace scrivan {
@@ -41,6 +42,12 @@ bool executeOpenFile(FrameWindow* frame, const std::string& path) {
     if (std::optional<std::string> folder = splitDirectory(path, MaxPathChars + 1)) {
         changeDirectory(*folder);
         shown = splitFileName(path, MaxPathChars + 1).value_or(path);
+    }
+    // A converter's input is converted; the request counts as failed all the same, as the open
+    // dispatcher answers for a conversion.
+    if (findConverter(path)) {
+        openDocument(frame, path, shown, nullptr, false);
+        return false;
     }
     if (!isOwnDocumentKind(path)) {
         showMessage("The file '%s' is not a recognized file type.", shown.c_str());
@@ -81,19 +88,24 @@ std::unique_ptr<ExecuteServer> startExecuteService(FrameWindow* frame) {
     return server;
 }
 
-bool forwardToRunningProgram(const CommandLine& line) {
+bool forwardToRunningProgram(const CommandLine& line, const QString& serverName) {
     if (line.files.empty() || line.openNothing || line.print)
         return false;
-    std::string text;
+    std::vector<std::string> requests;
     for (const std::string& file : line.files) {
         // Relative to this start's folder, not the running program's, even for a name that is missing.
         std::string path = QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
         // A path with a quote cannot be written in an execute string: this start opens it itself.
         if (path.find('"') != std::string::npos)
             return false;
-        text += fileOpenExecuteString(path);
+        requests.push_back(fileOpenExecuteString(path));
     }
-    return sendExecuteString(text).has_value();
+    // Each file in a request of its own: one that is refused or converted (a failure for the
+    // request) does not keep the files after it from opening.
+    for (size_t i = 0; i < requests.size(); ++i)
+        if (!sendExecuteString(requests[i], 5000, serverName).has_value() && i == 0)
+            return false;
+    return true;
 }
 
 }  // namespace scrivan
