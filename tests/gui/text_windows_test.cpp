@@ -809,6 +809,9 @@ void TextWindowsTest::detailsPasteShowsWhatIsSaved() {
                 QCOMPARE(items.size(), qsizetype(2));
                 QVERIFY(items[0].textList() && items[0].textList() == items[1].textList());
                 QCOMPARE(items[0].textList()->format().style(), QTextListFormat::ListDecimal);
+                details->resize(560, 420);
+                ShellFixture::settle();
+                saveScreenshot(details, QStringLiteral("details_window_pasted"));
             } else {
                 QCOMPARE(blocksStarting(shown, QStringLiteral(" 1.\tnumber one")).size(), qsizetype(1));
             }
