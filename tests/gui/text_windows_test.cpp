@@ -800,7 +800,9 @@ void TextWindowsTest::detailsPasteShowsWhatIsSaved() {
             };
             QCOMPARE(cells(QStringLiteral("Cell A1")), QStringList({QStringLiteral("Cell A1"), QStringLiteral("Cell B1")}));
             QCOMPARE(cells(QStringLiteral("Cell A2")), QStringList({QStringLiteral("Cell A2"), QStringLiteral("Cell B2")}));
-            QCOMPARE(blocksStarting(shown, QStringLiteral("After")).value(0).text(), QStringLiteral("After the table."));
+            QTextBlock after = blocksStarting(shown, QStringLiteral("After")).value(0);
+            QCOMPARE(after.text(), QStringLiteral("After the table."));
+            QVERIFY(after.previous().text().startsWith(QStringLiteral("Cell A2")));  // no empty line between
             QVERIFY(shown.toRawText().contains(QStringLiteral("nb\u00A0sp, soft")));
             QCOMPARE(colourOf(shown, QStringLiteral("red")), QColor(255, 0, 0));
             // The word processor's RTF numbers its list in the text; its HTML as a numbered list.

@@ -304,6 +304,10 @@ RichTextModel documentToModel(const QTextDocument& document) {
     QString defaultFace = document.defaultFont().family();
     model.document.defaultFont = model.fontNumberForFace(defaultFace.toStdString());
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        // The empty block the edit control keeps after each table is no paragraph of the text.
+        if (block.length() == 1 && block.next().isValid() && block.previous().isValid() && !cellOf(block).table &&
+            cellOf(block.previous()).table)
+            continue;
         ParagraphFormat format = fromBlockFormat(block.blockFormat());
         format.bullet = listMarkOf(block);
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
