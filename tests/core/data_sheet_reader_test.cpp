@@ -218,6 +218,18 @@ TEST_F(DataSheetReader, AStringNamedLikeAKeywordKeepsItsSpelling) {
     EXPECT_EQ(findStringDef(testland(), "level"), nullptr);
 }
 
+// A UTF-8 byte-order mark before the header, as an editor leaves it, is passed over: the data sheet
+// reads and is known for what it is.
+TEST_F(DataSheetReader, AByteOrderMarkBeforeTheHeaderIsPassedOver) {
+    std::string path = writePacked("marked.cds", "\xEF\xBB\xBF\"Data Sheet file v. 1\"\ngamesystem Testland\n"
+                                                 "strings Coin \"groats\" end\nend\n");
+    std::string system;
+    EXPECT_EQ(getFileKind(path, &system, 64, nullptr), FileDataSheet);
+    EXPECT_EQ(system, "Testland");
+    ASSERT_EQ(load("marked.cds"), 1) << allMessages();
+    EXPECT_EQ(*findStringDef(testland(), "Coin"), "groats");
+}
+
 // A message names the line of the word it is about, also when that word ends its line (the line
 // end after it is not counted yet): includes, includes inside includes, macro expansions, item
 // keywords and template fields.

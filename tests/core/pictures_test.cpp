@@ -35,7 +35,13 @@ TEST(PictureKind, FollowsTheMarksAtTheirOffsets) {
         int kind;
     } cases[] = {
         {test::jpegHeader(4, 4, 3), PictureJpeg},
-        {bytesOf("\xFF\xD8\xFF\xE1\x00\x10" "Exif\0\0"), PictureBmp},  // a JPEG without "JFIF" is not one
+        // A JPEG is one by its start-of-image marker and a segment: a camera's Exif block, Adobe's
+        // (a CMYK JPEG's), tables.
+        {bytesOf("\xFF\xD8\xFF\xE1\x00\x10" "Exif\0\0"), PictureJpeg},
+        {bytesOf("\xFF\xD8\xFF\xEE\x00\x0E" "Adobe\0"), PictureJpeg},
+        {bytesOf("\xFF\xD8\xFF\xDB\x00\x43\0\2\1\1"), PictureJpeg},
+        {bytesOf("\xFF\xD8\xFF\xFF\x00\x10" "Exif\0\0"), PictureBmp},  // no segment's marker
+        {bytesOf("\xFF\xD8\x00\xE1\x00\x10" "Exif\0\0"), PictureBmp},
         {test::gifHeader(4, 4, 0), PictureGif},
         {test::pngHeader(4, 4, 8, 2), PicturePng},
         {test::packedDib(2, 2, 24), PictureBmp},
@@ -243,7 +249,7 @@ TEST_F(PictureFiles, LoadsABitmapByItsSizeFieldOnlyWhenTheFileHoldsIt) {
         {"size of the header alone", test::bmpFile(dib, 14)},
         {"bits cut short", test::bmpFile(test::packedDib(3, 2, 24, 0, 10))},
         {"no kind", bytesOf("neither of the four kinds")},
-        {"jpeg without JFIF", bytesOf("\xFF\xD8\xFF\xE1\x00\x10" "Exif\0\0 and more bytes")},
+        {"jpeg without a frame", bytesOf("\xFF\xD8\xFF\xE1\x00\x10" "Exif\0\0 and more bytes")},
         {"shorter than a file header", bytesOf("BM\x20")},
     };
     for (const Case& c : refused) {

@@ -217,6 +217,27 @@ TEST(PlainTextWriter, BulletedParagraphsStartWithTheirMark) {
     }
 }
 
+// Colours and numbered lists: each writer gives them in its own form, and the RTF reads back to them.
+TEST(RichTextWriters, ColoursAndNumberedParagraphs) {
+    RichTextModel m = read("{\\colortbl;\\red255\\green0\\blue0;}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}one "
+                           "\\cf1 red\\cf0\\par two\\par\\pard plain\\par{\\*\\pn\\pnlvlbody\\pndec}again\\par");
+    EXPECT_EQ(writePlainText(m), "1.\tone red\r\n2.\ttwo\r\nplain\r\n1.\tagain\r\n");
+    EXPECT_EQ(writeHtml(m), "<ol><li>one <font color=\"#FF0000\">red</font></li>\r\n<li>two</li>\r\n</ol>"
+                            "<p>plain</p>\r\n<ol><li>again</li>\r\n</ol><p></p>\r\n");
+    std::string rtf = writeRtf(m);
+    EXPECT_NE(rtf.find("{\\colortbl;\\red255\\green0\\blue0;}"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("{\\pntext 2.\\tab}"), std::string::npos) << rtf;
+    RichTextModel again = read(rtf);
+    EXPECT_EQ(again.text, m.text);
+    ASSERT_EQ(again.runs.size(), 3u);
+    EXPECT_EQ(again.runs[1].format.color, 0xFF0000);
+    EXPECT_EQ(again.runs[2].format.color, AutomaticColor);
+    ASSERT_EQ(again.paragraphs.size(), 3u);
+    EXPECT_EQ(again.paragraphs[0].format.bullet, NumberMark);
+    EXPECT_EQ(again.paragraphs[1].format.bullet, NoListMark);
+    EXPECT_EQ(writeRtf(again), rtf);
+}
+
 // RTF that the reader read and the writer wrote reads back to the same model and writes the same bytes.
 TEST(RtfWriter, WrittenRtfReadsBackToTheSameBytes) {
     const char* inputs[] = {

@@ -2,8 +2,12 @@
 // default, characters, skipped destinations, and its error codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "richtext/rich_text_model.h"
 #include "richtext/rtf_keywords.h"
@@ -90,7 +94,8 @@ TEST(RtfReader, PropertyWordsAndTheirDefaults) {
         {"{\\*\\pn\\pnlvlblt\\pnf2\\pnindent0{\\pntxtb\\'B7}}", format(0, 24), [](ParagraphFormat& p) { p.bullet = 1; }},
         {"{\\pntext\\f2\\'B7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'B7}}\\li720", format(0, 24),
          [](ParagraphFormat& p) { p.bullet = 1, p.leftIndent = 720; }},
-        {"{\\*\\pn\\pnlvlbody\\fi500\\b\\par}", format(0, 24), none},  // numbering is no bullet; its words stay inside
+        {"{\\*\\pn\\pnlvlbody\\fi500\\b\\par}", format(0, 24),  // numbered; its other words stay inside
+         [](ParagraphFormat& p) { p.bullet = NumberMark; }},
         {"\\pnlvlblt", format(0, 24), none},
         {"\\sl360\\slmult1", format(0, 24), [](ParagraphFormat& p) { p.lineSpacing = 360; }},
         {"\\sl-240", format(0, 24), none},  // exact spacing: single
@@ -165,6 +170,20 @@ TEST(RtfReader, CharactersAndSkippedDestinations) {
         {"\\u-10179?\\u-8704?", "\xF0\x9F\x98\x80"},
         {"a\\'00\\uc0\\u0 b", "ab"},  // a NUL is never text
         {"{\\pntext\\f2\\'B7\\tab}x", "x"},  // a bullet's mark is the paragraph's, not text
+        // Control words that stand for characters and breaks.
+        {"don\\rquote t \\lquote q\\rquote", "don\xE2\x80\x99t \xE2\x80\x98q\xE2\x80\x99"},
+        {"a\\emdash b\\endash c \\bullet  d", "a\xE2\x80\x94" "b\xE2\x80\x93" "c \xE2\x80\xA2 d"},
+        {"d\\~e f\\_g soft\\-hyphen", "d\xC2\xA0" "e f\xE2\x80\x91g softhyphen"},
+        {"a\\emspace\\enspace\\qmspace b", "a\xE2\x80\x83\xE2\x80\x82\xE2\x80\x85" "b"},
+        {"one\\page two\\sect three\\column four", "one\r\ntwo\r\nthree\r\nfour"},
+        {"one\\par\\page two\\par\\sect", "one\r\ntwo\r\n"},  // a break after a paragraph end adds none
+        // Cells are separated by tabs and a row ends its paragraph; what follows the table is a
+        // paragraph of its own.
+        {"\\trowd\\cellx1000\\cellx2000 \\intbl A\\cell B\\cell\\row \\trowd\\cellx1000\\cellx2000\\intbl C\\cell "
+         "D\\cell\\row\\pard after\\par",
+         "A\tB\r\nC\tD\r\nafter\r\n"},
+        {"\\intbl A\\cell\\cell C\\cell\\row", "A\t\tC\r\n"},
+        {"{\\*\\x A\\cell B\\row}z", "z"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(read(c.rtf).text, c.text) << c.rtf;
@@ -206,6 +225,47 @@ TEST(RtfReader, ParagraphEntriesRecordFormatChanges) {
     EXPECT_EQ(cursor.formatAt(7).leftIndent, 0);
 }
 
+TEST(RtfReader, ColoursAndNumberedParagraphs) {
+    RichTextModel m = read("{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                           "a\\cf1 b\\cf2 c\\cf0 d\\cf9 e{\\cf1 f}g\\cf1\\plain h");
+    EXPECT_EQ(m.text, "abcdefgh");
+    std::vector<int32_t> colors;
+    for (const TextRun& run : m.runs)
+        colors.push_back(run.format.color);
+    EXPECT_EQ(colors, (std::vector<int32_t>{AutomaticColor, 0xFF0000, 0x0000FF, AutomaticColor, 0xFF0000,
+                                            AutomaticColor}));
+    // An entry with components is that colour, even black; one without is the automatic colour.
+    EXPECT_EQ(read("{\\colortbl\\red0\\green0\\blue0;;}\\cf0 x").runs[0].format.color, 0x000000);
+    EXPECT_EQ(read("{\\colortbl\\red0\\green0\\blue0;;}\\cf1 x").runs[0].format.color, AutomaticColor);
+
+    RichTextModel lists = read("{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}a\\par{\\*\\pn\\pnlvlblt}b\\par\\pard c\\par");
+    ASSERT_EQ(lists.paragraphs.size(), 3u);
+    EXPECT_EQ(lists.paragraphs[0].format.bullet, NumberMark);
+    EXPECT_EQ(lists.paragraphs[1].format.bullet, BulletMark);
+    EXPECT_EQ(lists.paragraphs[2].format.bullet, NoListMark);
+}
+
+// A word processor's RTF (its tables, special characters, list numbers and colours), read whole.
+TEST(RtfReader, WordProcessorDocument) {
+    std::ifstream file(std::string(SCRIVAN_FIXTURES) + "/richtext/writer_table.rtf", std::ios::binary);
+    std::string rtf((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(rtf.empty());
+    RichTextModel m = read(rtf);
+    const char* expected[] = {
+        "Before the table.\r\nCell A1\tCell B1\r\nCell A2\tCell B2\r\nAfter the table.\r\n",
+        "nb\xC2\xA0sp, softhyphen, nb\xE2\x80\x91hyphen, don\xE2\x80\x99t",
+        "a\xE2\x80\x94" "b\xE2\x80\x93" "c, \xE2\x80\xA2 dot.\r\nSecond page.\r\n",
+        " 1.\tnumber one\r\n 2.\tnumber two\r\n",  // the writer's own list numbers, as text
+    };
+    for (const char* part : expected)
+        EXPECT_NE(m.text.find(part), std::string::npos) << part << "\n" << m.text;
+    size_t red = m.text.find("red");
+    auto run = std::find_if(m.runs.rbegin(), m.runs.rend(),
+                            [&](const TextRun& r) { return static_cast<size_t>(r.start) <= red; });
+    ASSERT_NE(run, m.runs.rend());
+    EXPECT_EQ(run->format.color, 0xFF0000);
+}
+
 TEST(RtfReader, ErrorCodes) {
     struct Case { std::string rtf; int result; } cases[] = {
         {"{a}}", RtfUnmatchedClose},
@@ -225,6 +285,12 @@ TEST(RtfReader, ErrorCodes) {
     };
     for (const Case& c : cases)
         read(c.rtf, c.result);
+    // A text cut short is read to its end, its last paragraph ended.
+    RichTextModel cut = read("{\\rtf1 Some details\\par cut {\\b short", RtfGroupsOpen);
+    EXPECT_EQ(cut.text, "Some details\r\ncut short");
+    ASSERT_EQ(cut.paragraphs.size(), 1u);
+    EXPECT_EQ(cut.paragraphStart, static_cast<int32_t>(cut.text.size()));
+    EXPECT_EQ(cut.runs.back().format.bold, 1);
 }
 
 TEST(RtfKeywords, TableHoldsEachWordOnceWithItsKind) {
@@ -233,7 +299,9 @@ TEST(RtfKeywords, TableHoldsEachWordOnceWithItsKind) {
         EXPECT_EQ(findRtfKeyword(k.word), &k) << k.word;
         ++count;
     }
-    EXPECT_EQ(count, 95u);  // 85 words of the reader, "u", "uc", tab stops, bullets and line spacing
+    // 85 words of the reader, "u", "uc", tab stops, bullets and line spacing; the words that stand for
+    // characters, breaks, cells and rows, numbered lists and colours.
+    EXPECT_EQ(count, 121u);
     EXPECT_EQ(findRtfKeyword("B"), nullptr);  // case matters
     EXPECT_EQ(findRtfKeyword("fonttbl")->index, RtfFontTableDestination);
     EXPECT_EQ(findRtfKeyword("pn")->index, RtfNumberingDestination);

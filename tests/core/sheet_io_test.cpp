@@ -359,7 +359,11 @@ TEST(SheetReader, BadInputFailsWithItsMessageAndPlace) {
         {"dialog D 1 1 fontlist -1 end end", "Impossible count of fonts: -1", false, 2},
         {"dialog D 1 1 fontlist 30000 end end", "Impossible count of fonts: 30000", false, 2},
         {"dialog D 1 1 dispbm x 1 1 1 1 v 20000 a end", "Impossible count of bitmaps: 20000", false, 2},
-        {"dialog D 1 1 picture p 1 1 1 1 2000000000 \"ab\" end", "Can't allocate memory for picture", false, 2},
+        {"dialog D 1 1 picture p 1 1 1 1 -5 \"ab\" end", "Can't allocate memory for picture", false, 2},
+        // A file that ends inside a picture is a file cut short, however large the picture.
+        {"dialog D 1 1 picture p 1 1 1 1 447 \"\x89PNG", "The file ends before its closing \"end\": it is cut short",
+         true},
+        {"dialog D 1 1 picture p 1 1 1 1 2000000000 \"ab\" end", "The file ends before its closing \"end\""},
         {"menuposition 20000 1 1", "Impossible count of Window menu entries: 20000"},
         {"info bogus end", "Data file format error: bogus"},
         {"info notesloc 1 2", "Data file format error: notesloc"},
@@ -419,6 +423,20 @@ TEST(SheetReader, EmptyAndForeignFiles) {
     }
     EXPECT_FALSE(readPacked("\"Data Sheet file v. 1\"\nend\n", "other.chr"));
     EXPECT_EQ(host.lastText(), "File other.chr is not a character sheet file.");
+
+    // An editor's UTF-8 byte-order mark before the header of the text form is passed over.
+    host.messages.clear();
+    std::vector<uint8_t> marked = toBytes("\xEF\xBB\xBF" + sheetText("level 3"));
+    SheetPtr sheet = loadSheetBytes(marked, "marked.chr");
+    ASSERT_TRUE(sheet) << host.lastText();
+    EXPECT_EQ(sheet->level, 3);
+    EXPECT_TRUE(host.messages.empty()) << allMessageText(host);
+    TempDir dir;
+    std::ofstream(dir.path / "marked.chr", std::ios::binary)
+        .write(reinterpret_cast<const char*>(marked.data()), static_cast<std::streamsize>(marked.size()));
+    std::string system;
+    EXPECT_EQ(getFileKind((dir.path / "marked.chr").string(), &system, 64, nullptr), FileCharacterSheet);
+    EXPECT_EQ(system, "Test");
 }
 
 // Sizes a file cannot hold honestly are refused before anything is built from them: a file too large

@@ -277,6 +277,38 @@ private slots:
         QCOMPARE(QString::fromStdString(shell.host.lastText()), QStringLiteral("Can't open picture file (5)."));
     }
 
+    // A camera's JPEG begins with an Exif block instead of JFIF, and a CMYK one with Adobe's: both
+    // are taken and shown in their colours.
+    void cameraAndCmykJpegsShow() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QTemporaryDir folder;
+        QByteArray jfif = fileBytes("JPEG");
+        QVERIFY(jfif.startsWith("\xFF\xD8\xFF\xE0"));
+        int app0 = 4 + ((static_cast<uchar>(jfif[4]) << 8) | static_cast<uchar>(jfif[5]));
+        const char tiff[] = "Exif\0\0II*\0\x08\0\0\0\0\0\0\0\0\0";  // an empty first directory
+        QByteArray exif = QByteArray("\xFF\xD8\xFF\xE1") + QByteArray("\0\x16", 2) + QByteArray(tiff, 20) + jfif.mid(app0);
+        QFile cmyk(QStringLiteral(SCRIVAN_FIXTURES "/pictures/cmyk_red.jpg"));
+        QVERIFY(cmyk.open(QIODevice::ReadOnly));
+        struct Case { QString name; QByteArray bytes; QColor colour; } cases[] = {
+            {QStringLiteral("camera.jpg"), exif, QColor(220, 40, 30)},
+            {QStringLiteral("cmyk.jpg"), cmyk.readAll(), QColor(255, 0, 0)},
+        };
+        for (const Case& c : cases) {
+            shell.host.queueFileChoice(chosen(writeFile(folder, c.name, c.bytes)));
+            QVERIFY(pane->onCommand(CmdReadPictureFile));
+            QCOMPARE(rawOf(pane->field()->picture), c.bytes);
+            QCOMPARE(pane->field()->picture.kind, static_cast<int32_t>(PictureJpeg));
+            QImage image = decodePicture(pane->field()->picture);
+            QCOMPARE(image.size(), QSize(8, 8));
+            QColor shown = image.pixelColor(3, 3);
+            QVERIFY2(std::abs(shown.red() - c.colour.red()) <= 40 && std::abs(shown.green() - c.colour.green()) <= 40 &&
+                         std::abs(shown.blue() - c.colour.blue()) <= 40,
+                     qPrintable(c.name + QLatin1Char(' ') + shown.name()));
+        }
+    }
+
     void aTypedExtensionDecidesTheSavedFormat() {
         ShellFixture shell;
         SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");

@@ -24,6 +24,7 @@
 #include "gui/windows/text_file_window.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
+#include "sheet/sheet_dump.h"
 #include "sheet/sheet_reader.h"
 #include "pdf_support.h"
 #include "screenshot_support.h"
@@ -86,6 +87,8 @@ QStringList blockSummary(const QTextBlock& block) {
         QString run = QStringLiteral("%1 %2 %3%4%5").arg(format.fontFamilies().toStringList().join(QLatin1Char('|')))
                           .arg(format.fontPointSize()).arg(format.fontWeight() > QFont::Normal ? "b" : "")
                           .arg(format.fontItalic() ? "i" : "").arg(format.fontUnderline() ? "u" : "");
+        if (format.hasProperty(QTextFormat::ForegroundBrush))
+            run += QLatin1Char(' ') + format.foreground().color().name();
         if (run != last)
             summary << run;
         last = run;
@@ -159,6 +162,29 @@ QStringList odfListItems(const QByteArray& content) {
     return xml.hasError() ? QStringList{xml.errorString()} : items;
 }
 
+QByteArray richTextFixture(const char* name) {
+    return readBytes(QStringLiteral(SCRIVAN_FIXTURES "/richtext/") + QString::fromLatin1(name));
+}
+
+// The blocks whose text starts so, in the document.
+QList<QTextBlock> blocksStarting(const QTextDocument& document, const QString& start) {
+    QList<QTextBlock> found;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (block.text().startsWith(start))
+            found << block;
+    return found;
+}
+
+QColor colourOf(const QTextDocument& document, const QString& word) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().text().contains(word))
+                return it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush)
+                           ? it.fragment().charFormat().foreground().color()
+                           : QColor();
+    return QColor();
+}
+
 }  // namespace
 
 class TextWindowsTest : public QObject {
@@ -176,6 +202,9 @@ private slots:
     void detailsEditsSaveThroughTheSheet();
     void detailsControls();
     void detailsCopyCarriesRichTextAndListsKeepTheirBullets();
+    void detailsPasteShowsWhatIsSaved();
+    void detailsCutShortShowAsFarAsTheyGo();
+    void aOneLineFieldTakesOneLine();
     void bridgeRoundTripsTheModel();
     void printedDetailsFollowTheWindow();
     void screenshots();
@@ -291,6 +320,37 @@ void TextWindowsTest::editedTextKeepsEncodingAndLineEnds() {
     both->edit()->textCursor().insertText(QStringLiteral("zero\n"));  // after a save, from the bytes saved
     QVERIFY(both->save(false));
     QCOMPARE(readBytes(mixed), QByteArray("zero\r\none\r\ntwo\rthree\nfour\r\nfive"));
+
+    // UTF-16 in either byte order shows as text and comes back in its own encoding; a file of CR
+    // line ends keeps CR; an edited line keeps its own end. "X" is typed at the start of line 2.
+    auto utf16 = [](const QString& text, bool bigEndian) {
+        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        for (QChar c : text) {
+            char high = static_cast<char>(c.unicode() >> 8), low = static_cast<char>(c.unicode() & 0xFF);
+            bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
+        }
+        return bytes;
+    };
+    const QString lines = QStringLiteral("Line one: caf\u00E9 na\u00EFve\r\nLine two\r\n");
+    const QString typed = QStringLiteral("Line one: caf\u00E9 na\u00EFve\r\nXLine two\r\n");
+    struct Case { const char* name; QByteArray bytes; QString shown; QByteArray saved; } cases[] = {
+        {"utf16le.txt", utf16(lines, false), QStringLiteral("Line one: caf\u00E9 na\u00EFve\nLine two\n"), utf16(typed, false)},
+        {"utf16be.txt", utf16(lines, true), QStringLiteral("Line one: caf\u00E9 na\u00EFve\nLine two\n"), utf16(typed, true)},
+        {"cr_only.txt", "Line one\rLine two\rLast line\r", QStringLiteral("Line one\nLine two\nLast line\n"),
+         "Line one\rXLine two\rLast line\r"},
+        {"mixed_ends.txt", "Line one\r\nLine two\nLine three\rLast line\r\n",
+         QStringLiteral("Line one\nLine two\nLine three\nLast line\n"), "Line one\r\nXLine two\nLine three\rLast line\r\n"},
+    };
+    for (const Case& c : cases) {
+        TextFileWindow* window = openText(writeFile(folder, c.name, c.bytes));
+        QVERIFY2(window, c.name);
+        QCOMPARE(window->edit()->toPlainText(), c.shown);
+        placeCaret(window->edit(), window->edit()->document()->findBlockByNumber(1).position());
+        QTest::keyClicks(window->edit(), QStringLiteral("X"));
+        QVERIFY(window->save(false));
+        QCOMPARE(readBytes(folder.filePath(QString::fromLatin1(c.name))), c.saved);
+        window->destroyWindow();
+    }
 }
 
 void TextWindowsTest::searchReplaceAndGotoLine() {
@@ -449,6 +509,17 @@ void TextWindowsTest::aTextOverTheLimitShortensButDoesNotGrow() {
     ShellFixture::settle();
     QCOMPARE(length(), 1000800);  // still past the limit: taken back
     QVERIFY(edit->toPlainText().startsWith(QString(QLatin1Char('x')).repeated(20)));
+    // The user is told once why, with the limit; the next keystrokes are refused without a word.
+    const std::string overLimit = "The text of big.txt is longer than the editor takes (1,000,000 characters): it "
+                                  "can be shortened, but nothing can be added to it.";
+    QCOMPARE(shell.host.messages.size(), size_t(1));
+    QCOMPARE(shell.host.lastText(), overLimit);
+    for (const char* typed : {"a", "b"}) {
+        edit->textCursor().insertText(QString::fromLatin1(typed));
+        ShellFixture::settle();
+    }
+    QCOMPARE(length(), 1000800);
+    QCOMPARE(shell.host.messages.size(), size_t(1));
     placeCaret(edit, 1000, 0);
     edit->textCursor().removeSelectedText();
     ShellFixture::settle();
@@ -456,7 +527,7 @@ void TextWindowsTest::aTextOverTheLimitShortensButDoesNotGrow() {
     edit->textCursor().insertText(QStringLiteral("fits"));  // under the limit again: kept
     ShellFixture::settle();
     QCOMPARE(length(), 999804);
-    QCOMPARE(shell.host.lastText(), std::string("Insufficient memory."));  // "more" did not fit
+    QCOMPARE(shell.host.messages.size(), size_t(1));
 
     // A paste larger than the room left puts in what fits, and says that the rest did not.
     shell.host.messages.clear();
@@ -678,6 +749,138 @@ void TextWindowsTest::detailsCopyCarriesRichTextAndListsKeepTheirBullets() {
         if (QTextList* list = block.textList())
             QCOMPARE(list->format().indent(), 0);
     QVERIFY(!details->changed());
+}
+
+// Rich text pasted as a word processor offers it goes in as the details keep it: saved and read
+// again, the window shows what it showed after the paste. RTF (the word processor's, and the
+// program's own under its registered name) is read as RTF before HTML; HTML alone as HTML.
+void TextWindowsTest::detailsPasteShowsWhatIsSaved() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    QString path = copySample("Examples/Dravik/wenna_ash.chr", folder);
+    SheetWindow* sheetWindow = openPath(path);
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    QVERIFY(openDetailsWindow(sheet));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    QTextEdit* edit = details->edit();
+    const QByteArray rtf = richTextFixture("writer_table.rtf"), html = richTextFixture("writer_table.html");
+    QVERIFY(!rtf.isEmpty() && !html.isEmpty());
+    const QString plain = QStringLiteral("Before the table.\nCell A1\nCell B1\n");
+    enum Offer { RtfAlone, AllThree, HtmlAndText, OwnRtf };
+    for (Offer offer : {RtfAlone, AllThree, HtmlAndText, OwnRtf}) {
+        auto* data = new QMimeData;
+        if (offer == RtfAlone || offer == AllThree)
+            data->setData(QStringLiteral("text/rtf"), rtf);
+        if (offer == AllThree || offer == HtmlAndText)
+            data->setHtml(QString::fromUtf8(html));
+        if (offer != RtfAlone)
+            data->setText(plain);
+        if (offer == OwnRtf)
+            data->setData(QStringLiteral("application/x-qt-windows-mime;value=\"Rich Text Format\""),
+                          "{\\rtf1\\ansi{\\colortbl;\\red0\\green0\\blue255;}\\b Name:\\b0  \\cf1 Wenna\\cf0\\tab Ash\\par}");
+        QGuiApplication::clipboard()->setMimeData(data);
+        edit->selectAll();
+        details->onCommand(CmdClear);
+        QVERIFY2(details->commandState(CmdPaste).enabled, qPrintable(QString::number(offer)));
+        QVERIFY(details->onCommand(CmdPaste));
+        const QTextDocument& shown = *edit->document();
+        if (offer == OwnRtf) {
+            QCOMPARE(shown.toPlainText(), QStringLiteral("Name: Wenna\tAsh\n"));
+            QVERIFY(shown.firstBlock().begin().fragment().charFormat().fontWeight() > QFont::Normal);
+            QCOMPARE(colourOf(shown, QStringLiteral("Wenna")), QColor(0, 0, 255));
+        } else {
+            // The table's rows are lines of tab-separated cells (HTML's cells end in the blank of
+            // the line end after them), the paragraph after it its own.
+            auto cells = [&shown](const QString& first) {
+                QStringList cells = blocksStarting(shown, first).value(0).text().split(QLatin1Char('\t'));
+                for (QString& cell : cells)
+                    cell = cell.trimmed();
+                return cells;
+            };
+            QCOMPARE(cells(QStringLiteral("Cell A1")), QStringList({QStringLiteral("Cell A1"), QStringLiteral("Cell B1")}));
+            QCOMPARE(cells(QStringLiteral("Cell A2")), QStringList({QStringLiteral("Cell A2"), QStringLiteral("Cell B2")}));
+            QTextBlock after = blocksStarting(shown, QStringLiteral("After")).value(0);
+            QCOMPARE(after.text(), QStringLiteral("After the table."));
+            QVERIFY(after.previous().text().startsWith(QStringLiteral("Cell A2")));  // no empty line between
+            QVERIFY(shown.toRawText().contains(QStringLiteral("nb\u00A0sp, soft")));
+            QCOMPARE(colourOf(shown, QStringLiteral("red")), QColor(255, 0, 0));
+            // The word processor's RTF numbers its list in the text; its HTML as a numbered list.
+            if (offer == HtmlAndText) {
+                QList<QTextBlock> items = blocksStarting(shown, QStringLiteral("number"));
+                QCOMPARE(items.size(), qsizetype(2));
+                QVERIFY(items[0].textList() && items[0].textList() == items[1].textList());
+                QCOMPARE(items[0].textList()->format().style(), QTextListFormat::ListDecimal);
+                details->resize(560, 420);
+                ShellFixture::settle();
+                saveScreenshot(details, QStringLiteral("details_window_pasted"));
+            } else {
+                QCOMPARE(blocksStarting(shown, QStringLiteral(" 1.\tnumber one")).size(), qsizetype(1));
+            }
+        }
+        const QList<QStringList> pasted = documentSummary(shown);
+        QVERIFY(sheetWindow->onCommand(CmdSave));
+        auto reread = loadSheetFile(path.toStdString());
+        QVERIFY(reread);
+        QTextDocument saved;
+        QVERIFY(rtfToDocument(reread->details, saved));
+        QCOMPARE(documentSummary(saved), pasted);
+    }
+    QVERIFY(details->closeIfAgreed());
+}
+
+// Details cut short (a group left open) show as far as they go, with a warning; unedited they stay
+// as they were.
+void TextWindowsTest::detailsCutShortShowAsFarAsTheyGo() {
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/wenna_ash.chr");
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    const std::string cut = "{\\rtf1\\ansi Some details that another program cut short, {\\b bold";
+    sheet->details = cut;
+    shell.host.messages.clear();
+    QVERIFY(openDetailsWindow(sheet));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    QVERIFY(details);
+    ShellFixture::settle();
+    QCOMPARE(details->edit()->toPlainText(), QStringLiteral("Some details that another program cut short, bold"));
+    QCOMPARE(shell.host.messages.size(), size_t(1));
+    QCOMPARE(shell.host.lastText(),
+             "The details of " + sheet->name.str() +
+                 " end before their last group closes: they are cut short or damaged. They are shown as far as "
+                 "they go and stay as they are unless you edit them.");
+    QVERIFY(details->closeIfAgreed());
+    ShellFixture::settle();
+    QCOMPARE(sheet->details, cut);
+}
+
+// A one-line field takes what is pasted into it as one line: each line end a blank, as it shows,
+// and the sheet keeps that.
+void TextWindowsTest::aOneLineFieldTakesOneLine() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    QString path = copySample("Examples/Dravik/wenna_ash.chr", folder);
+    SheetWindow* sheetWindow = openPath(path);
+    QVERIFY(sheetWindow);
+    QLineEdit* name = sheetWindow->findChild<QLineEdit*>(QStringLiteral("CharName"));
+    QVERIFY(name);
+    name->setFocus(Qt::MouseFocusReason);
+    QVERIFY(name->hasFocus());
+    QGuiApplication::clipboard()->setText(QStringLiteral("P1 caf\u00E9\r\nP2\r\n"));
+    name->selectAll();
+    QVERIFY(sheetWindow->onCommand(CmdPaste));  // Edit > Paste
+    QCOMPARE(name->text(), QStringLiteral("P1 caf\u00E9 P2 "));
+    QCOMPARE(name->cursorPosition(), 11);
+    QGuiApplication::clipboard()->setText(QStringLiteral("a\nb\rc"));
+    QTest::keySequence(name, QKeySequence::Paste);  // Ctrl+V
+    QCOMPARE(name->text(), QStringLiteral("P1 caf\u00E9 P2 a b c"));
+    QTest::keyClick(name, Qt::Key_Tab);
+    QVERIFY(sheetWindow->onCommand(CmdSave));
+    auto reread = loadSheetFile(path.toStdString());
+    QVERIFY(reread);
+    std::string dump = dumpSheet(*reread);
+    QVERIFY2(dump.find("P1 caf\xC3\xA9 P2 a b c") != std::string::npos, dump.c_str());
+    QVERIFY(dump.find("P2\\r") == std::string::npos && dump.find("P1 caf\xC3\xA9\\r") == std::string::npos);
 }
 
 void TextWindowsTest::bridgeRoundTripsTheModel() {

@@ -97,9 +97,69 @@ std::vector<long> matchLines(const std::vector<std::string_view>& a, const std::
     return match;
 }
 
-LineEnd firstLineEnd(std::string_view bytes) {
-    size_t lf = bytes.find('\n');
-    return lf != std::string_view::npos && lf > 0 && bytes[lf - 1] == '\r' ? LineEnd::CrLf : LineEnd::Lf;
+LineEnd firstLineEnd(std::string_view text) {
+    size_t end = text.find_first_of("\r\n");
+    if (end == std::string_view::npos || text[end] == '\n')
+        return LineEnd::Lf;
+    return end + 1 < text.size() && text[end + 1] == '\n' ? LineEnd::CrLf : LineEnd::Cr;
+}
+
+const char* lineEndText(LineEnd end) {
+    switch (end) {
+    case LineEnd::CrLf: return "\r\n";
+    case LineEnd::Cr: return "\r";
+    default: return "\n";
+    }
+}
+
+bool isUtf16(TextEncoding encoding) { return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be; }
+
+std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    std::string text;
+    text.reserve(bytes.size() / 2 * 3 / 2);
+    auto unitAt = [&](size_t at) {
+        auto first = static_cast<unsigned char>(bytes[at]), second = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<char32_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    };
+    size_t at = 0;
+    for (; at + 1 < bytes.size(); at += 2) {
+        char32_t unit = unitAt(at);
+        if (unit >= 0xD800 && unit <= 0xDBFF && at + 3 < bytes.size()) {
+            char32_t low = unitAt(at + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                appendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                at += 2;
+                continue;
+            }
+        }
+        appendUtf8(text, unit >= 0xD800 && unit <= 0xDFFF ? ReplacementChar : unit);
+    }
+    if (at < bytes.size())
+        appendUtf8(text, ReplacementChar);
+    return text;
+}
+
+std::string utf8ToUtf16(std::string_view text, bool bigEndian) {
+    std::string out;
+    out.reserve(text.size() * 2 + 2);
+    auto unit = [&](uint32_t value) {
+        char high = static_cast<char>(value >> 8), low = static_cast<char>(value & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    };
+    unit(0xFEFF);
+    for (size_t at = 0; at < text.size();) {
+        Utf8Char ch = decodeUtf8(text, at);
+        char32_t code = ch.valid ? ch.code : ReplacementChar;
+        at += ch.valid ? ch.length : 1;
+        if (code > 0xFFFF) {
+            unit(0xD800 + ((code - 0x10000) >> 10));
+            unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            unit(code);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -108,7 +168,12 @@ DecodedTextFile decodeTextFileForm(std::string_view bytes) {
     DecodedTextFile decoded;
     TextFileForm& form = decoded.form;
     std::string text;
-    if (isValidUtf8(bytes)) {
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        bool bigEndian = bytes[0] == '\xFE';
+        form.encoding = bigEndian ? TextEncoding::Utf16Be : TextEncoding::Utf16Le;
+        form.byteOrderMark = true;
+        text = utf16ToUtf8(bytes.substr(2), bigEndian);
+    } else if (isValidUtf8(bytes)) {
         form.byteOrderMark = bytes.starts_with(Bom);
         if (form.byteOrderMark)
             bytes.remove_prefix(Bom.size());
@@ -117,16 +182,19 @@ DecodedTextFile decodeTextFileForm(std::string_view bytes) {
         form.encoding = TextEncoding::Windows1252;
         text = windows1252ToUtf8(bytes);
     }
-    form.lineEnd = firstLineEnd(bytes);
+    form.lineEnd = firstLineEnd(text);
     decoded.lines = splitLines(text);
     if (form.lineEnd == LineEnd::Lf) {
         decoded.text = std::move(text);
         return decoded;
     }
     decoded.text.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-            decoded.text += text[i];
+    for (size_t i = 0; i < text.size(); ++i) {
+        bool pair = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if (pair)
+            continue;
+        decoded.text += text[i] == '\r' && form.lineEnd == LineEnd::Cr ? '\n' : text[i];
+    }
     return decoded;
 }
 
@@ -135,10 +203,14 @@ std::optional<std::string> encodeTextFileForm(std::string_view text, const TextF
     out.reserve(text.size() + text.size() / 16 + 3);
     if (form.byteOrderMark && form.encoding == TextEncoding::Utf8)
         out += Bom;
+    bool byteForByte = form.encoding != TextEncoding::Windows1252;
     for (size_t at = 0; at < text.size();) {
-        if (text[at] == '\n' && form.lineEnd == LineEnd::CrLf)
-            out += '\r';
-        if (form.encoding == TextEncoding::Utf8 || static_cast<unsigned char>(text[at]) < 0x80) {
+        if (text[at] == '\n') {
+            out += lineEndText(form.lineEnd);
+            ++at;
+            continue;
+        }
+        if (byteForByte || static_cast<unsigned char>(text[at]) < 0x80) {
             out += text[at++];
             continue;
         }
@@ -149,6 +221,8 @@ std::optional<std::string> encodeTextFileForm(std::string_view text, const TextF
         out += static_cast<char>(byte);
         at += ch.length;
     }
+    if (isUtf16(form.encoding))
+        return utf8ToUtf16(out, form.encoding == TextEncoding::Utf16Be);
     return out;
 }
 
@@ -167,14 +241,34 @@ std::optional<std::string> encodeTextFileKeepingLineEnds(std::string_view text, 
     for (const TextFileLine& line : read)
         before.push_back(line.text);
     std::vector<long> match = matchLines(before, now);
-    const char* formEnd = form.lineEnd == LineEnd::CrLf ? "\r\n" : "\n";
+    const char* formEnd = lineEndText(form.lineEnd);
     std::string joined;
     joined.reserve(text.size() + now.size());
+    // For each new line, the old line of the first matched line after it (past the last old line
+    // when there is none).
+    std::vector<long> nextMatched(now.size(), static_cast<long>(read.size()));
+    for (size_t i = now.size(); i-- > 1;)
+        nextMatched[i - 1] = match[i] >= 0 ? match[i] : nextMatched[i];
+    long lastMatched = -1;  // the old line of the last new line matched
+    size_t runStart = 0;    // the first new line after it
     for (size_t i = 0; i < now.size(); ++i) {
         joined += now[i];
+        if (match[i] >= 0) {
+            lastMatched = match[i];
+            runStart = i + 1;
+        }
         if (i + 1 == now.size())
             break;
-        const std::string* kept = match[i] >= 0 ? &read[static_cast<size_t>(match[i])].end : nullptr;
+        const std::string* kept = nullptr;
+        if (match[i] >= 0) {
+            kept = &read[static_cast<size_t>(match[i])].end;
+        } else {
+            // A changed line: the old line at its place among those the run of new lines stands for,
+            // which end before the next matched one.
+            size_t old = static_cast<size_t>(lastMatched + 1) + (i - runStart);
+            if (static_cast<long>(old) < nextMatched[i] && old < read.size())
+                kept = &read[old].end;
+        }
         joined += kept && !kept->empty() ? kept->c_str() : formEnd;
     }
     TextFileForm asIs = form;

@@ -137,7 +137,10 @@ int detectBinaryMode(StoredFileReader& reader, uint32_t mark) {
     if (value == mark)
         return ReadOk;
     // The text form is read again from where detection started: the start of the first block, which
-    // the first fill of the buffer always holds (detection starts with an empty buffer).
+    // the first fill of the buffer always holds (detection starts with an empty buffer). A UTF-8
+    // byte-order mark there is an editor's, which no header begins with: the text starts after it.
+    if ((value & 0xFFFFFF) == 0xBFBBEF)
+        start += 3;
     reader.binary = false;
     reader.bufferPosition = static_cast<int32_t>(std::max<int64_t>(0, start - reader.payloadBase));
     reader.lineCount = savedLines;

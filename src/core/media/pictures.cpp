@@ -10,10 +10,24 @@
 
 namespace scrivan {
 
+namespace {
+
+// A JPEG starts with its start-of-image marker and a segment's marker: an application segment
+// (JFIF, Exif, Adobe's), tables, a comment or a frame header.
+bool startsLikeJpeg(ByteSpan bytes) {
+    if (bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF)
+        return false;
+    uint8_t marker = bytes[3];
+    return (marker >= 0xE0 && marker <= 0xEF) || marker == 0xDB || marker == 0xC4 || marker == 0xDD ||
+           marker == 0xFE || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC8 && marker != 0xCC);
+}
+
+}  // namespace
+
 int detectPictureKind(ByteSpan bytes) {
     if (bytes.size() < PictureKindBytes)
         return PictureNone;
-    if (std::memcmp(bytes.data() + 6, "JFIF", 4) == 0)
+    if (std::memcmp(bytes.data() + 6, "JFIF", 4) == 0 || startsLikeJpeg(bytes))
         return PictureJpeg;
     if (std::memcmp(bytes.data(), "GIF", 3) == 0)
         return PictureGif;

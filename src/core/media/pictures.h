@@ -18,8 +18,10 @@ constexpr long long MaxPictureBytes = 64ll << 20;
 // Bytes detectPictureKind looks at.
 constexpr size_t PictureKindBytes = 10;
 
-// 2 when the four bytes at offset 6 are "JFIF", else 3 when the file begins "GIF", else 4 when the
-// three bytes at offset 1 are "PNG", else 1 (a bitmap). PictureNone for fewer than 10 bytes.
+// 2 when the four bytes at offset 6 are "JFIF" or the file begins with a JPEG's start-of-image
+// marker and a segment's marker (a camera's Exif block, Adobe's, tables...), else 3 when the file
+// begins "GIF", else 4 when the three bytes at offset 1 are "PNG", else 1 (a bitmap). PictureNone
+// for fewer than 10 bytes.
 int detectPictureKind(ByteSpan bytes);
 // Sets kind, width, height and depth from raw: a bitmap's info header (which must describe a whole
 // packed bitmap), else the header reader of the kind. ImagingOk, or the failure code.

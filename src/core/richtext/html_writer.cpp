@@ -1,9 +1,10 @@
 // The HTML writer: walks the runs, opening and closing paragraphs at each paragraph end, bulleted
-// paragraphs as list items, and keeping the tags of the character format properly nested.
+// and numbered paragraphs as list items, and keeping the tags of the character format properly nested.
 #include "richtext/html_writer.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "base/text.h"
@@ -12,7 +13,7 @@ namespace scrivan {
 namespace {
 
 bool isDefault(const CharFormat& format, const CharFormat& standard) {
-    return format.font == standard.font && format.size == DefaultFontSize;
+    return format.font == standard.font && format.size == DefaultFontSize && format.color == AutomaticColor;
 }
 
 int blockquotes(int32_t leftIndent) {
@@ -41,6 +42,7 @@ struct OpenTag {
     char kind;  // 'b', 'i', 'u' or 'f'
     int32_t font = 0;
     int32_t size = 0;
+    int32_t color = AutomaticColor;
     bool operator==(const OpenTag&) const = default;
 };
 
@@ -58,8 +60,7 @@ public:
         }
         if (open_)
             closeParagraph(static_cast<int32_t>(model_.text.size()));
-        if (listOpen_)
-            out_ += "</ul>";
+        closeList();
         return std::move(out_);
     }
 
@@ -73,16 +74,18 @@ private:
     void openParagraph(int32_t offset) {
         const ParagraphFormat& format = cursor_.formatAt(offset);
         if (bulleted(format, offset)) {
-            if (!listOpen_)
-                out_ += "<ul>";
-            listOpen_ = true;
+            char kind = format.bullet == NumberMark ? 'o' : 'u';
+            if (list_ != kind) {
+                closeList();
+                out_ += kind == 'o' ? "<ol>" : "<ul>";
+            }
+            list_ = kind;
             out_ += "<li>";
             item_ = open_ = true;
             return;
         }
-        if (listOpen_)
-            out_ += "</ul>";
-        listOpen_ = item_ = false;
+        closeList();
+        item_ = false;
         for (int i = blockquotes(format.leftIndent); i > 0; --i)
             out_ += "<blockquote>";
         switch (format.alignment) {
@@ -92,6 +95,12 @@ private:
         default: out_ += "<p>";
         }
         open_ = true;
+    }
+
+    void closeList() {
+        if (list_)
+            out_ += list_ == 'o' ? "</ol>" : "</ul>";
+        list_ = 0;
     }
 
     void closeParagraph(int32_t offset) {
@@ -117,7 +126,7 @@ private:
         if (format_.underline)
             tags.push_back({'u'});
         if (!isDefault(format_, standard_))
-            tags.push_back({'f', format_.font, format_.size});
+            tags.push_back({'f', format_.font, format_.size, format_.color});
         return tags;
     }
 
@@ -143,6 +152,11 @@ private:
         const FontEntry* font = model_.findFont(tag.font);
         if (font && tag.font != standard_.font)
             out_ += " face=\"" + escapedAttribute(font->face) + "\"";
+        if (tag.color != AutomaticColor) {
+            char color[24];
+            std::snprintf(color, sizeof color, " color=\"#%06X\"", static_cast<unsigned>(tag.color & 0xFFFFFF));
+            out_ += color;
+        }
         out_ += '>';
     }
 
@@ -215,7 +229,7 @@ private:
     std::string out_;
     bool open_ = false;
     bool item_ = false;      // the open paragraph is a list item
-    bool listOpen_ = false;  // a "<ul>" is open
+    char list_ = 0;          // the list open: 'u' ("<ul>"), 'o' ("<ol>") or none
 };
 
 }  // namespace

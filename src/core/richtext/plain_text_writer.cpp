@@ -1,7 +1,8 @@
-// The plain-text writer: the text as read, with the marks of bulleted paragraphs put back.
+// The plain-text writer: the text as read, with the marks of list paragraphs put back.
 #include "richtext/plain_text_writer.h"
 
 #include <algorithm>
+#include <string>
 
 namespace scrivan {
 
@@ -18,10 +19,15 @@ std::string writePlainText(const RichTextModel& model) {
     std::string out;
     out.reserve(text.size() + 64);
     size_t start = 0;
+    int number = 0;  // of the numbered paragraph in a row of them
     while (start < text.size()) {
         size_t end = text.find("\r\n", start);
         end = end == std::string::npos ? text.size() : end + 2;
-        if (cursor.formatAt(static_cast<int32_t>(start)).bullet)
+        int32_t mark = cursor.formatAt(static_cast<int32_t>(start)).bullet;
+        number = mark == NumberMark ? number + 1 : 0;
+        if (mark == NumberMark)
+            out += std::to_string(number) + ".\t";
+        else if (mark)
             out += PlainTextBullet;
         out.append(text, start, end - start);
         start = end;

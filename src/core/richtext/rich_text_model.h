@@ -28,7 +28,13 @@ constexpr int32_t makeTabStop(int32_t position, int32_t kind) {
 constexpr int32_t tabPosition(int32_t stop) { return stop & TabPositionMask; }
 constexpr int32_t tabKind(int32_t stop) { return (stop >> TabKindShift) & 0xF; }
 
+// The mark of a list paragraph: a bullet, or its number in the run of numbered paragraphs it belongs to.
+enum ListMark : int32_t { NoListMark = 0, BulletMark = 1, NumberMark = 2 };
+
 enum ParagraphAlignment : int32_t { ParagraphLeft = 0, ParagraphRight = 1, ParagraphCentred = 2, ParagraphJustified = 3 };
+
+// The colour of text for which none was given: the reader's own (black on paper).
+constexpr int32_t AutomaticColor = -1;
 
 struct CharFormat {
     uint8_t bold = 0;  // each of the three 0 or 1
@@ -36,6 +42,7 @@ struct CharFormat {
     uint8_t italic = 0;
     int32_t font = 0;  // the number of a font-table entry
     int32_t size = 0;  // half-points
+    int32_t color = AutomaticColor;  // 0xRRGGBB
     bool operator==(const CharFormat&) const = default;
 };
 
@@ -50,7 +57,7 @@ struct ParagraphFormat {
     int32_t keepNext = 0;  // 0 or 1
     int32_t tabCount = 0;
     std::array<int32_t, MaxTabStops> tabs{};
-    int32_t bullet = 0;  // 1: the paragraph is bulleted (its mark is not part of the text)
+    int32_t bullet = 0;  // a ListMark: the paragraph's mark is not part of the text
     int32_t lineSpacing = 0;  // a multiple of single spacing in 240ths (360: one and a half); 0 single
     bool operator==(const ParagraphFormat&) const = default;
 };

@@ -9,8 +9,8 @@
 namespace scrivan {
 
 enum class RtfKind : uint8_t {
-    Character,    // index: the character code, read as text
-    Destination,  // index 2: the font table; 3: paragraph numbering; any other: skipped
+    Character,    // index: the character code, read as text (0: a mark that stands for none, "\\-")
+    Destination,  // index 2: the font table; 3: paragraph numbering; 4: the colour table; any other: skipped
     Property,     // index: an RtfProperty
     Special,      // index: an RtfSpecial
 };
@@ -50,8 +50,13 @@ enum RtfProperty : int {
     PropKeepNext = 30,
     PropTabPosition = 31,   // "tx": a tab stop of the pending kind at the parameter
     PropTabKind = 32,       // "tqc", "tqr", "tqdec": the kind of the next tab stop
-    PropBulletLevel = 33,   // "pnlvlblt" inside a numbering destination: the paragraph is bulleted
+    PropBulletLevel = 33,   // "pnlvlblt", "pnlvlbody" inside a numbering destination: the paragraph's ListMark
     PropLineSpacing = 34,   // "sl": line spacing, as a multiple of single spacing ("slmult1") in 240ths
+    PropBreak = 35,         // "page", "sect", "column": the paragraph ends unless it is empty
+    PropColor = 36,         // "cf": the text colour, an index into the colour table
+    PropRed = 37,           // "red", "green", "blue": a colour-table entry's components
+    PropGreen = 38,
+    PropBlue = 39,
 };
 
 enum RtfSpecial : int {
@@ -60,10 +65,13 @@ enum RtfSpecial : int {
     SpecialSkipUnknown = 2, // "*": skip the destination when the next word is unknown
     SpecialUnicode = 3,     // "u": a UTF-16 code unit as a signed 16-bit parameter
     SpecialUnicodeSkip = 4, // "uc": how many fallback characters follow each "u"
+    SpecialCellEnd = 5,     // "cell": a tab before the next cell's text
+    SpecialRowEnd = 6,      // "row": the row ends its paragraph
 };
 
 constexpr int RtfFontTableDestination = 2;
 constexpr int RtfNumberingDestination = 3;
+constexpr int RtfColorTableDestination = 4;
 
 struct RtfKeyword {
     std::string_view word;

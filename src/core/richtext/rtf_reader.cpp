@@ -15,8 +15,11 @@
 namespace scrivan {
 namespace {
 
-enum class Destination { Normal, Skip, FontTable, FontEntry, Numbering };
+enum class Destination { Normal, Skip, FontTable, FontEntry, Numbering, ColorTable };
 enum class InputState { Normal, RawBytes, Hex };
+
+// Cells ended in a row before more text; past this many the empty ones between give no more tabs.
+constexpr int MaxPendingCells = 1 << 20;
 
 // Large enough to tell every parameter above the 32-bit range from those within it.
 constexpr int64_t ParameterCap = int64_t{1} << 40;
@@ -56,12 +59,14 @@ public:
         for (int c = source_.get(); c >= 0; c = source_.get())
             if (int rc = step(c))
                 return rc;
-        if (!groups_.empty())
-            return RtfGroupsOpen;
+        // A text cut short (its groups left open) is whole up to where it ends: its last paragraph
+        // ends as a complete document's would.
+        bool open = !groups_.empty();
         if (model_.text.size() > static_cast<size_t>(model_.paragraphStart))
-            model_.endParagraph(documentEndFormat_ && documentEndLength_ == model_.text.size() ? *documentEndFormat_
-                                                                                              : paragraph_);
-        return RtfOk;
+            model_.endParagraph(!open && documentEndFormat_ && documentEndLength_ == model_.text.size()
+                                    ? *documentEndFormat_
+                                    : paragraph_);
+        return open ? RtfGroupsOpen : RtfOk;
     }
 
 private:
@@ -94,8 +99,17 @@ private:
         if (code == 0)
             return RtfOk;  // a NUL would end the text for everyone who reads it as a string
         switch (destination_) {
-        case Destination::Normal: return model_.appendText(encodeUtf8(code), character_) ? RtfOk : RtfTextFull;
+        case Destination::Normal:
+            // The cells that ended before this text are its tabs: a row reads as a line of columns.
+            for (; pendingTabs_ > 0; --pendingTabs_)
+                if (!model_.appendText("\t", character_))
+                    return RtfTextFull;
+            return model_.appendText(encodeUtf8(code), character_) ? RtfOk : RtfTextFull;
         case Destination::FontEntry: appendUtf8(fontName_, code); return RtfOk;
+        case Destination::ColorTable:
+            if (code == ';')
+                endColorEntry();
+            return RtfOk;
         case Destination::Skip:
         case Destination::FontTable:
         case Destination::Numbering: return RtfOk;
@@ -157,13 +171,17 @@ private:
             return RtfOk;
         }
         switch (keyword->kind) {
-        case RtfKind::Character: return appendCode(static_cast<char32_t>(keyword->index), true);
+        case RtfKind::Character:
+            if (keyword->index == 0)
+                return RtfOk;  // a mark without a character of its own
+            return appendCode(static_cast<char32_t>(keyword->index), true);
         case RtfKind::Destination:
             pendingFallback_ = 0;
             if (destination_ != Destination::Skip)
-                destination_ = keyword->index == RtfFontTableDestination  ? Destination::FontTable
-                               : keyword->index == RtfNumberingDestination ? Destination::Numbering
-                                                                           : Destination::Skip;
+                destination_ = keyword->index == RtfFontTableDestination    ? Destination::FontTable
+                               : keyword->index == RtfNumberingDestination   ? Destination::Numbering
+                               : keyword->index == RtfColorTableDestination ? Destination::ColorTable
+                                                                             : Destination::Skip;
             return RtfOk;
         case RtfKind::Property:
             pendingFallback_ = 0;
@@ -192,6 +210,16 @@ private:
         case SpecialSkipUnknown: skipUnknown_ = true; return RtfOk;
         case SpecialUnicode: return unicodeUnit(static_cast<uint16_t>(parameter));
         case SpecialUnicodeSkip: unicodeSkip_ = std::max(parameter, 0); return RtfOk;
+        case SpecialCellEnd:
+            pendingFallback_ = 0;
+            if (destination_ == Destination::Normal && pendingTabs_ < MaxPendingCells)
+                ++pendingTabs_;
+            return RtfOk;
+        case SpecialRowEnd:
+            pendingFallback_ = 0;
+            if (destination_ != Destination::Normal)
+                return RtfOk;
+            return endParagraph();
         default: return RtfBadTableEntry;
         }
     }
@@ -216,8 +244,11 @@ private:
     int applyProperty(int index, int32_t value) {
         if (destination_ == Destination::Skip)
             return RtfOk;
-        // Inside paragraph numbering only the bullet level counts; its other words describe the mark.
+        // Inside paragraph numbering only the list level counts; its other words describe the mark.
         if ((destination_ == Destination::Numbering) != (index == PropBulletLevel))
+            return RtfOk;
+        // The colour components belong to the colour table, and only they do.
+        if ((destination_ == Destination::ColorTable) != (index == PropRed || index == PropGreen || index == PropBlue))
             return RtfOk;
         SectionFormat& section = model_.section;
         DocumentFormat& document = model_.document;
@@ -254,11 +285,20 @@ private:
             character_ = defaultCharFormat(model_);
             break;
         case PropSectionReset: section = SectionFormat{}; break;
-        case PropParagraphEnd:
-            if (!model_.appendPlain("\r\n"))
-                return RtfTextFull;
-            model_.endParagraph(paragraph_);
+        case PropParagraphEnd: return endParagraph();
+        case PropBreak:
+            // A page, section or column break ends its paragraph; it adds no empty one.
+            if (model_.text.size() > static_cast<size_t>(model_.paragraphStart))
+                return endParagraph();
+            pendingTabs_ = 0;
             break;
+        case PropColor:
+            character_.color = value >= 0 && static_cast<size_t>(value) < colors_.size() ? colors_[static_cast<size_t>(value)]
+                                                                                          : AutomaticColor;
+            break;
+        case PropRed: colorEntry_ = (colorEntry_ & 0x00FFFF) | (std::clamp(value, 0, 255) << 16); colorGiven_ = true; break;
+        case PropGreen: colorEntry_ = (colorEntry_ & 0xFF00FF) | (std::clamp(value, 0, 255) << 8); colorGiven_ = true; break;
+        case PropBlue: colorEntry_ = (colorEntry_ & 0xFFFF00) | std::clamp(value, 0, 255); colorGiven_ = true; break;
         case PropDefaultFont:
             // The header names the default font before any text: text without "\f" is in it.
             document.defaultFont = value;
@@ -269,7 +309,7 @@ private:
         case PropKeepNext: paragraph_.keepNext = value != 0; break;
         case PropTabKind: tabKind_ = value; break;
         case PropTabPosition: addTabStop(value); break;
-        case PropBulletLevel: bulleted_ = true; break;
+        case PropBulletLevel: listMark_ = value; break;
         case PropLineSpacing: paragraph_.lineSpacing = value > 0 && value != 240 ? value : 0; break;
         default: return RtfBadTableEntry;
         }
@@ -316,8 +356,8 @@ private:
         if (!documentEnds)
             model_.document = saved.document;  // the document keeps its own default font and page
         if (destination_ == Destination::Numbering && saved.destination != Destination::Numbering) {
-            paragraph_.bullet = bulleted_ ? 1 : 0;  // the numbering belongs to the paragraph around it
-            bulleted_ = false;
+            paragraph_.bullet = listMark_;  // the numbering belongs to the paragraph around it
+            listMark_ = NoListMark;
         }
         destination_ = saved.destination;
         state_ = saved.state;
@@ -325,6 +365,21 @@ private:
         groups_.pop_back();
         pendingFallback_ = 0;
         return RtfOk;
+    }
+
+    int endParagraph() {
+        pendingTabs_ = 0;  // the cells of a row end with it
+        if (!model_.appendPlain("\r\n"))
+            return RtfTextFull;
+        model_.endParagraph(paragraph_);
+        return RtfOk;
+    }
+
+    // An entry of the colour table; one without components is the automatic colour.
+    void endColorEntry() {
+        colors_.push_back(colorGiven_ ? colorEntry_ : AutomaticColor);
+        colorEntry_ = 0;
+        colorGiven_ = false;
     }
 
     void endFontEntry() {
@@ -348,7 +403,11 @@ private:
     int32_t pendingFallback_ = 0;
     char32_t highSurrogate_ = 0;
     int32_t tabKind_ = TabLeft;  // the kind of the next "\tx"
-    bool bulleted_ = false;      // "\pnlvlblt" met in the numbering being read
+    int32_t listMark_ = NoListMark;  // the list level met in the numbering being read
+    int pendingTabs_ = 0;            // cells ended since the row's last text
+    std::vector<int32_t> colors_;    // the colour table
+    int32_t colorEntry_ = 0;
+    bool colorGiven_ = false;
     std::optional<ParagraphFormat> documentEndFormat_;
     size_t documentEndLength_ = 0;
 };

@@ -8,7 +8,8 @@
 
 namespace scrivan {
 
-// The results of readRtf. Callers treat every code but RtfOk as "no result" and show nothing.
+// The results of readRtf. Callers treat every code but RtfOk as "no result" and show nothing, except
+// where they say that they show a text cut short (RtfGroupsOpen).
 enum RtfReadResult : int {
     RtfOk = 0,
     RtfUnmatchedClose = 1,   // a "}" without its "{"
@@ -28,7 +29,8 @@ constexpr size_t MaxRtfParameterDigits = 19;
 constexpr size_t MaxRtfGroupDepth = 2000;
 
 // Reads RTF (up to the text's end or its first NUL) into the model and sets its "formatted" flag.
-// Stops at the first error; the model then holds what was read so far.
+// Stops at the first error; the model then holds what was read so far. A text that ends with groups
+// still open (RtfGroupsOpen) has been read whole: its last paragraph is ended as in a complete one.
 int readRtf(std::string_view rtf, RichTextModel& model);
 
 // A short English text for a result, for tools and logs.

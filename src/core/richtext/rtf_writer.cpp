@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "base/text.h"
 
@@ -18,6 +20,7 @@ public:
     std::string write() {
         control("{\\rtf\\ansi\\ansicpg1252");
         writeFontTable();
+        writeColorTable();
         control("\\plain");
         writeParagraphStart(0);
         written_ = defaultCharFormat(model_);
@@ -68,11 +71,38 @@ private:
         plain("}\r\n");
     }
 
-    // The format of a paragraph that starts here when it changed, and a bulleted paragraph's mark for
-    // readers that do not know bullets (an empty paragraph at the very end has none).
+    // The colours of the runs, each once in the order met, after the automatic colour (index 0).
+    void writeColorTable() {
+        for (const TextRun& run : model_.runs)
+            if (run.format.color != AutomaticColor &&
+                std::find(colors_.begin(), colors_.end(), run.format.color) == colors_.end())
+                colors_.push_back(run.format.color);
+        if (colors_.empty())
+            return;
+        plain("{\\colortbl;");
+        for (int32_t color : colors_) {
+            control("\\red", (color >> 16) & 0xFF);
+            control("\\green", (color >> 8) & 0xFF);
+            control("\\blue", color & 0xFF);
+            plain(";");
+        }
+        plain("}\r\n");
+    }
+    int32_t colorIndex(int32_t color) const {
+        auto found = std::find(colors_.begin(), colors_.end(), color);
+        return found == colors_.end() ? 0 : static_cast<int32_t>(found - colors_.begin()) + 1;
+    }
+
+    // The format of a paragraph that starts here when it changed, and a list paragraph's mark for
+    // readers that do not know lists (an empty paragraph at the very end has none); numbers count
+    // the numbered paragraphs in a row.
     void writeParagraphStart(size_t offset) {
         writeParagraphFormat(offset);
-        if (cursor_.formatAt(static_cast<int32_t>(offset)).bullet && offset < model_.text.size())
+        int32_t mark = offset < model_.text.size() ? cursor_.formatAt(static_cast<int32_t>(offset)).bullet : NoListMark;
+        number_ = mark == NumberMark ? number_ + 1 : 0;
+        if (mark == NumberMark)
+            plain("{\\pntext " + std::to_string(number_) + ".\\tab}");
+        else if (mark)
             plain("{\\pntext\\'95\\tab}");
     }
 
@@ -99,7 +129,9 @@ private:
             control("\\sl", format.lineSpacing);
             control("\\slmult1");
         }
-        if (format.bullet)
+        if (format.bullet == NumberMark)
+            plain("{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent0{\\pntxta .}}");
+        else if (format.bullet)
             plain("{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}");
         for (int i = 0; i < std::clamp(format.tabCount, 0, MaxTabStops); ++i) {
             switch (tabKind(format.tabs[i])) {
@@ -121,6 +153,8 @@ private:
             control("\\f", next.font);
         if (previous.size != next.size)
             control("\\fs", next.size);
+        if (previous.color != next.color)
+            control("\\cf", colorIndex(next.color));
         toggle("\\b", previous.bold, next.bold);
         toggle("\\i", previous.italic, next.italic);
         toggle("\\ul", previous.underline, next.underline);
@@ -218,6 +252,8 @@ private:
     CharFormat wanted_;   // the format of the run being written
     std::string out_;
     bool blankDue_ = false;
+    std::vector<int32_t> colors_;  // the colour table after its automatic entry
+    int number_ = 0;               // the number of the last numbered paragraph written
 };
 
 }  // namespace

@@ -456,6 +456,13 @@ bool readPictureField(FileInfo& sheet, DialogField& field) {
     if (!readLong(sheet, size))
         return false;
     field.name = field.text;
+    if (size >= 0 && !fitsInFile(sheet.reader, size, 1)) {
+        // A size the file has no room for: the file ends inside the picture. That says all; the
+        // dialog that holds the picture adds nothing to it.
+        showReadMessage(sheet, "The file ends before its closing \"end\": it is cut short or damaged.");
+        sheet.reader.errorShown = true;
+        return false;
+    }
     if (size < 0 || !fitsInFile(sheet.reader, size, 1)) {
         showReadMessage(sheet, "Can't allocate memory for picture");
         return false;

@@ -1,4 +1,4 @@
-// Edits at their length limit.
+// Edits at their length limit, and one-line edits that take one line.
 #include "gui/platform/edit_limits.h"
 
 #include <QApplication>
@@ -19,6 +19,18 @@ bool noticeWaiting = false;
 constexpr const char* WatchedProperty = "scrivanEditLimitWatched";
 
 }  // namespace
+
+QString oneLine(const QString& text) {
+    QString line;
+    line.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar c = text[i];
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+            continue;  // CR LF is one line end
+        line += c == QLatin1Char('\r') || c == QLatin1Char('\n') ? QLatin1Char(' ') : c;
+    }
+    return line;
+}
 
 void reportTextCutShort(QObject* context) {
     if (noticeWaiting || !context)
@@ -49,6 +61,15 @@ bool EditLimitWatch::eventFilter(QObject* watched, QEvent* event) {
     connect(edit, &QLineEdit::inputRejected, edit, [edit] {
         if (edit->text().size() >= edit->maxLength())
             reportTextCutShort(edit);
+    });
+    // A one-line edit holds one line: the line ends of text pasted or dropped into it become
+    // blanks, as it shows them, so that what it holds is what it shows.
+    connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
+            return;
+        int caret = static_cast<int>(oneLine(text.left(edit->cursorPosition())).size());
+        edit->setText(oneLine(text));
+        edit->setCursorPosition(caret);
     });
     return false;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 namespace scrivan {
 
@@ -10,8 +11,12 @@ namespace scrivan {
 // dropped with the context. Several notices before it shows give one message.
 void reportTextCutShort(QObject* context);
 
+// The text as one line: each line end (CR LF, CR or LF) a blank.
+QString oneLine(const QString& text);
+
 // While it lives, every one-line edit of the program that is made ready to show reports the input it
-// refused at its length limit (reportTextCutShort); the edit itself keeps what fits.
+// refused at its length limit (reportTextCutShort); the edit itself keeps what fits. And what the
+// user puts into such an edit (a paste, a drop) is taken as one line (oneLine).
 class EditLimitWatch final : public QObject {
 public:
     EditLimitWatch();

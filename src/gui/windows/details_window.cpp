@@ -17,6 +17,7 @@
 #include <QTextDocumentFragment>
 #include <QTextDocumentWriter>
 #include <QTextList>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -29,11 +30,13 @@
 #include "gui/print/paint/rich_text_document.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/dialog_object.h"
+#include "gui/platform/filter_clipboard.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
 #include "gui/print/paint/details_printer.h"
 #include "gui/windows/sheet_commands.h"
 #include "gui/windows/sheet_windows.h"
+#include "richtext/rtf_reader.h"
 #include "sheet/sheet_records.h"
 #include "sheet/sheet_state.h"
 
@@ -119,11 +122,61 @@ QMimeData* selectionMimeData(const QTextDocumentFragment& selection, const QFont
     return data;
 }
 
-// The details' edit control: copy, cut and drag carry the selection in the forms above.
+// The clipboard forms of Rich Text Format, the registered Windows name among them.
+QStringList rtfMimeTypes() {
+    return {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"), QStringLiteral("text/richtext"),
+            clipboardFormatMimeType("Rich Text Format")};
+}
+
+// Pasted or dropped rich text as the details keep it: RTF through the program's reader (the
+// program's own copies and filter output included), HTML through the edit control's reader, each
+// then through the rich-text model. False for data with neither, or RTF that does not read.
+bool pastedModel(const QMimeData* source, const QFont& defaultFont, RichTextModel& model) {
+    for (const QString& type : rtfMimeTypes()) {
+        if (!source->hasFormat(type))
+            continue;
+        QByteArray rtf = source->data(type);
+        RichTextModel read;
+        int result = readRtf(std::string_view(rtf.constData(), static_cast<size_t>(rtf.size())), read);
+        if (result == RtfOk || result == RtfGroupsOpen) {
+            model = std::move(read);
+            return true;
+        }
+    }
+    if (!source->hasHtml())
+        return false;
+    QTextDocument html;
+    html.setDefaultFont(defaultFont);
+    html.setHtml(source->html());
+    model = documentToModel(html);
+    return true;
+}
+
+// The details' edit control: copy, cut and drag carry the selection in the forms above. What is
+// pasted or dropped goes in as the details will keep it, so that what the window shows is what is
+// saved: what the rich-text model cannot hold (pictures, table frames, background colours) is
+// left out at once.
 class DetailsEdit final : public QTextEdit {
 protected:
     QMimeData* createMimeDataFromSelection() const override {
         return selectionMimeData(textCursor().selection(), document()->defaultFont());
+    }
+    bool canInsertFromMimeData(const QMimeData* source) const override {
+        for (const QString& type : rtfMimeTypes())
+            if (source->hasFormat(type))
+                return true;
+        return QTextEdit::canInsertFromMimeData(source);
+    }
+    void insertFromMimeData(const QMimeData* source) override {
+        RichTextModel model;
+        if (!source || !pastedModel(source, document()->defaultFont(), model)) {
+            QTextEdit::insertFromMimeData(source);
+            return;
+        }
+        QTextDocument kept;
+        modelToDocument(model, kept);
+        textCursor().insertFragment(QTextDocumentFragment(&kept));
+        ensureCursorVisible();
     }
 };
 
@@ -136,6 +189,17 @@ DetailsWindow* DetailsWindow::open(FileInfo* sheet) {
                        (sheet->name.str() + ": Information").c_str());
         window->destroyWindow();
         return nullptr;
+    }
+    if (window->cutShort_) {
+        // Said once the window is up, over the text it speaks of; a window closed before then
+        // takes the notice with it.
+        std::string name = sheet->name.str();
+        QTimer::singleShot(0, window, [name] {
+            showMessageBox("Warning", MsgIconWarning,
+                           "The details of %s end before their last group closes: they are cut short or "
+                           "damaged. They are shown as far as they go and stay as they are unless you edit them.",
+                           name.c_str());
+        });
     }
     return window;
 }
@@ -164,7 +228,7 @@ DetailsWindow::DetailsWindow(FileInfo* sheet)
 bool DetailsWindow::load() {
     FileInfo* owner = sheet();
     QTextDocument* document = edit()->document();
-    if (!owner->details.empty() && !rtfToDocument(owner->details, *document))
+    if (!owner->details.empty() && !rtfToDocument(owner->details, *document, &cutShort_))
         return false;
     if (owner->details.empty()) {
         QTextCharFormat insertion = toCharFormat(CharFormat{0, 0, 0, 0, DefaultFontSize}, RichTextModel{});
@@ -575,7 +639,10 @@ CommandState DetailsWindow::commandState(int id) {
     case CmdSearchAgain: case CmdSearchReplace: case CmdGotoLine: case CmdParagraph: case CmdCharFont:
         state.enabled = true;
         break;
-    case CmdPaste: state = TextEditWindow::commandState(id); break;
+    case CmdPaste:
+        state = TextEditWindow::commandState(id);
+        state.enabled = state.enabled || (edit() && edit()->canPaste());
+        break;
     case CmdPlain: state.checked = !bold && !character.fontItalic() && !character.fontUnderline(); break;
     case CmdBold: state.checked = bold; break;
     case CmdItalic: state.checked = character.fontItalic(); break;

@@ -70,6 +70,7 @@ private:
     QPointer<QFontComboBox> faceBox_;
     QPointer<QComboBox> sizeBox_;
     bool changed_ = false;
+    bool cutShort_ = false;  // the stored RTF ends with groups still open
 };
 
 // Opens the sheet's details window, or raises it. True when a window exists after.

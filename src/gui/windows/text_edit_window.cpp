@@ -31,7 +31,7 @@ namespace {
 
 constexpr const char* TextEditFontSection = "TextEditFont";
 constexpr int TextHelpContext = 222;
-constexpr int MaxTextChars = 1000000;
+constexpr int MaxTextChars = 1000000;  // the messages below name it
 
 QTextDocument::FindFlags findFlagsOf(int flags) {
     QTextDocument::FindFlags found;
@@ -119,13 +119,14 @@ void TextEditWindow::contentsChanged() {
         // A change that grows the text past the limit keeps, once the document has finished changing,
         // only what fits of what it put in (nothing of it for a text read in over the limit), and the
         // user is told that the rest did not fit.
-        int room = keptChars_ > MaxTextChars ? 0 : MaxTextChars - (chars - changeAdded_);
+        bool readOver = keptChars_ > MaxTextChars;
+        int room = readOver ? 0 : MaxTextChars - (chars - changeAdded_);
         int kept = std::clamp(room, 0, changeAdded_);
         int position = changedAt_, added = changeAdded_;
         takingBack_ = true;
         QMetaObject::invokeMethod(
             this,
-            [this, kept, position, added] {
+            [this, kept, position, added, readOver] {
                 if (edit_) {
                     QTextDocument* document = edit_->document();
                     QTextCursor cursor(document);
@@ -143,9 +144,20 @@ void TextEditWindow::contentsChanged() {
                     keptChars_ = document->characterCount() - 1;
                 }
                 takingBack_ = false;
+                if (readOver && !overLimitSaid_) {
+                    // A text that is over the limit takes nothing more until it is shortened: the
+                    // user is told why once, not at every refused keystroke.
+                    overLimitSaid_ = true;
+                    std::string name = title_.toStdString();
+                    showMessageBox("Warning", MsgIconWarning,
+                                   "The text of %s is longer than the editor takes (1,000,000 characters): it "
+                                   "can be shortened, but nothing can be added to it.",
+                                   name.c_str());
+                }
             },
             Qt::QueuedConnection);
-        reportTextCutShort(this);
+        if (!readOver)
+            reportTextCutShort(this);
         return;
     }
     keptChars_ = chars;

@@ -84,6 +84,7 @@ private:
     bool modified_ = false;
     int keptChars_ = 0;        // the length of the text after the last change kept
     bool takingBack_ = false;  // the undo of a change past the limit is queued
+    bool overLimitSaid_ = false;  // the user was told that a text over the limit takes no more
     int changedAt_ = 0;        // where the last change of the text began
     int changeAdded_ = 0;      // and how many characters it put in
     QPointer<QTextEdit> edit_;

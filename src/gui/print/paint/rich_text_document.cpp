@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 #include <cmath>
 
 #include "gui/print/paint/font_matching.h"
@@ -142,8 +143,8 @@ private:
         return i;
     }
 
-    // The block of the paragraph that starts at the offset; a bulleted one joins the list of the
-    // bulleted block before it.
+    // The block of the paragraph that starts at the offset; a list paragraph joins the list of the
+    // block before it when that has the same mark.
     void startBlock(size_t offset, bool insert) {
         const ParagraphFormat& format = paragraphs_.formatAt(static_cast<int32_t>(offset));
         if (insert)
@@ -154,14 +155,15 @@ private:
             list_ = nullptr;
             return;
         }
-        if (list_) {
+        if (list_ && listMark_ == format.bullet) {
             list_->add(cursor_.block());
             return;
         }
-        QTextListFormat bullets;
-        bullets.setStyle(QTextListFormat::ListDisc);
-        bullets.setIndent(format.leftIndent + format.firstIndent < 360 ? 1 : 0);
-        list_ = cursor_.createList(bullets);
+        QTextListFormat marks;
+        marks.setStyle(format.bullet == NumberMark ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc);
+        marks.setIndent(format.leftIndent + format.firstIndent < 360 ? 1 : 0);
+        list_ = cursor_.createList(marks);
+        listMark_ = format.bullet;
     }
 
     const RichTextModel& model_;
@@ -169,13 +171,45 @@ private:
     QTextCursor cursor_;
     ParagraphCursor paragraphs_;
     QTextList* list_ = nullptr;
+    int32_t listMark_ = NoListMark;
 };
+
+int32_t listMarkOf(const QTextBlock& block) {
+    QTextList* list = block.textList();
+    if (!list)
+        return NoListMark;
+    switch (list->format().style()) {
+    case QTextListFormat::ListDisc: case QTextListFormat::ListCircle: case QTextListFormat::ListSquare:
+        return BulletMark;
+    default: return NumberMark;
+    }
+}
+
+// The table cell that holds the block: its row and column, or none outside tables.
+struct CellPlace {
+    QTextTable* table = nullptr;
+    int row = -1;
+    int column = -1;
+};
+CellPlace cellOf(const QTextBlock& block) {
+    QTextCursor at(block);
+    CellPlace place;
+    place.table = at.currentTable();
+    if (place.table) {
+        QTextTableCell cell = place.table->cellAt(at);
+        place.row = cell.row();
+        place.column = cell.column();
+    }
+    return place;
+}
 
 CharFormat fromCharFormat(const QTextCharFormat& format, RichTextModel& model, const QString& defaultFace) {
     CharFormat character;
     character.bold = format.fontWeight() > QFont::Normal;
     character.italic = format.fontItalic();
     character.underline = format.fontUnderline();
+    if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
+        character.color = static_cast<int32_t>(format.foreground().color().rgb() & 0xFFFFFF);
     QString face = format.fontFamilies().toStringList().value(0, defaultFace);
     character.font = model.fontNumberForFace(face.toStdString());
     double points = format.fontPointSize();
@@ -205,6 +239,8 @@ QTextCharFormat toCharFormat(const CharFormat& format, const RichTextModel& mode
     character.setFontUnderline(format.underline != 0);
     character.setFontFamilies(familiesOf(faceOf(model, format.font)));
     character.setFontPointSize(format.size > 0 ? format.size / 2.0 : DefaultFontSize / 2.0);
+    if (format.color != AutomaticColor)
+        character.setForeground(QColor(QRgb(static_cast<uint32_t>(format.color) | 0xFF000000u)));
     return character;
 }
 
@@ -268,12 +304,25 @@ RichTextModel documentToModel(const QTextDocument& document) {
     QString defaultFace = document.defaultFont().family();
     model.document.defaultFont = model.fontNumberForFace(defaultFace.toStdString());
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        // The empty block the edit control keeps after each table is no paragraph of the text.
+        if (block.length() == 1 && block.next().isValid() && block.previous().isValid() && !cellOf(block).table &&
+            cellOf(block.previous()).table)
+            continue;
         ParagraphFormat format = fromBlockFormat(block.blockFormat());
-        format.bullet = block.textList() != nullptr;
+        format.bullet = listMarkOf(block);
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             QTextFragment piece = fragment.fragment();
             if (piece.isValid())
                 model.appendText(modelText(piece.text()), fromCharFormat(piece.charFormat(), model, defaultFace));
+        }
+        // A table is a line of tab-separated cells for each of its rows.
+        CellPlace cell = cellOf(block);
+        if (cell.table && block.next().isValid()) {
+            CellPlace next = cellOf(block.next());
+            if (next.table == cell.table && next.row == cell.row && next.column != cell.column) {
+                model.appendText("\t", model.runs.empty() ? defaultCharFormat(model) : model.runs.back().format);
+                continue;
+            }
         }
         if (block.next().isValid()) {
             model.appendPlain("\r\n");
@@ -285,9 +334,12 @@ RichTextModel documentToModel(const QTextDocument& document) {
     return model;
 }
 
-bool rtfToDocument(std::string_view rtf, QTextDocument& document) {
+bool rtfToDocument(std::string_view rtf, QTextDocument& document, bool* cutShort) {
     RichTextModel model;
-    if (readRtf(rtf, model) != RtfOk) {
+    int result = readRtf(rtf, model);
+    if (cutShort)
+        *cutShort = result == RtfGroupsOpen;
+    if (result != RtfOk && result != RtfGroupsOpen) {
         document.clear();
         return false;
     }

@@ -21,14 +21,18 @@ inline constexpr const char* DefaultRichTextFace = "Times New Roman";
 constexpr double TwipsPerPixel = 15.0;
 
 // Fills the document with the model: one block per paragraph, a lone CR as a line separator,
-// bulleted paragraphs in a disc list, lengths and tab stops in pixels with their twips kept.
+// bulleted paragraphs in a disc list, numbered ones in a decimal list, lengths and tab stops in
+// pixels with their twips kept.
 void modelToDocument(const RichTextModel& model, QTextDocument& document);
 // The document as a model: a font table of the faces used (the document's default face first, as
-// font 0 and the default font), runs, paragraph formats and bullets.
+// font 0 and the default font), runs, colours, paragraph formats and list marks (bullet lists as
+// bullets, the others numbered); a table's rows as paragraphs of tab-separated cells; pictures and
+// other objects leave nothing.
 RichTextModel documentToModel(const QTextDocument& document);
 
-// The document loaded from RTF; false (the document left empty) when the RTF does not read.
-bool rtfToDocument(std::string_view rtf, QTextDocument& document);
+// The document loaded from RTF; false (the document left empty) when the RTF does not read. RTF cut
+// short (its groups left open) loads as far as it goes, and cutShort, when given, says so.
+bool rtfToDocument(std::string_view rtf, QTextDocument& document, bool* cutShort = nullptr);
 // The document written as RTF by the project's writer.
 std::string documentToRtf(const QTextDocument& document);
 
