@@ -839,6 +839,13 @@ int pictureCommandOf(int id) {
     }
 }
 
+// The picture's command (a grey one does nothing): the command is taken either way.
+bool runPictureCommand(PicturePane& pane, int id) {
+    if (pane.commandEnabled(id))
+        pane.onCommand(id);
+    return true;
+}
+
 }  // namespace
 
 bool DialogSurface::onCommand(int id) {
@@ -852,11 +859,8 @@ bool DialogSurface::onCommand(int id) {
             pane->openMenuByKey();
             return true;
         }
-        if (pictureCommandOf(id) != 0) {
-            if (pane->commandEnabled(pictureCommandOf(id)))
-                pane->onCommand(pictureCommandOf(id));
-            return true;
-        }
+        if (pictureCommandOf(id) != 0)
+            return runPictureCommand(*pane, pictureCommandOf(id));
     }
     bool inList = field && field->kind == FieldList;
     bool inEdit = field && isEditKind(field->kind);
