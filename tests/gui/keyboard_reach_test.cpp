@@ -517,6 +517,7 @@ void KeyboardReachTest::pictureFieldsAndContextMenusByKeys() {
         QCOMPARE(menu, QStringLiteral("PicturePopup"));
         for (const char* entry : {"&Paste Picture", "&Copy Picture", "&Delete Picture", "&Read File...", "Picture &Library..."})
             QVERIFY2(entries.contains(QString::fromLatin1(entry)), entry);
+        activationReturns(shell.frame.get());
         QCOMPARE(QApplication::focusWidget(), pane);
     }
     QImage image(8, 8, QImage::Format_RGB32);
@@ -574,6 +575,8 @@ void KeyboardReachTest::pictureFieldsAndContextMenusByKeys() {
             whenPopupShows(menu, entries);
             press(key, key == Qt::Key_F10 ? Qt::ShiftModifier : Qt::NoModifier);
             QVERIFY2(menu == QLatin1String(c.menu) || entries.contains(QString::fromLatin1(c.menu)), c.where);
+            activationReturns(target->window());
+            QCOMPARE(QApplication::focusWidget(), target);
         }
     }
 }
