@@ -33,7 +33,8 @@ QChar letterOf(const QString& text) {
 // One control an Alt+letter reaches: a button, a label with a buddy, a group box, a tab of a bar.
 struct Reach {
     QWidget* control;
-    int tab = -1;  // the tab of a tab bar
+    int tab = -1;       // the tab of a tab bar
+    int position = 0;   // in the window's focus chain
 };
 
 bool shown(const QWidget* widget) { return widget->isVisible() && widget->isEnabled(); }
@@ -50,32 +51,39 @@ QWidget* scopeOf(QWidget* target) {
     return window->findChild<QMdiArea*>() ? nullptr : window;
 }
 
-// The controls of the scope that carry the letter, in the order of the focus chain.
-std::vector<Reach> controlsWith(QWidget* scope, QChar letter) {
+// The controls of the scope that carry the letter, in the order of the focus chain; focusAt gets
+// the chain position of the window's focus (-1 without one).
+std::vector<Reach> controlsWith(QWidget* scope, QChar letter, int* focusAt = nullptr) {
     std::vector<Reach> found;
     QWidget* window = scope->window();
+    QWidget* focus = window->focusWidget();
+    if (focusAt)
+        *focusAt = -1;
     auto inScope = [&](QWidget* widget) {
         return widget->window() == window && (scope == window || scope->isAncestorOf(widget));
     };
     QWidget* at = window;
-    int left = 100000;  // the chain is a ring; this only bounds a broken one
+    int position = 0;
+    const int limit = 100000;  // the chain is a ring; this only bounds a broken one
     do {
+        if (at == focus && focusAt)
+            *focusAt = position;
         if (inScope(at) && shown(at)) {
             if (auto* button = qobject_cast<QAbstractButton*>(at); button && letterOf(button->text()) == letter) {
-                found.push_back({button});
+                found.push_back({button, -1, position});
             } else if (auto* label = qobject_cast<QLabel*>(at)) {
                 if (label->buddy() && shown(label->buddy()) && letterOf(label->text()) == letter)
-                    found.push_back({label});
+                    found.push_back({label, -1, position});
             } else if (auto* group = qobject_cast<QGroupBox*>(at); group && letterOf(group->title()) == letter) {
-                found.push_back({group});
+                found.push_back({group, -1, position});
             } else if (auto* bar = qobject_cast<QTabBar*>(at)) {
                 for (int tab = 0; tab < bar->count(); ++tab)
                     if (bar->isTabEnabled(tab) && bar->isTabVisible(tab) && letterOf(bar->tabText(tab)) == letter)
-                        found.push_back({bar, tab});
+                        found.push_back({bar, tab, position});
             }
         }
         at = at->nextInFocusChain();
-    } while (at && at != window && --left > 0);
+    } while (at && at != window && ++position < limit);
     return found;
 }
 
@@ -149,37 +157,18 @@ bool runWindowMnemonic(QWidget* target, QChar letter) {
     QWidget* scope = target && !letter.isNull() ? scopeOf(target) : nullptr;
     if (!scope)
         return false;
-    std::vector<Reach> found = controlsWith(scope, letter);
+    int focusAt = -1;
+    std::vector<Reach> found = controlsWith(scope, letter, &focusAt);
     if (found.empty())
         return false;
     // From the control after the one reached last (the focus); with none of them focused, the first
     // after the focus in the chain; round to the start.
     QWidget* focus = scope->window()->focusWidget();
     auto current = std::find_if(found.begin(), found.end(), [&](const Reach& r) { return isCurrent(r, focus); });
-    size_t next = 0;
-    if (current != found.end()) {
-        next = (static_cast<size_t>(current - found.begin()) + 1) % found.size();
-    } else if (focus) {
-        size_t position = 0, focusAt = 0;
-        std::vector<std::pair<QWidget*, size_t>> order;
-        QWidget* window = scope->window();
-        for (QWidget* at = window->nextInFocusChain(); at && at != window; at = at->nextInFocusChain(), ++position)
-            if (at == focus)
-                focusAt = position;
-            else
-                order.emplace_back(at, position);
-        auto positionOf = [&](const QWidget* widget) {
-            for (const auto& [w, p] : order)
-                if (w == widget)
-                    return p;
-            return size_t{0};
-        };
-        for (size_t i = 0; i < found.size(); ++i)
-            if (positionOf(found[i].control) > focusAt) {
-                next = i;
-                break;
-            }
-    }
+    auto after = std::find_if(found.begin(), found.end(), [&](const Reach& r) { return r.position > focusAt; });
+    size_t next = current != found.end() ? (static_cast<size_t>(current - found.begin()) + 1) % found.size()
+                  : after != found.end() ? static_cast<size_t>(after - found.begin())
+                                         : 0;
     reach(found[next]);
     return true;
 }
