@@ -137,6 +137,11 @@ void reach(const Reach& reach) {
 }  // namespace
 
 QChar mnemonicLetter(const QKeyEvent& key) {
+#ifdef Q_OS_MACOS
+    // There the key is Option, which types letters of its own, and controls carry no letters.
+    Q_UNUSED(key);
+    return QChar();
+#else
     Qt::KeyboardModifiers modifiers = key.modifiers();
     if (!(modifiers & Qt::AltModifier) || (modifiers & (Qt::ControlModifier | Qt::MetaModifier)))
         return QChar();
@@ -146,6 +151,7 @@ QChar mnemonicLetter(const QKeyEvent& key) {
         return QChar(code).toCaseFolded();
     QString text = key.text();
     return text.size() == 1 && text[0].isPrint() ? text[0].toCaseFolded() : QChar();
+#endif
 }
 
 bool windowHasMnemonic(QWidget* target, QChar letter) {

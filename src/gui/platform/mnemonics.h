@@ -10,7 +10,8 @@ class QWidget;
 
 namespace scrivan {
 
-// The letter of an Alt+letter key (Shift allowed, no Ctrl or Meta), or a null character.
+// The letter of an Alt+letter key (Shift allowed, no Ctrl or Meta), or a null character (always
+// on macOS, where Alt is Option and types letters of its own).
 QChar mnemonicLetter(const QKeyEvent& key);
 // Whether a control in reach of the focus (the window of target; in the frame, the MDI child that
 // holds the focus) carries the letter.
