@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "base/text_utils.h"
 #include "formula/expression.h"
+#include "formula/expression_compiler.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "items/item_costs.h"
@@ -190,8 +191,28 @@ int commitTypedCost(FileInfo* sheet, ListWindow* list, ListItem* item, LevelCost
     return 1;
 }
 
+// A typed level that is no formula at all is the user's input at fault, before any check or cost
+// formula of the item takes it in: the message names the field and the cause.
+bool typedLevelReadable(FileInfo* sheet, const ListWindow* list, const std::string& text) {
+    CodeBuffer code;
+    if (compileText(sheet ? sheet->symbolTable : nullptr, text, code) > 0)
+        return true;
+    std::string field = list && !list->levelPrompt.empty() ? list->levelPrompt.str() : std::string("Level");
+    std::string cause = utf8Cut(getExpressionError(), 128);
+    showMessageBox("Uninterpretable Value", MsgIconWarning,
+                   "The value entered for %s (%s) cannot be interpreted. Enter a number or valid expression.\r\n\r\n"
+                   "(Cause: %s)",
+                   field.c_str(), text.c_str(), cause.c_str());
+    return false;
+}
+
 int commitTypedLevel(FileInfo* sheet, ListWindow* list, ListItem* item, LevelCostEdit& edit,
                      std::string_view oldLevelText, const std::string& newLevelText) {
+    // A lookup item's level comes from its combo, not from typing.
+    if (item->lookupArray.empty() && !typedLevelReadable(sheet, list, newLevelText)) {
+        edit.levelField = std::string(oldLevelText);
+        return 0;
+    }
     TypedValue before = item->level;
     std::string beforeText = valueToText(before);
     if (!setItemLevelText(sheet, list, item, newLevelText, true, true)) {

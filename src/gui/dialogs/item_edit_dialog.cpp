@@ -209,7 +209,7 @@ ItemEditDialog::ItemEditDialog(ItemEditContext& context, const std::string& temp
     // Created in the order Tab visits them.
     ok_ = button(this, "OK", 1);
     ok_->setDefault(true);
-    QPushButton* footer[] = {ok_, button(this, "Cancel", 2), button(this, "N&otes...", 197), button(this, "Help", 99)};
+    QPushButton* footer[] = {ok_, button(this, "Cancel", 2), button(this, "Note&s...", 197), button(this, "Help", 99)};
     for (QPushButton* b : footer)
         buttons->addWidget(b);
     showOptions_ = button(this, "&Options >>", 112);
@@ -598,7 +598,7 @@ SublistEditDialog::SublistEditDialog(ItemEditContext& context, bool costEdit, QW
     });
     connect(options_, &OptionsArea::closeRequested, this, &SublistEditDialog::accept);
     auto* buttons = new QHBoxLayout;
-    QPushButton* row[] = {button(this, "OK", 1), button(this, "Cancel", 2), button(this, "N&otes...", 197),
+    QPushButton* row[] = {button(this, "OK", 1), button(this, "Cancel", 2), button(this, "Note&s...", 197),
                           button(this, "Help", 99)};
     row[0]->setDefault(true);
     for (QPushButton* b : row) {

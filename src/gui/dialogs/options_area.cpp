@@ -34,7 +34,7 @@ OptionsArea::OptionsArea(QWidget* parent, FileInfo* sheet, ListItem* item)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_, 1);
     auto* buttons = new QVBoxLayout;
-    for (auto [id, text] : {std::pair{202, "&New..."}, {207, "&Edit..."}, {203, "&Delete"}, {204, "Cu&t"},
+    for (auto [id, text] : {std::pair{202, "Ne&w..."}, {207, "&Edit..."}, {203, "De&lete"}, {204, "C&ut"},
                             {206, "&Copy"}, {205, "&Paste"}}) {
         auto* button = new QPushButton(QString::fromLatin1(text), this);
         button->setProperty("pageCtlId", id);

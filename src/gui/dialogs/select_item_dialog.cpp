@@ -5,6 +5,7 @@
 #include "gui/dialogs/requirements_dialogs.h"
 #include "gui/dialogs/selection_rules_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -112,6 +115,10 @@ SelectItemDialog::SelectItemDialog(QWidget* owner, MasterList* master)
     : QDialog(owner ? owner->window() : nullptr, Qt::Tool), owner_(owner), master_(master) {
     setObjectName("SelectItem");
     setAttribute(Qt::WA_DeleteOnClose);
+    if (QWidget* focus = QApplication::focusWidget(); owner && (focus == owner || owner->isAncestorOf(focus)))
+        focusBack_ = focus;
+    else
+        focusBack_ = owner;
     setModal(false);
     setWindowTitle(qText(formatText("Available %s", master->name.str().c_str())));
     SelectItemContext& context = selectItemContext();
@@ -139,7 +146,7 @@ SelectItemDialog::SelectItemDialog(QWidget* owner, MasterList* master)
 
     categories_ = new QComboBox(this);
     categories_->setProperty("ctlId", 113);
-    alphabetical_ = checkBox(this, "Show &Alphabetically", 104);
+    alphabetical_ = checkBox(this, "Show Alp&habetically", 104);
     checkReq_ = checkBox(this, "Check Re&q.", 105);
     applyRules_ = checkBox(this, "Apply Selection R&ules", 112);
     auto* select = button(this, "&Select", 1);
@@ -317,6 +324,21 @@ bool SelectItemDialog::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void SelectItemDialog::done(int result) {
+    bool active = isActiveWindow();
+    QPointer<QWidget> back = focusBack_;
+    QPointer<QWidget> owner = owner_;
+    QDialog::done(result);
+    // Only when the user closed it here: a window that closes it as it becomes active keeps that.
+    // A window being destroyed is hidden first.
+    if (!active || !back || !back->isVisible() || !owner || !owner->isVisible())
+        return;
+    back->window()->activateWindow();
+    if (auto* child = qobject_cast<QMdiSubWindow*>(owner.data()); child && child->mdiArea())
+        child->mdiArea()->setActiveSubWindow(child);
+    back->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void SelectItemDialog::persistRect() {

@@ -50,6 +50,10 @@ public:
     // Searches the master list for the text from the highlighted row on; true when found.
     bool findItem(const std::string& text);
 
+    // Closing: the window it was opened from has the keyboard focus again, on the control that had
+    // it (whatever menu was opened in between).
+    void done(int result) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -69,6 +73,7 @@ private:
     bool showsItem(const ListItem* item) const;
 
     QPointer<QWidget> owner_;
+    QPointer<QWidget> focusBack_;  // the owner's control that had the focus when the window opened
     MasterList* master_;  // none once it went
     FileInfo* sheet_ = nullptr;
     std::unique_ptr<RecordWatch> watch_;

@@ -4,8 +4,10 @@
 
 #include <QFileInfo>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 
 #include "base/host.h"
@@ -76,6 +78,7 @@ const std::pair<int, const char*> MenuItems[] = {
 PicturePane::PicturePane(DialogField* field, QWidget* parent) : QFrame(parent), field_(field) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setProperty("windowClass", QStringLiteral("SCRPicture"));
+    setFocusPolicy(Qt::StrongFocus);
     livePanes().push_back(this);
 }
 
@@ -186,12 +189,67 @@ void PicturePane::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     QRect client = contentsRect();
     if (field_->picture.holdsPicture()) {
+        painter.save();
         painter.setClipRect(client);
         drawPicture(painter, field_->picture, client, false, true);
+        painter.restore();
+    } else {
+        painter.setFont(font());
+        painter.drawText(client, Qt::AlignCenter | Qt::TextWordWrap, QString::fromUtf8(InvitationText));
+    }
+    if (hasFocus()) {
+        // Where the keys go: a dotted frame inside the border.
+        painter.setPen(QPen(palette().windowText().color(), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(client.adjusted(1, 1, -2, -2));
+    }
+}
+
+void PicturePane::showMenu(const QPoint& at) {
+    QMenu* menu = createMenu();
+    QPointer<PicturePane> self(this);
+    menu->exec(at);
+    // A command of the menu may have closed the window (and its pane) meanwhile.
+    if (self)
+        delete menu;
+}
+
+void PicturePane::openMenuByKey() {
+    if (field_)
+        showMenu(mapToGlobal(contentsRect().center()));
+}
+
+void PicturePane::keyPressEvent(QKeyEvent* event) {
+    bool plain = !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+    if (field_ && plain &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        openMenuByKey();
         return;
     }
-    painter.setFont(font());
-    painter.drawText(client, Qt::AlignCenter | Qt::TextWordWrap, QString::fromUtf8(InvitationText));
+    if (field_ && plain && event->key() == Qt::Key_Delete) {
+        onCommand(CmdDeletePicture);
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void PicturePane::contextMenuEvent(QContextMenuEvent* event) {
+    // A click opened the menu already as the button went down.
+    if (!field_ || event->reason() != QContextMenuEvent::Keyboard) {
+        QFrame::contextMenuEvent(event);
+        return;
+    }
+    openMenuByKey();
+}
+
+void PicturePane::focusInEvent(QFocusEvent* event) {
+    QFrame::focusInEvent(event);
+    update();
+}
+
+void PicturePane::focusOutEvent(QFocusEvent* event) {
+    QFrame::focusOutEvent(event);
+    update();
 }
 
 void PicturePane::mousePressEvent(QMouseEvent* event) {
@@ -199,9 +257,7 @@ void PicturePane::mousePressEvent(QMouseEvent* event) {
         QFrame::mousePressEvent(event);
         return;
     }
-    QMenu* menu = createMenu();
-    menu->exec(event->globalPosition().toPoint());
-    delete menu;
+    showMenu(event->globalPosition().toPoint());
 }
 
 void setFieldPicture(DialogField& field, Picture picture) {

@@ -1,6 +1,7 @@
 // PicturePane: the window of a dialog's picture field. It draws the field's picture (shrunk to fit
-// and centred) or an invitation to add one, and its menu pastes, reads, copies, deletes and saves
-// the picture or picks one from the picture library; every change marks the sheet modified.
+// and centred) or an invitation to add one, and takes the focus by Tab. Its menu (a click, Enter,
+// Space or the context-menu keys) pastes, reads, copies, deletes and saves the picture or picks one
+// from the picture library; every change marks the sheet modified.
 #pragma once
 
 #include <QFrame>
@@ -37,12 +38,20 @@ public:
     bool commandEnabled(int id) const;
     // The menu with each command's state, as shown at a click.
     QMenu* createMenu();
+    // Shows the menu over the middle of the pane, as its keys do.
+    void openMenuByKey();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Enter, Space, the menu key and Shift+F10 open the menu; Del deletes the picture.
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void showMenu(const QPoint& at);
     void pasteCommand();
     void saveCommand();
 

@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
+#include <utility>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -11,9 +13,12 @@
 
 #include "gui/platform/dialog_object.h"
 #include "gui/platform/help_viewer.h"
+#include "gui/platform/mnemonics.h"
 #include "gui/platform/shell_state.h"
 #include "gui/shell/accelerator_tables.h"
+#include "gui/shell/frame_furniture.h"
 #include "gui/shell/frame_window.h"
+#include "gui/shell/shortcuts_panel.h"
 #include "gui/windows/mdi_child.h"
 #include "gui/windows/script_menu_entries.h"
 
@@ -39,49 +44,92 @@ AcceleratorFilter::AcceleratorFilter(FrameWindow* frame) : frame_(frame) {
 AcceleratorFilter::~AcceleratorFilter() { qApp->removeEventFilter(this); }
 
 bool AcceleratorFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ContextMenu && event->spontaneous() &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard)
+        menuKeyShownMenu_ = true;
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return false;
     if (!watched->isWidgetType() || !frame_)
         return false;
     auto* target = static_cast<QWidget*>(watched);
-    if (event->type() == QEvent::KeyPress && target->window() != frame_ &&
-        helpKey(target, *static_cast<QKeyEvent*>(event)))
-        return true;
-    // Nothing translates inside modal dialogs, popups or any window but the frame.
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || target->window() != frame_)
-        return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyPress && target->window() != frame_ && helpKey(target, *key))
+        return true;
+    if (event->type() == QEvent::KeyPress && contextMenuKey(target, *key))
+        return true;
+    QChar letter = QApplication::activePopupWidget() || qobject_cast<QMenuBar*>(target) ? QChar() : mnemonicLetter(*key);
+    bool inFrame = !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && target->window() == frame_;
     if (event->type() == QEvent::ShortcutOverride) {
-        // A key of the tables is the program's: no widget shortcut takes it first.
-        MdiChild* child = frame_->activeChild();
-        if (findAccelerator(shellState().currentTable, combinationOf(*key)) != 0 ||
-            (child && scriptKeyCommand(child->sheet(), combinationOf(*key)) != 0)) {
+        // A key of the tables is the program's, and a letter of the window's own controls is
+        // theirs: no widget shortcut (the menu bar's) takes it first.
+        if ((inFrame && tableCommand(*key) != 0) || (!letter.isNull() && windowHasMnemonic(target, letter))) {
             event->accept();
             return true;
         }
         return false;
     }
     // A key press travels on to the parents when nobody took it; it is tried once, where it starts.
-    QWidget* focus = QApplication::focusWidget();
-    if (focus ? target != focus : target != target->window())
+    if (!startsHere(target))
+        return false;
+    if (!letter.isNull()) {
+        if (inFrame && tableKey(*key))
+            return true;
+        runWindowMnemonic(target, letter);
+        // A letter that nothing takes is not text: the field keeps what it holds.
+        return true;
+    }
+    if (!inFrame)
         return false;
     return handleKey(target, *key);
 }
 
-bool AcceleratorFilter::handleKey(QWidget* target, const QKeyEvent& key) {
+bool AcceleratorFilter::startsHere(QWidget* target) const {
+    // The focus of the key's window (which is the application's focus while the window is active).
+    QWidget* focus = target->window()->focusWidget();
+    return focus ? target == focus : target == target->window();
+}
+
+int AcceleratorFilter::tableCommand(const QKeyEvent& key) const {
     int id = findAccelerator(shellState().currentTable, combinationOf(key));
     if (id == 0)
         if (MdiChild* child = frame_->activeChild())
             id = scriptKeyCommand(child->sheet(), combinationOf(key));
-    if (id != 0) {
-        // A grey command's key does nothing, and no widget gets it either.
-        if (frame_->commandState(id).enabled)
-            frame_->onCommand(id);
+    return id;
+}
+
+bool AcceleratorFilter::tableKey(const QKeyEvent& key) {
+    int id = tableCommand(key);
+    if (id == 0)
+        return false;
+    // A grey command's key does nothing, and no widget gets it either.
+    if (frame_->commandState(id).enabled)
+        frame_->onCommand(id);
+    return true;
+}
+
+bool AcceleratorFilter::handleKey(QWidget* target, const QKeyEvent& key) {
+    if (tableKey(key))
         return true;
-    }
-    if (mdiKey(key))
+    if (mdiKey(key) || paneKey(target, key))
         return true;
     return modelessDialogKey(target, key);
+}
+
+bool AcceleratorFilter::contextMenuKey(QWidget* target, const QKeyEvent& key) {
+    Qt::KeyboardModifiers modifiers = key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    bool menuKey = key.key() == Qt::Key_Menu && modifiers == Qt::NoModifier;
+    bool shiftF10 = key.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier;
+    if ((!menuKey && !shiftF10) || QApplication::activePopupWidget() || !startsHere(target))
+        return false;
+    // Some window systems send the menu key's context menu themselves, before the key.
+    if (menuKey && std::exchange(menuKeyShownMenu_, false))
+        return true;
+    QWidget* focus = target->window()->focusWidget() ? target->window()->focusWidget() : target;
+    QRect caret = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    QPoint at = caret.isValid() && focus->rect().contains(caret.center()) ? caret.center() : focus->rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at), key.modifiers());
+    QApplication::sendEvent(focus, &menu);
+    return true;
 }
 
 bool AcceleratorFilter::helpKey(QWidget* target, const QKeyEvent& key) {
@@ -129,6 +177,21 @@ bool AcceleratorFilter::mdiKey(const QKeyEvent& key) {
     qsizetype at = shown.indexOf(area->activeSubWindow());
     qsizetype to = at < 0 ? (previous ? count - 1 : 0) : (at + (previous ? count - 1 : 1)) % count;
     area->setActiveSubWindow(shown[to]);
+    return true;
+}
+
+bool AcceleratorFilter::paneKey(QWidget* target, const QKeyEvent& key) {
+    if (key.key() != Qt::Key_F6 || (key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) !=
+                                       Qt::AltModifier)
+        return false;
+    FrameFurniture* furniture = frame_->furniture();
+    ShortcutPanel* panel = furniture ? furniture->shortcutPanel() : nullptr;
+    if (!panel || !panel->isVisible())
+        return true;
+    if (panel->isAncestorOf(target))
+        panel->leave();
+    else
+        panel->enter();
     return true;
 }
 

@@ -87,6 +87,8 @@ const Accelerator kTextOnly[] = {
 };
 
 const Accelerator kRichEditOnly[] = {
+    // The File menu of the details window shows this key beside Reload Character Sheet Script.
+    key(Ctrl, Qt::Key_F12, CmdReloadSheetScript),
     key(Ctrl, Qt::Key_I, CmdItalic),
     key(Ctrl, Qt::Key_U, CmdUnderline),
     key(Ctrl, Qt::Key_Space, CmdPlain),
@@ -170,8 +172,8 @@ int findAccelerator(AcceleratorTable table, QKeyCombination wanted) {
     return 0;
 }
 
-QKeyCombination keyOfCommand(int command) {
-    for (const Accelerator& a : kMain)
+QKeyCombination keyOfCommand(int command, AcceleratorTable table) {
+    for (const Accelerator& a : acceleratorTable(table))
         if (a.command == command)
             return a.key;
     return QKeyCombination();

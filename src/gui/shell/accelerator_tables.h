@@ -18,7 +18,7 @@ struct Accelerator {
 std::span<const Accelerator> acceleratorTable(AcceleratorTable table);
 // The command of the key in the table, or 0.
 int findAccelerator(AcceleratorTable table, QKeyCombination key);
-// The first key of a command in the main table (to show beside its menu entry); none: an empty key.
-QKeyCombination keyOfCommand(int command);
+// The first key of a command in the table (to show beside its menu entry); none: an empty key.
+QKeyCombination keyOfCommand(int command, AcceleratorTable table = AcceleratorTable::Main);
 
 }  // namespace scrivan

@@ -84,9 +84,10 @@ bool waitsForHeldWork(int id, MdiChild* child) {
     return work == HeldWork::DataSheetRead || !child || scriptHoldsSheet(child->sheet()) || programCommand(id);
 }
 
-QString actionText(const char* text, int id) {
+// The entry's text with the key that runs it in the windows that show the menu.
+QString actionText(const char* text, int id, AcceleratorTable table) {
     QString shown = QString::fromUtf8(text);
-    QKeyCombination key = keyOfCommand(id);
+    QKeyCombination key = keyOfCommand(id, table);
     if (key.key() != Qt::Key_unknown && key.toCombined() != 0)
         shown += QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText);
     return shown;
@@ -144,6 +145,16 @@ QList<QMenu*> FrameWindow::barMenus() const { return menus_[static_cast<size_t>(
 
 // ---- menus
 
+// The accelerator table of the windows that install the menu.
+static AcceleratorTable acceleratorTableOf(ChildMenu kind) {
+    switch (kind) {
+    case ChildMenu::Text: return AcceleratorTable::Text;
+    case ChildMenu::RichEdit: return AcceleratorTable::RichEdit;
+    case ChildMenu::PrintTemplate: return AcceleratorTable::PrintTemplate;
+    default: return AcceleratorTable::Main;
+    }
+}
+
 static std::span<const MenuEntry> menuTableOf(ChildMenu kind) {
     switch (kind) {
     case ChildMenu::Sheet: return sheetMenuTable();
@@ -177,7 +188,7 @@ QList<QMenu*> FrameWindow::buildMenus(ChildMenu kind) {
         case MenuEntryKind::PopupEnd: open.removeLast(); break;
         case MenuEntryKind::Separator: open.back()->addSeparator(); break;
         case MenuEntryKind::Command: {
-            QAction* action = open.back()->addAction(actionText(entry.text, entry.id));
+            QAction* action = open.back()->addAction(actionText(entry.text, entry.id, acceleratorTableOf(kind)));
             action->setData(entry.id);
             action->setCheckable(entry.id == CmdOverlapWindows || (entry.id >= CmdPlain && entry.id <= CmdAlignRight) ||
                                  entry.id == CmdBullets ||
@@ -249,7 +260,8 @@ void FrameWindow::rebuildWindowMenu(QMenu* menu) {
     int n = 0;
     for (MdiChild* child : children) {
         QString title = child->windowTitle().replace(QLatin1Char('&'), QLatin1String("&&"));
-        QAction* action = menu->addAction(QStringLiteral("&%1 %2").arg(n + 1).arg(title));
+        // The first nine carry their digit as the letter; a tenth would share the first's "1".
+        QAction* action = menu->addAction(QString::fromLatin1(n < 9 ? "&%1 %2" : "%1 %2").arg(n + 1).arg(title));
         action->setProperty("mdiEntry", true);
         action->setData(CmdMdiWindow0 + n);
         action->setCheckable(true);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -73,6 +74,14 @@ public:
         font.setUnderline(option.state & QStyle::State_Selected);
         painter->setFont(font);
         painter->setPen(option.palette.text().color());
+        if (option.state & QStyle::State_HasFocus) {
+            // The row the keys act on.
+            QRect focus = option.rect.adjusted(x - option.rect.left() - 2, 0, -1, -1);
+            painter->save();
+            painter->setPen(QPen(option.palette.text().color(), 1, Qt::DotLine));
+            painter->drawRect(focus);
+            painter->restore();
+        }
         QRect text(x, option.rect.top(), option.rect.right() - x, option.rect.height());
         QString name = QFontMetrics(font).elidedText(QString::fromStdString(entry->name), Qt::ElideRight, text.width());
         painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, name);
@@ -112,7 +121,9 @@ ShortcutPanel::ShortcutPanel(QWidget* parent) : QWidget(parent) {
     list_->setProperty("ctlId", 100);
     list_->setItemDelegate(new RowDelegate(list_));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setFocusPolicy(Qt::NoFocus);
+    // Reached by the pane key of the frame (Alt+F6), not by Tab among the window's fields.
+    list_->setFocusPolicy(Qt::ClickFocus);
+    list_->installEventFilter(this);
     list_->viewport()->installEventFilter(this);
     list_->viewport()->setMouseTracking(true);
 }
@@ -408,7 +419,68 @@ void ShortcutPanel::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+bool ShortcutPanel::listKey(const QKeyEvent& key) {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
+        return false;
+    int row = list_->currentRow();
+    auto* menu = dynamic_cast<ShortcutMenu*>(entryOf(row));
+    switch (key.key()) {
+    case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Space:
+        runRow(row);
+        return true;
+    case Qt::Key_Right:
+        if (menu && !menu->expanded)
+            toggleMenu(*menu);
+        else if (menu && entryOf(row + 1))
+            list_->setCurrentRow(row + 1);
+        return true;
+    case Qt::Key_Left:
+        if (menu && menu->expanded) {
+            toggleMenu(*menu);
+        } else if (Shortcut* entry = entryOf(row); entry && entry->depth > 0) {
+            // To the menu that holds the entry.
+            for (int above = row - 1; above >= 0; --above)
+                if (entryOf(above)->depth < entry->depth) {
+                    list_->setCurrentRow(above);
+                    break;
+                }
+        }
+        return true;
+    case Qt::Key_Escape:
+        leave();
+        return true;
+    default: return false;
+    }
+}
+
+void ShortcutPanel::enter() {
+    if (list_->currentRow() < 0 && list_->count() > 0)
+        list_->setCurrentRow(0);
+    list_->setFocus(Qt::ShortcutFocusReason);
+}
+
+void ShortcutPanel::leave() {
+    auto* frame = qobject_cast<FrameWindow*>(shellState().frame.data());
+    QWidget* child = frame ? frame->activeChild() : nullptr;
+    if (!child) {
+        list_->clearFocus();
+        return;
+    }
+    QWidget* back = child->focusWidget();
+    (back ? back : child)->setFocus(Qt::ShortcutFocusReason);
+}
+
 bool ShortcutPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress)
+        return listKey(*static_cast<QKeyEvent*>(event));
+    if (watched == list_ && event->type() == QEvent::ContextMenu) {
+        // The menu key or Shift+F10: the menu a right click opens, below the current row.
+        QRect row = list_->visualItemRect(list_->currentItem());
+        QPoint at = row.isValid() ? row.bottomLeft() : QPoint(0, 0);
+        if (FrameFurniture* furniture = frameFurniture())
+            furniture->toolsContextMenu(list_->viewport()->mapToGlobal(at));
+        return true;
+    }
     if (watched != list_->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {

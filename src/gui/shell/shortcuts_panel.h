@@ -1,6 +1,6 @@
 // The shortcuts panel ("QRShortcut"): docked on the left of the frame, it lists the entries of the
 // shortcut files that fit the active window (its context: the frame, a list or a dialog of a
-// sheet) and runs them when clicked; menus open and close in place. Files are read on demand and
+// sheet) and runs them when clicked or chosen by keys; menus open and close in place. Files are read on demand and
 // kept while the panel is open.
 #pragma once
 
@@ -12,6 +12,8 @@
 #include <string>
 
 #include "files/shortcut_file.h"
+
+class QKeyEvent;
 
 namespace scrivan {
 
@@ -45,6 +47,10 @@ public:
                                        std::string& fileName);
     // Runs the entry of the row (as a click does): beeps while a modal dialog runs.
     void runRow(int row);
+    // The keyboard comes to the list (its first row current when none is), or goes back to the
+    // active window.
+    void enter();
+    void leave();
 
     QListWidget* list() const { return list_; }
     QRect closeBox() const;
@@ -71,6 +77,9 @@ private:
     ShortcutFile* file(const std::string& name, bool reportMissing = false);
     void addEntries(const std::vector<std::unique_ptr<Shortcut>>& entries, int at = -1);
     void addCommonEntries();
+    // The list's own keys: Enter and Space run the row, Right and Left open and close a menu (Left
+    // on an entry goes to its menu), Esc goes back to the window.
+    bool listKey(const QKeyEvent& key);
     void addSectionOf(const std::string& file, const std::string& section);
     int rowOf(const Shortcut* entry) const;
     Shortcut* entryOf(int row) const;

@@ -301,7 +301,8 @@ QWidget* DialogSurface::createControl(DialogField& field, int position) {
     control->setProperty("ctlId", FirstControlId + position);
     if (!field.name.empty())
         control->setObjectName(QString::fromStdString(field.name));
-    if (!isFocusableKind(field.kind))
+    // A picture is reached by Tab too (its keys open its menu), though it never takes the first focus.
+    if (!isFocusableKind(field.kind) && field.kind != FieldPicture)
         control->setFocusPolicy(Qt::NoFocus);
     applyFieldLook(field, control);
     control->installEventFilter(this);
@@ -826,11 +827,41 @@ void DialogSurface::stepField(DialogField& field, QWidget* control, int directio
         postScript(field);
 }
 
+namespace {
+
+// The picture command of an edit command while a picture has the focus, or 0.
+int pictureCommandOf(int id) {
+    switch (id) {
+    case CmdPaste: return CmdPastePicture;
+    case CmdCopy: return CmdCopyPicture;
+    case CmdClear: return CmdDeletePicture;
+    default: return 0;
+    }
+}
+
+// The picture's command (a grey one does nothing): the command is taken either way.
+bool runPictureCommand(PicturePane& pane, int id) {
+    if (pane.commandEnabled(id))
+        pane.onCommand(id);
+    return true;
+}
+
+}  // namespace
+
 bool DialogSurface::onCommand(int id) {
     if (!sheet_)
         return false;
     DialogField* field = focusedField();
     QWidget* focus = focusControl();
+    if (auto* pane = qobject_cast<PicturePane*>(focus)) {
+        // Enter on a picture opens its menu; the edit commands are the picture's.
+        if (id == CmdOk) {
+            pane->openMenuByKey();
+            return true;
+        }
+        if (pictureCommandOf(id) != 0)
+            return runPictureCommand(*pane, pictureCommandOf(id));
+    }
     bool inList = field && field->kind == FieldList;
     bool inEdit = field && isEditKind(field->kind);
     // Enter in a list field: Select Item while its list is empty, else open or close the sublist.
@@ -944,6 +975,10 @@ CommandState DialogSurface::commandState(int id) const {
     int selected = listBox ? static_cast<int>(listBox->selectedItems().size()) : 0;
     bool belowMaximum = list && (list->maxItems <= 0 || rows < list->maxItems);
     CommandState state;
+    if (auto* pane = qobject_cast<PicturePane*>(focus); pane && pictureCommandOf(id) != 0) {
+        state.enabled = pane->commandEnabled(pictureCommandOf(id));
+        return state;
+    }
     if (ListView* view = inList ? ListView::of(focus) : nullptr)
         if (listCommandState(*view, id, state))
             return state;

@@ -372,13 +372,13 @@ void showListToolsMenu(ListView& view, const QPoint& at) {
         const char* text;
     };
     static const Entry entries[] = {
-        {CmdSelectItem, "&Select Item...\tIns"}, {CmdSelectFromMasterList, "Select from &Master List..."},
+        {CmdSelectItem, "&Select Item...\tIns"}, {CmdSelectFromMasterList, "Select from Mast&er List..."},
         {CmdInsertSublist, "Insert Su&blist"},   {0, nullptr},
         {CmdModify, "&Modify..."},               {CmdOpenCloseSublist, "&Open/Close Sublist"},
         {CmdEditProperties, "Edit &Properties..."}, {CmdItemNotes, "&Notes..."},
         {CmdShowRequirements, "Show &Requirements..."}, {CmdItemInfo, "Item &Info"}, {0, nullptr},
         {CmdCut, "Cu&t"},                         {CmdCopy, "&Copy"},
-        {CmdPaste, "&Paste"},                     {CmdDeleteItem, "&Delete"},
+        {CmdPaste, "P&aste"},                     {CmdDeleteItem, "&Delete"},
         {0, nullptr},                             {CmdSort, "S&ort..."},
         {CmdListSummary, "List S&ummary..."},
     };

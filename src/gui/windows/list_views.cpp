@@ -202,6 +202,14 @@ bool ListView::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
+    if (watched == widget_.data() && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key or Shift+F10: the menu a right click opens, below the current row.
+        QRect row = widget_->currentItem() ? widget_->visualItemRect(widget_->currentItem()) : QRect();
+        QPoint at = row.isValid() ? row.bottomLeft() : QPoint(0, 0);
+        showListToolsMenu(*this, widget_->viewport()->mapToGlobal(at));
+        return true;
+    }
     if (watched == widget_->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::RightButton)

@@ -10,6 +10,7 @@
 #include "gui/dialogs/select_item_dialog.h"
 #include "gui/platform/list_row_painter.h"
 #include "gui/platform/run_dialog.h"
+#include "gui/platform/shell_state.h"
 #include "gui/windows/list_commands.h"
 #include "gui/windows/list_views.h"
 #include "gui/windows/sheet_commands.h"
@@ -126,6 +127,11 @@ CommandState ListWindowChild::commandState(int id) {
 }
 
 bool ListWindowChild::queryClose() { return !isBusy(); }
+
+void ListWindowChild::activated(bool active) {
+    if (active)
+        shellState().currentTable = AcceleratorTable::List;
+}
 
 void ListWindowChild::teardown() {
     if (!sheet())

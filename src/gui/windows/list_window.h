@@ -28,6 +28,8 @@ public:
     bool onCommand(int id) override;
     CommandState commandState(int id) override;
     bool queryClose() override;
+    // Active, the window's keys are "LISTACCEL" (an edit field of another window had "SCREDITACCEL").
+    void activated(bool active) override;
 
 protected:
     void teardown() override;

@@ -174,6 +174,17 @@ bool NotesWindow::onCommand(int id) {
         if (edit_)
             edit_->selectAll();
         return true;
+    // The edit is the window's one field: its commands reach it also while the focus is away (a
+    // dialog that sent Paste has just closed, and the frame is not active again yet).
+    case CmdUndo: case CmdCut: case CmdCopy: case CmdPaste: case CmdClear:
+        if (edit_) {
+            if (id == CmdUndo) edit_->undo();
+            else if (id == CmdCut) edit_->cut();
+            else if (id == CmdCopy) edit_->copy();
+            else if (id == CmdPaste) edit_->paste();
+            else edit_->textCursor().removeSelectedText();
+        }
+        return true;
     case CmdHelp:
     case CmdGameSystemInfo:
         openProgramHelp(NotesHelpContext);
@@ -196,6 +207,8 @@ CommandState NotesWindow::commandState(int id) {
     case CmdSearchAgain: case CmdSort: case CmdSelectItem: case CmdInsertSublist: case CmdModify:
     case CmdOpenCloseSublist: case CmdSelectFromMasterList: case CmdResetField: case CmdResetAllFields:
     case CmdListSummary: case CmdEditProperties: case CmdDeleteItem: case CmdAddOne: case CmdSubtractOne:
+    // No list to move in: Shift+Up and Shift+Down, shown beside them, select text in the notes.
+    case CmdMoveUp: case CmdMoveDown:
         state.enabled = false;
         break;
     default: break;
