@@ -24,7 +24,11 @@ bool pastePictureFrom(const QMimeData* data, Picture& picture);
 // GIF file under the private type of the kind, a bitmap as "image/bmp". False when it cannot be
 // decoded.
 bool copyPictureToClipboard(const Picture& picture);
-// Whether the clipboard holds a bitmap (a standard image or "image/bmp"), which enables Paste.
+// The same formats added to data that carries others beside them (a template object's copy).
+bool addPictureFormats(QMimeData& data, const Picture& picture);
+// Whether the data holds a picture pastePictureFrom reads: a private type, "image/bmp" or an image.
+bool holdsPictureData(const QMimeData* data);
+// Whether the clipboard holds such a picture, which enables Paste.
 bool clipboardHasBitmap();
 
 }  // namespace scrivan
