@@ -36,7 +36,8 @@ bool printSheet(QWidget* owner, FileInfo* sheet, int command, const PageSetup* s
 // "PrintAssociatedFiles" on, each associated file (followed through their own) printed once.
 bool printWithAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup);
 // False when the filter names no extension (the output prints here); true otherwise, whatever
-// happened: the output was handed to the program for that extension, or a message was shown.
+// happened: the output was handed to the program for that extension (a print then names the file
+// and the program), or a message says why not (also when no program takes such files).
 bool printThroughApplication(QWidget* owner, const std::string& verb, const Filter& filter, const std::string& output);
 // A name "qrN.ext" in the folder that no file has yet, created exclusively; false when none was
 // free in 100 tries.
