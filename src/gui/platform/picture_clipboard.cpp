@@ -94,6 +94,9 @@ bool holdsPictureData(const QMimeData* data) {
     return data->hasImage() || data->hasFormat(BmpMimeType);
 }
 
-bool clipboardHasBitmap() { return holdsPictureData(QApplication::clipboard()->mimeData()); }
+bool clipboardHasBitmap() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data && (data->hasImage() || data->hasFormat(BmpMimeType));
+}
 
 }  // namespace scrivan

@@ -26,9 +26,11 @@ bool pastePictureFrom(const QMimeData* data, Picture& picture);
 bool copyPictureToClipboard(const Picture& picture);
 // The same formats added to data that carries others beside them (a template object's copy).
 bool addPictureFormats(QMimeData& data, const Picture& picture);
-// Whether the data holds a picture pastePictureFrom reads: a private type, "image/bmp" or an image.
+// Whether the data holds a picture pastePictureFrom reads: a private type, "image/bmp" or an image
+// (what the template editor's Paste takes).
 bool holdsPictureData(const QMimeData* data);
-// Whether the clipboard holds such a picture, which enables Paste.
+// Whether the clipboard holds a bitmap (a standard image or "image/bmp"), which enables a picture
+// pane's Paste; the private types alone do not.
 bool clipboardHasBitmap();
 
 }  // namespace scrivan
