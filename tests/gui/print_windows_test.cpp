@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QDir>
 #include <QTimer>
+#include <memory>
 
 #include "base/message_style.h"
 #include "base/registry_settings.h"
@@ -273,6 +274,11 @@ private slots:
         QVERIFY(window);
         bool checked = false;
         whenModalShows([&](QDialog* dialog) {
+            // Closed whatever happens here, so a failed check ends the preview too.
+            std::unique_ptr<QDialog, void (*)(QDialog*)> closer(dialog, [](QDialog* d) {
+                if (d->isVisible())
+                    d->done(2);
+            });
             auto* preview = qobject_cast<PrintPreviewDialog*>(dialog);
             QVERIFY(preview);
             preview->showNormal();
@@ -302,8 +308,6 @@ private slots:
             QVERIFY(qobject_cast<QPushButton*>(preview->focusWidget()));
             checked = true;
             press(Qt::Key_Escape);
-            if (preview->isVisible())
-                preview->endDialog(2);
         });
         QCOMPARE(previewSheet(window, window->sheet(), PreviewThroughTemplate), 2);
         QVERIFY(checked);

@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -99,24 +100,26 @@ QString writeFile(const QTemporaryDir& folder, const char* name, const QByteArra
     return path;
 }
 
-// Once the next modal dialog shows and has put the focus on a control: the action on both.
+// Once the next modal dialog shows and has put the focus on a control: the action on both. A
+// dialog the action left open (a failed check) is cancelled, so the test goes on to report it.
 void whenModalHasFocus(std::function<void(QDialog*, QWidget*)> action, QDeadlineTimer limit = hangGuard()) {
     QTimer::singleShot(10, [action, limit] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible() && (dialog->focusWidget() || limit.hasExpired()))
+        if (dialog && dialog->isVisible() && (dialog->focusWidget() || limit.hasExpired())) {
+            QPointer<QDialog> shown(dialog);
             action(dialog, dialog->focusWidget() ? dialog->focusWidget() : dialog);
-        else if (!limit.hasExpired())
+            if (shown && shown->isVisible())
+                shown->reject();
+        } else if (!limit.hasExpired())
             whenModalHasFocus(action, limit);
     });
 }
 
-// Esc to the focused control of the next dialog; whether the dialog went. One that stays is closed.
+// Esc to the focused control of the next dialog; whether the dialog went.
 void escapeWhenModalShows(bool& closed) {
     whenModalHasFocus([&closed](QDialog* dialog, QWidget* focus) {
         QTest::keyClick(focus, Qt::Key_Escape);
         closed = !dialog->isVisible();
-        if (!closed)
-            dialog->reject();
     });
 }
 
@@ -765,8 +768,6 @@ private slots:
             QPoint at = list->visualItemRect(found[0]).center();
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-            if (dialog->isVisible())
-                dialog->reject();
         });
         window->onCommand(FmtFontFace);
         QCOMPARE(label->textFormat.face.str(), std::string("Liberation Serif"));
