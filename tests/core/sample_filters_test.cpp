@@ -137,7 +137,8 @@ TEST_F(SampleFilters, TheCatalogueListsThemForTheGameSystem) {
                                                 "dravik_forum.flt: Forum post (BBCode) for the clipboard",
                                                 "dravik_page.flt: HTML character page",
                                                 "dravik_roster.flt: Party roster (multiple filtering)",
-                                                "dravik_summary.flt: Plain-text summary"}));
+                                                "dravik_summary.flt: Plain-text summary",
+                                                "dravik_v2_sheet.flt: Printed summary (second sheet)"}));
     EXPECT_TRUE(host.messages.empty());
 }
 

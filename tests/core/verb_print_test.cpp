@@ -183,6 +183,35 @@ TEST_F(ToolPrintFiles, FilterMarginsKeepOffTheEdgeAndNoRoomIsRefused) {
     }
 }
 
+// A character of the sample's second sheet prints through that sheet's own template and filter,
+// which read its names (the field Player, the lists Workings and Gear).
+TEST_F(ToolPrintFiles, ASecondSheetCharacterPrintsThroughItsOwnTemplateAndFilter) {
+    if (!printVerbBuilt())
+        GTEST_SKIP() << "the print verb is built with Qt only";
+    std::string converted = (folder / "converted.chr").string();
+    std::string said = toolWithMessages("script --source '" SCRIVAN_SAMPLE_DIR "' --sheet '" SCRIVAN_SAMPLE_DIR
+                                        "/Examples/Dravik/osric_fenmoor.chr' --into '" SCRIVAN_SAMPLE_DIR
+                                        "/dravik_v2.cst' --save '" + converted + "' Scripts/dravik_to_v2.scp",
+                                        &status);
+    ASSERT_EQ(status, 0) << said;
+    for (std::string through : {std::string(), std::string(" --filter dravik_v2_sheet.flt")}) {
+        SCOPED_TRACE(through);
+        std::string pdf = (folder / "v2.pdf").string();
+        fs::remove(pdf);
+        said = toolWithMessages("print --source '" SCRIVAN_SAMPLE_DIR "'" + through + " --pdf '" + pdf + "' '" +
+                                    converted + "'",
+                                &status);
+        ASSERT_EQ(status, 0) << said;
+        EXPECT_EQ(said.find("Error"), std::string::npos) << said;
+        std::string text = pdfText(pdf);
+        if (text.empty())
+            GTEST_SKIP() << "poppler-utils are not installed";
+        EXPECT_NE(text.find("Player: Sample player"), std::string::npos) << text;
+        EXPECT_NE(text.find("Quarterstaff"), std::string::npos) << text;
+        EXPECT_NE(text.find("Kindle"), std::string::npos) << text;
+    }
+}
+
 // A PDF that cannot be written says why, with nothing of Qt's own, and leaves everything as it
 // was; a PDF name that is a link is replaced by the new file, and the file it named is kept.
 TEST_F(ToolPrintFiles, APdfThatCannotBeWrittenSaysWhyAndALinkIsReplacedNotFollowed) {

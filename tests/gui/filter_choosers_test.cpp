@@ -43,8 +43,9 @@ QStringList itemsOf(QComboBox* combo) {
     return items;
 }
 
-const QStringList SampleFilters{"dravik_export.flt", "dravik_forum.flt", "dravik_page.flt", "dravik_roster.flt",
-                                "dravik_summary.flt"};
+const QStringList SampleFilters{"dravik_export.flt", "dravik_forum.flt", "dravik_page.flt",
+                                "dravik_roster.flt", "dravik_summary.flt", "dravik_v2_sheet.flt"};
+const QStringList SampleTemplates{"dravik.prt", "dravik_v2.prt"};
 
 // What a "Filter Name" dialog showed when it opened.
 struct ChooserView {
@@ -113,7 +114,8 @@ private slots:
         QCOMPARE(shownFilter, filters.front());  // the sheet names none: the first listed
         filters.sort();
         QCOMPARE(filters, SampleFilters);
-        QCOMPARE(templates, QStringList{"dravik.prt"});
+        templates.sort();
+        QCOMPARE(templates, SampleTemplates);
         QCOMPARE(sheet->filter.str(), std::string("dravik_page.flt"));
         QCOMPARE(sheet->printTemplate.str(), std::string("dravik.prt"));
         QVERIFY(isModified(sheet));
@@ -162,9 +164,12 @@ private slots:
 
         // The template chooser offers the blank sheet, which goes to the filter runs.
         name.clear();
-        QVERIFY(runChooser(sheet, name, "*.prt", StrUsePrintTemplate, FilePrintTemplate, view, QString(), true));
+        QVERIFY(runChooser(sheet, name, "*.prt", StrUsePrintTemplate, FilePrintTemplate, view,
+                           QStringLiteral("dravik.prt"), true));
         QCOMPARE(view.title, QStringLiteral("Use Print Template for osric_fenmoor.chr"));
-        QCOMPARE(view.rows, QStringList{"dravik.prt"});
+        QStringList rows = view.rows;
+        rows.sort();
+        QCOMPARE(rows, SampleTemplates);
         QVERIFY(view.blankVisible);
         QCOMPARE(name, std::string("dravik.prt"));
         QVERIFY(blankSheet());

@@ -92,7 +92,7 @@ private slots:
             QStringList filters = rowsOf(c.filters());
             filters.sort();
             QCOMPARE(filters, (QStringList{"dravik_export.flt", "dravik_forum.flt", "dravik_page.flt",
-                                           "dravik_roster.flt", "dravik_summary.flt"}));
+                                           "dravik_roster.flt", "dravik_summary.flt", "dravik_v2_sheet.flt"}));
             QVERIFY(!c.enabled(Dialog::RunId));
             QVERIFY(!c.enabled(Dialog::RemoveId));
             addSheets(c, folder, shell.host);

@@ -101,7 +101,8 @@ private slots:
         shell.host.queueFileChoice({{blank.toStdString()}, 0, 0});
         QVERIFY(window->onCommand(CmdPreviewThroughTemplate));
         QCOMPARE(title, QStringLiteral("Use Print Template for tamsin_reedwater.chr"));
-        QCOMPARE(rows, QStringList{"dravik.prt"});
+        rows.sort();
+        QCOMPARE(rows, (QStringList{"dravik.prt", "dravik_v2.prt"}));
         QVERIFY(blankShown);
         QCOMPARE(previewed, QStringLiteral("PrintPreview"));
         QCOMPARE(answer.shown, 1);

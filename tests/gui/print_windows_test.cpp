@@ -11,8 +11,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QDir>
 #include <QTimer>
+#include <memory>
 
 #include "base/message_style.h"
 #include "base/registry_settings.h"
@@ -261,6 +263,87 @@ private slots:
         QCOMPARE(previewSheet(window, window->sheet(), PreviewThroughTemplate), 2);
         QCOMPARE(seen, (QStringList{"1 of 3", "2 of 3", "3 of 3"}));
         QVERIFY(shell.host.messages.empty());
+    }
+
+    // The keys scroll the preview to every part of the page while the focus stays on the buttons:
+    // the arrows by a line, Page Up and Page Down by a page, Home and End to the top and the bottom.
+    void thePreviewScrollsByKeys() {
+        ShellFixture shell;
+        setSettingOff(setting::AskForFilters);
+        SheetWindow* window = openSample("Examples/Dravik/wenna_ash.chr");
+        QVERIFY(window);
+        bool checked = false;
+        whenModalShows([&](QDialog* dialog) {
+            // Closed whatever happens here, so a failed check ends the preview too.
+            std::unique_ptr<QDialog, void (*)(QDialog*)> closer(dialog, [](QDialog* d) {
+                if (d->isVisible())
+                    d->done(2);
+            });
+            auto* preview = qobject_cast<PrintPreviewDialog*>(dialog);
+            QVERIFY(preview);
+            preview->showNormal();
+            preview->resize(500, 400);
+            QCoreApplication::processEvents();
+            QTRY_VERIFY_WITH_TIMEOUT(preview->focusWidget(), test::HangGuardMs);
+            QScrollBar* v = preview->display()->verticalScrollBar();
+            QScrollBar* h = preview->display()->horizontalScrollBar();
+            QVERIFY(v->maximum() > v->pageStep() && h->maximum() > 8);
+            auto press = [&](Qt::Key key) { QTest::keyClick(preview->focusWidget(), key); };
+            press(Qt::Key_End);
+            QCOMPARE(v->value(), v->maximum());
+            press(Qt::Key_Home);
+            QCOMPARE(v->value(), 0);
+            press(Qt::Key_PageDown);
+            QCOMPARE(v->value(), v->pageStep());
+            press(Qt::Key_Down);
+            QCOMPARE(v->value(), v->pageStep() + 8);
+            press(Qt::Key_Up);
+            press(Qt::Key_PageUp);
+            QCOMPARE(v->value(), 0);
+            for (int i = 0; i < 1000 && h->value() < h->maximum(); ++i)
+                press(Qt::Key_Right);
+            QCOMPARE(h->value(), h->maximum());
+            press(Qt::Key_Left);
+            QCOMPARE(h->value(), h->maximum() - 8);
+            QVERIFY(qobject_cast<QPushButton*>(preview->focusWidget()));
+            checked = true;
+            press(Qt::Key_Escape);
+        });
+        QCOMPARE(previewSheet(window, window->sheet(), PreviewThroughTemplate), 2);
+        QVERIFY(checked);
+    }
+
+    // Printing through a filter whose output goes to another program says what was done: the file
+    // written and the program it went to, or that no program prints such files.
+    void printingThroughAnotherProgramSaysWhatItDid() {
+        ShellFixture shell;
+        setSettingOff(setting::AskForFilters);
+        SheetWindow* window = openSample("Examples/Dravik/wenna_ash.chr");
+        QVERIFY(window);
+        QString handed;
+        ShellRunner runner = setShellRunner([&](const QString&, const QString&, const QString& path, const QString&) {
+            handed = path;
+            return 0;
+        });
+        for (bool installed : {true, false}) {
+            shell.host.messages.clear();
+            handed.clear();
+            ProgramFinder finder = setProgramFinder([installed](const QString&, const QString& verb) {
+                return installed && verb == QLatin1String("print") ? std::optional<QString>(QStringLiteral("lp"))
+                                                                   : std::optional<QString>();
+            });
+            std::string name = "dravik_summary.flt";
+            printSheet(window, window->sheet(), PrintThroughFilter, nullptr, nullptr, nullptr, false, &name, nullptr);
+            setProgramFinder(std::move(finder));
+            QCOMPARE(shell.host.messages.size(), size_t(1));
+            QString said = QString::fromStdString(shell.host.messages[0].text);
+            if (installed)
+                QCOMPARE(said, QStringLiteral("The filter's output was written to %1 and handed to lp to print.").arg(handed));
+            else
+                QCOMPARE(said, QStringLiteral("No program prints .txt files here, so the filter's output was not printed."));
+            QCOMPARE(handed.isEmpty(), !installed);
+        }
+        setShellRunner(std::move(runner));
     }
 
     void pageSetupKeepsTheFilterOnCancelAndRewritesItOnOk() {

@@ -5,20 +5,28 @@
 // tour pictures of the editor and its dialogs.
 #include <QtTest>
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 
 #include "base/message_style.h"
 #include "base/registry_settings.h"
+#include "gui/platform/picture_clipboard.h"
+#include "gui/platform/qt_clipboard_system.h"
 #include "gui/print/print_driver.h"
 #include "gui/print/printer_access.h"
 #include "gui/print/template_dialogs.h"
@@ -79,6 +87,41 @@ void setSettingOff(const IntSetting& setting) {
 }
 
 std::vector<uint8_t> bytesOf(const PrintTemplate& t) { return writePrintTemplate(t).value_or(std::vector<uint8_t>{}); }
+
+QByteArray rawOf(const Picture& picture) {
+    return QByteArray(reinterpret_cast<const char*>(picture.raw.data()), static_cast<qsizetype>(picture.raw.size()));
+}
+
+QString writeFile(const QTemporaryDir& folder, const char* name, const QByteArray& bytes) {
+    QString path = folder.filePath(QLatin1String(name));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+// Once the next modal dialog shows and has put the focus on a control: the action on both. A
+// dialog the action left open (a failed check) is cancelled, so the test goes on to report it.
+void whenModalHasFocus(std::function<void(QDialog*, QWidget*)> action, QDeadlineTimer limit = hangGuard()) {
+    QTimer::singleShot(10, [action, limit] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible() && (dialog->focusWidget() || limit.hasExpired())) {
+            QPointer<QDialog> shown(dialog);
+            action(dialog, dialog->focusWidget() ? dialog->focusWidget() : dialog);
+            if (shown && shown->isVisible())
+                shown->reject();
+        } else if (!limit.hasExpired())
+            whenModalHasFocus(action, limit);
+    });
+}
+
+// Esc to the focused control of the next dialog; whether the dialog went.
+void escapeWhenModalShows(bool& closed) {
+    whenModalHasFocus([&closed](QDialog* dialog, QWidget* focus) {
+        QTest::keyClick(focus, Qt::Key_Escape);
+        closed = !dialog->isVisible();
+    });
+}
 
 }  // namespace
 
@@ -601,6 +644,219 @@ private slots:
         window->destroyWindow();
     }
 
+    // A picture from a file, a copy or a paste keeps the file's bytes and kind: a JPEG stays the
+    // JPEG it was, and what the editor copies other programs and the picture panes take back whole.
+    void picturesKeepTheirOwnBytesThroughTheFileTheCopyAndThePaste() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        PrintTemplateWindow* window = openTemplate(sampleFile("dravik.prt"));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        TemplateView* view = window->view();
+        QImage image(60, 40, QImage::Format_RGB32);
+        image.fill(QColor(30, 60, 200));
+        QPainter(&image).fillRect(10, 10, 20, 20, QColor(220, 40, 30));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "JPEG"));
+        QString photo = writeFile(folder, "photo.jpg", jpeg);
+        QString broken = writeFile(folder, "broken.jpg", QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\0garbage", 18));
+        int before = t.currentPage()->objectCount();
+
+        // A file that does not decode adds nothing and says so.
+        window->onCommand(ToolBitmapFile);
+        shell.host.queueFileChoice({{broken.toStdString()}, 0, 0});
+        drag(view->viewport(), QPoint(40, 400), QPoint(200, 480));
+        QCOMPARE(t.currentPage()->objectCount(), before);
+        QCOMPARE(QString::fromStdString(shell.host.lastText()), QStringLiteral("Cannot read image file '%1'.").arg(broken));
+
+        window->onCommand(ToolBitmapFile);
+        shell.host.queueFileChoice({{photo.toStdString()}, 0, 0});
+        drag(view->viewport(), QPoint(40, 400), QPoint(200, 480));
+        QCOMPARE(shell.host.fileDialogs.back().title, std::string("Read Picture File"));
+        QCOMPARE(t.currentPage()->objectCount(), before + 1);
+        TemplateObject* placed = t.currentPage()->objects.back().get();
+        QCOMPARE(placed->kind, int16_t(ObjectBitmap));
+        QCOMPARE(int(placed->picture.kind), int(PictureJpeg));
+        QCOMPARE(rawOf(placed->picture), jpeg);
+
+        // Copy: the objects, the image, and the JPEG's bytes in their private format.
+        QCOMPARE(selectedObjects(t), std::vector<TemplateObject*>{placed});
+        window->onCommand(CmdCopy);
+        const QMimeData* copied = QApplication::clipboard()->mimeData();
+        QVERIFY(copied->hasFormat(programFormatMimeType(ClipFormat::TemplateObjects)));
+        QVERIFY(copied->hasImage());
+        QCOMPARE(copied->data(pictureMimeType("QRJPEG")), jpeg);
+
+        // The bytes alone, as a picture pane or another program puts them, paste unchanged.
+        auto* bytesOnly = new QMimeData;
+        bytesOnly->setData(pictureMimeType("QRJPEG"), jpeg);
+        QApplication::clipboard()->setMimeData(bytesOnly);
+        window->onCommand(CmdPaste);
+        TemplateObject* pasted = firstSelectedObject(t);
+        QVERIFY(pasted && pasted != placed);
+        QCOMPARE(pasted->kind, int16_t(ObjectBitmap));
+        QCOMPARE(int(pasted->picture.kind), int(PictureJpeg));
+        QCOMPARE(rawOf(pasted->picture), jpeg);
+        QCOMPARE(t.currentPage()->objectCount(), before + 2);
+
+        // Bytes that are no picture paste nothing, with the message.
+        auto* garbage = new QMimeData;
+        garbage->setData(pictureMimeType("QRPNG"), QByteArray("\x89PNG\r\n\x1a\n-broken-"));
+        QApplication::clipboard()->setMimeData(garbage);
+        window->onCommand(CmdPaste);
+        QCOMPARE(t.currentPage()->objectCount(), before + 2);
+        QCOMPARE(QString::fromStdString(shell.host.lastText()), QStringLiteral("Unable to get bitmap from clipboard."));
+        window->destroyWindow();
+    }
+
+    // Font Face changes the face alone: typed, or chosen with a double click in the list; the
+    // size, style and colour stay. Esc ends each of the editor's font dialogs with nothing changed,
+    // and the menu's two dialog entries carry no check box.
+    void fontFaceSetsTheFaceAloneAndEscEndsTheFontDialogs() {
+        ShellFixture shell;
+        PrintTemplateWindow* window = openTemplate(sampleFile("dravik.prt"));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        TemplateObject* label = createObject(t, ObjectText, {40, 900}, {400, 940}, false);
+        label->text = "Face";
+        label->textFormat.size = 280;
+        label->textFormat.style = TextBold;
+        label->textFormat.textColor = 0x2010C8;
+        selectAll(t, false);
+        setSelected(*label, true);
+        const std::string startFace = label->textFormat.face.str();
+
+        int listed = 0;
+        whenModalHasFocus([&](QDialog* dialog, QWidget* focus) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Font Face"));
+            auto* face = control<QLineEdit>(dialog, 100);
+            auto* list = control<QListWidget>(dialog, 100);
+            QCOMPARE(focus, static_cast<QWidget*>(face));
+            QCOMPARE(face->text(), QString::fromStdString(startFace));
+            listed = list->count();
+            QTest::keyClick(face, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(face, QStringLiteral("liberation mono and then some more letters"));
+            QCOMPARE(face->text().size(), 32);
+            face->clear();
+            QTest::keyClicks(face, QStringLiteral("liberation mono"));
+            QVERIFY(list->currentItem() && list->currentItem()->isSelected());
+            QCOMPARE(list->currentItem()->text(), QStringLiteral("Liberation Mono"));
+            QTest::keyClick(face, Qt::Key_Return);
+        });
+        window->onCommand(FmtFontFace);
+        QCOMPARE(listed, int(QFontDatabase::families().size() - [] {
+                     int hidden = 0;
+                     for (const QString& family : QFontDatabase::families())
+                         hidden += QFontDatabase::isPrivateFamily(family);
+                     return hidden;
+                 }()));
+        QCOMPARE(label->textFormat.face.str(), std::string("liberation mono"));  // as typed
+        QCOMPARE(int(label->textFormat.pitchAndFamily), 0x31);                   // fixed pitch, modern
+        QCOMPARE(label->textFormat.size, int16_t(280));
+        QCOMPARE(label->textFormat.style, int16_t(TextBold));
+        QCOMPARE(label->textFormat.textColor, uint32_t(0x2010C8));
+        QVERIFY(isModified(t));
+
+        // A double click in the list is OK with that entry.
+        whenModalHasFocus([](QDialog* dialog, QWidget*) {
+            auto* list = control<QListWidget>(dialog, 100);
+            QList<QListWidgetItem*> found = list->findItems(QStringLiteral("Liberation Serif"), Qt::MatchExactly);
+            QCOMPARE(found.size(), 1);
+            list->scrollToItem(found[0]);
+            QPoint at = list->visualItemRect(found[0]).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        });
+        window->onCommand(FmtFontFace);
+        QCOMPARE(label->textFormat.face.str(), std::string("Liberation Serif"));
+        QCOMPARE(int(label->textFormat.pitchAndFamily), 0x12);  // variable pitch, roman
+
+        // Esc: in Font Face, in Font, and in the Font dialog that Text Properties opens.
+        for (int command : {int(FmtFontFace), int(FmtFont)}) {
+            bool closed = false;
+            escapeWhenModalShows(closed);
+            window->onCommand(command);
+            QVERIFY2(closed, qPrintable(QString::number(command)));
+        }
+        bool fontClosed = false, propertiesOpen = false;
+        whenModalShows([&](QDialog* properties) {
+            escapeWhenModalShows(fontClosed);
+            control<QPushButton>(properties, 102)->click();
+            propertiesOpen = properties->isVisible();
+            properties->reject();
+        });
+        window->onCommand(FmtProperties);
+        QVERIFY(fontClosed);
+        QVERIFY(propertiesOpen);
+        QCOMPARE(label->textFormat.face.str(), std::string("Liberation Serif"));
+        QCOMPARE(label->textFormat.size, int16_t(280));
+
+        // The Text menu: check boxes on the styles and sizes, none on the dialogs.
+        std::function<QAction*(const QList<QAction*>&, int)> find = [&find](const QList<QAction*>& actions, int id) {
+            for (QAction* a : actions) {
+                if (a->menu()) {
+                    if (QAction* found = find(a->menu()->actions(), id))
+                        return found;
+                } else if (a->data().toInt() == id) {
+                    return a;
+                }
+            }
+            return static_cast<QAction*>(nullptr);
+        };
+        auto action = [&](int id) { return find(shell.frame->menuBar()->actions(), id); };
+        for (int id : {int(FmtFont), int(FmtProperties), int(FmtFontFace)}) {
+            QVERIFY2(action(id), qPrintable(QString::number(id)));
+            QVERIFY2(!action(id)->isCheckable(), qPrintable(QString::number(id)));
+        }
+        QVERIFY(action(FmtBold)->isCheckable());
+        QVERIFY(action(FmtSize6)->isCheckable());
+        window->destroyWindow();
+    }
+
+    // Tab and Shift+Tab reach every object from any selection: with none selected the first (the
+    // last), with several the first (the last) of them, then one after another.
+    void tabSelectsOneObjectAfterAnotherFromAnySelection() {
+        ShellFixture shell;
+        PrintTemplateWindow* window = openTemplate(sampleFile("dravik.prt"));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        TemplateView* view = window->view();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(view), test::HangGuardMs);
+        const std::vector<ObjectPointer>& objects = t.currentPage()->objects;
+        QVERIFY(objects.size() > 3);
+        auto only = [&t](const ObjectPointer& object) { return selectedObjects(t) == std::vector<TemplateObject*>{object.get()}; };
+        auto key = [](int code, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(code), modifiers);
+        };
+        selectAll(t, false);
+        key(Qt::Key_Tab);
+        QVERIFY(only(objects.front()));
+        key(Qt::Key_Tab);
+        QVERIFY(only(objects[1]));
+        selectAll(t, false);
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(only(objects.back()));
+        key(Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(selectedCount(t), int(objects.size()));
+        key(Qt::Key_Tab);
+        QVERIFY(only(objects.front()));
+        key(Qt::Key_A, Qt::ControlModifier);
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(only(objects.back()));
+        key(Qt::Key_Tab);
+        QVERIFY(only(objects.front()));  // round again
+        // Several, not all: the first of them.
+        selectAll(t, false);
+        setSelected(*objects[2], true);
+        setSelected(*objects[3], true);
+        key(Qt::Key_Tab);
+        QVERIFY(only(objects[2]));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view));
+        window->destroyWindow();
+    }
+
     void tourOfTheObjectAndTemplateDialogs() {
         if (screenshotFolder().isEmpty())
             QSKIP("SCRIVAN_SCREENSHOTS is not set");
@@ -637,6 +893,7 @@ private slots:
         shoot(1274, ObjectTextBox, "template-text-link");
         shoot(1091, 0, "template-information");
         shoot(FmtFont, ObjectTextBox, "template-font");
+        shoot(FmtFontFace, ObjectTextBox, "template-font-face");
         shoot(1209, ObjectRectangle, "template-line-thickness");
         whenModalShows([](QDialog* dialog) {
             saveScreenshot(dialog, QStringLiteral("template-picture-reference"));

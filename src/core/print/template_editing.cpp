@@ -168,13 +168,27 @@ void selectInRect(PrintTemplate& tmpl, DevicePoint a, DevicePoint b) {
 
 bool selectNextObject(PrintTemplate& tmpl, bool backwards) {
     TemplatePage* p = page(tmpl);
-    int index = -1;
-    if (!p || selectedCount(tmpl) != 1 || !firstSelectedObject(tmpl, &index))
+    if (!p || p->objectCount() == 0)
         return false;
     int count = p->objectCount();
-    int next = (index + (backwards ? count - 1 : 1)) % count;
-    setSelected(*p->objects[index], false);
-    setSelected(*p->objects[next], true);
+    int first = -1, last = -1, selected = 0;
+    for (int i = 0; i < count; ++i)
+        if (p->objects[size_t(i)]->flags & ObjectSelected) {
+            if (first < 0)
+                first = i;
+            last = i;
+            ++selected;
+        }
+    int next = 0;
+    if (selected == 0)
+        next = backwards ? count - 1 : 0;
+    else if (selected == 1)
+        next = (first + (backwards ? count - 1 : 1)) % count;
+    else
+        next = backwards ? last : first;
+    for (const ObjectPointer& object : p->objects)
+        setSelected(*object, false);
+    setSelected(*p->objects[size_t(next)], true);
     return true;
 }
 

@@ -53,6 +53,8 @@ void selectAll(PrintTemplate& tmpl, bool on);
 // Selects every object whose bounds lie entirely inside the rectangle of the two corners.
 void selectInRect(PrintTemplate& tmpl, DevicePoint a, DevicePoint b);
 // Tab / Shift+Tab with exactly one object selected: the next or previous in drawing order, wrapping.
+// With none selected the first (last) object, with several the first (last) of them, becomes the
+// only one selected, so the keys reach every object. False on an empty page.
 bool selectNextObject(PrintTemplate& tmpl, bool backwards);
 
 // Both coordinates rounded toward zero to multiples of the grid, when snapping is on.

@@ -33,13 +33,17 @@ std::vector<PicturePane*>& livePanes() {
 
 std::vector<FileFilter> filtersOf(std::initializer_list<FileFilter> filters) { return filters; }
 
+}  // namespace
+
 // The Read File dialog's types.
-std::vector<FileFilter> readFilters() {
+std::vector<FileFilter> pictureReadFilters() {
     return filtersOf({{"Picture Files", "*.bmp;*.jpg;*.gif;*.jpeg;*.png"},
                       {"JPEG Files", "*.jpg;*.jpeg"},
                       {"PNG Files", "*.png"},
                       {"All Files", "*.*"}});
 }
+
+namespace {
 
 // The Save Picture As dialog's types and the kind each writes.
 struct SaveType {
@@ -274,7 +278,7 @@ void readPictureFileCommand(FileInfo*, QWidget*, DialogField* field) {
         return;
     FileDialogRequest request;
     request.title = "Read Picture File";
-    request.filters = readFilters();
+    request.filters = pictureReadFilters();
     request.mustExist = true;
     FileChoice choice;
     int error = 0;

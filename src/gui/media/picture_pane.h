@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QFrame>
+#include <vector>
 
+#include "base/host.h"
 #include "sheet/picture.h"
 
 class QMenu;
@@ -61,6 +63,8 @@ private:
 // The field takes the picture in place of its old one; its panes repaint and the sheet is marked
 // modified.
 void setFieldPicture(DialogField& field, Picture picture);
+// The types of the Open dialog for a picture file ("Read Picture File").
+std::vector<FileFilter> pictureReadFilters();
 // The Read File command: an Open dialog for a picture file, loaded into the field.
 void readPictureFileCommand(FileInfo* sheet, QWidget* pane, DialogField* field);
 // The panes of a window (a dialog window's first picture field first).

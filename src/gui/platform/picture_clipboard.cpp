@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <memory>
 
 #include "gui/platform/picture_image.h"
 #include "media/packed_dib.h"
@@ -60,22 +61,37 @@ bool pastePictureFrom(const QMimeData* data, Picture& picture) {
 
 bool pastePicture(Picture& picture) { return pastePictureFrom(QApplication::clipboard()->mimeData(), picture); }
 
-bool copyPictureToClipboard(const Picture& picture) {
+bool addPictureFormats(QMimeData& data, const Picture& picture) {
     QImage image = decodePicture(picture);
     if (image.isNull())
         return false;
-    auto* data = new QMimeData;
-    data->setImageData(image);
+    data.setImageData(image);
     if (const char* name = privateFormatOf(picture.kind))
-        data->setData(pictureMimeType(name), QByteArray(reinterpret_cast<const char*>(picture.raw.data()),
-                                                        static_cast<qsizetype>(picture.raw.size())));
+        data.setData(pictureMimeType(name), QByteArray(reinterpret_cast<const char*>(picture.raw.data()),
+                                                       static_cast<qsizetype>(picture.raw.size())));
     if (picture.kind == PictureBmp) {
         std::vector<uint8_t> file = bmpFileFromPackedDib(picture.raw);
-        data->setData(BmpMimeType, QByteArray(reinterpret_cast<const char*>(file.data()),
-                                              static_cast<qsizetype>(file.size())));
+        data.setData(BmpMimeType, QByteArray(reinterpret_cast<const char*>(file.data()),
+                                             static_cast<qsizetype>(file.size())));
     }
-    QApplication::clipboard()->setMimeData(data);
     return true;
+}
+
+bool copyPictureToClipboard(const Picture& picture) {
+    auto data = std::make_unique<QMimeData>();
+    if (!addPictureFormats(*data, picture))
+        return false;
+    QApplication::clipboard()->setMimeData(data.release());
+    return true;
+}
+
+bool holdsPictureData(const QMimeData* data) {
+    if (!data)
+        return false;
+    for (const char* name : PictureFormatNames)
+        if (data->hasFormat(pictureMimeType(name)))
+            return true;
+    return data->hasImage() || data->hasFormat(BmpMimeType);
 }
 
 bool clipboardHasBitmap() {

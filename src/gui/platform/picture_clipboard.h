@@ -24,7 +24,13 @@ bool pastePictureFrom(const QMimeData* data, Picture& picture);
 // GIF file under the private type of the kind, a bitmap as "image/bmp". False when it cannot be
 // decoded.
 bool copyPictureToClipboard(const Picture& picture);
-// Whether the clipboard holds a bitmap (a standard image or "image/bmp"), which enables Paste.
+// The same formats added to data that carries others beside them (a template object's copy).
+bool addPictureFormats(QMimeData& data, const Picture& picture);
+// Whether the data holds a picture pastePictureFrom reads: a private type, "image/bmp" or an image
+// (what the template editor's Paste takes).
+bool holdsPictureData(const QMimeData* data);
+// Whether the clipboard holds a bitmap (a standard image or "image/bmp"), which enables a picture
+// pane's Paste; the private types alone do not.
 bool clipboardHasBitmap();
 
 }  // namespace scrivan

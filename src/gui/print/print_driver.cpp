@@ -472,14 +472,22 @@ bool printThroughApplication(QWidget* owner, const std::string& verb, const Filt
         QFile::remove(file);
         return true;
     }
+    // The other program works out of sight (a print) or not at all: either way the user is told.
+    bool printing = verb == "print";
     std::optional<QString> program = findAssociatedProgram(file, QString::fromStdString(verb));
     if (!program) {
         QFile::remove(file);
+        showMessageBox(printing ? "Unable to Print" : "Unable to Preview", MsgIconWarning,
+                       "No program %s %s files here, so the filter's output was not %s.", printing ? "prints" : "opens",
+                       filter.extension.c_str(), printing ? "printed" : "shown");
         return true;
     }
     int result = shellExecute(*program, QString::fromStdString(verb), file, QString::fromStdString(folder));
     if (result == 0) {
         addToDeleteList(path);
+        if (printing)
+            showMessageBox("Print", MsgIconInformation, "The filter's output was written to %s and handed to %s to print.",
+                           path.c_str(), program->toStdString().c_str());
         return true;
     }
     showMessageBox("Unable to Print", MsgIconWarning, "Unable to print through the specified application \r\n(%s, error %d)",

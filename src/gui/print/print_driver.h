@@ -39,7 +39,8 @@ bool printWithAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, cons
 // printed (followed through their own) printed once, on the printer that print took.
 bool printAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup);
 // False when the filter names no extension (the output prints here); true otherwise, whatever
-// happened: the output was handed to the program for that extension, or a message was shown.
+// happened: the output was handed to the program for that extension (a print then names the file
+// and the program), or a message says why not (also when no program takes such files).
 bool printThroughApplication(QWidget* owner, const std::string& verb, const Filter& filter, const std::string& output);
 // A name "qrN.ext" in the folder that no file has yet, created exclusively; false when none was
 // free in 100 tries.

@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -93,6 +94,28 @@ void PreviewDisplay::resizeEvent(QResizeEvent* event) {
 
 void PreviewDisplay::scrollContentsBy(int, int) { viewport()->update(); }
 
+bool PreviewDisplay::scrollByKey(int key) {
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    switch (key) {
+    case Qt::Key_Up: v->triggerAction(QAbstractSlider::SliderSingleStepSub); return true;
+    case Qt::Key_Down: v->triggerAction(QAbstractSlider::SliderSingleStepAdd); return true;
+    case Qt::Key_Left: h->triggerAction(QAbstractSlider::SliderSingleStepSub); return true;
+    case Qt::Key_Right: h->triggerAction(QAbstractSlider::SliderSingleStepAdd); return true;
+    case Qt::Key_PageUp: v->triggerAction(QAbstractSlider::SliderPageStepSub); return true;
+    case Qt::Key_PageDown: v->triggerAction(QAbstractSlider::SliderPageStepAdd); return true;
+    case Qt::Key_Home: v->triggerAction(QAbstractSlider::SliderToMinimum); return true;
+    case Qt::Key_End: v->triggerAction(QAbstractSlider::SliderToMaximum); return true;
+    default: return false;
+    }
+}
+
+void PreviewDisplay::keyPressEvent(QKeyEvent* event) {
+    if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && scrollByKey(event->key()))
+        return;
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
 void PreviewDisplay::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
@@ -127,6 +150,9 @@ PrintPreviewDialog::PrintPreviewDialog(QWidget* parent, PreviewState& state)
     row->addWidget(pageText_);
     row->addStretch(1);
     display_ = new PreviewDisplay(state_, this);
+    // The focus stays on the buttons, so their arrow keys and the page keys scroll the page.
+    for (QPushButton* button : {close_, next_, previous_, print, help})
+        button->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(display_, 1);
@@ -153,6 +179,15 @@ bool PrintPreviewDialog::OnInitDialog() {
     state_.pages = std::max(1, state_.countPages());
     showPageText();
     return true;
+}
+
+bool PrintPreviewDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && display_->scrollByKey(key->key()))
+            return true;
+    }
+    return DialogObject::eventFilter(watched, event);
 }
 
 bool PrintPreviewDialog::OnCommand(int id) {

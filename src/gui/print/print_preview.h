@@ -56,8 +56,12 @@ class PreviewDisplay final : public QAbstractScrollArea {
 public:
     PreviewDisplay(PreviewState& state, QWidget* parent);
     void pageChanged();
+    // The keys scroll as the scroll bars do: the arrows by a line, Page Up and Page Down by a page,
+    // Home and End to the top and the bottom. False for another key.
+    bool scrollByKey(int key);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -76,6 +80,7 @@ public:
 protected:
     bool OnInitDialog() override;
     bool OnCommand(int id) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showPageText();

@@ -13,7 +13,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -333,6 +335,149 @@ uint8_t familyOf(const QString& family, bool fixed) {
     return 0;
 }
 
+// An installed family with the pitch-and-family and charset bytes a logical font of it carries.
+struct FaceEntry {
+    QString family;
+    uint8_t pitchAndFamily;
+    uint8_t charset;
+};
+
+FaceEntry faceEntryOf(const QString& family) {
+    bool fixed = QFontDatabase::isFixedPitch(family);
+    QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
+    bool symbol = systems.contains(QFontDatabase::Symbol) && !systems.contains(QFontDatabase::Latin);
+    return {family, static_cast<uint8_t>((fixed ? FixedPitch : VariablePitch) | familyOf(family, fixed)),
+            symbol ? SymbolCharset : AnsiCharset};
+}
+
+// "selectFont": the face alone, typed or chosen from the display's families. The edit and the list
+// under it act as one combo box: a click in the list shows its face in the edit, a typed face that
+// names a family selects it, Up and Down in the edit walk the list, and a double click is OK.
+class FontFaceDialog final : public DialogObject {
+public:
+    static constexpr int FaceBoxId = 100;
+    static constexpr int MaxTypedFace = 32;
+
+    FontFaceDialog(QWidget* owner, TextProperties& properties)
+        : DialogObject("selectFont", owner, 183), properties_(properties) {
+        setObjectName(QStringLiteral("FontFaceDialog"));
+        setWindowTitle(QStringLiteral("Font Face"));
+        face_ = new QLineEdit(this);
+        face_->setMaxLength(MaxTypedFace);
+        setControlId(face_, FaceBoxId);
+        list_ = new QListWidget(this);
+        list_->setObjectName(QStringLiteral("faceList"));
+        list_->setProperty("ctlId", FaceBoxId);
+        for (const QString& family : QFontDatabase::families()) {
+            if (QFontDatabase::isPrivateFamily(family))
+                continue;
+            entries_.push_back(faceEntryOf(family));
+            list_->addItem(family);
+        }
+        auto* label = new QLabel(QStringLiteral("&Font Face:"), this);
+        label->setBuddy(face_);
+        auto* buttons = new QVBoxLayout;
+        QPushButton* ok = addButton(1, QStringLiteral("OK"));
+        ok->setDefault(true);
+        buttons->addWidget(ok);
+        buttons->addWidget(addButton(2, QStringLiteral("Cancel")));
+        buttons->addWidget(addButton(99, QStringLiteral("Help")));
+        buttons->addStretch(1);
+        auto* box = new QVBoxLayout;
+        box->addWidget(label);
+        box->addWidget(face_);
+        box->addWidget(list_, 1);
+        auto* layout = new QHBoxLayout(this);
+        layout->addLayout(box, 1);
+        layout->addLayout(buttons);
+        resize(340, 300);
+        connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { showChosen(item); });
+        connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+            if (item && list_->hasFocus())
+                showChosen(item);
+        });
+        connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+            showChosen(item);
+            dispatchCommand(1);
+        });
+        connect(face_, &QLineEdit::textEdited, this, [this](const QString& text) { selectTyped(text); });
+        face_->installEventFilter(this);
+    }
+
+protected:
+    bool OnInitDialog() override {
+        QString face = QString::fromStdString(properties_.face.str());
+        face_->setText(face);
+        selectTyped(face);
+        face_->selectAll();
+        face_->setFocus();
+        return true;
+    }
+
+    bool OnCommand(int id) override {
+        if (id != 1)
+            return DialogObject::OnCommand(id);
+        properties_.face = face_->text().toStdString();  // cut to what the record holds
+        QListWidgetItem* chosen = list_->currentItem();
+        if (chosen && chosen->isSelected()) {
+            const FaceEntry& entry = entries_[static_cast<size_t>(list_->row(chosen))];
+            properties_.pitchAndFamily = entry.pitchAndFamily;
+            properties_.charset = entry.charset;
+        }
+        done(1);
+        return true;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == face_ && event->type() == QEvent::KeyPress) {
+            int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Up || key == Qt::Key_Down) && list_->count() > 0) {
+                int row = list_->currentItem() && list_->currentItem()->isSelected() ? list_->currentRow() : -1;
+                row = std::clamp(row < 0 ? 0 : row + (key == Qt::Key_Up ? -1 : 1), 0, list_->count() - 1);
+                list_->setCurrentRow(row);
+                showChosen(list_->item(row));
+                return true;
+            }
+        }
+        return DialogObject::eventFilter(watched, event);
+    }
+
+private:
+    void showChosen(QListWidgetItem* item) {
+        if (!item)
+            return;
+        item->setSelected(true);
+        face_->setText(item->text());
+        face_->selectAll();
+    }
+
+    // The family the typed face names (letter case aside) becomes the selected entry; another text
+    // leaves none selected and shows the first family it begins.
+    void selectTyped(const QString& text) {
+        list_->clearSelection();
+        QListWidgetItem* begun = nullptr;
+        for (int i = 0; i < list_->count(); ++i) {
+            QListWidgetItem* item = list_->item(i);
+            if (item->text().compare(text, Qt::CaseInsensitive) == 0) {
+                QSignalBlocker quiet(list_);
+                list_->setCurrentItem(item);
+                item->setSelected(true);
+                list_->scrollToItem(item);
+                return;
+            }
+            if (!begun && !text.isEmpty() && item->text().startsWith(text, Qt::CaseInsensitive))
+                begun = item;
+        }
+        if (begun)
+            list_->scrollToItem(begun, QAbstractItemView::PositionAtTop);
+    }
+
+    TextProperties& properties_;
+    QLineEdit* face_;
+    QListWidget* list_;
+    std::vector<FaceEntry> entries_;
+};
+
 // The font choice: the font dialog's face, style, size and effects, with the text colour beside them.
 class TextFontDialog : public QDialog {
 public:
@@ -343,6 +488,9 @@ public:
         fonts_->setWindowFlags(Qt::Widget);
         fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
         fonts_->setCurrentFont(start);
+        // The chooser is a dialog of its own: Esc (or Enter) there ends this one, not only the chooser.
+        connect(fonts_, &QDialog::rejected, this, &QDialog::reject);
+        connect(fonts_, &QDialog::accepted, this, &QDialog::accept);
         colorButton_ = new QPushButton(QStringLiteral("&Color..."), this);
         colorButton_->setObjectName(QStringLiteral("fontColor"));
         showColor();
@@ -395,22 +543,24 @@ bool chooseTextFont(QWidget* owner, TextProperties& properties) {
     QFont font = dialog.font();
     QString family = font.family();
     bool sameFace = family == matchedFamily(properties.face.str(), properties.pitchAndFamily);
-    bool fixed = QFontDatabase::isFixedPitch(family);
+    FaceEntry entry = faceEntryOf(family);
     properties.face = family.toStdString().c_str();
     properties.size = static_cast<int16_t>(std::clamp<long>(std::lround(font.pointSizeF() * 20), 1, 32767));
     properties.style = static_cast<int16_t>((font.italic() ? TextItalic : 0) | (font.underline() ? TextUnderline : 0) |
                                             (font.strikeOut() ? TextStrikeout : 0) |
                                             (font.weight() > QFont::Normal ? TextBold : 0));
-    properties.pitchAndFamily = static_cast<uint8_t>((fixed ? FixedPitch : VariablePitch) | familyOf(family, fixed));
-    if (!sameFace) {
-        QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
-        bool symbol = systems.contains(QFontDatabase::Symbol) && !systems.contains(QFontDatabase::Latin);
-        properties.charset = symbol ? SymbolCharset : AnsiCharset;
-    }
+    properties.pitchAndFamily = entry.pitchAndFamily;
+    if (!sameFace)
+        properties.charset = entry.charset;
     QColor color = dialog.color();
     properties.textColor = static_cast<uint32_t>(color.red()) | (static_cast<uint32_t>(color.green()) << 8) |
                            (static_cast<uint32_t>(color.blue()) << 16);
     return true;
+}
+
+bool chooseFontFace(QWidget* owner, TextProperties& properties) {
+    FontFaceDialog dialog(owner, properties);
+    return dialog.doModal() == 1;
 }
 
 }  // namespace scrivan

@@ -1,6 +1,7 @@
 // The Text Properties dialog ("TextProperties"): alignment, font, tab stops, default tab, indents,
 // line height, columns, wrap tabs and orientation of a text format, with lengths shown and typed
-// in the program's measurement unit; and the font choice of a format through the Font dialog.
+// in the program's measurement unit; the font choice of a format through the Font dialog, and the
+// choice of its face alone.
 #pragma once
 
 #include "sheet/text_properties.h"
@@ -14,5 +15,8 @@ bool editTextProperties(QWidget* owner, TextProperties& properties);
 // The Font dialog over the record's font and text colour; true when a font was chosen, the record
 // then holding its face, size, style, pitch and family, charset and colour.
 bool chooseTextFont(QWidget* owner, TextProperties& properties);
+// The Font Face dialog ("selectFont") over the record's face; true on OK, the record then holding
+// the typed face and, when it names a listed family, that family's pitch and family and charset.
+bool chooseFontFace(QWidget* owner, TextProperties& properties);
 
 }  // namespace scrivan

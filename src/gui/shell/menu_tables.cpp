@@ -262,7 +262,7 @@ std::span<const MenuEntry> printTemplateMenuTable() { return kPrintTemplateMenu;
 
 bool printTemplateMenuChecks(int id) {
     return id == 1201 || id == 1272 || (id >= 1120 && id <= 1130) || (id >= 1202 && id <= 1222) ||
-           (id >= 1251 && id <= 1271);
+           (id >= 1251 && id <= 1271 && id != 1259 && id != 1260);  // Font... and Properties... are dialogs
 }
 
 }  // namespace scrivan

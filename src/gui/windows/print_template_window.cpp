@@ -2,13 +2,10 @@
 #include "gui/windows/print_template_window.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QLabel>
-#include <QImage>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -20,12 +17,16 @@
 #include "base/registry_settings.h"
 #include "base/string_table.h"
 #include "base/text.h"
+#include "files/files.h"
 #include "files/path_parts.h"
 #include "files/recent_files.h"
+#include "gui/media/picture_pane.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/dialog_object.h"
 #include "gui/platform/furniture_hooks.h"
 #include "gui/platform/help_viewer.h"
+#include "gui/platform/picture_clipboard.h"
+#include "gui/platform/picture_image.h"
 #include "gui/platform/qt_clipboard_system.h"
 #include "gui/platform/shell_state.h"
 #include "gui/print/paint/font_matching.h"
@@ -56,21 +57,6 @@ uint32_t fromQColor(const QColor& c) {
            (static_cast<uint32_t>(c.blue()) << 16);
 }
 
-// A picture record holding the image as PNG bytes.
-Picture pictureOfImage(const QImage& image) {
-    Picture picture;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    picture.kind = PicturePng;
-    picture.width = image.width();
-    picture.height = image.height();
-    picture.bitsPerPixel = 24;
-    picture.raw.assign(bytes.begin(), bytes.end());
-    return picture;
-}
-
 // "SnapToGrid" and "ShowRuler": read when the first editor opens, written as they change.
 void readEditorSettings() {
     static bool read = false;
@@ -81,23 +67,28 @@ void readEditorSettings() {
     editorTools().showRulers = settingOn(setting::ShowRuler);
 }
 
-// Copies of the selected objects become the held copy ("SCRPTObjectFormat"); a single text or
-// picture also goes on the clipboard as text or an image for other programs. False after
-// "Can't open clipboard".
+// Copies of the selected objects become the held copy ("SCRPTObjectFormat"); a single text also
+// goes on the clipboard as text, a single picture as an image and in its own bytes (the private
+// format of its kind), for other programs and the picture panes. False after "Can't open clipboard".
 bool putObjectsOnClipboard(const PrintTemplate& t) {
     auto* list = new ObjectList(copySelectedObjects(t));
     TemplateObject* first = firstSelectedObject(t);
     bool single = selectedCount(t) == 1;
-    auto companion = [first, single](QMimeData& data) {
+    bool picture = single && first->kind == ObjectBitmap && first->picture.holdsPicture();
+    bool pictureFails = picture && decodePicture(first->picture).isNull();
+    auto companion = [first, single, picture, pictureFails](QMimeData& data) {
         if (single && isTextKind(first->kind) && first->text)
             data.setText(QString::fromStdString(*first->text));
-        else if (single && first->kind == ObjectBitmap && first->picture.holdsPicture())
-            data.setImageData(QImage::fromData(first->picture.raw.data(), first->picture.rawSize()));
+        else if (picture && !pictureFails)
+            addPictureFormats(data, first->picture);
     };
-    if (putClipboardCopyWithData(ClipFormat::TemplateObjects, list, [list] { delete list; }, companion))
-        return true;
-    delete list;
-    return false;
+    if (!putClipboardCopyWithData(ClipFormat::TemplateObjects, list, [list] { delete list; }, companion)) {
+        delete list;
+        return false;
+    }
+    if (pictureFails)
+        showMessageBox("Error", MsgIconWarning, "Unable to copy bitmap to clipboard.");
+    return true;
 }
 
 void storeEditorSettings() {
@@ -121,16 +112,23 @@ PrintTemplateWindow::PrintTemplateWindow(std::unique_ptr<PrintTemplate> tmpl)
         }
     };
     view_->onChooseBitmap = [this](Picture& picture) {
-        QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Read Picture File"), QString(),
-                                                    QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp)"));
-        if (path.isEmpty())
-            return false;
-        QImage image(path);
-        if (image.isNull()) {
-            showMessage("Cannot read image file '%s'.", path.toStdString().c_str());
+        // The file's own bytes are kept, of the kind they are.
+        FileDialogRequest request;
+        request.title = "Read Picture File";
+        request.filters = pictureReadFilters();
+        request.mustExist = true;
+        FileChoice choice;
+        int error = 0;
+        if (!runOpenDialog(request, choice, error) || choice.paths.empty()) {
+            if (error != 0)
+                showMessage("Can't open picture file (%d).", error);
             return false;
         }
-        picture = pictureOfImage(image);
+        const std::string& path = choice.paths.front();
+        if (!loadDecodedPictureFile(path, picture)) {
+            showMessage("Cannot read image file '%s'.", path.c_str());
+            return false;
+        }
         return true;
     };
     nameHelpContext(this, EditorHelpContext);
@@ -378,14 +376,20 @@ bool PrintTemplateWindow::editCommand(int id) {
         if (const auto* held = heldClipboardObject<ObjectList>(ClipFormat::TemplateObjects); held && !held->empty()) {
             if (!pasteObjectList(t, *held))
                 showMessage("Can't paste object list");
-        } else if (data && (data->hasImage() || data->hasText())) {
+        } else if (data && (holdsPictureData(data) || data->hasText())) {
             QPoint centre = view_->viewport()->rect().center();
             DevicePoint at = view_->toPage(centre);
             ObjectPointer object;
             int32_t w = 0, h = 0;
-            if (data->hasImage()) {
+            if (holdsPictureData(data)) {
+                // A picture in its own bytes (a private format) comes back unchanged.
+                Picture pasted;
+                if (!pastePictureFrom(data, pasted)) {
+                    showMessageBox("Error", MsgIconWarning, "Unable to get bitmap from clipboard.");
+                    return true;
+                }
                 object = newTemplateObject(t, ObjectBitmap);
-                object->picture = pictureOfImage(qvariant_cast<QImage>(data->imageData()));
+                object->picture = std::move(pasted);
                 w = deviceToTwips(object->picture.width, t.resolutionX);
                 h = deviceToTwips(object->picture.height, t.resolutionY);
             } else {
@@ -447,8 +451,11 @@ bool PrintTemplateWindow::formatCommand(int id) {
                 return true;
             break;
         case FmtFont:
-        case FmtFontFace:
             if (!chooseTextFont(this, working.text))
+                return true;
+            break;
+        case FmtFontFace:
+            if (!chooseFontFace(this, working.text))
                 return true;
             break;
         case FmtProperties:
