@@ -280,6 +280,8 @@ TEST_F(SheetUpdateVersions, ACancelledQuestionTakesBackTheHalfDoneRunAndTheNextU
                                    "were"),
               std::string::npos)
         << text(cancelled);
+    EXPECT_TRUE(cancelled.changed.empty()) << text(cancelled);  // nothing else changed: not saved
+    EXPECT_FALSE(std::filesystem::exists(backupNameOf(path)));
     ASSERT_EQ(host.setValueRequests.size(), 1u);
     // The question names the sheet and the item and starts on the sheet's answer.
     EXPECT_EQ(host.setValueRequests[0].context, "aeris.chr, Knacks: Sworn");

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/messages.h"
 #include "base/text.h"
@@ -511,6 +512,20 @@ void followAutomaticItems(FileInfo& sheet, ListWindow& list, ListItem* owner, co
             }
         }
         owner->autoItems = oldText;
+        // The owner's line no longer names its automatic items; an owner with nothing else changed
+        // leaves the report's changes (and the sheet is not saved for it).
+        for (auto line = report.changed.begin(); line != report.changed.end(); ++line) {
+            if (line->rfind(where + ":", 0) != 0)
+                continue;
+            for (const char* part : {", automatic items", " automatic items,", " automatic items"})
+                if (size_t at = line->find(part); at != std::string::npos) {
+                    line->erase(at, std::strlen(part));
+                    break;
+                }
+            if (*line == where + ":")
+                report.changed.erase(line);
+            break;
+        }
         report.automatic.push_back(where + (cancelled ? ": the question was cancelled" : ": the new automatic items could "
                                                                                          "not all be added") +
                                    "; its automatic items are left as they were");
