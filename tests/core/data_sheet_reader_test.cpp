@@ -252,15 +252,15 @@ TEST_F(DataSheetReader, MessagesNameTheLineOfTheWordTheyAreAbout) {
         // Inside an include file its own name and line; inside an expansion the macro and its call.
         {"d.mds", head + "$$include loop_a.inc\nend\n", {"Include files may not be nested (line 2)\n\n(loop_a.inc)"}},
         {"s.mds", head + "$$include syntax.inc\nend\n", {"Macro syntax error in 'Broken' (line 3)\n\n(syntax.inc)"}},
-        {"t.mds", head + "$$include token.inc\nend\n", {"Unexpected token: clss (line 4)\n\n(token.inc)"}},
+        {"t.mds", head + "$$include token.inc\nend\n", {"Unexpected token: clss (line 4, in item Tracking)\n\n(token.inc)"}},
         {"e.mds", head + trait + "cat Skills\n$$Trait(Might)\nend\nend\n",
-         {"Unexpected token: clss (line 8)\n\n(e.mds, macro Trait)"}},
+         {"Unexpected token: clss (line 8, in item Might)\n\n(e.mds, macro Trait)"}},
         {"f.mds", head + trait + "cat Skills\n$$Trait\tMight\nend\nend\n",
-         {"Unexpected token: clss (line 8)\n\n(f.mds, macro Trait)"}},
+         {"Unexpected token: clss (line 8, in item Might)\n\n(f.mds, macro Trait)"}},
         {"g.mds", head + "$$include traits.inc\ncat Skills\n$$Trait(Might)\nend\nend\n",
-         {"Unexpected token: clss (line 5)\n\n(g.mds, macro Trait)"}},
+         {"Unexpected token: clss (line 5, in item Might)\n\n(g.mds, macro Trait)"}},
         {"i.mds", head + "cat Skills\nitem \"Tracking\"\n  cost 2\n  setlistcst\n  cat Wild\nend\nend\n",
-         {"Unexpected token: setlistcst (line 6)"}},
+         {"Unexpected token: setlistcst (line 6, in item Tracking)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

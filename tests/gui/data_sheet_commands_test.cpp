@@ -375,6 +375,8 @@ private slots:
         loader->onCommand(LoadDataSheetDialog::LoadId);
         ShellFixture::settle();
         QCOMPARE(shell.host.messages.size(), size_t(2));
+        QVERIFY(QString::fromStdString(shell.host.messages[0].text)
+                    .contains(QStringLiteral("The values and functions the data sheet defines for them follow it")));
         QCOMPARE(QString::fromStdString(shell.host.messages[1].text),
                  QStringLiteral("These character templates of Hearth hold items that differ from the new master "
                                 "items: hearth.cst. Characters made from them get the old definitions.\r\n\r\n"

@@ -516,6 +516,25 @@ private slots:
         QCOMPARE(pick.chosen(), 1);
         pick.show();
         saveScreenshot(&pick, QStringLiteral("set_value"));
+
+        // Asked of an item the user is not adding (an update), the question names the sheet and
+        // the item, and starts on the value the sheet holds.
+        SetValueRequest asked;
+        asked.prompt = "Home port:";
+        asked.values = {"Saltmere", "Eelbrook"};
+        asked.context = "aeris.chr, Knacks: Wing-Sworn";
+        asked.initial = 0;
+        QString title;
+        QString prompt;
+        whenModalShows([&title, &prompt](QDialog* dialog) {
+            title = dialog->windowTitle();
+            auto* shown = static_cast<DialogObject*>(dialog);
+            prompt = control<QLabel>(shown, PickOneDialog::PromptId)->text();
+            qobject_cast<QPushButton*>(shown->getItem(1))->click();
+        });
+        QCOMPARE(runSetValue(nullptr, asked), 0);
+        QCOMPARE(title, QStringLiteral("Set Value: aeris.chr, Knacks: Wing-Sworn"));
+        QCOMPARE(prompt, QStringLiteral("aeris.chr, Knacks: Wing-Sworn\nHome port:"));
     }
 
     void satisfyCategoryWindow() {

@@ -82,6 +82,10 @@ struct SetValueRequest {
     std::string prompt;
     std::vector<std::string> values;  // trimmed, non-empty, in the core's order
     int helpContext = 0;
+    // The sheet and item the question is about when the user is not adding the item himself (an
+    // update), empty otherwise; and the value the variable holds already, -1 for none.
+    std::string context;
+    int initial = -1;
 };
 
 // The "Items in %s for %s" dialog of satisfying a category count: the core keeps the rows and the

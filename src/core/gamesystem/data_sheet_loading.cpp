@@ -25,6 +25,25 @@ namespace {
 // counts as loaded, so that data sheets naming each other load once each.
 std::vector<std::string> sheetsBeingLoaded;
 
+// The tags of the data sheets unloaded, with their file names: the open sheets' copies of their
+// definitions are replaced when a data sheet of that file name is read again.
+struct UnloadedTag {
+    int32_t tag;
+    std::string fileName;
+};
+std::vector<UnloadedTag> unloadedTags;
+
+std::vector<int32_t> takeUnloadedTags(std::string_view fileName) {
+    std::vector<int32_t> tags;
+    std::erase_if(unloadedTags, [&](const UnloadedTag& unloaded) {
+        if (!equalsNoCase(unloaded.fileName, fileName))
+            return false;
+        tags.push_back(unloaded.tag);
+        return true;
+    });
+    return tags;
+}
+
 // Shown when a load, unload or reload is asked for while a read is running (the shell dispatches
 // events during a read, so a command can arrive then).
 bool refuseWhileReading() {
@@ -80,9 +99,14 @@ int unloadFrom(GameSystem& system, std::string_view fileName) {
     if (!*link)
         return 0;
     OpenDataSheet* sheet = *link;
+    unloadedTags.push_back({sheet->dataSheetTag, sheet->fileName});
     removeDataSheetContents(system, sheet->dataSheetTag);
     *link = sheet->next;
     delete sheet;
+    // With none of its data sheets left the game system has no level: the next data sheet loaded
+    // gives it its own (a reload of its only data sheet is not compared with its old version).
+    if (!system.dataSheets)
+        system.level = -1;
     return 1;
 }
 
@@ -98,7 +122,7 @@ int readDataSheet(FileInfo& record, GameSystem*& list, int32_t* tagOut, bool loa
     GameSystem* system = record.gameSystem;
     if (!system || !record.definitions)
         return 1;
-    pushDefinitionsToOpenSheets(system->name.view(), record.definitions);
+    pushDefinitionsToOpenSheets(system->name.view(), record.definitions, takeUnloadedTags(fileNamePart(record.name.view())));
     Definition** tail = &system->definitions;
     while (*tail)
         tail = &(*tail)->next;

@@ -16,6 +16,7 @@
 #include "base/text_utils.h"
 #include "gamesystem/game_system_bridge.h"
 #include "sheet/sheet_engine.h"
+#include "sheet/sheet_lookup.h"
 
 namespace scrivan {
 namespace {
@@ -461,6 +462,19 @@ void deleteDefinitionSymbols(SymbolTable* table, Definition* chain) {
 
 // ---- shared definitions
 
+namespace {
+
+// One message for a data-sheet definition the sheet cannot make: the sheet, the definition and
+// where the data sheet holds it.
+void reportDefinitionFault(const FileInfo& sheet, const Definition& copy) {
+    std::string source = definitionSource(sheet, copy);
+    showMessage("Error defining data sheet value in character sheet %s: '%s': '%s': %s%s", sheet.name.c_str(),
+                engineErrorText().c_str(), copy.name.c_str(), copy.text.c_str(),
+                source.empty() ? "" : ("\r\n\r\n(" + source + ")").c_str());
+}
+
+}  // namespace
+
 int defineDataSheetValues(FileInfo& sheet, const Definition* definitions) {
     std::unordered_set<std::string> defined;
     Definition** tail = &sheet.definitions;
@@ -478,10 +492,10 @@ int defineDataSheetValues(FileInfo& sheet, const Definition* definitions) {
         copy->dataSheetTag = source->dataSheetTag;
         copy->name = source->name;
         copy->text = source->text;
+        copy->sourceLine = source->sourceLine;
         copy->symbol = defineByKind(sheet.symbolTable, *copy);
         if (!copy->symbol)
-            showMessage("Error defining data sheet value in character sheet: '%s': '%s': %s",
-                        engineErrorText().c_str(), copy->name.c_str(), copy->text.c_str());
+            reportDefinitionFault(sheet, *copy);
         *tail = copy;
         tail = &copy->next;
     }
@@ -490,13 +504,52 @@ int defineDataSheetValues(FileInfo& sheet, const Definition* definitions) {
 
 void setOpenSheetLister(OpenSheetLister lister) { openSheetLister = lister; }
 
-int pushDefinitionsToOpenSheets(std::string_view gameSystemName, const Definition* definitions) {
+namespace {
+
+// The sheet's copies of the data sheet's earlier definitions take the text of the new definition of
+// their name; a copy whose name the new read no longer defines stays as it is. A copy a script set
+// is the sheet's own and stays.
+void replaceDataSheetValues(FileInfo& sheet, const Definition* definitions, const std::vector<int32_t>& replaced) {
+    if (replaced.empty())
+        return;
+    for (Definition* copy = sheet.definitions; copy; copy = copy->next) {
+        if (copy->dataSheetTag == 0 || (copy->flags & DefinitionScriptAdded) ||
+            std::find(replaced.begin(), replaced.end(), copy->dataSheetTag) == replaced.end())
+            continue;
+        const Definition* source = definitions;
+        while (source && definitionKey(source->name) != definitionKey(copy->name))
+            source = source->next;
+        if (!source)
+            continue;
+        copy->dataSheetTag = source->dataSheetTag;
+        copy->sourceLine = source->sourceLine;
+        if (copy->kind == source->kind && copy->name == source->name && copy->text == source->text)
+            continue;
+        // The old symbol goes first (a placeholder while formulas use it), so the new text can
+        // define it again in its place.
+        if (symbolIsInTable(sheet.symbolTable, copy->symbol))
+            deleteSheetSymbol(sheet.symbolTable, copy->symbol);
+        copy->kind = source->kind;
+        copy->name = source->name;
+        copy->text = source->text;
+        copy->symbol = defineByKind(sheet.symbolTable, *copy);
+        if (!copy->symbol)
+            reportDefinitionFault(sheet, *copy);
+    }
+}
+
+}  // namespace
+
+int pushDefinitionsToOpenSheets(std::string_view gameSystemName, const Definition* definitions,
+                                const std::vector<int32_t>& replaced) {
     if (!openSheetLister || !definitions)
         return 1;
     for (FileInfo* sheet : openSheetLister())
-        if (sheet && sheet->gameSystem && equalsNoCase(sheet->gameSystem->name.view(), gameSystemName))
+        if (sheet && sheet->gameSystem && equalsNoCase(sheet->gameSystem->name.view(), gameSystemName)) {
+            replaceDataSheetValues(*sheet, definitions, replaced);
             if (!defineDataSheetValues(*sheet, definitions))
                 return 0;
+        }
     return 1;
 }
 

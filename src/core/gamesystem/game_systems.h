@@ -70,7 +70,11 @@ int defineDataSheetValues(FileInfo& sheet, const Definition* definitions);
 using OpenSheetLister = std::vector<FileInfo*> (*)();
 void setOpenSheetLister(OpenSheetLister lister);
 // defineDataSheetValues on every open sheet of the named game system; the first failure stops.
-int pushDefinitionsToOpenSheets(std::string_view gameSystemName, const Definition* definitions);
+// The sheets' copies made from the earlier reads of the same data sheet (their tags in replaced)
+// first take the new text of the definition of their name, redefined in place, so that a sheet
+// open across a reload is priced by the data sheet read again.
+int pushDefinitionsToOpenSheets(std::string_view gameSystemName, const Definition* definitions,
+                                const std::vector<int32_t>& replaced = {});
 
 // ---- sorting
 

@@ -156,6 +156,8 @@ std::string itemFormulaSource(FileInfo* sheet, const ListItem* item) {
 // A cost formula of the item that cannot be compiled or evaluated: one message with the item, the
 // formula as it is written and where it comes from.
 void reportItemFormulaError(FileInfo* sheet, const ListItem* item, std::string_view formula) {
+    if (FileInfo* holder = sheet ? sheet : item->sheet; holder && failedDataSheetDefinition(*holder, formula))
+        return;  // the data sheet's definition it calls is at fault, and its message said so
     std::string error = getExpressionError();
     std::string written(formula);
     std::string source = itemFormulaSource(sheet, item);

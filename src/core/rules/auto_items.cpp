@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/host.h"
@@ -37,6 +38,9 @@
 
 namespace scrivan {
 namespace {
+
+// The sheet and item the questions of a run are about, when the user is not adding the item.
+std::string questionContext;
 
 // Sorted by name for the binary search; "clearopt" and "zopt" share their code.
 constexpr AutoModifier Modifiers[] = {
@@ -978,6 +982,14 @@ Outcome AutoItemRun::setValue(std::string_view argument) {
         showMessage("Missing value list in setval.");
         return Outcome::Failed;
     }
+    request.context = questionContext;
+    TypedValue held;
+    if (readVariable(findItemSymbol(sheet_->symbolTable, variable), &held, nullptr) && held.type == TypeString) {
+        std::string value = valueToText(held);
+        for (size_t i = 0; i < request.values.size() && request.initial < 0; ++i)
+            if (equalsNoCase(request.values[i], value))
+                request.initial = static_cast<int>(i);
+    }
     int picked = [&] {
         ModalLoopHold hold;
         return host().setValue(request);
@@ -1009,6 +1021,11 @@ Outcome AutoItemRun::setValue(std::string_view argument) {
 }
 
 }  // namespace
+
+AutoItemQuestionContext::AutoItemQuestionContext(std::string context)
+    : previous_(std::exchange(questionContext, std::move(context))) {}
+
+AutoItemQuestionContext::~AutoItemQuestionContext() { questionContext = std::move(previous_); }
 
 const AutoModifier* lookupAutoModifier(std::string_view word) {
     const AutoModifier* begin = std::begin(Modifiers);

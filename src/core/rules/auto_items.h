@@ -78,6 +78,19 @@ const AutoModifier* lookupAutoModifier(std::string_view word);
 // each added item names it as its automatic parent. The number of items added to the owner's list,
 // or -1 after an error (message shown). Cancelled is set when the user cancelled a dialog; the caller
 // then deletes the owner with what it added (addItemToList does).
+// While one lives, the questions of automatic items name the sheet and item given (an update asks
+// them of items the user is not adding).
+class AutoItemQuestionContext {
+public:
+    explicit AutoItemQuestionContext(std::string context);
+    ~AutoItemQuestionContext();
+    AutoItemQuestionContext(const AutoItemQuestionContext&) = delete;
+    AutoItemQuestionContext& operator=(const AutoItemQuestionContext&) = delete;
+
+private:
+    std::string previous_;
+};
+
 int processAutoItems(FileInfo* sheet, ListWindow* list, ListCursor* cursor, ListItem* owner, std::string_view text,
                      const AddItemChain* chain, bool* cancelled);
 

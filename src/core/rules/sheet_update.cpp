@@ -2,10 +2,12 @@
 // definition with the player's choices carried over, the read that does it and the save after it.
 #include "rules/sheet_update.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/messages.h"
 #include "base/text.h"
@@ -48,8 +50,11 @@ constexpr uint32_t DefinitionFlags2 = ItemAddWholeList | ItemDeleteAuto | ItemNo
 FileInfo* updating = nullptr;
 SheetUpdateReport* updateReport = nullptr;
 struct RevisedItems {
+    // The items whose requirements held in the sheet as it was stored, by path.
+    std::vector<std::string> metBefore;
     std::vector<ListItem*> changed;
-    std::vector<ListItem*> newAutoItems;
+    // The items whose automatic-items text changed, with the text the sheet had.
+    std::vector<std::pair<ListItem*, std::string>> newAutoItems;
 };
 RevisedItems* revisedItems = nullptr;
 
@@ -286,6 +291,30 @@ const ListItem* masterItemOf(const FileInfo& sheet, const ListWindow& list, cons
     return found && !found->isSublist() ? found : nullptr;
 }
 
+// The master item of a sheet item whose master list the game system no longer has (or holds
+// nothing): the item of
+// that name in another master list, which the item is then looked up in ("now a Tricks item").
+const ListItem* movedMasterItem(const FileInfo& sheet, const ListWindow& list, ListItem& item, const std::string& where,
+                                SheetUpdateReport& report) {
+    std::string_view category = item.originalCategory.empty() ? list.category.view()
+                                                              : std::string_view(item.originalCategory);
+    // A master list that a reload emptied stays in the game system without items.
+    if (MasterList* own = findSheetMasterList(&sheet, category); !sheet.gameSystem || (own && own->items))
+        return nullptr;
+    const std::string& original = item.original.empty() ? item.name : item.original;
+    for (MasterList* other = sheet.gameSystem->masterLists; other; other = other->next) {
+        const ListItem* found = findItemByOriginal(other->items, original, item.dataSheetId.view());
+        if (!found)
+            found = findItemByAnyName(other->items, original);
+        if (!found || found->isSublist())
+            continue;
+        item.originalCategory = other->name.str();
+        report.changed.push_back(where + ": now a " + other->name.str() + " item");
+        return found;
+    }
+    return nullptr;
+}
+
 std::string itemPath(const ListWindow& list, const ListItem& item) {
     std::string path = item.name;
     for (const ListItem* up = item.parent; up; up = up->parent)
@@ -299,6 +328,8 @@ void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
             return ItemWalk::Continue;
         std::string where = itemPath(list, *item);
         const ListItem* master = masterItemOf(sheet, list, *item);
+        if (!master)
+            master = movedMasterItem(sheet, list, *item, where, report);
         if (!master) {
             report.unmatched.push_back(where);
             return ItemWalk::Continue;
@@ -310,6 +341,7 @@ void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
             return ItemWalk::Continue;  // the item keeps its stored definition
         }
         std::vector<std::string> parts;
+        std::string automatic = item->autoItems;
         takeMasterDefinition(*item, *master, parts, report.notes);
         if (!parts.empty()) {
             std::string line = where + ":";
@@ -319,7 +351,7 @@ void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
             if (revisedItems) {
                 revisedItems->changed.push_back(item);
                 if (std::find(parts.begin(), parts.end(), "automatic items") != parts.end())
-                    revisedItems->newAutoItems.push_back(item);
+                    revisedItems->newAutoItems.emplace_back(item, std::move(automatic));
             }
         }
         if (sheet.kind == FileCharacterSheet)
@@ -332,12 +364,28 @@ void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
 int reviseSheetItems(FileInfo& sheet) {
     if (&sheet != updating || !updateReport)
         return 1;
+    // The level of the loaded data sheets, -1 when none is loaded.
+    const GameSystem* system = sheet.gameSystem;
+    int32_t level = system && system->dataSheets ? system->level : -1;
+    if (level >= 0 && sheet.level > level) {
+        // The data sheets are older than the sheet: their definitions would take back what a newer
+        // version gave it.
+        updateReport->stopped.push_back(
+            formatText("the sheet is level %d, the loaded data sheets are level %d", sheet.level, level));
+        return 1;
+    }
     for (int i = 0; i < sheet.listCount && i < MaxSheetLists; ++i)
         updateList(sheet, sheet.lists[static_cast<size_t>(i)], *updateReport);
     for (int d = 0; d < sheet.dialogCount && d < MaxSheetDialogs; ++d)
         for (DialogField* field = sheet.dialogs[static_cast<size_t>(d)].fields; field; field = field->next)
             if (field->kind == FieldList && field->list)
                 updateList(sheet, *field->list, *updateReport);
+    if (level > sheet.level) {
+        updateReport->changed.push_back(formatText("the sheet's level: now %d, the level of the loaded data sheets "
+                                                   "(it was %d)",
+                                                   level, sheet.level));
+        sheet.level = level;
+    }
     return 1;
 }
 
@@ -407,15 +455,80 @@ void takePlace(ListItem* kept, ListItem* made) {
     *to = kept;
 }
 
+// The options the new text gives the item made again (those of "?opt:") that the sheet's copy does
+// not have: the copy takes them, as adding the owner now would give them.
+void takeNewOptions(FileInfo& sheet, ListItem& kept, const ListItem& made, const std::string& where,
+                    SheetUpdateReport& report) {
+    ItemOption** tail = &kept.options;
+    while (*tail)
+        tail = &(*tail)->next;
+    std::string names;
+    for (const ItemOption* option = made.options; option; option = option->next) {
+        bool has = false;
+        for (const ItemOption* own = kept.options; own && !has; own = own->next)
+            has = equalsNoCase(own->name, option->name);
+        if (has)
+            continue;
+        ItemOption* copy = copyOption(*option);
+        if (!copy)
+            continue;
+        copy->flags = option->flags;
+        *tail = copy;
+        tail = &copy->next;
+        names += (names.empty() ? "" : ", ") + option->name;
+    }
+    if (names.empty())
+        return;
+    report.automatic.push_back(where + " takes the option" + (names.find(", ") == std::string::npos ? " " : "s ") +
+                               names + " the new text gives");
+    if (sheet.kind == FileCharacterSheet)
+        if (void (*costs)(FileInfo&, ListItem&) = sheetReadHooks().computeItemCosts)
+            costs(sheet, kept);
+}
+
 // The owner's automatic items follow its new text as adding it would: the text is carried out,
 // an item it gives again keeps the one the sheet has (with the player's choices, charged as the new
 // text says), the items it no longer gives go.
-void followAutomaticItems(FileInfo& sheet, ListWindow& list, ListItem* owner, const std::string& where,
-                          SheetUpdateReport& report) {
+void followAutomaticItems(FileInfo& sheet, ListWindow& list, ListItem* owner, const std::string& oldText,
+                          const std::string& where, SheetUpdateReport& report) {
     std::vector<ListItem*> before = automaticItemsOf(sheet, owner->autoId);
     bool cancelled = false;
-    if (processAutoItems(&sheet, &list, nullptr, owner, owner->autoItems, nullptr, &cancelled) < 0 || cancelled) {
-        report.automatic.push_back(where + ": the new automatic items could not all be added");
+    int added = 0;
+    {
+        AutoItemQuestionContext context(sheet.name.str() + ", " + where);
+        added = processAutoItems(&sheet, &list, nullptr, owner, owner->autoItems, nullptr, &cancelled);
+    }
+    if (added < 0 || cancelled) {
+        // What the run made goes again, with the items it gave in turn; the owner keeps the text
+        // its items follow, so that the next update carries out the new one.
+        for (ListItem* made : automaticItemsOf(sheet, owner->autoId)) {
+            if (std::find(before.begin(), before.end(), made) != before.end())
+                continue;
+            ListWindow* madeList = nullptr;
+            liveItemPath(sheet, made, &madeList);
+            if (madeList) {
+                deleteItemWithAutoItems(&sheet, madeList, made);
+                computeListTotal(&sheet, madeList);
+            }
+        }
+        owner->autoItems = oldText;
+        // The owner's line no longer names its automatic items; an owner with nothing else changed
+        // leaves the report's changes (and the sheet is not saved for it).
+        for (auto line = report.changed.begin(); line != report.changed.end(); ++line) {
+            if (line->rfind(where + ":", 0) != 0)
+                continue;
+            for (const char* part : {", automatic items", " automatic items,", " automatic items"})
+                if (size_t at = line->find(part); at != std::string::npos) {
+                    line->erase(at, std::strlen(part));
+                    break;
+                }
+            if (*line == where + ":")
+                report.changed.erase(line);
+            break;
+        }
+        report.automatic.push_back(where + (cancelled ? ": the question was cancelled" : ": the new automatic items could "
+                                                                                         "not all be added") +
+                                   "; its automatic items are left as they were");
         return;
     }
     std::vector<ListItem*> after = automaticItemsOf(sheet, owner->autoId);
@@ -437,6 +550,7 @@ void followAutomaticItems(FileInfo& sheet, ListWindow& list, ListItem* owner, co
                 report.automatic.push_back(where + ": " + madePath + (old->flags & ItemNotInTotal ? " is no longer charged"
                                                                                                   : " is now charged"));
             }
+            takeNewOptions(sheet, *old, *made, where + ": " + madePath, report);
             if (madeList) {
                 ItemPositionBatch positions(&sheet);
                 takePlace(old, made);
@@ -482,15 +596,27 @@ void noteRefusals(FileInfo& sheet, ListWindow& list, ListItem* item, const std::
     freePrereqChain(chain);
 }
 
+// The data sheets' definitions the sheet could not make (a function that calls itself): what
+// computes with them cannot be priced, so the sheet is not updated.
+void noteFailedDefinitions(const FileInfo& sheet, SheetUpdateReport& report) {
+    for (const Definition* definition = sheet.definitions; definition; definition = definition->next)
+        if (definition->dataSheetTag != 0 && !definition->symbol) {
+            std::string source = definitionSource(sheet, *definition);
+            report.stopped.push_back("the data sheets' definition " + definition->name + " cannot be made" +
+                                     (source.empty() ? "" : " (" + source + ")"));
+        }
+}
+
 // What the new definitions ask of the read sheet: the automatic items, then the refusals.
 void followNewDefinitions(FileInfo& sheet, const RevisedItems& revised, SheetUpdateReport& report) {
-    if (!report.failed.empty())
+    noteFailedDefinitions(sheet, report);
+    if (!report.failed.empty() || !report.stopped.empty())
         return;
-    for (ListItem* owner : revised.newAutoItems) {
+    for (const auto& [owner, oldText] : revised.newAutoItems) {
         ListWindow* list = nullptr;
         std::string where = liveItemPath(sheet, owner, &list);
         if (list)
-            followAutomaticItems(sheet, *list, owner, where, report);
+            followAutomaticItems(sheet, *list, owner, oldText, where, report);
     }
     for (ListItem* item : revised.changed) {
         ListWindow* list = nullptr;
@@ -498,6 +624,40 @@ void followNewDefinitions(FileInfo& sheet, const RevisedItems& revised, SheetUpd
         if (list && !item->isSublist())
             noteRefusals(sheet, *list, item, where, report);
     }
+    // A requirement depends on other items too: one that held before and fails now is named,
+    // whichever item's change broke it.
+    forEachSheetItem(sheet, [&](ListWindow& list, ListItem* item) {
+        if (item->isSublist() || item->requirements.empty() || (item->flags & ItemCheckOnInsert) ||
+            std::find(revised.changed.begin(), revised.changed.end(), item) != revised.changed.end())
+            return;
+        std::string where = itemPath(list, *item);
+        if (std::find(revised.metBefore.begin(), revised.metBefore.end(), where) == revised.metBefore.end() ||
+            requirementsMet(&sheet, &list, item, false, false))
+            return;
+        PrereqElement* chain = nullptr;
+        unsatisfiedPrereqs(&sheet, &list, item, chain);
+        for (const PrereqElement* element = chain; element; element = element->next)
+            report.refused.push_back(where + ": requirement: " + describePrereq(&sheet, *element));
+        freePrereqChain(chain);
+    });
+}
+
+// The items whose requirements hold in the stored sheet, read as it is (quietly: the update's read
+// shows what there is to show).
+std::vector<std::string> requirementsMetIn(const std::vector<uint8_t>& bytes, std::string_view name, int32_t kind) {
+    std::vector<std::string> met;
+    ++suppressMessages;
+    UpdatedSheet stored(new FileInfo, freeSheet);
+    bool read = readSheetBytes(*stored, bytes, name, kind) != 0;
+    --suppressMessages;
+    if (!read)
+        return met;
+    forEachSheetItem(*stored, [&](ListWindow& list, ListItem* item) {
+        if (!item->isSublist() && !item->requirements.empty() && !(item->flags & ItemCheckOnInsert) &&
+            requirementsMet(stored.get(), &list, item, false, false))
+            met.push_back(itemPath(list, *item));
+    });
+    return met;
 }
 
 // Makes the reader update the one sheet while it reads it; the hook before is put back after.
@@ -516,6 +676,7 @@ public:
         updateReport = previousReport_;
         revisedItems = previousItems_;
     }
+    void setMetBefore(std::vector<std::string> met) { items_.metBefore = std::move(met); }
     // Once the sheet is read: what the new definitions ask of it.
     void finish(FileInfo& sheet, SheetUpdateReport& report) {
         setItemReviser(previous_);
@@ -565,6 +726,9 @@ void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<st
         parts.emplace_back("display format");
     }
     takeField(item.lookupArray, master.lookupArray, "lookup array", parts);
+    // An item without levels that is levelled now starts where adding it would.
+    if (item.levelText.empty() && !master.levelText.empty() && !itemCostFormula(master).empty())
+        takeField(item.levelText, master.levelText, "level", parts);
     // A fixed cost is the definition's unless the player or an automatic item set the item's own.
     if (itemCostFormula(master).empty() && itemCostFormula(item).empty() && !(item.flags & ItemKeepCost))
         takeField(item.cost, master.cost, "cost", parts);
@@ -584,14 +748,29 @@ void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<st
     uint32_t flags2 = (item.flags2 & ~DefinitionFlags2) | (master.flags2 & DefinitionFlags2);
     takeField(item.flags, flags, "flags", parts);
     takeField(item.flags2, flags2, "flags", parts);
-    item.original = master.original.empty() ? master.name : master.original;
+    // A name and alias the player never changed are the data sheet's: they follow its renames.
+    std::string original = master.original.empty() ? master.name : master.original;
+    const std::string& had = item.original.empty() ? item.name : item.original;
+    if (item.name == had && item.name != master.name) {
+        item.name = master.name;
+        parts.push_back("name (now " + master.name + ")");
+    } else if (item.name != master.name && master.name != original) {
+        notes.push_back(item.name + ": the data sheet now calls it " + master.name + "; the sheet keeps its name");
+    }
+    if (item.alias.empty() && !master.alias.empty()) {
+        item.alias = master.alias;
+        parts.emplace_back("alias");
+    }
+    item.original = std::move(original);
     item.dataSheetId = master.dataSheetId;
 }
 
 UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name, int32_t kind,
                               SheetUpdateReport& report, bool follow) {
+    std::vector<std::string> met = follow ? requirementsMetIn(bytes, name, kind) : std::vector<std::string>();
     UpdatedSheet sheet(new FileInfo, freeSheet);
     UpdateWhileReading update(*sheet, report);
+    update.setMetBefore(std::move(met));
     if (!readSheetBytes(*sheet, std::move(bytes), name, kind))
         sheet.reset();
     else if (follow)
@@ -600,9 +779,18 @@ UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name,
 }
 
 bool updateSheetFile(const std::string& path, SheetUpdateReport& report) {
+    std::vector<std::string> met;
+    {
+        std::ifstream in(locateFile(path), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.bad() && !bytes.empty())
+            met = requirementsMetIn(bytes, fileNamePart(path),
+                                    equalsNoCase(std::filesystem::path(path).extension().string(), ".cst") ? FileCharacterTemplate : FileCharacterSheet);
+    }
     UpdatedSheet sheet(new FileInfo, freeSheet);
     {
         UpdateWhileReading update(*sheet, report);
+        update.setMetBefore(std::move(met));
         if (!readSheetFile(*sheet, locateFile(path)))
             return false;
         update.finish(*sheet, report);
@@ -624,6 +812,8 @@ std::string describeSheetUpdate(const SheetUpdateReport& report) {
         for (const std::string& line : lines)
             text += "    " + line + "\n";
     };
+    for (const std::string& line : report.stopped)
+        text += "Not updated: " + line + " (the sheet is left as it was).\n";
     section("Not updated: a new definition does not compile (the sheet is left as it was):", report.failed);
     section(report.failed.empty() ? "Brought up to date:" : "Would be brought up to date:", report.changed);
     section("No master item (kept as it was):", report.unmatched);

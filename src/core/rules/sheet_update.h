@@ -20,6 +20,9 @@ struct SheetUpdateReport {
     // Master items whose cost formula does not compile, with the formula and the data sheet's file
     // and line: a sheet with any is left as it was (not saved).
     std::vector<std::string> failed;
+    // Why the sheet as a whole is not updated (a level above the loaded data sheets', a definition of
+    // the data sheets that cannot be made): the sheet is left as it was.
+    std::vector<std::string> stopped;
     std::vector<std::string> changed;
     // The items no master list holds: kept as they were.
     std::vector<std::string> unmatched;
@@ -32,7 +35,7 @@ struct SheetUpdateReport {
     // master item does not offer (kept).
     std::vector<std::string> notes;
 
-    bool saves() const { return failed.empty() && !changed.empty(); }
+    bool saves() const { return failed.empty() && stopped.empty() && !changed.empty(); }
 };
 
 using UpdatedSheet = std::unique_ptr<FileInfo, void (*)(FileInfo*)>;

@@ -3,6 +3,7 @@
 #include "sheet/sheet_lookup.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 
 #include "base/messages.h"
@@ -304,6 +305,34 @@ bool itemInCategory(const ListItem* item, std::string_view name) {
         if (inCategoryList(option->category, name))
             return true;
     return false;
+}
+
+const Definition* failedDataSheetDefinition(const FileInfo& sheet, std::string_view text) {
+    if (text.empty())
+        return nullptr;
+    for (const Definition* definition = sheet.definitions; definition; definition = definition->next) {
+        if (definition->dataSheetTag == 0 || definition->symbol)
+            continue;
+        std::string_view name = definition->name;
+        name = name.substr(0, name.find_first_of("([ "));
+        for (size_t at = text.find(name); !name.empty() && at != std::string_view::npos; at = text.find(name, at + 1)) {
+            auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+            bool before = at > 0 && wordChar(text[at - 1]);
+            bool after = at + name.size() < text.size() && wordChar(text[at + name.size()]);
+            if (!before && !after)
+                return definition;
+        }
+    }
+    return nullptr;
+}
+
+std::string definitionSource(const FileInfo& sheet, const Definition& definition) {
+    if (sheet.gameSystem)
+        for (const OpenDataSheet* data = sheet.gameSystem->dataSheets; data; data = data->next)
+            if (data->dataSheetTag == definition.dataSheetTag)
+                return definition.sourceLine > 0 ? formatText("%s, line %d", data->fileName.c_str(), definition.sourceLine)
+                                                 : data->fileName;
+    return {};
 }
 
 }  // namespace scrivan

@@ -118,4 +118,10 @@ bool inCategoryList(std::string_view categoryList, std::string_view name);
 // True when the item's category list, or that of one of its options, holds the name.
 bool itemInCategory(const ListItem* item, std::string_view name);
 
+// The sheet's copy of a data-sheet definition that could not be made and that the text (a formula)
+// names, or null: what fails in the text then fails for that definition's fault.
+const Definition* failedDataSheetDefinition(const FileInfo& sheet, std::string_view text);
+// Where a data sheet's definition was read: "file, line N", the file alone, or empty.
+std::string definitionSource(const FileInfo& sheet, const Definition& definition);
+
 }  // namespace scrivan

@@ -9,12 +9,14 @@
 
 #include "base/text.h"
 #include "format/file_tokenizer.h"
+#include "format/stored_file_reader.h"
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "sheet/item_revision.h"
 #include "sheet/records.h"
 #include "sheet/sheet_engine.h"
+#include "sheet/sheet_lookup.h"
 #include "sheet/sheet_sections.h"
 
 namespace scrivan {
@@ -285,11 +287,13 @@ void checkLevel(FileInfo& sheet) {
         return;
     if (system->level == -1) {
         system->level = sheet.level;
+    } else if (itemReviser()) {
+        return;  // a sheet read for an update: the update's report says what it does with the level
     } else if (sheet.level < system->level) {
         showMessageBoxHelp(captionForStyle(MsgIconWarning), MsgIconWarning, 120,
                            "The level of the character sheet (%d) is less than the level of the game system (%d).\r\n\r\n"
-                           "You may wish to convert the character sheet to the current version with the File | "
-                           "Convert command.",
+                           "You may wish to bring the character sheet up to date with the Utilities | Update "
+                           "Character Sheets command.",
                            sheet.level, system->level);
     } else if (sheet.level > system->level) {
         showMessageBoxHelp(captionForStyle(MsgIconWarning), MsgIconWarning, 131,
@@ -346,7 +350,7 @@ bool setItemLevelStep(FileInfo& sheet, ListWindow& list, ListItem& item, int32_t
         item.flags &= ~ItemApplyingLevel;
         // An item that cannot be set stays as it was stored, so that the sheet opens and keeps it
         // (a mended data sheet or an edit can set it again); it is reported once.
-        if (!ok)
+        if (!ok && !failedDataSheetDefinition(sheet, item.formula))
             showMessage("Unable to set list item '%s' for list '%s'", item.name.c_str(), list.name.c_str());
         // The level asked for is the level text's: the evaluated level less its variable's bonus.
         double bonus = item.levelVariable ? item.levelVariable->bonus : 0.0;
@@ -548,6 +552,8 @@ int readDefineSection(FileInfo& sheet, SymbolTable* table, int32_t dataSheetTag,
         auto definition = std::make_unique<Definition>();
         definition->kind = code;
         definition->dataSheetTag = dataSheetTag;
+        if (dataSheetTag > 0 && !sheet.reader.binary)
+            definition->sourceLine = currentMainLineNumber(sheet.reader);
         if (!readTextField(sheet, definition->name)) {
             showReadMessage(sheet, "Can't add name to define");
             return 0;

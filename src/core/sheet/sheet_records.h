@@ -534,6 +534,7 @@ struct Definition {
     std::string name;
     std::string text;
     Symbol* symbol = nullptr;  // null when the definition failed
+    int32_t sourceLine = 0;    // the line of a data sheet's definition where it was read (0: not known)
 };
 
 // A data sheet the sheet names ("datafile").

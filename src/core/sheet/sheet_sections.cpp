@@ -339,8 +339,7 @@ int readOptionBeginBlock(FileInfo& sheet, ItemOption& option, bool& shown) {
             option.flags = static_cast<int32_t>(withBitField(static_cast<uint32_t>(option.flags), OptionEditDialogShift,
                                                              3, static_cast<uint32_t>(value)));
         } else {
-            const char* name = keywordName(code);
-            showReadMessageBox(sheet, "Read Error", MsgIconError, "Unexpected keyword: %d (%s)", code, name ? name : "");
+            showReadMessageBox(sheet, "Read Error", MsgIconError, "Unexpected keyword: %s", tokenText(code, word).c_str());
             shown = true;
             return 0;
         }
@@ -537,7 +536,7 @@ bool readFieldBlock(FileInfo& sheet, DialogField& field) {
         default:
             if (code == ReadEnd || code == ReadShownError)
                 return false;
-            showReadMessage(sheet, "Unexpected keyword reading dialog item: %d", code);
+            showReadMessage(sheet, "Unexpected keyword reading dialog item: %s", tokenText(code, word).c_str());
             return false;
         }
     }
@@ -800,7 +799,11 @@ int readItem(FileInfo& sheet, int& keyword, std::string& word, const ItemPlace& 
     if (keyword == KwEnd || keyword == ReadEnd)
         return 1;
     if (!isItemStart(keyword)) {
-        if (keyword != ReadShownError)
+        // A word no item takes ends the item before it: that is the item the author looks in.
+        if (keyword != ReadShownError && chain.tail)
+            showReadMessage(sheet, "Unexpected token: %s (line %d, in item %s)", tokenText(keyword, word).c_str(),
+                            currentLineNumber(sheet.reader), chain.tail->name.c_str());
+        else if (keyword != ReadShownError)
             showReadMessage(sheet, "Unexpected token: %s (line %d)", tokenText(keyword, word).c_str(),
                             currentLineNumber(sheet.reader));
         return 0;
@@ -879,14 +882,15 @@ int readListWindow(FileInfo& sheet, ListWindow& list, int32_t dataSheetTag) {
     }
 }
 
-int readDialogField(FileInfo& sheet, DialogWindow& dialog, int keyword, int32_t dataSheetTag) {
-    std::string word;
+int readDialogField(FileInfo& sheet, DialogWindow& dialog, int keyword, int32_t dataSheetTag,
+                    const std::string& first) {
+    std::string word = first;
     bool begin = keyword == KwBegin;
     if (begin)
         keyword = nextKeyword(sheet, word);
     if (!isFieldKind(keyword)) {
         if (keyword != ReadEnd && keyword != ReadShownError)
-            showReadMessage(sheet, "Unexpected keyword: %d", keyword);
+            showReadMessage(sheet, "Unexpected keyword: %s", tokenText(keyword, word).c_str());
         return FieldReadFailed;
     }
     std::unique_ptr<DialogField, void (*)(DialogField*)> field(new DialogField, freeDialogField);
@@ -935,7 +939,7 @@ int readDialogWindow(FileInfo& sheet, int32_t dataSheetTag) {
         }
         int result = readDialogKeyword(sheet, dialog, code);
         if (result < 0)
-            result = readDialogField(sheet, dialog, code, dataSheetTag) == 0 ? 1 : 0;
+            result = readDialogField(sheet, dialog, code, dataSheetTag, word) == 0 ? 1 : 0;
         ok = result == 1;
     }
     if (!tokenErrorShown(sheet))

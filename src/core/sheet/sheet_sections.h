@@ -54,8 +54,9 @@ struct ItemPlace {
 // sheet's lists do. 1, or 0 after its message ("Error reading dialog definition %s (%s)").
 int readDialogWindow(FileInfo& sheet, int32_t dataSheetTag);
 // Reads one field whose first keyword has been read and appends it to the dialog's fields.
-// 0, or FieldReadFailed after its message.
-int readDialogField(FileInfo& sheet, DialogWindow& dialog, int keyword, int32_t dataSheetTag);
+// 0, or FieldReadFailed after its message (which names the word read with the keyword).
+int readDialogField(FileInfo& sheet, DialogWindow& dialog, int keyword, int32_t dataSheetTag,
+                    const std::string& first = {});
 
 // Reads one list section ("list" has been read; its name comes first) into the list record.
 // 1, or 0 after its message.

@@ -256,12 +256,16 @@ void SheetWriter::writeNameList(int32_t code, const std::vector<std::string>& na
 }
 
 // A definition the sheet made itself or a script added, not a copy of its game system's that
-// nothing changed (those come back from the game system when the sheet is read).
+// nothing changed (those come back from the game system when the sheet is read). A copy of a data
+// sheet that is loaded is that data sheet's, whatever its text: it comes back from it.
 bool SheetWriter::definitionIsOwn(const Definition& definition) const {
     if (definition.dataSheetTag == 0 || (definition.flags & DefinitionScriptAdded))
         return true;
     if (!sheet_.gameSystem)
         return true;
+    for (const OpenDataSheet* loaded = sheet_.gameSystem->dataSheets; loaded; loaded = loaded->next)
+        if (loaded->dataSheetTag == definition.dataSheetTag)
+            return false;
     for (const Definition* shared = sheet_.gameSystem->definitions; shared; shared = shared->next)
         if (shared->kind == definition.kind && shared->name == definition.name && shared->text == definition.text)
             return false;

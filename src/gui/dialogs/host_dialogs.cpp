@@ -94,7 +94,7 @@ bool ChooseItemsDialog::OnCommand(int id) {
 // ---- "GetItemRef" and "SetValue"
 
 PickOneDialog::PickOneDialog(QWidget* parent, const char* templateName, int helpContext, const std::string& title,
-                             const std::string& prompt, const std::vector<std::string>& rows)
+                             const std::string& prompt, const std::vector<std::string>& rows, int initial)
     : DialogObject(templateName, parent, helpContext) {
     setWindowTitle(toQ(title));
     auto* layout = new QVBoxLayout(this);
@@ -113,6 +113,9 @@ PickOneDialog::PickOneDialog(QWidget* parent, const char* templateName, int help
     getItem(1)->setEnabled(false);
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) { getItem(1)->setEnabled(row >= 0); });
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { dispatchCommand(1); });
+    for (int row = 0; initial >= 0 && row < list_->count(); ++row)
+        if (list_->item(row)->data(IndexRole).toInt() == initial)
+            list_->setCurrentRow(row);
 }
 
 int PickOneDialog::chosen() const {
@@ -204,7 +207,9 @@ int runGetItemRef(QWidget* owner, const ItemRefRequest& request) {
 }
 
 int runSetValue(QWidget* owner, const SetValueRequest& request) {
-    PickOneDialog dialog(owner, "SetValue", request.helpContext, "Set Value", request.prompt, request.values);
+    std::string title = request.context.empty() ? std::string("Set Value") : "Set Value: " + request.context;
+    std::string prompt = request.context.empty() ? request.prompt : request.context + "\n" + request.prompt;
+    PickOneDialog dialog(owner, "SetValue", request.helpContext, title, prompt, request.values, request.initial);
     return dialog.doModal() == 1 ? dialog.chosen() : -1;
 }
 

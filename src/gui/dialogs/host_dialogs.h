@@ -38,8 +38,9 @@ class PickOneDialog final : public DialogObject {
     Q_OBJECT
 public:
     enum ControlId { ListId = 100, PromptId = 101 };
+    // The row of index initial (in the rows given) starts selected.
     PickOneDialog(QWidget* parent, const char* templateName, int helpContext, const std::string& title,
-                  const std::string& prompt, const std::vector<std::string>& rows);
+                  const std::string& prompt, const std::vector<std::string>& rows, int initial = -1);
     // The index (in the rows given) of the selected row, -1 for none.
     int chosen() const;
 

@@ -309,9 +309,10 @@ void LoadDataSheetDialog::loadSelected() {
     if (chosen.loaded) {
         int open = openSheetsOf(chosen.gameSystem);
         if (open > 0 && showMessageBox("Reload Data Sheet", MsgYesNo | MsgIconQuestion,
-                                       "%d open character sheet(s) use the game system %s. They keep the items "
-                                       "they have; Utilities > Update Character Sheets brings them up to date "
-                                       "with the data sheet read again.\r\n\r\nReload %s?",
+                                       "%d open character sheet(s) use the game system %s. The values and "
+                                       "functions the data sheet defines for them follow it as it is read again; "
+                                       "they keep the items they have, and Utilities > Update Character Sheets "
+                                       "brings those up to date.\r\n\r\nReload %s?",
                                        open, chosen.gameSystem.c_str(), chosen.fileName.c_str()) != ResultYes)
             return;
     }
