@@ -3,8 +3,18 @@
 // ends it; Generate Character opens the chargen template as a new sheet and runs its script.
 #include <QtTest>
 
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <chrono>
+#include <thread>
+
+#include "base/message_style.h"
+#include "gui/platform/message_dialog.h"
+#include "gui/platform/qt_host.h"
+#include "script/script_host.h"
 
 #include "gui/platform/command_ids.h"
 #include "script/run_state.h"
@@ -14,6 +24,36 @@
 
 using namespace scrivan;
 using namespace scrivan::test;
+
+namespace {
+
+int answering = 0;  // the round of answers going on; 0: none
+
+// Until stopAnswering, every message box of the program is read and answered: Yes where it asks
+// (the interrupt question), else OK.
+void answerMessages(QStringList* shown, int round = 0) {
+    static int rounds = 0;
+    if (round == 0)
+        answering = round = ++rounds;
+    QTimer::singleShot(10, [shown, round] {
+        if (answering != round)
+            return;
+        if (auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+            QString text;
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                text += label->text();
+            shown->append(text);
+            QAbstractButton* press = dialog->button(ResultYes) ? dialog->button(ResultYes) : dialog->button(ResultOk);
+            if (press)
+                press->click();
+        }
+        answerMessages(shown, round);
+    });
+}
+
+void stopAnswering() { answering = 0; }
+
+}  // namespace
 
 class ScriptShellTest : public QObject {
     Q_OBJECT
@@ -66,6 +106,50 @@ private slots:
         QVERIFY(!frameClosed);
         // Once the run is over the sheet closes as usual.
         QVERIFY(held->closeIfAgreed());
+    }
+
+    // With the program's own host the script's formulas poll the keyboard too: Esc still ends the
+    // run (or, with the progress window open, sets the flag the script reads), and the formula
+    // engine's interrupt question, which belongs to Ctrl+Pause, does not come.
+    void escInAScriptsLoopCancelsItWithoutTheInterruptQuestion() {
+        ShellFixture shell;
+        SheetWindow* window = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(window);
+        QtHost qtHost;
+        qtHost.setFrameWindow(shell.frame.get());
+        Host* previous = setHost(&qtHost);
+        auto restore = qScopeGuard([&] { setHost(previous); });
+        struct Case {
+            bool progress;
+            const char* script;
+            int result;
+            const char* message;  // the start of the last message
+        };
+        const Case cases[] = {
+            {false, "n = 0; while (1) n = n + 1; endwhile", 0, "Conversion canceled."},
+            {true, "n = 0; while ($+canceled = 0) n = n + 1; endwhile warn \"stopped\";", 1, "stopped"},
+        };
+        ScriptHostHooks& hooks = scriptHostHooks();
+        const auto savedProgress = hooks.progressWindowOpen;
+        QStringList shown;
+        for (const Case& c : cases) {
+            hooks.progressWindowOpen = c.progress ? +[] { return true; } : savedProgress;
+            shown.clear();
+            answerMessages(&shown);
+            // The key comes while the loop runs, from another thread; the loop spins until it is seen.
+            QWidget* target = window->widget();
+            std::thread presser([target] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            });
+            int ok = runSheetScript(window->sheet(), nullptr, "loop", c.script);
+            presser.join();
+            stopAnswering();
+            QCOMPARE(ok, c.result);
+            QVERIFY2(!shown.join(QLatin1Char('|')).contains(QStringLiteral("interrupted")), qPrintable(shown.join('|')));
+            QVERIFY2(!shown.isEmpty() && shown.last().startsWith(QLatin1String(c.message)), qPrintable(shown.join('|')));
+        }
+        hooks.progressWindowOpen = savedProgress;
     }
 
     void selectedIndexIsTheCaretRowOfTheOpenListWindow() {
