@@ -25,6 +25,7 @@
 #include "base/text.h"
 #include "files/help_files.h"
 #include "files/paths.h"
+#include "filters/filter_run.h"
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "gui/media/picture_pane.h"
@@ -112,9 +113,25 @@ bool isListOnlyCommand(int id) {
     }
 }
 
+// The surfaces of the sheet's open dialogs.
+std::vector<DialogSurface*> surfacesOfSheet(const FileInfo* sheet) {
+    std::vector<DialogSurface*> shown;
+    for (int d = 0; sheet && d < sheet->dialogCount && d < MaxSheetDialogs; ++d)
+        if (DialogSurface* surface = surfaceOfDialog(&sheet->dialogs[static_cast<size_t>(d)]))
+            if (surface->sheet() == sheet)
+                shown.push_back(surface);
+    return shown;
+}
+
+bool holdsFilterText(const DialogField& field) {
+    return field.kind == FieldText && field.text.find('%') != std::string::npos;
+}
+
 void displayChangedField(DialogField* field) {
     if (DialogSurface* surface = surfaceOfDialog(field->dialog))
         surface->showFieldValue(field);
+    for (DialogSurface* surface : surfacesOfSheet(field->sheet))
+        surface->scheduleFilteredTexts();
 }
 
 }  // namespace
@@ -127,17 +144,12 @@ DialogSurface* surfaceOfDialog(const DialogWindow* dialog) {
 void installFieldDisplay() { setFieldDisplayHook(displayChangedField); }
 
 void showSheetFieldValues(FileInfo* sheet) {
-    if (!sheet)
-        return;
-    for (int d = 0; d < sheet->dialogCount && d < MaxSheetDialogs; ++d) {
-        DialogWindow& dialog = sheet->dialogs[static_cast<size_t>(d)];
-        DialogSurface* surface = surfaceOfDialog(&dialog);
-        if (!surface || surface->sheet() != sheet)
-            continue;
-        for (DialogField* field = dialog.fields; field; field = field->next)
+    for (DialogSurface* surface : surfacesOfSheet(sheet)) {
+        for (DialogField* field = surface->dialog().fields; field; field = field->next)
             if (field->kind == FieldEditText || field->kind == FieldEditVar || field->kind == FieldFormula ||
                 field->kind == FieldCheckbox || field->kind == FieldComboBox || field->kind == FieldBitmap)
                 surface->showFieldValue(field);
+        surface->scheduleFilteredTexts();
     }
 }
 
@@ -262,7 +274,8 @@ QWidget* DialogSurface::createControl(DialogField& field, int position) {
     case FieldList: control = createList(field, rect); rect = control->geometry(); break;
     case FieldFormula:
     case FieldText: {
-        std::string text = field.kind == FieldFormula ? formatFieldValue(sheet_, field) : field.text;
+        std::string text = field.kind == FieldFormula ? formatFieldValue(sheet_, field) : shownText(field);
+        hasFilteredText_ = hasFilteredText_ || holdsFilterText(field);
         auto* label = new QLabel(qText(text), this);
         label->setTextFormat(Qt::PlainText);
         bool multiLine = rect.height() >= 2 * charHeight_;
@@ -521,6 +534,46 @@ QString DialogSurface::controlText(const QWidget* control) const {
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(control))
         return plain->toPlainText();
     return QString();
+}
+
+std::string DialogSurface::shownText(const DialogField& field) const {
+    // Inside another filter run (a print, a script's copy filter) the engine is taken: the plain
+    // text shows until the run is over and the texts are filtered again.
+    if (!holdsFilterText(field) || filterRunActive())
+        return field.text;
+    std::optional<std::string> filtered = filterText(sheet_, field.text, true, 1);
+    if (!filtered)
+        return field.text;
+    std::string_view text = *filtered;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+void DialogSurface::scheduleFilteredTexts() {
+    if (!hasFilteredText_ || filteredTextsDue_ || released_)
+        return;
+    filteredTextsDue_ = true;
+    // Many values change in one edit: the texts are filtered once, after it, and never inside a
+    // modal loop, a script run or a filter run.
+    QTimer::singleShot(0, this, [this] { runWhenIdle(this, [this] { showFilteredTexts(); }); });
+}
+
+void DialogSurface::showFilteredTexts() {
+    filteredTextsDue_ = false;
+    if (released_ || !sheet_)
+        return;
+    if (filterRunActive()) {
+        scheduleFilteredTexts();
+        return;
+    }
+    // A text the engine refuses said so when the window was built: not again at every change.
+    ++suppressMessages;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (holdsFilterText(*fields_[i]))
+            if (auto* label = qobject_cast<QLabel*>(controlAt(static_cast<int>(i))))
+                label->setText(qText(shownText(*fields_[i])));
+    --suppressMessages;
 }
 
 void DialogSurface::selectAllText(QWidget* control) {
