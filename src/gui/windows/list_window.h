@@ -28,6 +28,7 @@ public:
     bool onCommand(int id) override;
     CommandState commandState(int id) override;
     bool queryClose() override;
+    void activated(bool active) override;
 
 protected:
     void teardown() override;

@@ -22,6 +22,7 @@
 #include "base/text.h"
 #include "files/path_parts.h"
 #include "files/recent_files.h"
+#include "gui/dialogs/select_item_dialog.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/dialog_object.h"
 #include "gui/platform/furniture_hooks.h"
@@ -160,6 +161,7 @@ void PrintTemplateWindow::showPage(int index) {
 void PrintTemplateWindow::activated(bool active) {
     if (!active)
         return;
+    closeSelectItemIfCovering(this);
     shellState().currentTable = AcceleratorTable::PrintTemplate;
     showTip(8, EditorHelpContext);
     showCommandHelp(59);
