@@ -8,8 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
-#include <chrono>
-#include <thread>
 
 #include "base/message_style.h"
 #include "gui/platform/message_dialog.h"
@@ -117,6 +115,10 @@ private slots:
         QVERIFY(window);
         QtHost qtHost;
         qtHost.setFrameWindow(shell.frame.get());
+        // Each look at the clock is 10 ms on: the formulas poll far more often than the script's
+        // pump, however fast the machine, so they are the ones that meet the key.
+        qint64 now = 0;
+        qtHost.setClock([&now] { return now += 10; });
         Host* previous = setHost(&qtHost);
         auto restore = qScopeGuard([&] { setHost(previous); });
         struct Case {
@@ -136,14 +138,13 @@ private slots:
             hooks.progressWindowOpen = c.progress ? +[] { return true; } : savedProgress;
             shown.clear();
             answerMessages(&shown);
-            // The key comes while the loop runs, from another thread; the loop spins until it is seen.
-            QWidget* target = window->widget();
-            std::thread presser([target] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            // The key comes while the loop runs: the script's pump handles the timer that posts it.
+            QPointer<QWidget> target = window->widget();
+            QTimer::singleShot(0, [target] {
+                if (target)
+                    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
             });
             int ok = runSheetScript(window->sheet(), nullptr, "loop", c.script);
-            presser.join();
             stopAnswering();
             QCOMPARE(ok, c.result);
             QVERIFY2(!shown.join(QLatin1Char('|')).contains(QStringLiteral("interrupted")), qPrintable(shown.join('|')));
