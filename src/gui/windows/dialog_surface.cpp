@@ -560,20 +560,24 @@ void DialogSurface::scheduleFilteredTexts() {
 }
 
 void DialogSurface::showFilteredTexts() {
-    filteredTextsDue_ = false;
-    if (released_ || !sheet_)
+    if (released_ || !sheet_) {
+        filteredTextsDue_ = false;
         return;
+    }
     if (filterRunActive()) {
+        filteredTextsDue_ = false;
         scheduleFilteredTexts();
         return;
     }
-    // A text the engine refuses said so when the window was built: not again at every change.
+    // A text the engine refuses said so when the window was built: not again at every change. What
+    // the filtering itself sets asks for no second round (the flag stays up meanwhile).
     ++suppressMessages;
     for (size_t i = 0; i < fields_.size(); ++i)
         if (holdsFilterText(*fields_[i]))
             if (auto* label = qobject_cast<QLabel*>(controlAt(static_cast<int>(i))))
                 label->setText(qText(shownText(*fields_[i])));
     --suppressMessages;
+    filteredTextsDue_ = false;
 }
 
 void DialogSurface::selectAllText(QWidget* control) {
