@@ -153,6 +153,34 @@ private slots:
         hooks.progressWindowOpen = savedProgress;
     }
 
+    // edititem works in the open list window of its item's list; with the window closed the run
+    // stops there and no window opens.
+    void editItemNeedsTheListWindowOpen() {
+        ShellFixture shell;
+        SheetWindow* window = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(window);
+        FileInfo* sheet = window->sheet();
+        const int skills = static_cast<int>(findList(sheet, "Skills") - &sheet->lists[0]);
+        if (ListWindowChild* open = listWindowOf(sheet, skills)) {
+            QVERIFY(open->close());
+            ShellFixture::settle();
+        }
+        QVERIFY(!listWindowOf(sheet, skills));
+        const char* script = "add Skills.Swimming = 2; edititem ok; warn \"ok=$$ok\";";
+        QCOMPARE(runSheetScript(sheet, nullptr, "edit", script), 0);
+        QCOMPARE(shell.host.lastText().substr(0, 23), std::string("Parent window not open."));
+        QVERIFY(!listWindowOf(sheet, skills));
+        QVERIFY(openList(sheet, "Skills"));
+        QString edited;
+        whenModalShows([&](QDialog* dialog) {
+            edited = dialog->windowTitle();
+            dialog->reject();
+        });
+        QCOMPARE(runSheetScript(sheet, nullptr, "edit", script), 1);
+        QCOMPARE(edited, QStringLiteral("Swimming"));
+        QCOMPARE(shell.host.lastText(), std::string("ok=0"));
+    }
+
     void selectedIndexIsTheCaretRowOfTheOpenListWindow() {
         ShellFixture shell;
         SheetWindow* window = openSample("Examples/Dravik/osric_fenmoor.chr");
