@@ -167,7 +167,18 @@ private slots:
         }
         QVERIFY(!listWindowOf(sheet, skills));
         const char* script = "add Skills.Swimming = 2; edititem ok; warn \"ok=$$ok\";";
+        // An edit dialog of the first run is a fault: it is closed, so that the run ends.
+        bool firstRun = true;
+        QString unexpected;
+        whenModalShows([&](QDialog* dialog) {
+            if (firstRun) {
+                unexpected = dialog->windowTitle();
+                dialog->reject();
+            }
+        });
         QCOMPARE(runSheetScript(sheet, nullptr, "edit", script), 0);
+        firstRun = false;
+        QCOMPARE(unexpected, QString());
         QCOMPARE(shell.host.lastText().substr(0, 23), std::string("Parent window not open."));
         QVERIFY(!listWindowOf(sheet, skills));
         QVERIFY(openList(sheet, "Skills"));
