@@ -47,6 +47,9 @@ namespace scrivan {
 namespace {
 
 QPointer<SelectItemDialog> theWindow;
+// The window the selection context counts as open (a window closed for covering another goes
+// later, when a new one may stand already). Compared only, never reached through.
+const QObject* countedWindow = nullptr;
 // The text of the last search, kept for the program's run.
 std::string lastFindText;
 
@@ -639,10 +642,12 @@ void openSelectItemWindow(QWidget* owner, MasterList* master, bool reopen) {
         theWindow = new SelectItemDialog(owner, master);
         selectItemContext().windowOpen = true;
         selectItemContext().master = master;
-        // A window closed for covering another goes later, when a new one may stand already.
-        QObject::connect(theWindow.data(), &QObject::destroyed, [made = theWindow.data()] {
-            if (!theWindow || theWindow.data() == made)
+        countedWindow = theWindow.data();
+        QObject::connect(theWindow.data(), &QObject::destroyed, [made = countedWindow] {
+            if (countedWindow == made) {
+                countedWindow = nullptr;
                 selectItemContext().windowOpen = false;
+            }
         });
         made = true;
     }
@@ -691,6 +696,7 @@ void closeSelectItemIfCovering(const QWidget* window) {
     // window: it is hidden and let go of now, and goes once the event loop has it back.
     SelectItemDialog* going = theWindow.data();
     theWindow.clear();
+    countedWindow = nullptr;
     selectItemContext().windowOpen = false;
     going->hide();
     going->deleteLater();
