@@ -130,8 +130,6 @@ bool holdsFilterText(const DialogField& field) {
 void displayChangedField(DialogField* field) {
     if (DialogSurface* surface = surfaceOfDialog(field->dialog))
         surface->showFieldValue(field);
-    for (DialogSurface* surface : surfacesOfSheet(field->sheet))
-        surface->scheduleFilteredTexts();
 }
 
 }  // namespace
@@ -609,12 +607,18 @@ void DialogSurface::showFieldValue(DialogField* field) {
         fillingControl_ = true;
         combo->setCurrentIndex(combo->findData(field->comboSelection));
         fillingControl_ = false;
+    } else if (field->kind == FieldText) {
+        hasFilteredText_ = hasFilteredText_ || holdsFilterText(*field);
+        setControlText(control, qText(shownText(*field)));
     } else {
         setControlText(control, qText(formatFieldValue(sheet_, *field)));
     }
     if (field->kind == FieldEditVar)
         applyDefaultValueFont(*field);
     field->flags &= ~FieldEdited;
+    // A value shown anew may be one that a filtered text of any of the sheet's dialogs names.
+    for (DialogSurface* surface : surfacesOfSheet(sheet_))
+        surface->scheduleFilteredTexts();
 }
 
 // ---- notifications
