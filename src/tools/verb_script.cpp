@@ -139,6 +139,8 @@ public:
         return window("open-window", sheet->dialogs[static_cast<size_t>(dialogIndex)].name.str());
     }
     WindowAnswer openListWindow(FileInfo*, ListWindow* list) override { return window("open-window", list->name.str()); }
+    // The tool has no windows: every list counts as shown in one.
+    WindowAnswer raiseListWindow(FileInfo*, ListWindow* list) override { return window("open-window", list->name.str()); }
     void notesChanged(FileInfo* sheet) override { print("notes", sheet->name.str(), sheet->notes, ""); }
     WindowAnswer insertItem(FileInfo*, ListWindow* list, const std::string& category) override {
         return window("insert-item", list->name.str() + (category.empty() ? "" : ":" + category));

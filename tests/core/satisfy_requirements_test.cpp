@@ -190,6 +190,24 @@ TEST_F(Satisfy, TheCategoryDialogAddsUntilTheCountHolds) {
     EXPECT_FALSE(satisfyText("#3,Skills:Craft"));
 }
 
+TEST_F(Satisfy, TheCategoryDialogListsItsCandidatesByName) {
+    // A candidate after the sublist in the master list's order comes first by name.
+    MasterList* skills = masterList("Skills");
+    ASSERT_TRUE(skills);
+    auto* artistry = new ListItem;
+    artistry->name = "Artistry";
+    artistry->category = "Craft";
+    ListItem** tail = &skills->items;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = artistry;
+    host.queueSatisfyClose();
+    EXPECT_FALSE(satisfyText("#1,Skills:Craft"));
+    ASSERT_EQ(host.satisfyViews.size(), 1u);
+    EXPECT_EQ(host.satisfyViews[0].rows,
+              (std::vector<std::string>{"Artistry", "Brewing", "Old Craft", "Smithing", "Weaving"}));
+}
+
 TEST_F(Satisfy, TheCategoryDialogAppliesEffectsOnce) {
     // A new item: added with its effects, not given them a second time by the dialog.
     host.queueSatisfyAdd(1);

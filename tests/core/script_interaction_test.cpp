@@ -69,6 +69,14 @@ public:
         opened.push_back("requirements of " + item->name);
         return requirementAnswer;
     }
+    WindowAnswer openListWindow(FileInfo*, ListWindow* list) override {
+        opened.push_back("list " + list->name.str());
+        return WindowAnswer::Done;
+    }
+    WindowAnswer raiseListWindow(FileInfo*, ListWindow* list) override {
+        opened.push_back("raised " + list->name.str());
+        return listWindowOpen ? WindowAnswer::Done : WindowAnswer::NotAvailable;
+    }
 
     std::deque<std::string> dialogAnswers;
     std::vector<std::string> shownDialogs;
@@ -81,6 +89,7 @@ public:
     int progressCloses = 0;
     int notesChanges = 0;
     WindowAnswer requirementAnswer = WindowAnswer::Done;
+    bool listWindowOpen = true;
 };
 
 class ScriptInteractionTest : public ::testing::Test, public ScriptTestBase {
@@ -377,6 +386,25 @@ TEST_F(ScriptInteractionTest, WindowsAndRequirements) {
     ASSERT_EQ(run("checkallreq all; showallreq;"), "The requirement check is not available in this program yet.");
     EXPECT_EQ(variable("all"), "1");
     EXPECT_EQ(run("checkreq \"Nowhere\", \"Axe\", v;"), "Unable to find a list named Nowhere for the checkreq command.");
+}
+
+TEST_F(ScriptInteractionTest, ItemWindowsNeedTheListWindowOpen) {
+    // edititem and addautoitems work in the open list window of the item's list: with it closed the
+    // run stops, and nothing is opened.
+    interaction.listWindowOpen = false;
+    for (const char* statement : {"edititem ok;", "addautoitems \"Skills:Herb Lore\", ok;"}) {
+        SCOPED_TRACE(statement);
+        interaction.opened.clear();
+        EXPECT_EQ(run(std::string("add Skills.Swimming = 2; ") + statement), "Parent window not open.");
+        EXPECT_EQ(interaction.opened, (std::vector<std::string>{"raised Skills"}));
+    }
+    // insertitem opens the window that shows the list.
+    interaction.opened.clear();
+    run("insertitem Skills;");
+    EXPECT_EQ(interaction.opened, (std::vector<std::string>{"list Skills"}));
+    // With the window open, the edit goes on to its dialog.
+    interaction.listWindowOpen = true;
+    EXPECT_NE(run("add Skills.Swimming = 2; edititem ok;"), "Parent window not open.");
 }
 
 }  // namespace

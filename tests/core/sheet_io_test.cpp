@@ -56,6 +56,13 @@ std::string allMessageText(const test::ScriptedHost& host) {
     return all;
 }
 
+size_t countOf(const std::string& text, std::string_view part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 struct TempDir {
     fs::path path = fs::temp_directory_path() / ("sheet_io_test_" + std::to_string(::getpid()) + "_" +
                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -325,6 +332,69 @@ TEST(SheetReader, SublistsMergeInMasterLists) {
     freeItemChain(chain);
 }
 
+// ---- a file without its closing "end"
+
+// The end of the file ends the sheet as "end" does, in either form, with a warning that names the
+// file; a binary file cut inside a block is still refused as damaged. The first save keeps the file
+// as it was for a backup, even with backups off.
+TEST(SheetReader, AFileWithoutItsClosingEndIsReadWithAWarningAndKeptAtItsFirstSave) {
+    test::ScriptedHost host;
+    MemorySettingsStore store;
+    SettingsStore* previous = setSettingsStore(&store);
+    {
+        auto key = openProgramKey();
+        writeSetting(key.get(), setting::MakeBackups, 0);
+    }
+    const std::string text = "\"Character Sheet file v. 1\"\nversion 244\ngamesystem T\ndialog Main 10 10 end\nlist A item x";
+    SheetPtr whole = readPacked(text + "\nend\nend\n");
+    ASSERT_TRUE(whole) << host.lastText();
+    std::string binary = *writeSheetPayload(*whole, TokenForm::Binary);
+    ASSERT_GE(binary.size(), 2u);
+    binary.resize(binary.size() - 2);  // the closing "end" of the binary form
+    std::vector<uint8_t> cut = toBytes(binary);
+    cut.resize(cut.size() - 3);
+    struct Case {
+        const char* form;
+        std::vector<uint8_t> bytes;
+        bool read;
+    };
+    const Case cases[] = {{"text", toBytes(text), true}, {"binary", toBytes(binary), true}, {"cut short", cut, false}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        host.messages.clear();
+        fs::path path = dir.path / "hero.chr";
+        fs::remove(dir.path / "hero.bak");
+        {
+            std::ofstream file(path, std::ios::binary | std::ios::trunc);
+            file.write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        }
+        SheetPtr sheet = loadSheetFile(path);
+        ASSERT_EQ(host.messages.size(), 1u) << allMessageText(host);
+        if (!c.read) {
+            EXPECT_FALSE(sheet);
+            EXPECT_NE(host.lastText().find("damaged"), std::string::npos) << host.lastText();
+            continue;
+        }
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(dumpSheet(*sheet), dumpSheet(*whole));
+        EXPECT_EQ(host.messages[0].style & MsgIconMask, MsgIconWarning);
+        EXPECT_EQ(countOf(host.lastText(), "hero.chr"), 1u) << host.lastText();
+        EXPECT_NE(host.lastText().find("may have been cut short"), std::string::npos) << host.lastText();
+        const std::string original = readFile(path);
+        ASSERT_TRUE(saveSheet(*sheet, path.string(), TokenForm::Text));
+        EXPECT_EQ(readFile(dir.path / "hero.bak"), original);
+        // The saved file is whole; the backup stays the file as it was read.
+        host.messages.clear();
+        SheetPtr again = loadSheetFile(path);
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(host.messages.empty()) << allMessageText(host);
+        ASSERT_TRUE(saveSheet(*sheet, path.string(), TokenForm::Binary));
+        EXPECT_EQ(readFile(dir.path / "hero.bak"), original);
+    }
+    setSettingsStore(previous);
+}
+
 // ---- bad input
 
 struct BadCase {
@@ -333,13 +403,6 @@ struct BadCase {
     bool open = false;    // the file ends after the body, without the closing "end"
     size_t messages = 1;  // a failure in a dialog adds "Error reading dialog definition"
 };
-
-size_t countOf(const std::string& text, std::string_view part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 TEST(SheetReader, BadInputFailsWithItsMessageAndPlace) {
     const BadCase cases[] = {
@@ -373,7 +436,6 @@ TEST(SheetReader, BadInputFailsWithItsMessageAndPlace) {
         {"define level", "Unexpected token: level"},
         {"datafile a.cds", "Error reading data file list.", true},
         {"assocfiles a.txt", "Error reading associated file list.", true},
-        {"list A item x", "The file ends before its closing \"end\"", true},
         {"list A comment", "Error reading list: comment (line 4)", true},
         {"level \"unterminated", "Unterminated string on line 3 of test.chr", true},
         // A token reader's own message is the only one: no "Error reading" follows it.
@@ -476,9 +538,10 @@ TEST(SheetReader, AnErrorShownInsideATokenFailsTheRead) {
     EXPECT_FALSE(host.messages.empty());
 }
 
-// Every cut of a stored file either fails with a message or still holds the whole sheet (a cut after
-// the last "end"): a partial sheet is never reported as read.
-TEST(SheetReader, AFileCutShortAtAnyByteIsNeverReadAsPartOfASheet) {
+// Every cut of a stored file either fails with a message, still holds the whole sheet (a cut after
+// the last "end"), or is read with the warning that it may have been cut short: a partial sheet is
+// never read as if it were whole.
+TEST(SheetReader, AFileCutShortAtAnyByteIsNeverReadAsWholeUnwarned) {
     test::ScriptedHost host;
     SheetPtr whole = readPacked(fixtureText("full.chr.txt"), "full.chr");
     ASSERT_TRUE(whole);
@@ -488,9 +551,10 @@ TEST(SheetReader, AFileCutShortAtAnyByteIsNeverReadAsPartOfASheet) {
         for (size_t cut = 0; cut < bytes.size(); ++cut) {
             size_t before = host.messages.size();
             SheetPtr part = loadSheetBytes(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), "cut.chr");
-            if (part) {
-                EXPECT_EQ(dumpSheet(*part), dump) << "cut at " << cut;
-            } else {
+            if (part && dumpSheet(*part) != dump) {
+                ASSERT_GT(host.messages.size(), before) << "cut at " << cut;
+                EXPECT_NE(host.lastText().find("may have been cut short"), std::string::npos) << "cut at " << cut;
+            } else if (!part) {
                 EXPECT_GT(host.messages.size(), before) << "cut at " << cut;
             }
         }

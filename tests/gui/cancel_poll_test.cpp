@@ -1,5 +1,6 @@
-// The Qt host's cancel poll: Esc and Ctrl+Pause pressed while a long evaluation runs stop it after
-// the interrupt question; other input is then dropped, while a short run leaves it alone.
+// The Qt host's cancel poll: Esc and Ctrl+Pause pressed during a long run stop it, and only
+// Ctrl+Pause asks the formula engine's interrupt question; other input is then dropped, while a
+// short run leaves it alone.
 #include <QtTest>
 
 #include <QAbstractEventDispatcher>
@@ -140,7 +141,34 @@ private slots:
         QCOMPARE(window.keys, 1);
     }
 
-    void escDuringAnEndlessLoopAsksAndYesStopsIt() {
+    void theEnginesPollTakesOnlyCtrlPauseAndKeepsEscForTheRun() {
+        QtHost host;
+        StepClock clock;
+        clock.attach(host);
+        KeyCounter window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        beginLongRun(host, clock);
+        postKey(&window, Qt::Key_Escape);
+        clock.now += QtHost::CancelPollIntervalMs;
+        QVERIFY(!host.interruptRequested());
+        // The next cancel poll (a script's or a filter's) has it at once, within the interval, once.
+        QVERIFY(host.cancelRequested());
+        QVERIFY(!pollAfterInterval(host, clock));
+        postKey(&window, Qt::Key_Pause, Qt::ControlModifier);
+        clock.now += QtHost::CancelPollIntervalMs;
+        QVERIFY(host.interruptRequested());
+        QVERIFY(!pollAfterInterval(host, clock));
+        // An Esc nobody took is gone once the event loop waits for events.
+        postKey(&window, Qt::Key_Escape);
+        clock.now += QtHost::CancelPollIntervalMs;
+        QVERIFY(!host.interruptRequested());
+        waitUntilIdle();
+        QVERIFY(!host.cancelRequested());
+        QCOMPARE(window.keys, 0);
+    }
+
+    void ctrlPauseDuringAnEndlessLoopAsksAndYesStopsIt() {
         QtHost host;
         // Each look at the clock is 10 ms on: the run grows long and polls however fast the machine.
         qint64 now = 0;
@@ -155,7 +183,7 @@ private slots:
         // spins until it is seen, however late it comes.
         std::thread presser([&window] {
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
-            postKey(&window, Qt::Key_Escape);
+            postKey(&window, Qt::Key_Pause, Qt::ControlModifier);
         });
         QString question;
         answerDialog(ResultYes, &question);

@@ -12,7 +12,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QMdiArea>
+#include <QScopeGuard>
 #include <QScreen>
+#include <functional>
 
 #include "base/message_style.h"
 #include "base/random.h"
@@ -25,6 +28,8 @@
 #include "gui/windows/list_window.h"
 #include "rules/list_operations.h"
 #include "rules/list_view.h"
+#include "sheet/game_system_records.h"
+#include "sheet/records.h"
 #include "screenshot_support.h"
 #include "sheet/sheet_lookup.h"
 #include "list_test_support.h"
@@ -50,6 +55,38 @@ std::string total(FileInfo* sheet, const char* variable) {
     return symbol ? valueToText(symbol->value) : std::string("?");
 }
 
+// Right-clicks the row and reads the ListTools menu that comes: its entries with "+" for an enabled
+// one and "-" for a grey one. The entry of that text, when there is one, is chosen; else the menu
+// is closed.
+QStringList useListToolsMenu(QListWidget* rows, int row, const QString& choose) {
+    QStringList entries;
+    QDeadlineTimer limit = hangGuard();
+    std::function<void()> answer = [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (!limit.hasExpired())
+                QTimer::singleShot(10, answer);
+            return;
+        }
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) {
+                entries << (action->isEnabled() ? "+" : "-") + action->text();
+                if (action->text() == choose)
+                    chosen = action;
+            }
+        if (chosen) {
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    };
+    QTimer::singleShot(0, answer);
+    QTest::mouseClick(rows->viewport(), Qt::RightButton, {}, rows->visualItemRect(rows->item(row)).center());
+    return entries;
+}
+
 }  // namespace
 
 class ListWindowsTest : public QObject {
@@ -66,7 +103,127 @@ private slots:
     void listFieldsDrawAndEditTheSameWay();
     void theEditDialogEditsOptionsAndCancelRestoresThem();
     void theListFormatSubmenuNamesTheListsFormats();
+    void theRightClickMenuStepsTheRowByOne();
+    void aOneItemListChosenInSelectCategoryIsAddedAtOnce();
+    void selectItemKeepsClearOfTheWindowsUnderIt();
 };
+
+void ListWindowsTest::theRightClickMenuStepsTheRowByOne() {
+    ShellFixture shell;
+    FileInfo* sheet = sheetOf(openSample(kCharacters[1]));
+    ListWindowChild* skills = openList(sheet, "Skills");
+    QVERIFY(skills);
+    QListWidget* rows = skills->listWidget();
+    const int row = rowOf(rows, "Lampwright");
+    QVERIFY(row >= 0);
+    ListItem* lampwright = widgetRowItem(rows, row);
+    const std::string level = lampwright->levelText;
+    QStringList entries = useListToolsMenu(rows, row, QStringLiteral("&Add 1"));
+    QVERIFY2(entries.contains("+&Add 1") && entries.contains("+Subtract &1"), qPrintable(entries.join(' ')));
+    QCOMPARE(lampwright->levelText, std::to_string(std::stoi(level) + 1));
+    useListToolsMenu(rows, row, QStringLiteral("Subtract &1"));
+    QCOMPARE(lampwright->levelText, level);
+    // With more than one row selected they are grey.
+    rows->selectAll();
+    entries = useListToolsMenu(rows, row, QString());
+    QVERIFY2(entries.contains("-&Add 1") && entries.contains("-Subtract &1"), qPrintable(entries.join(' ')));
+}
+
+void ListWindowsTest::aOneItemListChosenInSelectCategoryIsAddedAtOnce() {
+    ShellFixture shell;
+    FileInfo* sheet = sheetOf(openSample(kCharacters[1]));
+    GameSystem* system = sheet->gameSystem;
+    QVERIFY(system);
+    auto* trinkets = new MasterList;
+    trinkets->name = "Trinkets";
+    trinkets->items = new ListItem;
+    trinkets->items->name = "Lucky Pebble";
+    trinkets->items->cost = 1;
+    MasterList** tail = &system->masterLists;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = trinkets;
+    auto unlink = qScopeGuard([&] {
+        for (MasterList** at = &system->masterLists; *at; at = &(*at)->next)
+            if (*at == trinkets) {
+                *at = trinkets->next;
+                break;
+            }
+        freeMasterList(trinkets);
+    });
+    ListWindowChild* gear = openList(sheet, "Equipment");
+    QVERIFY(gear);
+    QStringList asked;
+    whenModalShows([&](QDialog* dialog) {
+        asked << dialog->objectName();
+        auto* lists = dialog->findChild<QListWidget*>();
+        QList<QListWidgetItem*> found = lists ? lists->findItems("Trinkets", Qt::MatchExactly) : QList<QListWidgetItem*>();
+        if (found.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        lists->setCurrentItem(found.first());
+        // The item is added with its edit dialog, as one chosen in Select Item is.
+        whenModalShows([&](QDialog* edit) {
+            asked << edit->objectName();
+            buttonWithId(edit, 1)->click();
+        });
+        dialog->accept();
+    });
+    QVERIFY(gear->onCommand(CmdSelectFromMasterList));
+    ShellFixture::settle();
+    QCOMPARE(asked.first(), QStringLiteral("SelectCategory"));
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(!selectItemWindow());
+    QVERIFY2(rowNames(gear->listWidget()).contains("Lucky Pebble"), qPrintable(rowNames(gear->listWidget()).join(',')));
+}
+
+// Select Item moves beside a list or dialog window raised or opened under it, and closes when the
+// notes window opens or comes up under it.
+void ListWindowsTest::selectItemKeepsClearOfTheWindowsUnderIt() {
+    ShellFixture shell;
+    shell.frame->move(0, 0);
+    FileInfo* sheet = sheetOf(openSample(kCharacters[1]));
+    ListWindowChild* gear = openList(sheet, "Equipment");
+    QVERIFY(gear);
+    gear->onCommand(CmdSelectItem);
+    ShellFixture::settle();
+    QPointer<SelectItemDialog> select = selectItemWindow();
+    QVERIFY(select);
+    QWidget* viewport = gear->parentWidget();
+    auto screenRect = [viewport](const QWidget* child) {
+        return QRect(viewport->mapToGlobal(child->frameGeometry().topLeft()), child->frameGeometry().size());
+    };
+    auto upperLeft = [&](const QWidget* child) {
+        QRect r = screenRect(child);
+        return QRect(r.topLeft(), r.size() / 2);
+    };
+    auto coverWith = [&](const QWidget* child) { select->move(screenRect(child).topLeft() + QPoint(10, 10)); };
+
+    ListWindowChild* skills = openList(sheet, "Skills");  // opened: Select Item is clear of it
+    QVERIFY(skills);
+    QVERIFY(!select->frameGeometry().intersects(upperLeft(skills)));
+    coverWith(skills);
+    QVERIFY(select->frameGeometry().intersects(upperLeft(skills)));
+    QVERIFY(openDialogWindow(sheet, 1));
+    MdiChild* purse = dialogWindowOf(sheet, 1);
+    QVERIFY(purse);
+    coverWith(skills);
+    QVERIFY(openList(sheet, "Skills"));  // raised
+    QVERIFY2(!select->frameGeometry().intersects(upperLeft(skills)), "raised list window");
+    coverWith(purse);
+    QVERIFY(openDialogWindow(sheet, 1));  // raised
+    QVERIFY2(!select->frameGeometry().intersects(upperLeft(purse)), "raised dialog window");
+    QVERIFY(selectItemWindow() == select && select->isVisible());
+
+    // The notes window opening under it closes it.
+    sheet->notesPlacement = Placement{20, 20, 220, 180};
+    select->move(viewport->mapToGlobal(QPoint(40, 40)));
+    QVERIFY(openNotesWindow(sheet));
+    QVERIFY(!selectItemWindow());
+    ShellFixture::settle();
+    QVERIFY(!select);
+}
 
 void ListWindowsTest::everyListOfEachCharacterOpensWithItsFormat() {
     ShellFixture shell;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -337,6 +338,13 @@ void OptionDialogsTest::requirementEditorAndPageWriteTheText() {
         QCOMPARE(editor->form(), int(FormCategoryCountValue));
         QCOMPARE(control<QLineEdit>(d, 111)->text(), QStringLiteral("Combat"));
         test::saveScreenshot(d, QStringLiteral("requirement_editor"));
+        // The window label shows its mnemonic, and Alt+W goes to the window box.
+        auto* windowBox = control<QComboBox>(d, 105);
+        QCOMPARE(control<QLabel>(d, 113)->buddy(), windowBox);
+        QVERIFY(windowBox->isEnabled());
+        control<QLineEdit>(d, 107)->setFocus();
+        QTest::keyClick(d, Qt::Key_W, Qt::AltModifier);
+        QVERIFY(windowBox->hasFocus());
         control<QLineEdit>(d, 107)->setText(QStringLiteral("3"));
         press(d, 1);
     });

@@ -19,6 +19,7 @@
 #include "gui/dialogs/requirements_dialogs.h"
 #include "gui/dialogs/selection_rules_dialog.h"
 #include "gui/platform/command_ids.h"
+#include "gui/platform/list_row_painter.h"
 #include "rules/list_item_edit.h"
 #include "rules/selection_rules.h"
 #include "screenshot_support.h"
@@ -555,12 +556,21 @@ private slots:
             }
             void close() override { isEnded = true; }
             bool ended() const override { return isEnded; }
-            RowContext rowContext(int) const override { return {}; }
+            RowContext rowContext(int row) const override {
+                for (ListItem* item : {&herb, &tide, &old})
+                    if (row >= 0 && row < static_cast<int>(left.size()) && item->name == left[static_cast<size_t>(row)])
+                        return {nullptr, nullptr, item, nullptr};
+                return {};
+            }
             void refresh() override {}
+            mutable ListItem herb, tide, old;
             std::vector<std::string> left{"Herb Lore", "Tide Lore", "Old Script"};
             std::vector<std::string> added;
             bool isEnded = false;
         } session;
+        session.herb.name = "Herb Lore";
+        session.tide.name = "Tide Lore";
+        session.old.name = "Old Script";
         bool ran = false;
         whenShown([&](QDialog* shown) {
             ran = true;
@@ -568,6 +578,11 @@ private slots:
             QCOMPARE(window->windowTitle(), QStringLiteral("Items in Lore for Old Script"));
             QCOMPARE(control<QLabel>(window, SatisfyCategoryWindow::CountId)->text(),
                      QStringLiteral("Required: 2; Present: 0"));
+            // Each row is drawn as list rows are, from the candidate it stands for.
+            auto* rows = control<QListWidget>(window, SatisfyCategoryWindow::ListId);
+            QVERIFY(qobject_cast<ListRowDelegate*>(rows->itemDelegate()));
+            QCOMPARE(widgetRowItem(rows, 0), &session.herb);
+            QCOMPARE(widgetRowItem(rows, 2), &session.old);
             saveScreenshot(window, QStringLiteral("satisfy_category"));
             window->dispatchCommand(SatisfyCategoryWindow::AddId);
             QCOMPARE(rowsOf(control<QListWidget>(window, SatisfyCategoryWindow::ListId)),

@@ -3,8 +3,16 @@
 // ends it; Generate Character opens the chargen template as a new sheet and runs its script.
 #include <QtTest>
 
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
+
+#include "base/message_style.h"
+#include "gui/platform/message_dialog.h"
+#include "gui/platform/qt_host.h"
+#include "script/script_host.h"
 
 #include "gui/platform/command_ids.h"
 #include "script/run_state.h"
@@ -14,6 +22,36 @@
 
 using namespace scrivan;
 using namespace scrivan::test;
+
+namespace {
+
+int answering = 0;  // the round of answers going on; 0: none
+
+// Until stopAnswering, every message box of the program is read and answered: Yes where it asks
+// (the interrupt question), else OK.
+void answerMessages(QStringList* shown, int round = 0) {
+    static int rounds = 0;
+    if (round == 0)
+        answering = round = ++rounds;
+    QTimer::singleShot(10, [shown, round] {
+        if (answering != round)
+            return;
+        if (auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+            QString text;
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                text += label->text();
+            shown->append(text);
+            QAbstractButton* press = dialog->button(ResultYes) ? dialog->button(ResultYes) : dialog->button(ResultOk);
+            if (press)
+                press->click();
+        }
+        answerMessages(shown, round);
+    });
+}
+
+void stopAnswering() { answering = 0; }
+
+}  // namespace
 
 class ScriptShellTest : public QObject {
     Q_OBJECT
@@ -66,6 +104,92 @@ private slots:
         QVERIFY(!frameClosed);
         // Once the run is over the sheet closes as usual.
         QVERIFY(held->closeIfAgreed());
+    }
+
+    // With the program's own host the script's formulas poll the keyboard too: Esc still ends the
+    // run (or, with the progress window open, sets the flag the script reads), and the formula
+    // engine's interrupt question, which belongs to Ctrl+Pause, does not come.
+    void escInAScriptsLoopCancelsItWithoutTheInterruptQuestion() {
+        ShellFixture shell;
+        SheetWindow* window = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(window);
+        QtHost qtHost;
+        qtHost.setFrameWindow(shell.frame.get());
+        // Each look at the clock is 10 ms on: the formulas poll far more often than the script's
+        // pump, however fast the machine, so they are the ones that meet the key.
+        qint64 now = 0;
+        qtHost.setClock([&now] { return now += 10; });
+        Host* previous = setHost(&qtHost);
+        auto restore = qScopeGuard([&] { setHost(previous); });
+        struct Case {
+            bool progress;
+            const char* script;
+            int result;
+            const char* message;  // the start of the last message
+        };
+        const Case cases[] = {
+            {false, "n = 0; while (1) n = n + 1; endwhile", 0, "Conversion canceled."},
+            {true, "n = 0; while ($+canceled = 0) n = n + 1; endwhile warn \"stopped\";", 1, "stopped"},
+        };
+        ScriptHostHooks& hooks = scriptHostHooks();
+        const auto savedProgress = hooks.progressWindowOpen;
+        QStringList shown;
+        for (const Case& c : cases) {
+            hooks.progressWindowOpen = c.progress ? +[] { return true; } : savedProgress;
+            shown.clear();
+            answerMessages(&shown);
+            // The key comes while the loop runs: the script's pump handles the timer that posts it.
+            QPointer<QWidget> target = window->widget();
+            QTimer::singleShot(0, [target] {
+                if (target)
+                    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            });
+            int ok = runSheetScript(window->sheet(), nullptr, "loop", c.script);
+            stopAnswering();
+            QCOMPARE(ok, c.result);
+            QVERIFY2(!shown.join(QLatin1Char('|')).contains(QStringLiteral("interrupted")), qPrintable(shown.join('|')));
+            QVERIFY2(!shown.isEmpty() && shown.last().startsWith(QLatin1String(c.message)), qPrintable(shown.join('|')));
+        }
+        hooks.progressWindowOpen = savedProgress;
+    }
+
+    // edititem works in the open list window of its item's list; with the window closed the run
+    // stops there and no window opens.
+    void editItemNeedsTheListWindowOpen() {
+        ShellFixture shell;
+        SheetWindow* window = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(window);
+        FileInfo* sheet = window->sheet();
+        const int skills = static_cast<int>(findList(sheet, "Skills") - &sheet->lists[0]);
+        if (ListWindowChild* open = listWindowOf(sheet, skills)) {
+            QVERIFY(open->close());
+            ShellFixture::settle();
+        }
+        QVERIFY(!listWindowOf(sheet, skills));
+        const char* script = "add Skills.Swimming = 2; edititem ok; warn \"ok=$$ok\";";
+        // An edit dialog of the first run is a fault: it is closed, so that the run ends.
+        bool firstRun = true;
+        QString unexpected;
+        whenModalShows([&](QDialog* dialog) {
+            if (firstRun) {
+                unexpected = dialog->windowTitle();
+                dialog->reject();
+            }
+        });
+        QCOMPARE(runSheetScript(sheet, nullptr, "edit", script), 0);
+        firstRun = false;
+        QCOMPARE(unexpected, QString());
+        QCOMPARE(shell.host.lastText().substr(0, 23), std::string("Parent window not open."));
+        QVERIFY(!listWindowOf(sheet, skills));
+        QVERIFY(openList(sheet, "Skills"));
+        QString edited;
+        whenModalShows([&](QDialog* dialog) {
+            edited = dialog->windowTitle();
+            dialog->reject();
+        });
+        QCOMPARE(runSheetScript(sheet, nullptr, "edit", script), 1);
+        QCOMPARE(edited, QStringLiteral("Swimming"));
+        QCOMPARE(shell.host.lastText(), std::string("ok=0"));
     }
 
     void selectedIndexIsTheCaretRowOfTheOpenListWindow() {

@@ -99,6 +99,38 @@ private slots:
         QVERIFY(shell.host.messages.empty());
     }
 
+    // A text field holding "%" shows what the sheet's filter engine makes of it, and follows the
+    // values; a text the engine refuses shows as it is.
+    void aTextFieldWithDirectivesShowsTheFilteredText() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        FileInfo* info = sheet->sheet();
+        int position = 0;
+        DialogField* note = info->dialogs[1].fields;
+        for (; note && !(note->kind == FieldText && note->text.starts_with("Load above")); note = note->next)
+            ++position;
+        QVERIFY(note);
+        note->text = "Purse %Purse%, left %Coins%.";
+        QVERIFY(openDialogWindow(info, 1));
+        MdiChild* purse = dialogWindowOf(info, 1);
+        auto* shown = controlWithId<QLabel>(purse, 10000 + position);
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), QStringLiteral("Purse %1, left %2.").arg(valueOf(info, 1, "Purse"), valueOf(info, 1, "Coins")));
+        tabOn(typeInto(purse, "Purse", "30"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown->text(), QStringLiteral("Purse 30, left %1.").arg(valueOf(info, 1, "Coins")),
+                                  test::HangGuardMs);
+        QVERIFY(shell.host.messages.empty());
+        // A text the engine refuses: the plain text.
+        purse->close();
+        ShellFixture::settle();
+        note->text = "@frobnicate 50%";
+        QVERIFY(openDialogWindow(info, 1));
+        shown = controlWithId<QLabel>(dialogWindowOf(info, 1), 10000 + position);
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), QStringLiteral("@frobnicate 50%"));
+    }
+
     // Enter in a list field whose list is empty starts Select Item, as Ins does.
     void enterInAnEmptyListFieldStartsSelectItem() {
         ShellFixture shell;

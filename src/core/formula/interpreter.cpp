@@ -14,6 +14,7 @@
 #include "formula/builtin_table.h"
 #include "formula/engine_limits.h"
 #include "formula/expression_error.h"
+#include "formula/interrupt_key.h"
 #include "formula/symbol_table.h"
 #include "formula/values.h"
 
@@ -231,6 +232,14 @@ struct RunScope {
     }
 };
 
+// The engine's interrupt key where the host has one of its own, else the host's cancel poll.
+bool interruptKeyPressed() {
+    Host& current = host();
+    if (auto* keys = dynamic_cast<InterruptKeySource*>(&current))
+        return keys->interruptRequested();
+    return current.cancelRequested();
+}
+
 int builtinArgumentCount(int op, const ByteCode* pc) {
     switch (op) {
     case OpBuiltin1: return 1;
@@ -248,7 +257,7 @@ ListItem* runningItem() { return theRunningItem; }
 int evaluationDepth() { return runDepth; }
 
 int checkUserInterrupt(const char* name) {
-    if (!host().cancelRequested())
+    if (!interruptKeyPressed())
         return 0;
     int answer = showMessageBox("User Interrupt", MsgYesNoCancel,
                                 "The application was interrupted while evaluating \"%s.\" Do you wish to abort the "

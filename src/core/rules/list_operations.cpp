@@ -400,7 +400,17 @@ SelectionPlan planSelection(HostWindow* owner, const ListPlace& place, int row, 
         plan.reopen = true;
         return plan;
     }
+    return planChosenMaster(master, plan.reopen);
+}
+
+SelectionPlan planChosenMaster(MasterList* master, bool reopen) {
+    SelectionPlan plan;
     plan.master = master;
+    plan.reopen = reopen;
+    if (!master) {
+        plan.step = SelectionStep::Failed;
+        return plan;
+    }
     if (hasOnlyOnePlainItem(*master)) {
         bool cancelled = false;
         addMasterItemCopy(master->items, *master, &cancelled);

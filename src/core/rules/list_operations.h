@@ -113,6 +113,10 @@ struct SelectionPlan {
 // the list's), and one holding a single plain item adds a copy of it at once.
 SelectionPlan planSelection(HostWindow* owner, const ListPlace& place, int row, int command,
                             std::string_view categoryName);
+// The step after a master list is known (found by category, or chosen in "SelectCategory") for the
+// selection context that planSelection set: one holding a single plain item adds a copy of it at
+// once (Done); any other opens the Select Item window on it.
+SelectionPlan planChosenMaster(MasterList* master, bool reopen);
 // Adds a copy of the master item for the context (reference resolution and duplicates are the
 // window's): the copy's original category is the master list's name when it differs from the list's
 // category; an automatic parent handed over while the item's requirements were satisfied

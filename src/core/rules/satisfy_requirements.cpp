@@ -2,6 +2,7 @@
 // requirements with the recursion chain, and the category dialog run through the host.
 #include "rules/satisfy_requirements.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -103,6 +104,10 @@ public:
         if (settingOn(setting::ApplyRules))
             rules_ = buildActiveRules(sheet, list->category.view());
         fill(master->items);
+        // The rows stand in name order, as in a sorted list box, wherever the master list has them.
+        std::stable_sort(rows_.begin(), rows_.end(), [](const ListItem* a, const ListItem* b) {
+            return compareNoCaseText(a->name, b->name) < 0;
+        });
     }
 
     std::string title() const override {

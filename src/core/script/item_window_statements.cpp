@@ -54,7 +54,8 @@ bool openWindowOfList(FileInfo* sheet, ListWindow* list) {
     return interaction.openListWindow(sheet, list) != WindowAnswer::NotAvailable;
 }
 
-// The item's list, checked to be the destination sheet's; the window that shows it is opened.
+// The item's list, checked to be the destination sheet's, and the window that shows it: a list
+// field's dialog is opened or raised; a list's own window is raised only when it is open.
 ListWindow* openItemListWindow(FileInfo* sheet, ListItem* item) {
     ListWindow* list = nullptr;
     for (ListItem* walk = item; walk && !list; walk = walk->parent)
@@ -67,7 +68,17 @@ ListWindow* openItemListWindow(FileInfo* sheet, ListItem* item) {
         scriptError("Cannot find list '%s' for item %s.", list->name.c_str(), item->name.c_str());
         return nullptr;
     }
-    if (!openWindowOfList(sheet, list)) {
+    DialogField* field = nullptr;
+    DialogWindow* dialog = nullptr;
+    findList(sheet, list->name.view(), &field, &dialog);
+    ScriptInteraction& interaction = scriptInteraction();
+    if (field && dialog) {
+        if (interaction.openDialogWindow(sheet, static_cast<int>(dialog - sheet->dialogs.data())) ==
+            WindowAnswer::NotAvailable) {
+            scriptError("Unable to open parent dialog window for %s", item->name.c_str());
+            return nullptr;
+        }
+    } else if (interaction.raiseListWindow(sheet, list) == WindowAnswer::NotAvailable) {
         scriptError("%s", "Parent window not open.");
         return nullptr;
     }

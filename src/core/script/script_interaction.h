@@ -44,6 +44,9 @@ public:
     // Without windows there is nothing to open: Done.
     virtual WindowAnswer openDialogWindow(FileInfo* sheet, int dialogIndex) { return WindowAnswer::Done; }
     virtual WindowAnswer openListWindow(FileInfo* sheet, ListWindow* list) { return WindowAnswer::Done; }
+    // Raises the list's own window when it is open; NotAvailable when it is closed. Without windows
+    // there is nothing to raise: Done.
+    virtual WindowAnswer raiseListWindow(FileInfo* sheet, ListWindow* list) { return WindowAnswer::Done; }
     // The sheet's notes changed: an open notes window shows them.
     virtual void notesChanged(FileInfo* sheet) {}
 

@@ -18,6 +18,7 @@
 #include "sheet/sheet_engine.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_sections.h"
+#include "sheet/sheet_writer.h"
 
 namespace scrivan {
 namespace {
@@ -264,10 +265,14 @@ bool readSheetContents(TopLevelRead& read) {
         if (code == ReadShownError)
             return false;
         if (code == ReadEnd) {
-            // Without its closing "end" the file may have lost entries at a block boundary: a sheet
-            // opened from it would lose them for good at its next save.
-            showReadMessage(sheet, "The file ends before its closing \"end\": it is cut short or damaged.");
-            return false;
+            // The end of the file ends the sheet as "end" does. A file cut short at a block boundary
+            // reads the same way, so the user is told, and the next save keeps the file as a backup.
+            sheet.flags2 |= SheetReadWithoutEnd;
+            showReadMessageBox(sheet, "Warning", MsgIconWarning,
+                               "The file ends without its closing \"end\": it may have been cut short. "
+                               "Everything it holds has been read; when the sheet is saved, the file as it is "
+                               "now is kept as its backup.");
+            return true;
         }
         rc = readTopLevelKeyword(read, code, word);
         if (rc == ReadOk)

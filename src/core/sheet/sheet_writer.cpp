@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <filesystem>
 #include <span>
 
 #include "base/messages.h"
 #include "base/registry_settings.h"
 #include "base/text.h"
 #include "files/files.h"
+#include "files/paths.h"
 #include "format/block_container.h"
 #include "format/file_tokenizer.h"
 #include "format/keyword_table.h"
@@ -711,6 +713,28 @@ std::optional<std::vector<uint8_t>> writeSheetBytes(const FileInfo& sheet, Token
     return packBlocks(writer.payload());  // straight from the writer: no copy of the payload
 }
 
+namespace {
+
+// A sheet read from a file without its closing "end" may lack what was cut off the file: before the
+// first save replaces it, the file is copied to its backup even while "MakeBackups" is off (when it
+// is on, the save makes the same copy). False after a message.
+bool keepOldFile(std::string_view path) {
+    std::filesystem::path target = locateFile(path);
+    std::filesystem::path backup = toFsPath(backupNameOf(fromFsPath(target)));
+    std::error_code error;
+    if (settingOn(setting::MakeBackups) || !std::filesystem::is_regular_file(target, error) ||
+        equalsNoCase(fromFsPath(backup), fromFsPath(target)))
+        return true;
+    if (!std::filesystem::copy_file(target, backup, std::filesystem::copy_options::overwrite_existing, error)) {
+        showMessageBox("Save Error", MsgIconError, "The file %s cannot be kept as the backup %s: %s.",
+                       fromFsPath(target).c_str(), fromFsPath(backup).c_str(), error.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 TokenForm sheetSaveForm() { return settingOn(setting::Binary) ? TokenForm::Binary : TokenForm::Text; }
 
 bool saveSheet(FileInfo& sheet, std::string_view path, TokenForm form) {
@@ -721,8 +745,11 @@ bool saveSheet(FileInfo& sheet, std::string_view path, TokenForm form) {
                        error.c_str());
         return false;
     }
+    if ((sheet.flags2 & SheetReadWithoutEnd) && !keepOldFile(path))
+        return false;
     if (!saveFileWithBackup(path, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())))
         return false;
+    sheet.flags2 &= ~SheetReadWithoutEnd;
     sheet.flags &= ~SheetModified;
     if (form == TokenForm::Binary)
         sheet.flags |= SheetBinary;

@@ -24,10 +24,15 @@ std::optional<std::vector<uint8_t>> writeSheetBytes(const FileInfo& sheet, Token
 // The form that the setting "binary" (section "scrivan", default on) asks for.
 TokenForm sheetSaveForm();
 
+// FileInfo::flags2, never stored (beside the bits of sheet_records.h): the sheet was read from a
+// file that ends without its closing "end", which may have been cut short.
+constexpr int32_t SheetReadWithoutEnd = 1 << 3;
+
 // Saves the sheet as the file in the form: the bytes are written beside it and replace it
 // (saveFileWithBackup, with the backup that "MakeBackups" asks for), so a failed save leaves the old
-// file whole. On success the modified flag is cleared and the binary flag follows the form. False
-// after a message.
+// file whole. A sheet read without its closing "end" keeps the old file as its backup whatever the
+// preference says, once. On success the modified flag is cleared and the binary flag follows the
+// form. False after a message.
 bool saveSheet(FileInfo& sheet, std::string_view path, TokenForm form);
 // The same in the form of the setting.
 bool saveSheet(FileInfo& sheet, std::string_view path);

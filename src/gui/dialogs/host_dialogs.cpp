@@ -10,8 +10,10 @@
 
 #include "base/messages.h"
 #include "gui/dialogs/requirements_dialogs.h"
+#include "gui/platform/list_row_painter.h"
 #include "gui/platform/qt_host.h"
 #include "rules/satisfy_requirements.h"
+#include "sheet/sheet_records.h"
 
 namespace scrivan {
 namespace {
@@ -138,6 +140,12 @@ SatisfyCategoryWindow::SatisfyCategoryWindow(QWidget* parent, SatisfyCategoryDia
     setControlId(count_, CountId);
     list_ = new QListWidget(this);
     setControlId(list_, ListId);
+    // Each candidate is drawn as its row in a list is, in the core's (name) order.
+    auto* rows = new ListRowDelegate(list_);
+    rows->setTreeLines(false);
+    if (FileInfo* sheet = session.rowContext(0).sheet)
+        rows->setGameSystem(sheet->gameSystem);
+    list_->setItemDelegate(rows);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(count_);
     layout->addWidget(list_, 1);
@@ -156,8 +164,13 @@ bool SatisfyCategoryWindow::OnInitDialog() {
 void SatisfyCategoryWindow::showRows(int selected) {
     count_->setText(toQ(session_.countLine()).remove(QLatin1Char('&')));
     list_->clear();
-    for (const std::string& row : session_.rows())
-        list_->addItem(toQ(row));
+    const std::vector<std::string> names = session_.rows();
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto* row = new QListWidgetItem(toQ(names[i]));
+        row->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(reinterpret_cast<intptr_t>(
+                                       session_.rowContext(static_cast<int>(i)).item)));
+        list_->addItem(row);
+    }
     if (list_->count() > 0)
         list_->setCurrentRow(std::clamp(selected, 0, list_->count() - 1));
     getItem(AddId)->setEnabled(list_->count() > 0);

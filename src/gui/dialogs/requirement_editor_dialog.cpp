@@ -89,6 +89,7 @@ RequirementEditorDialog::RequirementEditorDialog(QWidget* parent, PrereqElement&
     setControlId(window, 105);
     connect(window, &QComboBox::currentTextChanged, this, [this] { update(); });
     layout->addWidget(window, 6, 1, 1, 2);
+    windowLabel->setBuddy(window);  // shows its mnemonic, and Alt+W reaches the combo box
     auto* value = new QCheckBox(QStringLiteral("&Value"), this);
     setControlId(value, 150);
     connect(value, &QCheckBox::clicked, this, [this] { OnCommand(150); });

@@ -50,6 +50,9 @@ namespace scrivan {
 namespace {
 
 QPointer<SelectItemDialog> theWindow;
+// The window the selection context counts as open (a window closed for covering another goes
+// later, when a new one may stand already). Compared only, never reached through.
+const QObject* countedWindow = nullptr;
 // The text of the last search, kept for the program's run.
 std::string lastFindText;
 
@@ -661,7 +664,13 @@ void openSelectItemWindow(QWidget* owner, MasterList* master, bool reopen) {
         theWindow = new SelectItemDialog(owner, master);
         selectItemContext().windowOpen = true;
         selectItemContext().master = master;
-        QObject::connect(theWindow.data(), &QObject::destroyed, [] { selectItemContext().windowOpen = false; });
+        countedWindow = theWindow.data();
+        QObject::connect(theWindow.data(), &QObject::destroyed, [made = countedWindow] {
+            if (countedWindow == made) {
+                countedWindow = nullptr;
+                selectItemContext().windowOpen = false;
+            }
+        });
         made = true;
     }
     theWindow->show();
@@ -682,6 +691,37 @@ void closeSelectItem() {
 void closeSelectItemFor(QWidget* owner) {
     if (theWindow && theWindow->owner() == owner)
         closeSelectItem();
+}
+
+namespace {
+
+// A window's outer rectangle on the screen (an MDI child's mapped from its parent).
+QRect screenRectOf(const QWidget* window) {
+    QRect frame = window->frameGeometry();
+    if (window->isWindow() || !window->parentWidget())
+        return frame;
+    return QRect(window->parentWidget()->mapToGlobal(frame.topLeft()), frame.size());
+}
+
+}  // namespace
+
+void keepSelectItemVisible(const QWidget* window) {
+    if (theWindow && window && theWindow->isVisible())
+        placeDialogBeside(window, theWindow.data());
+}
+
+void closeSelectItemIfCovering(const QWidget* window) {
+    if (!theWindow || !window || !theWindow->isVisible() ||
+        !theWindow->frameGeometry().intersects(screenRectOf(window)))
+        return;
+    // The key or click that opened the window may still be on its way through the Select Item
+    // window: it is hidden and let go of now, and goes once the event loop has it back.
+    SelectItemDialog* going = theWindow.data();
+    theWindow.clear();
+    countedWindow = nullptr;
+    selectItemContext().windowOpen = false;
+    going->hide();
+    going->deleteLater();
 }
 
 MasterList* runSelectCategoryDialog(QWidget* owner, FileInfo* sheet) {

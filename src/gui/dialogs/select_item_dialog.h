@@ -99,6 +99,11 @@ SelectItemDialog* selectItemWindow();
 void closeSelectItem();
 // Closes the window when that window owns it.
 void closeSelectItemFor(QWidget* owner);
+// Moves the window beside the other (an MDI child opened, raised or activated) when it covers that
+// one's upper-left quarter.
+void keepSelectItemVisible(const QWidget* window);
+// Closes the window when it overlaps the other (a notes, details, text or template window).
+void closeSelectItemIfCovering(const QWidget* window);
 // The "SelectCategory" dialog: one of the game system's master lists that hold items, or null.
 MasterList* runSelectCategoryDialog(QWidget* owner, FileInfo* sheet);
 

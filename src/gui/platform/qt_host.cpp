@@ -3,6 +3,7 @@
 #include "gui/platform/qt_host.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -134,24 +135,40 @@ private:
     QEventLoop& loop_;
 };
 
-// Esc or Ctrl+Pause, as a key press or as the shortcut test that comes before it.
-bool isCancelKeyPress(const QEvent* event) {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+// An Esc that the formula engine's poll met, kept for the next cancel poll of a script or a filter
+// until the event loop waits for events again.
+bool escapeKept = false;
+
+bool isKeyPress(const QEvent* event) {
+    return event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+}
+
+// Esc, as a key press or as the shortcut test that comes before it.
+bool isEscapePress(const QEvent* event) {
+    return isKeyPress(event) && static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape;
+}
+
+// Ctrl+Pause (the Cancel key), the same way.
+bool isBreakPress(const QEvent* event) {
+    if (!isKeyPress(event))
         return false;
     auto* key = static_cast<const QKeyEvent*>(event);
-    return key->key() == Qt::Key_Escape || (key->key() == Qt::Key_Pause && (key->modifiers() & Qt::ControlModifier));
+    return key->key() == Qt::Key_Pause && (key->modifiers() & Qt::ControlModifier);
 }
+
+bool isCancelKeyPress(const QEvent* event) { return isEscapePress(event) || isBreakPress(event); }
 
 // Watches the events handled during a cancel poll: notes Esc and Ctrl+Pause, and drops every input
 // event and every close of a window by the window system.
 class CancelKeyWatch final : public QObject {
 public:
-    bool pressed = false;
+    bool escape = false;
+    bool ctrlBreak = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (isCancelKeyPress(event))
-            pressed = true;
+        escape = escape || isEscapePress(event);
+        ctrlBreak = ctrlBreak || isBreakPress(event);
         if (dynamic_cast<QInputEvent*>(event) || event->type() == QEvent::Shortcut ||
             event->type() == QEvent::ShortcutOverride || (event->type() == QEvent::Close && event->spontaneous()))
             return true;
@@ -397,8 +414,10 @@ void QtHost::watchForIdle() {
     if (idleWatch_ || !dispatcher)
         return;
     idleWatch_ = std::make_unique<QObject>();
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, idleWatch_.get(),
-                     [this] { runStart_ = -1; });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, idleWatch_.get(), [this] {
+        runStart_ = -1;
+        escapeKept = false;
+    });
 }
 
 bool QtHost::cancelRequested() {
@@ -406,6 +425,24 @@ bool QtHost::cancelRequested() {
     if (pollingCancel_ || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
     watchForIdle();
+    if (std::exchange(escapeKept, false))
+        return true;
+    bool escape = false, ctrlBreak = false;
+    return pollCancelKeys(escape, ctrlBreak) && (escape || ctrlBreak);
+}
+
+bool QtHost::interruptRequested() {
+    if (pollingCancel_ || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    watchForIdle();
+    bool escape = false, ctrlBreak = false;
+    if (!pollCancelKeys(escape, ctrlBreak))
+        return false;
+    escapeKept = escapeKept || escape;
+    return ctrlBreak;
+}
+
+bool QtHost::pollCancelKeys(bool& escape, bool& ctrlBreak) {
     const qint64 now = clock_();
     if (runStart_ < 0)
         runStart_ = now;
@@ -421,7 +458,9 @@ bool QtHost::cancelRequested() {
     qApp->removeEventFilter(&watch);
     lastCancelPoll_ = clock_();
     pollingCancel_ = false;
-    return watch.pressed;
+    escape = watch.escape;
+    ctrlBreak = watch.ctrlBreak;
+    return true;
 }
 
 bool QtHost::showHelp(const std::string& helpFile, const std::string& keyword) {
@@ -433,6 +472,8 @@ bool pumpScriptEvents() {
     static QElapsedTimer lastPump;
     if (pumping || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
+    if (std::exchange(escapeKept, false))
+        return true;
     if (lastPump.isValid() && lastPump.elapsed() < QtHost::CancelPollIntervalMs)
         return false;
     pumping = true;

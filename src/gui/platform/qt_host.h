@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/host.h"
+#include "formula/interrupt_key.h"
 
 namespace scrivan {
 
@@ -33,7 +34,7 @@ struct ChoiceDialogs {
 };
 void setChoiceDialogs(ChoiceDialogs dialogs);
 
-class QtHost final : public Host {
+class QtHost final : public Host, public InterruptKeySource {
 public:
     int runMessageDialog(const MessageRequest& request) override;
     void systemMessageBox(const std::string& caption, const std::string& text, int style) override;
@@ -51,6 +52,10 @@ public:
     // handled: the windows repaint, and every key and mouse event is dropped, so nothing the user
     // does reaches the program while the run goes on.
     bool cancelRequested() override;
+    // The formula engine's poll: the same look at the events, but only Ctrl+Pause answers true. An
+    // Esc it meets is kept for the next cancel poll (a script's or a filter's, which stop on it),
+    // until the event loop waits for events again.
+    bool interruptRequested() override;
     // A script's roll goes to the die roller window through the roller the die roller installs.
     bool rollInDieRoller(const std::string& expression, std::string* result) override;
     std::optional<std::vector<int>> chooseItems(const ChooseItemsRequest& request) override;
@@ -73,6 +78,9 @@ public:
 private:
     QWidget* ownerWindow() const;
     void watchForIdle();
+    // Handles the pending events when the run is long and the interval has passed, noting Esc and
+    // Ctrl+Pause; false when it did not look.
+    bool pollCancelKeys(bool& escape, bool& ctrlBreak);
     MillisecondClock clock_ = [] {
         static const QElapsedTimer started = [] {
             QElapsedTimer timer;

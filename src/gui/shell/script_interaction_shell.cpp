@@ -80,6 +80,15 @@ public:
     WindowAnswer openListWindow(FileInfo* sheet, ListWindow* list) override {
         return viewShowing(sheet, list) ? WindowAnswer::Done : WindowAnswer::NotAvailable;
     }
+    WindowAnswer raiseListWindow(FileInfo* sheet, ListWindow* list) override {
+        for (int i = 0; sheet && i < sheet->listCount; ++i)
+            if (&sheet->lists[static_cast<size_t>(i)] == list)
+                if (ListWindowChild* window = listWindowOf(sheet, i)) {
+                    raiseChildWindow(window);
+                    return WindowAnswer::Done;
+                }
+        return WindowAnswer::NotAvailable;
+    }
     WindowAnswer insertItem(FileInfo* sheet, ListWindow* list, const std::string& category) override {
         ListView* view = viewShowing(sheet, list);
         if (!view)

@@ -27,6 +27,7 @@
 #include "base/registry_settings.h"
 #include "files/help_files.h"
 #include "gui/dialogs/paragraph_format_dialog.h"
+#include "gui/dialogs/select_item_dialog.h"
 #include "gui/print/paint/rich_text_document.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/dialog_object.h"
@@ -681,6 +682,7 @@ bool openDetailsWindow(FileInfo* sheet) {
     int width = place.width > 0 ? place.width : std::max(480, window->sizeHint().width() + BarRoom);
     window->resize(width, place.width > 0 ? place.height : 360);
     placeChildWindow(window, place.width > 0 ? place.x : -1, place.y);
+    closeSelectItemIfCovering(window);
     raiseChildWindow(window);
     return true;
 }

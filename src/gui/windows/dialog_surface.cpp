@@ -25,6 +25,7 @@
 #include "base/text.h"
 #include "files/help_files.h"
 #include "files/paths.h"
+#include "filters/filter_run.h"
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "gui/media/picture_pane.h"
@@ -112,6 +113,20 @@ bool isListOnlyCommand(int id) {
     }
 }
 
+// The surfaces of the sheet's open dialogs.
+std::vector<DialogSurface*> surfacesOfSheet(const FileInfo* sheet) {
+    std::vector<DialogSurface*> shown;
+    for (int d = 0; sheet && d < sheet->dialogCount && d < MaxSheetDialogs; ++d)
+        if (DialogSurface* surface = surfaceOfDialog(&sheet->dialogs[static_cast<size_t>(d)]))
+            if (surface->sheet() == sheet)
+                shown.push_back(surface);
+    return shown;
+}
+
+bool holdsFilterText(const DialogField& field) {
+    return field.kind == FieldText && field.text.find('%') != std::string::npos;
+}
+
 void displayChangedField(DialogField* field) {
     if (DialogSurface* surface = surfaceOfDialog(field->dialog))
         surface->showFieldValue(field);
@@ -127,17 +142,12 @@ DialogSurface* surfaceOfDialog(const DialogWindow* dialog) {
 void installFieldDisplay() { setFieldDisplayHook(displayChangedField); }
 
 void showSheetFieldValues(FileInfo* sheet) {
-    if (!sheet)
-        return;
-    for (int d = 0; d < sheet->dialogCount && d < MaxSheetDialogs; ++d) {
-        DialogWindow& dialog = sheet->dialogs[static_cast<size_t>(d)];
-        DialogSurface* surface = surfaceOfDialog(&dialog);
-        if (!surface || surface->sheet() != sheet)
-            continue;
-        for (DialogField* field = dialog.fields; field; field = field->next)
+    for (DialogSurface* surface : surfacesOfSheet(sheet)) {
+        for (DialogField* field = surface->dialog().fields; field; field = field->next)
             if (field->kind == FieldEditText || field->kind == FieldEditVar || field->kind == FieldFormula ||
                 field->kind == FieldCheckbox || field->kind == FieldComboBox || field->kind == FieldBitmap)
                 surface->showFieldValue(field);
+        surface->scheduleFilteredTexts();
     }
 }
 
@@ -262,7 +272,8 @@ QWidget* DialogSurface::createControl(DialogField& field, int position) {
     case FieldList: control = createList(field, rect); rect = control->geometry(); break;
     case FieldFormula:
     case FieldText: {
-        std::string text = field.kind == FieldFormula ? formatFieldValue(sheet_, field) : field.text;
+        std::string text = field.kind == FieldFormula ? formatFieldValue(sheet_, field) : shownText(field);
+        hasFilteredText_ = hasFilteredText_ || holdsFilterText(field);
         auto* label = new QLabel(qText(text), this);
         label->setTextFormat(Qt::PlainText);
         bool multiLine = rect.height() >= 2 * charHeight_;
@@ -524,6 +535,50 @@ QString DialogSurface::controlText(const QWidget* control) const {
     return QString();
 }
 
+std::string DialogSurface::shownText(const DialogField& field) const {
+    // Inside another filter run (a print, a script's copy filter) the engine is taken: the plain
+    // text shows until the run is over and the texts are filtered again.
+    if (!holdsFilterText(field) || filterRunActive())
+        return field.text;
+    std::optional<std::string> filtered = filterText(sheet_, field.text, true, 1);
+    if (!filtered)
+        return field.text;
+    std::string_view text = *filtered;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+void DialogSurface::scheduleFilteredTexts() {
+    if (!hasFilteredText_ || filteredTextsDue_ || released_)
+        return;
+    filteredTextsDue_ = true;
+    // Many values change in one edit: the texts are filtered once, after it, and never inside a
+    // modal loop, a script run or a filter run.
+    QTimer::singleShot(0, this, [this] { runWhenIdle(this, [this] { showFilteredTexts(); }); });
+}
+
+void DialogSurface::showFilteredTexts() {
+    if (released_ || !sheet_) {
+        filteredTextsDue_ = false;
+        return;
+    }
+    if (filterRunActive()) {
+        filteredTextsDue_ = false;
+        scheduleFilteredTexts();
+        return;
+    }
+    // A text the engine refuses said so when the window was built: not again at every change. What
+    // the filtering itself sets asks for no second round (the flag stays up meanwhile).
+    ++suppressMessages;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (holdsFilterText(*fields_[i]))
+            if (auto* label = qobject_cast<QLabel*>(controlAt(static_cast<int>(i))))
+                label->setText(qText(shownText(*fields_[i])));
+    --suppressMessages;
+    filteredTextsDue_ = false;
+}
+
 void DialogSurface::selectAllText(QWidget* control) {
     if (auto* line = qobject_cast<QLineEdit*>(control))
         line->selectAll();
@@ -553,12 +608,18 @@ void DialogSurface::showFieldValue(DialogField* field) {
         fillingControl_ = true;
         combo->setCurrentIndex(combo->findData(field->comboSelection));
         fillingControl_ = false;
+    } else if (field->kind == FieldText) {
+        hasFilteredText_ = hasFilteredText_ || holdsFilterText(*field);
+        setControlText(control, qText(shownText(*field)));
     } else {
         setControlText(control, qText(formatFieldValue(sheet_, *field)));
     }
     if (field->kind == FieldEditVar)
         applyDefaultValueFont(*field);
     field->flags &= ~FieldEdited;
+    // A value shown anew may be one that a filtered text of any of the sheet's dialogs names.
+    for (DialogSurface* surface : surfacesOfSheet(sheet_))
+        surface->scheduleFilteredTexts();
 }
 
 // ---- notifications

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QPointer>
 #include <QWidget>
+#include <string>
 #include <vector>
 
 #include "gui/platform/command_ids.h"
@@ -54,6 +55,9 @@ public:
 
     // The field's variable changed: its control shows the new display text.
     void showFieldValue(DialogField* field);
+    // The sheet's values may have changed: the text fields that hold "%" are filtered again once
+    // the program is back at its top-level loop.
+    void scheduleFilteredTexts();
     // An undo set the field: its control shows the value, takes the focus and selects it all.
     void showUndoneField(DialogField* field);
     // Commits the field being edited in this dialog, if any. False when a check refused it.
@@ -102,6 +106,8 @@ private:
     void selectAllText(QWidget* control);
     void setControlText(QWidget* control, const QString& text);
     QString controlText(const QWidget* control) const;
+    std::string shownText(const DialogField& field) const;
+    void showFilteredTexts();
     void rememberFocus(QWidget* control) { rememberedFocus_ = control; }
 
     FileInfo* sheet_;
@@ -118,6 +124,8 @@ private:
     Skin* skin_ = nullptr;
     bool released_ = false;
     bool fillingControl_ = false;
+    bool hasFilteredText_ = false;
+    bool filteredTextsDue_ = false;
 };
 
 // Finds the surface that shows a dialog, if any.

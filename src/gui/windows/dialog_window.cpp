@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMoveEvent>
 
+#include "gui/dialogs/select_item_dialog.h"
 #include "gui/platform/deferred_delivery.h"
 #include "gui/platform/idle_requests.h"
 #include "gui/platform/shell_state.h"
@@ -66,6 +67,7 @@ void DialogChild::activated(bool active) {
     if (!surface_)
         return;
     if (active) {
+        keepSelectItemVisible(this);
         surface_->activate();
     } else if (shellState().activeModelessDialog == this) {
         shellState().activeModelessDialog = nullptr;
@@ -76,8 +78,10 @@ void DialogChild::sheetMessage(SheetMessageEvent& event) {
     switch (event.message()) {
     case SheetMessage::Repaint:
         update();
-        if (surface_)
+        if (surface_) {
             surface_->update();
+            surface_->scheduleFilteredTexts();
+        }
         break;
     case SheetMessage::RunFieldScript:
         if (surface_)

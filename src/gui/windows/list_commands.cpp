@@ -103,11 +103,11 @@ void selectItemsInView(ListView& view, int id, std::string_view category) {
     QWidget* window = view.commandWindow();
     SelectionPlan plan = planSelection(hostOf(window), placeOf(view), view.widget()->currentRow(), id, category);
     if (plan.step == SelectionStep::AskCategory) {
-        plan.master = runSelectCategoryDialog(window, view.sheet());
-        if (!plan.master)
+        MasterList* chosen = runSelectCategoryDialog(window, view.sheet());
+        if (!chosen)
             return;
-        selectItemContext().master = plan.master;
-        plan.step = SelectionStep::OpenWindow;
+        selectItemContext().master = chosen;
+        plan = planChosenMaster(chosen, plan.reopen);
     }
     if (plan.step == SelectionStep::OpenWindow)
         openSelectItemWindow(window, plan.master, plan.reopen);
@@ -377,6 +377,7 @@ void showListToolsMenu(ListView& view, const QPoint& at) {
         {CmdModify, "&Modify..."},               {CmdOpenCloseSublist, "&Open/Close Sublist"},
         {CmdEditProperties, "Edit &Properties..."}, {CmdItemNotes, "&Notes..."},
         {CmdShowRequirements, "Show &Requirements..."}, {CmdItemInfo, "Item &Info"}, {0, nullptr},
+        {CmdAddOne, "&Add 1"},                    {CmdSubtractOne, "Subtract &1"}, {0, nullptr},
         {CmdCut, "Cu&t"},                         {CmdCopy, "&Copy"},
         {CmdPaste, "P&aste"},                     {CmdDeleteItem, "&Delete"},
         {0, nullptr},                             {CmdSort, "S&ort..."},
@@ -398,6 +399,7 @@ void showListToolsMenu(ListView& view, const QPoint& at) {
         case CmdSelectItem: case CmdSelectFromMasterList: enabled = !listAtMaximum(list); break;
         case CmdInsertSublist: enabled = list.maxItems <= 0; break;
         case CmdModify: case CmdOpenCloseSublist: case CmdEditProperties: case CmdItemNotes: case CmdItemInfo:
+        case CmdAddOne: case CmdSubtractOne:
             enabled = selected == 1;
             break;
         case CmdShowRequirements:

@@ -182,6 +182,11 @@ ListWindowChild* listWindowOf(const FileInfo* sheet, int index) {
     return nullptr;
 }
 
+void ListWindowChild::activated(bool active) {
+    if (active)
+        keepSelectItemVisible(this);
+}
+
 bool openListWindow(FileInfo* sheet, int index) {
     if (!sheet || index < 0 || index >= sheet->listCount)
         return false;

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 
 #include "files/help_files.h"
+#include "gui/dialogs/select_item_dialog.h"
 #include "gui/platform/edit_limits.h"
 #include "gui/platform/help_viewer.h"
 #include "gui/platform/run_dialog.h"
@@ -160,6 +161,7 @@ void NotesWindow::sheetMessage(SheetMessageEvent& event) {
 
 void NotesWindow::activated(bool active) {
     if (active) {
+        closeSelectItemIfCovering(this);
         shellState().currentTable = AcceleratorTable::Edit;
         if (edit_)
             edit_->setFocus(Qt::OtherFocusReason);

@@ -20,6 +20,7 @@
 #include "files/files.h"
 #include "files/path_parts.h"
 #include "files/recent_files.h"
+#include "gui/dialogs/select_item_dialog.h"
 #include "gui/media/picture_pane.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/dialog_object.h"
@@ -158,6 +159,7 @@ void PrintTemplateWindow::showPage(int index) {
 void PrintTemplateWindow::activated(bool active) {
     if (!active)
         return;
+    closeSelectItemIfCovering(this);
     shellState().currentTable = AcceleratorTable::PrintTemplate;
     showTip(8, EditorHelpContext);
     showCommandHelp(59);

@@ -6,6 +6,7 @@
 
 #include "base/messages.h"
 #include "base/registry_settings.h"
+#include "gui/dialogs/select_item_dialog.h"
 #include "files/recent_files.h"
 #include "gui/windows/dialog_window.h"
 #include "gui/windows/notes_window.h"
@@ -115,6 +116,7 @@ void raiseChildWindow(MdiChild* child) {
         child->move(std::max(0, client.width() - child->width()), std::max(0, client.height() - child->height()));
     mdi->setActiveSubWindow(child);
     child->raise();
+    keepSelectItemVisible(child);
 }
 
 bool openDialogWindow(FileInfo* sheet, int index) {
@@ -156,6 +158,7 @@ bool openNotesWindow(FileInfo* sheet) {
     auto* window = new NotesWindow(sheet);
     window->resize(place.width, place.height);
     placeChildWindow(window, place.x < 0 || place.width < 0 ? -1 : place.x, place.y);
+    closeSelectItemIfCovering(window);
     raiseChildWindow(window);
     return true;
 }

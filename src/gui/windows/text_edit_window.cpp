@@ -17,6 +17,7 @@
 #include "base/messages.h"
 #include "base/registry_settings.h"
 #include "files/help_files.h"
+#include "gui/dialogs/select_item_dialog.h"
 #include "print/text_file_format.h"
 #include "gui/dialogs/text_search_dialogs.h"
 #include "gui/platform/edit_limits.h"
@@ -172,6 +173,7 @@ void TextEditWindow::setModified(bool modified) {
 void TextEditWindow::activated(bool active) {
     if (!active)
         return;
+    closeSelectItemIfCovering(this);
     shellState().currentTable = acceleratorTable();
     if (edit_)
         edit_->setFocus(Qt::OtherFocusReason);
