@@ -129,8 +129,10 @@ CommandState ListWindowChild::commandState(int id) {
 bool ListWindowChild::queryClose() { return !isBusy(); }
 
 void ListWindowChild::activated(bool active) {
-    if (active)
-        shellState().currentTable = AcceleratorTable::List;
+    if (!active)
+        return;
+    shellState().currentTable = AcceleratorTable::List;
+    keepSelectItemVisible(this);
 }
 
 void ListWindowChild::teardown() {
@@ -180,11 +182,6 @@ ListWindowChild* listWindowOf(const FileInfo* sheet, int index) {
         if (auto* window = qobject_cast<ListWindowChild*>(child); window && window->index() == index)
             return window;
     return nullptr;
-}
-
-void ListWindowChild::activated(bool active) {
-    if (active)
-        keepSelectItemVisible(this);
 }
 
 bool openListWindow(FileInfo* sheet, int index) {
