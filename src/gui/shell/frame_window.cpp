@@ -430,6 +430,9 @@ CommandState FrameWindow::commandState(int id) {
         state.enabled = false;
         return state;
     }
+    // The state of the window that runs it (frameCommand passes these to the active child).
+    if (passedToChild(id) && child)
+        return child->commandState(id);
     if (id == CmdUnloadAllDataSheets) {
         state.enabled = openSheets().empty();
         return state;
