@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -20,6 +21,7 @@
 #include "gui/platform/input_rule.h"
 #include "gui/shell/button_bar.h"
 #include "gui/shell/data_sheet_commands.h"
+#include "gui/shell/execute_service.h"
 #include "gui/shell/frame_furniture.h"
 #include "gui/shell/script_interaction_shell.h"
 #include "gui/shell/shortcuts_panel.h"
@@ -111,6 +113,36 @@ bool (*shellPump)() = nullptr;
 bool countedPump() {
     ++scriptPumps;
     return shellPump();
+}
+
+// A menu of the frame's menu bar, by its name.
+QMenu* barMenu(ShellFixture& shell, const char* name) {
+    for (QAction* action : shell.frame->menuBar()->actions())
+        if (action->menu() && action->menu()->objectName() == QLatin1String(name))
+            return action->menu();
+    return nullptr;
+}
+
+// Unloads one data sheet through the Load Data Sheet window, Yes to its question.
+void unloadNamed(ShellFixture& shell, const QString& name) {
+    showLoadDataSheetWindow(shell.frame.get());
+    LoadDataSheetDialog* load = loadDataSheetWindow();
+    QVERIFY(load);
+    QList<QTreeWidgetItem*> rows = load->dataSheets()->findItems(name, Qt::MatchExactly);
+    QVERIFY(!rows.isEmpty());
+    load->dataSheets()->setCurrentItem(rows.front());
+    shell.host.queueAnswer(ResultYes);
+    load->onCommand(LoadDataSheetDialog::UnloadId);
+    ShellFixture::settle();
+    load->close();
+    ShellFixture::settle();
+}
+
+int dialogNamed(FileInfo* sheet, const char* name) {
+    for (int d = 0; d < sheet->dialogCount; ++d)
+        if (sheet->dialogs[static_cast<size_t>(d)].name.str() == name)
+            return d;
+    return -1;
 }
 
 }  // namespace
@@ -312,6 +344,97 @@ private slots:
         QVERIFY(shell.frame->isVisible());
         QVERIFY(!mdiChildren().isEmpty());
         QVERIFY(shell.frame->commandState(CmdExit).enabled);
+    }
+
+    // The File menu stands open when a second start's File Open begins a data sheet's read. In the
+    // read the menu's entries grey as the hold starts, and Close clicked in it before that closes
+    // nothing: a command runs only as its state allows when it runs.
+    void aMenuOpenWhenAReadStartsRunsNothingInIt() {
+        ShellFixture shell;
+        SheetWindow* wenna = openSample("Examples/Dravik/wenna_ash.chr");
+        QVERIFY(wenna);
+        QPointer<SheetWindow> wennaGuard(wenna);
+        unloadNamed(shell, QStringLiteral("dravik.mds"));
+        unloadNamed(shell, QStringLiteral("dravik_gear.cds"));
+        raiseChildWindow(wenna);
+        QApplication::setActiveWindow(shell.frame.get());
+        QMenu* file = barMenu(shell, "File");
+        QVERIFY(file);
+        file->popup(QPoint(10, 30));
+        QTRY_VERIFY(file->isVisible());
+        QAction* close = nullptr;
+        for (QAction* action : file->actions())
+            if (action->data().toInt() == CmdClose)
+                close = action;
+        QVERIFY(close && close->isEnabled());
+        int pumps = 0;
+        bool inRead = false, closedInRead = false, greyedInRead = false;
+        actAtTheThirdPump(shell, pumps, [&] {
+            inRead = dataSheetReadInProgress();
+            // The entry as the menu showed it when it opened, clicked before it is worked out again.
+            close->setEnabled(true);
+            close->trigger();
+            closedInRead = !wennaGuard || wennaGuard->isDestroyed();
+            QTRY_VERIFY(!close->isEnabled() || !dataSheetReadInProgress());
+            greyedInRead = !close->isEnabled() && dataSheetReadInProgress();
+        });
+        QVERIFY(runFrameExecuteString(shell.frame.get(), "[FileOpen(\"" + sampleFile(kOsric).toStdString() + "\")]"));
+        shell.host.onPendingEvents = nullptr;
+        ShellFixture::settle();
+        QVERIFY(inRead);
+        QVERIFY2(!closedInRead, "File > Close ran inside the read");
+        QVERIFY(greyedInRead);
+        // After the read the entries are worked out again too.
+        QTRY_VERIFY(close->isEnabled());
+        file->hide();
+        QVERIFY(wennaGuard);
+    }
+
+    // A data file's script submenu (Data > Purse > Fill the Purse) during a data sheet's read: its
+    // entry shows grey, and its command sent all the same runs no script.
+    void aDataSubmenuScriptWaitsForTheRead() {
+        ShellFixture shell;
+        SheetWindow* window = openSample(kOsric);
+        QVERIFY(window);
+        FileInfo* osric = window->sheet();
+        raiseChildWindow(window);
+        QApplication::setActiveWindow(shell.frame.get());
+        QMenu* data = barMenu(shell, "Data");
+        QVERIFY(data);
+        int purseDialog = dialogNamed(osric, "Purse and Load");
+        QVERIFY(purseDialog >= 0);
+        QString before = valueOf(osric, purseDialog, "Purse");
+        int pumps = 0;
+        bool inRead = false, entryGrey = false, ranInRead = false;
+        actAtTheThirdPump(shell, pumps, [&] {
+            inRead = dataSheetReadInProgress();
+            data->popup(QPoint(200, 30));
+            QAction* fill = nullptr;
+            for (QAction* action : data->actions())
+                if (QMenu* submenu = action->menu(); submenu && submenu->title().remove(QLatin1Char('&')) == "Purse")
+                    for (QAction* entry : submenu->actions())
+                        if (entry->text().contains(QLatin1String("Fill the Purse")))
+                            fill = entry;
+            QVERIFY(fill);
+            entryGrey = !fill->isEnabled();
+            shell.frame->onCommand(fill->data().toInt());
+            ranInRead = valueOf(osric, purseDialog, "Purse") != before;
+            data->hide();
+        });
+        showLoadDataSheetWindow(shell.frame.get());
+        LoadDataSheetDialog* load = loadDataSheetWindow();
+        QVERIFY(load);
+        QList<QTreeWidgetItem*> rows = load->dataSheets()->findItems(QStringLiteral("dravik_gear.cds"), Qt::MatchExactly);
+        QVERIFY(!rows.isEmpty());
+        load->dataSheets()->setCurrentItem(rows.front());
+        shell.host.queueAnswer(ResultYes);
+        shell.host.queueAnswer(ResultNo);  // a template update offered after the reload
+        load->onCommand(LoadDataSheetDialog::LoadId);
+        shell.host.onPendingEvents = nullptr;
+        ShellFixture::settle();
+        QVERIFY(inRead);
+        QVERIFY(entryGrey);
+        QVERIFY2(!ranInRead, "the Data menu's script ran inside the read");
     }
 
     // Pause in the progress window stops the running script until Continue: no statement runs,

@@ -97,6 +97,8 @@ private slots:
     void menuStateFollowsTheListAndTheRow();
     void selectItemAddsWithTheEditDialogAndClosesAtTheMaximum();
     void selectItemViewsFindRandomAndDuplicates();
+    void aDuplicateAddedAndCancelledLeavesTheListAsItWas_data();
+    void aDuplicateAddedAndCancelledLeavesTheListAsItWas();
     void selectItemsPlaceOutlivesTheEndOfTheProgram();
     void selectItemOpensBesideItsListAndOnTheScreen();
     void editDialogsOfEveryKindCancelExactly();
@@ -533,6 +535,55 @@ void ListWindowsTest::selectItemViewsFindRandomAndDuplicates() {
     select->onCommand(107);
     ShellFixture::settle();
     QVERIFY(gear->listWidget()->count() > rows);
+}
+
+// Tide Lore is listed with rank 3: level 2 and the Lore category's bonus of 1. The user adds it
+// again ("already listed": OK) and cancels the copy's dialog. Whether the copy went in before the
+// listed item (it shares its variable name, and the first in the sheet's order holds the name) or
+// after it, every item keeps its rank: each receives the category's bonus once.
+void ListWindowsTest::aDuplicateAddedAndCancelledLeavesTheListAsItWas_data() {
+    QTest::addColumn<QString>("caret");
+    QTest::newRow("the copy before the listed item") << "Herb Lore";
+    QTest::newRow("the copy after it") << "Tide Lore";
+}
+
+void ListWindowsTest::aDuplicateAddedAndCancelledLeavesTheListAsItWas() {
+    QFETCH(QString, caret);
+    ShellFixture shell;
+    FileInfo* sheet = sheetOf(openSample(kCharacters[0]));
+    ListWindowChild* skills = openList(sheet, "Skills");
+    QVERIFY(skills);
+    auto ranks = [sheet] {
+        QStringList shown;
+        for (ListItem* item = itemsOf(sheet, "Skills"); item; item = item->next)
+            shown << QString::fromStdString(item->name + "=" + valueToText(item->level));
+        return shown;
+    };
+    QStringList before = ranks();
+    QVERIFY(before.contains(QStringLiteral("Tide Lore=3")));
+    QListWidget* rows = skills->listWidget();
+    rows->setCurrentRow(rowOf(rows, caret.toUtf8().constData()));
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Insert);
+    ShellFixture::settle();
+    SelectItemDialog* select = selectItemWindow();
+    QVERIFY(select);
+    QVERIFY(select->findItem("Tide Lore"));
+    bool dialogShown = false;
+    whenModalShows([&](QDialog* dialog) {
+        dialogShown = true;
+        dialog->reject();
+    });
+    shell.host.queueAnswer(ResultOk);
+    select->onCommand(1);
+    ShellFixture::settle();
+    QVERIFY(std::any_of(shell.host.messages.begin(), shell.host.messages.end(), [](const auto& message) {
+        return message.text.find("Tide Lore is already listed") != std::string::npos;
+    }));
+    QVERIFY(dialogShown);
+    if (selectItemWindow())
+        closeSelectItem();
+    QCOMPARE(ranks(), before);
 }
 
 void ListWindowsTest::editDialogsOfEveryKindCancelExactly() {

@@ -1,6 +1,7 @@
 // Requests from outside that arrive while a command runs a nested event loop of its own (a popup
 // menu, a print's page loop): they wait for the command, whatever opened the loop, and run once the
-// program is back in its top-level loop. Run under the sanitizers, a command that resumed on a
+// program is back in its top-level loop. So does the window system's close of a top-level window,
+// but of the window that answers the loop. Run under the sanitizers, a command that resumed on a
 // window or record freed inside its loop fails here.
 #include <QtTest>
 
@@ -8,18 +9,28 @@
 #include <QTextEdit>
 
 #include "base/registry_settings.h"
+#include "formula/symbol_table.h"
+#include "gui/dialogs/progress_windows.h"
 #include "gui/dialogs/select_item_dialog.h"
+#include "gui/media/die_roller.h"
 #include "gui/media/picture_pane.h"
 #include "gui/platform/idle_requests.h"
 #include "gui/print/printer_access.h"
+#include "gui/shell/data_sheet_commands.h"
+#include "gui/shell/drag_drop.h"
 #include "gui/shell/execute_service.h"
+#include "gui/shell/script_interaction_shell.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/list_views.h"
 #include "gui/windows/list_window.h"
 #include "gui/windows/print_template_window.h"
 #include "gui/windows/sheet_windows.h"
+#include "script/script_interaction.h"
+#include "script/script_runs.h"
+#include "script/subroutines.h"
 #include "list_test_support.h"
 #include "shell_test_support.h"
+#include "window_system_close.h"
 
 using namespace scrivan;
 using namespace scrivan::test;
@@ -82,6 +93,22 @@ SelectItemDialog* selectItemFromOsricsSkills() {
     QTest::keyClick(skills->listWidget(), Qt::Key_Insert);
     ShellFixture::settle();
     return selectItemWindow();
+}
+
+// The press that opens the picture pane's menu (the menu runs inside it).
+void pressPicturePane(PicturePane* pane) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), pane->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pane, &press);
+}
+
+// File > Print through the template of `from` to a PDF file, the printer dialog answered OK.
+void printThroughTemplate(ShellFixture& shell, MdiChild* from, const QTemporaryDir& folder) {
+    setSettingOff(setting::AskForFilters);
+    PrintDialogRunner previous = answerPrintDialogsOk();
+    shell.host.queueFileChoice({{folder.filePath(QStringLiteral("printed.pdf")).toStdString()}, 0, 0});
+    from->onCommand(CmdPrintThroughTemplate);
+    setPrintDialogRunner(std::move(previous));
 }
 
 }  // namespace
@@ -195,6 +222,187 @@ private slots:
             setPrintDialogRunner(std::move(previous));
             QVERIFY(QFileInfo(pdf).size() > 0);
         }
+    }
+
+    // The window system closes a top-level window (the window manager, a tool, the end of the
+    // session) while a command stands in a nested loop that the window does not answer: the close
+    // is refused there, the window stands and the command goes on; back at the top the same close
+    // is taken. Each row: the window closed and the loop it arrives in.
+    void aWindowSystemCloseWaitsForTheNestedLoop_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("loop");
+        QTest::newRow("frame, List Format popup") << "frame" << "list format";
+        QTest::newRow("frame, details window's menu") << "frame" << "details";
+        QTest::newRow("frame, Select Item's menu") << "frame" << "select item menu";
+        QTest::newRow("frame, picture pane's menu") << "frame" << "picture";
+        QTest::newRow("frame, print's page loop") << "frame" << "print";
+        QTest::newRow("frame, template editor's print") << "frame" << "editor print";
+        QTest::newRow("frame, a drag of list rows") << "frame" << "drag";
+        QTest::newRow("Select Item, its own menu") << "select item" << "select item menu";
+        QTest::newRow("Select Item, a drag of list rows") << "select item" << "drag";
+        QTest::newRow("die roller, List Format popup") << "die roller" << "list format";
+        QTest::newRow("Load Data Sheet window, print's page loop") << "load data sheet" << "print";
+    }
+    void aWindowSystemCloseWaitsForTheNestedLoop() {
+        QFETCH(QString, window);
+        QFETCH(QString, loop);
+        ShellFixture shell;
+        QTemporaryDir folder;
+        SheetWindow* sheet = openSample(kOsric);
+        QVERIFY(sheet);
+        ListWindowChild* skills = openList(sheet->sheet(), "Skills");
+        QVERIFY(skills);
+        QPointer<SelectItemDialog> select;
+        if (loop == QLatin1String("select item menu") || window == QLatin1String("select item")) {
+            skills->listWidget()->setFocus();
+            QTest::keyClick(skills->listWidget(), Qt::Key_Insert);
+            ShellFixture::settle();
+            select = selectItemWindow();
+            QVERIFY(select);
+        }
+        QPointer<QWidget> target;
+        if (window == QLatin1String("frame"))
+            target = shell.frame.get();
+        else if (window == QLatin1String("select item"))
+            target = select.data();
+        else if (window == QLatin1String("die roller")) {
+            showDieRoller();
+            target = dieRollerWindow();
+        } else {
+            showLoadDataSheetWindow(shell.frame.get());
+            target = loadDataSheetWindow();
+        }
+        QVERIFY(target && target->isWindow() && target->isVisible());
+        QList<QPointer<MdiChild>> children = guardedWindows(mdiChildren());
+
+        bool sent = false, taken = true, stood = false, inLoop = false;
+        auto closeNow = [&] {
+            sent = true;
+            inLoop = nestedLoopRunning() || dragInProgress();
+            taken = windowSystemClose(target);
+            ShellFixture::settle();
+            stood = target && target->isVisible();
+        };
+        std::function<void()> run;
+        if (loop == QLatin1String("print") || loop == QLatin1String("editor print")) {
+            MdiChild* from = sheet;
+            if (loop == QLatin1String("editor print")) {
+                MdiChild* made = nullptr;
+                QString prt = copySample("dravik.prt", folder);
+                openDocument(nullptr, prt.toStdString(), "dravik.prt", &made, false);
+                from = qobject_cast<PrintTemplateWindow*>(made);
+                QVERIFY(from);
+                children = guardedWindows(mdiChildren());
+            }
+            // The first pump of the page loop delivers it.
+            QTimer::singleShot(0, closeNow);
+            run = [&shell, from, &folder] { printThroughTemplate(shell, from, folder); };
+        } else if (loop == QLatin1String("drag")) {
+            // A drag runs in the top-level loop; the close comes between the press and the drop.
+            run = [&] {
+                QListWidget* rows = skills->listWidget();
+                raiseChildWindow(skills);
+                rows->setCurrentRow(0);
+                QPoint start = rows->visualItemRect(rows->item(0)).center();
+                QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+                QTest::mouseMove(rows->viewport(), start + QPoint(0, 3));
+                QVERIFY(QTest::qWaitFor([] { return dragInProgress(); }));
+                closeNow();
+                QWidget* grabber = QWidget::mouseGrabber();
+                QVERIFY(grabber);
+                QPoint at = grabber->mapFromGlobal(rows->viewport()->mapToGlobal(start + QPoint(0, 3)));
+                QTest::mouseRelease(grabber, Qt::LeftButton, {}, at);
+            };
+        } else {
+            QTimer::singleShot(50, closeNow);
+            QTimer::singleShot(300, [loop] { answerPopup(loop == QLatin1String("list format") ? 1 : -1); });
+            if (loop == QLatin1String("list format")) {
+                QVERIFY(!skills->list()->altFormats.empty());
+                run = [&] { skills->onCommand(CmdListFormatPopup); };
+            } else if (loop == QLatin1String("details")) {
+                QVERIFY(openDetailsWindow(sheet->sheet()));
+                auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet->sheet()));
+                QVERIFY(details);
+                raiseChildWindow(details);
+                children = guardedWindows(mdiChildren());
+                auto* edit = details->findChild<QTextEdit*>();
+                QVERIFY(edit);
+                run = [edit] { emit edit->customContextMenuRequested(QPoint(5, 5)); };
+            } else if (loop == QLatin1String("select item menu")) {
+                run = [&] { emit select->itemList()->customContextMenuRequested(QPoint(5, 5)); };
+            } else {
+                auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+                QVERIFY(pane);
+                run = [pane] { pressPicturePane(pane); };
+            }
+        }
+        run();
+        ShellFixture::settle();
+        QVERIFY(sent && inLoop);
+        QVERIFY2(!taken && stood, "the window closed inside the nested loop");
+        for (const QPointer<MdiChild>& child : children)
+            QVERIFY2(child && !child->isDestroyed(), "a document window closed inside the nested loop");
+        QVERIFY(target && target->isVisible());
+        if (window != QLatin1String("frame")) {
+            // At the top the window system's close is the window's own again.
+            windowSystemClose(target);
+            ShellFixture::settle();
+            QVERIFY(!target || !target->isVisible());
+        }
+    }
+
+    // The window that answers the loop closes inside it: the modal dialog the loop runs, Select
+    // Item that a script's insertitem waits on, the progress window of a paused script.
+    void theLoopsOwnWindowClosesInIt_data() {
+        QTest::addColumn<QString>("loop");
+        QTest::newRow("modal dialog") << "modal";
+        QTest::newRow("insertitem's Select Item") << "insertitem";
+        QTest::newRow("paused progress window") << "pauseprogress";
+    }
+    void theLoopsOwnWindowClosesInIt() {
+        QFETCH(QString, loop);
+        ShellFixture shell;
+        SheetWindow* sheet = openSample(kOsric);
+        QVERIFY(sheet);
+        bool closedInLoop = false;
+        if (loop == QLatin1String("modal")) {
+            whenModalShows([&](QDialog* dialog) {
+                QPointer<QDialog> alive = dialog;
+                windowSystemClose(dialog);
+                closedInLoop = !alive || !alive->isVisible();
+                if (alive && alive->isVisible())
+                    dialog->reject();
+            });
+            shell.frame->onCommand(CmdUpdateCharacterSheets);
+            ShellFixture::settle();
+            QVERIFY(sheet && !sheet->isDestroyed());
+        } else {
+            bool byInsert = loop == QLatin1String("insertitem");
+            QVERIFY(!byInsert || openList(sheet->sheet(), "Skills"));
+            QTimer user;
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                QWidget* owner = byInsert ? static_cast<QWidget*>(selectItemWindow()) : userProgressWindow();
+                auto* progress = qobject_cast<UserProgressWindow*>(owner);
+                if (closedInLoop || !owner || !owner->isVisible() || (progress && !progress->paused()))
+                    return;
+                QPointer<QWidget> alive = owner;
+                windowSystemClose(owner);
+                ShellFixture::settle();
+                closedInLoop = !alive || !alive->isVisible() || (progress && !progress->paused());
+                user.stop();
+            });
+            user.start(10);
+            SymbolTable* table = nullptr;
+            ScriptSubroutine* chain = nullptr;
+            runMenuScript(sheet->sheet(), "wait.scp", byInsert ? "insertitem Skills;" : "pauseprogress Walk, paused;", chain,
+                          table);
+            user.stop();
+            freeSubroutines(chain);
+            freeSymbolTable(table);
+            closeUserProgress();
+            ShellFixture::settle();
+        }
+        QVERIFY2(closedInLoop, "the loop's own window did not take the window system's close");
     }
 };
 

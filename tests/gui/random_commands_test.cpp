@@ -4,7 +4,9 @@
 // pages edited with the rulers shown, popup menus (list rows, Select Item, details, pictures, list
 // formats) answered with an entry or dismissed, prints and previews through templates and filters
 // to the PDF printer, and every modal dialog answered by pressing its buttons and typing into its
-// fields. Requests from a second start arrive in questions, popups and prints. After every step each item stands once in its list's tree, every list box
+// fields. Requests from a second start arrive in questions, popups and prints, and the window
+// system closes the frame or Select Item inside popups, drags and prints (the close waits: both
+// stand). After every step each item stands once in its list's tree, every list box
 // shows its list, every total equals its sum and every window's sheet is open (and AddressSanitizer
 // watches for a window reading what another path freed); at the end each sheet saves and reads back
 // the same.
@@ -75,6 +77,7 @@
 #include "sheet/sheet_writer.h"
 #include "list_test_support.h"
 #include "shell_test_support.h"
+#include "window_system_close.h"
 
 using namespace scrivan;
 using namespace scrivan::test;
@@ -87,11 +90,13 @@ const std::set<int> kNeverRun = {CmdExit,          CmdPrintThroughFilter, CmdPri
                                  CmdPrintWithFilter, CmdPrintAuxiliaryFiles, CmdPrintTextFile,
                                  CmdPrintDetails,  CmdConvert};
 
-// What a run may do beyond the commands that always run. Both are on; turning one off
-// (SCRIVAN_RANDOM_REQUESTS=0, SCRIVAN_RANDOM_EDIT_PROPERTIES=0) tells which of them a failure needs.
+// What a run may do beyond the commands that always run. All are on; turning one off
+// (SCRIVAN_RANDOM_REQUESTS=0, SCRIVAN_RANDOM_EDIT_PROPERTIES=0, SCRIVAN_RANDOM_WINDOW_CLOSES=0) tells
+// which of them a failure needs.
 struct Switches {
     bool requestsInQuestions = true;  // questions, popups and prints run an event loop and single-instance requests arrive in it
     bool editProperties = true;       // Edit Properties replaces the item record that list rows show
+    bool windowCloses = true;         // the window system closes the frame or Select Item in popups, drags and prints
 };
 
 Switches switchesFromEnvironment() {
@@ -99,6 +104,7 @@ Switches switchesFromEnvironment() {
     Switches s;
     s.requestsInQuestions = on("SCRIVAN_RANDOM_REQUESTS");
     s.editProperties = on("SCRIVAN_RANDOM_EDIT_PROPERTIES");
+    s.windowCloses = on("SCRIVAN_RANDOM_WINDOW_CLOSES");
     return s;
 }
 
@@ -230,7 +236,8 @@ public:
         runWaitingRequests();
         if (QWidget* modal = QApplication::activeModalWidget())
             return fail(QStringLiteral("a modal window stayed open after the step: ") + describe(modal));
-        if (!check())
+        // A fault seen inside the step (in a nested loop) ends the run as one seen after it.
+        if (!failure_.isEmpty() || !check())
             return false;
         if (readBackEach_)
             for (FileInfo* sheet : openSheets())
@@ -742,6 +749,8 @@ private:
                 QTest::mouseRelease(from->viewport(), Qt::LeftButton, {}, start);
             return;
         }
+        if (switches_.windowCloses && chance(15))
+            windowSystemCloseInLoop(QStringLiteral("the drag"));
         QWidget* grabber = QWidget::mouseGrabber();
         if (!grabber || !target)
             return;
@@ -900,6 +909,8 @@ private:
             note(QStringLiteral("  popup %1").arg(describe(popup)));
             if (switches_.requestsInQuestions && !finishing_ && chance(40))
                 sendRequest();
+            if (switches_.windowCloses && !finishing_ && chance(25))
+                windowSystemCloseInLoop(QStringLiteral("the popup"));
             return;
         }
         if (++popupTicks_ < 3)
@@ -939,8 +950,10 @@ private:
         note(QStringLiteral("print %1 on %2").arg(id).arg(describe(child)));
         // The tick sends it once the progress window stands, in the page loop.
         requestInPrint_ = switches_.requestsInQuestions && chance(50);
+        closeInPrint_ = switches_.windowCloses && chance(40);
         shell_->frame->onCommand(id);
         requestInPrint_ = false;
+        closeInPrint_ = false;
     }
 
     void templateEdit() {
@@ -1135,6 +1148,13 @@ private:
         QTimer::singleShot(1, this, &RandomRun::tick);
         if (questionOpen_ > 0)
             return;
+        if (closeInPrint_)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("PrintDlg") && w->isVisible()) {
+                    closeInPrint_ = false;
+                    windowSystemCloseInLoop(QStringLiteral("the page loop"));
+                    return;
+                }
         if (requestInPrint_)
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (w->objectName() == QLatin1String("PrintDlg") && w->isVisible()) {
@@ -1289,6 +1309,19 @@ private:
         }
         choice.filterIndex = request.filterIndex;
         return choice;
+    }
+
+    // The window system closes the frame or Select Item (the window manager, a tool, the end of the
+    // session) while `where` stands: the close waits, and both windows stand as they were.
+    void windowSystemCloseInLoop(const QString& where) {
+        QPointer<SelectItemDialog> select = selectItemWindow();
+        bool ofSelect = select && select->isVisible() && chance(50);
+        QPointer<QWidget> target = ofSelect ? static_cast<QWidget*>(select.data()) : shell_->frame.get();
+        int windows = static_cast<int>(liveChildren().size());
+        note(QStringLiteral("  the window system closes %1 in %2").arg(describe(target), where));
+        bool taken = windowSystemClose(target);
+        if (taken || !target || !target->isVisible() || static_cast<int>(liveChildren().size()) != windows)
+            fail(QStringLiteral("the window system's close of %1 was carried out in %2").arg(describe(target), where));
     }
 
     void sendRequest() {
@@ -1469,6 +1502,7 @@ private:
     int waitActs_ = 0;
     QPointer<QMenu> popup_;
     bool requestInPrint_ = false;
+    bool closeInPrint_ = false;
     int popupTicks_ = 0;
     PrintDialogRunner previousPrintDialog_;
     ProgramFinder previousFinder_;

@@ -222,7 +222,11 @@ private slots:
         QVERIFY(window);
         FileInfo* sheet = window->sheet();
         QVERIFY(!shell.frame->commandState(CmdGenerateCharacter).enabled);
-        QVERIFY(shell.frame->onCommand(CmdGenerateCharacter));
+        // Grey, it runs from no menu, key or bar; the command itself says what it needs.
+        size_t said = shell.host.messages.size();
+        shell.frame->onCommand(CmdGenerateCharacter);
+        QCOMPARE(shell.host.messages.size(), said);
+        QVERIFY(window->onCommand(CmdGenerateCharacter));
         QCOMPARE(shell.host.lastText(), std::string("Chargen template and script must be set in character sheet "
                                                     "info before character generation can be done."));
         QCOMPARE(openSheets().size(), size_t(1));
@@ -245,11 +249,13 @@ private slots:
 
         // A script that fails discards the new sheet, its message the only one.
         sheet->generationScript = "Scripts/dravik_lib.inc";
+        raiseChildWindow(window);  // the new sheet's window is the active one now
         before = shell.host.messages.size();
         QVERIFY(shell.frame->onCommand(CmdGenerateCharacter));
         ShellFixture::settle();
         QCOMPARE(openSheets().size(), size_t(2));
         QCOMPARE(shell.host.messages.size(), before + 1);
+        QVERIFY(shell.host.lastText().find("Chargen template") == std::string::npos);
     }
 
     // A script file run on the sheet in front, and Generate Character, hold the document windows

@@ -146,7 +146,8 @@ private slots:
             runs.push_back(context);
             return true;
         };
-        registerCommand(CmdFilterCopy, {record, [](const CommandContext&) { return CommandState{false, true}; }});
+        bool grey = false;
+        registerCommand(CmdFilterCopy, {record, [&grey](const CommandContext&) { return CommandState{!grey, true}; }});
         registerCommand(CmdDieRoller, {record, {}, false});
 
         QVERIFY(shell.frame->onCommand(CmdDieRoller));
@@ -163,8 +164,12 @@ private slots:
         QCOMPARE(runs.size(), size_t(2));
         QCOMPARE(runs.back().sheet, sheet->sheet());
         QCOMPARE(runs.back().window, static_cast<QWidget*>(sheet));
+        grey = true;
         CommandState state = shell.frame->commandState(CmdFilterCopy);
         QVERIFY(!state.enabled && state.checked);
+        // Grey, it does not run, whoever sends it.
+        QVERIFY(shell.frame->onCommand(CmdFilterCopy));
+        QCOMPARE(runs.size(), size_t(2));
         QVERIFY(shell.frame->onCommand(CmdDieRoller));
         QCOMPARE(runs.back().sheet, sheet->sheet());
         QCOMPARE(shell.host.messages.size(), before);

@@ -468,6 +468,13 @@ ListItem* findInSheetOrder(FileInfo* sheet, Visit&& visit) {
     return nullptr;
 }
 
+void takeBackEffectsQuietly(FileInfo* sheet, ListItem* item) {
+    uint32_t quiet = item->flags & ItemQuiet;
+    item->flags |= ItemQuiet;
+    removeStandingEffects(sheet, holdingList(nullptr, item), item);
+    item->flags = (item->flags & ~ItemQuiet) | quiet;
+}
+
 // The item bound again under the name free to it (its own, or the next free one).
 void rebindItem(FileInfo* sheet, ListItem* item) {
     uint32_t quiet = item->flags & ItemQuiet;
@@ -497,9 +504,14 @@ void settleVariableName(FileInfo* sheet, const std::string& name) {
     Symbol* named = findItemSymbol(sheet->symbolTable, name);
     ListItem* holder = named && !isPlaceholderSymbol(named) ? symbolOwner(named) : nullptr;
     // The holder lets the name go (a bonus on it stays with the name), the first item takes it, and
-    // the holder takes the next free name.
-    if (holder && holder != first)
+    // the holder takes the next free name. What each item's own effects put on its variable (its
+    // list's category bonus) goes with the item: taken back while it holds its old variable, and
+    // applied again as it is bound anew.
+    if (holder && holder != first) {
+        takeBackEffectsQuietly(sheet, holder);
         deleteItemSymbols(sheet->symbolTable, holder);
+    }
+    takeBackEffectsQuietly(sheet, first);
     deleteItemSymbols(sheet->symbolTable, first);
     rebindItem(sheet, first);
     if (holder && holder != first)

@@ -29,6 +29,7 @@ GenerationProgressWindow::GenerationProgressWindow(QWidget* parent, const QStrin
     setObjectName("GenerationProgress");
     setWindowTitle(tr("Progress"));
     setModal(false);
+    setCloseOnlyCancels(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(text, this));
     layout->addWidget(new QLabel(tr("Please wait."), this));
@@ -46,6 +47,7 @@ UserProgressWindow::UserProgressWindow(QWidget* parent) : QDialog(parent) {
     setObjectName("UserProgress");
     setWindowTitle(tr("Progress"));
     setModal(false);
+    setCloseOnlyCancels(this);
     auto* layout = new QVBoxLayout(this);
     text_ = new QPlainTextEdit(this);
     text_->setReadOnly(true);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 #include <deque>
 
 #include "base/modal_loops.h"
@@ -28,6 +29,16 @@ bool draining = false;
 // The loop level of the top-level loop, and how many event pumps run now.
 int topLevel = 0;
 int pumps = 0;
+
+// The window whose close the loop run next answers (WaitOnWindow), and the loop depth it was marked at.
+const QWidget* waitedWindow = nullptr;
+int waitedDepth = -1;
+
+const char* const CloseOnlyCancels = "scrivanCloseOnlyCancels";
+int closeHolds = 0;
+
+// Each loop above the top level and each event pump counts one.
+int loopDepth() { return QThread::currentThread()->loopLevel() - topLevel + pumps; }
 
 void drain();
 
@@ -90,5 +101,34 @@ void runWhenIdle(QObject* context, std::function<void()> action) {
 }
 
 int waitingRequests() { return static_cast<int>(waiting().size()); }
+
+bool windowCloseMayRun(const QWidget* window) {
+    if (!window || window->windowType() == Qt::Popup || (!nestedLoopRunning() && closeHolds == 0))
+        return true;
+    if (window->property(CloseOnlyCancels).toBool())
+        return true;
+    // A popup's loop runs above whatever asked for it: no window closes under it.
+    if (QApplication::activePopupWidget())
+        return false;
+    if (window == QApplication::activeModalWidget())
+        return true;
+    return window == waitedWindow && loopDepth() == waitedDepth + 1;
+}
+
+void setCloseOnlyCancels(QWidget* window) { window->setProperty(CloseOnlyCancels, true); }
+
+WindowCloseHold::WindowCloseHold() { ++closeHolds; }
+
+WindowCloseHold::~WindowCloseHold() { --closeHolds; }
+
+WaitOnWindow::WaitOnWindow(const QWidget* window) : previousWindow_(waitedWindow), previousDepth_(waitedDepth) {
+    waitedWindow = window;
+    waitedDepth = loopDepth();
+}
+
+WaitOnWindow::~WaitOnWindow() {
+    waitedWindow = previousWindow_;
+    waitedDepth = previousDepth_;
+}
 
 }  // namespace scrivan

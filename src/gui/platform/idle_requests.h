@@ -11,6 +11,7 @@
 #include <utility>
 
 class QObject;
+class QWidget;
 
 namespace scrivan {
 
@@ -46,6 +47,41 @@ bool requestsMustWait();
 void runWhenIdle(QObject* context, std::function<void()> action);
 // How many actions wait.
 int waitingRequests();
+
+// The window system's close of a top-level window (its close box, the window manager, the end of
+// the session) is held as a request is: while a nested loop runs it is refused, for the code that
+// opened the loop goes on afterwards in what the close would free. The window that answers the
+// innermost loop may close: the modal dialog that loop runs (no popup standing over it), the window
+// a wait watches (`WaitOnWindow`), a window whose close only asks the work to stop
+// (`setCloseOnlyCancels`), and a popup. The input rule's filter applies this to every window.
+bool windowCloseMayRun(const QWidget* window);
+// The window's close only sets a flag that the running work reads (a progress window's Cancel).
+void setCloseOnlyCancels(QWidget* window);
+
+// Holds the window system's closes for its length as a nested loop does, where work spans events
+// of the top-level loop (a drag of list rows: the windows it drags between stay until the drop).
+class WindowCloseHold {
+public:
+    WindowCloseHold();
+    ~WindowCloseHold();
+    WindowCloseHold(const WindowCloseHold&) = delete;
+    WindowCloseHold& operator=(const WindowCloseHold&) = delete;
+};
+
+// Marks, for its length, the window whose close ends the loop that the caller runs next (a
+// statement that waits while Select Item stands): the window system's close of that window is the
+// loop's answer, in that loop and in no loop above it.
+class WaitOnWindow {
+public:
+    explicit WaitOnWindow(const QWidget* window);
+    ~WaitOnWindow();
+    WaitOnWindow(const WaitOnWindow&) = delete;
+    WaitOnWindow& operator=(const WaitOnWindow&) = delete;
+
+private:
+    const QWidget* previousWindow_;
+    int previousDepth_;
+};
 
 // Runs a command that a window's own handler passes on (a bar's button, a panel's row) and tells
 // whether the window still stands: the command may enter a nested loop in which the user hides the

@@ -47,6 +47,15 @@ protected:
         // Whatever loop the work entered delivers events here: the status bar says why, from the timer.
         if (!watch_.isActive() && heldWork() != HeldWork::None)
             watch_.start();
+        // The window system's close waits as a request does (idle_requests.h), for every window.
+        if (event->type() == QEvent::Close && event->spontaneous() && watched->isWidgetType()) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (window->isWindow() && !windowCloseMayRun(window)) {
+                event->ignore();
+                return true;
+            }
+            return false;
+        }
         if (!isUserInput(event->type()))
             return false;
         if (!watched->isWidgetType() || !refuses(static_cast<QWidget*>(watched)))

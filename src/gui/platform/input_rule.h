@@ -3,7 +3,8 @@
 // waits (a script's event pump, its wait for Select Item, a paused progress window, a read's pump
 // or splash wait). One application-wide filter, installed with the shell, refuses it, so every loop
 // is covered without a filter of its own; the frame's commands stay grey but those that touch no
-// record, and the status bar says why. Requests have their rule in idle_requests.h.
+// record, and the status bar says why. Requests have their rule in idle_requests.h; the same filter
+// holds the window system's closes of top-level windows to it (`windowCloseMayRun`).
 #pragma once
 
 #include <QString>

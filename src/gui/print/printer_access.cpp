@@ -112,6 +112,7 @@ PrintProgressDialog::PrintProgressDialog(QWidget* owner, const QString& progress
     : QDialog(owner), owner_(owner) {
     setObjectName(QStringLiteral("PrintDlg"));
     setWindowTitle(QStringLiteral("Printing..."));
+    setCloseOnlyCancels(this);
     auto* pageRow = new QHBoxLayout;
     pageRow->addWidget(new QLabel(QStringLiteral("Printing Page:"), this));
     page_ = new QLabel(this);

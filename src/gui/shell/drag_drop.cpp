@@ -11,9 +11,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 #include "base/text.h"
 #include "gui/platform/command_registry.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/windows/dialog_window.h"
 #include "gui/windows/list_views.h"
 #include "gui/windows/list_window.h"
@@ -78,6 +80,7 @@ public:
         window->installEventFilter(this);
         QGuiApplication::setOverrideCursor(copy ? Qt::DragCopyCursor : Qt::DragMoveCursor);
         cursorSet_ = true;
+        closesHeld_.emplace();
     }
 
     static QPointer<DragSession>& current() {
@@ -108,6 +111,7 @@ public:
         if (cursorSet_)
             QGuiApplication::restoreOverrideCursor();
         cursorSet_ = false;
+        closesHeld_.reset();
         delete line_.data();
         if (current() == this)
             current() = nullptr;
@@ -202,6 +206,8 @@ private:
     bool windowGone_ = false;
     bool cursorSet_ = false;
     bool finished_ = false;
+    // Until the drop, the window system's closes wait as in a nested loop.
+    std::optional<WindowCloseHold> closesHeld_;
 };
 
 // The drag a list widget asked for with command 1131, until its window runs the command.

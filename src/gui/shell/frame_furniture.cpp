@@ -422,6 +422,8 @@ void FrameFurniture::showHeldWork(HeldWork work) {
     for (ButtonBar* bar : {mainBar_, templateBar_})
         if (bar)
             bar->refreshStates();
+    // So do the menus, one that stands open among them.
+    frame_->refreshMenuStates();
     if (!showHoldReason() && status_) {
         status_->showText(QString());
         status_->showId(helpId_);

@@ -24,6 +24,7 @@
 #include "gamesystem/data_sheet_loading.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/edit_limits.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/input_rule.h"
 #include "gui/platform/path_display.h"
 #include "gui/platform/qt_clipboard_system.h"
@@ -221,7 +222,16 @@ void FrameWindow::updateMenu(QMenu* menu) {
         rebuildRecentFiles(menu);
     else if (name == QLatin1String("List Format"))
         rebuildListFormatMenu(menu);
+    applyCommandStates(menu);
+}
+
+void FrameWindow::applyCommandStates(QMenu* menu) {
     for (QAction* action : menu->actions()) {
+        // The submenus that no table built (a data file's script submenus) grey with their parent.
+        if (QMenu* submenu = action->menu()) {
+            applyCommandStates(submenu);
+            continue;
+        }
         int id = commandOf(action);
         if (id == 0 || id >= CmdMdiWindow0)
             continue;
@@ -230,6 +240,11 @@ void FrameWindow::updateMenu(QMenu* menu) {
         if (action->isCheckable())
             action->setChecked(state.checked);
     }
+}
+
+void FrameWindow::refreshMenuStates() {
+    for (QMenu* menu : barMenus())
+        applyCommandStates(menu);
 }
 
 void FrameWindow::rebuildListFormatMenu(QMenu* menu) {
@@ -322,8 +337,8 @@ void FrameWindow::rebuildRecentFiles(QMenu* menu) {
         QString fitted = fitPathToWindow(menu, width, recentFileShownPath(files.at(i), folder));
         auto* entry = new QAction(QString::fromStdString(recentFileMenuText(i, fitted.toStdString())), menu);
         entry->setData(CmdRecentFile0 + i);
-        int index = i;
-        connect(entry, &QAction::triggered, this, [index] { openRecentFile(index); });
+        int id = CmdRecentFile0 + i;
+        connect(entry, &QAction::triggered, this, [this, id] { onCommand(id); });
         menu->insertAction(before, entry);
     }
 }
@@ -335,8 +350,8 @@ void FrameWindow::showRecentFilesPopup() {
     for (int i = 0; i < files.count(); ++i) {
         QString fitted = fitPathToWindow(&popup, width() / 2, recentFileShownPath(files.at(i), folder));
         QAction* entry = popup.addAction(QString::fromStdString(recentFileMenuText(i, fitted.toStdString())));
-        int index = i;
-        connect(entry, &QAction::triggered, this, [index] { openRecentFile(index); });
+        int id = CmdRecentFile0 + i;
+        connect(entry, &QAction::triggered, this, [this, id] { onCommand(id); });
     }
     if (!popup.isEmpty())
         popup.exec(QCursor::pos());
@@ -368,6 +383,10 @@ void FrameWindow::childActivated(QMdiSubWindow* window) {
 // ---- commands
 
 bool FrameWindow::onCommand(int id) {
+    // Whatever sent it (a menu that stood before the state changed, a key, a bar, the panel), a
+    // command runs only as its state allows now.
+    if (id < CmdMdiWindow0 && !commandState(id).enabled)
+        return true;
     if (frameCommand(id))
         return true;
     if (id >= CmdMdiWindow0)
@@ -424,6 +443,9 @@ CommandState FrameWindow::commandState(int id) {
         state.enabled = false;
         return state;
     }
+    // The state of the window that runs it (frameCommand passes these to the active child).
+    if (passedToChild(id) && child)
+        return child->commandState(id);
     if (id == CmdUnloadAllDataSheets) {
         state.enabled = openSheets().empty();
         return state;
@@ -512,9 +534,9 @@ void FrameWindow::closeEvent(QCloseEvent* event) {
 }
 
 void FrameWindow::sessionEnding(QSessionManager& manager) {
-    // The session may end only as the frame may close: not while busy, and after every window
-    // agreed (with the user's answers, when the session lets the program ask).
-    if (isBusy() || heldWork() != HeldWork::None) {
+    // The session may end only as the frame may close: not while busy or inside a nested loop, and
+    // after every window agreed (with the user's answers, when the session lets the program ask).
+    if (isBusy() || heldWork() != HeldWork::None || nestedLoopRunning()) {
         manager.cancel();
         return;
     }

@@ -47,6 +47,9 @@ public:
     QList<QMenu*> barMenus() const;
     // Brings every action of a menu up to its state (what aboutToShow does).
     void updateMenu(QMenu* menu);
+    // Brings the bar's menus, the standing ones too, to the states of their commands now (when
+    // work starts or stops holding); builds nothing.
+    void refreshMenuStates();
 
     // Close All: each child is asked and, when it agrees, destroyed.
     void closeAllChildren();
@@ -68,6 +71,8 @@ private:
     void showMenus(ChildMenu kind);
     void childActivated(QMdiSubWindow* window);
     bool frameCommand(int id);
+    // The states of the menu's commands and of its submenus' commands.
+    void applyCommandStates(QMenu* menu);
     void rebuildWindowMenu(QMenu* menu);
     void rebuildDataMenu(QMenu* menu);
     // The List Format submenu: the formats of the list shown in the active list window or field.

@@ -11,6 +11,7 @@
 #include "gui/dialogs/requirements_dialogs.h"
 #include "gui/dialogs/script_dialog_window.h"
 #include "gui/dialogs/select_item_dialog.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/windows/list_commands.h"
 #include "gui/windows/list_views.h"
 #include "gui/windows/list_window.h"
@@ -98,6 +99,7 @@ public:
         if (QPointer<SelectItemDialog> window = selectItemWindow(); window && window->isVisible()) {
             QEventLoop wait;
             QObject::connect(window.data(), &QObject::destroyed, &wait, &QEventLoop::quit);
+            WaitOnWindow answeredByClosing(window.data());
             wait.exec();
         }
         return WindowAnswer::Done;
