@@ -273,9 +273,7 @@ void setFieldPicture(DialogField& field, Picture picture) {
     markModified(field.sheet, 1);
 }
 
-void readPictureFileCommand(FileInfo*, QWidget*, DialogField* field) {
-    if (!field)
-        return;
+bool choosePictureFile(std::string& path) {
     FileDialogRequest request;
     request.title = "Read Picture File";
     request.filters = pictureReadFilters();
@@ -285,9 +283,16 @@ void readPictureFileCommand(FileInfo*, QWidget*, DialogField* field) {
     if (!runOpenDialog(request, choice, error) || choice.paths.empty()) {
         if (error != 0)
             showMessage("Can't open picture file (%d).", error);
-        return;
+        return false;
     }
-    const std::string& path = choice.paths.front();
+    path = choice.paths.front();
+    return true;
+}
+
+void readPictureFileCommand(FileInfo*, QWidget*, DialogField* field) {
+    std::string path;
+    if (!field || !choosePictureFile(path))
+        return;
     Picture read;
     showBusyCursor(true);
     bool loaded = loadDecodedPictureFile(path, read);

@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <vector>
+#include <string>
 
 #include "base/host.h"
 #include "sheet/picture.h"
@@ -65,6 +66,9 @@ private:
 void setFieldPicture(DialogField& field, Picture picture);
 // The types of the Open dialog for a picture file ("Read Picture File").
 std::vector<FileFilter> pictureReadFilters();
+// The "Read Picture File" dialog: the chosen file's path, or false when the user chose none (a dialog
+// that failed says so first).
+bool choosePictureFile(std::string& path);
 // The Read File command: an Open dialog for a picture file, loaded into the field.
 void readPictureFileCommand(FileInfo* sheet, QWidget* pane, DialogField* field);
 // The panes of a window (a dialog window's first picture field first).

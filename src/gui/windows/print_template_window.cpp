@@ -114,18 +114,9 @@ PrintTemplateWindow::PrintTemplateWindow(std::unique_ptr<PrintTemplate> tmpl)
     };
     view_->onChooseBitmap = [this](Picture& picture) {
         // The file's own bytes are kept, of the kind they are.
-        FileDialogRequest request;
-        request.title = "Read Picture File";
-        request.filters = pictureReadFilters();
-        request.mustExist = true;
-        FileChoice choice;
-        int error = 0;
-        if (!runOpenDialog(request, choice, error) || choice.paths.empty()) {
-            if (error != 0)
-                showMessage("Can't open picture file (%d).", error);
+        std::string path;
+        if (!choosePictureFile(path))
             return false;
-        }
-        const std::string& path = choice.paths.front();
         if (!loadDecodedPictureFile(path, picture)) {
             showMessage("Cannot read image file '%s'.", path.c_str());
             return false;
