@@ -5,8 +5,8 @@
 #pragma once
 
 #include <QFrame>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "base/host.h"
 #include "sheet/picture.h"
