@@ -346,9 +346,10 @@ private slots:
         QVERIFY(shell.frame->commandState(CmdExit).enabled);
     }
 
-    // The File menu stands open when a second start's File Open begins a data sheet's read. In the
-    // read the menu's entries grey as the hold starts, and Close clicked in it before that closes
-    // nothing: a command runs only as its state allows when it runs.
+    // The File menu stands open when a second start's File Open begins a data sheet's read. The
+    // menu's entries grey as the hold starts, before the read's first event pump, and Close shown
+    // as it was when the menu opened and clicked in the read closes nothing: a command runs only as
+    // its state allows when it runs.
     void aMenuOpenWhenAReadStartsRunsNothingInIt() {
         ShellFixture shell;
         SheetWindow* wenna = openSample("Examples/Dravik/wenna_ash.chr");
@@ -369,15 +370,18 @@ private slots:
         QVERIFY(close && close->isEnabled());
         int pumps = 0;
         bool inRead = false, closedInRead = false, greyedInRead = false;
-        actAtTheThirdPump(shell, pumps, [&] {
+        shell.host.onPendingEvents = [&] {
+            if (++pumps == 1)
+                greyedInRead = !close->isEnabled() && dataSheetReadInProgress();
+            pumpEvents();
+            if (pumps != 3)
+                return;
             inRead = dataSheetReadInProgress();
-            // The entry as the menu showed it when it opened, clicked before it is worked out again.
+            // The entry as the menu showed it when it opened, clicked in the read.
             close->setEnabled(true);
             close->trigger();
             closedInRead = !wennaGuard || wennaGuard->isDestroyed();
-            QTRY_VERIFY(!close->isEnabled() || !dataSheetReadInProgress());
-            greyedInRead = !close->isEnabled() && dataSheetReadInProgress();
-        });
+        };
         QVERIFY(runFrameExecuteString(shell.frame.get(), "[FileOpen(\"" + sampleFile(kOsric).toStdString() + "\")]"));
         shell.host.onPendingEvents = nullptr;
         ShellFixture::settle();

@@ -22,12 +22,17 @@
 #include "gui/platform/idle_requests.h"
 #include "gui/print/template_ruler.h"
 #include "gui/print/template_view.h"
+#include "gui/platform/command_ids.h"
+#include "gui/shell/frame_furniture.h"
+#include "gui/shell/frame_window.h"
+#include "gui/shell/shortcuts_panel.h"
 #include "gui/shell/execute_service.h"
 #include "gui/windows/list_views.h"
 #include "gui/windows/list_window.h"
 #include "gui/windows/print_template_window.h"
 #include "list_test_support.h"
 #include "print/template_editing.h"
+#include "rules/list_item_edit.h"
 #include "rules/list_view.h"
 #include "script/script_runs.h"
 #include "script/subroutines.h"
@@ -118,6 +123,8 @@ private slots:
     void closeAllAsksASheetWhileAnotherSheetsWindowsGo();
     void satisfyAllPassesOverARowWhoseItemAnAddedItemsScriptDeleted();
     void theUsersEditsWaitForAScriptWalkingTheOptions();
+    void theItemCommandsReadOnlyTheRowsOfAListView();
+    void aClosedListWindowsRowsNameNoItemFreedBeforeItGoes();
 };
 
 void RecordLifetimesTest::aCloseRequestDuringPastesQuestionWaitsForThePaste() {
@@ -472,6 +479,62 @@ void RecordLifetimesTest::theUsersEditsWaitForAScriptWalkingTheOptions() {
     QVERIFY(!editedDuringRun);
     QCOMPARE(optionCount(walked), options);
     ShellFixture::settle();
+}
+
+// The focus on a list whose rows name no item (the shortcuts panel's, whose rows name its entries):
+// the item commands of the sheet in front find no item there, in their menu state and when sent.
+void RecordLifetimesTest::theItemCommandsReadOnlyTheRowsOfAListView() {
+    ShellFixture shell;
+    SheetWindow* window = openSample(kOsric);
+    QVERIFY(window);
+    ShortcutPanel* panel = shell.frame->furniture()->shortcutPanel();
+    QVERIFY(panel && panel->list()->count() > 0);
+    QApplication::setActiveWindow(shell.frame.get());
+    panel->list()->setFocus(Qt::MouseFocusReason);
+    ShellFixture::settle();
+    QCOMPARE(QApplication::focusWidget(), panel->list());
+    // Whatever dialog a command opens is closed and counted.
+    int opened = 0;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
+            ++opened;
+            dialog->reject();
+        }
+    });
+    closer.start(10);
+    for (int row = 0; row < panel->list()->count(); ++row) {
+        panel->list()->setCurrentRow(row);
+        const QByteArray entry = panel->list()->item(row)->text().toUtf8();
+        for (int id : {CmdShowRequirements, CmdEditProperties}) {
+            QVERIFY2(!shell.frame->commandState(id).enabled, entry);
+            shell.frame->onCommand(id);
+            ShellFixture::settle();
+            QVERIFY2(opened == 0, entry);
+        }
+    }
+}
+
+// A list window closed stands until the event loop deletes it; an item of its list freed meanwhile
+// is named by none of its rows, which nobody brings in line any more.
+void RecordLifetimesTest::aClosedListWindowsRowsNameNoItemFreedBeforeItGoes() {
+    ShellFixture shell;
+    FileInfo* osric = sheetOf(openSample(kOsric));
+    ListWindowChild* gear = openList(osric, "Equipment");
+    QVERIFY(gear);
+    ListWindow* list = gear->list();
+    QPointer<QListWidget> rows = gear->listWidget();
+    ListItem* first = list->items;
+    QVERIFY(first && widgetRowItem(rows, 0) == first);
+    QVERIFY(gear->closeIfAgreed());
+    QVERIFY(rows);
+    const auto named = reinterpret_cast<qlonglong>(first);
+    QVERIFY(deleteItemWithAutoItems(osric, list, first));
+    for (int row = 0; row < rows->count(); ++row)
+        QVERIFY(rows->item(row)->data(Qt::UserRole).toLongLong() != named);
+    rows->grab();
+    ShellFixture::settle();
+    QVERIFY(!rows);
 }
 
 QTEST_MAIN(RecordLifetimesTest)

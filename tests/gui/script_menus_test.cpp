@@ -49,6 +49,9 @@ private slots:
 
         stature->trigger();
         QCOMPARE(valueOf(sheet, 0, "Stature"), QStringLiteral("56"));
+        // The run greyed the sheet's entries as it started; they come back once the program is idle.
+        QVERIFY(!fill->isEnabled());
+        QTRY_VERIFY(fill->isEnabled());
         QString before = valueOf(sheet, 1, "Purse");
         fill->trigger();
         QCOMPARE(valueOf(sheet, 1, "Purse").toInt(), before.toInt() + 10);

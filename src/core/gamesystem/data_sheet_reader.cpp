@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "base/host.h"
+#include "base/hold_notice.h"
 #include "base/messages.h"
 #include "base/registry_settings.h"
 #include "base/text.h"
@@ -226,6 +227,7 @@ private:
 int DataSheetRead::run(int32_t* tagOut, int32_t* levelOut) {
     savedFeed_ = reader_.macroFeed;
     ++nestingCount;
+    announceHoldChanged();
     if (levelOut)
         *levelOut = 0;
     int ok = readHeaderAndBody(tagOut, levelOut);
@@ -576,6 +578,7 @@ void DataSheetRead::release() {
     freeMacroStream(stream_);
     reader_.macroFeed = savedFeed_;
     --nestingCount;
+    announceHoldChanged();
 }
 
 void DataSheetRead::useGameSystem(GameSystem* system) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/hold_notice.h"
 #include "base/messages.h"
 #include "base/text.h"
 #include "files/help_files.h"
@@ -63,6 +64,7 @@ public:
         run.statementsSincePoll = 0;
         previousChain_ = swapSubroutines(nullptr);
         clearExpressionCache();
+        announceHoldChanged();
     }
     ~RunSession() {
         ScriptRunState& run = runState();
@@ -88,6 +90,7 @@ public:
         freeSubroutines(swapSubroutines(previousChain_));
         clearExpressionCache();
         run.runCount = 0;
+        announceHoldChanged();
     }
     RunSession(const RunSession&) = delete;
     RunSession& operator=(const RunSession&) = delete;

@@ -23,6 +23,7 @@
 #include "gui/dialogs/requirement_editor_dialog.h"
 #include "gui/dialogs/select_option_dialog.h"
 #include "gui/platform/command_registry.h"
+#include "gui/platform/list_row_painter.h"
 #include "items/item_values.h"
 #include "items/option_outline.h"
 #include "rules/list_item_edit.h"
@@ -659,11 +660,7 @@ bool editItemProperties(QWidget* owner, FileInfo* sheet, ListWindow* list, ListI
 
 void installItemPropertyCommands() {
     registerCommand(CmdEditProperties, {[](const CommandContext& context) {
-                                            auto* list = qobject_cast<QListWidget*>(QApplication::focusWidget());
-                                            QListWidgetItem* line = list ? list->currentItem() : nullptr;
-                                            auto* item = line ? reinterpret_cast<ListItem*>(
-                                                                    line->data(Qt::UserRole).toLongLong())
-                                                              : nullptr;
+                                            ListItem* item = focusedRowItem(nullptr);
                                             if (!item || !context.sheet)
                                                 return false;
                                             return editItemProperties(context.window, context.sheet,

@@ -1,12 +1,10 @@
 // Check Requirements, Show Requirements and Selection Rules through the command registry.
 #include "gui/dialogs/requirement_commands.h"
 
-#include <QApplication>
-#include <QListWidget>
-
 #include "gui/dialogs/requirements_dialogs.h"
 #include "gui/dialogs/selection_rules_dialog.h"
 #include "gui/platform/command_registry.h"
+#include "gui/platform/list_row_painter.h"
 #include "rules/list_item_edit.h"
 #include "sheet/sheet_records.h"
 
@@ -14,15 +12,7 @@ namespace scrivan {
 namespace {
 
 // The item of the focused list row of the window (a list field or a list window's rows).
-ListItem* focusedListItem(const CommandContext& context) {
-    QWidget* focus = context.window ? context.window->focusWidget() : nullptr;
-    if (!focus)
-        focus = QApplication::focusWidget();
-    auto* list = qobject_cast<QListWidget*>(focus);
-    if (!list || !list->currentItem())
-        return nullptr;
-    return reinterpret_cast<ListItem*>(static_cast<intptr_t>(list->currentItem()->data(Qt::UserRole).toLongLong()));
-}
+ListItem* focusedListItem(const CommandContext& context) { return focusedRowItem(context.window); }
 
 QWidget* ownerOf(const CommandContext& context) { return context.window ? context.window : context.frame; }
 

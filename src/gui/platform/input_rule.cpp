@@ -3,10 +3,10 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 #include <memory>
 
+#include "base/hold_notice.h"
 #include "gamesystem/data_sheet_reader.h"
 #include "gui/platform/command_ids.h"
 #include "gui/platform/idle_requests.h"
@@ -25,14 +25,19 @@ bool isUserInput(QEvent::Type type) {
     }
 }
 
+class InputRule;
+InputRule* announcedTo = nullptr;
+
 class InputRule final : public QObject {
 public:
-    explicit InputRule(InputRuleHooks hooks) : hooks_(std::move(hooks)) {
-        watch_.setInterval(IdleRetryMs);
-        connect(&watch_, &QTimer::timeout, this, &InputRule::sync);
+    explicit InputRule(InputRuleHooks hooks) : hooks_(std::move(hooks)), shown_(heldWork()) {
         qApp->installEventFilter(this);
+        announcedTo = this;
+        previousHook_ = setHoldNoticeHook(&InputRule::holdNotice);
     }
     ~InputRule() override {
+        setHoldNoticeHook(previousHook_);
+        announcedTo = nullptr;
         if (qApp)
             qApp->removeEventFilter(this);
     }
@@ -44,9 +49,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // Whatever loop the work entered delivers events here: the status bar says why, from the timer.
-        if (!watch_.isActive() && heldWork() != HeldWork::None)
-            watch_.start();
         // The window system's close waits as a request does (idle_requests.h), for every window.
         if (event->type() == QEvent::Close && event->spontaneous() && watched->isWidgetType()) {
             auto* window = static_cast<QWidget*>(watched);
@@ -67,21 +69,24 @@ protected:
     }
 
 private:
-    // Tells the shell when the work started or stopped holding; stops looking once it stopped.
-    void sync() {
+    // Each start and end of held work is announced where it happens (a read nested in another or in
+    // a script too): the shell hears every change as it comes, however soon another follows.
+    static void holdNotice() {
+        if (announcedTo)
+            announcedTo->holdChanged();
+    }
+    void holdChanged() {
         HeldWork now = heldWork();
-        if (now != shown_) {
-            shown_ = now;
-            if (hooks_.holdChanged)
-                hooks_.holdChanged(now);
-        }
-        if (now == HeldWork::None)
-            watch_.stop();
+        if (now == shown_)
+            return;
+        shown_ = now;
+        if (hooks_.holdChanged)
+            hooks_.holdChanged(now);
     }
 
     InputRuleHooks hooks_;
-    QTimer watch_;
-    HeldWork shown_ = HeldWork::None;
+    HeldWork shown_;
+    HoldNoticeHook previousHook_ = nullptr;
 };
 
 std::unique_ptr<InputRule>& rule() {

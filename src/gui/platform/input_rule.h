@@ -25,8 +25,9 @@ QString heldWorkReason(HeldWork work);
 bool commandStaysOpen(int id);
 
 // How the shell applies the rule: whether input to a widget could reach what the work holds, and
-// what to show when the work starts or stops holding (HeldWork::None). The second is called from a
-// timer, never inside another event's delivery.
+// what to show when the work starts or stops holding (HeldWork::None, or another hold as a read in a
+// script ends). The second is called where the work starts or stops, inside its call: it may grey
+// and post, but ask no handler about records, run no command and free nothing.
 struct InputRuleHooks {
     std::function<bool(QWidget* target, HeldWork work)> refuses;
     std::function<void(HeldWork work)> holdChanged;

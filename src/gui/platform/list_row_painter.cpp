@@ -39,9 +39,17 @@ const QIcon& folderIcon(bool open, bool whole) {
 int QtTextMeasurer::textWidth(std::string_view text) const { return metrics_.horizontalAdvance(qText(text)); }
 
 ListItem* widgetRowItem(const QListWidget* widget, int row) {
-    if (!widget || row < 0 || row >= widget->count())
+    if (!widget || row < 0 || row >= widget->count() || !qobject_cast<ListRowDelegate*>(widget->itemDelegate()))
         return nullptr;
     return reinterpret_cast<ListItem*>(static_cast<intptr_t>(widget->item(row)->data(Qt::UserRole).toLongLong()));
+}
+
+ListItem* focusedRowItem(const QWidget* window) {
+    QWidget* focus = window ? window->focusWidget() : nullptr;
+    if (!focus)
+        focus = QApplication::focusWidget();
+    auto* list = qobject_cast<QListWidget*>(focus);
+    return list ? widgetRowItem(list, list->currentRow()) : nullptr;
 }
 
 void drawListLine(QPainter& painter, const QRect& rect, FileInfo* sheet, GameSystem* system, ListItem* item,

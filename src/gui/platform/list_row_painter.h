@@ -44,8 +44,13 @@ void drawListLine(QPainter& painter, const QRect& rect, FileInfo* sheet, GameSys
 void drawListTotal(QPainter& painter, const QRect& rect, FileInfo* sheet, GameSystem* system,
                    std::string_view prompt, float total);
 
-// The item a row of the widget shows.
+// The item a row of the widget shows. Only the rows of a widget that this delegate paints are items
+// (a list window's, a list field's, Select Item's, a choice of items): for any other list (the
+// shortcuts panel's, a dialog's list of names) and a row out of range, null.
 ListItem* widgetRowItem(const QListWidget* widget, int row);
+// The item of the caret row of the list that has the focus in the window (when null, or without a
+// focus of its own, the program's focus), or null.
+ListItem* focusedRowItem(const QWidget* window);
 
 // Paints the rows of a list widget whose row data are items.
 class ListRowDelegate final : public QStyledItemDelegate {

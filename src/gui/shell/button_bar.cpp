@@ -181,6 +181,19 @@ void ButtonBar::refreshStates() {
         update();
 }
 
+void ButtonBar::greyCommands(const std::function<bool(int command)>& greys) {
+    bool changed = false;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const ButtonEntry& entry = entries_[i];
+        if (entry.command == -1 || entry.alwaysEnabled || buttons_[i].greyed || !greys(entry.command))
+            continue;
+        buttons_[i].greyed = true;
+        changed = true;
+    }
+    if (changed)
+        update();
+}
+
 void ButtonBar::setDrawn(int index, bool pressed) {
     Button& button = buttons_[static_cast<size_t>(index)];
     if (button.drawnPressed == pressed)

@@ -73,6 +73,9 @@ public:
     void setPressed(int command, bool pressed);
     // Brings the grey state of every button up to the owner's state.
     void refreshStates();
+    // Greys the buttons whose commands the test names (work that holds them started), asking the
+    // owner nothing.
+    void greyCommands(const std::function<bool(int command)>& greys);
 
     // The hover machine, driven by mouse moves and the timer; the clock is replaceable for tests.
     void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }

@@ -237,6 +237,8 @@ FrameFurniture::FrameFurniture(FrameWindow* frame, QMdiArea* mdi) : QObject(fram
     frame->setCentralWidget(client_);
     client_->installEventFilter(this);
     mdi_->viewport()->installEventFilter(this);
+    idleRefresh_.setSingleShot(true);
+    connect(&idleRefresh_, &QTimer::timeout, this, &FrameFurniture::refreshStatesNow);
     FurnitureHooks& hooks = furnitureHooks();
     hooks.showCommandHelp = [](int id) {
         if (installed)
@@ -418,16 +420,44 @@ bool FrameFurniture::showHoldReason() {
 
 void FrameFurniture::showHeldWork(HeldWork work) {
     held_ = work;
-    // The bars grey what the work holds as it starts, not at their next look.
-    for (ButtonBar* bar : {mainBar_, templateBar_})
-        if (bar)
-            bar->refreshStates();
-    // So do the menus, one that stands open among them.
-    frame_->refreshMenuStates();
+    if (work != HeldWork::None) {
+        // The bars and the menus (one that stands open among them) grey what the work holds as it
+        // starts, not at their next look. No handler is asked about a record here: the work may be
+        // changing them, and the views show them as they were until it ends.
+        const auto held = [frame = frame_](int id) { return frame->heldByWork(id); };
+        for (ButtonBar* bar : {mainBar_, templateBar_})
+            if (bar)
+                bar->greyCommands(held);
+        frame_->greyHeldMenuEntries();
+    } else {
+        refreshStatesWhenIdle();
+    }
     if (!showHoldReason() && status_) {
         status_->showText(QString());
         status_->showId(helpId_);
     }
+}
+
+// The states that the work's end gives back: worked out from the top-level loop once nothing holds
+// (as a request waits, but apart from the requests' queue, which it never holds back), after the
+// events that bring the views in line with what the work changed.
+void FrameFurniture::refreshStatesWhenIdle() {
+    if (!idleRefresh_.isActive())
+        idleRefresh_.start(0);
+}
+
+void FrameFurniture::refreshStatesNow() {
+    // Work that started since greyed what it holds and gives the states back as it ends.
+    if (heldWork() != HeldWork::None)
+        return;
+    if (requestsMustWait()) {
+        idleRefresh_.start(IdleRetryMs);
+        return;
+    }
+    for (ButtonBar* bar : {mainBar_, templateBar_})
+        if (bar)
+            bar->refreshStates();
+    frame_->refreshMenuStates();
 }
 
 void FrameFurniture::showButtonHelp(int id) {

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -86,7 +87,9 @@ public:
     // A menu entry under the pointer (0: a popup or the menu closing).
     void menuHovered(int id);
     // While work holds (a script runs, a data sheet is read) the status bar says why the frame's
-    // commands are grey; HeldWork::None gives it its help back.
+    // commands are grey; HeldWork::None gives it its help back. Called where the work starts and
+    // ends: as it starts the bars and menus grey what it holds at once; as it ends their states are
+    // worked out again once the program is idle at its top level.
     void showHeldWork(HeldWork work);
 
     // Tips.
@@ -118,6 +121,8 @@ private:
     static void retire(QWidget* widget);
     bool showHoldReason();
     void showButtonHelp(int id);
+    void refreshStatesWhenIdle();
+    void refreshStatesNow();
 
     FrameWindow* frame_;
     QMdiArea* mdi_;
@@ -134,6 +139,7 @@ private:
     bool hasTip_ = false;
     int tipContext_ = -1;
     HeldWork held_ = HeldWork::None;
+    QTimer idleRefresh_;
 };
 
 // The furniture of the program's frame, or null.

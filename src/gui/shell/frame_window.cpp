@@ -247,6 +247,25 @@ void FrameWindow::refreshMenuStates() {
         applyCommandStates(menu);
 }
 
+bool FrameWindow::heldByWork(int id) const { return waitsForHeldWork(id, activeChild()); }
+
+void FrameWindow::greyHeldMenuEntries() {
+    for (QMenu* menu : barMenus())
+        greyHeldEntries(menu);
+}
+
+void FrameWindow::greyHeldEntries(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (QMenu* submenu = action->menu()) {
+            greyHeldEntries(submenu);
+            continue;
+        }
+        int id = commandOf(action);
+        if (id != 0 && id < CmdMdiWindow0 && heldByWork(id))
+            action->setEnabled(false);
+    }
+}
+
 void FrameWindow::rebuildListFormatMenu(QMenu* menu) {
     ListView* view = nullptr;
     if (auto* list = qobject_cast<ListWindowChild*>(activeChild()))

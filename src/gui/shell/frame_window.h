@@ -48,8 +48,14 @@ public:
     // Brings every action of a menu up to its state (what aboutToShow does).
     void updateMenu(QMenu* menu);
     // Brings the bar's menus, the standing ones too, to the states of their commands now (when
-    // work starts or stops holding); builds nothing.
+    // work has stopped holding); builds nothing.
     void refreshMenuStates();
+    // Whether the command waits for the work that holds now (a script run, a data sheet's read),
+    // which tells it without asking the command's handler.
+    bool heldByWork(int id) const;
+    // Greys the entries of the bar's menus (the standing ones too) whose commands wait for the work
+    // that holds now; asks no handler and builds nothing.
+    void greyHeldMenuEntries();
 
     // Close All: each child is asked and, when it agrees, destroyed.
     void closeAllChildren();
@@ -73,6 +79,7 @@ private:
     bool frameCommand(int id);
     // The states of the menu's commands and of its submenus' commands.
     void applyCommandStates(QMenu* menu);
+    void greyHeldEntries(QMenu* menu);
     void rebuildWindowMenu(QMenu* menu);
     void rebuildDataMenu(QMenu* menu);
     // The List Format submenu: the formats of the list shown in the active list window or field.

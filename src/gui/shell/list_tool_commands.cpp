@@ -14,6 +14,7 @@
 #include "gui/dialogs/preferences_dialog.h"
 #include "gui/dialogs/search_change_dialog.h"
 #include "gui/platform/command_registry.h"
+#include "gui/platform/list_row_painter.h"
 #include "gui/shell/document_opening.h"
 #include "gui/shell/frame_furniture.h"
 #include "gui/windows/dialog_window.h"
@@ -29,10 +30,6 @@ namespace scrivan {
 namespace {
 
 namespace fs = std::filesystem;
-
-ListItem* itemOfRow(const QListWidgetItem* row) {
-    return row ? reinterpret_cast<ListItem*>(row->data(Qt::UserRole).toLongLong()) : nullptr;
-}
 
 // The focused list field of the command's window: its list and list box.
 struct FocusedList {
@@ -81,7 +78,7 @@ bool runListTool(const CommandContext& context) {
 ListToolView listFieldView(QListWidget* widget, ListWindow* list) {
     QPointer<QListWidget> box(widget);
     ListToolView view;
-    view.caretItem = [box] { return box ? itemOfRow(box->currentItem()) : nullptr; };
+    view.caretItem = [box] { return box ? widgetRowItem(box, box->currentRow()) : nullptr; };
     view.refreshRows = [box] {
         if (ListView* shown = box ? ListView::of(box) : nullptr)
             shown->sync();
@@ -91,7 +88,7 @@ ListToolView listFieldView(QListWidget* widget, ListWindow* list) {
             return;
         box->clearSelection();
         for (int row = 0; row < box->count(); ++row)
-            if (itemOfRow(box->item(row)) == item) {
+            if (widgetRowItem(box, row) == item) {
                 box->setCurrentRow(row);
                 box->scrollToItem(box->item(row));
                 return;

@@ -32,6 +32,7 @@
 #include "gui/platform/command_registry.h"
 #include "gui/platform/deferred_delivery.h"
 #include "gui/platform/idle_requests.h"
+#include "gui/platform/list_row_painter.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
 #include "gui/windows/field_controls.h"
@@ -1071,9 +1072,7 @@ CommandState DialogSurface::commandState(int id) const {
     case CmdMoveDown:
     case CmdItemInfo: state.enabled = selected == 1; break;
     case CmdShowRequirements: {
-        const ListItem* item = listBox && listBox->currentItem()
-                                   ? reinterpret_cast<const ListItem*>(listBox->currentItem()->data(Qt::UserRole).toLongLong())
-                                   : nullptr;
+        const ListItem* item = listBox ? widgetRowItem(listBox, listBox->currentRow()) : nullptr;
         state.enabled = item && !item->requirements.empty();
         break;
     }

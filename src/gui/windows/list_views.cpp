@@ -108,6 +108,9 @@ void ListView::release() {
     if (sheet_ && widget_) {
         widget_->removeEventFilter(this);
         widget_->viewport()->removeEventFilter(this);
+        // Nobody brings the rows in line any more: none may name an item the sheet frees later.
+        for (int row = 0; row < box_.count(); ++row)
+            box_.setItemData(row, 0);
     }
     sheet_ = nullptr;
     list_ = nullptr;
