@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds everything and runs all tests: the normal build (with the Qt
 # program and its tests), the core and the GUI tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of every fuzz target when clang is present.
+# UndefinedBehaviorSanitizer, and every fuzz target over its committed inputs when clang is present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-fuzz_seconds=${FUZZ_SECONDS:-10}
 
 # Line tables are all the debug information a test run needs (reports and backtraces keep their
 # file and line), and they build much faster than full debug information. The libraries are shared,
@@ -29,27 +28,29 @@ cmake -S . -B build-asan -G Ninja "${sanitize[@]}"
 cmake --build build-asan -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-# Each fuzz target for a short while, as many at a time as there are cores; a failing run's output
-# is shown.
+# Each fuzz target over its committed inputs (tests/fuzz/seeds/NAME: the seeds, and what longer runs of
+# scripts/fuzz.sh found and merged there), one input after the other in name order, so that a run gives
+# the same result on every machine; as many targets at a time as there are cores. A failing target's
+# output is shown.
 targets=$(cmake --build build-asan --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p')
 if [ -n "$targets" ]; then
   mkdir -p build-asan/fuzz-logs
   fuzz_one() {
     t=$1
-    corpus="build-asan/corpus/$t"
-    mkdir -p "$corpus"
-    seeds="tests/fuzz/seeds/${t#fuzz_}"
-    [ -d "$seeds" ] || seeds=""
+    inputs="tests/fuzz/seeds/${t#fuzz_}"
     log="build-asan/fuzz-logs/$t.log"
-    if "build-asan/tests/fuzz/$t" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
-         "$corpus" $seeds >"$log" 2>&1; then
-      echo "== $t for ${fuzz_seconds}s: $(grep -o 'Done [0-9]* runs.*' "$log" | tail -1)"
+    : >"$log"
+    if [ ! -d "$inputs" ]; then
+      echo "== $t has no inputs in $inputs"; return 1
+    fi
+    if find "$inputs" -type f -print0 | LC_ALL=C sort -z |
+         xargs -0 "build-asan/tests/fuzz/$t" -rss_limit_mb=2048 -timeout=60 >>"$log" 2>&1; then
+      echo "== $t: $(grep -c '^Executed ' "$log") inputs"
     else
       echo "== $t FAILED"; cat "$log"; return 1
     fi
   }
   export -f fuzz_one
-  export fuzz_seconds
   printf '%s\n' $targets | xargs -P "$jobs" -I{} bash -c 'fuzz_one {}'
 fi
 echo "All tests passed."

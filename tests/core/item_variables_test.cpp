@@ -68,6 +68,9 @@ TEST_F(OptionFixture, OptStringByKind) {
         {OptionAdj, "?:2;low,1;high,2+3", "high, 2+3", "int 5"},
         {OptionMult, "\xC3\x97*1.5", "\xC3\x97*1.5", "float 1.500000"},
         {OptionFrac, "1/2", "1/2", "float 0.500000"},
+        // Whole values beyond the integer range stay floats.
+        {OptionMult, "*3000000000", "*3000000000", "float 3000000000.000000"},
+        {OptionFrac, "-3000000000", "-3000000000", "float -3000000000.000000"},
         {OptionText, "?:1;Red,r", "Red, r", "text Red, r"},
         {OptionText, "?+1;", "1", "text 1"},
         {OptionAdd, "+3 gold", "+3 gold", "int 3"},

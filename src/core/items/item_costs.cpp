@@ -211,8 +211,8 @@ std::optional<TypedValue> modifierNumber(int32_t kind, std::string_view value) {
     FractionParts parts;
     if (!parseFraction(kind == OptionMult ? withoutMultiplySign(trimSpaces(value)) : value, &parts))
         return std::nullopt;
-    if (parts.value == static_cast<double>(static_cast<int32_t>(parts.value)) && parts.denominator == 0 &&
-        value.find('.') == std::string_view::npos)
+    bool whole = parts.value >= INT32_MIN && parts.value <= INT32_MAX && parts.value == std::trunc(parts.value);
+    if (whole && parts.denominator == 0 && value.find('.') == std::string_view::npos)
         return integerValue(static_cast<int32_t>(parts.value));
     return floatValue(static_cast<float>(parts.value));
 }
