@@ -157,6 +157,10 @@ public:
     // Asked again and again during a long evaluation: true once when the user has asked to stop
     // it since the last true answer. A host without a keyboard never asks.
     virtual bool cancelRequested() { return false; }
+    // The formula engine's poll during a long evaluation: true once when its own interrupt key was
+    // pressed since the last true answer. A host that does not tell that key from the cancel key
+    // answers as its cancel poll does.
+    virtual bool interruptRequested() { return cancelRequested(); }
 
     // The dialogs of automatic items and of satisfying requirements. A host without them answers
     // as if the user cancelled: nothing chosen, no row picked, the category dialog not run.

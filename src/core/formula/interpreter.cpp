@@ -14,7 +14,6 @@
 #include "formula/builtin_table.h"
 #include "formula/engine_limits.h"
 #include "formula/expression_error.h"
-#include "formula/interrupt_key.h"
 #include "formula/symbol_table.h"
 #include "formula/values.h"
 
@@ -232,13 +231,7 @@ struct RunScope {
     }
 };
 
-// The engine's interrupt key where the host has one of its own, else the host's cancel poll.
-bool interruptKeyPressed() {
-    Host& current = host();
-    if (auto* keys = dynamic_cast<InterruptKeySource*>(&current))
-        return keys->interruptRequested();
-    return current.cancelRequested();
-}
+bool interruptKeyPressed() { return host().interruptRequested(); }
 
 int builtinArgumentCount(int op, const ByteCode* pc) {
     switch (op) {

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "base/host.h"
-#include "formula/interrupt_key.h"
 
 namespace scrivan {
 
@@ -34,7 +33,7 @@ struct ChoiceDialogs {
 };
 void setChoiceDialogs(ChoiceDialogs dialogs);
 
-class QtHost final : public Host, public InterruptKeySource {
+class QtHost final : public Host {
 public:
     int runMessageDialog(const MessageRequest& request) override;
     void systemMessageBox(const std::string& caption, const std::string& text, int style) override;
