@@ -751,7 +751,9 @@ void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<st
     uint32_t flags2 = (item.flags2 & ~DefinitionFlags2) | (master.flags2 & DefinitionFlags2);
     takeField(item.flags, flags, "flags", parts);
     takeField(item.flags2, flags2, "flags", parts);
-    // A name and alias the player never changed are the data sheet's: they follow its renames.
+    // A name and alias the player never changed are the data sheet's: they follow its renames. One
+    // that an earlier version gave (taken by an update or made there) reads as the player's, since
+    // the stored item holds nothing that tells them apart: it stays, and the new one is named.
     std::string original = master.original.empty() ? master.name : master.original;
     const std::string& had = item.original.empty() ? item.name : item.original;
     if (item.name == had && item.name != master.name) {
@@ -763,6 +765,10 @@ void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<st
     if (item.alias.empty() && !master.alias.empty()) {
         item.alias = master.alias;
         parts.emplace_back("alias");
+    } else if (!master.alias.empty() && item.alias != master.alias) {
+        // The player's alias, or one an earlier version gave: the sheet cannot tell them apart.
+        notes.push_back(item.name + ": the data sheet now gives it the alias " + master.alias +
+                        "; the sheet keeps its alias " + item.alias);
     }
     item.original = std::move(original);
     item.dataSheetId = master.dataSheetId;
