@@ -178,8 +178,8 @@ protected:
         return evaluateToText(sheet.symbolTable, expression, value) ? value : std::string("?");
     }
     // Every value the player sees and the file keeps: the level, the totals, the data-sheet
-    // values the sheet computes with, each item's name, level, cost, options, charge and
-    // automatic owner, and the sheet's own definitions as saved.
+    // values the sheet computes with, each item's name, level, cost, options, charge,
+    // automatic owner and alias, and the sheet's own definitions as saved.
     std::string state(FileInfo& sheet) {
         std::string out = "level " + std::to_string(sheet.level) + "\n";
         if (sheet.kind == FileCharacterSheet)
@@ -190,7 +190,7 @@ protected:
             for (const ListItem* item = list.items; item; item = item->next) {
                 out += list.name.str() + ": " + item->name + " [" + item->original + "] lvl=" + item->levelText +
                        " cost=" + std::to_string(item->cost) + (item->flags & ItemNotInTotal ? " free" : "") +
-                       (item->autoParentId ? " auto" : "");
+                       (item->autoParentId ? " auto" : "") + (item->alias.empty() ? "" : " alias=" + item->alias);
                 for (const ItemOption* option = item->options; option; option = option->next)
                     out += " " + option->name + "=" + option->value;
                 out += "\n";
@@ -384,6 +384,67 @@ TEST_F(SheetUpdateVersions, RenamesAndMovesReachTheItemsWhoseNamesThePlayerKept)
     ASSERT_NE(knacks, nullptr);
     ASSERT_NE(findItem(knacks->items, "Keen Eye"), nullptr);
     EXPECT_EQ(findItem(knacks->items, "Keen Eye")->alias, "Hawk Eye");
+}
+
+// A name and an alias the author changes in two successive versions: a sheet that still holds the
+// first version's name takes the last one, as made there; one that took the middle version's (by
+// an update or made on it) cannot tell that from a name or alias the player gave, so it keeps it and
+// each later update says what the data sheet now gives, as it does for the player's own.
+TEST_F(SheetUpdateVersions, ANameOrAliasChangedTwiceIsTakenWhereTheSheetHoldsTheFirstAndNotedElsewhere) {
+    auto version = [](const char* name, const char* alias) {
+        return edited(Gale1, {{"item \"Weather Nose\"", "item \"" + std::string(name) + "\"\n\t\toriginal \"Weather Nose\""},
+                              {"item \"Keen Eye\"", "item \"Keen Eye\"\n\t\talias \"" + std::string(alias) + "\""}});
+    };
+    auto kept = [](const char* name) { return "add Knacks." + std::string(name) + ";\nadd Knacks.Keen Eye;\n"; };
+    const char* own = "add Knacks.Weather Nose [Sniffer];\nadd Knacks.Keen Eye; set $@alias = \"Eagle Eye\";\n";
+    ship(Gale1);
+    std::string once = build("once.chr", kept("Weather Nose").c_str());
+    std::string twice = build("twice.chr", kept("Weather Nose").c_str());
+    std::string player = build("player.chr", own);
+    ship(version("Storm Nose", "Hawk Eye"));
+    std::string middle = build("middle.chr", kept("Storm Nose").c_str());
+    for (const std::string& path : {twice, player}) {
+        SheetUpdateReport report;
+        ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
+    }
+    // Updated, the sheet holds what one made on this version holds.
+    EXPECT_EQ(stateOf(twice), stateOf(middle));
+    ship(version("Gale Nose", "Falcon Eye"));
+    struct Case {
+        std::string path;
+        const char* name;
+        const char* alias;
+        std::vector<std::string> notes;
+    };
+    const std::vector<Case> cases = {
+        {once, "Gale Nose", "Falcon Eye", {}},
+        {twice, "Storm Nose", "Hawk Eye",
+         {"Storm Nose: the data sheet now calls it Gale Nose; the sheet keeps its name",
+          "Keen Eye: the data sheet now gives it the alias Falcon Eye; the sheet keeps its alias Hawk Eye"}},
+        {middle, "Storm Nose", "Hawk Eye",
+         {"Storm Nose: the data sheet now calls it Gale Nose; the sheet keeps its name",
+          "Keen Eye: the data sheet now gives it the alias Falcon Eye; the sheet keeps its alias Hawk Eye"}},
+        {player, "Sniffer", "Eagle Eye",
+         {"Sniffer: the data sheet now calls it Gale Nose; the sheet keeps its name",
+          "Keen Eye: the data sheet now gives it the alias Falcon Eye; the sheet keeps its alias Eagle Eye"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        SheetUpdateReport report;
+        ASSERT_TRUE(updateSheetFile(c.path, report)) << allMessages();
+        EXPECT_EQ(report.notes, c.notes) << text(report);
+        auto sheet = loadSheetFile(c.path);
+        ASSERT_NE(sheet, nullptr) << allMessages();
+        ListWindow* knacks = findList(sheet.get(), "Knacks");
+        ASSERT_NE(knacks, nullptr);
+        const ListItem* nose = findItemByAnyName(knacks->items, "Weather Nose");
+        const ListItem* eye = findItem(knacks->items, "Keen Eye");
+        ASSERT_TRUE(nose && eye) << state(*sheet);
+        EXPECT_EQ(nose->name, c.name);
+        EXPECT_EQ(eye->alias, c.alias);
+    }
+    // Taken in one step, the sheet is the one made on the last version.
+    EXPECT_EQ(stateOf(once), stateOf(build("made.chr", kept("Gale Nose").c_str())));
 }
 
 // A requirement of an item the new version left alone that fails because another item changed is

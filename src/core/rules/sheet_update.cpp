@@ -178,6 +178,17 @@ void carryValue(ListItem& item, ItemOption& into, const ItemOption& old, const s
         into.itemRefCategory = old.itemRefCategory;
 }
 
+// A copy of the option with every flag it has, at the end of a chain; false when it cannot be made.
+bool appendOptionCopy(ItemOption**& tail, const ItemOption& option) {
+    ItemOption* copy = copyOption(option);
+    if (!copy)
+        return false;
+    copy->flags = option.flags;
+    *tail = copy;
+    tail = &copy->next;
+    return true;
+}
+
 // The master's options with the player's values, then the options the master does not offer
 // (added by the player from option lists), kept as they are.
 ItemOption* mergedOptions(const ListItem& master, ListItem& item, const std::string& where,
@@ -202,12 +213,8 @@ ItemOption* mergedOptions(const ListItem& master, ListItem& item, const std::str
             carryValue(item, *match, *old, where, notes);
             continue;
         }
-        ItemOption* kept = copyOption(*old);
-        if (!kept)
+        if (!appendOptionCopy(tail, *old))
             continue;
-        kept->flags = old->flags;
-        *tail = kept;
-        tail = &kept->next;
         // One of the game system's option lists is the player's addition; any other was offered
         // by the master item once and is no longer.
         if (!optionLists || !findOptionInList(optionLists, old->name))
@@ -469,12 +476,8 @@ void takeNewOptions(FileInfo& sheet, ListItem& kept, const ListItem& made, const
             has = equalsNoCase(own->name, option->name);
         if (has)
             continue;
-        ItemOption* copy = copyOption(*option);
-        if (!copy)
+        if (!appendOptionCopy(tail, *option))
             continue;
-        copy->flags = option->flags;
-        *tail = copy;
-        tail = &copy->next;
         names += (names.empty() ? "" : ", ") + option->name;
     }
     if (names.empty())
@@ -748,7 +751,9 @@ void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<st
     uint32_t flags2 = (item.flags2 & ~DefinitionFlags2) | (master.flags2 & DefinitionFlags2);
     takeField(item.flags, flags, "flags", parts);
     takeField(item.flags2, flags2, "flags", parts);
-    // A name and alias the player never changed are the data sheet's: they follow its renames.
+    // A name and alias the player never changed are the data sheet's: they follow its renames. One
+    // that an earlier version gave (taken by an update or made there) reads as the player's, since
+    // the stored item holds nothing that tells them apart: it stays, and the new one is named.
     std::string original = master.original.empty() ? master.name : master.original;
     const std::string& had = item.original.empty() ? item.name : item.original;
     if (item.name == had && item.name != master.name) {
@@ -760,6 +765,10 @@ void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<st
     if (item.alias.empty() && !master.alias.empty()) {
         item.alias = master.alias;
         parts.emplace_back("alias");
+    } else if (!master.alias.empty() && item.alias != master.alias) {
+        // The player's alias, or one an earlier version gave: the sheet cannot tell them apart.
+        notes.push_back(item.name + ": the data sheet now gives it the alias " + master.alias +
+                        "; the sheet keeps its alias " + item.alias);
     }
     item.original = std::move(original);
     item.dataSheetId = master.dataSheetId;
