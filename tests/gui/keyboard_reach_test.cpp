@@ -328,8 +328,10 @@ void KeyboardReachTest::theNameFinderPastesIntoTheNotesAndTheDetails() {
             plain->clear();
         else
             qobject_cast<QTextEdit*>(edit)->clear();
-        QTest::keyClicks(edit, "Friend: ");
-        QCOMPARE(text(), QStringLiteral("Friend: "));
+        QTest::keyClicks(edit, "Friend:  waves");
+        for (int i = 0; i < 6; ++i)
+            press(Qt::Key_Left);  // the caret before " waves"
+        QCOMPARE(text(), QStringLiteral("Friend:  waves"));
         // The paste alone says the sheet changed.
         test.kept(window, sheet);
         sheet->flags &= ~SheetModified;
@@ -355,9 +357,10 @@ void KeyboardReachTest::theNameFinderPastesIntoTheNotesAndTheDetails() {
         QVERIFY2(closed, test.window);
         QVERIFY(presses <= 2);
         QVERIFY(!chosen.isEmpty());
-        QCOMPARE(text(), QStringLiteral("Friend: ") + chosen);
+        const QString pasted = QStringLiteral("Friend: ") + chosen + QStringLiteral(" waves");
+        QCOMPARE(text(), pasted);
         QVERIFY2(isModified(sheet), test.window);
-        QCOMPARE(test.kept(window, sheet), QStringLiteral("Friend: ") + chosen);
+        QCOMPARE(test.kept(window, sheet), pasted);
     }
 }
 
