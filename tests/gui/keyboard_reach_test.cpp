@@ -28,6 +28,8 @@
 #include "gui/windows/list_views.h"
 #include "gui/windows/notes_window.h"
 #include "gui/windows/script_menu_entries.h"
+#include "richtext/sheet_details.h"
+#include "sheet/sheet_state.h"
 #include "list_test_support.h"
 #include "screenshot_support.h"
 #include "shell_test_support.h"
@@ -137,7 +139,7 @@ private slots:
     void anAltLetterNothingTakesTypesNothing();
     void aDialogsLettersComeFirstAndItsOpenerGetsTheFocusBack();
     void eachLetterOfAWindowReachesItsControl();
-    void theNameFinderPastesIntoTheNotes();
+    void theNameFinderPastesIntoTheNotesAndTheDetails();
     void everyKeyShownBesideAMenuEntryWorks();
     void aLevelTooLargeIsRefusedAsTyped();
     void theShortcutsPanelTakesTheKeyboard();
@@ -278,41 +280,88 @@ void KeyboardReachTest::eachLetterOfAWindowReachesItsControl() {
     QVERIFY2(QKeySequence::mnemonic(numbered[9]).isEmpty(), qPrintable(numbered[9]));
 }
 
-// From the notes window: the Name Finder's Paste, reached by its letter (which the Primary
-// Attributes list shares), puts the chosen name at the notes' caret.
-void KeyboardReachTest::theNameFinderPastesIntoTheNotes() {
-    ShellFixture shell;
-    sheetOf(openSample(kCharacter));
-    ShellFixture::settle();
-    runMenuEntry(Qt::Key_U, Qt::Key_N);  // Utilities > Notes
-    auto* notes = qobject_cast<NotesWindow*>(shell.frame->activeChild());
-    QVERIFY(notes);
-    QCOMPARE(QApplication::focusWidget(), notes->edit());
-    notes->edit()->setPlainText(QString());
-    QTest::keyClicks(notes->edit(), "Friend: ");
-    QString chosen;
-    int presses = 0;
-    bool closed = false;
-    whenModalShows([&](QDialog* dialog) {
-        press(Qt::Key_F, Qt::AltModifier);  // Find: the first name is chosen
-        auto* names = controlWithId<QListWidget>(dialog, 107);
-        if (names && names->currentItem())
-            chosen = names->currentItem()->text();
-        while (dialog->isVisible() && presses < 3) {
-            press(Qt::Key_P, Qt::AltModifier);
-            ++presses;
-        }
-        closed = !dialog->isVisible();
-        if (!closed)
-            dialog->reject();
-    });
-    press(Qt::Key_U, Qt::AltModifier);
-    press(Qt::Key_F);  // Name Finder...
-    ShellFixture::settle();
-    QVERIFY(closed);
-    QVERIFY(presses <= 2);
-    QVERIFY(!chosen.isEmpty());
-    QCOMPARE(notes->edit()->toPlainText(), QStringLiteral("Friend: ") + chosen);
+// From the notes and from the details: the Name Finder's Paste, reached by its letter (which the
+// Primary Attributes list shares), puts the chosen name at the window's caret as a paste does (the
+// sheet is marked modified), and the sheet keeps it.
+void KeyboardReachTest::theNameFinderPastesIntoTheNotesAndTheDetails() {
+    struct Case {
+        const char* window;
+        Qt::Key entry;  // of the Utilities menu
+        std::function<QWidget*(MdiChild*)> edit;
+        std::function<QString(MdiChild*, FileInfo*)> kept;
+    };
+    const Case cases[] = {
+        {"notes", Qt::Key_N,
+         [](MdiChild* child) -> QWidget* {
+             auto* notes = qobject_cast<NotesWindow*>(child);
+             return notes ? notes->edit() : nullptr;
+         },
+         [](MdiChild* child, FileInfo* sheet) {
+             qobject_cast<NotesWindow*>(child)->saveNotesText();
+             return QString::fromStdString(sheet->notes);
+         }},
+        {"details", Qt::Key_T,
+         [](MdiChild* child) -> QWidget* {
+             auto* details = qobject_cast<DetailsWindow*>(child);
+             return details ? details->edit() : nullptr;
+         },
+         [](MdiChild* child, FileInfo* sheet) {
+             qobject_cast<DetailsWindow*>(child)->keepText();
+             return QString::fromStdString(rtfToPlainText(sheet->details).value_or("unreadable"));
+         }},
+    };
+    for (const Case& test : cases) {
+        ShellFixture shell;
+        FileInfo* sheet = sheetOf(openSample(kCharacter));
+        ShellFixture::settle();
+        runMenuEntry(Qt::Key_U, test.entry);
+        MdiChild* window = shell.frame->activeChild();
+        QWidget* edit = window ? test.edit(window) : nullptr;
+        QVERIFY2(edit, test.window);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        auto text = [edit] {
+            if (auto* plain = qobject_cast<QPlainTextEdit*>(edit))
+                return plain->toPlainText();
+            return qobject_cast<QTextEdit*>(edit)->toPlainText();
+        };
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(edit))
+            plain->clear();
+        else
+            qobject_cast<QTextEdit*>(edit)->clear();
+        QTest::keyClicks(edit, "Friend:  waves");
+        for (int i = 0; i < 6; ++i)
+            press(Qt::Key_Left);  // the caret before " waves"
+        QCOMPARE(text(), QStringLiteral("Friend:  waves"));
+        // The paste alone says the sheet changed.
+        test.kept(window, sheet);
+        sheet->flags &= ~SheetModified;
+        QString chosen;
+        int presses = 0;
+        bool closed = false;
+        whenModalShows([&](QDialog* dialog) {
+            press(Qt::Key_F, Qt::AltModifier);  // Find: the first name is chosen
+            auto* names = controlWithId<QListWidget>(dialog, 107);
+            if (names && names->currentItem())
+                chosen = names->currentItem()->text();
+            while (dialog->isVisible() && presses < 3) {
+                press(Qt::Key_P, Qt::AltModifier);
+                ++presses;
+            }
+            closed = !dialog->isVisible();
+            if (!closed)
+                dialog->reject();
+        });
+        press(Qt::Key_U, Qt::AltModifier);
+        press(Qt::Key_F);  // Name Finder...
+        ShellFixture::settle();
+        QVERIFY2(closed, test.window);
+        QVERIFY(presses <= 2);
+        QVERIFY(!chosen.isEmpty());
+        const QString pasted = QStringLiteral("Friend: ") + chosen + QStringLiteral(" waves");
+        QCOMPARE(text(), pasted);
+        QVERIFY2(isModified(sheet), test.window);
+        QCOMPARE(test.kept(window, sheet), pasted);
+    }
 }
 
 // For every window kind, each key written beside an entry of the menus it shows is the key of that

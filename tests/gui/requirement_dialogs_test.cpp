@@ -583,7 +583,6 @@ private slots:
             QVERIFY(qobject_cast<ListRowDelegate*>(rows->itemDelegate()));
             QCOMPARE(widgetRowItem(rows, 0), &session.herb);
             QCOMPARE(widgetRowItem(rows, 2), &session.old);
-            saveScreenshot(window, QStringLiteral("satisfy_category"));
             window->dispatchCommand(SatisfyCategoryWindow::AddId);
             QCOMPARE(rowsOf(control<QListWidget>(window, SatisfyCategoryWindow::ListId)),
                      (QStringList{"Tide Lore", "Old Script"}));
@@ -592,6 +591,59 @@ private slots:
         QVERIFY(runSatisfyCategoryWindow(nullptr, session));
         QVERIFY(ran);
         QCOMPARE(session.added, (std::vector<std::string>{"Herb Lore", "Tide Lore"}));
+    }
+
+    // As a user meets it on the sample: adding Old Script to a new sheet, Satisfy of its lore
+    // requirement offers the other lore skills, drawn as the Skills list draws them; Add takes one.
+    void satisfyCategoryWindowOnTheSample() {
+        ShellFixture shell;
+        // The fixture's answers, but the category question shows its window.
+        struct WindowHost final : Host {
+            explicit WindowHost(ScriptedHost& answers) : answers(answers) {}
+            int runMessageDialog(const MessageRequest& request) override { return answers.runMessageDialog(request); }
+            void systemMessageBox(const std::string& caption, const std::string& text, int style) override {
+                answers.systemMessageBox(caption, text, style);
+            }
+            bool runSatisfyCategory(SatisfyCategoryDialog& dialog) override {
+                return runSatisfyCategoryWindow(nullptr, dialog);
+            }
+            ScriptedHost& answers;
+        } windowHost(shell.host);
+        Host* previous = setHost(&windowHost);
+        auto restore = qScopeGuard([previous] { setHost(previous); });
+        SheetWindow* opened = openSample("dravik.cst");
+        FileInfo* sheet = opened ? opened->sheet() : nullptr;
+        QVERIFY(sheet);
+        ListWindow* skills = findList(sheet, "Skills");
+        ListItem* old = masterCopy(sheet, "Skills", "Old Script");
+        QVERIFY(skills && old);
+        QVERIFY(!skills->items);
+        QStringList offered;
+        QString title, count;
+        bool painted = false;  // the first row draws the master's Herb Lore
+        whenShown([&](QDialog* requirements) {
+            whenNextModalShows(requirements, [&](QDialog* shown) {
+                auto* window = qobject_cast<SatisfyCategoryWindow*>(shown);
+                QVERIFY(window);
+                title = window->windowTitle();
+                count = control<QLabel>(window, SatisfyCategoryWindow::CountId)->text();
+                auto* rows = control<QListWidget>(window, SatisfyCategoryWindow::ListId);
+                offered = rowsOf(rows);
+                MasterList* master = findSheetMasterList(sheet, "Skills");
+                painted = master && widgetRowItem(rows, 0) == findItemByAnyName(master->items, "Herb Lore");
+                saveScreenshot(window, QStringLiteral("satisfy_category"));
+                window->dispatchCommand(SatisfyCategoryWindow::AddId);  // Herb Lore satisfies it
+            });
+            static_cast<DialogObject*>(requirements)->dispatchCommand(RequirementsDialog::SatisfyId);
+            static_cast<DialogObject*>(requirements)->dispatchCommand(1);
+        });
+        QVERIFY(showRequirements(opened, sheet, skills, old, true, nullptr));
+        QCOMPARE(title, QStringLiteral("Items in Lore for Old Script"));
+        QCOMPARE(count, QStringLiteral("Required: 1; Present: 0"));
+        QCOMPARE(offered, (QStringList{"Herb Lore", "River Signs", "Tide Lore"}));
+        QVERIFY(painted);
+        QVERIFY(findItemByAnyName(skills->items, "Herb Lore"));
+        discardItem(old);
     }
 };
 

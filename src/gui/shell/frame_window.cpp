@@ -58,6 +58,21 @@ namespace {
 // An action's command id, or 0.
 int commandOf(const QAction* action) { return action->data().isValid() ? action->data().toInt() : 0; }
 
+// Hands each entry of the menu that runs a command, other than the Window list's children, to
+// apply with its command; the submenus that no table built (a data file's script submenus) are
+// walked with their parent.
+void forEachCommandEntry(QMenu* menu, const std::function<void(QAction*, int)>& apply) {
+    for (QAction* action : menu->actions()) {
+        if (QMenu* submenu = action->menu()) {
+            forEachCommandEntry(submenu, apply);
+            continue;
+        }
+        int id = commandOf(action);
+        if (id != 0 && id < CmdMdiWindow0)
+            apply(action, id);
+    }
+}
+
 // The commands that the frame passes to the active child when there is one.
 bool passedToChild(int id) {
     return id == CmdHelp || id == CmdGameSystemInfo || id == CmdGameSystemContents || id == CmdGameSystemTutorial ||
@@ -226,20 +241,12 @@ void FrameWindow::updateMenu(QMenu* menu) {
 }
 
 void FrameWindow::applyCommandStates(QMenu* menu) {
-    for (QAction* action : menu->actions()) {
-        // The submenus that no table built (a data file's script submenus) grey with their parent.
-        if (QMenu* submenu = action->menu()) {
-            applyCommandStates(submenu);
-            continue;
-        }
-        int id = commandOf(action);
-        if (id == 0 || id >= CmdMdiWindow0)
-            continue;
+    forEachCommandEntry(menu, [this](QAction* action, int id) {
         CommandState state = commandState(id);
         action->setEnabled(state.enabled);
         if (action->isCheckable())
             action->setChecked(state.checked);
-    }
+    });
 }
 
 void FrameWindow::refreshMenuStates() {
@@ -251,19 +258,10 @@ bool FrameWindow::heldByWork(int id) const { return waitsForHeldWork(id, activeC
 
 void FrameWindow::greyHeldMenuEntries() {
     for (QMenu* menu : barMenus())
-        greyHeldEntries(menu);
-}
-
-void FrameWindow::greyHeldEntries(QMenu* menu) {
-    for (QAction* action : menu->actions()) {
-        if (QMenu* submenu = action->menu()) {
-            greyHeldEntries(submenu);
-            continue;
-        }
-        int id = commandOf(action);
-        if (id != 0 && id < CmdMdiWindow0 && heldByWork(id))
-            action->setEnabled(false);
-    }
+        forEachCommandEntry(menu, [this](QAction* action, int id) {
+            if (heldByWork(id))
+                action->setEnabled(false);
+        });
 }
 
 void FrameWindow::rebuildListFormatMenu(QMenu* menu) {

@@ -79,7 +79,6 @@ private:
     bool frameCommand(int id);
     // The states of the menu's commands and of its submenus' commands.
     void applyCommandStates(QMenu* menu);
-    void greyHeldEntries(QMenu* menu);
     void rebuildWindowMenu(QMenu* menu);
     void rebuildDataMenu(QMenu* menu);
     // The List Format submenu: the formats of the list shown in the active list window or field.
