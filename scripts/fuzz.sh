@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Explores with the fuzz targets of the sanitizer build (build-asan, made by scripts/test.sh with clang):
 # every target, or those named (fuzz.sh fuzz_formula fuzz_script), for FUZZ_SECONDS each (default 300),
-# FUZZ_JOBS at a time (default: as many as there are cores), starting from the committed inputs in tests/fuzz/seeds/NAME.
-# What a run learns stays in build-asan/fuzz/NAME/corpus for the next run; an input that fails is written
-# to build-asan/fuzz/NAME/ and the target's output shown. With --merge first, the inputs that reach code
-# the committed ones do not are then copied into tests/fuzz/seeds/NAME, where the tests replay them.
+# FUZZ_JOBS at a time (default as many as there are cores), starting from the committed inputs in
+# tests/fuzz/seeds/NAME. What a run learns stays in build-asan/fuzz/NAME/corpus for the next run; an
+# input that fails is written to build-asan/fuzz/NAME/ and the target's output shown. With --merge
+# first, the inputs that reach code the committed ones do not are then copied into tests/fuzz/seeds/NAME,
+# where the tests replay them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 merge=0
