@@ -166,7 +166,9 @@ protected:
 
     // Kills the child at a random moment of its save, over and over; the target always reads as
     // the old or the new content (the same bytes, or else the same canonical form), and the next
-    // save goes through.
+    // save goes through. The moments are drawn up to half as long again as a measured save; where a
+    // machine busier or quieter than at the measure lets every kill fall on one side of the rename
+    // that replaces the target, further kills are drawn later or earlier, until both sides are seen.
     void killAtRandomMoments(const SaveUnderTest& save, int firstSeed, int kills) {
         std::string newBytes;
         Clock::duration saveTime{};
@@ -175,25 +177,41 @@ protected:
         ASSERT_NO_FATAL_FAILURE(restore(save));
         std::string oldContent = save.readTarget();
         ASSERT_NE(oldContent, newContent);
-        auto longest = std::chrono::duration_cast<std::chrono::microseconds>(saveTime * 3 / 2).count();
+        long long earliest = 0;
+        long long latest = std::chrono::duration_cast<std::chrono::microseconds>(saveTime * 3 / 2).count();
         int oldSeen = 0, newSeen = 0;
-        for (int seed = firstSeed; seed < firstSeed + kills; ++seed) {
-            ASSERT_NO_FATAL_FAILURE(restore(save)) << "after seed " << seed - 1;
-            std::mt19937 random(static_cast<unsigned>(seed));
-            std::chrono::microseconds delay(std::uniform_int_distribution<long long>(0, longest)(random));
-            Child child(save.childArgs);
-            ASSERT_TRUE(child.ready());
-            child.go();
-            std::this_thread::sleep_for(delay);
-            child.kill(SIGKILL);
-            std::string bytes = readFile(save.target);
-            std::string content = bytes == save.oldBytes ? oldContent : bytes == newBytes ? newContent : save.readTarget();
-            if (content == oldContent)
-                ++oldSeen;
-            else if (content == newContent)
-                ++newSeen;
-            else
-                ADD_FAILURE() << "seed " << seed << ": the target is neither the old nor the new file";
+        int seed = firstSeed;
+        auto killBetween = [&](int count) {
+            for (int end = seed + count; seed < end; ++seed) {
+                ASSERT_NO_FATAL_FAILURE(restore(save)) << "after seed " << seed - 1;
+                std::mt19937 random(static_cast<unsigned>(seed));
+                std::chrono::microseconds delay(std::uniform_int_distribution<long long>(earliest, latest)(random));
+                Child child(save.childArgs);
+                ASSERT_TRUE(child.ready());
+                child.go();
+                std::this_thread::sleep_for(delay);
+                child.kill(SIGKILL);
+                std::string bytes = readFile(save.target);
+                std::string content =
+                    bytes == save.oldBytes ? oldContent : bytes == newBytes ? newContent : save.readTarget();
+                if (content == oldContent)
+                    ++oldSeen;
+                else if (content == newContent)
+                    ++newSeen;
+                else
+                    ADD_FAILURE() << "seed " << seed << ": the target is neither the old nor the new file";
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE(killBetween(kills));
+        for (int round = 0; round < 8 && (oldSeen == 0 || newSeen == 0); ++round) {
+            if (newSeen == 0) {
+                earliest = latest;
+                latest = std::max(latest * 4, 1000LL);
+            } else {
+                latest = std::max(earliest, latest / 4);
+                earliest = 0;
+            }
+            ASSERT_NO_FATAL_FAILURE(killBetween(std::max(kills / 4, 5)));
         }
         ASSERT_NO_FATAL_FAILURE(restore(save));
         // The kills fell before and after the rename that replaces the target.
