@@ -184,6 +184,9 @@ TEST(Numbers, FloatsToIntegersSaturateAtTheTypesLimits) {
     EXPECT_EQ(truncatedInt<int64_t>(9007199254740993.0), 9007199254740992);
     EXPECT_EQ(roundedInt<int64_t>(-inf), int64Min);
     EXPECT_EQ(roundedInt<long>(nan), 0);
+    EXPECT_EQ(clampedInt(int64Max), 2147483647);
+    EXPECT_EQ(clampedInt(-2147483649), -2147483647 - 1);
+    EXPECT_EQ(clampedInt(-7), -7);
 }
 
 TEST(Numbers, NumberCharacters) {

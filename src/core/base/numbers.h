@@ -3,6 +3,7 @@
 // Nothing here goes through the C locale: the decimal point is always ".".
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,10 @@ Int truncatedInt(double value) {
 template <typename Int = int32_t>
 Int roundedInt(double value) {
     return truncatedInt<Int>(std::round(value));
+}
+// A wider integer cut to the 32-bit range.
+constexpr int32_t clampedInt(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 // A digit, "+", "-", "." or a fraction character.

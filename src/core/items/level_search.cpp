@@ -1,7 +1,6 @@
 // Level searches, found levels and the commit of typed levels and costs.
 #include "items/level_search.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -278,9 +277,7 @@ int findLevelForCost(ListItem* item, std::string& output, size_t size) {
 
 int nextValidLevel(FileInfo* sheet, ListItem* item, int level, int step) {
     // A level at the integer limits stays there.
-    auto stepped = [level, step](int i) {
-        return static_cast<int>(std::clamp<int64_t>(int64_t{level} + int64_t{step} * i, INT32_MIN, INT32_MAX));
-    };
+    auto stepped = [level, step](int i) { return clampedInt(int64_t{level} + int64_t{step} * i); };
     if (!item || item->checkExpression.empty())
         return stepped(1);
     int maxAttempts = sheet && sheet->maxAttempts > 0 ? sheet->maxAttempts : DefaultNextLevelAttempts;

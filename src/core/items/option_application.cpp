@@ -2,8 +2,8 @@
 #include "items/option_application.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "base/messages.h"
@@ -293,7 +293,7 @@ int distAdj(OptionListBox* box, int32_t kind, ListItem* item, int skipPosition, 
             ++sum;
         }
     for (Distributed& d : options) {
-        auto amount = static_cast<int32_t>(std::clamp<int64_t>(d.newAmount * newSign, INT32_MIN, INT32_MAX));
+        int32_t amount = clampedInt(d.newAmount * newSign);
         if (amount == d.oldAmount)
             continue;
         d.option->value = formatInteger(amount);

@@ -1,7 +1,6 @@
 // The placement of a picture in its box, shared by every canvas that draws pictures.
 #include "print/canvas.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "base/numbers.h"
@@ -28,8 +27,7 @@ DeviceRect fitPictureRect(int32_t width, int32_t height, const DeviceRect& box, 
         x += (box.width() - drawnWidth) / 2;
         y += (box.height() - drawnHeight) / 2;
     }
-    auto limited = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    return {limited(x), limited(y), limited(x + drawnWidth), limited(y + drawnHeight)};
+    return {clampedInt(x), clampedInt(y), clampedInt(x + drawnWidth), clampedInt(y + drawnHeight)};
 }
 
 }  // namespace scrivan
