@@ -13,6 +13,7 @@
 #include "base/list_box.h"
 #include "base/random.h"
 #include "core_services.h"
+#include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "gamesystem/game_systems.h"
@@ -192,6 +193,9 @@ TEST_F(ListOperations, CancelAfterTryItPutsTheItemAndItsEffectsBackExactly) {
         EXPECT_EQ(value("SkillCost"), "12");
         EXPECT_EQ(session.stepLevel("6", 1).value_or("none"), "7");
         EXPECT_EQ(session.stepLevel("", 5).value_or("none"), "5");
+        // A level beyond the integer range steps from the integer limit and stays within it.
+        EXPECT_EQ(session.stepLevel("99999999999.5", 1).value_or("none"), "2147483647");
+        EXPECT_EQ(session.stepLevel("-99999999999.5", -1).value_or("none"), "-2147483648");
         session.setExcluded(true);
         EXPECT_EQ(value("SkillCost"), "0");
         EXPECT_FALSE(session.stepLevel("6+", 1));
@@ -358,8 +362,10 @@ TEST_F(ListOperations, TheWeightedPickDrawsOverTheWholeSumAboveTheGeneratorsRang
 }
 
 FileInfo* scriptSheet = nullptr;
-int recordScriptSheet(FileInfo* sheet, ListItem*, const std::string&) {
+std::string scriptText;
+int recordScriptSheet(FileInfo* sheet, ListItem*, const std::string& text) {
     scriptSheet = sheet;
+    scriptText = text;
     return 1;
 }
 
@@ -371,6 +377,17 @@ TEST_F(ListOperations, AnItemScriptRunsOnTheItemsOwnSheetAndAFreedSheetIsForgott
     FileInfo other;
     runItemScript(&other, &item);
     EXPECT_EQ(scriptSheet, sheet.get());
+    // The level variable's bonus goes in as a whole number, saturating at the 64-bit limits.
+    Symbol bonused;
+    item.levelVariable = &bonused;
+    item.script = "&x";
+    for (auto [bonus, text] : {std::pair{-7.5f, "-7"}, std::pair{1e30f, "9223372036854775807"},
+                               std::pair{-1e30f, "-9223372036854775808"}}) {
+        bonused.bonus = bonus;
+        runItemScript(&other, &item);
+        EXPECT_EQ(scriptText, text) << bonus;
+    }
+    item.levelVariable = nullptr;
     setItemScriptRunner(previous);
 
     installCoreServices();

@@ -159,6 +159,36 @@ TEST(Numbers, ScanIntTakesSignAndDigitsAndSaturates) {
     EXPECT_EQ(wide, std::numeric_limits<std::intptr_t>::max());
 }
 
+TEST(Numbers, FloatsToIntegersSaturateAtTheTypesLimits) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr int64_t int64Max = std::numeric_limits<int64_t>::max();
+    constexpr int64_t int64Min = std::numeric_limits<int64_t>::min();
+    struct Case { double value; int32_t truncated; int32_t rounded; } cases[] = {
+        {2.5, 2, 3}, {-2.5, -2, -3}, {-0.4, 0, 0}, {1e-300, 0, 0}, {nan, 0, 0},
+        {2147483647.0, 2147483647, 2147483647}, {2147483647.5, 2147483647, 2147483647},
+        {2147483648.0, 2147483647, 2147483647}, {2e21, 2147483647, 2147483647}, {inf, 2147483647, 2147483647},
+        {-2147483648.0, -2147483647 - 1, -2147483647 - 1}, {-2147483648.9, -2147483647 - 1, -2147483647 - 1},
+        {-1e300, -2147483647 - 1, -2147483647 - 1}, {-inf, -2147483647 - 1, -2147483647 - 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(truncatedInt(c.value), c.truncated) << c.value;
+        EXPECT_EQ(roundedInt(c.value), c.rounded) << c.value;
+    }
+    EXPECT_EQ(truncatedInt<int16_t>(40000.0), 32767);
+    EXPECT_EQ(roundedInt<int16_t>(-32768.4), -32768);
+    EXPECT_EQ(truncatedInt<uint8_t>(-3.0), 0);
+    EXPECT_EQ(roundedInt<uint8_t>(254.5), 255);
+    EXPECT_EQ(truncatedInt<int64_t>(9223372036854775808.0), int64Max);
+    EXPECT_EQ(truncatedInt<int64_t>(-9223372036854775808.0), int64Min);
+    EXPECT_EQ(truncatedInt<int64_t>(9007199254740993.0), 9007199254740992);
+    EXPECT_EQ(roundedInt<int64_t>(-inf), int64Min);
+    EXPECT_EQ(roundedInt<long>(nan), 0);
+    EXPECT_EQ(clampedInt(int64Max), 2147483647);
+    EXPECT_EQ(clampedInt(-2147483649), -2147483647 - 1);
+    EXPECT_EQ(clampedInt(-7), -7);
+}
+
 TEST(Numbers, NumberCharacters) {
     for (char32_t c : {U'0', U'9', U'+', U'-', U'.', U'\u00BC', U'\u00BD', U'\u00BE'})
         EXPECT_TRUE(isNumberChar(c));

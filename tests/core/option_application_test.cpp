@@ -58,7 +58,11 @@ TEST(DistAdj, SharesTheNewTotalInProportion) {
                           Case{{"0", "0", "0"}, -1, 0, 7, {"3", "2", "2"}},    // zeros share equally
                           Case{{"9", "2", "3"}, 0, 5, 10, {"9", "4", "6"}},    // the skipped one stays
                           Case{{"2", "3"}, -1, 5, -10, {"-4", "-6"}},          // the new sign
-                          Case{{"", "x"}, -1, 0, 3, {"2", "1"}}}) {            // no leading number: 0
+                          Case{{"", "x"}, -1, 0, 3, {"2", "1"}},               // no leading number: 0
+                          // shares beyond the integer range stop at its limits
+                          Case{{"-5"}, -1, 1, 1000000000, {"-2147483648"}},
+                          Case{{"1"}, -1, 1, -2147483647 - 1, {"-2147483648"}},
+                          Case{{"0"}, -1, 0, -2147483647 - 1, {"-2147483648"}}}) {
         std::vector<std::pair<int32_t, std::string>> options;
         for (const std::string& amount : c.amounts)
             options.emplace_back(OptionAdjDistLevel, amount);

@@ -289,6 +289,24 @@ TEST(OptionEditSession, DistributedSharesOnInsertAndDelete) {
     EXPECT_EQ(sum, 13);
 }
 
+// A total cost beyond the integer range (as a cost formula may give) starts the first cost share at the
+// integer limit, which the recomputed total then shares out.
+TEST(OptionEditSession, AFirstCostShareFromATotalBeyondTheIntegerRange) {
+    for (float total : {1e10f, -1e10f}) {
+        LiveItem live;
+        ListItem* climbing = live.item("Climbing");
+        climbing->totalCost = total;
+        OptionEditSession session(live.sheet.get(), climbing);
+        ItemOption cost;
+        cost.kind = OptionAdjDistCost;
+        cost.name = "Cost share";
+        cost.text = "0*x";
+        int added = session.insertOption(cost, -1);
+        ASSERT_GE(added, 0);
+        EXPECT_EQ(session.at(added)->value, std::to_string(static_cast<int>(climbing->totalCost))) << total;
+    }
+}
+
 TEST(OptionEditSession, AnEditChangingAValueChecksTheLevelFieldAndMovesTheItemToAValidLevel) {
     struct Case {
         const char* what;

@@ -8,6 +8,7 @@
 #include "media/packed_dib.h"
 #include "media/picture_headers.h"
 #include "media/pictures.h"
+#include "print/canvas.h"
 #include "support/picture_bytes.h"
 
 namespace scrivan {
@@ -180,6 +181,9 @@ TEST(PictureFit, ShrinksLargePicturesAndMovesToTheMiddle) {
         {3, 3, 10, 10, true, true, {0, 0, 10, 10}},          // equal ratios
         {101, 1, 100, 100, false, true, {0, 49, 100, 1}},    // 0.99 rounds to 1
         {0, 5, 10, 10, false, false, {0, 0, 0, 0}},
+        // a box with a negative side and a wide picture: sizes stop at the integer limits
+        {60000, 1, 10, -900000000, true, false, {0, 0, -2147483647 - 1, -899999999}},
+        {60000, 1, 10, -900000000, true, true, {1073741829, 0, -2147483647 - 1, -899999999}},
     };
     for (const Case& c : cases) {
         PictureBox box = fitPictureBox(c.width, c.height, c.boxWidth, c.boxHeight, c.fit, c.centre);
@@ -187,6 +191,10 @@ TEST(PictureFit, ShrinksLargePicturesAndMovesToTheMiddle) {
         EXPECT_EQ(box.y, c.box.y) << c.width << "x" << c.height;
         EXPECT_EQ(box.width, c.box.width) << c.width << "x" << c.height;
         EXPECT_EQ(box.height, c.box.height) << c.width << "x" << c.height;
+        DeviceRect placed = fitPictureRect(c.width, c.height, {0, 0, c.boxWidth, c.boxHeight}, c.fit, c.centre);
+        EXPECT_EQ(placed, c.width > 0 ? (DeviceRect{c.box.x, c.box.y, c.box.x + c.box.width, c.box.y + c.box.height})
+                                      : DeviceRect{})
+            << "placed on a canvas: " << c.width << "x" << c.height;
     }
 }
 

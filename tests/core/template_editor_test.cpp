@@ -132,6 +132,19 @@ TEST_F(EditorFixture, MetafileSizesAreClampedAndNeverDivideByZero) {
     }
 }
 
+TEST_F(EditorFixture, ASquaredMetafileKeepsItsProportionsWithinTheIntegerRange) {
+    TemplateObject& meta = add(ObjectMetafile, {0, 0, 10, 10});
+    meta.mapMode = 6;
+    meta.extentX = 2;
+    meta.extentY = 3;
+    setObjectGeometry(*tmpl, meta, {10, 20}, {110, 50}, true);
+    EXPECT_EQ(meta.device, (DeviceRect{10, 20, 110, 170}));
+    meta.extentX = 1;
+    meta.extentY = 99999;  // 1 by 32767 twips: squared, a wide drag reaches far past the integer range
+    setObjectGeometry(*tmpl, meta, {0, 100}, {1000000, 200}, true);
+    EXPECT_EQ(meta.device, (DeviceRect{0, 100, 32767, 32767})) << "the bottom stops at the page's limit";
+}
+
 TEST_F(EditorFixture, FormatCommandsGoToTheSelectionOrTheDefaults) {
     TemplateObject& box = add(ObjectRectangle, {0, 0, 100, 100});
     TemplateObject& text = add(ObjectText, {200, 0, 300, 100});

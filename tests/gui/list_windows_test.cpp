@@ -19,6 +19,7 @@
 
 #include "base/message_style.h"
 #include "base/random.h"
+#include "formula/values.h"
 #include "gui/dialogs/item_edit_dialog.h"
 #include "gui/dialogs/option_list_control.h"
 #include "gui/dialogs/options_area.h"
@@ -340,6 +341,16 @@ void ListWindowsTest::menuStateFollowsTheListAndTheRow() {
     QVERIFY(total(sheet, "SkillCost") != skillCost);
     skills->onCommand(CmdSubtractOne);
     QCOMPARE(total(sheet, "SkillCost"), skillCost);
+    // A level or a sublist's cost beyond the integer range steps from the integer limit.
+    ListItem* lampwright = widgetRowItem(skillRows, skillRows->currentRow());
+    lampwright->level = floatValue(1e11f);  // as a level formula may give
+    skills->onCommand(CmdAddOne);
+    QCOMPARE(QString::fromStdString(lampwright->levelText), QStringLiteral("2147483647"));
+    rows->setCurrentRow(rowOf(rows, "Satchel"));
+    satchel->cost = -1e10f;
+    gear->onCommand(CmdSubtractOne);
+    QCOMPARE(satchel->cost, -2147483648.0f);
+    rows->selectAll();
     // Cut takes the selection to the clipboard, and Paste is offered.
     gear->onCommand(CmdCut);
     QCOMPARE(rows->count(), 0);

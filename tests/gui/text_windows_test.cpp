@@ -687,6 +687,22 @@ void TextWindowsTest::detailsControls() {
     type(face, QStringLiteral("Courier New"));
     QCOMPARE(edit->currentCharFormat().fontFamilies().toStringList().value(0), QStringLiteral("Courier New"));
 
+    // Lengths typed beyond the integer range, or no number at all, leave the second paragraph's indents
+    // integers: the first line at the limit, the left edge where the offset from it can reach.
+    placeCaret(edit, edit->document()->findBlockByNumber(1).position());
+    whenModalShows([](QDialog* dialog) {
+        auto* object = static_cast<DialogObject*>(dialog);
+        qobject_cast<QLineEdit*>(object->getItem(104))->setText(QStringLiteral("-1e30"));  // left
+        qobject_cast<QLineEdit*>(object->getItem(105))->setText(QStringLiteral("1e30"));   // first line
+        qobject_cast<QLineEdit*>(object->getItem(107))->setText(QStringLiteral("nan"));    // right
+        object->dispatchCommand(1);
+    });
+    details->onCommand(CmdParagraph);
+    paragraph = fromBlockFormat(edit->textCursor().blockFormat());
+    QCOMPARE(paragraph.leftIndent, 0);
+    QCOMPARE(paragraph.firstIndent, 2147483647);
+    QCOMPARE(paragraph.rightIndent, 0);
+
     QVERIFY(details->closeIfAgreed());
     RichTextModel model = modelOf(sheet->details);
     QCOMPARE(model.text, std::string("plain words\r\nsecond\r\n"));
@@ -906,6 +922,24 @@ void TextWindowsTest::bridgeRoundTripsTheModel() {
         QCOMPARE(QString::fromStdString(modelOf(rtf).text), QString::fromStdString(model.text));
         QCOMPARE(QString::fromStdString(writeRtf(modelOf(rtf))), QString::fromStdString(rtf));
     }
+
+    // Lengths and sizes that a paste or the size box can give beyond the model's integers stop at their limits.
+    QTextDocument huge;
+    QTextCursor cursor(&huge);
+    QTextBlockFormat block;
+    block.setLeftMargin(1e12);
+    block.setTextIndent(-1e12);
+    block.setLineHeight(1e12, QTextBlockFormat::ProportionalHeight);
+    block.setTabPositions({QTextOption::Tab(1e12, QTextOption::LeftTab)});
+    cursor.setBlockFormat(block);
+    QTextCharFormat character;
+    character.setFontPointSize(2147483647);
+    cursor.insertText(QStringLiteral("big"), character);
+    RichTextModel big = documentToModel(huge);
+    QCOMPARE(big.paragraphs.front().format.leftIndent, 2147483647);
+    QCOMPARE(big.paragraphs.front().format.firstIndent, -2147483647 - 1);
+    QCOMPARE(big.paragraphs.front().format.lineSpacing, 2147483647);
+    QCOMPARE(big.runs.front().format.size, 2147483647);
 }
 
 void TextWindowsTest::printedDetailsFollowTheWindow() {

@@ -3,10 +3,14 @@
 // Nothing here goes through the C locale: the decimal point is always ".".
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "base/text.h"
 
@@ -39,6 +43,33 @@ double parseLeadingDouble(std::string_view text);
 // The leading decimal integer of a text (white space, sign, digits), saturated to the 32-bit range;
 // 0 when the text holds none.
 int32_t parseLeadingInt(std::string_view text);
+
+// A float or double that may come from outside (a file, a formula, the user) as an integer of type Int:
+// truncated toward zero (truncatedInt) or rounded to the nearest, halves away from zero (roundedInt),
+// saturating at Int's limits; NaN gives 0. In range they give what a cast (of std::round) gives.
+template <typename Int = int32_t>
+Int truncatedInt(double value) {
+    static_assert(std::is_integral_v<Int> && !std::is_same_v<Int, bool>);
+    // Both bounds are exact doubles: the least value is 0 or minus a power of two, the greatest plus one
+    // is a power of two.
+    constexpr double least = static_cast<double>(std::numeric_limits<Int>::min());
+    constexpr double beyond = static_cast<double>(std::numeric_limits<Int>::max() / 2 + 1) * 2.0;
+    if (std::isnan(value))
+        return 0;
+    if (value >= beyond)
+        return std::numeric_limits<Int>::max();
+    if (value <= least)
+        return std::numeric_limits<Int>::min();
+    return static_cast<Int>(value);
+}
+template <typename Int = int32_t>
+Int roundedInt(double value) {
+    return truncatedInt<Int>(std::round(value));
+}
+// A wider integer cut to the 32-bit range.
+constexpr int32_t clampedInt(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
 
 // A digit, "+", "-", "." or a fraction character.
 bool isNumberChar(char32_t code);

@@ -1,30 +1,17 @@
 // TypedValue conversions to integer, double and text.
 #include "formula/value_conversion.h"
 
-#include <cmath>
-#include <limits>
 #include <string_view>
 
 #include "base/numbers.h"
 #include "base/text.h"
+#include "formula/values.h"
 
 namespace scrivan {
 namespace {
 
-std::string_view textOf(const TypedValue& value) { return value.s ? std::string_view(value.s) : std::string_view(); }
-
 bool beginsLikeInteger(std::string_view text) {
     return !text.empty() && ((text[0] >= '0' && text[0] <= '9') || text[0] == '+' || text[0] == '-');
-}
-
-int32_t saturatedInt(float f) {
-    if (std::isnan(f))
-        return 0;
-    if (f >= 2147483648.0f)
-        return std::numeric_limits<int32_t>::max();
-    if (f <= -2147483648.0f)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(f);
 }
 
 }  // namespace
@@ -32,7 +19,7 @@ int32_t saturatedInt(float f) {
 int32_t valueToInt(const TypedValue& value) {
     switch (value.type) {
     case TypeInteger: return value.i;
-    case TypeFloat: return saturatedInt(value.f);
+    case TypeFloat: return floatToInt(value.f);
     case TypeString: {
         std::string_view text = textOf(value);
         if (beginsLikeInteger(text))

@@ -1,9 +1,7 @@
 // TypedValue ownership, conversions and comparisons.
 #include "formula/values.h"
 
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <new>
 
 #include "base/messages.h"
@@ -66,15 +64,7 @@ int copyValue(TypedValue& destination, const TypedValue& source) {
     return 1;
 }
 
-int32_t floatToInt(double value) {
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483648.0)
-        return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
+int32_t floatToInt(double value) { return truncatedInt<int32_t>(value); }
 
 int32_t leadingInteger(std::string_view text) { return parseLeadingInt(text); }
 

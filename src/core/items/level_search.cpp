@@ -2,6 +2,7 @@
 #include "items/level_search.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "base/messages.h"
 #include "base/numbers.h"
@@ -275,18 +276,20 @@ int findLevelForCost(ListItem* item, std::string& output, size_t size) {
 }
 
 int nextValidLevel(FileInfo* sheet, ListItem* item, int level, int step) {
+    // A level at the integer limits stays there.
+    auto stepped = [level, step](int i) { return clampedInt(int64_t{level} + int64_t{step} * i); };
     if (!item || item->checkExpression.empty())
-        return level + step;
+        return stepped(1);
     int maxAttempts = sheet && sheet->maxAttempts > 0 ? sheet->maxAttempts : DefaultNextLevelAttempts;
     for (int i = 1; i <= maxAttempts; ++i) {
-        int candidate = level + step * i;
+        int candidate = stepped(i);
         int passed = checkLevel(sheet, item, candidate);
         if (passed == 1)
             return candidate;
         if (passed < 0)
             break;
     }
-    return level + step;
+    return stepped(1);
 }
 
 int findNearestValidLevel(FileInfo* sheet, ListItem* item, int* out) {

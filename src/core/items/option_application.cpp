@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "base/messages.h"
@@ -72,7 +73,8 @@ struct Distributed {
     ItemOption* option;
     int position;
     int32_t oldAmount;
-    int32_t newAmount = 0;
+    // Wider than the amounts: a share may pass the integer range before the store cuts it to that range.
+    int64_t newAmount = 0;
     double fraction = 0;
 };
 
@@ -99,7 +101,7 @@ int64_t shareAmounts(std::vector<Distributed>& options, int oldSign, int64_t old
         allZero = allZero && d.oldAmount == 0;
         double share = oldTotal ? static_cast<double>(newTotal) * oldSign * d.oldAmount / oldTotal : 0.0;
         double whole = std::trunc(share);
-        d.newAmount = static_cast<int32_t>(std::min<double>(whole, static_cast<double>(newTotal)));
+        d.newAmount = truncatedInt<int64_t>(std::min<double>(whole, static_cast<double>(newTotal)));
         d.fraction = share - whole;
         sum += d.newAmount;
     }
@@ -107,7 +109,7 @@ int64_t shareAmounts(std::vector<Distributed>& options, int oldSign, int64_t old
         double share = static_cast<double>(newTotal) / static_cast<double>(options.size());
         sum = 0;
         for (Distributed& d : options) {
-            d.newAmount = static_cast<int32_t>(std::trunc(share));
+            d.newAmount = truncatedInt<int64_t>(share);
             d.fraction = share - std::trunc(share);
             sum += d.newAmount;
         }
@@ -291,7 +293,7 @@ int distAdj(OptionListBox* box, int32_t kind, ListItem* item, int skipPosition, 
             ++sum;
         }
     for (Distributed& d : options) {
-        int32_t amount = d.newAmount * newSign;
+        int32_t amount = clampedInt(d.newAmount * newSign);
         if (amount == d.oldAmount)
             continue;
         d.option->value = formatInteger(amount);

@@ -2,9 +2,11 @@
 // against what is there, and the fit arithmetic of drawing.
 #include "media/pictures.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/numbers.h"
 #include "files/files.h"
 #include "media/picture_headers.h"
 
@@ -140,12 +142,13 @@ PictureBox fitPictureBox(int32_t width, int32_t height, int32_t boxWidth, int32_
         double rx = static_cast<double>(boxWidth) / width;
         double ry = static_cast<double>(boxHeight) / height;
         double ratio = ry < rx ? ry : rx;
-        box.width = static_cast<int32_t>(width * ratio + 0.5);
-        box.height = static_cast<int32_t>(height * ratio + 0.5);
+        // A negative box side gives a negative size, which may pass the integer range.
+        box.width = truncatedInt(width * ratio + 0.5);
+        box.height = truncatedInt(height * ratio + 0.5);
     }
     if (centre) {
-        box.x = (boxWidth - box.width) / 2;
-        box.y = (boxHeight - box.height) / 2;
+        box.x = static_cast<int32_t>((int64_t{boxWidth} - box.width) / 2);
+        box.y = static_cast<int32_t>((int64_t{boxHeight} - box.height) / 2);
     }
     return box;
 }

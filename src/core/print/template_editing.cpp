@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/numbers.h"
 #include "base/record_notice.h"
 
 namespace scrivan {
@@ -336,8 +337,8 @@ void setObjectGeometry(const PrintTemplate& tmpl, TemplateObject& object, Device
         object.device = makeRect(a, b, false);
         if (square)
             if (std::optional<DevicePoint> natural = metafileSizeTwips(tmpl, object); natural && natural->x > 0)
-                object.device.bottom = object.device.top + static_cast<int32_t>(std::lround(
-                                                               double(object.device.width()) * natural->y / natural->x));
+                object.device.bottom = roundedInt(double(object.device.top) +
+                                                  std::round(double(object.device.width()) * natural->y / natural->x));
         break;
     default: object.device = makeRect(a, b, square);
     }

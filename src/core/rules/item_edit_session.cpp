@@ -153,7 +153,7 @@ std::optional<std::string> ItemEditSession::stepLevel(std::string_view text, int
     std::optional<TypedValue> value = evaluateTyped(sheet_, item_, text);
     if (!value)
         return std::nullopt;
-    int level = static_cast<int>(valueToDouble(*value));
+    int level = floatToInt(valueToDouble(*value));
     return formatInteger(nextValidLevel(sheet_, item_, level, step));
 }
 
@@ -282,7 +282,7 @@ std::optional<std::string> SublistEditSession::stepCost(std::string_view text, i
     std::optional<TypedValue> value = evaluateTyped(sheet_, sublist_, text);
     if (!value)
         return std::nullopt;
-    std::string next = formatInteger(nextValidLevel(sheet_, sublist_, static_cast<int>(valueToDouble(*value)), step));
+    std::string next = formatInteger(nextValidLevel(sheet_, sublist_, floatToInt(valueToDouble(*value)), step));
     if (!applyCost(next))
         return std::nullopt;
     return next;

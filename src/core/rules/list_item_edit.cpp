@@ -216,7 +216,7 @@ int deleteAutoItemsOf(FileInfo* sheet, ListItem* item) {
 std::string substituteItemValues(ListItem* item, const std::string& script) {
     std::string text = script;
     float bonus = item->levelVariable ? symbolBonus(item->levelVariable) : 0.0f;
-    replaceTokenInString(text, "&x", formatInteger(static_cast<long long>(bonus)));
+    replaceTokenInString(text, "&x", formatInteger(truncatedInt<long long>(bonus)));
     replaceTokenInString(text, "~x", formatNumber(item->levelValue - bonus));
     replaceTokenInString(text, "x", formatNumber(item->levelValue));
     replaceTokenInString(text, "c", formatNumber(item->cost));

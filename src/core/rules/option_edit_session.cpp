@@ -8,6 +8,7 @@
 
 #include "base/messages.h"
 #include "formula/value_conversion.h"
+#include "formula/values.h"
 #include "items/item_costs.h"
 #include "items/item_values.h"
 #include "items/level_search.h"
@@ -110,7 +111,7 @@ void OptionEditSession::applyEffects() {
 }
 
 int OptionEditSession::whole(int32_t kind) const {
-    return kind == OptionAdjDistLevel ? valueToInt(item_->level) : static_cast<int>(item_->totalCost);
+    return kind == OptionAdjDistLevel ? valueToInt(item_->level) : floatToInt(item_->totalCost);
 }
 
 int OptionEditSession::insertOption(const OptionFields& option, int after) {

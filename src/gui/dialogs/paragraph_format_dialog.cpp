@@ -11,8 +11,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
 
 #include "base/measure_text.h"
+#include "base/numbers.h"
 
 namespace scrivan {
 namespace {
@@ -143,7 +145,7 @@ int ParagraphFormatDialog::unitOf(int id) const {
 
 int32_t ParagraphFormatDialog::twips(int id) const {
     double value = getMeasureValue(field(id), unitOf(id));
-    return static_cast<int32_t>(std::clamp(value * twipsPerUnit(unitOf(id)) + 0.5, -2147483647.0, 2147483647.0));
+    return truncatedInt(std::clamp(value * twipsPerUnit(unitOf(id)) + 0.5, -2147483647.0, 2147483647.0));
 }
 
 void ParagraphFormatDialog::showTwips(int id, int32_t twips) {
@@ -176,7 +178,9 @@ bool ParagraphFormatDialog::OnCommand(int id) {
         fields_.bulleted = bulleted_->isChecked();
         fields_.keepNext = keepNext_->isChecked();
         fields_.startIndent = twips(FieldFirstLine);
-        fields_.offset = twips(FieldLeft) - fields_.startIndent;
+        // Within the lengths' range, so that start + offset and -offset stay integers.
+        fields_.offset = static_cast<int32_t>(
+            std::clamp<int64_t>(int64_t{twips(FieldLeft)} - fields_.startIndent, -INT32_MAX, INT32_MAX));
         fields_.rightIndent = twips(FieldRight);
         fields_.spaceBefore = twips(FieldBefore);
         fields_.spaceAfter = twips(FieldAfter);

@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "files/help_files.h"
 #include "formula/value_conversion.h"
+#include "formula/values.h"
 #include "gamesystem/game_systems.h"
 #include "gui/dialogs/item_edit_dialog.h"
 #include "gui/dialogs/item_notes_dialog.h"
@@ -135,12 +136,12 @@ void stepCurrent(ListView& view, int direction) {
     bool refused = false;
     if (item->isSublist()) {
         SublistEditSession session(sheet, view.list(), item);
-        std::string next = std::to_string(nextValidLevel(sheet, item, static_cast<int>(item->cost), step));
+        std::string next = std::to_string(nextValidLevel(sheet, item, floatToInt(item->cost), step));
         refused = !session.applyCost(next);
         session.commit(item->name);
     } else {
         std::string old = item->levelText;
-        std::string next = std::to_string(nextValidLevel(sheet, item, static_cast<int>(levelTextLevel(item)), step));
+        std::string next = std::to_string(nextValidLevel(sheet, item, floatToInt(levelTextLevel(item)), step));
         uint32_t quiet = item->flags & ItemQuiet;
         item->flags |= ItemQuiet;
         refused = !setItemLevel(sheet, view.list(), item, next, true, true);

@@ -9,6 +9,7 @@
 #include <QTextTable>
 #include <cmath>
 
+#include "base/numbers.h"
 #include "gui/print/paint/font_matching.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
@@ -36,7 +37,7 @@ int32_t twipsOf(const QTextBlockFormat& format, int property, double shown) {
         if (std::abs(pixels(kept) - shown) < 0.01)
             return kept;
     }
-    return static_cast<int32_t>(std::lround(shown * TwipsPerPixel));
+    return roundedInt(shown * TwipsPerPixel);
 }
 
 Qt::Alignment alignmentOf(int32_t alignment) {
@@ -213,7 +214,7 @@ CharFormat fromCharFormat(const QTextCharFormat& format, RichTextModel& model, c
     QString face = format.fontFamilies().toStringList().value(0, defaultFace);
     character.font = model.fontNumberForFace(face.toStdString());
     double points = format.fontPointSize();
-    character.size = points > 0 ? static_cast<int32_t>(std::lround(points * 2)) : DefaultFontSize;
+    character.size = points > 0 ? roundedInt(points * 2) : DefaultFontSize;
     return character;
 }
 
@@ -282,12 +283,12 @@ ParagraphFormat fromBlockFormat(const QTextBlockFormat& block) {
     format.spaceBefore = twipsOf(block, BeforeTwips, block.topMargin());
     format.spaceAfter = twipsOf(block, AfterTwips, block.bottomMargin());
     format.keepNext = block.intProperty(KeepNextFlag) != 0;
-    if (block.lineHeightType() == QTextBlockFormat::ProportionalHeight && std::lround(block.lineHeight()) != 100)
-        format.lineSpacing = static_cast<int32_t>(std::lround(block.lineHeight() * 240 / 100));
+    if (block.lineHeightType() == QTextBlockFormat::ProportionalHeight && roundedInt(block.lineHeight()) != 100)
+        format.lineSpacing = roundedInt(block.lineHeight() * 240 / 100);
     QList<QTextOption::Tab> tabs = block.tabPositions();
     QVariantList kept = block.property(TabStopsTwips).toList();
     for (qsizetype i = 0; i < tabs.size() && format.tabCount < MaxTabStops; ++i) {
-        int32_t stop = makeTabStop(static_cast<int32_t>(std::lround(tabs[i].position * TwipsPerPixel)),
+        int32_t stop = makeTabStop(roundedInt(tabs[i].position * TwipsPerPixel),
                                    tabKindFrom(tabs[i].type));
         if (i < kept.size() && std::abs(pixels(tabPosition(kept[i].toInt())) - tabs[i].position) < 0.01 &&
             tabKind(kept[i].toInt()) == tabKind(stop))
