@@ -342,6 +342,10 @@ void OptionDialogsTest::requirementEditorAndPageWriteTheText() {
         auto* windowBox = control<QComboBox>(d, 105);
         QCOMPARE(control<QLabel>(d, 113)->buddy(), windowBox);
         QVERIFY(windowBox->isEnabled());
+        // A mnemonic acts in the active window only, and a busy machine may run this before the
+        // dialog has become active.
+        d->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(d->isActiveWindow(), test::HangGuardMs);
         control<QLineEdit>(d, 107)->setFocus();
         QTest::keyClick(d, Qt::Key_W, Qt::AltModifier);
         QVERIFY(windowBox->hasFocus());
