@@ -29,6 +29,8 @@ TEST(OptionValueDraft, OpensAndWritesEachFormBack) {
     EXPECT_EQ(list.form, ValueFormList);
     EXPECT_EQ(list.entries, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(list.selected, 1);
+    // A choice number at the integer limit selects the first entry.
+    EXPECT_EQ(readValueDraft("?:-2147483648;a;b").selected, 0);
 }
 
 TEST(OptionValueDraft, ListEntriesSplitAndJoinAtTheFirstComma) {
@@ -125,6 +127,7 @@ TEST(OptionEditor, ShowsEachValueForm) {
     OptionValueView choice = viewOptionValue("?:2;a;b;c");
     EXPECT_EQ(choice.choices, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(choice.selected, 1);
+    EXPECT_LT(viewOptionValue("?:-2147483648;a;b").selected, 0);
     EXPECT_EQ(viewOptionValue("?+1;light").field, "light");
     OptionValueView fill = viewOptionValue("??3;15;x*5;;");
     EXPECT_EQ(fill.field, "3");
@@ -149,6 +152,10 @@ TEST(OptionEditor, CommitStepsAChoiceAndKeepsAToggleState) {
     in.keepOnConversion = true;
     ASSERT_TRUE(commitOptionEditor(nullptr, nullptr, in, b)) << host.lastText();
     EXPECT_EQ(b.value.view(), "?:3;a, 1;b, 2;c, 3");
+    // From a stored choice number at the integer limit the step stays within the range.
+    OptionEditBuffer limit = b;
+    limit.value = "?:-2147483648;a, 1;b, 2;c, 3";
+    commitOptionEditor(nullptr, nullptr, in, limit);
     EXPECT_EQ(b.name.view(), "Edge");
     EXPECT_EQ(b.flags & (BufferNoPrint | BufferNoEdit | BufferKeepOld), BufferNoPrint | BufferKeepOld);
 
@@ -304,6 +311,33 @@ TEST(OptionEditSession, AFirstCostShareFromATotalBeyondTheIntegerRange) {
         int added = session.insertOption(cost, -1);
         ASSERT_GE(added, 0);
         EXPECT_EQ(session.at(added)->value, std::to_string(static_cast<int>(climbing->totalCost))) << total;
+    }
+}
+
+// A share stored at or beyond the integer limits, deleted or edited, moves the others within the range.
+TEST(OptionEditSession, SharesAtTheIntegerLimitsAreDeletedAndEditedWithinTheRange) {
+    for (const char* stored : {"-2147483648", "2147483647", "-99999999999"}) {
+        for (bool edit : {false, true}) {
+            LiveItem live;
+            ListItem* climbing = live.item("Climbing");
+            climbing->totalCost = 10;
+            OptionEditSession session(live.sheet.get(), climbing);
+            ItemOption cost;
+            cost.kind = OptionAdjDistCost;
+            cost.name = "Cost share";
+            cost.text = "0*x";
+            int added = session.insertOption(cost, -1);
+            ASSERT_GE(added, 0);
+            session.at(added)->value = stored;
+            if (edit) {
+                OptionEditBuffer buffer;
+                optionToEditBuffer(*session.at(added), buffer);
+                buffer.value = "-2147483648";
+                session.applyBuffer(added, buffer, nullptr);
+            } else {
+                EXPECT_TRUE(session.deleteOption(added)) << stored;
+            }
+        }
     }
 }
 

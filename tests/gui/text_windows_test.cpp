@@ -702,6 +702,21 @@ void TextWindowsTest::detailsControls() {
     QCOMPARE(paragraph.leftIndent, 0);
     QCOMPARE(paragraph.firstIndent, 2147483647);
     QCOMPARE(paragraph.rightIndent, 0);
+    // The indent commands and the dialog read and move such lengths within the range too.
+    details->onCommand(CmdIncreaseIndent);
+    paragraph = fromBlockFormat(edit->textCursor().blockFormat());
+    QCOMPARE(paragraph.leftIndent, 360);
+    QCOMPARE(paragraph.firstIndent, 2147483647);
+    details->onCommand(CmdFirstLineIndent);
+    paragraph = fromBlockFormat(edit->textCursor().blockFormat());
+    QCOMPARE(paragraph.firstIndent, 2147483647);
+    QTextBlockFormat least;
+    least.setTextIndent(-1e30);
+    edit->textCursor().mergeBlockFormat(least);
+    whenModalShows([](QDialog* dialog) { static_cast<DialogObject*>(dialog)->dispatchCommand(1); });
+    details->onCommand(CmdParagraph);
+    paragraph = fromBlockFormat(edit->textCursor().blockFormat());
+    QVERIFY(paragraph.firstIndent < -2147483000);  // the dialog's own units round it
 
     QVERIFY(details->closeIfAgreed());
     RichTextModel model = modelOf(sheet->details);

@@ -3,8 +3,10 @@
 #include "items/option_editing.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/messages.h"
+#include "base/numbers.h"
 #include "base/text.h"
 #include "base/text_utils.h"
 #include "formula/expression.h"
@@ -89,7 +91,7 @@ OptionValueDraft readValueDraft(std::string_view value) {
         std::string_view rest = afterFirstSemicolon(value);
         if (value.find(';') != std::string_view::npos)
             draft.entries = splitParts(rest);
-        draft.selected = std::atoi(std::string(value.substr(2)).c_str()) - 1;
+        draft.selected = clampedInt(int64_t{parseLeadingInt(value.substr(2))} - 1);
         if (draft.selected < 0 || draft.selected >= static_cast<int>(draft.entries.size()))
             draft.selected = draft.entries.empty() ? -1 : 0;
     } else if (value.starts_with("??")) {
@@ -298,7 +300,7 @@ OptionValueView viewOptionValue(std::string_view value) {
     case OptionValueForm::Choice:
         if (value.find(';') != std::string_view::npos)
             view.choices = splitParts(afterFirstSemicolon(value));
-        view.selected = std::atoi(std::string(value.substr(2)).c_str()) - 1;
+        view.selected = clampedInt(int64_t{parseLeadingInt(value.substr(2))} - 1);
         if (view.selected >= static_cast<int>(view.choices.size()))
             view.selected = -1;
         break;
@@ -320,12 +322,13 @@ bool commitOptionEditor(FileInfo* sheet, ListItem* item, const OptionEditorInput
     std::string value;
     switch (optionValueForm(current)) {
     case OptionValueForm::Choice: {
-        int number = std::atoi(current.c_str() + 2);
-        if (input.choiceSelected < 0 || input.choiceSelected + 1 == number) {
+        int32_t number = parseLeadingInt(std::string_view(current).substr(2));
+        int64_t step = int64_t{input.choiceSelected} + 1 - number;
+        if (input.choiceSelected < 0 || step == 0) {
             value = current;
             break;
         }
-        std::optional<std::string> stepped = stepOptionValue(buffer.kind, input.choiceSelected + 1 - number, current);
+        std::optional<std::string> stepped = stepOptionValue(buffer.kind, clampedInt(step), current);
         if (!stepped)
             return false;
         value = *stepped;

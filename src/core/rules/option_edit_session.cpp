@@ -4,9 +4,10 @@
 #include "rules/option_edit_session.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 
 #include "base/messages.h"
+#include "base/numbers.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "items/item_costs.h"
@@ -144,7 +145,7 @@ bool OptionEditSession::deleteOption(int index) {
         return false;
     }
     int32_t kind = option->kind;
-    int share = isDistributed(kind) ? std::atoi(option->value.c_str()) : 0;
+    int32_t share = isDistributed(kind) ? parseLeadingInt(option->value) : 0;
     int total = isDistributed(kind) ? whole(kind) : 0;
     removeEffects();
     *link = option->next;
@@ -152,7 +153,7 @@ bool OptionEditSession::deleteOption(int index) {
     updateDependentFillIns(sheet_, item_, nullptr);
     freeOption(option);
     if (isDistributed(kind))
-        distAdj(nullptr, kind, item_, -1, total - share, total);
+        distAdj(nullptr, kind, item_, -1, clampedInt(int64_t{total} - share), total);
     applyEffects();
     return true;
 }
@@ -191,12 +192,13 @@ OptionEditSession::Edit OptionEditSession::applyBuffer(int index, const OptionEd
     option->text = buffer.text.str();
     if (isDistributed(option->kind) && valueChanged) {
         int total = whole(option->kind);
-        int oldShare = std::atoi(option->value.c_str());
+        int32_t oldShare = parseLeadingInt(option->value);
         OptionEditBuffer capped = buffer;
         updateOptionCountText(option->kind, total, item_, capped);
         option->value = capped.value.str();
-        int newShare = std::atoi(option->value.c_str());
-        distAdj(nullptr, option->kind, item_, index, total - oldShare, total - newShare);
+        int32_t newShare = parseLeadingInt(option->value);
+        distAdj(nullptr, option->kind, item_, index, clampedInt(int64_t{total} - oldShare),
+                clampedInt(int64_t{total} - newShare));
     } else {
         option->value = buffer.value.str();
     }

@@ -21,9 +21,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdint>
 
 #include "base/message_style.h"
 #include "base/messages.h"
+#include "base/numbers.h"
 #include "base/registry_settings.h"
 #include "files/help_files.h"
 #include "gui/dialogs/paragraph_format_dialog.h"
@@ -411,12 +413,13 @@ void DetailsWindow::changeIndents(int32_t startDelta, int32_t offsetDelta, bool 
     cursor.beginEditBlock();
     for (const QTextBlock& block : selectedBlocks(edit())) {
         ParagraphFormat format = fromBlockFormat(block.blockFormat());
-        int32_t start = std::max(0, format.leftIndent + format.firstIndent + startDelta);
-        int32_t offset = -format.firstIndent + offsetDelta;
+        // Worked out wide: a document's lengths may stand at the integer limits.
+        int64_t start = std::max<int64_t>(0, int64_t{format.leftIndent} + format.firstIndent + startDelta);
+        int64_t offset = -int64_t{format.firstIndent} + offsetDelta;
         if (firstLineIndent && offset < 0)
             start = -offset;
-        format.leftIndent = std::max(0, start + offset);
-        format.firstIndent = -offset;
+        format.leftIndent = clampedInt(std::max<int64_t>(0, start + offset));
+        format.firstIndent = clampedInt(-offset);
         QTextBlockFormat lengths = toBlockFormat(format);
         lengths.clearProperty(QTextFormat::BlockAlignment);
         QTextCursor at(block);
@@ -453,8 +456,8 @@ ParagraphFields DetailsWindow::selectionParagraph() const {
     QTextBlockFormat block = edit()->textCursor().blockFormat();
     ParagraphFormat format = fromBlockFormat(block);
     ParagraphFields fields;
-    fields.startIndent = format.leftIndent + format.firstIndent;
-    fields.offset = -format.firstIndent;
+    fields.startIndent = clampedInt(int64_t{format.leftIndent} + format.firstIndent);
+    fields.offset = clampedInt(-int64_t{format.firstIndent});
     fields.rightIndent = format.rightIndent;
     fields.spaceBefore = format.spaceBefore;
     fields.spaceAfter = format.spaceAfter;
@@ -469,8 +472,8 @@ void DetailsWindow::applyParagraph(const ParagraphFields& fields) {
     QTextCursor cursor = edit()->textCursor();
     cursor.beginEditBlock();
     ParagraphFormat format;
-    format.leftIndent = fields.startIndent + fields.offset;
-    format.firstIndent = -fields.offset;
+    format.leftIndent = clampedInt(int64_t{fields.startIndent} + fields.offset);
+    format.firstIndent = clampedInt(-int64_t{fields.offset});
     format.rightIndent = fields.rightIndent;
     format.spaceBefore = fields.spaceBefore;
     format.spaceAfter = fields.spaceAfter;
