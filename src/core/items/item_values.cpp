@@ -848,7 +848,7 @@ void computeItemValue(ListItem* item) {
         item->level = floatValue(value.f + bonus);
     } else if (value.type == TypeInteger) {
         int64_t sum = static_cast<int64_t>(value.i) + floatToInt(bonus);
-        item->level = integerValue(static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX)));
+        item->level = integerValue(clampedInt(sum));
     } else {
         setItemLevelValue(*item, value);
     }

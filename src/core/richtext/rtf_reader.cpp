@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/numbers.h"
 #include "base/text.h"
 #include "richtext/char_source.h"
 #include "richtext/rtf_keywords.h"
@@ -44,10 +45,6 @@ int hexValue(int c) {
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-int32_t saturate(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 class RtfReader {
@@ -157,7 +154,7 @@ private:
         }
         if (c != ' ')
             source_.unget();  // a blank after the word is its delimiter
-        return translate(std::string_view(word, letters), digits > 0, saturate(negative ? -value : value));
+        return translate(std::string_view(word, letters), digits > 0, clampedInt(negative ? -value : value));
     }
 
     int translate(std::string_view word, bool hasParameter, int32_t parameter) {

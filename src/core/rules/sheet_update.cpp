@@ -577,6 +577,16 @@ void followAutomaticItems(FileInfo& sheet, ListWindow& list, ListItem* owner, co
     }
 }
 
+// Each requirement element of the item that does not hold, as a refusal.
+void listUnmetRequirements(FileInfo& sheet, ListWindow& list, ListItem* item, const std::string& where,
+                           SheetUpdateReport& report) {
+    PrereqElement* chain = nullptr;
+    unsatisfiedPrereqs(&sheet, &list, item, chain);
+    for (const PrereqElement* element = chain; element; element = element->next)
+        report.refused.push_back(where + ": requirement: " + describePrereq(&sheet, *element));
+    freePrereqChain(chain);
+}
+
 // The requirements a changed item no longer meets and a level its new check refuses, each with the
 // definition's own message.
 void noteRefusals(FileInfo& sheet, ListWindow& list, ListItem* item, const std::string& where,
@@ -592,11 +602,7 @@ void noteRefusals(FileInfo& sheet, ListWindow& list, ListItem* item, const std::
     if (item->requirements.empty() || (item->flags & ItemCheckOnInsert) ||
         requirementsMet(&sheet, &list, item, false, false))
         return;
-    PrereqElement* chain = nullptr;
-    unsatisfiedPrereqs(&sheet, &list, item, chain);
-    for (const PrereqElement* element = chain; element; element = element->next)
-        report.refused.push_back(where + ": requirement: " + describePrereq(&sheet, *element));
-    freePrereqChain(chain);
+    listUnmetRequirements(sheet, list, item, where, report);
 }
 
 // The data sheets' definitions the sheet could not make (a function that calls itself): what
@@ -637,11 +643,7 @@ void followNewDefinitions(FileInfo& sheet, const RevisedItems& revised, SheetUpd
         if (std::find(revised.metBefore.begin(), revised.metBefore.end(), where) == revised.metBefore.end() ||
             requirementsMet(&sheet, &list, item, false, false))
             return;
-        PrereqElement* chain = nullptr;
-        unsatisfiedPrereqs(&sheet, &list, item, chain);
-        for (const PrereqElement* element = chain; element; element = element->next)
-            report.refused.push_back(where + ": requirement: " + describePrereq(&sheet, *element));
-        freePrereqChain(chain);
+        listUnmetRequirements(sheet, list, item, where, report);
     });
 }
 
