@@ -395,17 +395,19 @@ ItemOption* mergedOptions(const ListItem& master, ListItem& item, const std::str
             appendOptionCopy(tail, *old);
             continue;
         }
-        // What the player set on the option (shown, edited on insertion, kept on conversion, its
-        // qualifier and alias) stays; the rest is the list's.
+        // What the player set on the option (not printed, not edited, kept on conversion, its
+        // qualifier and alias) and the mark of a conversion (bit 1) stay; the rest is the list's.
         constexpr int32_t PlayerFlags = OptionNoPrint | OptionNoEdit | OptionKeepOld | (1 << 1);
         fresh->flags = (listed->flags & ~PlayerFlags) | (old->flags & PlayerFlags);
+        size_t noted = notes.size();
         carryValue(item, *fresh, *old, where, notes);
         if (listed->flags & OptionKeepOld)
             fresh->value = old->value;
         for (auto [from, to] : {std::pair{&old->qualifier, &fresh->qualifier}, std::pair{&old->alias, &fresh->alias}})
             if (!from->empty())
                 *to = *from;
-        if (std::string now = optionValueOf(*fresh), had = optionValueOf(*old); now != had)
+        // A value the list now gives otherwise is named, unless carrying it has said so already.
+        if (std::string now = optionValueOf(*fresh), had = optionValueOf(*old); now != had && notes.size() == noted)
             notes.push_back(where + ": option " + old->name + " now gives \"" + now + "\" as the option list does (it gave \"" +
                             had + "\")");
         *tail = fresh;
