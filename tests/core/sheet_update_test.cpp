@@ -512,9 +512,10 @@ TEST_F(SheetUpdateFollows, AValueThatChangesItsFormIsCarriedWhereTheNewFormHolds
 // state the player set.
 TEST_F(SheetUpdateFollows, AnOptionTakenFromAnOptionListFollowsTheListAndTheChangeIsNamed) {
     auto finish = [](const char* etched, const char* gilt) {
-        return version2(Hearth, "\titem \"Rope\"\n\t\tcost 1\nend\n",
-                        std::string("\titem \"Rope\"\n\t\tcost 1\nend\noptions\n\tlist \"Finish\"\n\t\tadd \"Etched\" \"") +
-                            etched + "\"\n\t\tpercent \"Gilt\" \"?+0;" + gilt + "\"\n\tend\nend\n");
+        const std::string rope = "\titem \"Rope\"\n\t\tcost 1\nend\n";
+        return version2(Hearth, rope,
+                        rope + "options\n\tlist \"Finish\"\n\t\tadd \"Etched\" \"" + etched +
+                            "\"\n\t\tpercent \"Gilt\" \"?+0;" + gilt + "\"\n\tend\nend\n");
     };
     const std::string choices = "add Kit.Hammer;\noption Etched;\noption Gilt = \"1\";\n";
     ship(finish("+1", "+50%"));
@@ -523,10 +524,9 @@ TEST_F(SheetUpdateFollows, AnOptionTakenFromAnOptionListFollowsTheListAndTheChan
     SheetUpdateReport report;
     ASSERT_TRUE(updateSheetFile(updated, report)) << allMessages();
     EXPECT_EQ(report.changed, (std::vector<std::string>{"Kit: Hammer: options"}));
-    EXPECT_EQ(report.notes,
-              (std::vector<std::string>{"Hammer: option Etched now gives \"+2\" as the option list does (it gave \"+1\")",
-                                        "Hammer: option Gilt now gives \"+60%\" as the option list does (it gave "
-                                        "\"+50%\")"}));
+    EXPECT_EQ(report.notes, (std::vector<std::string>{
+                                "Hammer: option Etched now gives \"+2\" as the option list does (it gave \"+1\")",
+                                "Hammer: option Gilt now gives \"+60%\" as the option list does (it gave \"+50%\")"}));
     EXPECT_EQ(dumpOf(updated), dumpOf(build("made.chr", choices)));
 
     SheetUpdateReport again;

@@ -408,8 +408,8 @@ ItemOption* mergedOptions(const ListItem& master, ListItem& item, const std::str
                 *to = *from;
         // A value the list now gives otherwise is named, unless carrying it has said so already.
         if (std::string now = optionValueOf(*fresh), had = optionValueOf(*old); now != had && notes.size() == noted)
-            notes.push_back(where + ": option " + old->name + " now gives \"" + now + "\" as the option list does (it gave \"" +
-                            had + "\")");
+            notes.push_back(where + ": option " + old->name + " now gives \"" + now +
+                            "\" as the option list does (it gave \"" + had + "\")");
         *tail = fresh;
         tail = &fresh->next;
     }
