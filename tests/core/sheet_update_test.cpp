@@ -4,6 +4,7 @@
 // its backup, and a sheet already up to date is left alone.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -164,7 +165,8 @@ TEST_F(SheetUpdate, AChoiceTheMasterNoLongerOffersIsNotedAndTheMastersDefaultSta
     ASSERT_NE(sheet, nullptr) << allMessages();
     EXPECT_EQ(options(*item(*sheet, "Herb-Craft")).substr(0, 26), "Focus=?:1;Roots,1;Bark,3|N");
     ASSERT_FALSE(report.notes.empty());
-    EXPECT_EQ(report.notes[0], "Herb-Craft: the choice \"Leaves\" of Focus is no longer offered");
+    EXPECT_EQ(report.notes[0], "Herb-Craft: the choice \"Leaves\" of Focus is no longer offered (it now holds "
+                               "\"Roots\")");
 }
 
 TEST_F(SheetUpdate, TheFileIsSavedWithItsBackupAndASecondUpdateChangesNothing) {
@@ -197,6 +199,35 @@ TEST_F(SheetUpdate, TheFileIsSavedWithItsBackupAndASecondUpdateChangesNothing) {
     EXPECT_EQ(describeSheetUpdate(second), "No master item (kept as it was):\n    Skills: Mystery\n"
                                            "\nNotes:\n    Herb-Craft: option Jotting is kept, though the master "
                                            "item does not offer it\n");
+}
+
+// A sheet the update leaves as it was (a new cost formula that does not compile, a data-sheet
+// function that cannot be made) is told why, and nothing of what keeping or noting would have done.
+TEST_F(SheetUpdate, ASheetLeftAsItWasGetsOnlyWhyInItsReport) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* opening;
+    };
+    const Case cases[] = {
+        {"formula \"x*2\"", "formula \"x*(4\"", "Not updated: a new definition does not compile"},
+        {"version 244\n", "version 244\ndefine\n\tfunc \"Loop(n)\" \"{ return Loop(n)+1; }\"\nend\n",
+         "Not updated: the data sheets' definition Loop(n) cannot be made"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string text = DataSheet;
+        writePacked("updland.cds", text.replace(text.find(c.from), std::strlen(c.from), c.to));
+        loadDataSheet((dir / "updland.cds").string(), "updland.cds");
+        SheetUpdateReport report;
+        ASSERT_TRUE(updateSheetFile(sheetPath, report)) << allMessages();
+        std::string described = describeSheetUpdate(report);
+        EXPECT_EQ(described.rfind(c.opening, 0), 0u) << described;
+        EXPECT_EQ(described.find("No master item"), std::string::npos) << described;
+        EXPECT_EQ(described.find("Notes:"), std::string::npos) << described;
+        EXPECT_FALSE(std::filesystem::exists(backupNameOf(sheetPath)));
+        host.messages.clear();
+    }
 }
 
 TEST_F(SheetUpdate, TheStartUpListIsWrittenInOrderAndAShorterListLeavesNoOldNamesBehind) {
@@ -290,13 +321,13 @@ protected:
     }
 
     // A character made with the choices on the data sheet as it is now, saved under the name.
-    std::string build(const std::string& name) {
+    std::string build(const std::string& name, const std::string& choices = Choices) {
         std::string path = writePacked(name, HearthSheet);
         auto sheet = loadSheetFile(path);
         EXPECT_NE(sheet, nullptr) << allMessages();
         if (!sheet)
             return path;
-        EXPECT_EQ(runSheetScript(sheet.get(), nullptr, "choices.scp", Choices), 1) << allMessages();
+        EXPECT_EQ(runSheetScript(sheet.get(), nullptr, "choices.scp", choices), 1) << allMessages();
         EXPECT_TRUE(saveSheet(*sheet, path)) << allMessages();
         std::filesystem::remove(backupNameOf(path));
         return path;
@@ -394,7 +425,8 @@ TEST_F(SheetUpdateFollows, ATypedTextTheNewOptionCannotTakeIsNamedInTheReportAnd
     ship(version2(Hearth, "text \"Oath\" \"\"", "text \"Oath\" \"?:1;Ash,1;Iron,2\""));
     SheetUpdateReport report;
     ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
-    const std::string note = "Oathbound: option Oath no longer takes the text \"To guard the Ash Gate\"";
+    const std::string note = "Oathbound: option Oath no longer takes the text \"To guard the Ash Gate\" (it is now a "
+                             "choice holding \"Ash\")";
     EXPECT_EQ(report.notes, (std::vector<std::string>{note}));
     auto sheet = loadSheetFile(path);
     ASSERT_NE(sheet, nullptr);
@@ -402,6 +434,118 @@ TEST_F(SheetUpdateFollows, ATypedTextTheNewOptionCannotTakeIsNamedInTheReportAnd
                                                                  "the Ash Gate\""),
               std::string::npos)
         << itemOf(*sheet, "Talents", "Oathbound")->notes;
+}
+
+// Hearth with one more talent whose option has the given definition.
+std::string withCharm(const std::string& option) {
+    std::string text = Hearth;
+    const std::string talents = "cat \"Talents\"\n";
+    return text.insert(text.find(talents) + talents.size(),
+                       "\titem \"Charm\"\n\t\tcost 2\n\t\topt\n\t\t\t" + option + "\n\t\tend\n");
+}
+
+// An option whose value changes its form (choice, switch, fill-in, amount, typed text, a value the
+// data sheet fixes): the new form takes the player's value where it can hold it, and the sheet
+// then equals one made with the same choice on the new version; a value it cannot hold is named
+// in the report and in the item's notes.
+TEST_F(SheetUpdateFollows, AValueThatChangesItsFormIsCarriedWhereTheNewFormHoldsItAndNamedWhereNot) {
+    const std::string choice = "text \"Pick\" \"?:1;Still,Silence;Brine,Salt;Tide,Return\"";
+    const std::string text = "text \"Pick\" \"\"";
+    const std::string fillIn = "text \"Pick\" \"??;;;;\"";
+    const std::string computed = "text \"Pick\" \"??;;x*2;;\"";
+    const std::string toggle = "percent \"Pick\" \"?+0;+50%\"";
+    const std::string amount = "adjdistlevel \"Pick\" \"LUNG+x\" \"0\"";
+    const std::string fixed = "add \"Pick\" \"+1\"";
+    struct Case {
+        std::string from, to, value;
+        const char* note;  // empty: carried
+    };
+    const Case cases[] = {
+        {choice, text, "Salt", ""},
+        {text, choice, "Salt", ""},
+        {text, choice, "Brine", ""},
+        {choice, fillIn, "Salt", ""},
+        {fillIn, text, "Gannet", ""},
+        {amount, text, "2", ""},
+        {text, amount, "3", ""},
+        {fillIn, choice, "Return", ""},
+        {text, choice, "Gold", "no longer takes the text \"Gold\" (it is now a choice holding \"Still\")"},
+        {choice, toggle, "Salt", "no longer takes the choice \"Brine\" (it is now a switch holding \"off\")"},
+        {toggle, text, "1", "no longer takes the switch \"on\" (it is now a text holding \"\")"},
+        {toggle, choice, "1", "no longer takes the switch \"on\" (it is now a choice holding \"Still\")"},
+        {text, amount, "lots", "no longer takes the text \"lots\" (it is now an amount holding \"0\")"},
+        {choice, fixed, "Salt", "no longer takes the choice \"Brine\" (it is now a fixed value holding \"+1\")"},
+        {text, computed, "4", "no longer takes the text \"4\" (it is now a fill-in holding \"\")"},
+        {amount, toggle, "2", "no longer takes the amount \"2\" (it is now a switch holding \"off\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from + " -> " + c.to + " with " + c.value);
+        const std::string choices = "add Talents.Charm;\noption Pick = \"" + c.value + "\";\n";
+        ship(withCharm(c.from));
+        std::string updated = build("updated.chr", choices);
+        ship(withCharm(c.to));
+        SheetUpdateReport report;
+        ASSERT_TRUE(updateSheetFile(updated, report)) << allMessages();
+        EXPECT_EQ(report.changed, (std::vector<std::string>{"Talents: Charm: options"}));
+        if (!*c.note) {
+            EXPECT_EQ(dumpOf(updated), dumpOf(build("made.chr", choices)));
+            ASSERT_EQ(report.notes.size(), 1u);
+            EXPECT_NE(report.notes[0].find(": it keeps "), std::string::npos) << report.notes[0];
+        } else {
+            const std::string note = std::string("option Pick ") + c.note;
+            EXPECT_EQ(report.notes, (std::vector<std::string>{"Charm: " + note}));
+            auto sheet = loadSheetFile(updated);
+            ASSERT_NE(sheet, nullptr) << allMessages();
+            ListItem* charm = itemOf(*sheet, "Talents", "Charm");
+            ASSERT_NE(charm, nullptr);
+            EXPECT_EQ(charm->notes, "Update: " + note + "\r\n");
+            std::string dumped = dumpOf(build("made.chr", "add Talents.Charm;\n"));
+            EXPECT_NE(dumped.find(charm->options->value), std::string::npos) << charm->options->value;
+        }
+        EXPECT_TRUE(host.messages.empty()) << allMessages();
+        host.messages.clear();
+    }
+}
+
+// An option the player took from an option list follows the list's new definition as an option of
+// the master item does: the value the list gives changes (named in the report), a switch keeps the
+// state the player set.
+TEST_F(SheetUpdateFollows, AnOptionTakenFromAnOptionListFollowsTheListAndTheChangeIsNamed) {
+    auto finish = [](const char* etched, const char* gilt) {
+        const std::string rope = "\titem \"Rope\"\n\t\tcost 1\nend\n";
+        return version2(Hearth, rope,
+                        rope + "options\n\tlist \"Finish\"\n\t\tadd \"Etched\" \"" + etched +
+                            "\"\n\t\tpercent \"Gilt\" \"?+0;" + gilt + "\"\n\tend\nend\n");
+    };
+    const std::string choices = "add Kit.Hammer;\noption Etched;\noption Gilt = \"1\";\n";
+    ship(finish("+1", "+50%"));
+    std::string updated = build("updated.chr", choices);
+    ship(finish("+2", "+60%"));
+    SheetUpdateReport report;
+    ASSERT_TRUE(updateSheetFile(updated, report)) << allMessages();
+    EXPECT_EQ(report.changed, (std::vector<std::string>{"Kit: Hammer: options"}));
+    EXPECT_EQ(report.notes, (std::vector<std::string>{
+                                "Hammer: option Etched now gives \"+2\" as the option list does (it gave \"+1\")",
+                                "Hammer: option Gilt now gives \"+60%\" as the option list does (it gave \"+50%\")"}));
+    EXPECT_EQ(dumpOf(updated), dumpOf(build("made.chr", choices)));
+
+    SheetUpdateReport again;
+    ASSERT_TRUE(updateSheetFile(updated, again)) << allMessages();
+    EXPECT_EQ(describeSheetUpdate(again), "No items changed.\n");
+}
+
+// An automatic item the update adds is checked as the items it changes are: its own requirement
+// that the sheet does not meet is listed.
+TEST_F(SheetUpdateFollows, ANewAutomaticItemWhoseRequirementFailsIsListed) {
+    ship(Hearth);
+    std::string path = build("mave.chr");
+    ship(version2(version2(Hearth, "Kit:Rope;", "Kit:Rope;Kit:Tongs;"),
+                  "\titem \"Tongs\"\n\t\tcost 2\n",
+                  "\titem \"Tongs\"\n\t\tcost 2\n\t\tprereq \"Talents:Iron Lungs>=3::Tongs need Iron Lungs 3.\"\n"));
+    SheetUpdateReport report;
+    ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
+    EXPECT_EQ(report.automatic, (std::vector<std::string>{"Talents: Forgeborn: gives Kit: Tongs (added)"}));
+    EXPECT_EQ(report.refused, (std::vector<std::string>{"Kit: Tongs: requirement: Tongs need Iron Lungs 3."}));
 }
 
 TEST_F(SheetUpdateFollows, ARequirementNowFailedAndALevelTheNewCheckRefusesAreListedWithTheirMessages) {

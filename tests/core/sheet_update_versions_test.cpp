@@ -325,6 +325,7 @@ TEST_F(SheetUpdateVersions, TheLevelComesUpWithTheDataSheetsAndANewerSheetIsNotU
     ASSERT_TRUE(updateSheetFile(older, raised)) << allMessages();
     EXPECT_EQ(text(raised), "Brought up to date:\n    the sheet's level: now 2, the level of the loaded data sheets "
                             "(it was 1)\n");
+    EXPECT_TRUE(raised.changed.empty()) << "no item differs";
     EXPECT_TRUE(std::filesystem::exists(backupNameOf(older)));
     EXPECT_EQ(stateOf(older).rfind("level 2\n", 0), 0u);
     EXPECT_TRUE(host.messages.empty()) << allMessages();  // neither the update nor the opening warns

@@ -428,6 +428,31 @@ private slots:
         QCOMPARE(costOf(openSheets().front(), "Talents", "Guild Seal"), 6.0f);
     }
 
+    // A reload that raises only the level: the template question says so, and names no template
+    // as holding items that differ.
+    void theTemplateQuestionTellsALowerLevelFromItemsThatDiffer() {
+        QString cds = source_.filePath("sample/hearth.cds");
+        writePacked(cds, Hearth);
+        writePacked(source_.filePath("sample/hearth.cst"), hearthSheet(true));
+        ShellFixture shell(sourceSetup());
+        QVERIFY(loadDataSheet(cds.toStdString(), "hearth.cds"));
+        writePacked(cds, hearth({{"level 1", "level 2"}}));
+        QVERIFY(shell.frame->onCommand(CmdLoadDataSheet));
+        LoadDataSheetDialog* loader = loadDataSheetWindow();
+        loader->dataSheets()->setCurrentItem(rowNamed(loader, "hearth.cds"));
+        shell.host.messages.clear();
+        shell.host.queueAnswer(ResultNo);
+        loader->onCommand(LoadDataSheetDialog::LoadId);
+        ShellFixture::settle();
+        QCOMPARE(shell.host.messages.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(shell.host.messages[0].text),
+                 QStringLiteral("These character templates of Hearth are of a lower level than the loaded data "
+                                "sheets (their items are up to date): hearth.cst. Characters made from them start "
+                                "at that level.\r\n\r\nUpdate the templates now?"));
+        loader->close();
+        ShellFixture::settle();
+    }
+
     void aMessageOfTheReadIsNeverHiddenByTheSplash() {
         ShellFixture shell(sourceSetup());
         // The program's own host, which shows the splash and the message boxes.

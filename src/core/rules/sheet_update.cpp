@@ -7,7 +7,9 @@
 #include <iterator>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "base/messages.h"
 #include "base/text.h"
@@ -133,6 +135,161 @@ bool typedText(const ItemOption& option) {
            optionValueForm(option.value) == OptionValueForm::Plain;
 }
 
+bool amountKind(int32_t kind) {
+    return kind == OptionAuxCost || kind == OptionAdjDistLevel || kind == OptionAdjDistCost;
+}
+
+// The option's value as the notes show it: a choice by its entry's label, a switch by its state,
+// a fill-in by what was typed, any other by its text.
+std::string shownValue(const ItemOption& option) {
+    switch (optionValueForm(option.value)) {
+    case OptionValueForm::Choice:
+        return chosenLabel(option);
+    case OptionValueForm::Switch:
+        return option.value.size() > 2 && option.value[2] == '0' ? "off" : "on";
+    case OptionValueForm::FillIn:
+        return decodeFillInFields(option.value).typed;
+    default:
+        return option.value;
+    }
+}
+
+// What the option's value is, in the words of the notes.
+const char* formName(const ItemOption& option) {
+    switch (optionValueForm(option.value)) {
+    case OptionValueForm::Choice:
+        return "choice";
+    case OptionValueForm::Switch:
+        return "switch";
+    case OptionValueForm::FillIn:
+        return "fill-in";
+    case OptionValueForm::ItemReference:
+        return "item reference";
+    case OptionValueForm::EvaluatedOnce:
+        return "formula";
+    case OptionValueForm::Plain:
+        break;
+    }
+    if (amountKind(option.kind))
+        return "amount";
+    return option.kind == OptionText && !(option.flags & OptionNoEdit) ? "text" : "fixed value";
+}
+
+std::string withArticle(std::string_view noun) {
+    return (noun.find_first_of("aeiou") == 0 ? "an " : "a ") + std::string(noun);
+}
+
+// What the player chose in an option, for an option of another form to take: the value (a choice's
+// entry value, a switch's state "0" or "1", a fill-in's value, an amount, a typed text) and how the
+// notes show it. Nothing for a value that is the data sheet's own.
+struct PlayerValue {
+    OptionValueForm form = OptionValueForm::Plain;
+    std::string value;
+    std::string shown;
+};
+std::optional<PlayerValue> playerValue(const ItemOption& option) {
+    OptionValueForm form = optionValueForm(option.value);
+    switch (form) {
+    case OptionValueForm::Choice: {
+        std::optional<std::vector<ChoiceEntry>> entries = decodeChoiceEntries(option.value);
+        int chosen = choiceNumber(option.value);
+        if (!entries || chosen < 1 || chosen > static_cast<int>(entries->size()))
+            return std::nullopt;
+        const ChoiceEntry& entry = (*entries)[static_cast<size_t>(chosen - 1)];
+        return PlayerValue{form, entry.value, entry.label.value_or(entry.value)};
+    }
+    case OptionValueForm::Switch:
+        if (option.value.size() < 3)
+            return std::nullopt;
+        return PlayerValue{form, std::string(1, option.value[2] == '0' ? '0' : '1'), shownValue(option)};
+    case OptionValueForm::FillIn: {
+        FillInFields fields = decodeFillInFields(option.value);
+        if (fields.typed.empty() && fields.value.empty())
+            return std::nullopt;
+        return PlayerValue{form, fields.value.empty() ? fields.typed : fields.value, fields.typed};
+    }
+    case OptionValueForm::Plain:
+        if ((amountKind(option.kind) && !option.value.empty()) || typedText(option))
+            return PlayerValue{form, option.value, option.value};
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The option's value as formulas take it (a choice's entry value, a switch's text, a fill-in's
+// value), quietly: a malformed value shows as it is stored.
+std::string optionValueOf(const ItemOption& option) {
+    std::string value;
+    ++suppressMessages;
+    bool decoded = optionValueForm(option.value) != OptionValueForm::ItemReference &&
+                   decodeOptionValue(nullptr, option.kind, option.itemRef, option.value, &value, OptionValueChars,
+                                     nullptr, 0) != 0;
+    --suppressMessages;
+    return decoded ? value : option.value;
+}
+
+bool isNumber(const std::string& text) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    (void)std::strtod(text.c_str(), &end);
+    return end && *end == '\0';
+}
+
+// The master's option of another form takes the player's value where it can hold it: a choice
+// selects the entry that shows it or has it as value, a fill-in without an expression or check of
+// its own takes it as typed, an amount a number, an editable text any plain text. A switch holds
+// only a switch's state, and a value the data sheet fixes holds nothing of the player's.
+bool holdValue(ItemOption& into, const PlayerValue& value) {
+    if (value.form == OptionValueForm::Switch)
+        return false;
+    switch (optionValueForm(into.value)) {
+    case OptionValueForm::Choice: {
+        std::optional<std::vector<ChoiceEntry>> offered = decodeChoiceEntries(into.value);
+        if (!offered)
+            return false;
+        int found = 0;
+        for (int pass = 0; pass < 2 && !found; ++pass)
+            for (size_t i = 0; i < offered->size() && !found; ++i) {
+                const ChoiceEntry& entry = (*offered)[i];
+                if (pass == 0 ? entry.label.value_or(entry.value) == value.shown : entry.value == value.value)
+                    found = static_cast<int>(i) + 1;
+            }
+        if (!found)
+            return false;
+        into.value = "?:" + std::to_string(found) + into.value.substr(into.value.find(';'));
+        return true;
+    }
+    case OptionValueForm::FillIn: {
+        FillInFields fields = decodeFillInFields(into.value);
+        if (!fields.expression.empty() || !fields.check.empty())
+            return false;
+        fields.typed = value.value;
+        fields.value = value.value;
+        std::optional<std::string> encoded = encodeFillInValue(fields);
+        if (!encoded)
+            return false;
+        into.value = *encoded;
+        return true;
+    }
+    case OptionValueForm::Plain:
+        if (optionValueForm(value.value) != OptionValueForm::Plain)
+            return false;
+        if (amountKind(into.kind) && isNumber(value.value)) {
+            into.value = value.value;
+            return true;
+        }
+        if (into.kind == OptionText && !(into.flags & OptionNoEdit)) {
+            into.value = value.value;
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
 // Carries the player's value of the old option into the master's option of the same name.
 void carryValue(ListItem& item, ItemOption& into, const ItemOption& old, const std::string& where,
                 std::vector<std::string>& notes) {
@@ -145,7 +302,8 @@ void carryValue(ListItem& item, ItemOption& into, const ItemOption& old, const s
     OptionValueForm had = optionValueForm(old.value);
     if (offered == OptionValueForm::Choice && had == OptionValueForm::Choice) {
         if (!keepChoice(into, old))
-            noteLostValue(item, where + ": the choice \"" + chosenLabel(old) + "\" of " + old.name + " is no longer offered",
+            noteLostValue(item, where + ": the choice \"" + chosenLabel(old) + "\" of " + old.name +
+                                    " is no longer offered (it now holds \"" + chosenLabel(into) + "\")",
                           notes);
     } else if (offered == OptionValueForm::Switch && had == OptionValueForm::Switch) {
         if (into.value.size() > 2 && old.value.size() > 2)
@@ -159,8 +317,8 @@ void carryValue(ListItem& item, ItemOption& into, const ItemOption& old, const s
             into.value = *encoded;
     } else if (offered == OptionValueForm::EvaluatedOnce && had != OptionValueForm::EvaluatedOnce) {
         into.value = old.value;  // the value it was given when the item was added
-    } else if (offered == OptionValueForm::Plain && had == OptionValueForm::Plain &&
-               (old.kind == OptionAuxCost || old.kind == OptionAdjDistLevel || old.kind == OptionAdjDistCost)) {
+    } else if (offered == OptionValueForm::Plain && had == OptionValueForm::Plain && amountKind(old.kind) &&
+               amountKind(into.kind)) {
         into.value = old.value;  // distributed amounts and auxiliary costs are the player's
     } else if (typedText(old) && into.kind == OptionText && !(into.flags & OptionNoEdit) &&
                offered == OptionValueForm::Plain) {
@@ -169,8 +327,18 @@ void carryValue(ListItem& item, ItemOption& into, const ItemOption& old, const s
             notes.push_back(where + ": option " + old.name + " keeps \"" + old.value + "\" (the new default is \"" +
                             into.value + "\")");
         into.value = old.value;
-    } else if (typedText(old) && into.value != old.value) {
-        noteLostValue(item, where + ": option " + old.name + " no longer takes the text \"" + old.value + "\"", notes);
+    } else if (std::optional<PlayerValue> chosen = playerValue(old)) {
+        // The value changed its form: the new one takes the player's value where it can hold it;
+        // one it cannot hold is lost and named, unless the new value shows the same.
+        std::string was = formName(old);
+        if (holdValue(into, *chosen))
+            notes.push_back(where + ": option " + old.name + " was " + withArticle(was) + " and is now " +
+                            withArticle(formName(into)) + ": it keeps \"" + shownValue(into) + "\"");
+        else if (shownValue(into) != chosen->shown)
+            noteLostValue(item, where + ": option " + old.name + " no longer takes the " + was + " \"" +
+                                    chosen->shown + "\" (it is now " + withArticle(formName(into)) + " holding \"" +
+                                    shownValue(into) + "\")",
+                          notes);
     }
     if (!old.itemRef.empty())
         into.itemRef = old.itemRef;
@@ -213,12 +381,37 @@ ItemOption* mergedOptions(const ListItem& master, ListItem& item, const std::str
             carryValue(item, *match, *old, where, notes);
             continue;
         }
-        if (!appendOptionCopy(tail, *old))
+        // One of the game system's option lists is the player's addition: it takes the list's
+        // definition as an option of the master item does, with the player's value carried. Any
+        // other was offered by the master item once and is no longer: it is kept as it is.
+        const OptionListNode* listed = optionLists ? findOptionInList(optionLists, old->name) : nullptr;
+        if (!listed) {
+            if (appendOptionCopy(tail, *old))
+                notes.push_back(where + ": option " + old->name + " is kept, though the master item does not offer it");
             continue;
-        // One of the game system's option lists is the player's addition; any other was offered
-        // by the master item once and is no longer.
-        if (!optionLists || !findOptionInList(optionLists, old->name))
-            notes.push_back(where + ": option " + old->name + " is kept, though the master item does not offer it");
+        }
+        ItemOption* fresh = copyOption(*listed);
+        if (!fresh) {
+            appendOptionCopy(tail, *old);
+            continue;
+        }
+        // What the player set on the option (not printed, not edited, kept on conversion, its
+        // qualifier and alias) and the mark of a conversion (bit 1) stay; the rest is the list's.
+        constexpr int32_t PlayerFlags = OptionNoPrint | OptionNoEdit | OptionKeepOld | (1 << 1);
+        fresh->flags = (listed->flags & ~PlayerFlags) | (old->flags & PlayerFlags);
+        size_t noted = notes.size();
+        carryValue(item, *fresh, *old, where, notes);
+        if (listed->flags & OptionKeepOld)
+            fresh->value = old->value;
+        for (auto [from, to] : {std::pair{&old->qualifier, &fresh->qualifier}, std::pair{&old->alias, &fresh->alias}})
+            if (!from->empty())
+                *to = *from;
+        // A value the list now gives otherwise is named, unless carrying it has said so already.
+        if (std::string now = optionValueOf(*fresh), had = optionValueOf(*old); now != had && notes.size() == noted)
+            notes.push_back(where + ": option " + old->name + " now gives \"" + now +
+                            "\" as the option list does (it gave \"" + had + "\")");
+        *tail = fresh;
+        tail = &fresh->next;
     }
     return merged;
 }
@@ -388,9 +581,8 @@ int reviseSheetItems(FileInfo& sheet) {
             if (field->kind == FieldList && field->list)
                 updateList(sheet, *field->list, *updateReport);
     if (level > sheet.level) {
-        updateReport->changed.push_back(formatText("the sheet's level: now %d, the level of the loaded data sheets "
-                                                   "(it was %d)",
-                                                   level, sheet.level));
+        updateReport->level = formatText("the sheet's level: now %d, the level of the loaded data sheets (it was %d)",
+                                         level, sheet.level);
         sheet.level = level;
     }
     return 1;
@@ -493,15 +685,16 @@ void takeNewOptions(FileInfo& sheet, ListItem& kept, const ListItem& made, const
 // an item it gives again keeps the one the sheet has (with the player's choices, charged as the new
 // text says), the items it no longer gives go.
 void followAutomaticItems(FileInfo& sheet, ListWindow& list, ListItem* owner, const std::string& oldText,
-                          const std::string& where, SheetUpdateReport& report) {
+                          const std::string& where, SheetUpdateReport& report, std::vector<ListItem*>& added) {
+    // added: the items the new text brings, with those they give in turn.
     std::vector<ListItem*> before = automaticItemsOf(sheet, owner->autoId);
     bool cancelled = false;
-    int added = 0;
+    int run = 0;
     {
         AutoItemQuestionContext context(sheet.name.str() + ", " + where);
-        added = processAutoItems(&sheet, &list, nullptr, owner, owner->autoItems, nullptr, &cancelled);
+        run = processAutoItems(&sheet, &list, nullptr, owner, owner->autoItems, nullptr, &cancelled);
     }
-    if (added < 0 || cancelled) {
+    if (run < 0 || cancelled) {
         // What the run made goes again, with the items it gave in turn; the owner keeps the text
         // its items follow, so that the next update carries out the new one.
         for (ListItem* made : automaticItemsOf(sheet, owner->autoId)) {
@@ -563,6 +756,14 @@ void followAutomaticItems(FileInfo& sheet, ListWindow& list, ListItem* owner, co
                 computeListTotal(&sheet, oldList);
         } else {
             report.automatic.push_back(where + ": gives " + madePath + " (added)");
+            // The item is new to the sheet, and so are the automatic items it gave in turn.
+            std::vector<ListItem*> fresh{made};
+            for (size_t at = 0; at < fresh.size(); ++at) {
+                added.push_back(fresh[at]);
+                for (ListItem* given : automaticItemsOf(sheet, fresh[at]->autoId))
+                    if (std::find(fresh.begin(), fresh.end(), given) == fresh.end())
+                        fresh.push_back(given);
+            }
         }
     }
     for (size_t i = 0; i < before.size(); ++i) {
@@ -621,17 +822,27 @@ void followNewDefinitions(FileInfo& sheet, const RevisedItems& revised, SheetUpd
     noteFailedDefinitions(sheet, report);
     if (!report.failed.empty() || !report.stopped.empty())
         return;
+    std::vector<ListItem*> added;
     for (const auto& [owner, oldText] : revised.newAutoItems) {
         ListWindow* list = nullptr;
         std::string where = liveItemPath(sheet, owner, &list);
         if (list)
-            followAutomaticItems(sheet, *list, owner, oldText, where, report);
+            followAutomaticItems(sheet, *list, owner, oldText, where, report, added);
     }
     for (ListItem* item : revised.changed) {
         ListWindow* list = nullptr;
         std::string where = liveItemPath(sheet, item, &list);
         if (list && !item->isSublist())
             noteRefusals(sheet, *list, item, where, report);
+    }
+    // An item the update added was not checked as it came (automatic items are added unchecked):
+    // a requirement of its own that the sheet does not meet is named.
+    for (ListItem* item : added) {
+        ListWindow* list = nullptr;
+        std::string where = liveItemPath(sheet, item, &list);
+        if (list && !item->isSublist() && !item->requirements.empty() &&
+            !requirementsMet(&sheet, list, item, false, false))
+            listUnmetRequirements(sheet, *list, item, where, report);
     }
     // A requirement depends on other items too: one that held before and fails now is named,
     // whichever item's change broke it.
@@ -826,7 +1037,13 @@ std::string describeSheetUpdate(const SheetUpdateReport& report) {
     for (const std::string& line : report.stopped)
         text += "Not updated: " + line + " (the sheet is left as it was).\n";
     section("Not updated: a new definition does not compile (the sheet is left as it was):", report.failed);
-    section(report.failed.empty() ? "Brought up to date:" : "Would be brought up to date:", report.changed);
+    std::vector<std::string> changed = report.changed;
+    if (!report.level.empty())
+        changed.push_back(report.level);
+    section(report.failed.empty() ? "Brought up to date:" : "Would be brought up to date:", changed);
+    // A sheet left as it was keeps everything: what keeping or noting would have done is not said.
+    if (!report.failed.empty() || !report.stopped.empty())
+        return text;
     section("No master item (kept as it was):", report.unmatched);
     section("Automatic items:", report.automatic);
     section("Not allowed by the new definitions (to mend):", report.refused);

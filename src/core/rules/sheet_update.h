@@ -23,7 +23,11 @@ struct SheetUpdateReport {
     // Why the sheet as a whole is not updated (a level above the loaded data sheets', a definition of
     // the data sheets that cannot be made): the sheet is left as it was.
     std::vector<std::string> stopped;
+    // The items that changed, one line an item.
     std::vector<std::string> changed;
+    // The sheet's level raised to the loaded data sheets' ("the sheet's level: now 2, ..."), empty
+    // when it stays.
+    std::string level;
     // The items no master list holds: kept as they were.
     std::vector<std::string> unmatched;
     // The automatic items a changed definition no longer gives (deleted) and gives now (added).
@@ -35,7 +39,7 @@ struct SheetUpdateReport {
     // master item does not offer (kept).
     std::vector<std::string> notes;
 
-    bool saves() const { return failed.empty() && stopped.empty() && !changed.empty(); }
+    bool saves() const { return failed.empty() && stopped.empty() && (!changed.empty() || !level.empty()); }
 };
 
 using UpdatedSheet = std::unique_ptr<FileInfo, void (*)(FileInfo*)>;
@@ -58,7 +62,7 @@ void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<st
 
 // The report as the user reads it: what stopped the update, the changed items, those without a
 // master item, the automatic items, what the new definitions refuse, the notes; "No items
-// changed." when there is nothing to say.
+// changed." when there is nothing to say. A sheet left as it was is told only why.
 std::string describeSheetUpdate(const SheetUpdateReport& report);
 
 }  // namespace scrivan

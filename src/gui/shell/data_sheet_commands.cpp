@@ -120,10 +120,24 @@ std::vector<std::string> templateFiles(std::string_view gameSystem) {
     return paths;
 }
 
-bool templateDiffers(std::vector<uint8_t> bytes, const std::string& name) {
+enum class TemplateState { Current, ItemsDiffer, LevelBehind };
+
+TemplateState templateState(std::vector<uint8_t> bytes, const std::string& name) {
     SheetUpdateReport report;
     UpdatedSheet updated = readUpdatedSheet(std::move(bytes), name, FileCharacterTemplate, report, false);
-    return updated && (!report.changed.empty() || !report.failed.empty());
+    if (!updated)
+        return TemplateState::Current;
+    if (!report.changed.empty() || !report.failed.empty())
+        return TemplateState::ItemsDiffer;
+    return report.level.empty() ? TemplateState::Current : TemplateState::LevelBehind;
+}
+
+// Notes the template as stale by what differs.
+bool noteStale(StaleTemplates& stale, TemplateState state, const std::string& name) {
+    if (state == TemplateState::Current)
+        return false;
+    (state == TemplateState::ItemsDiffer ? stale.names : stale.behind).push_back(name);
+    return true;
 }
 
 std::string updateFile(const std::string& path) {
@@ -164,10 +178,8 @@ StaleTemplates staleTemplates(std::string_view gameSystem) {
         if (sheet->kind != FileCharacterTemplate || !equalsNoCase(sheet->gameSystemName.view(), gameSystem))
             continue;
         std::optional<std::vector<uint8_t>> bytes = writeSheetBytes(*sheet, sheetSaveForm(), nullptr);
-        if (bytes && templateDiffers(std::move(*bytes), sheet->name.str())) {
+        if (bytes && noteStale(stale, templateState(std::move(*bytes), sheet->name.str()), sheet->name.str()))
             stale.open.push_back(sheet->id);
-            stale.names.push_back(sheet->name.str());
-        }
     }
     for (const std::string& path : templateFiles(gameSystem)) {
         if (openSheetOfPath(path))
@@ -176,10 +188,8 @@ StaleTemplates staleTemplates(std::string_view gameSystem) {
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (in.bad() || bytes.empty())
             continue;
-        if (templateDiffers(std::move(bytes), shownName(path))) {
+        if (noteStale(stale, templateState(std::move(bytes), shownName(path)), shownName(path)))
             stale.files.push_back(path);
-            stale.names.push_back(shownName(path));
-        }
     }
     return stale;
 }
@@ -328,15 +338,25 @@ void offerTemplateUpdate(QWidget* owner, const std::string& gameSystem) {
     // would get the old definitions.
     QPointer<QWidget> frame(owner);
     StaleTemplates stale = staleTemplates(gameSystem);
-    if (stale.names.empty())
+    if (stale.names.empty() && stale.behind.empty())
         return;
-    std::string names;
-    for (const std::string& name : stale.names)
-        names += (names.empty() ? "" : ", ") + name;
-    if (showMessageBox("Reload Data Sheet", MsgYesNo | MsgIconQuestion,
-                       "These character templates of %s hold items that differ from the new master items: %s. "
-                       "Characters made from them get the old definitions.\r\n\r\nUpdate the templates now?",
-                       gameSystem.c_str(), names.c_str()) != ResultYes)
+    auto joined = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (const std::string& name : names)
+            text += (text.empty() ? "" : ", ") + name;
+        return text;
+    };
+    std::string question;
+    if (!stale.names.empty())
+        question = formatText("These character templates of %s hold items that differ from the new master items: "
+                              "%s. Characters made from them get the old definitions.",
+                              gameSystem.c_str(), joined(stale.names).c_str());
+    if (!stale.behind.empty())
+        question += formatText("%sThese character templates of %s are of a lower level than the loaded data sheets "
+                               "(their items are up to date): %s. Characters made from them start at that level.",
+                               question.empty() ? "" : " ", gameSystem.c_str(), joined(stale.behind).c_str());
+    if (showMessageBox("Reload Data Sheet", MsgYesNo | MsgIconQuestion, "%s\r\n\r\nUpdate the templates now?",
+                       question.c_str()) != ResultYes)
         return;
     runWhenIdle(qApp, [frame, stale] { updateCharacterSheets(frame, stale.open, stale.files); });
 }

@@ -100,11 +100,14 @@ private:
 };
 
 // The open templates (by id) and the template files of the source directory of the game system
-// whose items differ from its master items now, by the names the user knows them by.
+// whose items differ from its master items now, or whose level is below the loaded data sheets',
+// by the names the user knows them by: names those with items that differ, behind those with only
+// the level.
 struct StaleTemplates {
     std::vector<int32_t> open;
     std::vector<std::string> files;
     std::vector<std::string> names;
+    std::vector<std::string> behind;
 };
 StaleTemplates staleTemplates(std::string_view gameSystem);
 // After a reload of a data sheet of the game system: names the stale templates and offers to
