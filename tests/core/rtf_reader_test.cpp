@@ -401,8 +401,9 @@ TEST(RtfKeywords, TableHoldsEachWordOnceWithItsKind) {
         ++count;
     }
     // 85 words of the reader, "u", "uc", tab stops, bullets and line spacing; the words that stand for
-    // characters, breaks, cells and rows, numbered lists and colours.
-    EXPECT_EQ(count, 121u);
+    // characters, breaks, cells and rows, numbered lists and colours; code pages, notes and shapes,
+    // and list tables.
+    EXPECT_EQ(count, 161u);
     EXPECT_EQ(findRtfKeyword("B"), nullptr);  // case matters
     EXPECT_EQ(findRtfKeyword("fonttbl")->index, RtfFontTableDestination);
     EXPECT_EQ(findRtfKeyword("pn")->index, RtfNumberingDestination);
