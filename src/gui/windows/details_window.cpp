@@ -151,6 +151,7 @@ bool pastedModel(const QMimeData* source, const QFont& defaultFont, RichTextMode
     QTextDocument html;
     html.setDefaultFont(defaultFont);
     html.setHtml(source->html());
+    keepHtmlListStarts(source->html(), html);
     model = documentToModel(html);
     return true;
 }
