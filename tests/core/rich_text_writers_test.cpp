@@ -198,7 +198,7 @@ TEST(RtfWriter, TheDefaultFontCarriesNoFontWord) {
 
 TEST(RtfWriter, BulletedParagraphsCarryTheirMark) {
     RichTextModel m = read("{\\pntext\\f2\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf2{\\pntxtb\\'B7}}\\li720\\sl360\\slmult1 a\\par b\\par\\pard c");
-    EXPECT_EQ(writeRtf(m), RtfHeader + "{\\*\\listtable\r\n{\\list\\listtemplateid1\\listsimple{\\listlevel\\levelnfc23"
+    EXPECT_EQ(writeRtf(m), RtfHeader + "{\\*\\listtable\r\n{\\list\\listtemplateid1\\listsimple1{\\listlevel\\levelnfc23"
                                        "\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1{\\leveltext\\'01\\'95;}"
                                        "{\\levelnumbers;}\\fi-360\\li720}\\listid1}\r\n}{\\*\\listoverridetable{\\listoverride"
                                        "\\listid1\\listoverridecount0\\ls1}}\r\n\\plain\\pard\\li720\\sl360\\slmult1\\ls1\\ilvl0"

@@ -230,6 +230,10 @@ TEST(RtfReader, BytesReadInTheirCodePage) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(read(c.rtf).text, c.text) << c.rtf;
+    // Bytes of a page without a table are read as Windows-1252, which the model says.
+    EXPECT_TRUE(read("{\\rtf1\\ansi\\ansicpg866 \\'8f}").guessedCodePage);
+    EXPECT_FALSE(read("{\\rtf1\\ansi\\ansicpg866 plain}").guessedCodePage);
+    EXPECT_FALSE(read("{\\rtf1\\ansi\\ansicpg1250 \\'b9}").guessedCodePage);
     // A font's name is in its own page.
     RichTextModel named = read("{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}x}");
     ASSERT_EQ(named.fonts.size(), 1u);

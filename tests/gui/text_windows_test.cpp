@@ -886,6 +886,9 @@ void TextWindowsTest::detailsPasteKeepsCodePagesNotesAndListNumbers() {
                     "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang21 "
                     "Za\\'bf\\'f3\\'b3\\'e6 g\\'ea\\'9cl\\'b9 ja\\'9f\\'f1, \\'a3\\'f3d\\'9f\\par\r\n}\r\n") + QByteArray(1, '\0'),
          {}, QStringLiteral("Zażółć gęślą jaźń, Łódź\r\n"), QStringLiteral("Zażółć gęślą jaźń, Łódź\r\n")},
+        // RTF in a code page without a table gives way to the plain text beside it.
+        {QByteArray("{\\rtf1\\ansi\\ansicpg866 \\'8f\\'e0\\'a8\\'a2\\'a5\\'e2\\par}"), {}, QStringLiteral("Привет\n"),
+         QStringLiteral("Привет\r\n")},
         {notesRtf, notesHtml, QStringLiteral("BODY1: The ranger1 travelsi north.\n"),
          QStringLiteral("BODY1: The ranger[1] travels[i] north.\r\nBODY2: with a comment[Comment 1] here.\r\n"
                         "BODY3: a text box follows [Text box 1] after box.\r\nBODY4: bookmark, hidden: end.\r\n"

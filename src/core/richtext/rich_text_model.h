@@ -119,6 +119,7 @@ struct RichTextModel {
     DocumentFormat document;
     int32_t paragraphStart = 0;  // where the paragraph being read began
     bool formatted = false;      // a reader found formatting
+    bool guessedCodePage = false;  // bytes of a code page without a table were read as Windows-1252
 
     // Appends characters in a format, first starting a run when the format differs from the last
     // run's (the first character always starts one). False, with nothing appended, when the text

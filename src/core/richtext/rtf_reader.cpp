@@ -199,7 +199,10 @@ private:
         auto value = static_cast<unsigned char>(byte);
         if (destination_ != Destination::Normal && destination_ != Destination::FontEntry)
             return appendCode(windows1252Code(value), false);
-        const CodePage* page = findCodePage(codePageInForce());
+        int number = codePageInForce();
+        const CodePage* page = findCodePage(number);
+        if (!page && value >= 0x80 && number != Windows1252Page && destination_ == Destination::Normal)
+            model_.guessedCodePage = true;
         if (leadByte_) {
             unsigned char lead = leadByte_;
             leadByte_ = 0;

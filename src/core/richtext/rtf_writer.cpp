@@ -138,7 +138,7 @@ private:
             plain("{");
             control("\\list\\listtemplateid" + id);
             if (!entry.levels)
-                control("\\listsimple");
+                control("\\listsimple1");
             for (int level = 0; level <= (entry.levels ? MaxListLevel : 0); ++level) {
                 plain("{");
                 control(entry.mark == NumberMark ? "\\listlevel\\levelnfc0\\levelnfcn0" : "\\listlevel\\levelnfc23\\levelnfcn23");

@@ -10,6 +10,7 @@
 #include <QTextTable>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "base/numbers.h"
@@ -166,12 +167,9 @@ private:
         ListNumbering::Item item = numbering_.next(listed ? format : ParagraphFormat{});
         if (!listed)
             return;
-        if (!item.first) {
-            for (auto& [list, shown] : lists_)
-                if (list == item.list) {
-                    shown->add(cursor_.block());
-                    return;
-                }
+        if (auto made = lists_.find(item.list); made != lists_.end()) {
+            made->second->add(cursor_.block());
+            return;
         }
         int level = std::clamp(format.listLevel, 0, MaxListLevel);
         int base = format.leftIndent + format.firstIndent < 360 ? 1 : 0;
@@ -186,7 +184,7 @@ private:
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
         marks.setStart(format.listStart);
 #endif
-        lists_.emplace_back(item.list, cursor_.createList(marks));
+        lists_[item.list] = cursor_.createList(marks);
     }
 
     const RichTextModel& model_;
@@ -194,7 +192,7 @@ private:
     QTextCursor cursor_;
     ParagraphCursor paragraphs_;
     ListNumbering numbering_;
-    std::vector<std::pair<int64_t, QTextList*>> lists_;  // the model's lists made
+    std::unordered_map<int64_t, QTextList*> lists_;  // the model's lists made
 };
 
 int32_t listMarkOf(const QTextBlock& block) {
@@ -324,7 +322,7 @@ void modelToDocument(const RichTextModel& model, QTextDocument& document) { Docu
 
 RichTextModel documentToModel(const QTextDocument& document) {
     RichTextModel model;
-    std::vector<const QTextList*> lists;  // in the order met: the model's list numbers
+    std::unordered_map<const QTextList*, int32_t> lists;  // the model's list numbers, in the order met
     QString defaultFace = document.defaultFont().family();
     model.document.defaultFont = model.fontNumberForFace(defaultFace.toStdString());
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -335,13 +333,11 @@ RichTextModel documentToModel(const QTextDocument& document) {
         ParagraphFormat format = fromBlockFormat(block.blockFormat());
         format.bullet = listMarkOf(block);
         if (const QTextList* list = block.textList()) {
-            auto found = std::find(lists.begin(), lists.end(), list);
-            if (found == lists.end())
-                found = lists.insert(found, list);
+            auto found = lists.try_emplace(list, static_cast<int32_t>(lists.size()) + 1).first;
             QTextListFormat marks = list->format();
             // A list the edit control made (from HTML, or the bullet command) counts its levels from 1.
             int base = marks.hasProperty(ListLevelBase) ? marks.intProperty(ListLevelBase) : 1;
-            format.list = static_cast<int32_t>(found - lists.begin()) + 1;
+            format.list = found->second;
             format.listLevel = std::clamp(marks.indent() - base, 0, MaxListLevel);
             format.listStart = marks.hasProperty(ListStartNumber) ? marks.intProperty(ListStartNumber) : 1;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
