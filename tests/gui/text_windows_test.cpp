@@ -926,6 +926,18 @@ void TextWindowsTest::detailsPasteKeepsCodePagesNotesAndListNumbers() {
     QCOMPARE(fifth[0].textList(), third[0].textList());
     QCOMPARE(third[0].textList()->itemNumber(fifth[0]), 2);
     QCOMPARE(alpha[0].textList()->itemNumber(alpha[0]), 0);
+    // Copied, the HTML starts the first list at 3 and numbers its fifth item on in it; the RTF
+    // has the numbers too.
+    edit->selectAll();
+    QVERIFY(details->onCommand(CmdCopy));
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    QTextDocument html;
+    html.setHtml(copied->html());
+    keepHtmlListStarts(copied->html(), html);
+    QCOMPARE(QString::fromStdString(writePlainText(documentToModel(html))), offers[std::size(offers) - 1].expected);
+    QCOMPARE(copied->html().count(QStringLiteral(" start=")), 1);
+    QCOMPARE(QString::fromStdString(writePlainText(modelOf(copied->data(QStringLiteral("text/rtf")).toStdString()))),
+             offers[std::size(offers) - 1].expected);
     QVERIFY(details->closeIfAgreed());
 }
 

@@ -101,11 +101,11 @@ void confirmTypedText(QComboBox* box, Apply apply) {
 QMimeData* selectionMimeData(const QTextDocumentFragment& selection, const QFont& defaultFont) {
     auto* data = new QMimeData;
     data->setText(selection.toPlainText());
-    data->setHtml(selection.toHtml());
     data->setData(QStringLiteral("text/markdown"), selection.toMarkdown().toUtf8());
     QTextDocument copy;
     copy.setDefaultFont(defaultFont);
     QTextCursor(&copy).insertFragment(selection);
+    data->setHtml(htmlWithListStarts(copy));
     QByteArray rtf = QByteArray::fromStdString(documentToRtf(copy));
     data->setData(QStringLiteral("text/rtf"), rtf);
     data->setData(QStringLiteral("application/rtf"), rtf);

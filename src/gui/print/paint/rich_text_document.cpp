@@ -430,6 +430,50 @@ void keepHtmlListStarts(const QString& html, QTextDocument& document) {
     }
 }
 
+QString htmlWithListStarts(const QTextDocument& document) {
+    QString html = document.toHtml();
+    // The number of each list paragraph in the order of the text, which is the order of the items
+    // the HTML writer writes.
+    std::vector<int64_t> numbers;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (QTextList* list = block.textList()) {
+            QTextListFormat format = list->format();
+            int64_t start = format.hasProperty(ListStartNumber) ? format.intProperty(ListStartNumber) : 1;
+            numbers.push_back(start + list->itemNumber(block));
+        }
+    QString out;
+    size_t item = 0;
+    qsizetype pendingList = -1;  // where in the output the list opened last ends its tag
+    qsizetype copied = 0;
+    static const QRegularExpression Tag(QStringLiteral("<(ol|ul|li)\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    std::vector<std::pair<qsizetype, int64_t>> starts;  // where in the HTML a start goes, and which
+    for (QRegularExpressionMatchIterator tags = Tag.globalMatch(html); tags.hasNext();) {
+        QRegularExpressionMatch tag = tags.next();
+        QString name = tag.captured(1).toLower();
+        if (name == QLatin1String("ol"))
+            pendingList = tag.captured(0).contains(QLatin1String("start="), Qt::CaseInsensitive) ? -1 : tag.capturedStart() + 3;
+        else if (name == QLatin1String("ul"))
+            pendingList = -1;
+        else if (item < numbers.size()) {
+            if (pendingList >= 0 && numbers[item] != 1)
+                starts.emplace_back(pendingList, numbers[item]);
+            pendingList = -1;
+            ++item;
+        } else {
+            return html;  // more items than list paragraphs: not the lists counted
+        }
+    }
+    if (item != numbers.size())
+        return html;
+    for (const auto& [at, number] : starts) {
+        out += html.mid(copied, at - copied);
+        out += QStringLiteral(" start=\"%1\"").arg(number);
+        copied = at;
+    }
+    out += html.mid(copied);
+    return out;
+}
+
 bool rtfToDocument(std::string_view rtf, QTextDocument& document, bool* cutShort) {
     RichTextModel model;
     int result = readRtf(rtf, model);

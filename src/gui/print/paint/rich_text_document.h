@@ -35,6 +35,10 @@ RichTextModel documentToModel(const QTextDocument& document);
 // control's reader leaves out.
 void keepHtmlListStarts(const QString& html, QTextDocument& document);
 
+// The document as the edit control writes it in HTML, with the start numbers of its ordered lists
+// where they are not 1 (an ordered list that opens again after other paragraphs included).
+QString htmlWithListStarts(const QTextDocument& document);
+
 // The document loaded from RTF; false (the document left empty) when the RTF does not read. RTF cut
 // short (its groups left open) loads as far as it goes, and cutShort, when given, says so.
 bool rtfToDocument(std::string_view rtf, QTextDocument& document, bool* cutShort = nullptr);
