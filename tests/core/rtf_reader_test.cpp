@@ -360,6 +360,8 @@ TEST(RtfReader, NotesCommentsAndTextBoxesFollowTheText) {
          "a[A]b[i]c[B]d*e[C]\r\n[A] one\r\n[i] two\r\n[B] three\r\n* own\r\n[C]"},
         // A shape without text keeps what it gives older readers; text in a skipped part stays skipped.
         {"{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn x}{\\sv 1}}}{\\shprslt b}}c{\\header{\\footnote x}}\\par}", "abc\r\n"},
+        // A blank parts a note's number from its text.
+        {"{\\rtf1 a{\\chftn{\\footnote\\chftn Tight.}}}", "a[1]\r\n[1] Tight."},
         // A note cut short ends with the text.
         {"{\\rtf1 a{\\chftn{\\footnote\\chftn  cut", "a[1]\r\n[1] cut"},
     };

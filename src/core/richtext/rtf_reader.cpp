@@ -100,6 +100,7 @@ struct Note {
     bool numbered = false;    // its number is given (and its mark is in the text)
     std::string mark;
     bool markDue = false;     // the note's text starts with its mark, which is not written yet
+    bool blankDue = false;    // its mark is written: a blank follows unless its text has one
 };
 
 // "[1]", "[iv]", "[c]" for the note numbering styles (arabic, lower and upper letters, lower and
@@ -259,6 +260,11 @@ private:
         case Destination::Normal:
             if (int rc = beforeText())
                 return rc;
+            if (target_ >= 0 && notes_[static_cast<size_t>(target_)].blankDue) {
+                notes_[static_cast<size_t>(target_)].blankDue = false;
+                if (code != ' ' && code != '\t' && !text().appendText(" ", character_))
+                    return RtfTextFull;
+            }
             // The cells that ended before this text are its tabs: a row reads as a line of columns.
             for (; pendingTabs_ > 0; --pendingTabs_)
                 if (!text().appendText("\t", character_))
@@ -661,6 +667,8 @@ private:
             return rc;
         if (target_ != ListTextTarget)
             resolveList();
+        if (target_ >= 0)
+            notes_[static_cast<size_t>(target_)].blankDue = false;
         pendingTabs_ = 0;  // the cells of a row end with it
         if (!text().appendPlain("\r\n"))
             return RtfTextFull;
@@ -876,6 +884,7 @@ private:
                 return rc;
         }
         note.markDue = false;
+        note.blankDue = true;
         return note.text.appendText(note.mark, character_) ? RtfOk : RtfTextFull;
     }
 
