@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/text.h"
@@ -110,21 +111,19 @@ private:
         for (size_t start = 0; start < text.size();) {
             const ParagraphFormat& format = cursor.formatAt(static_cast<int32_t>(start));
             ListNumbering::Item item = numbering.next(format);
-            if (item.first)
+            if (item.first) {
+                listIndexes_[item.list] = lists_.size() + 1;
                 lists_.push_back({item.list, format.bullet, format.listStart, false});
+            }
             if (format.bullet && format.listLevel > 0)
-                for (ListEntry& entry : lists_)
-                    if (entry.list == item.list)
-                        entry.levels = true;
+                lists_[listIndex(item.list) - 1].levels = true;
             size_t end = text.find("\r\n", start);
             start = end == std::string::npos ? text.size() : end + 2;
         }
     }
     size_t listIndex(int64_t list) const {
-        for (size_t i = 0; i < lists_.size(); ++i)
-            if (lists_[i].list == list)
-                return i + 1;
-        return 0;
+        auto found = listIndexes_.find(list);
+        return found == listIndexes_.end() ? 0 : found->second;
     }
 
     void writeListTables() {
@@ -330,6 +329,7 @@ private:
     bool blankDue_ = false;
     std::vector<int32_t> colors_;  // the colour table after its automatic entry
     std::vector<ListEntry> lists_;  // the list table
+    std::unordered_map<int64_t, size_t> listIndexes_;  // the number of each list in it
     ListNumbering numbering_;
     size_t lastList_ = 0;           // the list of the paragraph format written last
 };
