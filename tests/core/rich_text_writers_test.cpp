@@ -198,8 +198,11 @@ TEST(RtfWriter, TheDefaultFontCarriesNoFontWord) {
 
 TEST(RtfWriter, BulletedParagraphsCarryTheirMark) {
     RichTextModel m = read("{\\pntext\\f2\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf2{\\pntxtb\\'B7}}\\li720\\sl360\\slmult1 a\\par b\\par\\pard c");
-    EXPECT_EQ(writeRtf(m), RtfHeader + "\\plain\\pard\\li720\\sl360\\slmult1{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}"
-                                       "{\\pntext\\'95\\tab}a\\par\r\n{\\pntext\\'95\\tab}b\\par\r\n\\pard c\r\n}");
+    EXPECT_EQ(writeRtf(m), RtfHeader + "{\\*\\listtable\r\n{\\list\\listtemplateid1\\listsimple1{\\listlevel\\levelnfc23"
+                                       "\\levelnfcn23\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1{\\leveltext\\'01\\'95;}"
+                                       "{\\levelnumbers;}\\fi-360\\li720}\\listid1}\r\n}{\\*\\listoverridetable{\\listoverride"
+                                       "\\listid1\\listoverridecount0\\ls1}}\r\n\\plain\\pard\\li720\\sl360\\slmult1\\ls1\\ilvl0"
+                                       "{\\listtext\\'95\\tab}a\\par\r\n{\\listtext\\'95\\tab}b\\par\r\n\\pard c\r\n}");
 }
 
 TEST(PlainTextWriter, BulletedParagraphsStartWithTheirMark) {
@@ -226,7 +229,7 @@ TEST(RichTextWriters, ColoursAndNumberedParagraphs) {
                             "<p>plain</p>\r\n<ol><li>again</li>\r\n</ol><p></p>\r\n");
     std::string rtf = writeRtf(m);
     EXPECT_NE(rtf.find("{\\colortbl;\\red255\\green0\\blue0;}"), std::string::npos) << rtf;
-    EXPECT_NE(rtf.find("{\\pntext 2.\\tab}"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("{\\listtext 2.\\tab}"), std::string::npos) << rtf;
     RichTextModel again = read(rtf);
     EXPECT_EQ(again.text, m.text);
     ASSERT_EQ(again.runs.size(), 3u);
@@ -236,6 +239,62 @@ TEST(RichTextWriters, ColoursAndNumberedParagraphs) {
     EXPECT_EQ(again.paragraphs[0].format.bullet, NumberMark);
     EXPECT_EQ(again.paragraphs[1].format.bullet, NoListMark);
     EXPECT_EQ(writeRtf(again), rtf);
+}
+
+// Each list numbers its own items from its own start, across a list nested in it; the next list
+// starts again. Every writer gives those numbers, and the RTF reads back to the same lists.
+TEST(RichTextWriters, ListsKeepTheirStartLevelAndCount) {
+    auto paragraph = [](RichTextModel& m, std::string_view text, int32_t mark, int32_t list, int32_t level,
+                        int32_t start) {
+        ParagraphFormat p;
+        p.bullet = mark;
+        p.list = list;
+        p.listLevel = level;
+        p.listStart = start;
+        m.appendText(text, format(0, 24));
+        m.appendPlain("\r\n");
+        m.endParagraph(p);
+    };
+    // As a browser's HTML has it: <ol start="3"> third, fourth <ul> two bullets </ul>, fifth </ol>,
+    // then <ol type="a"> alpha, beta </ol>.
+    RichTextModel m;
+    paragraph(m, "third", NumberMark, 1, 0, 3);
+    paragraph(m, "fourth", NumberMark, 1, 0, 3);
+    paragraph(m, "inner", BulletMark, 2, 1, 1);
+    paragraph(m, "inner bold", BulletMark, 2, 1, 1);
+    paragraph(m, "fifth", NumberMark, 1, 0, 3);
+    paragraph(m, "alpha", NumberMark, 3, 0, 1);
+    paragraph(m, "beta", NumberMark, 3, 0, 1);
+    paragraph(m, "after", NoListMark, 0, 0, 1);
+    paragraph(m, "seven", NumberMark, 4, 0, 7);
+    m.appendText("end", format(0, 24));
+    m.endParagraph({});
+
+    EXPECT_EQ(writePlainText(m), "3.\tthird\r\n4.\tfourth\r\n\t\xE2\x80\xA2\tinner\r\n\t\xE2\x80\xA2\tinner bold\r\n"
+                                 "5.\tfifth\r\n1.\talpha\r\n2.\tbeta\r\nafter\r\n7.\tseven\r\nend");
+    EXPECT_EQ(writeHtml(m), "<ol start=\"3\"><li>third</li>\r\n<li>fourth<ul><li>inner</li>\r\n<li>inner bold</li>\r\n</ul>"
+                            "</li>\r\n<li>fifth</li>\r\n</ol><ol><li>alpha</li>\r\n<li>beta</li>\r\n</ol><p>after</p>\r\n"
+                            "<ol start=\"7\"><li>seven</li>\r\n</ol><p>end</p>\r\n");
+
+    // Each list is a list of the table with an override of its own, so a word processor numbers it
+    // apart; the numbers also go as text for readers without lists.
+    std::string rtf = writeRtf(m);
+    for (const char* part : {"\\levelstartat3{\\leveltext\\'02\\'00.;}", "\\levelstartat7", "\\listid4}",
+                             "\\ls4\\ilvl0{\\listtext 7.\\tab}seven", "\\ls2\\ilvl1{\\listtext\\'95\\tab}inner", "{\\listtext 5.\\tab}fifth",
+                             "\\ls3\\ilvl0{\\listtext 1.\\tab}alpha"})
+        EXPECT_NE(rtf.find(part), std::string::npos) << part << "\n" << rtf;
+    RichTextModel again = read(rtf);
+    EXPECT_EQ(again.text, m.text);
+    EXPECT_EQ(writePlainText(again), writePlainText(m));
+    ASSERT_EQ(again.paragraphs.size(), m.paragraphs.size());
+    for (size_t i = 0; i < m.paragraphs.size(); ++i)
+        EXPECT_EQ(again.paragraphs[i].format, m.paragraphs[i].format) << i;
+    EXPECT_EQ(writeRtf(again), rtf);
+
+    // Stored details of before keep their numbers: each run of numbered paragraphs counts from 1.
+    RichTextModel old = read("{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent0{\\pntxta .}}{\\pntext 1.\\tab}a\\par"
+                             "{\\pntext 2.\\tab}b\\par\\pard c\\par{\\*\\pn\\pnlvlbody\\pnstart4}d\\par");
+    EXPECT_EQ(writePlainText(old), "1.\ta\r\n2.\tb\r\nc\r\n4.\td\r\n");
 }
 
 // RTF that the reader read and the writer wrote reads back to the same model and writes the same bytes.

@@ -39,6 +39,8 @@ TEST(RtfEscapes, CharactersOutsideAsciiGoInTheCodePageOrAsUnicode) {
         {"{\\rtf1\\ansi\\ansicpg1252 \xC3\xA9}", "{\\rtf1\\ansi\\ansicpg1252 \\'E9}"},
         // A byte that is not UTF-8 is a Windows-1252 character.
         {"{\\rtf1 caf\xE9}", "{\\rtf1 caf\\'E9}"},
+        // In another code page, a byte of that page (a Polish letter), which the reader reads so.
+        {"{\\rtf1\\ansi\\ansicpg1250 \xB9\xC3\xA9}", "{\\rtf1\\ansi\\ansicpg1250 \\'B9\\u233?}"},
         // Escapes, control symbols and binary data stay as they are.
         {"{\\rtf1 \\'e9\\\\\\{x\\}}", "{\\rtf1 \\'e9\\\\\\{x\\}}"},
         {std::string("{\\rtf1{\\pict\\bin3 \xFF\xC3\xA9}\xC3\xA9}"), "{\\rtf1{\\pict\\bin3 \xFF\xC3\xA9}\\'E9}"},

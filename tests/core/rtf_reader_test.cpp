@@ -91,11 +91,11 @@ TEST(RtfReader, PropertyWordsAndTheirDefaults) {
          }},
         {"\\tx99999999", format(0, 24), [](ParagraphFormat& p) { p.tabCount = 1, p.tabs[0] = TabPositionMask; }},
         {"\\tx100\\pard", format(0, 24), none},
-        {"{\\*\\pn\\pnlvlblt\\pnf2\\pnindent0{\\pntxtb\\'B7}}", format(0, 24), [](ParagraphFormat& p) { p.bullet = 1; }},
+        {"{\\*\\pn\\pnlvlblt\\pnf2\\pnindent0{\\pntxtb\\'B7}}", format(0, 24), [](ParagraphFormat& p) { p.bullet = 1, p.list = 1; }},
         {"{\\pntext\\f2\\'B7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'B7}}\\li720", format(0, 24),
-         [](ParagraphFormat& p) { p.bullet = 1, p.leftIndent = 720; }},
+         [](ParagraphFormat& p) { p.bullet = 1, p.list = 1, p.leftIndent = 720; }},
         {"{\\*\\pn\\pnlvlbody\\fi500\\b\\par}", format(0, 24),  // numbered; its other words stay inside
-         [](ParagraphFormat& p) { p.bullet = NumberMark; }},
+         [](ParagraphFormat& p) { p.bullet = NumberMark, p.list = 1; }},
         {"\\pnlvlblt", format(0, 24), none},
         {"\\sl360\\slmult1", format(0, 24), [](ParagraphFormat& p) { p.lineSpacing = 360; }},
         {"\\sl-240", format(0, 24), none},  // exact spacing: single
@@ -190,6 +190,56 @@ TEST(RtfReader, CharactersAndSkippedDestinations) {
     EXPECT_EQ(read(std::string_view("ab\0cd", 5)).text, "ab");  // the text ends at its NUL
 }
 
+// Bytes are characters of the code page in force: the current font's character set or page, else
+// the document's. Double-byte pages take a lead byte with the byte after it, escaped or not.
+TEST(RtfReader, BytesReadInTheirCodePage) {
+    struct Case { const char* rtf; const char* text; } cases[] = {
+        // As a rich-edit control on a Polish, a Russian and a Greek system writes them.
+        {"{\\rtf1\\ansi\\ansicpg1250\\deff0\\nouicompat\\deflang1045{\\fonttbl{\\f0\\fnil\\fcharset238 Calibri;}}\r\n"
+         "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang21 "
+         "Za\\'bf\\'f3\\'b3\\'e6 g\\'ea\\'9cl\\'b9 ja\\'9f\\'f1, \\'a3\\'f3d\\'9f}",
+         "Zażółć gęślą jaźń, Łódź"},
+        {"{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fnil\\fcharset204 Calibri;}}\\f0 "
+         "\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2, \\'cc\\'ee\\'f1\\'ea\\'e2\\'e0}",
+         "Привет, Москва"},
+        {"{\\rtf1\\ansi\\ansicpg1253\\deff0{\\fonttbl{\\f0\\fnil\\fcharset161 Calibri;}}\\f0 \\'c5\\'eb\\'eb\\'e7\\'ed\\'e9\\'ea\\'dc}",
+         "Ελληνικά"},
+        // The document's page alone, a literal byte, and the page of a font in a Western document.
+        {"{\\rtf1\\ansi\\ansicpg1251 \\'e4\xE0}", "да"},
+        {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 A;}{\\f1\\fcharset238 B;}{\\f2\\fcharset0 C;}}"
+         "\\f0\\'b9{\\f1\\'b9}\\f2\\'b9\\f1\\plain\\'b9}",
+         "¹ą¹¹"},
+        {"{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0\\fcharset0 A;}}\\f0\\'b9}", "ą"},  // the ANSI set: the document's page
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset238\\cpg1253 A;}}\\f0\\'e1}", "α"},  // "\\cpg" before the set
+        {"{\\rtf1\\mac \\'8e\\'a5}", "é•"},
+        {"{\\rtf1\\pc \\'82\\'b0}", "é░"},
+        {"{\\rtf1\\ansi\\ansicpg1254 \\'f0\\'fd\\ansicpg1255 \\'e0}", "ğıא"},
+        {"{\\rtf1\\ansi\\ansicpg1256 \\'c7}{\\rtf1\\ansicpg1257 \\'e0}{\\rtf1\\ansicpg1258 \\'d0}{\\rtf1\\ansicpg874 \\'a1}", "اąĐก"},
+        {"{\\rtf1\\ansi\\ansicpg9999 \\'e9}", "é"},  // a page without a table: Windows-1252
+        // Double-byte pages: pairs escaped, a trail byte written as it is or as an escaped backslash.
+        {"{\\rtf1\\ansi\\ansicpg932 \\'93\\'fa\\'96\\{}", "日本"},
+        {"{\\rtf1\\ansi\\ansicpg932 \\'83\\\\\\'95\\'5c \\'b1}", "ソ表 ｱ"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\\f1 \\'d6\\'d0\\'ce\\'c4}", "中文"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset129 A;}}\\f1 \\'c7\\'d1\\'b1\\'db}", "한글"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset136 A;}}\\f1 \\'a4\\'a4\\'a4\\'e5}", "中文"},
+        // A lead byte without its trail, or with one the page lacks, is one unknown character.
+        {"{\\rtf1\\ansicpg932 a\\'93\\par b\\'93}", "a\uFFFD\r\nb\uFFFD"},
+        {"{\\rtf1\\ansicpg932 \\'93\\'0a\\'81\\'adx}", "\uFFFD\n\uFFFDx"},
+        // The stand-in after "\\u" is the page's two bytes.
+        {"{\\rtf1\\ansicpg936\\uc2 \\u20013\\'d6\\'d0x}", "中x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(read(c.rtf).text, c.text) << c.rtf;
+    // Bytes of a page without a table are read as Windows-1252, which the model says.
+    EXPECT_TRUE(read("{\\rtf1\\ansi\\ansicpg866 \\'8f}").guessedCodePage);
+    EXPECT_FALSE(read("{\\rtf1\\ansi\\ansicpg866 plain}").guessedCodePage);
+    EXPECT_FALSE(read("{\\rtf1\\ansi\\ansicpg1250 \\'b9}").guessedCodePage);
+    // A font's name is in its own page.
+    RichTextModel named = read("{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}x}");
+    ASSERT_EQ(named.fonts.size(), 1u);
+    EXPECT_EQ(named.fonts[0].face, "宋体");
+}
+
 TEST(RtfReader, FontTableEntriesAreGroupsInsideTheTable) {
     RichTextModel m = read("{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1{\\*\\panose 02}Times New Roman;}"
                            "{\\f7 Caf\\'e9;}}\\f7 x}");
@@ -255,15 +305,72 @@ TEST(RtfReader, WordProcessorDocument) {
         "Before the table.\r\nCell A1\tCell B1\r\nCell A2\tCell B2\r\nAfter the table.\r\n",
         "nb\xC2\xA0sp, softhyphen, nb\xE2\x80\x91hyphen, don\xE2\x80\x99t",
         "a\xE2\x80\x94" "b\xE2\x80\x93" "c, \xE2\x80\xA2 dot.\r\nSecond page.\r\n",
-        " 1.\tnumber one\r\n 2.\tnumber two\r\n",  // the writer's own list numbers, as text
+        "Second page.\r\nnumber one\r\nnumber two\r\n",  // a list of numbers and points: the model's
     };
     for (const char* part : expected)
         EXPECT_NE(m.text.find(part), std::string::npos) << part << "\n" << m.text;
+    ParagraphCursor paragraphs(m);
+    ParagraphFormat one = paragraphs.formatAt(static_cast<int32_t>(m.text.find("number one")));
+    ParagraphFormat two = paragraphs.formatAt(static_cast<int32_t>(m.text.find("number two")));
+    EXPECT_EQ(one.bullet, NumberMark);
+    EXPECT_EQ(two.bullet, NumberMark);
+    EXPECT_EQ(one.list, two.list);
+    EXPECT_EQ(one.listStart, 1);
     size_t red = m.text.find("red");
     auto run = std::find_if(m.runs.rbegin(), m.runs.rend(),
                             [&](const TextRun& r) { return static_cast<size_t>(r.start) <= red; });
     ASSERT_NE(run, m.runs.rend());
     EXPECT_EQ(run->format.color, 0xFF0000);
+}
+
+// Foot- and endnotes, comments and text boxes follow the text, each from a paragraph of its own
+// and starting with its mark, which stands at its place in the text.
+TEST(RtfReader, NotesCommentsAndTextBoxesFollowTheText) {
+    std::ifstream file(std::string(SCRIVAN_FIXTURES) + "/richtext/notes.rtf", std::ios::binary);
+    std::string rtf((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(rtf.empty());
+    RichTextModel m = read(rtf);
+    EXPECT_EQ(m.text, "BODY1: The ranger[1] travels[i] north.\r\n"
+                      "BODY2: with a comment[Comment 1] here.\r\n"
+                      "BODY3: a text box follows [Text box 1] after box.\r\n"
+                      "BODY4: bookmark, hidden: end.\r\n"
+                      "[1]\tFOOTNOTE: born in Gdańsk.\r\n"
+                      "[i]\tENDNOTE: see the map.\r\n"
+                      "[Comment 1] COMMENT: check this.\r\n"
+                      "[Text box 1] TEXTBOX: the boxed words\r\n");
+    // A note keeps its formats; the text after it, its own.
+    ParagraphCursor paragraphs(m);
+    size_t note = m.text.find("[1]\t");
+    EXPECT_EQ(paragraphs.formatAt(static_cast<int32_t>(note)).leftIndent, 340);
+    EXPECT_EQ(paragraphs.formatAt(static_cast<int32_t>(m.text.find("BODY4"))).leftIndent, 0);
+    auto run = std::find_if(m.runs.rbegin(), m.runs.rend(),
+                            [&](const TextRun& r) { return static_cast<size_t>(r.start) <= note + 4; });
+    EXPECT_EQ(run->format.size, 20);
+
+    struct Case { const char* rtf; const char* text; } cases[] = {
+        // Notes without a number of their own in them, a comment's own mark, and a text box with the
+        // picture drawn for older readers, which is not read twice.
+        {"{\\rtf1 A{\\super\\chftn}{\\footnote\\pard\\plain Word note.}B\\par "
+         "C{\\*\\atnid JD}{\\*\\atnauthor J}\\chatn{\\*\\annotation{\\*\\atnref 1}\\pard\\plain{\\chatn}Check.}\\par "
+         "D{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt Box text\\par}}{\\shprslt\\pard\\pvpara Box text\\par}}E}",
+         "A[1]B\r\nC[Comment 1]\r\nD[Text box 1]E\r\n[1] Word note.\r\n[Comment 1] Check.\r\n[Text box 1] Box text\r\n"},
+        // The document's numbering styles; an endnote; a note with a mark of its own; an empty note.
+        {"{\\rtf1\\ftnnauc\\aftnnrlc a{\\chftn{\\footnote\\chftn  one}}b{\\chftn{\\footnote\\ftnalt\\chftn  two}}"
+         "c{\\chftn{\\footnote\\chftn  three}}d{*}{\\footnote * own}e{\\chftn{\\footnote}}}",
+         "a[A]b[i]c[B]d*e[C]\r\n[A] one\r\n[i] two\r\n[B] three\r\n* own\r\n[C]"},
+        // A shape without text keeps what it gives older readers; text in a skipped part stays skipped.
+        {"{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn x}{\\sv 1}}}{\\shprslt b}}c{\\header{\\footnote x}}\\par}", "abc\r\n"},
+        // A blank parts a note's number from its text.
+        {"{\\rtf1 a{\\chftn{\\footnote\\chftn Tight.}}}", "a[1]\r\n[1] Tight."},
+        // A note cut short ends with the text.
+        {"{\\rtf1 a{\\chftn{\\footnote\\chftn  cut", "a[1]\r\n[1] cut"},
+    };
+    for (const Case& c : cases) {
+        RichTextModel model;
+        int result = readRtf(c.rtf, model);
+        EXPECT_TRUE(result == RtfOk || result == RtfGroupsOpen) << c.rtf;
+        EXPECT_EQ(model.text, c.text) << c.rtf;
+    }
 }
 
 TEST(RtfReader, ErrorCodes) {
@@ -300,8 +407,9 @@ TEST(RtfKeywords, TableHoldsEachWordOnceWithItsKind) {
         ++count;
     }
     // 85 words of the reader, "u", "uc", tab stops, bullets and line spacing; the words that stand for
-    // characters, breaks, cells and rows, numbered lists and colours.
-    EXPECT_EQ(count, 121u);
+    // characters, breaks, cells and rows, numbered lists and colours; code pages, notes and shapes,
+    // and list tables.
+    EXPECT_EQ(count, 161u);
     EXPECT_EQ(findRtfKeyword("B"), nullptr);  // case matters
     EXPECT_EQ(findRtfKeyword("fonttbl")->index, RtfFontTableDestination);
     EXPECT_EQ(findRtfKeyword("pn")->index, RtfNumberingDestination);

@@ -22,6 +22,7 @@
 #include "gui/print/paint/rich_text_document.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/text_file_window.h"
+#include "richtext/plain_text_writer.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 #include "sheet/sheet_dump.h"
@@ -203,6 +204,7 @@ private slots:
     void detailsControls();
     void detailsCopyCarriesRichTextAndListsKeepTheirBullets();
     void detailsPasteShowsWhatIsSaved();
+    void detailsPasteKeepsCodePagesNotesAndListNumbers();
     void detailsCutShortShowAsFarAsTheyGo();
     void aOneLineFieldTakesOneLine();
     void bridgeRoundTripsTheModel();
@@ -836,17 +838,15 @@ void TextWindowsTest::detailsPasteShowsWhatIsSaved() {
             QVERIFY(after.previous().text().startsWith(QStringLiteral("Cell A2")));  // no empty line between
             QVERIFY(shown.toRawText().contains(QStringLiteral("nb\u00A0sp, soft")));
             QCOMPARE(colourOf(shown, QStringLiteral("red")), QColor(255, 0, 0));
-            // The word processor's RTF numbers its list in the text; its HTML as a numbered list.
+            // The word processor's list of numbers and points is a numbered list, from its RTF and its HTML.
+            QList<QTextBlock> items = blocksStarting(shown, QStringLiteral("number"));
+            QCOMPARE(items.size(), qsizetype(2));
+            QVERIFY(items[0].textList() && items[0].textList() == items[1].textList());
+            QCOMPARE(items[0].textList()->format().style(), QTextListFormat::ListDecimal);
             if (offer == HtmlAndText) {
-                QList<QTextBlock> items = blocksStarting(shown, QStringLiteral("number"));
-                QCOMPARE(items.size(), qsizetype(2));
-                QVERIFY(items[0].textList() && items[0].textList() == items[1].textList());
-                QCOMPARE(items[0].textList()->format().style(), QTextListFormat::ListDecimal);
                 details->resize(560, 420);
                 ShellFixture::settle();
                 saveScreenshot(details, QStringLiteral("details_window_pasted"));
-            } else {
-                QCOMPARE(blocksStarting(shown, QStringLiteral(" 1.\tnumber one")).size(), qsizetype(1));
             }
         }
         const QList<QStringList> pasted = documentSummary(shown);
@@ -857,6 +857,87 @@ void TextWindowsTest::detailsPasteShowsWhatIsSaved() {
         QVERIFY(rtfToDocument(reread->details, saved));
         QCOMPARE(documentSummary(saved), pasted);
     }
+    QVERIFY(details->closeIfAgreed());
+}
+
+// What other programs put on the clipboard is pasted whole and saved so: RTF in another code page
+// beside its plain text, a word processor's notes, comments and text boxes, and HTML lists with
+// their start, a nested list and a second list.
+void TextWindowsTest::detailsPasteKeepsCodePagesNotesAndListNumbers() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    QString path = copySample("Examples/Dravik/wenna_ash.chr", folder);
+    SheetWindow* sheetWindow = openPath(path);
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    QVERIFY(openDetailsWindow(sheet));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    QTextEdit* edit = details->edit();
+    struct Offer {
+        QByteArray rtf, html;
+        QString text;
+        QString expected;  // the saved details as plain text, numbers and marks included
+    };
+    const QByteArray notesRtf = richTextFixture("notes.rtf"), notesHtml = richTextFixture("notes.html");
+    QVERIFY(!notesRtf.isEmpty() && !notesHtml.isEmpty());
+    const Offer offers[] = {
+        // As a rich-edit control on a Polish system offers it, its RTF ending in a NUL.
+        {QByteArray("{\\rtf1\\ansi\\ansicpg1250\\deff0\\nouicompat\\deflang1045{\\fonttbl{\\f0\\fnil\\fcharset238 Calibri;}}\r\n"
+                    "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang21 "
+                    "Za\\'bf\\'f3\\'b3\\'e6 g\\'ea\\'9cl\\'b9 ja\\'9f\\'f1, \\'a3\\'f3d\\'9f\\par\r\n}\r\n") + QByteArray(1, '\0'),
+         {}, QStringLiteral("Zażółć gęślą jaźń, Łódź\r\n"), QStringLiteral("Zażółć gęślą jaźń, Łódź\r\n")},
+        // RTF in a code page without a table gives way to the plain text beside it.
+        {QByteArray("{\\rtf1\\ansi\\ansicpg866 \\'8f\\'e0\\'a8\\'a2\\'a5\\'e2\\par}"), {}, QStringLiteral("Привет\n"),
+         QStringLiteral("Привет\r\n")},
+        {notesRtf, notesHtml, QStringLiteral("BODY1: The ranger1 travelsi north.\n"),
+         QStringLiteral("BODY1: The ranger[1] travels[i] north.\r\nBODY2: with a comment[Comment 1] here.\r\n"
+                        "BODY3: a text box follows [Text box 1] after box.\r\nBODY4: bookmark, hidden: end.\r\n"
+                        "[1]\tFOOTNOTE: born in Gdańsk.\r\n[i]\tENDNOTE: see the map.\r\n"
+                        "[Comment 1] COMMENT: check this.\r\n[Text box 1] TEXTBOX: the boxed words\r\n")},
+        {{}, "<meta charset=\"utf-8\"><ol start=\"3\"><li>third</li><li>fourth<ul><li>inner bullet</li><li>inner "
+             "<b>bold</b> bullet</li></ul></li><li>fifth</li></ol><ol type=\"a\"><li>alpha</li><li>beta</li></ol>",
+         QStringLiteral("third\nfourth\n"),
+         QStringLiteral("3.\tthird\r\n4.\tfourth\r\n\t\u2022\tinner bullet\r\n\t\u2022\tinner bold bullet\r\n"
+                        "5.\tfifth\r\n1.\talpha\r\n2.\tbeta")},
+    };
+    for (const Offer& offer : offers) {
+        auto* data = new QMimeData;
+        if (!offer.rtf.isEmpty())
+            data->setData(QStringLiteral("text/rtf"), offer.rtf);
+        if (!offer.html.isEmpty())
+            data->setHtml(QString::fromUtf8(offer.html));
+        data->setText(offer.text);
+        QGuiApplication::clipboard()->setMimeData(data);
+        edit->selectAll();
+        details->onCommand(CmdClear);
+        QVERIFY(details->onCommand(CmdPaste));
+        QVERIFY(sheetWindow->onCommand(CmdSave));
+        auto reread = loadSheetFile(path.toStdString());
+        QVERIFY(reread);
+        RichTextModel saved = modelOf(reread->details);
+        QCOMPARE(QString::fromStdString(writePlainText(saved)), offer.expected);
+        QCOMPARE(QString::fromStdString(writePlainText(documentToModel(*edit->document()))), offer.expected);
+    }
+    // The window numbers the items of the first list on after the nested one.
+    QList<QTextBlock> third = blocksStarting(*edit->document(), QStringLiteral("third"));
+    QList<QTextBlock> fifth = blocksStarting(*edit->document(), QStringLiteral("fifth"));
+    QList<QTextBlock> alpha = blocksStarting(*edit->document(), QStringLiteral("alpha"));
+    QVERIFY(!third.isEmpty() && !fifth.isEmpty() && !alpha.isEmpty() && third[0].textList());
+    QCOMPARE(fifth[0].textList(), third[0].textList());
+    QCOMPARE(third[0].textList()->itemNumber(fifth[0]), 2);
+    QCOMPARE(alpha[0].textList()->itemNumber(alpha[0]), 0);
+    // Copied, the HTML starts the first list at 3 and numbers its fifth item on in it; the RTF
+    // has the numbers too.
+    edit->selectAll();
+    QVERIFY(details->onCommand(CmdCopy));
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    QTextDocument html;
+    html.setHtml(copied->html());
+    keepHtmlListStarts(copied->html(), html);
+    QCOMPARE(QString::fromStdString(writePlainText(documentToModel(html))), offers[std::size(offers) - 1].expected);
+    QCOMPARE(copied->html().count(QStringLiteral(" start=")), 1);
+    QCOMPARE(QString::fromStdString(writePlainText(modelOf(copied->data(QStringLiteral("text/rtf")).toStdString()))),
+             offers[std::size(offers) - 1].expected);
     QVERIFY(details->closeIfAgreed());
 }
 

@@ -71,15 +71,25 @@ private:
         return format.bullet && static_cast<size_t>(offset) < model_.text.size();
     }
 
+    // A list item goes into its list, which opens inside the item before it when nested deeper; a
+    // numbered list that opens again after other paragraphs starts at the number it has come to.
     void openParagraph(int32_t offset) {
         const ParagraphFormat& format = cursor_.formatAt(offset);
-        if (bulleted(format, offset)) {
-            char kind = format.bullet == NumberMark ? 'o' : 'u';
-            if (list_ != kind) {
-                closeList();
-                out_ += kind == 'o' ? "<ol>" : "<ul>";
+        bool listed = bulleted(format, offset);
+        ListNumbering::Item item = numbering_.next(listed ? format : ParagraphFormat{});
+        if (listed) {
+            int32_t level = std::clamp(format.listLevel, 0, MaxListLevel);
+            while (!lists_.empty() &&
+                   (lists_.back().level > level || (lists_.back().level == level && lists_.back().list != item.list)))
+                closeOneList();
+            if (!lists_.empty() && lists_.back().list == item.list) {
+                out_ += "</li>\r\n";
+            } else {
+                bool numbered = format.bullet == NumberMark;
+                out_ += numbered ? (item.number == 1 ? std::string("<ol>") : "<ol start=\"" + std::to_string(item.number) + "\">")
+                                 : std::string("<ul>");
+                lists_.push_back({item.list, level, numbered});
             }
-            list_ = kind;
             out_ += "<li>";
             item_ = open_ = true;
             return;
@@ -97,19 +107,20 @@ private:
         open_ = true;
     }
 
+    void closeOneList() {
+        out_ += lists_.back().numbered ? "</li>\r\n</ol>" : "</li>\r\n</ul>";
+        lists_.pop_back();
+    }
     void closeList() {
-        if (list_)
-            out_ += list_ == 'o' ? "</ol>" : "</ul>";
-        list_ = 0;
+        while (!lists_.empty())
+            closeOneList();
     }
 
     void closeParagraph(int32_t offset) {
         closeTags(0);
         open_ = false;
-        if (item_) {
-            out_ += "</li>\r\n";
-            return;
-        }
+        if (item_)
+            return;  // the item ends where the next paragraph shows whether a list nests in it
         const ParagraphFormat& format = cursor_.formatAt(offset);
         out_ += "</p>\r\n";
         for (int i = blockquotes(format.leftIndent); i > 0; --i)
@@ -229,7 +240,13 @@ private:
     std::string out_;
     bool open_ = false;
     bool item_ = false;      // the open paragraph is a list item
-    char list_ = 0;          // the list open: 'u' ("<ul>"), 'o' ("<ol>") or none
+    struct OpenList {
+        int64_t list;
+        int32_t level;
+        bool numbered;
+    };
+    std::vector<OpenList> lists_;  // the lists open, the outermost first, each with an item open
+    ListNumbering numbering_;
 };
 
 }  // namespace

@@ -19,15 +19,17 @@ std::string writePlainText(const RichTextModel& model) {
     std::string out;
     out.reserve(text.size() + 64);
     size_t start = 0;
-    int number = 0;  // of the numbered paragraph in a row of them
+    ListNumbering numbering;
     while (start < text.size()) {
         size_t end = text.find("\r\n", start);
         end = end == std::string::npos ? text.size() : end + 2;
-        int32_t mark = cursor.formatAt(static_cast<int32_t>(start)).bullet;
-        number = mark == NumberMark ? number + 1 : 0;
-        if (mark == NumberMark)
-            out += std::to_string(number) + ".\t";
-        else if (mark)
+        const ParagraphFormat& format = cursor.formatAt(static_cast<int32_t>(start));
+        ListNumbering::Item item = numbering.next(format);
+        if (format.bullet)  // a nested list's items a tab further in
+            out.append(static_cast<size_t>(std::clamp(format.listLevel, 0, MaxListLevel)), '\t');
+        if (format.bullet == NumberMark)
+            out += std::to_string(item.number) + ".\t";
+        else if (format.bullet)
             out += PlainTextBullet;
         out.append(text, start, end - start);
         start = end;

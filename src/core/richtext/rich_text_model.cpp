@@ -90,6 +90,26 @@ const ParagraphFormat& ParagraphCursor::formatAt(int32_t offset) {
     return entries[index_].format;
 }
 
+ListNumbering::Item ListNumbering::next(const ParagraphFormat& format) {
+    ParagraphFormat previous = last_;
+    last_ = format;
+    int64_t run = 0;
+    if (!format.bullet) {
+        lastRun_ = 0;
+        return {};
+    }
+    int64_t list = format.list;
+    if (list == 0) {
+        // Without a number: the list of the paragraph before when it is of the same kind.
+        bool continues = lastRun_ != 0 && previous.bullet == format.bullet && previous.listLevel == format.listLevel;
+        run = continues ? lastRun_ : -(++runs_);
+        list = run;
+    }
+    lastRun_ = run;
+    int64_t& counted = counts_[list];
+    return {format.listStart + counted++, list, counted == 1};
+}
+
 int windows1252Byte(char32_t code) {
     if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
         return static_cast<int>(code);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace scrivan {
@@ -28,8 +29,11 @@ constexpr int32_t makeTabStop(int32_t position, int32_t kind) {
 constexpr int32_t tabPosition(int32_t stop) { return stop & TabPositionMask; }
 constexpr int32_t tabKind(int32_t stop) { return (stop >> TabKindShift) & 0xF; }
 
-// The mark of a list paragraph: a bullet, or its number in the run of numbered paragraphs it belongs to.
+// The mark of a list paragraph: a bullet, or its number in the list it belongs to.
 enum ListMark : int32_t { NoListMark = 0, BulletMark = 1, NumberMark = 2 };
+
+// The levels a list paragraph can be nested in (0 the outermost).
+constexpr int32_t MaxListLevel = 8;
 
 enum ParagraphAlignment : int32_t { ParagraphLeft = 0, ParagraphRight = 1, ParagraphCentred = 2, ParagraphJustified = 3 };
 
@@ -59,6 +63,12 @@ struct ParagraphFormat {
     std::array<int32_t, MaxTabStops> tabs{};
     int32_t bullet = 0;  // a ListMark: the paragraph's mark is not part of the text
     int32_t lineSpacing = 0;  // a multiple of single spacing in 240ths (360: one and a half); 0 single
+    // A list paragraph's list: the paragraphs that share a list number belong to one list, wherever
+    // they stand, and number on from its start; list paragraphs with none (0) form a list with the
+    // list paragraphs of the same mark and level right before them.
+    int32_t list = 0;
+    int32_t listLevel = 0;  // 0 to MaxListLevel
+    int32_t listStart = 1;  // the number of the list's first item
     bool operator==(const ParagraphFormat&) const = default;
 };
 
@@ -109,6 +119,7 @@ struct RichTextModel {
     DocumentFormat document;
     int32_t paragraphStart = 0;  // where the paragraph being read began
     bool formatted = false;      // a reader found formatting
+    bool guessedCodePage = false;  // bytes of a code page without a table were read as Windows-1252
 
     // Appends characters in a format, first starting a run when the format differs from the last
     // run's (the first character always starts one). False, with nothing appended, when the text
@@ -152,6 +163,26 @@ private:
     const RichTextModel& model_;
     size_t index_ = 0;
     ParagraphFormat none_;
+};
+
+// The numbers of list paragraphs, taken paragraph by paragraph in the order of the text.
+class ListNumbering {
+public:
+    // The paragraph's number in its list (for a bullet too, as the count of its items), 0 outside
+    // lists; with its list's identity: the list number, or a number of its own for a list without
+    // one (below 0), the same for every paragraph of that list.
+    struct Item {
+        int64_t number = 0;
+        int64_t list = 0;
+        bool first = false;  // the list's first item
+    };
+    Item next(const ParagraphFormat& format);
+
+private:
+    std::unordered_map<int64_t, int64_t> counts_;  // the items counted in each list met
+    ParagraphFormat last_;       // the paragraph before, for lists without a number
+    int64_t lastRun_ = 0;        // the list of that paragraph when it had no number
+    int64_t runs_ = 0;           // the lists without a number met
 };
 
 // The Windows-1252 byte of a character, or -1 when the code page has none for it.

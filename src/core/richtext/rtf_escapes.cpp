@@ -107,9 +107,10 @@ std::string escapeRtfCharacters(std::string_view rtf) {
             out += static_cast<char>(byte);
             ++i;
         } else {
+            // A byte that is no UTF-8 is a byte of the document's code page, as the reader takes it.
             Utf8Char ch = decodeUtf8(rtf, i);
             char32_t code = ch.valid ? ch.code : windows1252Code(byte);
-            int inPage = byCodePage ? (ch.valid ? windows1252Byte(code) : byte) : -1;
+            int inPage = ch.valid ? (byCodePage ? windows1252Byte(code) : -1) : byte;
             appendEscape(out, inPage, code);
             i += ch.valid ? ch.length : 1;
         }

@@ -10,7 +10,8 @@ namespace scrivan {
 
 enum class RtfKind : uint8_t {
     Character,    // index: the character code, read as text (0: a mark that stands for none, "\\-")
-    Destination,  // index 2: the font table; 3: paragraph numbering; 4: the colour table; any other: skipped
+    Destination,  // index 2: the font table; 3: paragraph numbering; 4: the colour table; 5-9: notes and
+                  // shapes (below); any other: skipped
     Property,     // index: an RtfProperty
     Special,      // index: an RtfSpecial
 };
@@ -57,6 +58,18 @@ enum RtfProperty : int {
     PropRed = 37,           // "red", "green", "blue": a colour-table entry's components
     PropGreen = 38,
     PropBlue = 39,
+    PropDocumentPage = 40,  // "ansicpg", and "ansi", "mac", "pc", "pca" by their default: the document's code page
+    PropFontCharset = 41,   // "fcharset" in a font entry: the character set of the font's bytes
+    PropFontPage = 42,      // "cpg" in a font entry: the code page of the font's bytes
+    PropEndnote = 43,       // "ftnalt" in a footnote: the note is an endnote
+    PropNoteNumbering = 44, // "ftnn..." (0-4) and "aftnn..." (10-14): how foot- and endnotes are numbered
+    PropListNumber = 45,    // "ls": a paragraph's list (its override); in the override table, the override's number
+    PropListLevel = 46,     // "ilvl": a list paragraph's level
+    PropListId = 47,        // "listid": in the list tables, the list a definition or an override is of
+    PropLevelFormat = 48,   // "levelnfc", "levelnfcn": a list level's kind of number (0 decimal, 23 bullet)
+    PropLevelStart = 49,    // "levelstartat": a list level's first number
+    PropOverrideStart = 50, // "listoverridestartat": an override's level starts at its own number
+    PropNumberingStart = 51,// "pnstart" in paragraph numbering: the list's first number
 };
 
 enum RtfSpecial : int {
@@ -67,11 +80,28 @@ enum RtfSpecial : int {
     SpecialUnicodeSkip = 4, // "uc": how many fallback characters follow each "u"
     SpecialCellEnd = 5,     // "cell": a tab before the next cell's text
     SpecialRowEnd = 6,      // "row": the row ends its paragraph
+    SpecialNoteMark = 7,    // "chftn": the number of a foot- or endnote, at its reference and in the note
+    SpecialCommentMark = 8, // "chatn": the place of a comment, and its mark in the comment
+    SpecialList = 9,        // "list": a list definition in the list table
+    SpecialListLevel = 10,  // "listlevel": the next level of that definition
+    SpecialOverride = 11,   // "listoverride": an override in the override table
+    SpecialOverrideLevel = 12, // "lfolevel": the next level of that override
 };
 
 constexpr int RtfFontTableDestination = 2;
 constexpr int RtfNumberingDestination = 3;
 constexpr int RtfColorTableDestination = 4;
+constexpr int RtfFootnoteDestination = 5;       // "footnote": a foot- or endnote, read as a note
+constexpr int RtfCommentDestination = 6;        // "annotation": a comment, read as a note
+constexpr int RtfShapeDestination = 7;          // "shpinst": a shape; only its text is read
+constexpr int RtfShapeTextDestination = 8;      // "shptxt": a text box's text, read as a note
+constexpr int RtfShapeResultDestination = 9;    // "shprslt": a shape drawn for older readers; read only
+                                                // when its shape gave no text
+constexpr int RtfListTableDestination = 10;     // "listtable": the list definitions
+constexpr int RtfOverrideTableDestination = 11; // "listoverridetable": the lists paragraphs name
+constexpr int RtfLevelTextDestination = 12;     // "leveltext": a list level's number text
+constexpr int RtfListTextDestination = 13;      // "listtext": a list paragraph's number as text, for
+                                                // readers without lists
 
 struct RtfKeyword {
     std::string_view word;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,12 +13,15 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "richtext/char_source.h"
+#include "richtext/code_pages.h"
 #include "richtext/rtf_keywords.h"
 
 namespace scrivan {
 namespace {
 
-enum class Destination { Normal, Skip, FontTable, FontEntry, Numbering, ColorTable };
+// Shape: a shape's description, of which only its text is read.
+// ListTable, Overrides: the list tables; LevelText: a list level's number text.
+enum class Destination { Normal, Skip, FontTable, FontEntry, Numbering, ColorTable, Shape, ListTable, Overrides, LevelText };
 enum class InputState { Normal, RawBytes, Hex };
 
 // Cells ended in a row before more text; past this many the empty ones between give no more tabs.
@@ -33,7 +38,92 @@ struct SavedGroup {
     Destination destination;
     InputState state;
     int32_t unicodeSkip;
+    int target;
+    int32_t listNumber;  // "\ls"
+    int32_t listLevel;   // "\ilvl"
 };
+
+// The target of a list paragraph's number text, which is held until the paragraph shows whether
+// its list is one the model numbers itself.
+constexpr int ListTextTarget = -2;
+
+// A level of a list definition, an override of a list, and what it restarts.
+struct ListLevelDefinition {
+    int32_t format = 0;  // 0 decimal, 23 bullet, others the model does not number
+    int32_t start = 1;
+    std::u32string text;  // the number text: its length, then characters and level placeholders
+    bool textEnded = false;
+};
+struct ListDefinition {
+    int32_t id = 0;
+    std::vector<ListLevelDefinition> levels;
+};
+struct ListOverride {
+    int32_t list = 0;
+    int32_t number = 0;
+    std::vector<std::pair<bool, int32_t>> starts;  // by level: whether it restarts, and where
+};
+struct ListState {
+    int32_t lastOverride = 0;
+    std::map<int32_t, std::pair<int32_t, int32_t>> lists;  // the model's list for each level, with its start
+};
+
+// The bullets that the model's bullet stands for; other marks stay as the document's text.
+bool plainBullet(char32_t c) {
+    switch (c) {
+    case 0x2022: case 0xB7: case 0x25E6: case 0x25AA: case 0x25A0: case 0x25CF: case 0x25CB:
+    case 0xF0B7: case 0xF0A7: case 0xF06F: case 0x2013: case '-': case 'o': case '*':
+        return true;
+    default: return false;
+    }
+}
+
+// The mark of a list level that the model can show as it is: a bullet, or the number and a point.
+int32_t levelMark(const ListLevelDefinition& level, int32_t index) {
+    if (level.format == 23 && level.text.size() == 2 && level.text[0] == 1 && plainBullet(level.text[1]))
+        return BulletMark;
+    if (level.format == 0 && level.text.size() == 3 && level.text[0] == 2 &&
+        level.text[1] == static_cast<char32_t>(index) && level.text[2] == '.')
+        return NumberMark;
+    return NoListMark;
+}
+
+// Text outside the flow of the document: its notes, comments and text boxes. Each is read into a
+// model of its own and follows the document's text, its mark at its place in the text.
+enum class NoteKind { Footnote, Endnote, Comment, TextBox };
+struct Note {
+    NoteKind kind = NoteKind::Footnote;
+    int parent = -1;  // the text the note stands in: -1 the document's, else another note's
+    RichTextModel text;
+    bool referenced = false;  // an automatic number marks its place in the text
+    CharFormat reference;     // the format of that mark
+    bool numbered = false;    // its number is given (and its mark is in the text)
+    std::string mark;
+    bool markDue = false;     // the note's text starts with its mark, which is not written yet
+    bool blankDue = false;    // its mark is written: a blank follows unless its text has one
+};
+
+// "[1]", "[iv]", "[c]" for the note numbering styles (arabic, lower and upper letters, lower and
+// upper Roman).
+std::string numberText(int number, int style) {
+    std::string text;
+    if (style == 1 || style == 2) {
+        for (int n = number; n > 0; n = (n - 1) / 26)
+            text.insert(text.begin(), static_cast<char>((style == 1 ? 'a' : 'A') + (n - 1) % 26));
+    } else if ((style == 3 || style == 4) && number < 4000) {
+        static const char* const Digits[] = {"m", "cm", "d", "cd", "c", "xc", "l", "xl", "x", "ix", "v", "iv", "i"};
+        static const int Values[] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
+        for (int i = 0, n = number; i < 13; ++i)
+            for (; n >= Values[i]; n -= Values[i])
+                text += Digits[i];
+        if (style == 4)
+            for (char& c : text)
+                c = static_cast<char>(c - 'a' + 'A');
+    } else {
+        text = std::to_string(number);
+    }
+    return text;
+}
 
 bool isAsciiLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -56,13 +146,27 @@ public:
         for (int c = source_.get(); c >= 0; c = source_.get())
             if (int rc = step(c))
                 return rc;
+        if (int rc = flushLeadByte())
+            return rc;
         // A text cut short (its groups left open) is whole up to where it ends: its last paragraph
         // ends as a complete document's would.
         bool open = !groups_.empty();
+        if (target_ == ListTextTarget)
+            target_ = listTextParent_;
+        if (int rc = releaseListText())
+            return rc;
+        if (target_ < 0)
+            resolveList();
+        for (; target_ >= 0; target_ = notes_[static_cast<size_t>(target_)].parent)
+            if (int rc = endNote(notes_[static_cast<size_t>(target_)]))
+                return rc;
+        ParagraphFormat last = !open && documentEndFormat_ && documentEndLength_ == model_.text.size()
+                                   ? *documentEndFormat_
+                                   : paragraph_;
+        if (!notes_.empty())
+            return appendNotes(last) ? (open ? RtfGroupsOpen : RtfOk) : RtfTextFull;
         if (model_.text.size() > static_cast<size_t>(model_.paragraphStart))
-            model_.endParagraph(!open && documentEndFormat_ && documentEndLength_ == model_.text.size()
-                                    ? *documentEndFormat_
-                                    : paragraph_);
+            model_.endParagraph(last);
         return open ? RtfGroupsOpen : RtfOk;
     }
 
@@ -74,18 +178,64 @@ private:
         case '\r':
         case '\n': return RtfOk;
         case '\\': return parseControl();
-        case '{': return pushGroup();
-        case '}': return popGroup();
+        case '{':
+        case '}':
+            if (int rc = flushLeadByte())
+                return rc;
+            return c == '{' ? pushGroup() : popGroup();
         default: return state_ == InputState::Hex ? hexDigit(c) : character(c);
         }
     }
 
-    // A byte of the text, in the Windows-1252 code page.
+    // A byte of the text, in the code page in force: the current font's, else the document's. A
+    // lead byte of a double-byte page waits for the byte after it.
     int character(int byte) {
         bool raw = state_ == InputState::RawBytes;
         if (raw && --rawCount_ <= 0)
             state_ = InputState::Normal;
-        return appendCode(windows1252Code(static_cast<unsigned char>(byte)), !raw);
+        if (!raw && pendingFallback_ > 0) {
+            --pendingFallback_;  // the stand-in that follows a "\u" character
+            return RtfOk;
+        }
+        auto value = static_cast<unsigned char>(byte);
+        if (destination_ != Destination::Normal && destination_ != Destination::FontEntry)
+            return appendCode(windows1252Code(value), false);
+        int number = codePageInForce();
+        const CodePage* page = findCodePage(number);
+        if (!page && value >= 0x80 && number != Windows1252Page && destination_ == Destination::Normal)
+            model_.guessedCodePage = true;
+        if (leadByte_) {
+            unsigned char lead = leadByte_;
+            leadByte_ = 0;
+            if (char32_t pair = codePagePair(page, lead, value))
+                return appendCode(pair, false);
+            // A pair the page does not hold is one unknown character; a byte that cannot follow a
+            // lead byte is a character of its own after it.
+            if (int rc = appendCode(ReplacementChar, false))
+                return rc;
+            if (page && value >= page->trailLow && value <= page->trailHigh)
+                return RtfOk;
+        }
+        if (isLeadByte(page, value)) {
+            leadByte_ = value;
+            return RtfOk;
+        }
+        return appendCode(codePageChar(page, value), false);
+    }
+
+    // A lead byte that nothing followed stands for an unknown character.
+    int flushLeadByte() {
+        if (!leadByte_)
+            return RtfOk;
+        leadByte_ = 0;
+        return appendCode(ReplacementChar, false);
+    }
+
+    int codePageInForce() const {
+        if (destination_ == Destination::FontEntry)
+            return fontEntryPage_ ? fontEntryPage_ : documentPage_;
+        auto found = fontPages_.find(character_.font);
+        return found != fontPages_.end() && found->second ? found->second : documentPage_;
     }
 
     int appendCode(char32_t code, bool mayBeFallback) {
@@ -93,15 +243,33 @@ private:
             --pendingFallback_;  // the stand-in that follows a "\u" character
             return RtfOk;
         }
+        if (destination_ == Destination::LevelText) {
+            // The level placeholders are the bytes 0 to 8; a semicolon ends the text.
+            if (!lists_.empty() && !lists_.back().levels.empty()) {
+                ListLevelDefinition& level = lists_.back().levels.back();
+                if (code == ';')
+                    level.textEnded = true;
+                else if (!level.textEnded && level.text.size() < 64)
+                    level.text += code;
+            }
+            return RtfOk;
+        }
         if (code == 0)
             return RtfOk;  // a NUL would end the text for everyone who reads it as a string
         switch (destination_) {
         case Destination::Normal:
+            if (int rc = beforeText())
+                return rc;
+            if (target_ >= 0 && notes_[static_cast<size_t>(target_)].blankDue) {
+                notes_[static_cast<size_t>(target_)].blankDue = false;
+                if (code != ' ' && code != '\t' && !text().appendText(" ", character_))
+                    return RtfTextFull;
+            }
             // The cells that ended before this text are its tabs: a row reads as a line of columns.
             for (; pendingTabs_ > 0; --pendingTabs_)
-                if (!model_.appendText("\t", character_))
+                if (!text().appendText("\t", character_))
                     return RtfTextFull;
-            return model_.appendText(encodeUtf8(code), character_) ? RtfOk : RtfTextFull;
+            return text().appendText(encodeUtf8(code), character_) ? RtfOk : RtfTextFull;
         case Destination::FontEntry: appendUtf8(fontName_, code); return RtfOk;
         case Destination::ColorTable:
             if (code == ';')
@@ -109,7 +277,11 @@ private:
             return RtfOk;
         case Destination::Skip:
         case Destination::FontTable:
-        case Destination::Numbering: return RtfOk;
+        case Destination::Numbering:
+        case Destination::Shape:
+        case Destination::ListTable:
+        case Destination::Overrides:
+        case Destination::LevelText: return RtfOk;
         }
         return RtfOk;
     }
@@ -159,6 +331,13 @@ private:
 
     int translate(std::string_view word, bool hasParameter, int32_t parameter) {
         const RtfKeyword* keyword = findRtfKeyword(word);
+        // The byte after a lead byte may come as an escaped brace or backslash; any other word ends
+        // the pair unfinished.
+        if (leadByte_ && keyword && keyword->kind == RtfKind::Character && keyword->index > 0 && keyword->index < 0x80)
+            return character(keyword->index);
+        if (!(keyword && keyword->kind == RtfKind::Special && keyword->index == SpecialHex))
+            if (int rc = flushLeadByte())
+                return rc;
         bool skipUnknown = skipUnknown_;
         skipUnknown_ = false;
         if (!keyword) {
@@ -174,12 +353,40 @@ private:
             return appendCode(static_cast<char32_t>(keyword->index), true);
         case RtfKind::Destination:
             pendingFallback_ = 0;
-            if (destination_ != Destination::Skip)
-                destination_ = keyword->index == RtfFontTableDestination    ? Destination::FontTable
-                               : keyword->index == RtfNumberingDestination   ? Destination::Numbering
-                               : keyword->index == RtfColorTableDestination ? Destination::ColorTable
-                                                                             : Destination::Skip;
-            return RtfOk;
+            if (destination_ == Destination::Skip)
+                return RtfOk;
+            switch (keyword->index) {
+            case RtfFontTableDestination: destination_ = Destination::FontTable; return RtfOk;
+            case RtfNumberingDestination: destination_ = Destination::Numbering; return RtfOk;
+            case RtfColorTableDestination: destination_ = Destination::ColorTable; return RtfOk;
+            case RtfFootnoteDestination: return startNote(NoteKind::Footnote);
+            case RtfCommentDestination: return startNote(NoteKind::Comment);
+            case RtfShapeTextDestination: return startNote(NoteKind::TextBox);
+            case RtfShapeDestination:
+                destination_ = Destination::Shape;
+                shapeText_ = false;
+                return RtfOk;
+            case RtfShapeResultDestination:
+                // What older readers are given in place of a text box whose text was read.
+                if (shapeText_)
+                    destination_ = Destination::Skip;
+                shapeText_ = false;
+                return RtfOk;
+            case RtfListTableDestination: destination_ = Destination::ListTable; return RtfOk;
+            case RtfOverrideTableDestination: destination_ = Destination::Overrides; return RtfOk;
+            case RtfLevelTextDestination:
+                destination_ = destination_ == Destination::ListTable ? Destination::LevelText : Destination::Skip;
+                return RtfOk;
+            case RtfListTextDestination:
+                if (destination_ != Destination::Normal || target_ == ListTextTarget)
+                    return RtfOk;
+                listTextParent_ = target_;
+                target_ = ListTextTarget;
+                listText_ = RichTextModel{};
+                listTextHeld_ = true;
+                return RtfOk;
+            default: destination_ = Destination::Skip; return RtfOk;
+            }
         case RtfKind::Property:
             pendingFallback_ = 0;
             return applyProperty(keyword->index,
@@ -190,7 +397,7 @@ private:
     }
 
     int special(int index, int32_t parameter) {
-        if (destination_ == Destination::Skip && index != SpecialBinary)
+        if ((destination_ == Destination::Skip || destination_ == Destination::Shape) && index != SpecialBinary)
             return RtfOk;
         switch (index) {
         case SpecialBinary:
@@ -217,6 +424,28 @@ private:
             if (destination_ != Destination::Normal)
                 return RtfOk;
             return endParagraph();
+        case SpecialNoteMark:
+        case SpecialCommentMark:
+            pendingFallback_ = 0;
+            return destination_ == Destination::Normal && target_ != ListTextTarget ? noteMark(index == SpecialNoteMark)
+                                                                                    : RtfOk;
+        case SpecialList:
+            if (destination_ == Destination::ListTable)
+                return grow(lists_);
+            return RtfOk;
+        case SpecialListLevel:
+            if (destination_ == Destination::ListTable && !lists_.empty() && lists_.back().levels.size() <= MaxListLevel)
+                lists_.back().levels.emplace_back();
+            return RtfOk;
+        case SpecialOverride:
+            if (destination_ == Destination::Overrides)
+                return grow(overrides_);
+            return RtfOk;
+        case SpecialOverrideLevel:
+            if (destination_ == Destination::Overrides && !overrides_.empty() &&
+                overrides_.back().starts.size() <= MaxListLevel)
+                overrides_.back().starts.emplace_back(false, 1);
+            return RtfOk;
         default: return RtfBadTableEntry;
         }
     }
@@ -239,10 +468,17 @@ private:
     }
 
     int applyProperty(int index, int32_t value) {
-        if (destination_ == Destination::Skip)
+        if (destination_ == Destination::Skip || destination_ == Destination::Shape)
             return RtfOk;
-        // Inside paragraph numbering only the list level counts; its other words describe the mark.
-        if ((destination_ == Destination::Numbering) != (index == PropBulletLevel))
+        // Inside paragraph numbering only the list level and start count; its other words describe the mark.
+        if ((destination_ == Destination::Numbering) != (index == PropBulletLevel || index == PropNumberingStart))
+            return RtfOk;
+        // The list tables take their own words and no others.
+        bool tables = destination_ == Destination::ListTable || destination_ == Destination::Overrides ||
+                      destination_ == Destination::LevelText;
+        bool tableWord = index == PropListId || index == PropLevelFormat || index == PropLevelStart ||
+                         index == PropOverrideStart || (index == PropListNumber && destination_ == Destination::Overrides);
+        if (tables != tableWord)
             return RtfOk;
         // The colour components belong to the colour table, and only they do.
         if ((destination_ == Destination::ColorTable) != (index == PropRed || index == PropGreen || index == PropBlue))
@@ -276,6 +512,7 @@ private:
         case PropParagraphReset:
             paragraph_ = ParagraphFormat{};
             tabKind_ = TabLeft;
+            listNumber_ = listLevel_ = 0;
             break;
         case PropCharacterReset:
             // The document's default font at the size RTF gives text without "\fs".
@@ -285,7 +522,7 @@ private:
         case PropParagraphEnd: return endParagraph();
         case PropBreak:
             // A page, section or column break ends its paragraph; it adds no empty one.
-            if (model_.text.size() > static_cast<size_t>(model_.paragraphStart))
+            if (text().text.size() > static_cast<size_t>(text().paragraphStart))
                 return endParagraph();
             pendingTabs_ = 0;
             break;
@@ -308,6 +545,55 @@ private:
         case PropTabPosition: addTabStop(value); break;
         case PropBulletLevel: listMark_ = value; break;
         case PropLineSpacing: paragraph_.lineSpacing = value > 0 && value != 240 ? value : 0; break;
+        case PropDocumentPage: documentPage_ = value; break;
+        case PropListNumber:
+            if (destination_ == Destination::Overrides) {
+                if (!overrides_.empty())
+                    overrides_.back().number = value;
+            } else {
+                listNumber_ = value;
+            }
+            break;
+        case PropListLevel: listLevel_ = std::clamp(value, 0, MaxListLevel); break;
+        case PropListId:
+            if (destination_ == Destination::ListTable && !lists_.empty())
+                lists_.back().id = value;
+            else if (destination_ == Destination::Overrides && !overrides_.empty())
+                overrides_.back().list = value;
+            break;
+        case PropLevelFormat:
+            if (ListLevelDefinition* level = levelBeingRead())
+                level->format = value;
+            break;
+        case PropLevelStart:
+            if (ListLevelDefinition* level = levelBeingRead())
+                level->start = value;
+            else if (destination_ == Destination::Overrides && !overrides_.empty() && !overrides_.back().starts.empty())
+                overrides_.back().starts.back().second = value;
+            break;
+        case PropOverrideStart:
+            if (destination_ == Destination::Overrides && !overrides_.empty() && !overrides_.back().starts.empty())
+                overrides_.back().starts.back().first = true;
+            break;
+        case PropNumberingStart: numberingStart_ = value; break;
+        case PropEndnote:
+            if (target_ >= 0 && notes_[static_cast<size_t>(target_)].kind == NoteKind::Footnote &&
+                !notes_[static_cast<size_t>(target_)].numbered)
+                notes_[static_cast<size_t>(target_)].kind = NoteKind::Endnote;
+            break;
+        case PropNoteNumbering:
+            (value >= 10 ? endnoteStyle_ : footnoteStyle_) = value % 10;
+            break;
+        case PropFontCharset:
+            if (destination_ == Destination::FontEntry && !fontEntryCpg_)
+                fontEntryPage_ = codePageOfCharset(value);
+            break;
+        case PropFontPage:
+            if (destination_ == Destination::FontEntry && value > 0) {
+                fontEntryPage_ = value;
+                fontEntryCpg_ = true;
+            }
+            break;
         default: return RtfBadTableEntry;
         }
         return RtfOk;
@@ -326,7 +612,8 @@ private:
         if (groups_.size() >= MaxRtfGroupDepth)
             return RtfGroupTooDeep;
         groups_.push_back(
-            {character_, paragraph_, model_.section, model_.document, destination_, state_, unicodeSkip_});
+            {character_, paragraph_, model_.section, model_.document, destination_, state_, unicodeSkip_, target_,
+             listNumber_, listLevel_});
         if (destination_ == Destination::FontTable)
             destination_ = Destination::FontEntry;
         state_ = InputState::Normal;
@@ -340,8 +627,15 @@ private:
         const SavedGroup& saved = groups_.back();
         if (saved.destination != destination_ && destination_ == Destination::FontEntry)
             endFontEntry();
+        // The notes begun inside the group end with it.
+        for (; target_ != saved.target && target_ >= 0; target_ = notes_[static_cast<size_t>(target_)].parent)
+            if (int rc = endNote(notes_[static_cast<size_t>(target_)]))
+                return rc;
+        target_ = saved.target;
         bool documentEnds = groups_.size() == 1;
         if (documentEnds) {
+            if (target_ < 0)
+                resolveList();
             // The document's group ends: its last paragraph keeps the format given inside it,
             // which the restore below would take away, unless more text follows the group.
             documentEndFormat_ = paragraph_;
@@ -354,8 +648,12 @@ private:
             model_.document = saved.document;  // the document keeps its own default font and page
         if (destination_ == Destination::Numbering && saved.destination != Destination::Numbering) {
             paragraph_.bullet = listMark_;  // the numbering belongs to the paragraph around it
+            paragraph_.listStart = numberingStart_;
             listMark_ = NoListMark;
+            numberingStart_ = 1;
         }
+        listNumber_ = saved.listNumber;
+        listLevel_ = saved.listLevel;
         destination_ = saved.destination;
         state_ = saved.state;
         unicodeSkip_ = saved.unicodeSkip;
@@ -365,11 +663,286 @@ private:
     }
 
     int endParagraph() {
+        if (int rc = beforeText())
+            return rc;
+        if (target_ != ListTextTarget)
+            resolveList();
+        if (target_ >= 0)
+            notes_[static_cast<size_t>(target_)].blankDue = false;
         pendingTabs_ = 0;  // the cells of a row end with it
-        if (!model_.appendPlain("\r\n"))
+        if (!text().appendPlain("\r\n"))
             return RtfTextFull;
-        model_.endParagraph(paragraph_);
+        text().endParagraph(paragraph_);
         return RtfOk;
+    }
+
+    // The model that takes the text being read: the document's or a note's.
+    RichTextModel& text() {
+        return target_ == ListTextTarget ? listText_ : target_ < 0 ? model_ : notes_[static_cast<size_t>(target_)].text;
+    }
+
+    template <typename T>
+    int grow(std::vector<T>& entries) {
+        try {
+            entries.emplace_back();
+        } catch (const std::bad_alloc&) {
+            return RtfTextFull;
+        }
+        return RtfOk;
+    }
+
+    ListLevelDefinition* levelBeingRead() {
+        if (destination_ != Destination::ListTable || lists_.empty() || lists_.back().levels.empty())
+            return nullptr;
+        return &lists_.back().levels.back();
+    }
+
+    // The level of a list paragraph's list, when the list tables define it.
+    const ListLevelDefinition* listLevelOf(int32_t number, int32_t level, const ListOverride** found) {
+        // The tables are indexed once they are read: paragraphs come after them.
+        if (indexedOverrides_ != overrides_.size() || indexedLists_ != lists_.size()) {
+            overrideIndex_.clear();
+            listIndex_.clear();
+            for (size_t i = 0; i < overrides_.size(); ++i)
+                overrideIndex_[overrides_[i].number] = i;
+            for (size_t i = 0; i < lists_.size(); ++i)
+                listIndex_[lists_[i].id] = i;
+            indexedOverrides_ = overrides_.size();
+            indexedLists_ = lists_.size();
+        }
+        auto override = overrideIndex_.find(number);
+        if (override == overrideIndex_.end())
+            return nullptr;
+        *found = &overrides_[override->second];
+        auto list = listIndex_.find((*found)->list);
+        if (list == listIndex_.end() || static_cast<size_t>(level) >= lists_[list->second].levels.size())
+            return nullptr;
+        return &lists_[list->second].levels[static_cast<size_t>(level)];
+    }
+
+    // The mark the paragraph being read has as a list paragraph: "\ls" decides where given, else
+    // paragraph numbering.
+    int32_t paragraphMark() {
+        if (listNumber_ == 0)
+            return paragraph_.bullet;
+        const ListOverride* override = nullptr;
+        const ListLevelDefinition* level = listLevelOf(listNumber_, listLevel_, &override);
+        return level ? levelMark(*level, listLevel_) : NoListMark;
+    }
+
+    // The paragraph's list, level and start before it ends. A list of the tables is one list for
+    // each of its levels: a level starts again after an item of a level above it and where an
+    // override of its own start begins; paragraph numbering continues in the paragraphs after it.
+    void resolveList() {
+        if (listNumber_ != 0) {
+            const ListOverride* override = nullptr;
+            const ListLevelDefinition* level = listLevelOf(listNumber_, listLevel_, &override);
+            int32_t mark = level ? levelMark(*level, listLevel_) : NoListMark;
+            lastNumbering_ = 0;
+            if (!mark) {
+                paragraph_.bullet = NoListMark;
+                paragraph_.list = paragraph_.listLevel = 0;
+                paragraph_.listStart = 1;
+                return;
+            }
+            ListState& state = listStates_[override->list];
+            size_t index = static_cast<size_t>(listLevel_);
+            bool restarts = index < override->starts.size() && override->starts[index].first;
+            if (state.lastOverride != listNumber_ && restarts)
+                state.lists.erase(state.lists.lower_bound(listLevel_), state.lists.end());
+            state.lastOverride = listNumber_;
+            state.lists.erase(state.lists.upper_bound(listLevel_), state.lists.end());
+            auto [entry, added] = state.lists.try_emplace(listLevel_);
+            if (added)
+                entry->second = {++listCount_, restarts ? override->starts[index].second : level->start};
+            paragraph_.bullet = mark;
+            paragraph_.list = entry->second.first;
+            paragraph_.listLevel = listLevel_;
+            paragraph_.listStart = entry->second.second;
+            return;
+        }
+        if (!paragraph_.bullet) {
+            lastNumbering_ = 0;
+            paragraph_.list = paragraph_.listLevel = 0;
+            paragraph_.listStart = 1;
+            return;
+        }
+        if (lastNumbering_ == 0 || lastNumberingMark_ != paragraph_.bullet) {
+            lastNumbering_ = ++listCount_;
+            lastNumberingMark_ = paragraph_.bullet;
+            lastNumberingStart_ = paragraph_.listStart;
+        }
+        paragraph_.list = lastNumbering_;
+        paragraph_.listLevel = 0;
+        paragraph_.listStart = lastNumberingStart_;
+    }
+
+    // A list paragraph's number as text is dropped where the model numbers the paragraph itself,
+    // and is the paragraph's text otherwise (letters, Roman numbers, marks of their own).
+    int releaseListText() {
+        if (!listTextHeld_ || target_ == ListTextTarget)
+            return RtfOk;
+        listTextHeld_ = false;
+        if (paragraphMark() != NoListMark)
+            return RtfOk;
+        for (const RunSpan& span : runSpans(listText_)) {
+            std::string piece;
+            for (size_t i = span.begin; i < span.end; ++i)
+                if (listText_.text[i] != '\r' && listText_.text[i] != '\n')
+                    piece += listText_.text[i];
+            if (!text().appendText(piece, span.format))
+                return RtfTextFull;
+        }
+        return RtfOk;
+    }
+
+    // Text of the document drops a number mark that no note followed; a note's first text comes
+    // after its mark.
+    int beforeText() {
+        if (target_ == ListTextTarget)
+            return RtfOk;
+        if (int rc = releaseListText())
+            return rc;
+        if (target_ < 0) {
+            referencePending_ = commentPending_ = false;
+            return RtfOk;
+        }
+        Note& note = notes_[static_cast<size_t>(target_)];
+        if (note.kind == NoteKind::Footnote || note.kind == NoteKind::Endnote) {
+            if (!note.numbered && note.referenced)
+                numberNote(note);
+        }
+        if (!note.markDue)
+            return RtfOk;
+        note.markDue = false;
+        return note.text.appendText(note.mark + ' ', character_) ? RtfOk : RtfTextFull;
+    }
+
+    int startNote(NoteKind kind) {
+        destination_ = Destination::Normal;
+        if (kind == NoteKind::TextBox)
+            shapeText_ = true;
+        Note note;
+        note.kind = kind;
+        note.parent = target_;
+        if (kind == NoteKind::Footnote) {
+            note.referenced = referencePending_;
+            note.reference = referenceFormat_;
+        } else {
+            note.referenced = true;
+            note.reference = commentPending_ ? referenceFormat_ : character_;
+        }
+        referencePending_ = commentPending_ = false;
+        try {
+            notes_.push_back(std::move(note));
+        } catch (const std::bad_alloc&) {
+            return RtfTextFull;
+        }
+        target_ = static_cast<int>(notes_.size() - 1);
+        Note& added = notes_.back();
+        // Comments and text boxes have no number of the document's: they are counted here.
+        if (kind == NoteKind::Comment)
+            added.mark = "[Comment " + std::to_string(++comments_) + "]";
+        else if (kind == NoteKind::TextBox)
+            added.mark = "[Text box " + std::to_string(++textBoxes_) + "]";
+        if (!added.mark.empty()) {
+            added.numbered = added.markDue = true;
+            return referTo(added);
+        }
+        return RtfOk;
+    }
+
+    // A foot- or endnote takes the next number of its kind; its mark goes into the text it stands
+    // in, and the note itself starts with it unless it writes the number itself.
+    int numberNote(Note& note) {
+        note.numbered = true;
+        bool endnote = note.kind == NoteKind::Endnote;
+        int number = endnote ? ++endnotes_ : ++footnotes_;
+        note.mark = "[" + numberText(number, endnote ? endnoteStyle_ : footnoteStyle_) + "]";
+        note.markDue = true;
+        return referTo(note);
+    }
+
+    int referTo(const Note& note) {
+        RichTextModel& parent = note.parent < 0 ? model_ : notes_[static_cast<size_t>(note.parent)].text;
+        return parent.appendText(note.mark, note.reference) ? RtfOk : RtfTextFull;
+    }
+
+    // "\chftn" and "\chatn": in the text, the place of the note that follows; in a note, its mark.
+    int noteMark(bool footnote) {
+        if (target_ < 0) {
+            (footnote ? referencePending_ : commentPending_) = true;
+            referenceFormat_ = character_;
+            return RtfOk;
+        }
+        Note& note = notes_[static_cast<size_t>(target_)];
+        if (!footnote || note.kind == NoteKind::Comment || note.kind == NoteKind::TextBox)
+            return beforeText();  // a comment's own mark: the one written for it
+        if (!note.numbered) {
+            note.referenced = true;
+            if (int rc = numberNote(note))
+                return rc;
+        }
+        note.markDue = false;
+        note.blankDue = true;
+        return note.text.appendText(note.mark, character_) ? RtfOk : RtfTextFull;
+    }
+
+    // A note's group ends: its last paragraph ends with it, and an automatic number is given even
+    // to a note without text.
+    int endNote(Note& note) {
+        if ((note.kind == NoteKind::Footnote || note.kind == NoteKind::Endnote) && note.referenced && !note.numbered)
+            if (int rc = numberNote(note))
+                return rc;
+        if (note.markDue) {
+            note.markDue = false;
+            if (!note.text.appendText(note.mark, character_))
+                return RtfTextFull;
+        }
+        if (note.text.text.size() > static_cast<size_t>(note.text.paragraphStart))
+            note.text.endParagraph(paragraph_);
+        return RtfOk;
+    }
+
+    // The notes follow the document's text, each from a paragraph of its own, in the order read.
+    bool appendNotes(const ParagraphFormat& last) {
+        if (model_.text.size() > static_cast<size_t>(model_.paragraphStart)) {
+            if (!model_.appendPlain("\r\n"))
+                return false;
+            model_.endParagraph(last);
+        }
+        for (size_t n = 0; n < notes_.size(); ++n) {
+            const RichTextModel& note = notes_[n].text;
+            if (note.text.empty())
+                continue;
+            if (model_.text.size() > static_cast<size_t>(model_.paragraphStart)) {
+                if (!model_.appendPlain("\r\n"))
+                    return false;
+                model_.endParagraph(lastNoteFormat_);
+            }
+            ParagraphCursor paragraphs(note);
+            size_t start = 0;
+            for (const RunSpan& span : runSpans(note)) {
+                for (size_t at = span.begin; at < span.end;) {
+                    size_t end = note.text.find("\r\n", at);
+                    if (end == std::string::npos || end >= span.end) {
+                        if (!model_.appendText(std::string_view(note.text).substr(at, span.end - at), span.format))
+                            return false;
+                        at = span.end;
+                        continue;
+                    }
+                    if (!model_.appendText(std::string_view(note.text).substr(at, end - at), span.format) ||
+                        !model_.appendPlain("\r\n"))
+                        return false;
+                    model_.endParagraph(paragraphs.formatAt(static_cast<int32_t>(start)));
+                    at = start = end + 2;
+                }
+            }
+            lastNoteFormat_ = paragraphs.formatAt(static_cast<int32_t>(start));
+        }
+        if (model_.text.size() > static_cast<size_t>(model_.paragraphStart))
+            model_.endParagraph(lastNoteFormat_);
+        return true;
     }
 
     // An entry of the colour table; one without components is the automatic colour.
@@ -381,7 +954,10 @@ private:
 
     void endFontEntry() {
         model_.fonts.push_back({fontName_.substr(0, fontName_.find(';')), character_.font});
+        fontPages_[character_.font] = fontEntryPage_;
         fontName_.clear();
+        fontEntryPage_ = 0;
+        fontEntryCpg_ = false;
     }
 
     CharSource source_;
@@ -407,6 +983,35 @@ private:
     bool colorGiven_ = false;
     std::optional<ParagraphFormat> documentEndFormat_;
     size_t documentEndLength_ = 0;
+    int documentPage_ = Windows1252Page;  // "\ansicpg"
+    std::map<int32_t, int> fontPages_;     // the code page of each font with a character set of its own
+    int fontEntryPage_ = 0;                // of the font entry being read (0: the document's)
+    bool fontEntryCpg_ = false;            // the entry named its page ("\cpg"), which its set does not change
+    unsigned char leadByte_ = 0;           // a lead byte waiting for its trail byte
+    std::vector<Note> notes_;
+    int target_ = -1;                      // the note being read, or -1
+    bool referencePending_ = false;        // "\chftn" in the text: a note with its number follows
+    bool commentPending_ = false;          // "\chatn" in the text: a comment follows
+    CharFormat referenceFormat_;
+    int footnotes_ = 0, endnotes_ = 0, comments_ = 0, textBoxes_ = 0;
+    int footnoteStyle_ = 0, endnoteStyle_ = 0;  // the numbering styles of numberText
+    bool shapeText_ = false;               // the shape being read gave its text
+    ParagraphFormat lastNoteFormat_;
+    std::vector<ListDefinition> lists_;
+    std::vector<ListOverride> overrides_;
+    std::map<int32_t, ListState> listStates_;  // by list definition
+    std::map<int32_t, size_t> overrideIndex_, listIndex_;
+    size_t indexedOverrides_ = 0, indexedLists_ = 0;
+    int32_t listNumber_ = 0;                   // "\ls" of the paragraph being read
+    int32_t listLevel_ = 0;                    // "\ilvl"
+    int32_t listCount_ = 0;                    // the model's lists so far
+    int32_t lastNumbering_ = 0;                // the list of the paragraph before, read from paragraph numbering
+    int32_t lastNumberingMark_ = NoListMark;
+    int32_t lastNumberingStart_ = 1;
+    int32_t numberingStart_ = 1;               // "\pnstart" in the numbering being read
+    RichTextModel listText_;
+    bool listTextHeld_ = false;
+    int listTextParent_ = -1;
 };
 
 }  // namespace

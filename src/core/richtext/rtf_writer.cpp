@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/text.h"
@@ -21,6 +22,7 @@ public:
         control("{\\rtf\\ansi\\ansicpg1252");
         writeFontTable();
         writeColorTable();
+        writeListTables();
         control("\\plain");
         writeParagraphStart(0);
         written_ = defaultCharFormat(model_);
@@ -93,24 +95,97 @@ private:
         return found == colors_.end() ? 0 : static_cast<int32_t>(found - colors_.begin()) + 1;
     }
 
-    // The format of a paragraph that starts here when it changed, and a list paragraph's mark for
-    // readers that do not know lists (an empty paragraph at the very end has none); numbers count
-    // the numbered paragraphs in a row.
-    void writeParagraphStart(size_t offset) {
-        writeParagraphFormat(offset);
-        int32_t mark = offset < model_.text.size() ? cursor_.formatAt(static_cast<int32_t>(offset)).bullet : NoListMark;
-        number_ = mark == NumberMark ? number_ + 1 : 0;
-        if (mark == NumberMark)
-            plain("{\\pntext " + std::to_string(number_) + ".\\tab}");
-        else if (mark)
-            plain("{\\pntext\\'95\\tab}");
+    // The list paragraphs' lists, each once in the order met, with the kind, start and levels of its
+    // first paragraph: each is a list of the list table with an override of its own, so that every
+    // reader numbers it apart from the others.
+    struct ListEntry {
+        int64_t list;
+        int32_t mark;
+        int32_t start;
+        bool levels;  // a paragraph of the list is nested
+    };
+    void findLists() {
+        ListNumbering numbering;
+        const std::string& text = model_.text;
+        ParagraphCursor cursor(model_);
+        for (size_t start = 0; start < text.size();) {
+            const ParagraphFormat& format = cursor.formatAt(static_cast<int32_t>(start));
+            ListNumbering::Item item = numbering.next(format);
+            if (item.first) {
+                listIndexes_[item.list] = lists_.size() + 1;
+                lists_.push_back({item.list, format.bullet, format.listStart, false});
+            }
+            if (format.bullet && format.listLevel > 0)
+                lists_[listIndex(item.list) - 1].levels = true;
+            size_t end = text.find("\r\n", start);
+            start = end == std::string::npos ? text.size() : end + 2;
+        }
+    }
+    size_t listIndex(int64_t list) const {
+        auto found = listIndexes_.find(list);
+        return found == listIndexes_.end() ? 0 : found->second;
     }
 
-    void writeParagraphFormat(size_t offset) {
+    void writeListTables() {
+        findLists();
+        if (lists_.empty())
+            return;
+        plain("{\\*\\listtable\r\n");
+        for (size_t i = 0; i < lists_.size(); ++i) {
+            const ListEntry& entry = lists_[i];
+            std::string id = std::to_string(i + 1);
+            plain("{");
+            control("\\list\\listtemplateid" + id);
+            if (!entry.levels)
+                control("\\listsimple1");
+            for (int level = 0; level <= (entry.levels ? MaxListLevel : 0); ++level) {
+                plain("{");
+                control(entry.mark == NumberMark ? "\\listlevel\\levelnfc0\\levelnfcn0" : "\\listlevel\\levelnfc23\\levelnfcn23");
+                control("\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat", entry.start);
+                if (entry.mark == NumberMark) {
+                    char number[64];
+                    std::snprintf(number, sizeof number, "{\\leveltext\\'02\\'%02X.;}{\\levelnumbers\\'01;}", level);
+                    plain(number);
+                } else {
+                    plain("{\\leveltext\\'01\\'95;}{\\levelnumbers;}");
+                }
+                control("\\fi-360\\li", 720 * (level + 1));
+                plain("}");
+            }
+            control("\\listid" + id);
+            plain("}\r\n");
+        }
+        plain("}{\\*\\listoverridetable");
+        for (size_t i = 0; i < lists_.size(); ++i) {
+            std::string id = std::to_string(i + 1);
+            plain("{");
+            control("\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id);
+            plain("}");
+        }
+        plain("}\r\n");
+    }
+
+    // The format of a paragraph that starts here when it changed, and a list paragraph's number or
+    // bullet for readers that do not know lists (an empty paragraph at the very end has none).
+    void writeParagraphStart(size_t offset) {
         const ParagraphFormat& format = cursor_.formatAt(static_cast<int32_t>(offset));
-        if (lastWritten_ && *lastWritten_ == format)
+        ListNumbering::Item item = numbering_.next(offset < model_.text.size() ? format : ParagraphFormat{});
+        writeParagraphFormat(offset, item.number ? listIndex(item.list) : 0);
+        if (!item.number)
+            return;
+        if (format.bullet == NumberMark)
+            plain("{\\listtext " + std::to_string(item.number) + ".\\tab}");
+        else
+            plain("{\\listtext\\'95\\tab}");
+    }
+
+    void writeParagraphFormat(size_t offset, size_t list) {
+        const ParagraphFormat& format = cursor_.formatAt(static_cast<int32_t>(offset));
+        // An empty paragraph at the very end is in no list of its own.
+        if (lastWritten_ && *lastWritten_ == format && (lastList_ == list || offset >= model_.text.size()))
             return;
         lastWritten_ = format;
+        lastList_ = list;
         control("\\pard");
         switch (format.alignment) {
         case ParagraphRight: control("\\qr"); break;
@@ -129,10 +204,10 @@ private:
             control("\\sl", format.lineSpacing);
             control("\\slmult1");
         }
-        if (format.bullet == NumberMark)
-            plain("{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent0{\\pntxta .}}");
-        else if (format.bullet)
-            plain("{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}");
+        if (list) {
+            control("\\ls", static_cast<int32_t>(list));
+            control("\\ilvl", std::clamp(format.listLevel, 0, MaxListLevel));
+        }
         for (int i = 0; i < std::clamp(format.tabCount, 0, MaxTabStops); ++i) {
             switch (tabKind(format.tabs[i])) {
             case TabCentred: control("\\tqc"); break;
@@ -253,7 +328,10 @@ private:
     std::string out_;
     bool blankDue_ = false;
     std::vector<int32_t> colors_;  // the colour table after its automatic entry
-    int number_ = 0;               // the number of the last numbered paragraph written
+    std::vector<ListEntry> lists_;  // the list table
+    std::unordered_map<int64_t, size_t> listIndexes_;  // the number of each list in it
+    ListNumbering numbering_;
+    size_t lastList_ = 0;           // the list of the paragraph format written last
 };
 
 }  // namespace

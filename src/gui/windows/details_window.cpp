@@ -101,11 +101,11 @@ void confirmTypedText(QComboBox* box, Apply apply) {
 QMimeData* selectionMimeData(const QTextDocumentFragment& selection, const QFont& defaultFont) {
     auto* data = new QMimeData;
     data->setText(selection.toPlainText());
-    data->setHtml(selection.toHtml());
     data->setData(QStringLiteral("text/markdown"), selection.toMarkdown().toUtf8());
     QTextDocument copy;
     copy.setDefaultFont(defaultFont);
     QTextCursor(&copy).insertFragment(selection);
+    data->setHtml(htmlWithListStarts(copy));
     QByteArray rtf = QByteArray::fromStdString(documentToRtf(copy));
     data->setData(QStringLiteral("text/rtf"), rtf);
     data->setData(QStringLiteral("application/rtf"), rtf);
@@ -133,7 +133,8 @@ QStringList rtfMimeTypes() {
 
 // Pasted or dropped rich text as the details keep it: RTF through the program's reader (the
 // program's own copies and filter output included), HTML through the edit control's reader, each
-// then through the rich-text model. False for data with neither, or RTF that does not read.
+// then through the rich-text model. False for data with neither, or RTF that does not read. RTF in
+// a code page the reader has no table for gives way to the HTML or plain text offered beside it.
 bool pastedModel(const QMimeData* source, const QFont& defaultFont, RichTextModel& model) {
     for (const QString& type : rtfMimeTypes()) {
         if (!source->hasFormat(type))
@@ -141,6 +142,8 @@ bool pastedModel(const QMimeData* source, const QFont& defaultFont, RichTextMode
         QByteArray rtf = source->data(type);
         RichTextModel read;
         int result = readRtf(std::string_view(rtf.constData(), static_cast<size_t>(rtf.size())), read);
+        if (read.guessedCodePage && (source->hasHtml() || source->hasText()))
+            break;
         if (result == RtfOk || result == RtfGroupsOpen) {
             model = std::move(read);
             return true;
@@ -151,6 +154,7 @@ bool pastedModel(const QMimeData* source, const QFont& defaultFont, RichTextMode
     QTextDocument html;
     html.setDefaultFont(defaultFont);
     html.setHtml(source->html());
+    keepHtmlListStarts(source->html(), html);
     model = documentToModel(html);
     return true;
 }

@@ -2,12 +2,16 @@
 // keep their exact twips in user properties, so a document read back unedited gives the model again.
 #include "gui/print/paint/rich_text_document.h"
 
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 #include "base/numbers.h"
 #include "gui/print/paint/font_matching.h"
@@ -26,6 +30,13 @@ enum TwipsProperty : int {
     AfterTwips,
     KeepNextFlag,
     TabStopsTwips,
+};
+
+// A list's first number, and the indent its level counts from (its level is the list's indent
+// less that), kept with the list format.
+enum ListProperty : int {
+    ListStartNumber = QTextFormat::UserProperty + 20,
+    ListLevelBase,
 };
 
 double pixels(int32_t twips) { return twips / TwipsPerPixel; }
@@ -144,35 +155,44 @@ private:
         return i;
     }
 
-    // The block of the paragraph that starts at the offset; a list paragraph joins the list of the
-    // block before it when that has the same mark.
+    // The block of the paragraph that starts at the offset; a list paragraph joins its list, which
+    // its first paragraph made.
     void startBlock(size_t offset, bool insert) {
         const ParagraphFormat& format = paragraphs_.formatAt(static_cast<int32_t>(offset));
         if (insert)
             cursor_.insertBlock(toBlockFormat(format));
         else
             cursor_.setBlockFormat(toBlockFormat(format));
-        if (!format.bullet || offset >= model_.text.size()) {
-            list_ = nullptr;
+        bool listed = format.bullet && offset < model_.text.size();
+        ListNumbering::Item item = numbering_.next(listed ? format : ParagraphFormat{});
+        if (!listed)
+            return;
+        if (auto made = lists_.find(item.list); made != lists_.end()) {
+            made->second->add(cursor_.block());
             return;
         }
-        if (list_ && listMark_ == format.bullet) {
-            list_->add(cursor_.block());
-            return;
-        }
+        int level = std::clamp(format.listLevel, 0, MaxListLevel);
+        int base = format.leftIndent + format.firstIndent < 360 ? 1 : 0;
         QTextListFormat marks;
-        marks.setStyle(format.bullet == NumberMark ? QTextListFormat::ListDecimal : QTextListFormat::ListDisc);
-        marks.setIndent(format.leftIndent + format.firstIndent < 360 ? 1 : 0);
-        list_ = cursor_.createList(marks);
-        listMark_ = format.bullet;
+        marks.setStyle(format.bullet == NumberMark ? QTextListFormat::ListDecimal
+                       : level == 0                ? QTextListFormat::ListDisc
+                       : level == 1                ? QTextListFormat::ListCircle
+                                                   : QTextListFormat::ListSquare);
+        marks.setIndent(base + level);
+        marks.setProperty(ListLevelBase, base);
+        marks.setProperty(ListStartNumber, format.listStart);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+        marks.setStart(format.listStart);
+#endif
+        lists_[item.list] = cursor_.createList(marks);
     }
 
     const RichTextModel& model_;
     QTextDocument& document_;
     QTextCursor cursor_;
     ParagraphCursor paragraphs_;
-    QTextList* list_ = nullptr;
-    int32_t listMark_ = NoListMark;
+    ListNumbering numbering_;
+    std::unordered_map<int64_t, QTextList*> lists_;  // the model's lists made
 };
 
 int32_t listMarkOf(const QTextBlock& block) {
@@ -302,6 +322,7 @@ void modelToDocument(const RichTextModel& model, QTextDocument& document) { Docu
 
 RichTextModel documentToModel(const QTextDocument& document) {
     RichTextModel model;
+    std::unordered_map<const QTextList*, int32_t> lists;  // the model's list numbers, in the order met
     QString defaultFace = document.defaultFont().family();
     model.document.defaultFont = model.fontNumberForFace(defaultFace.toStdString());
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
@@ -311,6 +332,19 @@ RichTextModel documentToModel(const QTextDocument& document) {
             continue;
         ParagraphFormat format = fromBlockFormat(block.blockFormat());
         format.bullet = listMarkOf(block);
+        if (const QTextList* list = block.textList()) {
+            auto found = lists.try_emplace(list, static_cast<int32_t>(lists.size()) + 1).first;
+            QTextListFormat marks = list->format();
+            // A list the edit control made (from HTML, or the bullet command) counts its levels from 1.
+            int base = marks.hasProperty(ListLevelBase) ? marks.intProperty(ListLevelBase) : 1;
+            format.list = found->second;
+            format.listLevel = std::clamp(marks.indent() - base, 0, MaxListLevel);
+            format.listStart = marks.hasProperty(ListStartNumber) ? marks.intProperty(ListStartNumber) : 1;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+            if (!marks.hasProperty(ListStartNumber))
+                format.listStart = marks.start();
+#endif
+        }
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             QTextFragment piece = fragment.fragment();
             if (piece.isValid())
@@ -333,6 +367,111 @@ RichTextModel documentToModel(const QTextDocument& document) {
         }
     }
     return model;
+}
+
+namespace {
+
+// The start numbers of the HTML's lists, in the order their first items come (the order in which
+// the edit control's reader makes its lists): "start" of an ordered list, else 1.
+std::vector<int> htmlListStarts(const QString& html) {
+    std::vector<int> starts;
+    struct Open {
+        int start;
+        bool item;
+    };
+    std::vector<Open> open;
+    for (qsizetype at = html.indexOf(QLatin1Char('<')); at >= 0; at = html.indexOf(QLatin1Char('<'), at + 1)) {
+        if (html.mid(at, 4) == QLatin1String("<!--")) {
+            at = html.indexOf(QLatin1String("-->"), at);
+            if (at < 0)
+                break;
+            continue;
+        }
+        qsizetype end = html.indexOf(QLatin1Char('>'), at);
+        if (end < 0)
+            break;
+        QString tag = html.mid(at + 1, end - at - 1).toLower();
+        QString name = tag.section(QLatin1Char(' '), 0, 0).trimmed();
+        if (name == QLatin1String("ol") || name == QLatin1String("ul")) {
+            int start = 1;
+            static const QRegularExpression Start(QStringLiteral("\\bstart\\s*=\\s*[\"']?\\s*(-?\\d{1,9})"));
+            QRegularExpressionMatch match = Start.match(tag);
+            if (name == QLatin1String("ol") && match.hasMatch())
+                start = match.captured(1).toInt();
+            open.push_back({start, false});
+        } else if ((name == QLatin1String("/ol") || name == QLatin1String("/ul")) && !open.empty()) {
+            open.pop_back();
+        } else if (name == QLatin1String("li") && !open.empty() && !open.back().item) {
+            open.back().item = true;
+            starts.push_back(open.back().start);
+        }
+        at = end;
+    }
+    return starts;
+}
+
+}  // namespace
+
+void keepHtmlListStarts(const QString& html, QTextDocument& document) {
+    std::vector<QTextList*> lists;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (QTextList* list = block.textList(); list && std::find(lists.begin(), lists.end(), list) == lists.end())
+            lists.push_back(list);
+    std::vector<int> starts = htmlListStarts(html);
+    if (starts.size() != lists.size())
+        return;  // not the lists that were read: better no start than a wrong one
+    for (size_t i = 0; i < lists.size(); ++i) {
+        QTextListFormat format = lists[i]->format();
+        format.setProperty(ListStartNumber, starts[i]);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+        format.setStart(starts[i]);
+#endif
+        lists[i]->setFormat(format);
+    }
+}
+
+QString htmlWithListStarts(const QTextDocument& document) {
+    QString html = document.toHtml();
+    // The number of each list paragraph in the order of the text, which is the order of the items
+    // the HTML writer writes.
+    std::vector<int64_t> numbers;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (QTextList* list = block.textList()) {
+            QTextListFormat format = list->format();
+            int64_t start = format.hasProperty(ListStartNumber) ? format.intProperty(ListStartNumber) : 1;
+            numbers.push_back(start + list->itemNumber(block));
+        }
+    QString out;
+    size_t item = 0;
+    qsizetype pendingList = -1;  // where in the output the list opened last ends its tag
+    qsizetype copied = 0;
+    static const QRegularExpression Tag(QStringLiteral("<(ol|ul|li)\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    std::vector<std::pair<qsizetype, int64_t>> starts;  // where in the HTML a start goes, and which
+    for (QRegularExpressionMatchIterator tags = Tag.globalMatch(html); tags.hasNext();) {
+        QRegularExpressionMatch tag = tags.next();
+        QString name = tag.captured(1).toLower();
+        if (name == QLatin1String("ol"))
+            pendingList = tag.captured(0).contains(QLatin1String("start="), Qt::CaseInsensitive) ? -1 : tag.capturedStart() + 3;
+        else if (name == QLatin1String("ul"))
+            pendingList = -1;
+        else if (item < numbers.size()) {
+            if (pendingList >= 0 && numbers[item] != 1)
+                starts.emplace_back(pendingList, numbers[item]);
+            pendingList = -1;
+            ++item;
+        } else {
+            return html;  // more items than list paragraphs: not the lists counted
+        }
+    }
+    if (item != numbers.size())
+        return html;
+    for (const auto& [at, number] : starts) {
+        out += html.mid(copied, at - copied);
+        out += QStringLiteral(" start=\"%1\"").arg(number);
+        copied = at;
+    }
+    out += html.mid(copied);
+    return out;
 }
 
 bool rtfToDocument(std::string_view rtf, QTextDocument& document, bool* cutShort) {

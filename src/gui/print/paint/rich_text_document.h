@@ -8,6 +8,7 @@
 
 #include "richtext/rich_text_model.h"
 
+class QString;
 class QTextDocument;
 class QTextCharFormat;
 class QTextBlockFormat;
@@ -29,6 +30,14 @@ void modelToDocument(const RichTextModel& model, QTextDocument& document);
 // bullets, the others numbered); a table's rows as paragraphs of tab-separated cells; pictures and
 // other objects leave nothing.
 RichTextModel documentToModel(const QTextDocument& document);
+
+// The start numbers of the document's lists as the HTML it was read from gives them, which the edit
+// control's reader leaves out.
+void keepHtmlListStarts(const QString& html, QTextDocument& document);
+
+// The document as the edit control writes it in HTML, with the start numbers of its ordered lists
+// where they are not 1 (an ordered list that opens again after other paragraphs included).
+QString htmlWithListStarts(const QTextDocument& document);
 
 // The document loaded from RTF; false (the document left empty) when the RTF does not read. RTF cut
 // short (its groups left open) loads as far as it goes, and cutShort, when given, says so.

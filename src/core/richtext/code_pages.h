@@ -1,0 +1,40 @@
+// The code pages of rich text: the characters of the bytes of the pages that documents name with
+// "\ansicpg" and "\cpg", and the pages that font character sets stand for.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace scrivan {
+
+constexpr int Windows1252Page = 1252;
+
+// A page other than Windows-1252 (whose table is the text module's). For a single-byte page only
+// the table of the high bytes; a double-byte page also has its pairs, row by lead byte.
+struct CodePage {
+    int number;
+    const char16_t* high;   // the characters of 0x80-0xFF; 0 marks a lead byte
+    const char16_t* pairs;  // (lead - leadLow) * (trailHigh - trailLow + 1) + trail - trailLow
+    uint8_t leadLow, leadHigh, trailLow, trailHigh;
+};
+
+// The tables, made by scripts/make_code_pages.py.
+std::span<const CodePage> codePages();
+
+// The page of the number, or null for Windows-1252 and every page without a table.
+const CodePage* findCodePage(int number);
+
+// Whether the byte starts a pair in the page.
+bool isLeadByte(const CodePage* page, unsigned char byte);
+
+// The character of a single byte (Windows-1252 without a page); a lead byte alone gives U+FFFD.
+char32_t codePageChar(const CodePage* page, unsigned char byte);
+
+// The character of a lead and a trail byte; 0 when the page has none for the pair.
+char32_t codePagePair(const CodePage* page, unsigned char lead, unsigned char trail);
+
+// The code page a font character set ("\fcharset") stands for; 0 for the sets that mean the
+// document's own page (ANSI, default) and for those without one (symbol, OEM, unknown).
+int codePageOfCharset(int charset);
+
+}  // namespace scrivan
