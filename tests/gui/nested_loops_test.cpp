@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <QMenu>
+#include <QPushButton>
+#include <QStyleOptionTitleBar>
 #include <QTextEdit>
 
 #include "base/registry_settings.h"
@@ -109,6 +111,37 @@ void printThroughTemplate(ShellFixture& shell, MdiChild* from, const QTemporaryD
     shell.host.queueFileChoice({{folder.filePath(QStringLiteral("printed.pdf")).toStdString()}, 0, 0});
     from->onCommand(CmdPrintThroughTemplate);
     setPrintDialogRunner(std::move(previous));
+}
+
+// A click on the close box in the title bar of a document window, where the style draws it.
+void clickCloseBox(QMdiSubWindow* window) {
+    QStyleOptionTitleBar option;
+    option.initFrom(window);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = window->windowFlags();
+    option.titleBarState = static_cast<int>(window->windowState());
+    int height = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window);
+    option.rect = QRect(0, 0, window->width(), height);
+    QRect box = window->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, window);
+    // The sub-window takes the press on the control the pointer hovers.
+    QMouseEvent hover(QEvent::MouseMove, box.center(), window->mapToGlobal(box.center()), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &hover);
+    QTest::mouseClick(window, Qt::LeftButton, {}, box.center());
+}
+
+// A key as the window system hands it on: to the focus of the frame's window, else to the frame.
+void keyToFrame(QWidget* frame, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* focus = frame->focusWidget();
+    QTest::keyClick(focus ? focus : frame, key, modifiers);
+}
+
+// The visible "Printing..." window.
+PrintProgressDialog* printingWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<PrintProgressDialog*>(w); progress && progress->isVisible())
+            return progress;
+    return nullptr;
 }
 
 }  // namespace
@@ -349,6 +382,79 @@ private slots:
             ShellFixture::settle();
             QVERIFY(!target || !target->isVisible());
         }
+    }
+
+    // A print through the template to PDF files (osric's associated file, tamsin, prints after him).
+    // In the page loop's first pump the user cancels it, by the Cancel button or by the window
+    // system's close of "Printing...", or lets it run; and in the same pump goes on to close the
+    // sheet's window (its close box, Ctrl+F4) or to print again (Ctrl+P). Nothing of that runs
+    // inside the print: the window stands, one print runs at a time, and the frame is enabled only
+    // once the print is over.
+    void whatTheUserDoesInAPrintsPumpWaitsForThePrint_data() {
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<int>("files");
+        QTest::newRow("Cancel, then the close box") << "cancel" << "close box" << 2;
+        QTest::newRow("Cancel, then Ctrl+F4") << "cancel" << "ctrl+f4" << 2;
+        QTest::newRow("Cancel, then Ctrl+P") << "cancel" << "ctrl+p" << 2;
+        QTest::newRow("window system's close of Printing..., then the close box") << "close" << "close box" << 2;
+        QTest::newRow("window system's close of Printing..., then Ctrl+F4") << "close" << "ctrl+f4" << 2;
+        QTest::newRow("no Cancel, Ctrl+F4") << "none" << "ctrl+f4" << 2;
+        QTest::newRow("no Cancel, Ctrl+P") << "none" << "ctrl+p" << 2;
+        // Not the user's: whatever closed the window, the print reads nothing of its sheet after.
+        QTest::newRow("Cancel, then the window closed by the program") << "cancel" << "closed" << 1;
+    }
+    void whatTheUserDoesInAPrintsPumpWaitsForThePrint() {
+        QFETCH(QString, stop);
+        QFETCH(QString, then);
+        QFETCH(int, files);
+        ShellFixture shell;
+        setSettingOff(setting::AskForFilters);
+        QTemporaryDir folder;
+        SheetWindow* window = openSample(kOsric);
+        QVERIFY(window);
+        QPointer<SheetWindow> sheet(window);
+        PrintDialogRunner previous = answerPrintDialogsOk();
+        for (int i = 0; i < 4; ++i)
+            shell.host.queueFileChoice({{folder.filePath(QStringLiteral("printed%1.pdf").arg(i)).toStdString()}, 0, 0});
+        bool acted = false, frameEnabledInLoop = true, stoodInLoop = false;
+        QTimer::singleShot(0, [&] {
+            PrintProgressDialog* progress = printingWindow();
+            if (!progress)
+                return;
+            acted = true;
+            if (stop == QLatin1String("cancel"))
+                controlWithId<QPushButton>(progress, 2)->click();
+            else if (stop == QLatin1String("close"))
+                windowSystemClose(progress);
+            if (then == QLatin1String("close box") && sheet)
+                clickCloseBox(sheet);
+            else if (then == QLatin1String("closed") && sheet)
+                sheet->close();
+            else if (then == QLatin1String("ctrl+f4"))
+                keyToFrame(shell.frame.get(), Qt::Key_F4, Qt::ControlModifier);
+            else
+                keyToFrame(shell.frame.get(), Qt::Key_P, Qt::ControlModifier);
+            ShellFixture::settle();
+            frameEnabledInLoop = shell.frame->isEnabled();
+            stoodInLoop = sheet && !sheet->isDestroyed();
+        });
+        window->onCommand(CmdPrintThroughTemplate);
+        setPrintDialogRunner(std::move(previous));
+        QVERIFY(acted);
+        QVERIFY2(!frameEnabledInLoop, "the frame took input again inside the print");
+        ShellFixture::settle();
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), files);
+        QVERIFY(shell.frame->isEnabled());
+        QVERIFY(!printingWindow());
+        if (then == QLatin1String("closed"))
+            return;
+        QVERIFY2(stoodInLoop, "the sheet's window closed inside the print");
+        // At the top the same close box closes the window.
+        QVERIFY(sheet && !sheet->isDestroyed());
+        clickCloseBox(sheet);
+        ShellFixture::settle();
+        QVERIFY(!sheet || sheet->isDestroyed());
     }
 
     // The window that answers the loop closes inside it: the modal dialog the loop runs, Select

@@ -29,6 +29,8 @@
 #include "gui/print/paint/page_printing.h"
 #include "gui/print/paint/pdf_file.h"
 #include "gui/print/printer_access.h"
+#include "gui/windows/mdi_child.h"
+#include "gui/windows/sheet_windows.h"
 #include "print/auxiliary_files.h"
 #include "print/engine_template_filter.h"
 #include "print/template_for_printing.h"
@@ -52,8 +54,9 @@ struct PrintScope {
     }
 };
 
-// The frame disabled and the progress dialog shown for the length of a print; after it the window
-// that was in front is in front again (a cancel has enabled the frame already).
+// The frame disabled and the progress dialog shown for the length of a print, a cancelled one too:
+// the frame takes input again only once the print is over. After it the window that was in front
+// is in front again.
 class PrintProgress {
 public:
     PrintProgress(QWidget* frame, const QString& text) : frame_(frame) {
@@ -64,11 +67,9 @@ public:
         dialog_->show();
     }
     ~PrintProgress() {
-        if (!printCancelled()) {
-            if (frame_)
-                frame_->setEnabled(true);
-            delete dialog_.data();
-        }
+        if (frame_)
+            frame_->setEnabled(true);
+        delete dialog_.data();
         inFront_.restore();
     }
     // Before each page: false once the user cancelled.
@@ -386,10 +387,27 @@ std::string associatedFilesName(const FileInfo& sheet, int command) {
 
 }  // namespace
 
+OpenSheetWatch::OpenSheetWatch(const FileInfo* sheet) : sheet_(sheet) {
+    for (MdiChild* window : windowsOfSheet(sheet))
+        windows_.append(window);
+}
+
+bool OpenSheetWatch::stillOpen() const {
+    if (!sheet_)
+        return false;
+    if (windows_.isEmpty())
+        return true;
+    for (const QPointer<MdiChild>& window : windows_)
+        if (window && !window->isDestroyed() && window->sheet() == sheet_)
+            return true;
+    return false;
+}
+
 bool printWithAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup) {
+    OpenSheetWatch open(sheet);
     if (!printSheet(owner, sheet, command, setup, nullptr, nullptr, true, nullptr, nullptr))
         return false;
-    return printAssociatedFiles(owner, sheet, command, setup);
+    return !open.stillOpen() || printAssociatedFiles(owner, sheet, command, setup);
 }
 
 bool printAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup) {

@@ -6,6 +6,8 @@
 // name an output extension are handed to the program that opens such files.
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <string>
 
 #include "print/print_template.h"
@@ -17,6 +19,7 @@ namespace scrivan {
 
 struct FileInfo;
 struct Filter;
+class MdiChild;
 
 enum PrintCommand : int {
     PrintThroughFilter = 1047,
@@ -32,8 +35,22 @@ enum PrintCommand : int {
 bool printSheet(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup, Filter* filter,
                 const std::string* output, bool ask, const std::string* name, PrintTemplate* tmpl,
                 QWidget* textWindow = nullptr);
+// Notes the windows that show a sheet; stillOpen() tells, after work that let events run, whether
+// the sheet is still there (it goes with the last of them). A sheet that no window showed is its
+// caller's and stays.
+class OpenSheetWatch {
+public:
+    explicit OpenSheetWatch(const FileInfo* sheet);
+    bool stillOpen() const;
+
+private:
+    const FileInfo* sheet_;
+    QList<QPointer<MdiChild>> windows_;
+};
+
 // printSheet with the Print dialog; then, after a print that did not fail and with
-// "PrintAssociatedFiles" on, each associated file (followed through their own) printed once.
+// "PrintAssociatedFiles" on, each associated file (followed through their own) printed once, while
+// the sheet is still open.
 bool printWithAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup);
 // The second half of that: with "PrintAssociatedFiles" on, each associated file of a sheet just
 // printed (followed through their own) printed once, on the printer that print took.
