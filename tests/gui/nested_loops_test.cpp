@@ -457,6 +457,47 @@ private slots:
         QVERIFY(!sheet || sheet->isDestroyed());
     }
 
+    // A second start hands over a file while rows of osric's Skills are dragged: a sheet, whose
+    // window would come up under the pointer and take the drop, or the data sheet the rows' items
+    // come from. The request waits for the drop, as in a nested loop, and runs after it.
+    void aRequestWaitsForADragOfRows_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("a sheet") << "Examples/Dravik/wenna_ash.chr";
+        QTest::newRow("the data sheet") << "dravik.mds";
+    }
+    void aRequestWaitsForADragOfRows() {
+        QFETCH(QString, file);
+        ShellFixture shell;
+        SheetWindow* sheet = openSample(kOsric);
+        QVERIFY(sheet);
+        ListWindowChild* skills = openList(sheet->sheet(), "Skills");
+        QVERIFY(skills);
+        raiseChildWindow(skills);
+        QListWidget* rows = skills->listWidget();
+        rows->setCurrentRow(0);
+        QPoint start = rows->visualItemRect(rows->item(0)).center();
+        QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(rows->viewport(), start + QPoint(0, 3));
+        QVERIFY(QTest::qWaitFor([] { return dragInProgress(); }));
+        int children = static_cast<int>(mdiChildren().size());
+        std::string request = "[FileOpen(\"" + sampleFile(file.toUtf8().constData()).toStdString() + "\")]";
+        QVERIFY(runFrameExecuteString(shell.frame.get(), request));
+        ShellFixture::settle();
+        QVERIFY2(waitingRequests() == 1, "the request ran inside the drag");
+        QVERIFY(dragInProgress());
+        QCOMPARE(static_cast<int>(mdiChildren().size()), children);
+        // The drop on the dragged row itself does nothing; then the request runs.
+        QWidget* grabber = QWidget::mouseGrabber();
+        QVERIFY(grabber);
+        QTest::mouseRelease(grabber, Qt::LeftButton, {}, grabber->mapFromGlobal(rows->viewport()->mapToGlobal(start)));
+        QVERIFY(!dragInProgress());
+        QTRY_COMPARE(waitingRequests(), 0);
+        if (file.endsWith(QLatin1String(".chr"))) {
+            QCOMPARE(openSheets().size(), size_t(2));
+            QCOMPARE(QString::fromStdString(openSheets().back()->name.str()), QStringLiteral("wenna_ash.chr"));
+        }
+    }
+
     // The window that answers the loop closes inside it: the modal dialog the loop runs, Select
     // Item that a script's insertitem waits on, the progress window of a paused script.
     void theLoopsOwnWindowClosesInIt_data() {
