@@ -7,7 +7,6 @@
 
 #include <QMenu>
 #include <QPushButton>
-#include <QStyleOptionTitleBar>
 #include <QTextEdit>
 
 #include "base/registry_settings.h"
@@ -27,9 +26,11 @@
 #include "gui/windows/list_window.h"
 #include "gui/windows/print_template_window.h"
 #include "gui/windows/sheet_windows.h"
+#include "script/run_state.h"
 #include "script/script_interaction.h"
 #include "script/script_runs.h"
 #include "script/subroutines.h"
+#include "close_box.h"
 #include "list_test_support.h"
 #include "shell_test_support.h"
 #include "window_system_close.h"
@@ -111,23 +112,6 @@ void printThroughTemplate(ShellFixture& shell, MdiChild* from, const QTemporaryD
     shell.host.queueFileChoice({{folder.filePath(QStringLiteral("printed.pdf")).toStdString()}, 0, 0});
     from->onCommand(CmdPrintThroughTemplate);
     setPrintDialogRunner(std::move(previous));
-}
-
-// A click on the close box in the title bar of a document window, where the style draws it.
-void clickCloseBox(QMdiSubWindow* window) {
-    QStyleOptionTitleBar option;
-    option.initFrom(window);
-    option.subControls = QStyle::SC_All;
-    option.titleBarFlags = window->windowFlags();
-    option.titleBarState = static_cast<int>(window->windowState());
-    int height = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, window);
-    option.rect = QRect(0, 0, window->width(), height);
-    QRect box = window->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, window);
-    // The sub-window takes the press on the control the pointer hovers.
-    QMouseEvent hover(QEvent::MouseMove, box.center(), window->mapToGlobal(box.center()), Qt::NoButton, Qt::NoButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(window, &hover);
-    QTest::mouseClick(window, Qt::LeftButton, {}, box.center());
 }
 
 // A key as the window system hands it on: to the focus of the frame's window, else to the frame.
@@ -455,6 +439,53 @@ private slots:
         clickCloseBox(sheet);
         ShellFixture::settle();
         QVERIFY(!sheet || sheet->isDestroyed());
+    }
+
+    // A script run's progress window: its Cancel only asks the run to stop, and what the user does
+    // next in the same pump (the close box of the run's sheet, Ctrl+F4) reaches nothing the run
+    // holds, as all input to its windows while it runs.
+    void whatTheUserDoesAfterAScriptsCancelWaitsForTheRun_data() {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("Cancel, then the close box") << "close box";
+        QTest::newRow("Cancel, then Ctrl+F4") << "ctrl+f4";
+    }
+    void whatTheUserDoesAfterAScriptsCancelWaitsForTheRun() {
+        QFETCH(QString, then);
+        ShellFixture shell;
+        SheetWindow* window = openSample(kOsric);
+        QVERIFY(window);
+        QPointer<SheetWindow> sheet(window);
+        bool acted = false, running = false, stood = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* progress = qobject_cast<UserProgressWindow*>(userProgressWindow());
+            if (acted || !progress || !progress->isVisible() || !sheet)
+                return;
+            acted = true;
+            QTest::mouseClick(controlWithId<QPushButton>(progress, 2), Qt::LeftButton);
+            if (then == QLatin1String("close box"))
+                clickCloseBox(sheet);
+            else
+                keyToFrame(shell.frame.get(), Qt::Key_F4, Qt::ControlModifier);
+            running = isScriptRunning();
+            stood = sheet && !sheet->isDestroyed();
+        });
+        user.start(10);
+        SymbolTable* table = nullptr;
+        ScriptSubroutine* chain = nullptr;
+        int ok = runMenuScript(window->sheet(), "count.scp",
+                               "var n = 0; showprogress \"Counting\", \"on\"; while ($+canceled = 0) n = n + 1; endwhile; "
+                               "n = 0;",
+                               chain, table);
+        user.stop();
+        freeSubroutines(chain);
+        freeSymbolTable(table);
+        closeUserProgress();
+        ShellFixture::settle();
+        QCOMPARE(ok, 1);
+        QVERIFY(acted && running);
+        QVERIFY2(stood, "the run's sheet closed inside the run");
+        QVERIFY(sheet && !sheet->isDestroyed());
     }
 
     // A second start hands over a file while rows of osric's Skills are dragged: a sheet, whose
