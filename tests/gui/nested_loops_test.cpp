@@ -441,50 +441,80 @@ private slots:
         QVERIFY(!sheet || sheet->isDestroyed());
     }
 
-    // A script run's progress window: its Cancel only asks the run to stop, and what the user does
-    // next in the same pump (the close box of the run's sheet, Ctrl+F4) reaches nothing the run
-    // holds, as all input to its windows while it runs.
+    // The progress windows of script runs: a script's own (showprogress) and Generate Character's.
+    // Their Cancel only asks the run to stop, and what the user does next in the same pump (the
+    // close box of the sheet the run started on, Ctrl+F4) reaches nothing the run holds, as all
+    // input to its windows while it runs.
     void whatTheUserDoesAfterAScriptsCancelWaitsForTheRun_data() {
+        QTest::addColumn<QString>("work");
         QTest::addColumn<QString>("then");
-        QTest::newRow("Cancel, then the close box") << "close box";
-        QTest::newRow("Cancel, then Ctrl+F4") << "ctrl+f4";
+        QTest::newRow("script's progress, Cancel, then the close box") << "script" << "close box";
+        QTest::newRow("script's progress, Cancel, then Ctrl+F4") << "script" << "ctrl+f4";
+        QTest::newRow("Generate Character, Cancel, then the close box") << "generate" << "close box";
+        QTest::newRow("Generate Character, Cancel, then Ctrl+F4") << "generate" << "ctrl+f4";
     }
     void whatTheUserDoesAfterAScriptsCancelWaitsForTheRun() {
+        QFETCH(QString, work);
         QFETCH(QString, then);
-        ShellFixture shell;
-        SheetWindow* window = openSample(kOsric);
+        bool generate = work == QLatin1String("generate");
+        // Generate Character runs a generator that goes on until it is cancelled, from a copy of the sample.
+        QTemporaryDir source;
+        QString sample = source.filePath(QStringLiteral("sample"));
+        ShellSetup setup;
+        if (generate) {
+            QVERIFY(copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), sample));
+            QFile script(QDir(sample).filePath(QStringLiteral("Scripts/endless_chargen.scp")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("\"Conversion script v. 1\"\ngamesystem Dravik Dravik\ntitle \"Endless\"\n"
+                         "var n = 0;\nwhile (1 = 1) n = n + 1; endwhile\n");
+            script.close();
+            setup.sourceDirectory = sample;
+        }
+        ShellFixture shell(setup);
+        SheetWindow* window = generate ? openPath(QDir(sample).filePath(QLatin1String(kOsric))) : openSample(kOsric);
         QVERIFY(window);
         QPointer<SheetWindow> sheet(window);
+        int windows = static_cast<int>(mdiChildren().size());
         bool acted = false, running = false, stood = false;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
-            auto* progress = qobject_cast<UserProgressWindow*>(userProgressWindow());
+            QWidget* progress = userProgressWindow();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (generate && w->objectName() == QLatin1String("GenerationProgress"))
+                    progress = w;
             if (acted || !progress || !progress->isVisible() || !sheet)
                 return;
             acted = true;
+            windows = static_cast<int>(mdiChildren().size());
             QTest::mouseClick(controlWithId<QPushButton>(progress, 2), Qt::LeftButton);
             if (then == QLatin1String("close box"))
                 clickCloseBox(sheet);
             else
                 keyToFrame(shell.frame.get(), Qt::Key_F4, Qt::ControlModifier);
             running = isScriptRunning();
-            stood = sheet && !sheet->isDestroyed();
+            stood = sheet && !sheet->isDestroyed() && static_cast<int>(mdiChildren().size()) == windows;
         });
         user.start(10);
-        SymbolTable* table = nullptr;
-        ScriptSubroutine* chain = nullptr;
-        int ok = runMenuScript(window->sheet(), "count.scp",
-                               "var n = 0; showprogress \"Counting\", \"on\"; while ($+canceled = 0) n = n + 1; endwhile; "
-                               "n = 0;",
-                               chain, table);
+        if (generate) {
+            window->sheet()->generationTemplate = "dravik.cst";
+            window->sheet()->generationScript = "Scripts/endless_chargen.scp";
+            shell.frame->onCommand(CmdGenerateCharacter);
+        } else {
+            SymbolTable* table = nullptr;
+            ScriptSubroutine* chain = nullptr;
+            QCOMPARE(runMenuScript(window->sheet(), "count.scp",
+                                   "var n = 0; showprogress \"Counting\", \"on\"; while ($+canceled = 0) n = n + 1; "
+                                   "endwhile; n = 0;",
+                                   chain, table),
+                     1);
+            freeSubroutines(chain);
+            freeSymbolTable(table);
+            closeUserProgress();
+        }
         user.stop();
-        freeSubroutines(chain);
-        freeSymbolTable(table);
-        closeUserProgress();
         ShellFixture::settle();
-        QCOMPARE(ok, 1);
         QVERIFY(acted && running);
-        QVERIFY2(stood, "the run's sheet closed inside the run");
+        QVERIFY2(stood, "a window closed inside the run");
         QVERIFY(sheet && !sheet->isDestroyed());
     }
 
