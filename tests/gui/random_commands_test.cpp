@@ -960,7 +960,23 @@ private:
         // The tick sends it once the progress window stands, in the page loop.
         requestInPrint_ = switches_.requestsInQuestions && chance(50);
         closeInPrint_ = switches_.windowCloses && chance(40);
-        cancelInPrint_ = chance(35);
+        cancelInPrint_ = chance(50);
+        // The Cancel comes in the page loop's first pump, so that short prints take it too.
+        QTimer cancelWatch;
+        cancelWatch.setInterval(0);
+        connect(&cancelWatch, &QTimer::timeout, this, [this, &cancelWatch] {
+            if (!cancelInPrint_ || questionOpen_ > 0)
+                return;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<PrintProgressDialog*>(w); progress && progress->isVisible()) {
+                    cancelInPrint_ = false;
+                    cancelWatch.stop();
+                    cancelPrintThenAct(progress);
+                    return;
+                }
+        });
+        if (cancelInPrint_)
+            cancelWatch.start();
         shell_->frame->onCommand(id);
         requestInPrint_ = false;
         closeInPrint_ = false;
@@ -1164,13 +1180,6 @@ private:
                 if (w->objectName() == QLatin1String("PrintDlg") && w->isVisible()) {
                     closeInPrint_ = false;
                     windowSystemCloseInLoop(QStringLiteral("the page loop"));
-                    return;
-                }
-        if (cancelInPrint_)
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* progress = qobject_cast<PrintProgressDialog*>(w); progress && progress->isVisible()) {
-                    cancelInPrint_ = false;
-                    cancelPrintThenAct(progress);
                     return;
                 }
         if (requestInPrint_)
