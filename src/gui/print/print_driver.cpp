@@ -29,13 +29,12 @@
 #include "gui/print/paint/page_printing.h"
 #include "gui/print/paint/pdf_file.h"
 #include "gui/print/printer_access.h"
-#include "gui/windows/mdi_child.h"
-#include "gui/windows/sheet_windows.h"
 #include "print/auxiliary_files.h"
 #include "print/engine_template_filter.h"
 #include "print/template_for_printing.h"
 #include "print/text_file_format.h"
 #include "sheet/sheet_file_list.h"
+#include "sheet/sheet_reader.h"
 #include "sheet/sheet_records.h"
 
 namespace scrivan {
@@ -388,19 +387,16 @@ std::string associatedFilesName(const FileInfo& sheet, int command) {
 }  // namespace
 
 OpenSheetWatch::OpenSheetWatch(const FileInfo* sheet) : sheet_(sheet) {
-    for (MdiChild* window : windowsOfSheet(sheet))
-        windows_.append(window);
+    if (sheet) {
+        id_ = sheet->id;
+        open_ = findOpenSheet(id_) == sheet;
+    }
 }
 
 bool OpenSheetWatch::stillOpen() const {
-    if (!sheet_)
-        return false;
-    if (windows_.isEmpty())
-        return true;
-    for (const QPointer<MdiChild>& window : windows_)
-        if (window && !window->isDestroyed() && window->sheet() == sheet_)
-            return true;
-    return false;
+    if (!open_)
+        return sheet_ != nullptr;
+    return findOpenSheet(id_) == sheet_;
 }
 
 bool printWithAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup) {

@@ -6,8 +6,7 @@
 // name an output extension are handed to the program that opens such files.
 #pragma once
 
-#include <QList>
-#include <QPointer>
+#include <cstdint>
 #include <string>
 
 #include "print/print_template.h"
@@ -19,7 +18,6 @@ namespace scrivan {
 
 struct FileInfo;
 struct Filter;
-class MdiChild;
 
 enum PrintCommand : int {
     PrintThroughFilter = 1047,
@@ -35,9 +33,9 @@ enum PrintCommand : int {
 bool printSheet(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup, Filter* filter,
                 const std::string* output, bool ask, const std::string* name, PrintTemplate* tmpl,
                 QWidget* textWindow = nullptr);
-// Notes the windows that show a sheet; stillOpen() tells, after work that let events run, whether
-// the sheet is still there (it goes with the last of them). A sheet that no window showed is its
-// caller's and stays.
+// Notes an open sheet by its id; stillOpen() tells, after work that let events run, whether that
+// sheet is still open (a sheet's id is never given again). A sheet that was not open (a record of
+// the caller's own) stays.
 class OpenSheetWatch {
 public:
     explicit OpenSheetWatch(const FileInfo* sheet);
@@ -45,7 +43,8 @@ public:
 
 private:
     const FileInfo* sheet_;
-    QList<QPointer<MdiChild>> windows_;
+    int32_t id_ = 0;
+    bool open_ = false;
 };
 
 // printSheet with the Print dialog; then, after a print that did not fail and with
