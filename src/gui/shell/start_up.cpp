@@ -262,13 +262,14 @@ void shutDownShell(FrameWindow& frame) {
     deleteListedFiles();
     freeExpressionBuffers();
     // The program ends with its frame, whatever window is left: the close posts the end of its loop.
-    QMetaObject::invokeMethod(
-        qApp,
-        [] {
-            if (programLoopRuns)
-                QCoreApplication::exit(0);
-        },
-        Qt::QueuedConnection);
+    if (programLoopRuns)
+        QMetaObject::invokeMethod(
+            qApp,
+            [] {
+                if (programLoopRuns)
+                    QCoreApplication::exit(0);
+            },
+            Qt::QueuedConnection);
 }
 
 int runProgramLoop() {
