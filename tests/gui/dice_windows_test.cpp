@@ -19,11 +19,15 @@
 #include "gui/platform/command_ids.h"
 #include "gui/platform/qt_host.h"
 #include "gui/platform/sound_player.h"
+#include "gui/shell/data_sheet_commands.h"
+#include "gui/shell/start_up.h"
 #include "gui/windows/dialog_window.h"
 #include "media/dice.h"
 #include "media/name_finder.h"
+#include "hang_guard.h"
 #include "screenshot_support.h"
 #include "shell_test_support.h"
+#include "window_system_close.h"
 
 using namespace scrivan;
 using namespace scrivan::test;
@@ -94,6 +98,49 @@ private slots:
     void cleanup() {
         closeDieRoller();
         setSoundPlayer({});
+    }
+
+    // The program ends when its frame closes, with the die roller open (and the Load Data Sheet
+    // window beside it): by the window system's close, by File > Exit. No window is left.
+    void theProgramEndsWithItsFrameWhileTheDieRollerStands_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("loadWindow");
+        QTest::newRow("window system's close") << "window system" << false;
+        QTest::newRow("File > Exit") << "exit" << false;
+        QTest::newRow("File > Exit, the Load Data Sheet window open too") << "exit" << true;
+    }
+    void theProgramEndsWithItsFrameWhileTheDieRollerStands() {
+        QFETCH(QString, how);
+        QFETCH(bool, loadWindow);
+        ShellFixture shell;
+        RollerControls roller = openRoller(shell);
+        QPointer<DieRollerDlg> window = roller.window;
+        QVERIFY(window && window->isVisible());
+        if (loadWindow) {
+            showLoadDataSheetWindow(shell.frame.get());
+            QVERIFY(loadDataSheetWindow() && loadDataSheetWindow()->isVisible());
+        }
+        FrameWindow* frame = shell.frame.get();
+        QTimer::singleShot(0, frame, [frame, how] {
+            if (how == QLatin1String("exit"))
+                frame->onCommand(CmdExit);
+            else
+                windowSystemClose(frame);
+        });
+        bool guardEnded = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [&guardEnded] {
+            guardEnded = true;
+            QCoreApplication::exit(1);
+        });
+        guard.start(HangGuardMs);
+        int status = runProgramLoop();
+        QVERIFY2(!guardEnded, "the program went on after its frame closed");
+        QCOMPARE(status, 0);
+        QVERIFY(!window && !dieRollerWindow());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + QStringLiteral(" stayed")));
     }
 
     void rollsKeepTheirHistoryAndTheSettings() {

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <QMenu>
+#include <QPushButton>
 #include <QTextEdit>
 
 #include "base/registry_settings.h"
@@ -25,9 +26,11 @@
 #include "gui/windows/list_window.h"
 #include "gui/windows/print_template_window.h"
 #include "gui/windows/sheet_windows.h"
+#include "script/run_state.h"
 #include "script/script_interaction.h"
 #include "script/script_runs.h"
 #include "script/subroutines.h"
+#include "close_box.h"
 #include "list_test_support.h"
 #include "shell_test_support.h"
 #include "window_system_close.h"
@@ -109,6 +112,20 @@ void printThroughTemplate(ShellFixture& shell, MdiChild* from, const QTemporaryD
     shell.host.queueFileChoice({{folder.filePath(QStringLiteral("printed.pdf")).toStdString()}, 0, 0});
     from->onCommand(CmdPrintThroughTemplate);
     setPrintDialogRunner(std::move(previous));
+}
+
+// A key as the window system hands it on: to the focus of the frame's window, else to the frame.
+void keyToFrame(QWidget* frame, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* focus = frame->focusWidget();
+    QTest::keyClick(focus ? focus : frame, key, modifiers);
+}
+
+// The visible "Printing..." window.
+PrintProgressDialog* printingWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* progress = qobject_cast<PrintProgressDialog*>(w); progress && progress->isVisible())
+            return progress;
+    return nullptr;
 }
 
 }  // namespace
@@ -348,6 +365,197 @@ private slots:
             windowSystemClose(target);
             ShellFixture::settle();
             QVERIFY(!target || !target->isVisible());
+        }
+    }
+
+    // A print through the template to PDF files (osric's associated file, tamsin, prints after him).
+    // In the page loop's first pump the user cancels it, by the Cancel button or by the window
+    // system's close of "Printing...", or lets it run; and in the same pump goes on to close the
+    // sheet's window (its close box, Ctrl+F4) or to print again (Ctrl+P). Nothing of that runs
+    // inside the print: the window stands, one print runs at a time, and the frame is enabled only
+    // once the print is over.
+    void whatTheUserDoesInAPrintsPumpWaitsForThePrint_data() {
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<int>("files");
+        QTest::newRow("Cancel, then the close box") << "cancel" << "close box" << 2;
+        QTest::newRow("Cancel, then Ctrl+F4") << "cancel" << "ctrl+f4" << 2;
+        QTest::newRow("Cancel, then Ctrl+P") << "cancel" << "ctrl+p" << 2;
+        QTest::newRow("window system's close of Printing..., then the close box") << "close" << "close box" << 2;
+        QTest::newRow("window system's close of Printing..., then Ctrl+F4") << "close" << "ctrl+f4" << 2;
+        QTest::newRow("no Cancel, Ctrl+F4") << "none" << "ctrl+f4" << 2;
+        QTest::newRow("no Cancel, Ctrl+P") << "none" << "ctrl+p" << 2;
+        // Not the user's: whatever closed the window, the print reads nothing of its sheet after.
+        QTest::newRow("Cancel, then the window closed by the program") << "cancel" << "closed" << 1;
+    }
+    void whatTheUserDoesInAPrintsPumpWaitsForThePrint() {
+        QFETCH(QString, stop);
+        QFETCH(QString, then);
+        QFETCH(int, files);
+        ShellFixture shell;
+        setSettingOff(setting::AskForFilters);
+        QTemporaryDir folder;
+        SheetWindow* window = openSample(kOsric);
+        QVERIFY(window);
+        QPointer<SheetWindow> sheet(window);
+        PrintDialogRunner previous = answerPrintDialogsOk();
+        for (int i = 0; i < 4; ++i)
+            shell.host.queueFileChoice({{folder.filePath(QStringLiteral("printed%1.pdf").arg(i)).toStdString()}, 0, 0});
+        bool acted = false, frameEnabledInLoop = true, stoodInLoop = false;
+        QTimer::singleShot(0, [&] {
+            PrintProgressDialog* progress = printingWindow();
+            if (!progress)
+                return;
+            acted = true;
+            if (stop == QLatin1String("cancel"))
+                controlWithId<QPushButton>(progress, 2)->click();
+            else if (stop == QLatin1String("close"))
+                windowSystemClose(progress);
+            if (then == QLatin1String("close box") && sheet)
+                clickCloseBox(sheet);
+            else if (then == QLatin1String("closed") && sheet)
+                sheet->close();
+            else if (then == QLatin1String("ctrl+f4"))
+                keyToFrame(shell.frame.get(), Qt::Key_F4, Qt::ControlModifier);
+            else
+                keyToFrame(shell.frame.get(), Qt::Key_P, Qt::ControlModifier);
+            ShellFixture::settle();
+            frameEnabledInLoop = shell.frame->isEnabled();
+            stoodInLoop = sheet && !sheet->isDestroyed();
+        });
+        window->onCommand(CmdPrintThroughTemplate);
+        setPrintDialogRunner(std::move(previous));
+        QVERIFY(acted);
+        QVERIFY2(!frameEnabledInLoop, "the frame took input again inside the print");
+        ShellFixture::settle();
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), files);
+        QVERIFY(shell.frame->isEnabled());
+        QVERIFY(!printingWindow());
+        if (then == QLatin1String("closed"))
+            return;
+        QVERIFY2(stoodInLoop, "the sheet's window closed inside the print");
+        // At the top the same close box closes the window.
+        QVERIFY(sheet && !sheet->isDestroyed());
+        clickCloseBox(sheet);
+        ShellFixture::settle();
+        QVERIFY(!sheet || sheet->isDestroyed());
+    }
+
+    // The progress windows of script runs: a script's own (showprogress) and Generate Character's.
+    // Their Cancel only asks the run to stop, and what the user does next in the same pump (the
+    // close box of the sheet the run started on, Ctrl+F4) reaches nothing the run holds, as all
+    // input to its windows while it runs.
+    void whatTheUserDoesAfterAScriptsCancelWaitsForTheRun_data() {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<QString>("then");
+        QTest::newRow("script's progress, Cancel, then the close box") << "script" << "close box";
+        QTest::newRow("script's progress, Cancel, then Ctrl+F4") << "script" << "ctrl+f4";
+        QTest::newRow("Generate Character, Cancel, then the close box") << "generate" << "close box";
+        QTest::newRow("Generate Character, Cancel, then Ctrl+F4") << "generate" << "ctrl+f4";
+    }
+    void whatTheUserDoesAfterAScriptsCancelWaitsForTheRun() {
+        QFETCH(QString, work);
+        QFETCH(QString, then);
+        bool generate = work == QLatin1String("generate");
+        // Generate Character runs a generator that goes on until it is cancelled, from a copy of the sample.
+        QTemporaryDir source;
+        QString sample = source.filePath(QStringLiteral("sample"));
+        ShellSetup setup;
+        if (generate) {
+            QVERIFY(copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), sample));
+            QFile script(QDir(sample).filePath(QStringLiteral("Scripts/endless_chargen.scp")));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("\"Conversion script v. 1\"\ngamesystem Dravik Dravik\ntitle \"Endless\"\n"
+                         "var n = 0;\nwhile (1 = 1) n = n + 1; endwhile\n");
+            script.close();
+            setup.sourceDirectory = sample;
+        }
+        ShellFixture shell(setup);
+        SheetWindow* window = generate ? openPath(QDir(sample).filePath(QLatin1String(kOsric))) : openSample(kOsric);
+        QVERIFY(window);
+        QPointer<SheetWindow> sheet(window);
+        int windows = static_cast<int>(mdiChildren().size());
+        bool acted = false, running = false, stood = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget* progress = userProgressWindow();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (generate && w->objectName() == QLatin1String("GenerationProgress"))
+                    progress = w;
+            if (acted || !progress || !progress->isVisible() || !sheet)
+                return;
+            acted = true;
+            windows = static_cast<int>(mdiChildren().size());
+            QTest::mouseClick(controlWithId<QPushButton>(progress, 2), Qt::LeftButton);
+            if (then == QLatin1String("close box"))
+                clickCloseBox(sheet);
+            else
+                keyToFrame(shell.frame.get(), Qt::Key_F4, Qt::ControlModifier);
+            running = isScriptRunning();
+            stood = sheet && !sheet->isDestroyed() && static_cast<int>(mdiChildren().size()) == windows;
+        });
+        user.start(10);
+        if (generate) {
+            window->sheet()->generationTemplate = "dravik.cst";
+            window->sheet()->generationScript = "Scripts/endless_chargen.scp";
+            shell.frame->onCommand(CmdGenerateCharacter);
+        } else {
+            SymbolTable* table = nullptr;
+            ScriptSubroutine* chain = nullptr;
+            QCOMPARE(runMenuScript(window->sheet(), "count.scp",
+                                   "var n = 0; showprogress \"Counting\", \"on\"; while ($+canceled = 0) n = n + 1; "
+                                   "endwhile; n = 0;",
+                                   chain, table),
+                     1);
+            freeSubroutines(chain);
+            freeSymbolTable(table);
+            closeUserProgress();
+        }
+        user.stop();
+        ShellFixture::settle();
+        QVERIFY(acted && running);
+        QVERIFY2(stood, "a window closed inside the run");
+        QVERIFY(sheet && !sheet->isDestroyed());
+    }
+
+    // A second start hands over a file while rows of osric's Skills are dragged: a sheet, whose
+    // window would come up under the pointer and take the drop, or the data sheet the rows' items
+    // come from. The request waits for the drop, as in a nested loop, and runs after it.
+    void aRequestWaitsForADragOfRows_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("a sheet") << "Examples/Dravik/wenna_ash.chr";
+        QTest::newRow("the data sheet") << "dravik.mds";
+    }
+    void aRequestWaitsForADragOfRows() {
+        QFETCH(QString, file);
+        ShellFixture shell;
+        SheetWindow* sheet = openSample(kOsric);
+        QVERIFY(sheet);
+        ListWindowChild* skills = openList(sheet->sheet(), "Skills");
+        QVERIFY(skills);
+        raiseChildWindow(skills);
+        QListWidget* rows = skills->listWidget();
+        rows->setCurrentRow(0);
+        QPoint start = rows->visualItemRect(rows->item(0)).center();
+        QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(rows->viewport(), start + QPoint(0, 3));
+        QVERIFY(QTest::qWaitFor([] { return dragInProgress(); }));
+        int children = static_cast<int>(mdiChildren().size());
+        std::string request = "[FileOpen(\"" + sampleFile(file.toUtf8().constData()).toStdString() + "\")]";
+        QVERIFY(runFrameExecuteString(shell.frame.get(), request));
+        ShellFixture::settle();
+        QVERIFY2(waitingRequests() == 1, "the request ran inside the drag");
+        QVERIFY(dragInProgress());
+        QCOMPARE(static_cast<int>(mdiChildren().size()), children);
+        // The drop on the dragged row itself does nothing; then the request runs.
+        QWidget* grabber = QWidget::mouseGrabber();
+        QVERIFY(grabber);
+        QTest::mouseRelease(grabber, Qt::LeftButton, {}, grabber->mapFromGlobal(rows->viewport()->mapToGlobal(start)));
+        QVERIFY(!dragInProgress());
+        QTRY_COMPARE(waitingRequests(), 0);
+        if (file.endsWith(QLatin1String(".chr"))) {
+            QCOMPARE(openSheets().size(), size_t(2));
+            QCOMPARE(QString::fromStdString(openSheets().back()->name.str()), QStringLiteral("wenna_ash.chr"));
         }
     }
 

@@ -75,6 +75,7 @@
 #include "sheet/sheet_file_list.h"
 #include "sheet/sheet_reader.h"
 #include "sheet/sheet_writer.h"
+#include "close_box.h"
 #include "list_test_support.h"
 #include "shell_test_support.h"
 #include "window_system_close.h"
@@ -751,6 +752,14 @@ private:
         }
         if (switches_.windowCloses && chance(15))
             windowSystemCloseInLoop(QStringLiteral("the drag"));
+        // A second start's file waits for the drop: no window comes up under the pointer.
+        if (switches_.requestsInQuestions && chance(20)) {
+            int windows = static_cast<int>(liveChildren().size());
+            note(QStringLiteral("  in the drag"));
+            sendRequest();
+            if (static_cast<int>(liveChildren().size()) != windows || !dragInProgress())
+                fail(QStringLiteral("a request ran inside the drag"));
+        }
         QWidget* grabber = QWidget::mouseGrabber();
         if (!grabber || !target)
             return;
@@ -951,9 +960,27 @@ private:
         // The tick sends it once the progress window stands, in the page loop.
         requestInPrint_ = switches_.requestsInQuestions && chance(50);
         closeInPrint_ = switches_.windowCloses && chance(40);
+        cancelInPrint_ = chance(50);
+        // The Cancel comes in the page loop's first pump, so that short prints take it too.
+        QTimer cancelWatch;
+        cancelWatch.setInterval(0);
+        connect(&cancelWatch, &QTimer::timeout, this, [this, &cancelWatch] {
+            if (!cancelInPrint_ || questionOpen_ > 0)
+                return;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* progress = qobject_cast<PrintProgressDialog*>(w); progress && progress->isVisible()) {
+                    cancelInPrint_ = false;
+                    cancelWatch.stop();
+                    cancelPrintThenAct(progress);
+                    return;
+                }
+        });
+        if (cancelInPrint_)
+            cancelWatch.start();
         shell_->frame->onCommand(id);
         requestInPrint_ = false;
         closeInPrint_ = false;
+        cancelInPrint_ = false;
     }
 
     void templateEdit() {
@@ -1180,6 +1207,34 @@ private:
         actOnDialog(dialog);
     }
 
+    // Cancel in "Printing..." (its button, or the window system's close of it) and, in the same
+    // pump, what the user does next: the close box of the window in front, Ctrl+F4, Ctrl+P or
+    // Alt+F4. None of it runs inside the print: the frame stays disabled and every window stands.
+    void cancelPrintThenAct(PrintProgressDialog* progress) {
+        bool byClose = chance(30);
+        note(QStringLiteral("  in the page loop: %1").arg(byClose ? "the window system closes Printing..." : "Cancel"));
+        if (byClose)
+            windowSystemClose(progress);
+        else if (auto* cancel = controlWithId<QPushButton>(progress, 2))
+            cancel->click();
+        int windows = static_cast<int>(liveChildren().size());
+        int what = below(4);
+        MdiChild* front = shell_->frame->activeChild();
+        if (what == 0 && front) {
+            note(QStringLiteral("  then the close box of %1").arg(describe(front)));
+            clickCloseBox(front);
+        } else {
+            static const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+                {Qt::Key_F4, Qt::ControlModifier}, {Qt::Key_P, Qt::ControlModifier}, {Qt::Key_F4, Qt::AltModifier}};
+            const auto& [key, modifiers] = keys[std::max(0, what - 1)];
+            note(QStringLiteral("  then %1").arg(QKeySequence(key | modifiers).toString()));
+            QWidget* focus = shell_->frame->focusWidget();
+            QTest::keyClick(focus ? focus : shell_->frame.get(), key, modifiers);
+        }
+        if (shell_->frame->isEnabled() || static_cast<int>(liveChildren().size()) != windows)
+            fail(QStringLiteral("the user's input after Cancel ran inside the print"));
+    }
+
     void endDialog(QDialog* dialog) {
         QList<QPushButton*> ends;
         for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
@@ -1380,6 +1435,8 @@ private:
 
     // ---- the checks
     bool check() {
+        if (!shell_->frame->isEnabled())
+            return fail(QStringLiteral("the frame stayed disabled after the step"));
         std::vector<FileInfo*> sheets = openSheets();
         std::set<const FileInfo*> open(sheets.begin(), sheets.end());
         for (MdiChild* c : liveChildren())
@@ -1503,6 +1560,7 @@ private:
     QPointer<QMenu> popup_;
     bool requestInPrint_ = false;
     bool closeInPrint_ = false;
+    bool cancelInPrint_ = false;
     int popupTicks_ = 0;
     PrintDialogRunner previousPrintDialog_;
     ProgramFinder previousFinder_;

@@ -87,7 +87,9 @@ bool nestedLoopRunning() {
            QApplication::activeModalWidget() || isScriptRunning();
 }
 
-bool requestsMustWait() { return nestedLoopRunning() || isBusy(); }
+// A hold of the closes (a drag of rows) holds the requests too: what the drag started between is
+// what is there at the drop.
+bool requestsMustWait() { return nestedLoopRunning() || closeHolds > 0 || isBusy(); }
 
 void runWhenIdle(QObject* context, std::function<void()> action) {
     if (!context || !action)

@@ -39,7 +39,8 @@ void pumpEvents(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 // True while the program is not in its top-level event loop (any QEventLoop above it, or an event
 // pump), a modal dialog or message box is open, the core waits for an answer or a script runs.
 bool nestedLoopRunning();
-// True while such a request must wait: a nested loop runs or the sheet is busy.
+// True while such a request must wait: a nested loop runs, a WindowCloseHold stands (a drag of
+// rows) or the sheet is busy.
 bool requestsMustWait();
 // Runs the action now when nothing holds it, else once nothing does (looking again every few
 // milliseconds); an action whose context is destroyed first never runs. Actions run in the order
@@ -58,8 +59,9 @@ bool windowCloseMayRun(const QWidget* window);
 // The window's close only sets a flag that the running work reads (a progress window's Cancel).
 void setCloseOnlyCancels(QWidget* window);
 
-// Holds the window system's closes for its length as a nested loop does, where work spans events
-// of the top-level loop (a drag of list rows: the windows it drags between stay until the drop).
+// Holds the window system's closes and the requests for its length as a nested loop does, where
+// work spans events of the top-level loop (a drag of list rows: the windows it drags between stay,
+// and no other comes up under the pointer, until the drop).
 class WindowCloseHold {
 public:
     WindowCloseHold();

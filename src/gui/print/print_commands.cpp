@@ -33,12 +33,14 @@ bool previewThroughTemplate(const CommandContext& context) {
     std::unique_ptr<PrintTemplate> tmpl = openPrintTemplate(context.sheet, nullptr);
     if (!tmpl)
         return true;
+    OpenSheetWatch open(context.sheet);
     bool blank = blankSheet();
     if (printPreview(ownerOf(context), context.sheet, PreviewThroughTemplate, nullptr, nullptr, tmpl.get()) ==
         PreviewPrintResult) {
         setBlankSheet(blank);
         if (printSheet(ownerOf(context), context.sheet, PrintThroughTemplate, nullptr, nullptr, nullptr, true, nullptr,
-                       tmpl.get()))
+                       tmpl.get()) &&
+            open.stillOpen())
             printAssociatedFiles(ownerOf(context), context.sheet, PrintThroughTemplate, nullptr);
     }
     setBlankSheet(false);
@@ -56,10 +58,12 @@ bool previewThroughFilter(const CommandContext& context) {
         if (previous && !previous->empty())
             changeDirectory(*previous);
     }
+    OpenSheetWatch open(context.sheet);
     if (output && printPreview(ownerOf(context), context.sheet, PreviewThroughFilter, &filter, &*output, nullptr) ==
                       PreviewPrintResult &&
         printSheet(ownerOf(context), context.sheet, PrintThroughFilter, nullptr, &filter, &*output, true, nullptr,
-                   nullptr))
+                   nullptr) &&
+        open.stillOpen())
         printAssociatedFiles(ownerOf(context), context.sheet, PrintThroughFilter, nullptr);
     setBlankSheet(false);
     return true;

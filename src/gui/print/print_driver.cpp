@@ -34,6 +34,7 @@
 #include "print/template_for_printing.h"
 #include "print/text_file_format.h"
 #include "sheet/sheet_file_list.h"
+#include "sheet/sheet_reader.h"
 #include "sheet/sheet_records.h"
 
 namespace scrivan {
@@ -52,8 +53,9 @@ struct PrintScope {
     }
 };
 
-// The frame disabled and the progress dialog shown for the length of a print; after it the window
-// that was in front is in front again (a cancel has enabled the frame already).
+// The frame disabled and the progress dialog shown for the length of a print, a cancelled one too:
+// the frame takes input again only once the print is over. After it the window that was in front
+// is in front again.
 class PrintProgress {
 public:
     PrintProgress(QWidget* frame, const QString& text) : frame_(frame) {
@@ -64,11 +66,9 @@ public:
         dialog_->show();
     }
     ~PrintProgress() {
-        if (!printCancelled()) {
-            if (frame_)
-                frame_->setEnabled(true);
-            delete dialog_.data();
-        }
+        if (frame_)
+            frame_->setEnabled(true);
+        delete dialog_.data();
         inFront_.restore();
     }
     // Before each page: false once the user cancelled.
@@ -386,10 +386,24 @@ std::string associatedFilesName(const FileInfo& sheet, int command) {
 
 }  // namespace
 
+OpenSheetWatch::OpenSheetWatch(const FileInfo* sheet) : sheet_(sheet) {
+    if (sheet) {
+        id_ = sheet->id;
+        open_ = findOpenSheet(id_) == sheet;
+    }
+}
+
+bool OpenSheetWatch::stillOpen() const {
+    if (!open_)
+        return sheet_ != nullptr;
+    return findOpenSheet(id_) == sheet_;
+}
+
 bool printWithAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup) {
+    OpenSheetWatch open(sheet);
     if (!printSheet(owner, sheet, command, setup, nullptr, nullptr, true, nullptr, nullptr))
         return false;
-    return printAssociatedFiles(owner, sheet, command, setup);
+    return !open.stillOpen() || printAssociatedFiles(owner, sheet, command, setup);
 }
 
 bool printAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup) {

@@ -6,6 +6,7 @@
 // name an output extension are handed to the program that opens such files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "print/print_template.h"
@@ -32,8 +33,23 @@ enum PrintCommand : int {
 bool printSheet(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup, Filter* filter,
                 const std::string* output, bool ask, const std::string* name, PrintTemplate* tmpl,
                 QWidget* textWindow = nullptr);
+// Notes an open sheet by its id; stillOpen() tells, after work that let events run, whether that
+// sheet is still open (a sheet's id is never given again). A sheet that was not open (a record of
+// the caller's own) stays.
+class OpenSheetWatch {
+public:
+    explicit OpenSheetWatch(const FileInfo* sheet);
+    bool stillOpen() const;
+
+private:
+    const FileInfo* sheet_;
+    int32_t id_ = 0;
+    bool open_ = false;
+};
+
 // printSheet with the Print dialog; then, after a print that did not fail and with
-// "PrintAssociatedFiles" on, each associated file (followed through their own) printed once.
+// "PrintAssociatedFiles" on, each associated file (followed through their own) printed once, while
+// the sheet is still open.
 bool printWithAssociatedFiles(QWidget* owner, FileInfo* sheet, int command, const PageSetup* setup);
 // The second half of that: with "PrintAssociatedFiles" on, each associated file of a sheet just
 // printed (followed through their own) printed once, on the printer that print took.

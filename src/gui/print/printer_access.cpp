@@ -2,6 +2,8 @@
 #include "gui/print/printer_access.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QInputEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,6 +42,38 @@ bool runQtPrintDialog(QWidget* owner, QPrinter& printer, int maxPage, PrintDialo
     printer.setCopyCount(1);  // the copies are printed one after the other, each a document pass
     return true;
 }
+
+// The user's input that the page loop's pump keeps from the program. Before Cancel: what goes to a
+// window the print disabled (the program's application-wide filters, its accelerators among them,
+// would see it before the window refuses it). After Cancel: all of it, for the print ends before
+// anything takes input again.
+class PageLoopInput final : public QObject {
+public:
+    PageLoopInput() { qApp->installEventFilter(this); }
+    ~PageLoopInput() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!isUserInput(event))
+            return false;
+        if (!theCancel && (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window()->isEnabled()))
+            return false;
+        // Taken here, a key triggers no shortcut either.
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();
+        return true;
+    }
+
+private:
+    static bool isUserInput(QEvent* event) {
+        switch (event->type()) {
+        case QEvent::Shortcut: case QEvent::ShortcutOverride: case QEvent::DragEnter: case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default: return dynamic_cast<QInputEvent*>(event) != nullptr;
+        }
+    }
+};
 
 }  // namespace
 
@@ -108,8 +142,7 @@ bool runPrintDialog(QWidget* owner, QPrinter& printer, int maxPage, PrintDialogC
 bool printCancelled() { return theCancel; }
 void setPrintCancelled(bool cancelled) { theCancel = cancelled; }
 
-PrintProgressDialog::PrintProgressDialog(QWidget* owner, const QString& progressText)
-    : QDialog(owner), owner_(owner) {
+PrintProgressDialog::PrintProgressDialog(QWidget* owner, const QString& progressText) : QDialog(owner) {
     setObjectName(QStringLiteral("PrintDlg"));
     setWindowTitle(QStringLiteral("Printing..."));
     setCloseOnlyCancels(this);
@@ -135,16 +168,17 @@ PrintProgressDialog::PrintProgressDialog(QWidget* owner, const QString& progress
 void PrintProgressDialog::showPage(int page) { page_->setText(QString::number(page)); }
 
 void PrintProgressDialog::reject() {
+    // The print sees the flag before its next page; it enables the frame and closes this window as
+    // it ends.
     setPrintCancelled(true);
-    if (owner_)
-        owner_->setEnabled(true);
     hide();
-    deleteLater();
 }
 
 bool abortProc() {
-    if (!theCancel)
+    if (!theCancel) {
+        PageLoopInput held;
         pumpEvents();
+    }
     return !theCancel;
 }
 

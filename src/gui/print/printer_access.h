@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 #include <QPrinter>
 #include <functional>
 #include <memory>
@@ -51,7 +50,9 @@ bool runPrintDialog(QWidget* owner, QPrinter& printer, int maxPage, PrintDialogC
 bool printCancelled();
 void setPrintCancelled(bool cancelled);
 
-// "PrintDlg": "Printing Page:" with the page number in 102, the progress text in 101, Cancel.
+// "PrintDlg": "Printing Page:" with the page number in 102, the progress text in 101, Cancel. Its
+// Cancel (and the window system's close) sets the cancel flag and hides it; the print that shows
+// it ends at the flag and then enables its owner again.
 class PrintProgressDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -62,12 +63,12 @@ protected:
     void reject() override;
 
 private:
-    QPointer<QWidget> owner_;
     QLabel* page_ = nullptr;
 };
 
 // The abort procedure: handles the waiting events (the progress dialog's Cancel among them) and
-// answers whether printing goes on.
+// answers whether printing goes on. No input of the user's reaches a window the print disabled,
+// and after Cancel none reaches any window.
 bool abortProc();
 
 }  // namespace scrivan

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/data_sheet_reader.h"
 #include "gamesystem/game_systems.h"
+#include "gui/media/die_roller.h"
 #include "gui/platform/deferred_delivery.h"
 #include "gui/platform/help_viewer.h"
 #include "gui/platform/input_rule.h"
@@ -64,6 +66,9 @@ namespace {
 struct KeptSettings {
     long measure = -1;
 } kept;
+
+// The program's event loop runs (runProgramLoop): the frame's close ends it.
+bool programLoopRuns = false;
 
 std::unique_ptr<ExecuteServer>& executeServer() {
     static std::unique_ptr<ExecuteServer> server;
@@ -224,10 +229,30 @@ std::unique_ptr<FrameWindow> startShell(const StartOptions& options) {
     return frame;
 }
 
+namespace {
+
+// The windows that stand beside the frame without it for a parent: the die roller, the help viewer
+// and any other. They close with the frame, before what they show is released.
+void closeParentlessWindows(const FrameWindow& frame) {
+    closeDieRoller();
+    closeHelpViewer();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == &frame || window->parentWidget() || !window->isVisible() || window->windowType() == Qt::Popup ||
+            window->windowType() == Qt::ToolTip)
+            continue;
+        QPointer<QWidget> alive(window);
+        window->close();
+        if (alive && alive->isVisible())
+            alive->hide();
+    }
+}
+
+}  // namespace
+
 void shutDownShell(FrameWindow& frame) {
     removeInputRule();
     executeServer().reset();
-    closeHelpViewer();
+    closeParentlessWindows(frame);
     writeSettings(frame);
     freeExternalSheets();
     freeAllGameSystems();
@@ -236,6 +261,23 @@ void shutDownShell(FrameWindow& frame) {
     freeConverters();
     deleteListedFiles();
     freeExpressionBuffers();
+    // The program ends with its frame, whatever window is left: the close posts the end of its loop.
+    if (programLoopRuns)
+        QMetaObject::invokeMethod(
+            qApp,
+            [] {
+                if (programLoopRuns)
+                    QCoreApplication::exit(0);
+            },
+            Qt::QueuedConnection);
+}
+
+int runProgramLoop() {
+    TopLevelLoop top;
+    programLoopRuns = true;
+    int status = QApplication::exec();
+    programLoopRuns = false;
+    return status;
 }
 
 namespace {
@@ -296,8 +338,7 @@ int runScrivan(int argc, char** argv) {
     int status = 0;
     {
         std::unique_ptr<FrameWindow> frame = startShell(options);
-        TopLevelLoop top;
-        status = QApplication::exec();
+        status = runProgramLoop();
     }
     setSettingsStore(nullptr);
     setHost(nullptr);

@@ -46,9 +46,14 @@ struct StartOptions {
 
 // Everything up to the message loop. The frame is shown; the caller owns it.
 std::unique_ptr<FrameWindow> startShell(const StartOptions& options);
-// What the frame's end does: settings written, recent files saved, game systems, skins,
-// catalogue and listed files released.
+// What the frame's end does: the die roller and any other window without a parent closed, settings
+// written, recent files saved, game systems, skins, catalogue and listed files released, and the
+// end of the program's event loop posted.
 void shutDownShell(FrameWindow& frame);
+
+// The program's event loop, the top-level one: it ends when the frame closes (shutDownShell posts
+// the end), whatever window is left. Its status.
+int runProgramLoop();
 
 // The program's icon (our own drawing, in three sizes).
 QIcon programIcon();
