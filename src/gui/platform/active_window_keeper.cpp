@@ -20,7 +20,18 @@ ActiveWindowKeeper::ActiveWindowKeeper() : window_(QApplication::activeWindow())
         frameFocus_ = frame_->focusWidget();
         if (auto* area = frame_->findChild<QMdiArea*>())
             child_ = area->currentSubWindow();  // also while another top-level window is active
+        if (child_ && frameFocus_ && child_->isAncestorOf(frameFocus_))
+            childFocusName_ = frameFocus_->objectName();
     }
+}
+
+void ActiveWindowKeeper::replacedBy(QMdiSubWindow* window) {
+    if (!window || window == child_)
+        return;
+    // The old window may still wait for its deletion, hidden.
+    if (!frameFocus_ || !child_ || child_->isAncestorOf(frameFocus_))
+        frameFocus_ = childFocusName_.isEmpty() ? nullptr : window->findChild<QWidget*>(childFocusName_);
+    child_ = window;
 }
 
 bool ActiveWindowKeeper::restore() const {

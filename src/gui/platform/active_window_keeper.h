@@ -6,6 +6,7 @@
 
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 namespace scrivan {
@@ -19,6 +20,9 @@ public:
     // again (given at once while the frame is active, else when it becomes active). True when the
     // frame has that field back.
     bool restore() const;
+    // The document window in front was closed and opened anew as this one (its sheet read again):
+    // the new window takes its place, and its field of the name the old one's had takes the focus.
+    void replacedBy(QMdiSubWindow* window);
 
 private:
     QPointer<QWidget> window_;
@@ -26,6 +30,7 @@ private:
     QPointer<QWidget> frame_;
     QPointer<QWidget> frameFocus_;
     QPointer<QMdiSubWindow> child_;
+    QString childFocusName_;  // the object name of the frame's field when it is in that window
 };
 
 }  // namespace scrivan
