@@ -32,6 +32,7 @@
 #include "gui/dialogs/requirements_dialogs.h"
 #include "gui/dialogs/selection_rules_dialog.h"
 #include "gui/platform/help_viewer.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/list_row_painter.h"
 #include "gui/platform/run_dialog.h"
 #include "rules/auto_items.h"
@@ -683,8 +684,27 @@ void openSelectItemWindow(QWidget* owner, MasterList* master, bool reopen) {
 
 SelectItemDialog* selectItemWindow() { return theWindow.data(); }
 
+namespace {
+
+// The window is hidden and let go of now; it goes once no nested loop runs, for the code of such a
+// loop may be the window's own, below on the stack.
+void letGoOfWindow() {
+    SelectItemDialog* going = theWindow.data();
+    theWindow.clear();
+    countedWindow = nullptr;
+    selectItemContext().windowOpen = false;
+    going->hide();
+    runWhenIdle(going, [going] { delete going; });
+}
+
+}  // namespace
+
 void closeSelectItem() {
-    if (theWindow)
+    if (!theWindow)
+        return;
+    if (nestedLoopRunning())
+        letGoOfWindow();
+    else
         delete theWindow.data();
 }
 
