@@ -11,9 +11,27 @@ namespace {
 
 bool takesFocus(const QWidget* widget) { return widget && widget->isVisible() && widget->isEnabled(); }
 
+QPointer<QWidget> returning;
+
 }  // namespace
 
-ActiveWindowKeeper::ActiveWindowKeeper() : window_(QApplication::activeWindow()), frame_(shellState().frame) {
+QWidget* activeOrReturningWindow() {
+    if (QWidget* active = QApplication::activeWindow()) {
+        returning = nullptr;
+        return active;
+    }
+    return returning && returning->isVisible() ? returning.data() : nullptr;
+}
+
+void giveBackActivation(QWidget* window) {
+    if (!window)
+        return;
+    if (QApplication::activeWindow() != window)
+        returning = window;
+    window->activateWindow();
+}
+
+ActiveWindowKeeper::ActiveWindowKeeper() : window_(activeOrReturningWindow()), frame_(shellState().frame) {
     if (window_)
         windowFocus_ = window_->focusWidget();
     if (frame_) {
@@ -43,7 +61,7 @@ bool ActiveWindowKeeper::restore() const {
     if (takesFocus(frameFocus_) && frame_ && frame_->focusWidget() != frameFocus_)
         frameFocus_->setFocus(Qt::OtherFocusReason);
     if (takesFocus(window_) && QApplication::activeWindow() != window_)
-        window_->activateWindow();
+        giveBackActivation(window_);
     if (window_ != frame_ && takesFocus(windowFocus_) && window_->focusWidget() != windowFocus_)
         windowFocus_->setFocus(Qt::OtherFocusReason);
     return frame_ && frameFocus_ && frame_->focusWidget() == frameFocus_;

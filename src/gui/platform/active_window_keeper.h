@@ -11,6 +11,13 @@
 
 namespace scrivan {
 
+// The active top-level window; while there is none because a modal run or a kept time has just
+// ended and the window it gave the activation back to is not active yet (the window system makes
+// it so a moment later), that window. A dialog asked right after another belongs to it.
+QWidget* activeOrReturningWindow();
+// Makes the window active again, noted as the one returning until it is.
+void giveBackActivation(QWidget* window);
+
 class ActiveWindowKeeper {
 public:
     // Notes the active top-level window, the frame's active document window and the field that has

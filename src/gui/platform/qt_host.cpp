@@ -28,6 +28,7 @@
 
 #include "base/message_style.h"
 #include "files/files.h"
+#include "gui/platform/active_window_keeper.h"
 #include "gui/platform/help_viewer.h"
 #include "gui/platform/idle_requests.h"
 #include "gui/platform/message_dialog.h"
@@ -290,7 +291,7 @@ private:
 };
 
 QWidget* QtHost::ownerWindow() const {
-    if (QWidget* active = QApplication::activeWindow())
+    if (QWidget* active = activeOrReturningWindow())
         return active;
     return frame_.data();
 }
@@ -298,7 +299,7 @@ QWidget* QtHost::ownerWindow() const {
 int QtHost::runMessageDialog(const MessageRequest& request) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return ResultSuppressed;  // no widgets without a widget application
-    QPointer<QWidget> active = QApplication::activeWindow();
+    QPointer<QWidget> active = activeOrReturningWindow();
     std::function<void(int)> onHelp;
     if (helpViewer_)
         onHelp = [this](int context) { helpViewer_(HelpRequest{std::string(), context, std::string()}); };
@@ -307,8 +308,7 @@ int QtHost::runMessageDialog(const MessageRequest& request) {
     dialog.adjustSize();
     centerWindow(&dialog, frame_.data());
     int result = dialog.exec();
-    if (active)
-        active->activateWindow();
+    giveBackActivation(active);
     return result;
 }
 
