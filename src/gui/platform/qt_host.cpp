@@ -149,17 +149,12 @@ bool isEscapePress(const QEvent* event) {
     return isKeyPress(event) && static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape;
 }
 
-// Ctrl+Pause (the Cancel key), the same way.
-bool isBreakPress(const QEvent* event) {
-    if (!isKeyPress(event))
-        return false;
-    auto* key = static_cast<const QKeyEvent*>(event);
-    return key->key() == Qt::Key_Pause && (key->modifiers() & Qt::ControlModifier);
-}
+// Ctrl+Break, the same way.
+bool isBreakPress(const QEvent* event) { return isKeyPress(event) && isBreakKey(*static_cast<const QKeyEvent*>(event)); }
 
 bool isCancelKeyPress(const QEvent* event) { return isEscapePress(event) || isBreakPress(event); }
 
-// Watches the events handled during a cancel poll: notes Esc and Ctrl+Pause, and drops every input
+// Watches the events handled during a cancel poll: notes Esc and Ctrl+Break, and drops every input
 // event and every close of a window by the window system.
 class CancelKeyWatch final : public QObject {
 public:
@@ -177,7 +172,7 @@ protected:
     }
 };
 
-// Watches the events of a script's event pump: Esc and Ctrl+Pause are noted and kept from the
+// Watches the events of a script's event pump: Esc and Ctrl+Break are noted and kept from the
 // program; everything else is handled as usual.
 class CancelKeyCatch final : public QObject {
 public:
@@ -465,6 +460,13 @@ bool QtHost::pollCancelKeys(bool& escape, bool& ctrlBreak) {
 
 bool QtHost::showHelp(const std::string& helpFile, const std::string& keyword) {
     return helpViewer_ && helpViewer_(HelpRequest{helpFile, 0, keyword});
+}
+
+bool isBreakKey(const QKeyEvent& key) {
+    // The key symbol of Break under X11 and Wayland, where the native virtual key is the symbol.
+    constexpr quint32 BreakKeySymbol = 0xff6b;
+    return (key.key() == Qt::Key_Pause && (key.modifiers() & Qt::ControlModifier)) || key.key() == Qt::Key_Cancel ||
+           key.nativeVirtualKey() == BreakKeySymbol;
 }
 
 bool pumpScriptEvents() {
