@@ -336,6 +336,8 @@ private slots:
             QVERIFY2(selectItemWindow() && selectItemWindow()->isVisible(), way.what);
             int before = mdiChildren().size();
             way.make();
+            // The frame active again, as the window manager makes it once Select Item has gone.
+            shell.frame->activateWindow();
             ShellFixture::settle();
             QVERIFY2(mdiChildren().size() > before, way.what);
             auto* made = qobject_cast<SheetWindow*>(shell.frame->activeChild());

@@ -32,7 +32,6 @@
 #include "gui/dialogs/requirements_dialogs.h"
 #include "gui/dialogs/selection_rules_dialog.h"
 #include "gui/platform/help_viewer.h"
-#include "gui/platform/idle_requests.h"
 #include "gui/platform/list_row_painter.h"
 #include "gui/platform/run_dialog.h"
 #include "rules/auto_items.h"
@@ -684,28 +683,23 @@ void openSelectItemWindow(QWidget* owner, MasterList* master, bool reopen) {
 
 SelectItemDialog* selectItemWindow() { return theWindow.data(); }
 
-namespace {
+void closeSelectItem() {
+    if (theWindow)
+        delete theWindow.data();
+}
 
-// The window is hidden and let go of now; it goes once no nested loop runs, for the code of such a
-// loop may be the window's own, below on the stack.
-void letGoOfWindow() {
+void letGoOfSelectItem() {
+    if (!theWindow)
+        return;
+    // The key or click that made this happen may still be on its way through the window, or the
+    // window's own code below on the stack: it is hidden and let go of now, and goes once the
+    // event loop has it back.
     SelectItemDialog* going = theWindow.data();
     theWindow.clear();
     countedWindow = nullptr;
     selectItemContext().windowOpen = false;
     going->hide();
-    runWhenIdle(going, [going] { delete going; });
-}
-
-}  // namespace
-
-void closeSelectItem() {
-    if (!theWindow)
-        return;
-    if (nestedLoopRunning())
-        letGoOfWindow();
-    else
-        delete theWindow.data();
+    going->deleteLater();
 }
 
 void closeSelectItemFor(QWidget* owner) {
@@ -734,14 +728,7 @@ void closeSelectItemIfCovering(const QWidget* window) {
     if (!theWindow || !window || !theWindow->isVisible() ||
         !theWindow->frameGeometry().intersects(screenRectOf(window)))
         return;
-    // The key or click that opened the window may still be on its way through the Select Item
-    // window: it is hidden and let go of now, and goes once the event loop has it back.
-    SelectItemDialog* going = theWindow.data();
-    theWindow.clear();
-    countedWindow = nullptr;
-    selectItemContext().windowOpen = false;
-    going->hide();
-    going->deleteLater();
+    letGoOfSelectItem();
 }
 
 MasterList* runSelectCategoryDialog(QWidget* owner, FileInfo* sheet) {

@@ -36,8 +36,13 @@ ActiveWindowKeeper::ActiveWindowKeeper() : window_(activeOrReturningWindow()), f
         windowFocus_ = window_->focusWidget();
     if (frame_) {
         frameFocus_ = frame_->focusWidget();
-        if (auto* area = frame_->findChild<QMdiArea*>())
+        auto* area = frame_->findChild<QMdiArea*>();
+        if (area)
             child_ = area->currentSubWindow();  // also while another top-level window is active
+        // While another top-level window is active the frame's focus stays where it last was,
+        // which may be in another document window than the current one: that one's own counts.
+        if (child_ && frameFocus_ && area->isAncestorOf(frameFocus_) && !child_->isAncestorOf(frameFocus_))
+            frameFocus_ = child_->focusWidget();
         if (child_ && frameFocus_ && child_->isAncestorOf(frameFocus_))
             childFocusName_ = frameFocus_->objectName();
     }

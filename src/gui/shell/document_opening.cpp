@@ -154,8 +154,8 @@ SheetWindow* openSheetWindow(const std::string& path, const std::string& display
         setCurrentGameSystem(sheet->gameSystemName.view());
     // Select Item belongs to the sheet in front until now: an item chosen there after would go
     // into a sheet that is no longer the one in front (File > New and Open, Convert, Generate
-    // Character, a converter's file, a sheet opened again).
-    closeSelectItem();
+    // Character, a converter's file, a sheet opened again, one opened from an item's option).
+    letGoOfSelectItem();
     auto* window = new SheetWindow(std::move(sheet));
     if (!window->built()) {
         window->destroyWindow();
