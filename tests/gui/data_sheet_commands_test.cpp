@@ -502,10 +502,11 @@ private slots:
             ShellFixture::settle();
             // Fresh files each round: the update saved the last round's.
             QDir examples(source_.filePath("sample/Examples/Dravik"));
+            QDir sample(QStringLiteral(SCRIVAN_SAMPLE_DIR "/Examples/Dravik"));
             for (const char* name : {"osric_fenmoor.chr", "tamsin_reedwater.chr", "wenna_ash.chr"}) {
-                examples.remove(QString::fromLatin1(name));
-                QVERIFY(QFile::copy(QDir(QStringLiteral(SCRIVAN_SAMPLE_DIR)).filePath(QStringLiteral("Examples/Dravik/%1").arg(QLatin1String(name))),
-                                    examples.filePath(QString::fromLatin1(name))));
+                QString file = QString::fromLatin1(name);
+                examples.remove(file);
+                QVERIFY(QFile::copy(sample.filePath(file), examples.filePath(file)));
             }
             QPointer<SheetWindow> front;
             for (const char* name : {"osric_fenmoor.chr", "tamsin_reedwater.chr", "wenna_ash.chr"}) {
@@ -543,7 +544,8 @@ private slots:
             ShellFixture::settle();
             shell.frame->activateWindow();
             ShellFixture::settle();
-            QVERIFY2(report.startsWith(QLatin1String(c.updated)) && report.contains(QLatin1String("Brought up to date")),
+            QVERIFY2(report.startsWith(QLatin1String(c.updated)) &&
+                         report.contains(QLatin1String("Brought up to date")),
                      qPrintable(report));
             // The report came over the window the user was in.
             QCOMPARE(frontUnderReport, std::string(c.front));

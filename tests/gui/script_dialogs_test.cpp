@@ -379,8 +379,9 @@ private slots:
             };
             QTimer::singleShot(0, pressWhenPaused);
             MenuRun run;
-            run.ok = runMenuScript(window->sheet(), "test.scp", "var c = 0; pauseprogress \"Wait\", \"Ready\"; c = $+canceled;",
-                                   run.chain, run.table);
+            run.ok = runMenuScript(window->sheet(), "test.scp",
+                                   "var c = 0; pauseprogress \"Wait\", \"Ready\"; c = $+canceled;", run.chain,
+                                   run.table);
             QCOMPARE(run.ok, 1);
             QCOMPARE(run.variable("c"), QStringLiteral("1"));
             closeUserProgress();

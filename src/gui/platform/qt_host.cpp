@@ -150,7 +150,9 @@ bool isEscapePress(const QEvent* event) {
 }
 
 // Ctrl+Break, the same way.
-bool isBreakPress(const QEvent* event) { return isKeyPress(event) && isBreakKey(*static_cast<const QKeyEvent*>(event)); }
+bool isBreakPress(const QEvent* event) {
+    return isKeyPress(event) && isBreakKey(*static_cast<const QKeyEvent*>(event));
+}
 
 bool isCancelKeyPress(const QEvent* event) { return isEscapePress(event) || isBreakPress(event); }
 
