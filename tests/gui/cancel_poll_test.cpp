@@ -1,5 +1,5 @@
-// The Qt host's cancel poll: Esc and Ctrl+Pause pressed during a long run stop it, and only
-// Ctrl+Pause asks the formula engine's interrupt question; other input is then dropped, while a
+// The Qt host's cancel poll: Esc and Ctrl+Break (in each form it arrives in) pressed during a long
+// run stop it, and only Ctrl+Break asks the formula engine's interrupt question; other input is then dropped, while a
 // short run leaves it alone.
 #include <QtTest>
 
@@ -32,9 +32,10 @@ protected:
     void keyPressEvent(QKeyEvent*) override { ++keys; }
 };
 
-void postKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers));
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+// A key as the window system posts it; nativeKey is its key symbol where it has one.
+void postKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, quint32 nativeKey = 0) {
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers, 0, nativeKey, 0));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers, 0, nativeKey, 0));
 }
 
 // A clock the test steps by hand, so that the grace and the interval pass only when it says.
@@ -101,7 +102,7 @@ private slots:
         QCOMPARE(window.keys, 2);
     }
 
-    void escAndCtrlPauseCancelALongRunOtherKeysAreDropped() {
+    void escAndCtrlBreakCancelALongRunOtherKeysAreDropped() {
         QtHost host;
         StepClock clock;
         clock.attach(host);
@@ -114,14 +115,20 @@ private slots:
             int key;
             Qt::KeyboardModifiers modifiers;
             bool cancels;
+            quint32 nativeKey = 0;
         };
+        // Ctrl+Break as Ctrl+Pause, as the Break key (with Ctrl held, or as its own key), and as
+        // the Break key symbol that Qt gave no key.
         const Press presses[] = {{Qt::Key_A, Qt::NoModifier, false},
                                  {Qt::Key_Escape, Qt::NoModifier, true},
-                                 {Qt::Key_Pause, Qt::NoModifier, false},
+                                 {Qt::Key_Pause, Qt::NoModifier, false, 0xff13},
                                  {Qt::Key_Pause, Qt::ControlModifier, true},
+                                 {Qt::Key_Cancel, Qt::ControlModifier, true, 0xff6b},
+                                 {Qt::Key_Cancel, Qt::NoModifier, true},
+                                 {Qt::Key_unknown, Qt::ControlModifier, true, 0xff6b},
                                  {Qt::Key_Return, Qt::NoModifier, false}};
         for (const Press& press : presses) {
-            postKey(&window, press.key, press.modifiers);
+            postKey(&window, press.key, press.modifiers, press.nativeKey);
             QCOMPARE(pollAfterInterval(host, clock), press.cancels);
             // One press cancels once.
             QVERIFY(!pollAfterInterval(host, clock));

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <algorithm>
+#include <functional>
 
 #include "base/message_style.h"
 #include "base/registry_settings.h"
@@ -16,14 +17,18 @@
 #include "files/recent_files.h"
 #include "gamesystem/game_systems.h"
 #include "gui/dialogs/conversion_template_dialog.h"
+#include "gui/dialogs/select_item_dialog.h"
+#include "gui/platform/command_ids.h"
 #include "gui/shell/external_converters.h"
 #include "gui/platform/list_row_painter.h"
 #include "gui/windows/list_views.h"
 #include "gui/windows/sheet_commands.h"
 #include "script/converters.h"
 #include "sheet/sheet_lookup.h"
+#include "rules/list_operations.h"
 #include "sheet/sheet_reader.h"
 #include "screenshot_support.h"
+#include "list_test_support.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -294,6 +299,52 @@ private slots:
         QVERIFY(!findConverter("x.ptwo"));
         QVERIFY(findConverter("x.ctxt"));
         QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.lastText().c_str());
+    }
+
+    // Select Item belongs to the sheet in front: every command that makes a new sheet, which then
+    // is in front, closes it, so that no item chosen there goes into the sheet behind.
+    void everyCommandThatMakesASheetClosesSelectItem() {
+        ShellFixture shell(privateSource());
+        SheetWindow* osric = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(osric);
+        osric->sheet()->generationTemplate = "dravik.cst";
+        osric->sheet()->generationScript = "Scripts/dravik_chargen.scp";
+        QTemporaryDir folder;
+        QString list = copySample("Examples/Lists/tally_reed.ctxt", folder);
+        struct Way {
+            const char* what;
+            std::function<void()> make;
+        };
+        const Way ways[] = {
+            {"Convert", [&] {
+                 whenModalShows([](QDialog* dialog) {
+                     auto* templates = control<QListWidget>(dialog, ConversionTemplateDialog::TemplateListId);
+                     templates->setCurrentRow(rowsOf(templates).indexOf("dravik_v2.cst"));
+                     qobject_cast<DialogObject*>(dialog)->dispatchCommand(1);
+                 });
+                 shell.frame->onCommand(CmdConvert);
+             }},
+            {"Generate Character", [&] { shell.frame->onCommand(CmdGenerateCharacter); }},
+            {"an external converter", [&] { openPath(list); }},
+        };
+        for (const Way& way : ways) {
+            raiseChildWindow(osric);
+            ListWindowChild* skills = openList(osric->sheet(), "Skills");
+            QVERIFY2(skills, way.what);
+            skills->onCommand(CmdSelectItem);
+            ShellFixture::settle();
+            QVERIFY2(selectItemWindow() && selectItemWindow()->isVisible(), way.what);
+            int before = mdiChildren().size();
+            way.make();
+            // The frame active again, as the window manager makes it once Select Item has gone.
+            shell.frame->activateWindow();
+            ShellFixture::settle();
+            QVERIFY2(mdiChildren().size() > before, way.what);
+            auto* made = qobject_cast<SheetWindow*>(shell.frame->activeChild());
+            QVERIFY2(made && made != osric, way.what);
+            QVERIFY2(!selectItemWindow(), way.what);
+            QVERIFY2(selectItemContext().sheet != osric->sheet() || !selectItemContext().windowOpen, way.what);
+        }
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <QDirIterator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -503,6 +504,90 @@ private slots:
         // The splash was there before the slip and is gone after the read.
         for (QWidget* widget : QApplication::topLevelWidgets())
             QVERIFY(widget->objectName() != QLatin1String("dataSheetSplash") || !widget->isVisible());
+    }
+
+    // An update opens the sheets it changed again, and the window the user was in stays in front
+    // with its field: what is typed next goes there, not into the sheet updated. When that sheet
+    // was the one in front, its new window is, the same field with the caret and what was typed
+    // in it before kept.
+    void theWindowInFrontStaysInFrontAfterAnUpdate() {
+        ShellFixture shell(sourceSetup());
+        struct Case {
+            const char* updated;  // the sheet ticked
+            const char* front;    // the sheet in front before, its Player field with the caret
+            bool frontReplaced;
+        };
+        const Case cases[] = {
+            {"wenna_ash.chr", "osric_fenmoor.chr", false},
+            {"wenna_ash.chr", "wenna_ash.chr", true},
+        };
+        for (const Case& c : cases) {
+            for (MdiChild* child : shell.children())
+                child->destroyWindow();
+            ShellFixture::settle();
+            // Fresh files each round: the update saved the last round's.
+            QDir examples(source_.filePath("sample/Examples/Dravik"));
+            QDir sample(QStringLiteral(SCRIVAN_SAMPLE_DIR "/Examples/Dravik"));
+            for (const char* name : {"osric_fenmoor.chr", "tamsin_reedwater.chr", "wenna_ash.chr"}) {
+                QString file = QString::fromLatin1(name);
+                examples.remove(file);
+                QVERIFY(QFile::copy(sample.filePath(file), examples.filePath(file)));
+            }
+            QPointer<SheetWindow> front;
+            for (const char* name : {"osric_fenmoor.chr", "tamsin_reedwater.chr", "wenna_ash.chr"}) {
+                SheetWindow* opened = openPath(examples.filePath(QString::fromLatin1(name)));
+                QVERIFY(opened);
+                if (std::string(name) == c.front)
+                    front = opened;
+            }
+            raiseChildWindow(front);
+            ShellFixture::settle();
+            auto* player = controlNamed<QLineEdit>(front, "PlayerName");
+            QVERIFY(player);
+            player->setFocus();
+            QTest::keyClick(player, Qt::Key_End);
+            QTest::keyClicks(player, "O");
+            QString typed = player->text();
+
+            QString report;
+            std::string frontUnderReport;
+            whenModalShows([&](QDialog* dialog) {
+                auto* chooser = qobject_cast<UpdateSheetsDialog*>(dialog);
+                QVERIFY(chooser);
+                for (int row = 0; row < chooser->openSheetList()->count(); ++row)
+                    if (chooser->openSheetList()->item(row)->text().startsWith(QLatin1String(c.updated)))
+                        chooser->openSheetList()->item(row)->setCheckState(Qt::Checked);
+                whenModalShows([&](QDialog* shown) {
+                    if (MdiChild* under = shell.frame->activeChild())
+                        frontUnderReport = under->sheet()->name.str();
+                    report = shown->findChild<QPlainTextEdit*>()->toPlainText();
+                    shown->accept();
+                });
+                controlWithId<QPushButton>(chooser, UpdateSheetsDialog::UpdateId)->click();
+            });
+            QVERIFY(shell.frame->onCommand(CmdUpdateCharacterSheets));
+            ShellFixture::settle();
+            shell.frame->activateWindow();
+            ShellFixture::settle();
+            QVERIFY2(report.startsWith(QLatin1String(c.updated)) &&
+                         report.contains(QLatin1String("Brought up to date")),
+                     qPrintable(report));
+            // The report came over the window the user was in.
+            QCOMPARE(frontUnderReport, std::string(c.front));
+            MdiChild* active = shell.frame->activeChild();
+            QVERIFY(active);
+            QCOMPARE(active->sheet()->name.str(), std::string(c.front));
+            QCOMPARE(front.isNull(), c.frontReplaced);
+            // The same field has the caret, in the new window when the sheet was opened again.
+            player = controlNamed<QLineEdit>(active, "PlayerName");
+            QCOMPARE(QApplication::focusWidget(), player);
+            QCOMPARE(player->text(), typed);
+            QTest::keyClicks(QApplication::focusWidget(), "D");
+            QVERIFY(player->text().endsWith(QLatin1String("D")));
+            for (FileInfo* sheet : openSheets())
+                if (sheet != active->sheet())
+                    QVERIFY(!fieldNamed(sheet, 0, "PlayerName")->text.ends_with('D'));
+        }
     }
 
 private:

@@ -25,6 +25,7 @@
 #include "gui/dialogs/options_area.h"
 #include "gui/dialogs/select_item_dialog.h"
 #include "gui/platform/list_row_painter.h"
+#include "gui/platform/qt_host.h"
 #include "gui/windows/list_views.h"
 #include "gui/windows/list_window.h"
 #include "rules/list_operations.h"
@@ -109,6 +110,7 @@ private slots:
     void theRightClickMenuStepsTheRowByOne();
     void aOneItemListChosenInSelectCategoryIsAddedAtOnce();
     void selectItemKeepsClearOfTheWindowsUnderIt();
+    void selectItemIsActiveAgainAfterAnItemWithAutomaticItems();
 };
 
 void ListWindowsTest::theRightClickMenuStepsTheRowByOne() {
@@ -745,6 +747,77 @@ void ListWindowsTest::theListFormatSubmenuNamesTheListsFormats() {
     ListWindow* advantageList = findList(sheet, "Advantages");
     QVERIFY(advantageList);
     QCOMPARE(advantageList->currentAltFormat, 1);
+}
+
+// An item whose automatic items ask their questions and go into another list open in its window:
+// each question is asked over Select Item, and after the item's edit dialog Select Item is the
+// active window again with its list's focus, so the next key chooses there; the list window it
+// adds to stays the frame's current one.
+void ListWindowsTest::selectItemIsActiveAgainAfterAnItemWithAutomaticItems() {
+    ShellFixture shell;
+    // The program's own host: the questions are its dialogs.
+    QtHost qtHost;
+    qtHost.setFrameWindow(shell.frame.get());
+    Host* previous = setHost(&qtHost);
+    auto restore = qScopeGuard([&] { setHost(previous); });
+    FileInfo* sheet = sheetOf(openSample(kCharacters[0]));  // lores to keep an oath on
+    ListWindowChild* skills = openList(sheet, "Skills");
+    ListWindowChild* advantages = openList(sheet, "Advantages");
+    QVERIFY(skills && advantages);
+    advantages->onCommand(CmdSelectItem);
+    ShellFixture::settle();
+    QPointer<SelectItemDialog> select = selectItemWindow();
+    QVERIFY(select);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == select, HangGuardMs);
+    for (QCheckBox* check : select->findChildren<QCheckBox*>())
+        if (check->property("ctlId").toInt() == 105)
+            check->setChecked(false);  // the requirements are not what this is about
+    const struct {
+        const char* item;
+        const char* automatic;  // an automatic item it puts into the Skills list
+    } cases[] = {{"Guild Apprentice", "Boatwright"}, {"Oath-Keeper", "River Signs"}};
+    int round = 0;
+    for (const auto& c : cases) {
+        QVERIFY(select->findItem(c.item));
+        // Every question and the edit dialog of this round: the first row chosen, OK.
+        QStringList owners;
+        ++round;
+        std::function<void()> answerNext = [&, mine = round] {
+            whenModalShows([&, mine](QDialog* dialog) {
+                if (round != mine)
+                    return;
+                QWidget* owner = dialog->parentWidget();
+                owners << (owner ? owner->window()->objectName() : QStringLiteral("none"));
+                for (QListWidget* rows : dialog->findChildren<QListWidget*>())
+                    if (rows->count() > 0) {
+                        rows->setCurrentRow(0);
+                        rows->item(0)->setSelected(true);
+                    }
+                if (auto* object = qobject_cast<DialogObject*>(dialog))
+                    object->dispatchCommand(1);
+                else
+                    dialog->accept();
+                if (dialog->isVisible())  // OK refused: the test ends, not the answering
+                    dialog->reject();
+                else
+                    answerNext();
+            });
+        };
+        answerNext();
+        select->onCommand(1);
+        ++round;
+        ShellFixture::settle();
+        QVERIFY2(findItem(itemsOf(sheet, "Advantages"), c.item), qPrintable(owners.join(QLatin1Char(','))));
+        QVERIFY2(rowNames(skills->listWidget()).contains(c.automatic), c.item);
+        // The questions; the edit dialog, last, is the list window's.
+        QStringList questions = owners.mid(0, owners.size() - 1);
+        QVERIFY2(!questions.isEmpty() && questions == QStringList(questions.size(), QStringLiteral("SelectItem")),
+                 qPrintable(owners.join(QLatin1Char(','))));
+        QVERIFY2(select && select->isVisible(), c.item);
+        QVERIFY2(QApplication::activeWindow() == select.data(), c.item);
+        QVERIFY2(QApplication::focusWidget() == select->itemList(), c.item);
+        QVERIFY2(shell.frame->activeChild() == advantages, c.item);
+    }
 }
 
 QTEST_MAIN(ListWindowsTest)

@@ -346,6 +346,48 @@ private slots:
         QVERIFY(!userProgressWindow());
     }
 
+    // The pause ends cancelled on Esc and on Ctrl+Break in each form it arrives in: Ctrl+Pause, the
+    // Break key with or without Ctrl (Ctrl+Pause under X11), the Break key symbol Qt has no key for.
+    void escAndCtrlBreakCancelThePause() {
+        ShellFixture shell;
+        SheetWindow* window = openSample("dravik.cst");
+        QVERIFY(window);
+        struct Press {
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            quint32 nativeKey;
+        };
+        const Press presses[] = {{Qt::Key_Escape, Qt::NoModifier, 0},
+                                 {Qt::Key_Pause, Qt::ControlModifier, 0},
+                                 {Qt::Key_Cancel, Qt::ControlModifier, 0xff6b},
+                                 {Qt::Key_Cancel, Qt::NoModifier, 0},
+                                 {Qt::Key_unknown, Qt::ControlModifier, 0xff6b}};
+        for (const Press& press : presses) {
+            QDeadlineTimer limit = test::hangGuard();
+            std::function<void()> pressWhenPaused = [&] {
+                auto* progress = qobject_cast<UserProgressWindow*>(userProgressWindow());
+                if (!progress || !progress->paused()) {
+                    if (!limit.hasExpired())
+                        QTimer::singleShot(10, pressWhenPaused);
+                    return;
+                }
+                QWidget* target = QApplication::focusWidget() && progress->isAncestorOf(QApplication::focusWidget())
+                                      ? QApplication::focusWidget()
+                                      : progress;
+                QKeyEvent down(QEvent::KeyPress, press.key, press.modifiers, 0, press.nativeKey, 0);
+                QCoreApplication::sendEvent(target, &down);
+            };
+            QTimer::singleShot(0, pressWhenPaused);
+            MenuRun run;
+            run.ok = runMenuScript(window->sheet(), "test.scp",
+                                   "var c = 0; pauseprogress \"Wait\", \"Ready\"; c = $+canceled;", run.chain,
+                                   run.table);
+            QCOMPARE(run.ok, 1);
+            QCOMPARE(run.variable("c"), QStringLiteral("1"));
+            closeUserProgress();
+        }
+    }
+
     void continueEndsThePause() {
         ShellFixture shell;
         SheetWindow* window = openSample("dravik.cst");

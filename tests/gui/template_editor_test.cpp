@@ -303,6 +303,33 @@ private slots:
         window->destroyWindow();
     }
 
+    // Ending the text edit in place (a save, a command) keeps the keys in the template window: the
+    // editor going does not pass the focus on to a field of a sheet window behind it.
+    void theTemplateWindowKeepsTheKeysWhenTheTextEditEnds() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        SheetWindow* sheet = openSample("Examples/Dravik/wenna_ash.chr");
+        QVERIFY(sheet);
+        PrintTemplateWindow* window = openTemplate(copySample("dravik.prt", folder));
+        QVERIFY(window);
+        TemplateView* view = window->view();
+        window->onCommand(ToolTextBox);
+        drag(view->viewport(), QPoint(40, 400), QPoint(400, 480));
+        QPlainTextEdit* edit = view->inPlaceEdit();
+        QVERIFY(edit);
+        QTest::keyClicks(edit, "Ferry");
+        QCOMPARE(QApplication::focusWidget(), edit);
+        window->onCommand(CmdSave);
+        ShellFixture::settle();
+        QVERIFY(!view->inPlaceEdit());
+        QCOMPARE(QApplication::focusWidget(), view);
+        // Tab goes round the template's objects, not into the sheet's fields.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), view);
+        QCOMPARE(shell.frame->activeChild(), window);
+        window->destroyWindow();
+    }
+
     void pageDialogsCheckBeforeApplyingAndReferencesFollow() {
         ShellFixture shell;
         QTemporaryDir folder;

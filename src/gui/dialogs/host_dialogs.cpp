@@ -10,6 +10,7 @@
 
 #include "base/messages.h"
 #include "gui/dialogs/requirements_dialogs.h"
+#include "gui/platform/active_window_keeper.h"
 #include "gui/platform/list_row_painter.h"
 #include "gui/platform/qt_host.h"
 #include "rules/satisfy_requirements.h"
@@ -40,7 +41,7 @@ void fillSorted(QListWidget* list, const std::vector<std::string>& rows) {
     list->sortItems();
 }
 
-QWidget* askingWindow() { return QApplication::activeWindow(); }
+QWidget* askingWindow() { return activeOrReturningWindow(); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "gui/platform/dialog_object.h"
 #include "gui/platform/idle_requests.h"
+#include "gui/platform/qt_host.h"
 #include "gui/platform/run_dialog.h"
 #include "script/run_state.h"
 #include "script/script_interaction.h"
@@ -121,7 +122,7 @@ void UserProgressWindow::cancel() {
 }
 
 void UserProgressWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape || (event->key() == Qt::Key_Pause && (event->modifiers() & Qt::ControlModifier))) {
+    if (event->key() == Qt::Key_Escape || isBreakKey(*event)) {
         cancel();
         return;
     }

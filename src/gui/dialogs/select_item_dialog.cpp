@@ -688,6 +688,20 @@ void closeSelectItem() {
         delete theWindow.data();
 }
 
+void letGoOfSelectItem() {
+    if (!theWindow)
+        return;
+    // The key or click that made this happen may still be on its way through the window, or the
+    // window's own code below on the stack: it is hidden and let go of now, and goes once the
+    // event loop has it back.
+    SelectItemDialog* going = theWindow.data();
+    theWindow.clear();
+    countedWindow = nullptr;
+    selectItemContext().windowOpen = false;
+    going->hide();
+    going->deleteLater();
+}
+
 void closeSelectItemFor(QWidget* owner) {
     if (theWindow && theWindow->owner() == owner)
         closeSelectItem();
@@ -714,14 +728,7 @@ void closeSelectItemIfCovering(const QWidget* window) {
     if (!theWindow || !window || !theWindow->isVisible() ||
         !theWindow->frameGeometry().intersects(screenRectOf(window)))
         return;
-    // The key or click that opened the window may still be on its way through the Select Item
-    // window: it is hidden and let go of now, and goes once the event loop has it back.
-    SelectItemDialog* going = theWindow.data();
-    theWindow.clear();
-    countedWindow = nullptr;
-    selectItemContext().windowOpen = false;
-    going->hide();
-    going->deleteLater();
+    letGoOfSelectItem();
 }
 
 MasterList* runSelectCategoryDialog(QWidget* owner, FileInfo* sheet) {

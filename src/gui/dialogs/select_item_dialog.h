@@ -97,6 +97,9 @@ void openSelectItemWindow(QWidget* owner, MasterList* master, bool reopen);
 // The window when it is open.
 SelectItemDialog* selectItemWindow();
 void closeSelectItem();
+// Closes the window without freeing it at once: hidden now, it goes once the event loop has it
+// back (what closes it may run inside its own code, in a dialog it asked for).
+void letGoOfSelectItem();
 // Closes the window when that window owns it.
 void closeSelectItemFor(QWidget* owner);
 // Moves the window beside the other (an MDI child opened, raised or activated) when it covers that

@@ -6,9 +6,17 @@
 
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 namespace scrivan {
+
+// The active top-level window; while there is none because a modal run or a kept time has just
+// ended and the window it gave the activation back to is not active yet (the window system makes
+// it so a moment later), that window. A dialog asked right after another belongs to it.
+QWidget* activeOrReturningWindow();
+// Makes the window active again, noted as the one returning until it is.
+void giveBackActivation(QWidget* window);
 
 class ActiveWindowKeeper {
 public:
@@ -19,6 +27,9 @@ public:
     // again (given at once while the frame is active, else when it becomes active). True when the
     // frame has that field back.
     bool restore() const;
+    // The document window in front was closed and opened anew as this one (its sheet read again):
+    // the new window takes its place, and its field of the name the old one's had takes the focus.
+    void replacedBy(QMdiSubWindow* window);
 
 private:
     QPointer<QWidget> window_;
@@ -26,6 +37,7 @@ private:
     QPointer<QWidget> frame_;
     QPointer<QWidget> frameFocus_;
     QPointer<QMdiSubWindow> child_;
+    QString childFocusName_;  // the object name of the frame's field when it is in that window
 };
 
 }  // namespace scrivan

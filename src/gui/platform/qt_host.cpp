@@ -28,6 +28,7 @@
 
 #include "base/message_style.h"
 #include "files/files.h"
+#include "gui/platform/active_window_keeper.h"
 #include "gui/platform/help_viewer.h"
 #include "gui/platform/idle_requests.h"
 #include "gui/platform/message_dialog.h"
@@ -148,17 +149,14 @@ bool isEscapePress(const QEvent* event) {
     return isKeyPress(event) && static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Escape;
 }
 
-// Ctrl+Pause (the Cancel key), the same way.
+// Ctrl+Break, the same way.
 bool isBreakPress(const QEvent* event) {
-    if (!isKeyPress(event))
-        return false;
-    auto* key = static_cast<const QKeyEvent*>(event);
-    return key->key() == Qt::Key_Pause && (key->modifiers() & Qt::ControlModifier);
+    return isKeyPress(event) && isBreakKey(*static_cast<const QKeyEvent*>(event));
 }
 
 bool isCancelKeyPress(const QEvent* event) { return isEscapePress(event) || isBreakPress(event); }
 
-// Watches the events handled during a cancel poll: notes Esc and Ctrl+Pause, and drops every input
+// Watches the events handled during a cancel poll: notes Esc and Ctrl+Break, and drops every input
 // event and every close of a window by the window system.
 class CancelKeyWatch final : public QObject {
 public:
@@ -176,7 +174,7 @@ protected:
     }
 };
 
-// Watches the events of a script's event pump: Esc and Ctrl+Pause are noted and kept from the
+// Watches the events of a script's event pump: Esc and Ctrl+Break are noted and kept from the
 // program; everything else is handled as usual.
 class CancelKeyCatch final : public QObject {
 public:
@@ -290,7 +288,7 @@ private:
 };
 
 QWidget* QtHost::ownerWindow() const {
-    if (QWidget* active = QApplication::activeWindow())
+    if (QWidget* active = activeOrReturningWindow())
         return active;
     return frame_.data();
 }
@@ -298,7 +296,7 @@ QWidget* QtHost::ownerWindow() const {
 int QtHost::runMessageDialog(const MessageRequest& request) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return ResultSuppressed;  // no widgets without a widget application
-    QPointer<QWidget> active = QApplication::activeWindow();
+    QPointer<QWidget> active = activeOrReturningWindow();
     std::function<void(int)> onHelp;
     if (helpViewer_)
         onHelp = [this](int context) { helpViewer_(HelpRequest{std::string(), context, std::string()}); };
@@ -307,8 +305,7 @@ int QtHost::runMessageDialog(const MessageRequest& request) {
     dialog.adjustSize();
     centerWindow(&dialog, frame_.data());
     int result = dialog.exec();
-    if (active)
-        active->activateWindow();
+    giveBackActivation(active);
     return result;
 }
 
@@ -465,6 +462,13 @@ bool QtHost::pollCancelKeys(bool& escape, bool& ctrlBreak) {
 
 bool QtHost::showHelp(const std::string& helpFile, const std::string& keyword) {
     return helpViewer_ && helpViewer_(HelpRequest{helpFile, 0, keyword});
+}
+
+bool isBreakKey(const QKeyEvent& key) {
+    // The key symbol of Break under X11 and Wayland, where the native virtual key is the symbol.
+    constexpr quint32 BreakKeySymbol = 0xff6b;
+    return (key.key() == Qt::Key_Pause && (key.modifiers() & Qt::ControlModifier)) || key.key() == Qt::Key_Cancel ||
+           key.nativeVirtualKey() == BreakKeySymbol;
 }
 
 bool pumpScriptEvents() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -45,13 +46,13 @@ public:
     void showSplash(const SplashRequest& request) override;
     bool closeSplash(int waitMs, bool takeInput) override;
     void processPendingEvents() override;
-    // Esc or Ctrl+Pause pressed during a run: the time since the event loop last waited for
+    // Esc or Ctrl+Break pressed during a run: the time since the event loop last waited for
     // events. A run shorter than CancelGraceMs leaves the pending events alone (keys typed ahead
     // stay for the program); after it, at most every CancelPollIntervalMs the pending events are
     // handled: the windows repaint, and every key and mouse event is dropped, so nothing the user
     // does reaches the program while the run goes on.
     bool cancelRequested() override;
-    // The formula engine's poll: the same look at the events, but only Ctrl+Pause answers true. An
+    // The formula engine's poll: the same look at the events, but only Ctrl+Break answers true. An
     // Esc it meets is kept for the next cancel poll (a script's or a filter's, which stop on it),
     // until the event loop waits for events again.
     bool interruptRequested() override;
@@ -78,7 +79,7 @@ private:
     QWidget* ownerWindow() const;
     void watchForIdle();
     // Handles the pending events when the run is long and the interval has passed, noting Esc and
-    // Ctrl+Pause; false when it did not look.
+    // Ctrl+Break; false when it did not look.
     bool pollCancelKeys(bool& escape, bool& ctrlBreak);
     MillisecondClock clock_ = [] {
         static const QElapsedTimer started = [] {
@@ -100,8 +101,13 @@ private:
 
 // The event pump of a running script: handles the waiting events (at most every
 // CancelPollIntervalMs) so that the windows repaint and the user reaches the program's commands,
-// except Esc and Ctrl+Pause, which it keeps from the program and answers with true.
+// except Esc and Ctrl+Break, which it keeps from the program and answers with true.
 bool pumpScriptEvents();
+
+// Ctrl+Break, in each form the window system delivers it: Ctrl+Pause; the Break key, which Qt
+// names its Cancel key (under X11 Ctrl+Pause arrives as Break, as the keyboard map has it); or
+// the Break key symbol where Qt gives it no key of its own.
+bool isBreakKey(const QKeyEvent& key);
 
 // The die roller's answer to a script's roll (its roll message); the die roller installs it, and
 // until then scripts roll without the window.

@@ -12,6 +12,7 @@
 #include "base/modal_loops.h"
 #include "base/messages.h"
 #include "base/registry_settings.h"
+#include "gui/platform/active_window_keeper.h"
 #include "gui/platform/shell_state.h"
 
 namespace scrivan {
@@ -59,7 +60,7 @@ private:
 }  // namespace
 
 int runDialog(QWidget* owner, QDialog& dialog) {
-    QPointer<QWidget> active = QApplication::activeWindow();
+    QPointer<QWidget> active = activeOrReturningWindow();
     ShellState& state = shellState();
     QWidget* keepAway = nullptr;
     if (owner && owner == state.selectItemWindow)
@@ -74,8 +75,7 @@ int runDialog(QWidget* owner, QDialog& dialog) {
         result = dialog.exec();
     }
     disabled.release();
-    if (active)
-        active->activateWindow();
+    giveBackActivation(active);
     return result;
 }
 

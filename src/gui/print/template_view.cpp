@@ -515,6 +515,10 @@ void TemplateView::commitInPlaceEdit() {
 void TemplateView::closeInPlaceEdit() {
     if (edit_) {
         edit_->removeEventFilter(this);
+        // The page takes the keys back: a hidden editor would pass the focus on to the next field
+        // of the frame's chain (a sheet window's), or leave none, and Tab would go there.
+        if (edit_->hasFocus())
+            setFocus(Qt::OtherFocusReason);
         edit_->hide();
         edit_->deleteLater();
     }

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "gamesystem/catalogue.h"
 #include "gamesystem/game_systems.h"
 #include "gui/dialogs/select_item_dialog.h"
+#include "gui/platform/active_window_keeper.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/idle_requests.h"
 #include "gui/platform/qt_list_box.h"
@@ -34,6 +36,8 @@
 #include "gui/platform/sheet_message.h"
 #include "gui/shell/document_opening.h"
 #include "gui/windows/details_window.h"
+#include "gui/windows/dialog_surface.h"
+#include "gui/windows/dialog_window.h"
 #include "gui/windows/mdi_child.h"
 #include "gui/windows/notes_window.h"
 #include "gui/windows/sheet_windows.h"
@@ -108,6 +112,12 @@ std::string updateOpenSheet(FileInfo* sheet) {
     MdiChild* made = nullptr;
     openDocument(nullptr, path, shownName(path), &made, false);
     return text;
+}
+
+void commitTypedFields(FileInfo* sheet) {
+    for (const QPointer<MdiChild>& window : guardedWindows(windowsOfSheet(sheet)))
+        if (auto* dialog = qobject_cast<DialogChild*>(window.data()); dialog && dialog->surface())
+            dialog->surface()->commitEditedField();
 }
 
 // The character templates of the game system in the source directory, by path.
@@ -580,7 +590,23 @@ void UpdateSheetsDialog::updateButtons() {
 }
 
 void updateCharacterSheets(QWidget* owner, const std::vector<int32_t>& sheets, const std::vector<std::string>& files) {
+    // Each sheet updated opens again, its new window in front: after, the window the user was in
+    // is in front again, with its field; when that was a window of a sheet updated, its new one.
+    ActiveWindowKeeper inFront;
+    QMdiArea* area = sheetMdiArea();
+    QPointer<MdiChild> front = area ? qobject_cast<MdiChild*>(area->currentSubWindow()) : nullptr;
+    std::string frontPath = front && front->sheet() ? front->sheet()->path.str() : std::string();
+    QString frontKind = front ? front->objectName() : QString();
+    QString frontTitle = front ? front->windowTitle() : QString();
     std::string report;
+    // What is typed in a field and not yet taken is part of the sheet updated. Taking it may ask
+    // about its value: each sheet is looked up again after.
+    for (int32_t id : sheets)
+        if (FileInfo* sheet = findOpenSheet(id))
+            commitTypedFields(sheet);
+    for (const std::string& path : files)
+        if (FileInfo* sheet = openSheetOfPath(path))
+            commitTypedFields(sheet);
     showBusyCursor(true);
     for (int32_t id : sheets)
         if (FileInfo* sheet = findOpenSheet(id))
@@ -590,6 +616,14 @@ void updateCharacterSheets(QWidget* owner, const std::vector<int32_t>& sheets, c
         report += (report.empty() ? "" : "\n") + part;
     }
     showBusyCursor(false);
+    if ((!front || front->isDestroyed()) && !frontPath.empty())
+        if (FileInfo* reopened = openSheetOfPath(frontPath))
+            for (MdiChild* window : windowsOfSheet(reopened))
+                if (window->objectName() == frontKind && window->windowTitle() == frontTitle) {
+                    inFront.replacedBy(window);
+                    break;
+                }
+    inFront.restore();
     if (!report.empty())
         showUpdateReport(owner, report);
 }

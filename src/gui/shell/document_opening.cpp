@@ -80,8 +80,6 @@ bool openSheetDocument(const std::string& path, const std::string& displayName, 
         showMessageId(MsgIconWarning, StrCantOpenSheet, displayName.c_str());
         return false;
     }
-    // Select Item belongs to the sheet in front until now.
-    closeSelectItem();
     SheetWindow* window = openSheetWindow(path, displayName, false, kind);
     if (!window)
         return false;
@@ -154,6 +152,10 @@ SheetWindow* openSheetWindow(const std::string& path, const std::string& display
     }
     if (!sheet->gameSystemName.empty())
         setCurrentGameSystem(sheet->gameSystemName.view());
+    // Select Item belongs to the sheet in front until now: an item chosen there after would go
+    // into a sheet that is no longer the one in front (File > New and Open, Convert, Generate
+    // Character, a converter's file, a sheet opened again, one opened from an item's option).
+    letGoOfSelectItem();
     auto* window = new SheetWindow(std::move(sheet));
     if (!window->built()) {
         window->destroyWindow();

@@ -15,7 +15,6 @@
 #include "files/path_parts.h"
 #include "files/paths.h"
 #include "gamesystem/new_file_choices.h"
-#include "gui/dialogs/select_item_dialog.h"
 #include "gui/shell/document_opening.h"
 #include "gui/windows/print_template_window.h"
 #include "gui/windows/sheet_window.h"
@@ -136,9 +135,6 @@ void newFile(QWidget* frame) {
     }
     storeDefaultTemplate(dialog.templateName());
     std::string name = makeUntitledName();
-    // Select Item belongs to the sheet in front until now: an item chosen there after would go into
-    // a sheet that is no longer the one in front.
-    closeSelectItem();
     SheetWindow* window = openSheetWindow(located, name, true, FileCharacterSheet);
     if (!window)
         return;

@@ -128,7 +128,9 @@ SheetWindow* openChargenTemplate(const FileInfo* sheet) {
         showMessageId(MsgIconWarning, StrCantOpenSheet, name.c_str());
         return nullptr;
     }
-    return openSheetWindow(located, makeUntitledName(), true, FileCharacterSheet);
+    SheetWindow* window = openSheetWindow(located, makeUntitledName(), true, FileCharacterSheet);
+    raiseChildWindow(window);  // the new sheet in front, whatever window was active
+    return window;
 }
 
 }  // namespace
