@@ -435,7 +435,7 @@ private slots:
     }
 
     // Another program's picture offered as a JPEG, PNG or GIF file keeps those bytes when pasted
-    // into the pane (and enables its Paste) instead of becoming a bitmap.
+    // into the pane (and enables its Paste) or a template instead of becoming a bitmap.
     void aPictureFileOnTheClipboardIsPastedAsItsBytes() {
         ShellFixture shell;
         SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
@@ -450,7 +450,8 @@ private slots:
             QVERIFY(pane->onCommand(CmdPastePicture));
             QCOMPARE(pane->field()->picture.kind, static_cast<int32_t>(kind));
             QCOMPARE(rawOf(pane->field()->picture), bytes);
-            Picture pasted;
+            Picture pasted;  // the template editor's paste
+            QVERIFY(holdsPictureData(offered));
             QVERIFY(pastePictureFrom(offered, pasted));
             QCOMPARE(rawOf(pasted), bytes);
         }
