@@ -1,4 +1,4 @@
-// Pictures through Qt's imaging: decoding a Picture record into a QImage (gui/print/paint's decoder,
+// Pictures through Qt's imaging: decoding a Picture record into a QImage (picture_decoding.h's decoder,
 // shared with printing), drawing it into a box on a QPainter, and writing or encoding it as BMP,
 // JPEG, PNG (QImageWriter) or GIF (giflib).
 #pragma once
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/print/paint/picture_decoding.h"
+#include "gui/platform/picture_decoding.h"
 #include "sheet/picture.h"
 
 class QPainter;

@@ -9,7 +9,7 @@
 
 #include "files/paths.h"
 #include "gui/print/paint/font_matching.h"
-#include "gui/print/paint/picture_decoding.h"
+#include "gui/platform/picture_decoding.h"
 
 namespace scrivan {
 namespace {

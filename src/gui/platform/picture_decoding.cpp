@@ -1,5 +1,5 @@
 // Decoding pictures for the screen and the page, with the orientation a camera records applied.
-#include "gui/print/paint/picture_decoding.h"
+#include "gui/platform/picture_decoding.h"
 
 #include <QBuffer>
 #include <QByteArray>
