@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include "gui/media/picture_library.h"
 #include "gui/media/picture_pane.h"
 #include "gui/platform/command_ids.h"
+#include "gui/print/paint/painter_canvas.h"
 #include "media/picture_headers.h"
 #include "media/pictures.h"
 #include "screenshot_support.h"
@@ -74,6 +76,17 @@ FileChoice chosen(const QString& path, int filterIndex = 0) {
 
 QByteArray rawOf(const Picture& picture) {
     return QByteArray(reinterpret_cast<const char*>(picture.raw.data()), static_cast<qsizetype>(picture.raw.size()));
+}
+
+// The JPEG with an Exif block saying the orientation (1 to 8) put in front of its first segment.
+QByteArray withOrientation(const QByteArray& jpeg, int orientation) {
+    QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 24);
+    exif += static_cast<char>(orientation);
+    exif += QByteArray(3 + 4, '\0');  // the rest of the value, no next directory
+    QByteArray segment("\xFF\xE1");
+    segment += static_cast<char>((exif.size() + 2) >> 8);
+    segment += static_cast<char>((exif.size() + 2) & 0xFF);
+    return jpeg.left(2) + segment + exif + jpeg.mid(2);
 }
 
 // A library of four pictures and a description file.
@@ -307,6 +320,148 @@ private slots:
                          std::abs(shown.blue() - c.colour.blue()) <= 40,
                      qPrintable(c.name + QLatin1Char(' ') + shown.name()));
         }
+    }
+
+    // A photo whose Exif orientation turns or mirrors it is shown in its pane and drawn on paper
+    // as it is meant to be seen, in each of the eight orientations; its bytes are kept as read and
+    // the record's width and height are those seen.
+    void photosStandAsTheirOrientationSays() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QVERIFY(pane);
+        QTemporaryDir folder;
+        // Stored 32 x 16 in four grey quarters: top left A, top right B, bottom left C, bottom right D.
+        const int A = 0, B = 85, C = 170, D = 255;
+        QImage stored(32, 16, QImage::Format_RGB32);
+        for (auto [x, y, grey] : {std::tuple{0, 0, A}, {16, 0, B}, {0, 8, C}, {16, 8, D}})
+            QPainter(&stored).fillRect(x, y, 16, 8, QColor(grey, grey, grey));
+        QByteArray plain;
+        QBuffer buffer(&plain);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "JPEG");
+        writer.setQuality(100);
+        QVERIFY(writer.write(stored));
+        struct Case {
+            int orientation;
+            QSize seen;
+            int topLeft, topRight, bottomLeft;
+        } cases[] = {
+            {1, {32, 16}, A, B, C}, {2, {32, 16}, B, A, D}, {3, {32, 16}, D, C, B}, {4, {32, 16}, C, D, A},
+            {5, {16, 32}, A, C, B}, {6, {16, 32}, C, A, D}, {7, {16, 32}, D, B, C}, {8, {16, 32}, B, D, A},
+        };
+        for (const Case& c : cases) {
+            QByteArray photo = withOrientation(plain, c.orientation);
+            QString name = QStringLiteral("photo%1.jpg").arg(c.orientation);
+            shell.host.queueFileChoice(chosen(writeFile(folder, name, photo)));
+            QVERIFY(pane->onCommand(CmdReadPictureFile));
+            const Picture& picture = pane->field()->picture;
+            QCOMPARE(rawOf(picture), photo);
+            QCOMPARE(QSize(picture.width, picture.height), c.seen);
+
+            // On screen: drawn at its own size in the middle of the pane.
+            QImage shown = pane->grab().toImage();
+            QRect client = pane->contentsRect();
+            PictureBox box = fitPictureBox(c.seen.width(), c.seen.height(), client.width(), client.height(), false, true);
+            QPoint origin = client.topLeft() + QPoint(box.x, box.y);
+            // On paper: the page painter fits it into a box of its size.
+            QImage page(c.seen, QImage::Format_RGB32);
+            page.fill(Qt::red);
+            {
+                QPainter painter(&page);
+                PainterCanvas canvas(&painter, 96, 96);
+                canvas.drawPicture({"", &picture, DeviceRect{0, 0, c.seen.width(), c.seen.height()}, true, false});
+            }
+            int w = c.seen.width(), h = c.seen.height();
+            const std::pair<QPoint, int> points[] = {
+                {{w / 4, h / 4}, c.topLeft}, {{3 * w / 4, h / 4}, c.topRight}, {{w / 4, 3 * h / 4}, c.bottomLeft}};
+            for (const auto& [at, grey] : points) {
+                int onScreen = qGray(shown.pixel((origin + at) * shown.devicePixelRatio()));
+                int onPaper = qGray(page.pixel(at));
+                QVERIFY2(std::abs(onScreen - grey) <= 24 && std::abs(onPaper - grey) <= 24,
+                         qPrintable(QStringLiteral("orientation %1 at %2,%3: screen %4, paper %5, wanted %6")
+                                        .arg(c.orientation).arg(at.x()).arg(at.y()).arg(onScreen).arg(onPaper).arg(grey)));
+            }
+        }
+
+        // The tour's camera photo: taken upright, stored turned with orientation 6; it shows upright.
+        QString fixture = QStringLiteral(SCRIVAN_FIXTURES "/pictures/camera_rot6.jpg");
+        shell.host.queueFileChoice(chosen(fixture));
+        QVERIFY(pane->onCommand(CmdReadPictureFile));
+        const Picture& camera = pane->field()->picture;
+        QFile file(fixture);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(rawOf(camera), file.readAll());
+        QCOMPARE(QSize(camera.width, camera.height), QSize(48, 64));
+        QImage upright = decodePicture(camera);
+        QCOMPARE(upright.size(), QSize(48, 64));
+        // The arrow's head is at the top: dark in the middle near the top, the sky beside it.
+        QVERIFY(qGray(upright.pixel(24, 12)) < 80);
+        QVERIFY(qGray(upright.pixel(6, 12)) > 150);
+        QVERIFY(qGray(upright.pixel(24, 56)) < 80);
+        saveScreenshot(sheet, QStringLiteral("portrait_camera_photo"));
+    }
+
+    // A picture larger than the program decodes is refused with its size and the limit, on each
+    // road that reads a picture file; the old picture stays.
+    void aPictureTooLargeSaysSoAndTheLimit() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QByteArray before = rawOf(pane->field()->picture);
+        QTemporaryDir folder;
+        for (auto [width, height] : {std::pair{10000, 10000}, {20000, 20000}, {8193, 8193}}) {
+            // A small JPEG whose frame header says the size: nothing is decoded to refuse it.
+            QByteArray bytes = fileBytes("JPEG");
+            int sof = static_cast<int>(bytes.indexOf("\xFF\xC0"));
+            QVERIFY(sof > 0);
+            bytes[sof + 5] = static_cast<char>(height >> 8);
+            bytes[sof + 6] = static_cast<char>(height & 0xFF);
+            bytes[sof + 7] = static_cast<char>(width >> 8);
+            bytes[sof + 8] = static_cast<char>(width & 0xFF);
+            QString path = writeFile(folder, QStringLiteral("big%1.jpg").arg(width), bytes);
+            QString said = QStringLiteral("The picture '%1' is too large to read: %2 x %3 pixels. A picture may have at "
+                                          "most 67,108,864 pixels (8192 x 8192) and 65535 on a side.")
+                               .arg(path).arg(width).arg(height);
+            shell.host.queueFileChoice(chosen(path));
+            QVERIFY(pane->onCommand(CmdReadPictureFile));
+            QCOMPARE(QString::fromStdString(shell.host.lastText()), said);
+            QCOMPARE(rawOf(pane->field()->picture), before);
+            Picture picture;
+            std::string tooLarge;
+            QVERIFY(!loadDecodedPictureFile(path.toStdString(), picture, &tooLarge));
+            QCOMPARE(QString::fromStdString(tooLarge), said);
+        }
+    }
+
+    // Another program's picture offered as a JPEG, PNG or GIF file keeps those bytes when pasted
+    // into the pane (and enables its Paste) or a template instead of becoming a bitmap.
+    void aPictureFileOnTheClipboardIsPastedAsItsBytes() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        for (auto [type, format, kind] : {std::tuple{"image/jpeg", "JPEG", PictureJpeg}, {"image/png", "PNG", PicturePng},
+                                          {"image/gif", "GIF", PictureGif}}) {
+            QByteArray bytes = fileBytes(format);
+            auto* offered = new QMimeData;
+            offered->setData(QString::fromLatin1(type), bytes);
+            QApplication::clipboard()->setMimeData(offered);
+            QVERIFY2(pane->commandEnabled(CmdPastePicture), type);
+            QVERIFY(pane->onCommand(CmdPastePicture));
+            QCOMPARE(pane->field()->picture.kind, static_cast<int32_t>(kind));
+            QCOMPARE(rawOf(pane->field()->picture), bytes);
+            Picture pasted;  // the template editor's paste
+            QVERIFY(holdsPictureData(offered));
+            QVERIFY(pastePictureFrom(offered, pasted));
+            QCOMPARE(rawOf(pasted), bytes);
+        }
+        // Bytes under such a type that are no picture give way to the image beside them.
+        auto* broken = new QMimeData;
+        broken->setData(QStringLiteral("image/jpeg"), QByteArray("\xFF\xD8\xFF\xE0-not-a-picture"));
+        broken->setImageData(smallImage());
+        QApplication::clipboard()->setMimeData(broken);
+        QVERIFY(pane->onCommand(CmdPastePicture));
+        QCOMPARE(pane->field()->picture.kind, static_cast<int32_t>(PictureBmp));
     }
 
     void aTypedExtensionDecidesTheSavedFormat() {

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QDir>
+#include <QFontDialog>
 #include <QTimer>
 #include <memory>
 
@@ -20,6 +21,7 @@
 #include "base/registry_settings.h"
 #include "files/paths.h"
 #include "filters/filter_file.h"
+#include "filters/filter_writer.h"
 #include "gui/platform/shell_execute.h"
 #include "gui/print/aux_files_dialog.h"
 #include "gui/print/page_setup_dialogs.h"
@@ -406,6 +408,159 @@ private slots:
         setSourceDirectory(previousSource);
         setMeasureUnit(-1);
         QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
+    }
+
+    // Margins that are no whole hundredth of the unit shown come back as they were after an OK
+    // with nothing typed, and after the unit was switched; a field typed into is read.
+    void pageSetupOkKeepsTheMarginsNotTypedInto() {
+        ShellFixture shell;
+        QTemporaryDir source;
+        QString path = source.filePath(QStringLiteral("dravik_summary.flt"));
+        QFile::copy(sampleFile("dravik_summary.flt"), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        std::string previousSource = sourceDirectory();
+        setSourceDirectory(source.path().toStdString());
+        SheetWindow* window = openSample("Examples/Dravik/tamsin_reedwater.chr");
+        QVERIFY(window);
+        window->sheet()->filter = "dravik_summary.flt";
+        auto margins = [&] {
+            Filter filter;
+            loadFilter(window->sheet(), path.toStdString(), filter, false);
+            const PageSetup& p = filter.pageSetup;
+            QList<int> read{p.marginLeft, p.marginRight, p.marginTop, p.marginBottom};
+            freeFilter(filter);
+            return read;
+        };
+        {
+            Filter filter;
+            QVERIFY(loadFilter(window->sheet(), path.toStdString(), filter, false));
+            filter.pageSetup.marginLeft = 2160;
+            filter.pageSetup.marginRight = 1440;
+            filter.pageSetup.marginTop = 240;
+            filter.pageSetup.marginBottom = 300;
+            QVERIFY(writeFilter(path.toStdString(), filter));
+            freeFilter(filter);
+        }
+        auto click = [](QDialog* dialog, const char* text) {
+            for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+                if (b->text() == QLatin1String(text)) {
+                    b->click();
+                    return;
+                }
+            QFAIL(text);
+        };
+        struct Case {
+            int unit;                    // 1 inches, 0 centimetres
+            std::vector<const char*> clicks;  // before OK
+            const char* top;             // typed into Top, or null
+            QList<int> after;
+        } cases[] = {
+            {0, {}, nullptr, {2160, 1440, 240, 300}},
+            {1, {}, nullptr, {2160, 1440, 240, 300}},
+            {0, {"&Inches"}, nullptr, {2160, 1440, 240, 300}},
+            {1, {"&Centimeters", "&Inches"}, nullptr, {2160, 1440, 240, 300}},
+            {0, {}, "0.5cm", {2160, 1440, 283, 300}},
+            {1, {}, "0.2", {2160, 1440, 288, 300}},
+        };
+        for (const Case& c : cases) {
+            setMeasureUnit(c.unit);
+            whenModalShows([&](QDialog* dialog) {
+                for (const char* button : c.clicks)
+                    click(dialog, button);
+                if (c.top)
+                    dialog->findChildren<QLineEdit*>().value(2)->setText(QString::fromLatin1(c.top));
+                click(dialog, "OK");
+            });
+            filterPageSetup(window, window->sheet());
+            QCOMPARE(margins(), c.after);
+        }
+
+        // The text page setup the same: OK untouched and a unit switch keep each margin.
+        PageSetup text;
+        text.marginLeft = 240;
+        text.marginRight = 300;
+        text.marginTop = 245;
+        text.marginBottom = 1441;
+        for (int unit : {0, 1}) {
+            setMeasureUnit(unit);
+            whenModalShows([&](QDialog* dialog) {
+                click(dialog, unit == 0 ? "&Inches" : "&Centimeters");
+                click(dialog, "OK");
+            });
+            QVERIFY(textPageSetup(window, text));
+            QCOMPARE((QList<int>{text.marginLeft, text.marginRight, text.marginTop, text.marginBottom}),
+                     (QList<int>{240, 300, 245, 1441}));
+        }
+        setSourceDirectory(previousSource);
+        setMeasureUnit(-1);
+        QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
+    }
+
+    // The lengths of the text properties come back as they were after an OK with nothing typed,
+    // and a listed tab stop chosen and set again only changes its kind.
+    void textPropertiesOkKeepsTheLengthsNotTypedInto() {
+        ShellFixture shell;
+        for (int unit : {0, 1}) {
+            setMeasureUnit(unit);
+            TextProperties format;
+            format.defTab = 245;
+            format.firstIndent = 240;
+            format.leftIndent = 300;
+            format.columns = 2;
+            format.columnSpacing = 302;
+            format.lineSpacing = 238;
+            format.tabs = {{240, 0}};
+            whenModalShows([&](QDialog* dialog) {
+                auto control = [&](int id) {
+                    for (QAbstractButton* w : dialog->findChildren<QAbstractButton*>())
+                        if (w->property("ctlId").toInt() == id)
+                            return w;
+                    return static_cast<QAbstractButton*>(nullptr);
+                };
+                control(106)->click();  // another kind for the stop shown
+                control(110)->click();  // Set
+                control(1)->click();
+            });
+            QVERIFY(editTextProperties(shell.frame.get(), format));
+            QCOMPARE((QList<int>{format.defTab, format.firstIndent, format.leftIndent, format.columnSpacing,
+                                 format.lineSpacing}),
+                     (QList<int>{245, 240, 300, 302, 238}));
+            QCOMPARE(format.tabs.size(), size_t(1));
+            QCOMPARE(int(format.tabs[0].position), 240);
+        }
+        setMeasureUnit(-1);
+        QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
+    }
+
+    // The template's font choice keeps a face this machine lacks, the size and the styles unless
+    // they are changed there.
+    void textFontKeepsWhatWasNotChanged() {
+        ShellFixture shell;
+        TextProperties format;
+        format.face = "Times New Roman";
+        format.size = 210;
+        format.style = TextBold | TextStrikeout;
+        format.pitchAndFamily = 0x12;
+        format.charset = 0;
+        format.textColor = 0x102030;
+        auto described = [](const TextProperties& f) {
+            return QStringLiteral("%1 %2 %3 %4 %5").arg(QString::fromStdString(f.face.str())).arg(f.size).arg(f.style)
+                .arg(int(f.pitchAndFamily)).arg(f.textColor);
+        };
+        const QString before = described(format);
+        for (auto [size, after] : {std::pair{0, before}, {14, QStringLiteral("Times New Roman 280 9 18 1056816")}}) {
+            whenModalShows([size = size](QDialog* dialog) {
+                if (size) {
+                    auto* fonts = dialog->findChild<QFontDialog*>();
+                    QFont f = fonts->currentFont();
+                    f.setPointSize(size);
+                    fonts->setCurrentFont(f);
+                }
+                dialog->accept();
+            });
+            QVERIFY(chooseTextFont(shell.frame.get(), format));
+            QCOMPARE(described(format), after);
+        }
     }
 
     void textPropertiesValidateAndKeepTabStopsInOrder() {

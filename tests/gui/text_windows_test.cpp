@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTextBlock>
@@ -14,7 +16,9 @@
 #include <QXmlStreamReader>
 #include <zlib.h>
 
+#include "base/registry_settings.h"
 #include "files/recent_files.h"
+#include "gui/dialogs/paragraph_format_dialog.h"
 #include "gui/dialogs/text_search_dialogs.h"
 #include "gui/shell/new_file_dialog.h"
 #include "gui/print/paint/details_printer.h"
@@ -202,6 +206,9 @@ private slots:
     void detailsShowFormattedAndCloseUnchanged();
     void detailsEditsSaveThroughTheSheet();
     void detailsControls();
+    void detailsFontChangesOnlyWhatWasChosen();
+    void paragraphOkKeepsTheLengthsNotTypedInto();
+    void textWindowFontKeepsWhatWasNotChanged();
     void detailsCopyCarriesRichTextAndListsKeepTheirBullets();
     void detailsPasteShowsWhatIsSaved();
     void detailsPasteKeepsCodePagesNotesAndListNumbers();
@@ -734,6 +741,143 @@ void TextWindowsTest::detailsControls() {
 
 // Copy offers the selection as Rich Text Format, from the program's own writer, and as an
 // OpenDocument whose bullet paragraphs (indented ones too) stand inside lists.
+// Format > Font... starts at the text's own face, even one that is not installed, and OK changes
+// only what was changed there: nothing, the size alone, or the face alone.
+void TextWindowsTest::detailsFontChangesOnlyWhatWasChosen() {
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/wenna_ash.chr");
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    sheet->details = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\fs24 Odo keeps \\b the\\b0  ferry.\\par}";
+    QVERIFY(openDetailsWindow(sheet));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    QTextEdit* edit = details->edit();
+    QVERIFY(!QFontDatabase::hasFamily(QStringLiteral("Times New Roman")));
+    // Face, size and boldness of each character.
+    auto runs = [edit] {
+        QStringList seen;
+        for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                QTextCharFormat f = it.fragment().charFormat();
+                seen << QStringLiteral("%1 %2 %3%4")
+                            .arg(f.fontFamilies().toStringList().value(0))
+                            .arg(f.fontPointSize())
+                            .arg(f.fontWeight() > QFont::Normal ? QStringLiteral("bold ") : QString())
+                            .arg(it.fragment().text());
+            }
+        return seen;
+    };
+    const QStringList before = runs();
+    QCOMPARE(before, (QStringList{"Times New Roman 12 Odo keeps ", "Times New Roman 12 bold the",
+                                  "Times New Roman 12  ferry."}));
+    struct Case {
+        std::function<void(QFontDialog*)> change;
+        QStringList after;
+    } cases[] = {
+        {[](QFontDialog*) {}, before},
+        {[](QFontDialog* fonts) {
+             QFont f = fonts->currentFont();
+             f.setPointSize(14);
+             fonts->setCurrentFont(f);
+         },
+         {"Times New Roman 14 Odo keeps ", "Times New Roman 14 bold the", "Times New Roman 14  ferry."}},
+        {[](QFontDialog* fonts) {
+             QFont f = fonts->currentFont();
+             f.setFamily(QStringLiteral("DejaVu Sans"));
+             fonts->setCurrentFont(f);
+         },
+         {"DejaVu Sans 14 Odo keeps ", "DejaVu Sans 14 bold the", "DejaVu Sans 14  ferry."}},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        edit->selectAll();
+        QString shownFace;
+        whenModalShows([&](QDialog* dialog) {
+            auto* fonts = qobject_cast<QFontDialog*>(dialog);
+            if (!fonts)
+                fonts = dialog->findChild<QFontDialog*>();
+            QVERIFY(fonts);
+            // The face field names the text's face.
+            for (QLineEdit* line : fonts->findChildren<QLineEdit*>())
+                if (line->isReadOnly() && line->text().contains(QLatin1String("Times")))
+                    shownFace = line->text();
+            if (first)
+                saveScreenshot(dialog, QStringLiteral("details_font"));
+            c.change(fonts);
+            dialog->accept();
+        });
+        details->onCommand(CmdCharFont);
+        if (first)
+            QCOMPARE(shownFace, QStringLiteral("Times New Roman"));
+        QCOMPARE(runs(), c.after);
+        if (first)
+            QVERIFY(!details->changed());
+        first = false;
+    }
+    QVERIFY(details->closeIfAgreed());
+}
+
+// The paragraph dialog's lengths come back as they were after an OK with nothing typed, in either
+// unit, though they are no whole hundredth of it; a stepped one is read.
+void TextWindowsTest::paragraphOkKeepsTheLengthsNotTypedInto() {
+    ShellFixture shell;
+    ParagraphFields start;
+    start.startIndent = 245;
+    start.offset = 55;
+    start.rightIndent = 302;
+    start.spaceBefore = 239;
+    start.spaceAfter = 301;
+    for (int unit : {0, 1}) {
+        ParagraphFormatDialog dialog(shell.frame.get(), start, unit);
+        whenModalShows([](QDialog* shown) { static_cast<DialogObject*>(shown)->dispatchCommand(1); });
+        QCOMPARE(dialog.doModal(), 1);
+        const ParagraphFields& read = dialog.fields();
+        QCOMPARE((QList<int>{read.startIndent, read.offset, read.rightIndent, read.spaceBefore, read.spaceAfter}),
+                 (QList<int>{245, 55, 302, 239, 301}));
+    }
+}
+
+// The text windows' Font... keeps the face, size and pitch it starts at unless they are changed
+// there, also a face this machine lacks.
+void TextWindowsTest::textWindowFontKeepsWhatWasNotChanged() {
+    ShellFixture shell;
+    {
+        auto key = openProgramKey();
+        writeRegistryString(key.get(), "TextEditFont", "FaceName", "Courier New");
+        writeRegistryInt(key.get(), "TextEditFont", "PointSize", 210);
+        writeRegistryInt(key.get(), "TextEditFont", "PitchAndFamily", 49);
+        writeRegistryInt(key.get(), "TextEditFont", "CharStyle", 0);
+    }
+    whenModalShows([](QDialog* dialog) { qobject_cast<DialogObject*>(dialog)->dispatchCommand(NewFileDialog::TextFileButtonId); });
+    newFile(shell.frame.get());
+    ShellFixture::settle();
+    auto* window = qobject_cast<TextFileWindow*>(shell.frame->activeChild());
+    QVERIFY(window);
+    auto stored = [] {
+        auto key = openProgramKey();
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(QString::fromStdString(readRegistryString(key.get(), "TextEditFont", "FaceName", "")))
+            .arg(readRegistryInt(key.get(), "TextEditFont", "PointSize", 0))
+            .arg(readRegistryInt(key.get(), "TextEditFont", "PitchAndFamily", 0))
+            .arg(readRegistryInt(key.get(), "TextEditFont", "CharStyle", 0));
+    };
+    for (auto [size, after] : {std::pair{0, "Courier New 210 49 0"}, {12, "Courier New 240 49 0"}}) {
+        whenModalShows([size = size](QDialog* dialog) {
+            auto* fonts = qobject_cast<QFontDialog*>(dialog);
+            QVERIFY(fonts);
+            if (size) {
+                QFont f = fonts->currentFont();
+                f.setPointSize(size);
+                fonts->setCurrentFont(f);
+            }
+            dialog->accept();
+        });
+        window->onCommand(CmdTextFont);
+        QCOMPARE(stored(), QString::fromLatin1(after));
+        QCOMPARE(window->edit()->font().family(), QStringLiteral("Courier New"));
+    }
+}
+
 void TextWindowsTest::detailsCopyCarriesRichTextAndListsKeepTheirBullets() {
     ShellFixture shell;
     SheetWindow* sheetWindow = openSample("Examples/Dravik/wenna_ash.chr");

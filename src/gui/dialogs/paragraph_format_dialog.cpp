@@ -144,12 +144,16 @@ int ParagraphFormatDialog::unitOf(int id) const {
 }
 
 int32_t ParagraphFormatDialog::twips(int id) const {
+    // A length neither typed into nor stepped keeps its value, which the digits shown may not hold.
+    if (std::optional<int32_t> kept = shown_.kept(field(id), field(id)->text()))
+        return *kept;
     double value = getMeasureValue(field(id), unitOf(id));
     return truncatedInt(std::clamp(value * twipsPerUnit(unitOf(id)) + 0.5, -2147483647.0, 2147483647.0));
 }
 
 void ParagraphFormatDialog::showTwips(int id, int32_t twips) {
     setMeasureText(field(id), twips / twipsPerUnit(unitOf(id)), unitOf(id));
+    shown_.shown(field(id), field(id)->text(), twips);
 }
 
 void ParagraphFormatDialog::step(int id, int steps) {

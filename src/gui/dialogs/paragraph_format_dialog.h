@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gui/platform/dialog_object.h"
+#include "gui/platform/shown_lengths.h"
 
 class QCheckBox;
 class QComboBox;
@@ -49,6 +50,7 @@ private:
 
     ParagraphFields fields_;
     int unit_;
+    ShownLengths shown_;
     QComboBox* alignment_ = nullptr;
     QComboBox* lineSpacing_ = nullptr;
     QCheckBox* bulleted_ = nullptr;

@@ -75,11 +75,15 @@ std::string libraryPath(const std::string& folder, const std::string& name) {
 // Loads a picture file into the field, or says why not; the field is unchanged on failure.
 bool loadIntoField(DialogField& field, const std::string& path) {
     Picture read;
+    std::string tooLarge;
     showBusyCursor(true);
-    bool loaded = loadDecodedPictureFile(path, read);
+    bool loaded = loadDecodedPictureFile(path, read, &tooLarge);
     showBusyCursor(false);
     if (!loaded) {
-        showMessageBox("Error", MsgIconWarning, "Cannot read image file '%s'", path.c_str());
+        if (!tooLarge.empty())
+            showMessageBox("Error", MsgIconWarning, "%s", tooLarge.c_str());
+        else
+            showMessageBox("Error", MsgIconWarning, "Cannot read image file '%s'", path.c_str());
         return false;
     }
     setFieldPicture(field, std::move(read));
@@ -147,9 +151,12 @@ void PicturePreview::setFile(const QString& path) {
     message_.clear();
     if (!path.isEmpty()) {
         std::string file = utf8(path);
-        if (!loadPictureFile(file, picture_) || decodePicture(picture_).isNull()) {
+        std::string tooLarge;
+        if (!loadDecodedPictureFile(file, picture_, &tooLarge)) {
             picture_ = Picture{};
-            if (!QFileInfo(path).isDir())
+            if (!tooLarge.empty())
+                message_ = qText(tooLarge);
+            else if (!QFileInfo(path).isDir())
                 message_ = QStringLiteral("Cannot read picture file: %1").arg(qText(fileNamePart(file)));
         }
     }

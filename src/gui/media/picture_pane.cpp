@@ -294,11 +294,15 @@ void readPictureFileCommand(FileInfo*, QWidget*, DialogField* field) {
     if (!field || !choosePictureFile(path))
         return;
     Picture read;
+    std::string tooLarge;
     showBusyCursor(true);
-    bool loaded = loadDecodedPictureFile(path, read);
+    bool loaded = loadDecodedPictureFile(path, read, &tooLarge);
     showBusyCursor(false);
     if (!loaded) {
-        showMessage("Cannot read image file '%s'", path.c_str());
+        if (!tooLarge.empty())
+            showMessage("%s", tooLarge.c_str());
+        else
+            showMessage("Cannot read image file '%s'", path.c_str());
         return;
     }
     setFieldPicture(*field, std::move(read));

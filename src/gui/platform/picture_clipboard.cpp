@@ -15,6 +15,15 @@ namespace scrivan {
 namespace {
 
 const QString BmpMimeType = QStringLiteral("image/bmp");
+// The standard types under which programs offer a picture file's own bytes.
+const QString FileMimeTypes[] = {QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/gif")};
+
+bool holdsPictureFile(const QMimeData* data) {
+    for (const QString& type : FileMimeTypes)
+        if (data->hasFormat(type))
+            return true;
+    return false;
+}
 
 const char* privateFormatOf(int kind) {
     switch (kind) {
@@ -39,14 +48,21 @@ bool pastePictureFrom(const QMimeData* data, Picture& picture) {
         return false;
     // Bytes whose header reads but whose pixels do not decode are no picture to paste.
     auto decodable = [&picture](std::vector<uint8_t> bytes) {
-        if (readPictureBody(std::move(bytes), picture) && !decodePicture(picture).isNull())
+        if (readPictureBody(std::move(bytes), picture) && !decodePicture(picture).isNull()) {
+            orientPictureSize(picture);
             return true;
+        }
         picture = Picture{};
         return false;
     };
     for (const char* name : PictureFormatNames)
         if (QString type = pictureMimeType(name); data->hasFormat(type))
             return decodable(bytesOf(data->data(type)));
+    // Another program's picture offered as a file of its own kind keeps those bytes; when they are
+    // no picture, the image beside them is taken as for any other program.
+    for (const QString& type : FileMimeTypes)
+        if (data->hasFormat(type) && decodable(bytesOf(data->data(type))))
+            return true;
     if (data->hasFormat(BmpMimeType))
         return decodable(packedDibFromBmpFile(bytesOf(data->data(BmpMimeType))));
     if (data->hasImage()) {
@@ -91,12 +107,12 @@ bool holdsPictureData(const QMimeData* data) {
     for (const char* name : PictureFormatNames)
         if (data->hasFormat(pictureMimeType(name)))
             return true;
-    return data->hasImage() || data->hasFormat(BmpMimeType);
+    return data->hasImage() || data->hasFormat(BmpMimeType) || holdsPictureFile(data);
 }
 
 bool clipboardHasBitmap() {
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    return data && (data->hasImage() || data->hasFormat(BmpMimeType));
+    return data && (data->hasImage() || data->hasFormat(BmpMimeType) || holdsPictureFile(data));
 }
 
 }  // namespace scrivan

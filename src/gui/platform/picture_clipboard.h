@@ -15,9 +15,10 @@ namespace scrivan {
 QString pictureMimeType(const char* formatName);
 inline const char* const PictureFormatNames[] = {"QRJPEG", "QRPNG", "QRGIF"};
 
-// A picture from the clipboard: the first of "QRJPEG", "QRPNG", "QRGIF", a packed bitmap ("image/bmp"),
-// or else the standard image turned into a packed bitmap. The kind follows the bytes. False, with
-// the record empty, when the clipboard holds none or the bytes are no picture.
+// A picture from the clipboard: the first of "QRJPEG", "QRPNG", "QRGIF", a picture file's own bytes
+// ("image/jpeg", "image/png", "image/gif"), a packed bitmap ("image/bmp"), or else the standard
+// image turned into a packed bitmap. The kind follows the bytes. False, with the record empty, when
+// the clipboard holds none or the bytes are no picture.
 bool pastePicture(Picture& picture);
 bool pastePictureFrom(const QMimeData* data, Picture& picture);
 // Puts the picture on the clipboard: the standard image, and also its own bytes: a JPEG, PNG or
@@ -26,11 +27,11 @@ bool pastePictureFrom(const QMimeData* data, Picture& picture);
 bool copyPictureToClipboard(const Picture& picture);
 // The same formats added to data that carries others beside them (a template object's copy).
 bool addPictureFormats(QMimeData& data, const Picture& picture);
-// Whether the data holds a picture pastePictureFrom reads: a private type, "image/bmp" or an image
-// (what the template editor's Paste takes).
+// Whether the data holds a picture pastePictureFrom reads: a private type, a picture file's type,
+// "image/bmp" or an image (what the template editor's Paste takes).
 bool holdsPictureData(const QMimeData* data);
-// Whether the clipboard holds a bitmap (a standard image or "image/bmp"), which enables a picture
-// pane's Paste; the private types alone do not.
+// Whether the clipboard holds a picture in a standard type (an image, "image/bmp" or a picture
+// file's type), which enables a picture pane's Paste; the private types alone do not.
 bool clipboardHasBitmap();
 
 }  // namespace scrivan

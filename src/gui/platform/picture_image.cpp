@@ -3,12 +3,11 @@
 #include "gui/platform/picture_image.h"
 
 #include <QBuffer>
-#include <QHash>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <list>
+#include <utility>
 
+#include "base/messages.h"
 #include "files/files.h"
 #include "filters/filter_pictures.h"
 #include "gui/platform/gif_writer.h"
@@ -19,53 +18,6 @@
 
 namespace scrivan {
 namespace {
-
-// Decoded pictures, most recently used first; the key is the bytes' size and hash.
-struct CachedImage {
-    size_t size;
-    size_t hash;
-    QImage image;
-};
-constexpr size_t MaxCachedImages = 24;
-
-std::list<CachedImage>& imageCache() {
-    static std::list<CachedImage> cache;
-    return cache;
-}
-
-const char* readerFormat(int kind) {
-    switch (kind) {
-    case PictureBmp: return "BMP";
-    case PictureJpeg: return "JPEG";
-    case PictureGif: return "GIF";
-    case PicturePng: return "PNG";
-    default: return nullptr;
-    }
-}
-
-QImage readImage(const Picture& picture, int* code) {
-    std::vector<uint8_t> file;
-    if (picture.kind == PictureBmp) {
-        if (!isWholePackedDib(picture.raw)) {
-            *code = ImagingCorrupt;
-            return QImage();
-        }
-        file = bmpFileFromPackedDib(picture.raw);
-    }
-    const std::vector<uint8_t>& bytes = picture.kind == PictureBmp ? file : picture.raw;
-    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, readerFormat(picture.kind));
-    reader.setAutoTransform(false);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        *code = reader.error() == QImageReader::UnsupportedFormatError ? ImagingUnsupported : ImagingCorrupt;
-        return QImage();
-    }
-    return image;
-}
 
 // A 1-bit image is widened to 8 bits (its two colours kept) before JPEG takes it.
 QImage imageForFormat(const QImage& image, int format) {
@@ -87,7 +39,12 @@ int writeWithQt(const QImage& image, const char* format, int quality, std::vecto
     return ImagingOk;
 }
 
-int storedPictureInfo(Picture& picture) { return readPictureInfo(picture) ? 1 : 0; }
+int storedPictureInfo(Picture& picture) {
+    if (!readPictureInfo(picture))
+        return 0;
+    orientPictureSize(picture);
+    return 1;
+}
 
 // A picture asked for in its own format keeps its bytes; others are converted.
 bool encodeForFilter(const Picture& picture, int format, std::vector<uint8_t>& bytes, std::string& error) {
@@ -98,41 +55,33 @@ bool encodeForFilter(const Picture& picture, int format, std::vector<uint8_t>& b
 
 }  // namespace
 
-QImage decodePicture(const Picture& picture, int* code) {
-    int failure = ImagingCorrupt;
-    if (!picture.holdsPicture() || !readerFormat(picture.kind)) {
-        if (code)
-            *code = failure;
-        return QImage();
+bool loadDecodedPictureFile(const std::string& path, Picture& picture, std::string* tooLarge) {
+    Picture read;
+    if (loadPictureFile(path, read) && !decodePicture(read).isNull()) {
+        orientPictureSize(read);
+        picture = std::move(read);
+        return true;
     }
-    size_t hash = qHashBits(picture.raw.data(), picture.raw.size());
-    std::list<CachedImage>& cache = imageCache();
-    for (auto it = cache.begin(); it != cache.end(); ++it) {
-        if (it->size == picture.raw.size() && it->hash == hash) {
-            cache.splice(cache.begin(), cache, it);
-            return cache.front().image;
-        }
+    if (tooLarge) {
+        QSize size = shownPictureFileSize(QString::fromStdString(path));
+        if (size.isValid() && (int64_t{size.width()} * size.height() > MaxDecodedPixels ||
+                               size.width() > MaxPictureSide || size.height() > MaxPictureSide))
+            *tooLarge = pictureTooLargeText(path, size);
     }
-    QImage image = readImage(picture, &failure);
-    if (image.isNull()) {
-        if (code)
-            *code = failure;
-        return image;
-    }
-    cache.push_front({picture.raw.size(), hash, image});
-    if (cache.size() > MaxCachedImages)
-        cache.pop_back();
-    if (code)
-        *code = ImagingOk;
-    return image;
+    return false;
 }
 
-bool loadDecodedPictureFile(const std::string& path, Picture& picture) {
-    Picture read;
-    if (!loadPictureFile(path, read) || decodePicture(read).isNull())
-        return false;
-    picture = std::move(read);
-    return true;
+std::string pictureTooLargeText(const std::string& path, QSize size) {
+    static_assert(MaxDecodedPixels == 67'108'864 && MaxPictureSide == 65535, "the text names the limits");
+    return formatText("The picture '%s' is too large to read: %d x %d pixels. A picture may have at most "
+                      "67,108,864 pixels (8192 x 8192) and 65535 on a side.",
+                      path.c_str(), size.width(), size.height());
+}
+
+void orientPictureSize(Picture& picture) {
+    QSize shown = shownPictureSize(picture);
+    if (shown.isValid() && shown != QSize(picture.width, picture.height) && shown == QSize(picture.height, picture.width))
+        std::swap(picture.width, picture.height);
 }
 
 bool drawPicture(QPainter& painter, const Picture& picture, const QRect& box, bool fit, bool centre) {

@@ -1,6 +1,6 @@
-// Pictures through Qt's imaging: decoding a Picture record into a QImage (a bitmap from its packed
-// form, the other kinds with QImageReader), drawing it into a box on a QPainter, and writing or
-// encoding it as BMP, JPEG, PNG (QImageWriter) or GIF (giflib).
+// Pictures through Qt's imaging: decoding a Picture record into a QImage (picture_decoding.h's decoder,
+// shared with printing), drawing it into a box on a QPainter, and writing or encoding it as BMP,
+// JPEG, PNG (QImageWriter) or GIF (giflib).
 #pragma once
 
 #include <QImage>
@@ -8,20 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "gui/platform/picture_decoding.h"
 #include "sheet/picture.h"
 
 class QPainter;
 
 namespace scrivan {
 
-// The picture's pixels; a null image after a failure, with the imaging code in code when given.
-// Decoded images are kept in a small cache keyed by the picture's bytes, so a picture drawn again
-// is not decoded again.
-QImage decodePicture(const Picture& picture, int* code = nullptr);
-
 // A picture file read (loadPictureFile) whose pixels also decode: a file whose header reads but
-// whose data is cut short or damaged is refused, and the record is left untouched.
-bool loadDecodedPictureFile(const std::string& path, Picture& picture);
+// whose data is cut short or damaged is refused, and the record is left untouched. The record's
+// width and height are those of the picture as seen. When the picture is refused for its size,
+// tooLarge (when given) receives the text that says so.
+bool loadDecodedPictureFile(const std::string& path, Picture& picture, std::string* tooLarge = nullptr);
+// The text for a picture file of the size that is larger than the program reads.
+std::string pictureTooLargeText(const std::string& path, QSize size);
+// Swaps the record's width and height when its orientation tag turns it a quarter.
+void orientPictureSize(Picture& picture);
 
 // Draws the picture into the box: at its own size, or scaled by the smaller ratio when it is larger
 // than the box or fit is set; with centre, in the middle of the box. A picture that cannot be

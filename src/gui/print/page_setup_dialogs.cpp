@@ -18,6 +18,7 @@
 #include "filters/filter_sheet.h"
 #include "filters/filter_writer.h"
 #include "gui/platform/dialog_object.h"
+#include "gui/platform/shown_lengths.h"
 #include "gui/print/text_properties_dialog.h"
 #include "print/text_format.h"
 #include "sheet/sheet_records.h"
@@ -53,6 +54,7 @@ protected:
     PageSetup& setup_;
 
 private:
+    ShownLengths shown_;
     int16_t* margin(PageSetup& setup, int index) {
         int16_t* fields[] = {&setup.marginLeft, &setup.marginRight, &setup.marginTop, &setup.marginBottom};
         return fields[index];
@@ -96,21 +98,32 @@ void MarginsDialog::build(QLayout* extra) {
 
 void MarginsDialog::showMargins() {
     int unit = measureUnit() == 1 ? MeasureInches : MeasureCentimetres;
-    for (int i = 0; i < 4; ++i)
-        static_cast<QLineEdit*>(getItem(LeftMargin + i))
-            ->setText(QString::fromStdString(formatMeasure(unit, *margin(setup_, i))));
+    for (int i = 0; i < 4; ++i) {
+        auto* edit = static_cast<QLineEdit*>(getItem(LeftMargin + i));
+        edit->setText(QString::fromStdString(formatMeasure(unit, *margin(setup_, i))));
+        shown_.shown(edit, edit->text(), *margin(setup_, i));
+    }
     setCheck(InchesButton, unit == MeasureInches);
     setCheck(CentimetresButton, unit != MeasureInches);
 }
 
 bool MarginsDialog::readMargins(PageSetup& into) {
     int unit = measureUnit() == 1 ? MeasureInches : MeasureCentimetres;
+    int16_t read[4];
     for (int i = 0; i < 4; ++i) {
-        std::optional<int16_t> length = readMeasure(getItemText(LeftMargin + i).left(256).toStdString(), unit);
+        // A margin not typed into keeps its length, which the two decimals shown may not hold.
+        QString text = getItemText(LeftMargin + i);
+        if (std::optional<int32_t> kept = shown_.kept(getItem(LeftMargin + i), text)) {
+            read[i] = static_cast<int16_t>(*kept);
+            continue;
+        }
+        std::optional<int16_t> length = readMeasure(text.left(256).toStdString(), unit);
         if (!length)
             return false;
-        *margin(into, i) = *length;
+        read[i] = *length;
     }
+    for (int i = 0; i < 4; ++i)
+        *margin(into, i) = read[i];
     return true;
 }
 

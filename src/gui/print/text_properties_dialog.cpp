@@ -27,6 +27,8 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "gui/platform/dialog_object.h"
+#include "gui/platform/font_choice.h"
+#include "gui/platform/shown_lengths.h"
 #include "gui/print/paint/font_matching.h"
 #include "gui/print/paint/painter_canvas.h"
 #include "print/text_format.h"
@@ -81,6 +83,7 @@ private:
     QCheckBox* wrapTabs_;
     QButtonGroup* kinds_;
     int kind_ = 0;
+    ShownLengths shown_;
 };
 
 TextPropertiesDialog::TextPropertiesDialog(QWidget* parent, TextProperties& working)
@@ -157,11 +160,17 @@ QLineEdit* TextPropertiesDialog::lengthEdit(int id) {
 }
 
 void TextPropertiesDialog::showLength(int id, int16_t twips) {
-    static_cast<QLineEdit*>(getItem(id))->setText(QString::fromStdString(formatMeasure(unit(), twips)));
+    auto* edit = static_cast<QLineEdit*>(getItem(id));
+    edit->setText(QString::fromStdString(formatMeasure(unit(), twips)));
+    shown_.shown(edit, edit->text(), twips);
 }
 
+// A length not typed into keeps its value, which the two decimals shown may not hold.
 std::optional<int16_t> TextPropertiesDialog::readLength(int id) const {
-    return readMeasure(getItemText(id).left(256).toStdString(), unit());
+    QString text = getItemText(id);
+    if (std::optional<int32_t> kept = shown_.kept(getItem(id), text))
+        return static_cast<int16_t>(*kept);
+    return readMeasure(text.left(256).toStdString(), unit());
 }
 
 bool TextPropertiesDialog::OnInitDialog() {
@@ -180,6 +189,7 @@ bool TextPropertiesDialog::OnInitDialog() {
         lineHeight_->setCurrentIndex(0);
     else
         lineHeight_->setEditText(QString::fromStdString(formatMeasure(unit(), w_.lineSpacing)));
+    shown_.shown(lineHeight_, lineHeight_->currentText().trimmed(), w_.lineSpacing);
     wrapTabs_->setChecked(w_.flags & TextWrapTabs);
     orientation_->setCurrentIndex(std::clamp(w_.rotation / 900, 0, 3));
     center();
@@ -204,7 +214,13 @@ void TextPropertiesDialog::tabChosen(int index) {
 }
 
 void TextPropertiesDialog::setStop() {
-    std::optional<int16_t> position = readMeasure(tabs_->currentText().toStdString(), unit());
+    // A listed stop chosen and set again is that stop, though its position shown is rounded.
+    std::optional<int16_t> position;
+    int chosen = tabs_->currentIndex();
+    if (chosen >= 0 && chosen < static_cast<int>(w_.tabs.size()) && tabs_->currentText() == tabs_->itemText(chosen))
+        position = w_.tabs[static_cast<size_t>(chosen)].position;
+    else
+        position = readMeasure(tabs_->currentText().toStdString(), unit());
     if (!position)
         return;
     QString shown = QString::fromStdString(formatMeasure(unit(), *position));
@@ -267,7 +283,11 @@ bool TextPropertiesDialog::ok() {
     if (height.compare(QLatin1String("Auto"), Qt::CaseInsensitive) == 0) {
         w_.lineSpacing = 0;
     } else {
-        std::optional<int16_t> spacingHeight = readMeasure(height.toStdString(), unit());
+        std::optional<int16_t> spacingHeight;
+        if (std::optional<int32_t> kept = shown_.kept(lineHeight_, height); kept && *kept > 0)
+            spacingHeight = static_cast<int16_t>(*kept);
+        else
+            spacingHeight = readMeasure(height.toStdString(), unit());
         if (!spacingHeight)
             return false;
         w_.lineSpacing = *spacingHeight;
@@ -481,13 +501,15 @@ private:
 // The font choice: the font dialog's face, style, size and effects, with the text colour beside them.
 class TextFontDialog : public QDialog {
 public:
-    TextFontDialog(QWidget* owner, const QFont& start, const QColor& color) : QDialog(owner), color_(color) {
+    // start names the text's own face; drawnIn is the family it is drawn in.
+    TextFontDialog(QWidget* owner, const QFont& start, const QString& drawnIn, const QColor& color)
+        : QDialog(owner), color_(color) {
         setObjectName(QStringLiteral("TextFontDialog"));
         setWindowTitle(QStringLiteral("Font"));
         fonts_ = new QFontDialog(this);
         fonts_->setWindowFlags(Qt::Widget);
         fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-        fonts_->setCurrentFont(start);
+        edits_ = new FontDialogEdits(fonts_, start, drawnIn);
         // The chooser is a dialog of its own: Esc (or Enter) there ends this one, not only the chooser.
         connect(fonts_, &QDialog::rejected, this, &QDialog::reject);
         connect(fonts_, &QDialog::accepted, this, &QDialog::accept);
@@ -515,6 +537,7 @@ public:
     }
 
     QFont font() const { return fonts_->currentFont(); }
+    const FontEdits& edits() const { return edits_->edits(); }
     QColor color() const { return color_; }
 
 private:
@@ -525,6 +548,7 @@ private:
     }
 
     QFontDialog* fonts_;
+    FontDialogEdits* edits_;
     QPushButton* colorButton_;
     QColor color_;
 };
@@ -535,23 +559,37 @@ bool chooseTextFont(QWidget* owner, TextProperties& properties) {
     int dpi = owner ? owner->logicalDpiY() : ScreenResolution;
     FontRequest request = createTextFont(dpi, properties);
     QFont start = fontOfRequest(request, dpi);
+    QString drawnIn = start.family();
+    if (QString own = QString::fromStdString(properties.face.str()).trimmed(); !own.isEmpty())
+        start.setFamily(own);
     if (properties.size > 0)
         start.setPointSizeF(properties.size / 20.0);
-    TextFontDialog dialog(owner, start, colorOfRgb(properties.textColor));
+    TextFontDialog dialog(owner, start, drawnIn, colorOfRgb(properties.textColor));
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    // What was changed in the dialog is taken; the face, size and styles left alone stay as stored,
+    // also a face this machine lacks.
     QFont font = dialog.font();
-    QString family = font.family();
-    bool sameFace = family == matchedFamily(properties.face.str(), properties.pitchAndFamily);
-    FaceEntry entry = faceEntryOf(family);
-    properties.face = family.toStdString().c_str();
-    properties.size = static_cast<int16_t>(std::clamp<long>(std::lround(font.pointSizeF() * 20), 1, 32767));
-    properties.style = static_cast<int16_t>((font.italic() ? TextItalic : 0) | (font.underline() ? TextUnderline : 0) |
-                                            (font.strikeOut() ? TextStrikeout : 0) |
-                                            (font.weight() > QFont::Normal ? TextBold : 0));
-    properties.pitchAndFamily = entry.pitchAndFamily;
-    if (!sameFace)
-        properties.charset = entry.charset;
+    const FontEdits& edits = dialog.edits();
+    if (edits.face) {
+        QString family = font.family();
+        bool sameFace = family == matchedFamily(properties.face.str(), properties.pitchAndFamily);
+        FaceEntry entry = faceEntryOf(family);
+        properties.face = family.toStdString().c_str();
+        properties.pitchAndFamily = entry.pitchAndFamily;
+        if (!sameFace)
+            properties.charset = entry.charset;
+    }
+    if (edits.size)
+        properties.size = static_cast<int16_t>(std::clamp<long>(std::lround(font.pointSizeF() * 20), 1, 32767));
+    int style = properties.style;
+    for (auto [edited, on, bit] : {std::tuple{edits.bold, font.weight() > QFont::Normal, int{TextBold}},
+                                   {edits.italic, font.italic(), int{TextItalic}},
+                                   {edits.underline, font.underline(), int{TextUnderline}},
+                                   {edits.strikeOut, font.strikeOut(), int{TextStrikeout}}})
+        if (edited)
+            style = on ? (style | bit) : (style & ~bit);
+    properties.style = static_cast<int16_t>(style);
     QColor color = dialog.color();
     properties.textColor = static_cast<uint32_t>(color.red()) | (static_cast<uint32_t>(color.green()) << 8) |
                            (static_cast<uint32_t>(color.blue()) << 16);

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -34,6 +35,7 @@
 #include "gui/platform/command_registry.h"
 #include "gui/platform/dialog_object.h"
 #include "gui/platform/filter_clipboard.h"
+#include "gui/platform/font_choice.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
 #include "gui/print/paint/details_printer.h"
@@ -504,19 +506,30 @@ void DetailsWindow::paragraphDialog() {
 void DetailsWindow::charFontDialog() {
     QTextCharFormat current = edit()->currentCharFormat();
     QFont font = current.font();
+    // The text's own face, which the edit control may draw in another.
+    font.setFamily(current.fontFamilies().toStringList().value(0, edit()->document()->defaultFont().family()));
     if (current.fontPointSize() <= 0)
         font.setPointSizeF(edit()->font().pointSizeF());
-    QFontDialog dialog(font, this);
+    QFontDialog dialog(this);
+    auto* watch = new FontDialogEdits(&dialog, font, QFontInfo(current.font()).family());
     if (runDialog(this, dialog) != QDialog::Accepted)
         return;
+    // The selection gets what was changed in the dialog; the rest of each character's format stays.
+    const FontEdits& edits = watch->edits();
     QFont chosen = dialog.selectedFont();
     QTextCharFormat change;
-    change.setFontFamilies({chosen.family()});
-    change.setFontPointSize(chosen.pointSizeF());
-    change.setFontWeight(chosen.bold() ? QFont::Bold : QFont::Normal);
-    change.setFontItalic(chosen.italic());
-    change.setFontUnderline(chosen.underline());
-    mergeFormat(change);
+    if (edits.face)
+        change.setFontFamilies({chosen.family()});
+    if (edits.size)
+        change.setFontPointSize(chosen.pointSizeF());
+    if (edits.bold)
+        change.setFontWeight(chosen.bold() ? QFont::Bold : QFont::Normal);
+    if (edits.italic)
+        change.setFontItalic(chosen.italic());
+    if (edits.underline)
+        change.setFontUnderline(chosen.underline());
+    if (!change.properties().isEmpty())
+        mergeFormat(change);
 }
 
 void DetailsWindow::showContextMenu(const QPoint& at) {

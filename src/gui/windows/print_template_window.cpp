@@ -117,8 +117,12 @@ PrintTemplateWindow::PrintTemplateWindow(std::unique_ptr<PrintTemplate> tmpl)
         std::string path;
         if (!choosePictureFile(path))
             return false;
-        if (!loadDecodedPictureFile(path, picture)) {
-            showMessage("Cannot read image file '%s'.", path.c_str());
+        std::string tooLarge;
+        if (!loadDecodedPictureFile(path, picture, &tooLarge)) {
+            if (!tooLarge.empty())
+                showMessage("%s", tooLarge.c_str());
+            else
+                showMessage("Cannot read image file '%s'.", path.c_str());
             return false;
         }
         return true;

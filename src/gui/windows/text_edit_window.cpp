@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
@@ -21,6 +22,7 @@
 #include "print/text_file_format.h"
 #include "gui/dialogs/text_search_dialogs.h"
 #include "gui/platform/edit_limits.h"
+#include "gui/platform/font_choice.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/dialog_object.h"
 #include "gui/platform/run_dialog.h"
@@ -391,17 +393,36 @@ void TextEditWindow::pasteLines(const QString& lines) {
 void TextEditWindow::chooseFont() {
     if (!edit_)
         return;
-    QFontDialog dialog(edit_->font(), this);
+    QFont start = edit_->font();
+    QFontDialog dialog(this);
+    auto* watch = new FontDialogEdits(&dialog, start);
     if (runDialog(this, dialog) != QDialog::Accepted)
         return;
+    // What was not changed in the dialog stays as it was, also a face this machine lacks.
+    const FontEdits& edits = watch->edits();
     QFont font = dialog.selectedFont();
     auto key = openProgramKey();
+    long pitch = readRegistryInt(key.get(), TextEditFontSection, "PitchAndFamily", 49);
+    if (edits.face)
+        pitch = QFontInfo(font).fixedPitch() ? 49 : 34;
+    else {
+        font.setFamily(start.family());
+        font.setStyleHint(start.styleHint());
+    }
+    if (!edits.size)
+        font.setPointSizeF(start.pointSizeF());
+    if (!edits.bold)
+        font.setBold(start.bold());
+    if (!edits.italic)
+        font.setItalic(start.italic());
+    if (!edits.underline)
+        font.setUnderline(start.underline());
     writeRegistryString(key.get(), TextEditFontSection, "FaceName", font.family().left(32).toStdString());
     writeRegistryInt(key.get(), TextEditFontSection, "CharStyle",
                      (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0));
     writeRegistryInt(key.get(), TextEditFontSection, "Charset", 0);
     writeRegistryInt(key.get(), TextEditFontSection, "PointSize", std::lround(font.pointSizeF() * 20));
-    writeRegistryInt(key.get(), TextEditFontSection, "PitchAndFamily", font.fixedPitch() ? 49 : 34);
+    writeRegistryInt(key.get(), TextEditFontSection, "PitchAndFamily", pitch);
     edit_->setFont(font);
 }
 

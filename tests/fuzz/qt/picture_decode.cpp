@@ -1,9 +1,10 @@
 // Fuzz target of decoding a picture as the program does: the bytes taken as a pasted block
 // (readPictureBody), then decoded through Qt's readers (a bitmap from its packed form). Whatever
-// decodes has the size its header gave; nothing that fails may crash. Pictures of more than four
-// million pixels are left out.
+// decodes has the size its header gave, turned as a JPEG's orientation says; nothing that fails
+// may crash. Pictures of more than four million pixels are left out.
 #include <QCoreApplication>
 #include <QImage>
+#include <QSize>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QImage image = scrivan::decodePicture(picture, &code);
     if (image.isNull() != (code != 0))
         std::abort();
-    if (!image.isNull() && picture.kind != scrivan::PictureGif &&
-        (image.width() != picture.width || image.height() != picture.height))
+    // A JPEG's orientation tag may turn it a quarter, swapping the two.
+    QSize header(picture.width, picture.height);
+    if (!image.isNull() && picture.kind != scrivan::PictureGif && image.size() != header &&
+        (picture.kind != scrivan::PictureJpeg || image.size() != header.transposed()))
         std::abort();
     return 0;
 }

@@ -9,56 +9,16 @@
 
 #include "files/paths.h"
 #include "gui/print/paint/font_matching.h"
+#include "gui/platform/picture_decoding.h"
 
 namespace scrivan {
 namespace {
 
-constexpr size_t BitmapFileHeaderBytes = 14;
-
-uint32_t readLe32(const std::vector<uint8_t>& bytes, size_t at) {
-    if (at + 4 > bytes.size())
-        return 0;
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
-
-// A packed device-independent bitmap with the file header that image readers expect before it.
-QByteArray bitmapFile(const std::vector<uint8_t>& packed) {
-    uint32_t headerSize = readLe32(packed, 0);
-    uint32_t bitsPerPixel = packed.size() >= 16 ? (packed[14] | packed[15] << 8) : 0;
-    uint32_t compression = readLe32(packed, 16);
-    uint32_t colorsUsed = headerSize >= 36 ? readLe32(packed, 32) : 0;
-    uint64_t palette = bitsPerPixel <= 8 ? (colorsUsed ? colorsUsed : 1u << bitsPerPixel) * 4ull : colorsUsed * 4ull;
-    if (headerSize == 40 && compression == 3)
-        palette += 12;  // the three colour masks after the header
-    uint64_t offset = BitmapFileHeaderBytes + headerSize + palette;
-    uint64_t size = BitmapFileHeaderBytes + packed.size();
-    QByteArray file;
-    file.reserve(static_cast<qsizetype>(size));
-    file.append("BM", 2);
-    for (uint64_t value : {size, uint64_t{0}, offset})
-        for (int shift = 0; shift < 32; shift += 8)
-            file.append(static_cast<char>((value >> shift) & 0xFF));
-    file.append(reinterpret_cast<const char*>(packed.data()), static_cast<qsizetype>(packed.size()));
-    return file;
-}
-
-QImage decodePicture(const Picture& picture) {
-    QImage image;
-    if (picture.kind == PictureBmp)
-        image.loadFromData(bitmapFile(picture.raw), "BMP");
-    else
-        image.loadFromData(picture.raw.data(), static_cast<int>(picture.raw.size()));
-    return image;
-}
-
 // Names come from data files: only a picture inside the source directory (or the current
 // folder, where a filter run writes its pictures) is drawn.
 QImage pictureByName(const std::string& name) {
-    QImage image;
     std::optional<std::string> found = dataFilePath(name, {sourceDirectory(), std::string(".")}, true);
-    if (found)
-        image.load(QString::fromStdString(*found));
-    return image;
+    return found ? decodePictureFile(QString::fromStdString(*found)) : QImage();
 }
 
 QRectF rectOf(const DeviceRect& rect) { return QRectF(rect.left, rect.top, rect.width(), rect.height()); }
