@@ -362,6 +362,37 @@ TEST_F(DataSheetReader, PageInfoIsReadAndAnUnknownKeywordInItIsReportedWithoutFa
     EXPECT_EQ(host.messages[0].text.substr(0, 35), "Unexpected token in pageInfo: cost\n");
 }
 
+std::vector<FileInfo*> openWindows;
+std::vector<FileInfo*> listOpenWindows() { return openWindows; }
+
+// A definition read again that neither the game system nor an open sheet can make: every box names
+// the data sheet's file and line, the open sheet's too (the data sheet is not registered yet then).
+TEST_F(DataSheetReader, ADefinitionAnOpenSheetCannotMakeAtAReadAgainNamesTheDataSheetLine) {
+    const std::string text = "\"Data Sheet file v. 1\"\ngamesystem Testland\nlevel 1\ndefine\n"
+                             "\tfunc \"Step(n)\" \"{ return n*n; }\"\nend\nend\n";
+    writePacked("steps.cds", text);
+    std::string path = writePacked("ione.chr", "\"Character Sheet file v. 1\"\nversion 244\ngamesystem Testland\n"
+                                               "level 1\ndatafile \"steps.cds\" end\nend\n");
+    auto sheet = loadSheetFile(path);
+    ASSERT_NE(sheet, nullptr) << allMessages();
+    openWindows = {sheet.get()};
+    setOpenSheetLister(listOpenWindows);
+    host.messages.clear();
+    std::string recursive = text;
+    recursive.replace(recursive.find("n*n"), 3, "Step(n-1)+1");
+    writePacked("steps.cds", recursive);
+    loadDataSheet((dir / "steps.cds").string(), "steps.cds");
+    openWindows.clear();
+    std::vector<std::string> named;
+    for (const MessageRequest& message : host.messages)
+        if (message.text.find("Step(n)") != std::string::npos)
+            named.push_back(message.text);
+    ASSERT_EQ(named.size(), 2u) << allMessages();  // the game system's, the open sheet's
+    EXPECT_NE(named[1].find("ione.chr"), std::string::npos) << named[1];
+    for (const std::string& message : named)
+        EXPECT_NE(message.find("(steps.cds, line 5)"), std::string::npos) << message;
+}
+
 TEST_F(DataSheetReader, DataSheetsThatNameEachOtherLoadOnceEach) {
     install("circle_a.mds");
     install("circle_b.mds");

@@ -122,7 +122,8 @@ int readDataSheet(FileInfo& record, GameSystem*& list, int32_t* tagOut, bool loa
     GameSystem* system = record.gameSystem;
     if (!system || !record.definitions)
         return 1;
-    pushDefinitionsToOpenSheets(system->name.view(), record.definitions, takeUnloadedTags(fileNamePart(record.name.view())));
+    std::string fileName = fileNamePart(record.name.view());
+    pushDefinitionsToOpenSheets(system->name.view(), record.definitions, takeUnloadedTags(fileName), fileName);
     Definition** tail = &system->definitions;
     while (*tail)
         tail = &(*tail)->next;
