@@ -105,8 +105,9 @@ int bodyLine(const MacroDefinition& macro, size_t offset) {
     return line;
 }
 
-// Where a message from inside a body stands when the macro comes from an include file: that file,
-// the macro and the call being expanded. Elsewhere the include file being read, if any.
+// Where a message from inside a body stands when the macro comes from an include file (or from the
+// main file of a stream that names it): that file, the macro and the call being expanded. Outside
+// a body the include file being read, if any.
 std::string placeNote() {
     if (!messageStream)
         return std::string();
