@@ -240,6 +240,10 @@ TEST_F(DataSheetReader, MessagesNameTheLineOfTheWordTheyAreAbout) {
     std::ofstream(dir / "token.inc") << "cat Skills\nitem \"Tracking\"\n  cost 2\n  clss 3\nend\n";
     const std::string trait = "$$macro Trait(name) {{\nitem \"$(name)\"\n  clss 2\n}}\n";
     std::ofstream(dir / "traits.inc") << trait;
+    std::ofstream(dir / "skills.inc") << "# skills\n\n$$macro Deep(title, basis) {{\n$$ifnull(basis)\n"
+                                         "$$error(A skill needs a basis)\n$$endiff\nitem \"$(title)\"\n}}\n";
+    std::ofstream(dir / "rate.inc") << "$$macro Rate(title) {{\nitem \"$(title)\"\n  cost $(rate\n}}\n";
+    const std::string own = "$$macro Own(title) {{\nitem \"$(title)\"\n$$nope()\n}}\n";
     const std::string head = "\"Macro Data Sheet file v. 1\"\ngamesystem Testland\n";
     struct Case {
         const char* name;
@@ -247,8 +251,7 @@ TEST_F(DataSheetReader, MessagesNameTheLineOfTheWordTheyAreAbout) {
         std::vector<std::string> messages;  // each found in the messages shown
     };
     const Case cases[] = {
-        {"a.mds", head + "$$include nothere.inc\nend\n",
-         {"Unable to open include file 'nothere.inc' (line 3)", "(a.mds, line 3)"}},
+        {"a.mds", head + "$$include nothere.inc\nend\n", {"Unable to open include file 'nothere.inc' (line 3)\n\n(a.mds)"}},
         // Inside an include file its own name and line; inside an expansion the macro and its call.
         {"d.mds", head + "$$include loop_a.inc\nend\n", {"Include files may not be nested (line 2)\n\n(loop_a.inc)"}},
         {"s.mds", head + "$$include syntax.inc\nend\n", {"Macro syntax error in 'Broken' (line 3)\n\n(syntax.inc)"}},
@@ -261,6 +264,16 @@ TEST_F(DataSheetReader, MessagesNameTheLineOfTheWordTheyAreAbout) {
          {"Unexpected token: clss (line 5, in item Might)\n\n(g.mds, macro Trait)"}},
         {"i.mds", head + "cat Skills\nitem \"Tracking\"\n  cost 2\n  setlistcst\n  cat Wild\nend\nend\n",
          {"Unexpected token: setlistcst (line 6, in item Tracking)"}},
+        // A fault inside a macro's body: the body's own line, in the file that defines the macro.
+        {"k.mds", head + "$$include skills.inc\ncat Skills\n$$Deep(Salvage, GRP/2)\nend\nend\n",
+         {"Undefined macro: 'endiff' (line 6)\n\n(skills.inc, macro Deep, called on line 5 of k.mds)"}},
+        {"r.mds", head + "$$include rate.inc\ncat Skills\n$$Rate(Salvage)\nend\nend\n",
+         {"')' missing in Rate after $(rate), line 3\n\n(rate.inc, macro Rate, called on line 5 of r.mds)"}},
+        {"o.mds", head + own + "cat Skills\n$$Own(Salvage)\nend\nend\n",
+         {"Undefined macro: 'nope' (line 5)\n\n(o.mds, macro Own, called on line 8)"}},
+        // The author's own message is for the caller.
+        {"x.mds", head + "$$include skills.inc\ncat Skills\n$$Deep(Salvage)\nend\nend\n",
+         {"A skill needs a basis (Deep, line 5)\n\n(x.mds)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,6 +282,8 @@ TEST_F(DataSheetReader, MessagesNameTheLineOfTheWordTheyAreAbout) {
         EXPECT_EQ(load(c.name), 0);
         for (const std::string& message : c.messages)
             EXPECT_NE(allMessages().find(message), std::string::npos) << message << " in\n" << allMessages();
+        // One box: the reader that meets the end of the text a failed statement left says nothing more.
+        EXPECT_EQ(host.messages.size(), 1u) << allMessages();
     }
     // A template field whose formula does not compile, its name last on its line.
     host.messages.clear();
@@ -360,6 +375,37 @@ TEST_F(DataSheetReader, PageInfoIsReadAndAnUnknownKeywordInItIsReportedWithoutFa
     EXPECT_EQ(load("page.cds"), 1);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].text.substr(0, 35), "Unexpected token in pageInfo: cost\n");
+}
+
+std::vector<FileInfo*> openWindows;
+std::vector<FileInfo*> listOpenWindows() { return openWindows; }
+
+// A definition read again that neither the game system nor an open sheet can make: every box names
+// the data sheet's file and line, the open sheet's too (the data sheet is not registered yet then).
+TEST_F(DataSheetReader, ADefinitionAnOpenSheetCannotMakeAtAReadAgainNamesTheDataSheetLine) {
+    const std::string text = "\"Data Sheet file v. 1\"\ngamesystem Testland\nlevel 1\ndefine\n"
+                             "\tfunc \"Step(n)\" \"{ return n*n; }\"\nend\nend\n";
+    writePacked("steps.cds", text);
+    std::string path = writePacked("ione.chr", "\"Character Sheet file v. 1\"\nversion 244\ngamesystem Testland\n"
+                                               "level 1\ndatafile \"steps.cds\" end\nend\n");
+    auto sheet = loadSheetFile(path);
+    ASSERT_NE(sheet, nullptr) << allMessages();
+    openWindows = {sheet.get()};
+    setOpenSheetLister(listOpenWindows);
+    host.messages.clear();
+    std::string recursive = text;
+    recursive.replace(recursive.find("n*n"), 3, "Step(n-1)+1");
+    writePacked("steps.cds", recursive);
+    loadDataSheet((dir / "steps.cds").string(), "steps.cds");
+    openWindows.clear();
+    std::vector<std::string> named;
+    for (const MessageRequest& message : host.messages)
+        if (message.text.find("Step(n)") != std::string::npos)
+            named.push_back(message.text);
+    ASSERT_EQ(named.size(), 2u) << allMessages();  // the game system's, the open sheet's
+    EXPECT_NE(named[1].find("ione.chr"), std::string::npos) << named[1];
+    for (const std::string& message : named)
+        EXPECT_NE(message.find("(steps.cds, line 5)"), std::string::npos) << message;
 }
 
 TEST_F(DataSheetReader, DataSheetsThatNameEachOtherLoadOnceEach) {

@@ -324,7 +324,7 @@ TEST(MacroProcessor, MessagesByTrigger) {
          "Incorrect number of arguments for macro 'm' (line 1)"},
         {m + "$$m(" + std::string(1024, 'x') + ")", "Macro argument too long in 'm' (line 1)"},
         {m + "$$m(\"" + std::string(1022, 'x') + "\")", "Macro argument too long in 'm' (line 1)"},
-        {body + "$$ifdef(a)}}\n$$b(1)", "$$Endif missing in macro 'b' (line 2)"},
+        {body + "$$ifdef(a)}}\n$$b(1)", "$$Endif missing in macro 'b' (line 1)"},
         {body + "$$endif}}$$b(1)", "$$Endif found without matching $if... in 'b' (line 1)"},
         {body + "$$else}}$$b(1)", "$$Else found without matching $$if... in 'b' (line 1)"},
         {"$$macro m(a) {x}}", "Missing opening {{ for body of macro 'm' (line 1)"},
@@ -411,6 +411,28 @@ TEST(MacroProcessor, LinesInMessagesFollowTheMainFile) {
     ASSERT_EQ(e.messages.size(), 1u);
     EXPECT_EQ(e.messages[0], "Undefined macro: 'undefined' (line 3)");
     EXPECT_EQ(e.text, "line 1\r\nline 2\r\n");
+}
+
+// A fault inside a body stands on the body's own line (a description cut from the body keeps the
+// lines after it), in the file that defines the macro, which is named with the macro and its call.
+TEST(MacroProcessor, AFaultInsideABodyNamesTheBodysLineAndFile) {
+    struct C {
+        std::string input;
+        std::string message;
+    };
+    const std::vector<C> cases = {
+        {"$$macro m() {{\nok\n$$nope()\n}}\n\n$$m()", "Undefined macro: 'nope' (line 3)"},
+        {"$$macro m() {{\n$$macrodesc(\"two\nlines\")\n$$nope()\n}}\n$$m()", "Undefined macro: 'nope' (line 4)"},
+        {"$$include faults.inc\n\n$$deep(x)",
+         "Undefined macro: 'endiff' (line 4)\n\n(faults.inc, macro deep, called on line 3 of main.mds)"},
+        {"$$include faults.inc\n$$shore(x)",
+         "')' missing in shore after $(rate), line 8\n\n(faults.inc, macro shore, called on line 2 of main.mds)"},
+    };
+    for (const C& c : cases) {
+        Expansion e = expand(c.input, kFixtures + "/main.mds");
+        ASSERT_EQ(e.messages.size(), 1u) << c.input;
+        EXPECT_EQ(e.messages[0], c.message) << c.input;
+    }
 }
 
 TEST(MacroProcessor, IncludeFiles) {

@@ -1,14 +1,20 @@
-// The sheet's own commands from its windows: Recalculate computes every list again and the
-// windows show it, Reload Character Sheet Script reads the changed load script and runs it, and
-// Item Info answers from a list window and from a dialog's list field alike; with the pictures of
-// their results for the screenshot tour.
+// The sheet's own commands from its windows: Save as the first command of a first start,
+// Recalculate computes every list again and the windows show it, Reload Character Sheet Script
+// reads the changed load script and runs it, and Item Info answers from a list window and from a
+// dialog's list field alike; with the pictures of their results for the screenshot tour.
 #include <QtTest>
 
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+
 #include "gui/platform/message_dialog.h"
+#include "gui/platform/qt_host.h"
+#include "gui/shell/new_file_dialog.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/list_views.h"
 #include "gui/windows/list_window.h"
@@ -87,6 +93,92 @@ private slots:
     void cleanup() {
         shell_.reset();
         QDir(sample_).removeRecursively();
+    }
+
+    // A first start with the program's own windows and dialogs: no settings but the source
+    // directory, the tips window open, no main shortcut file. Ctrl+S is the first command, with
+    // no sheet open and then on a new sheet, whose Save dialog names the file it is saved in.
+    void aFirstStartSavesWithCtrlSAsItsFirstCommand() {
+        shell_.reset();
+        QVERIFY(QFile::remove(samplePath("main.sct")));
+        QTemporaryDir settingsDir;
+        QSettingsStore store(settingsDir.filePath(QStringLiteral("settings.ini")));
+        store.write("scrivan", "Source Directory", sample_.toStdString());
+        QtHost qtHost;
+        // The program's own host and settings for this test alone, whatever it ends on.
+        struct Swapped {
+            SettingsStore* store;
+            Host* host;
+            ~Swapped() {
+                setHost(host);
+                setSettingsStore(store);
+            }
+        } previous{setSettingsStore(&store), setHost(&qtHost)};
+        QStringList seen;
+        QString target = folder_.filePath(QStringLiteral("first.chr"));
+        QTimer responder;
+        responder.setInterval(10);
+        connect(&responder, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            if (auto* message = qobject_cast<MessageDialog*>(modal)) {
+                QStringList texts;
+                for (QLabel* label : message->findChildren<QLabel*>())
+                    if (!label->text().isEmpty())
+                        texts << label->text();
+                seen << texts.join(QLatin1Char(' '));
+                if (QPushButton* ok = message->button(1))
+                    ok->click();
+                else
+                    message->reject();
+            } else if (auto* newFile = qobject_cast<NewFileDialog*>(modal)) {
+                seen << QStringLiteral("New");
+                newFile->dispatchCommand(1);
+            } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+                seen << QStringLiteral("Save dialog");
+                files->selectFile(target);
+                QMetaObject::invokeMethod(files, "accept");
+            }
+        });
+        responder.start();
+        {
+            StartOptions options;
+            options.programDirectory = QCoreApplication::applicationDirPath().toStdString();
+            options.frameCreated = [&qtHost](QWidget* frame) { qtHost.setFrameWindow(frame); };
+            std::unique_ptr<FrameWindow> frame = startShell(options);
+            QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+            auto pressSave = [&] {
+                QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : frame.get();
+                QTest::keyClick(to, Qt::Key_S, Qt::ControlModifier);
+                ShellFixture::settle();
+            };
+            pressSave();
+            QApplication::setActiveWindow(frame.get());
+            pressSave();
+            frame->onCommand(CmdNew);
+            MdiChild* made = nullptr;
+            for (MdiChild* child : mdiChildren())
+                if (child->objectName() == QLatin1String("MdiCharsheetChild"))
+                    made = child;
+            QVERIFY2(made, qPrintable(seen.join(QStringLiteral(" | "))));
+            QApplication::setActiveWindow(frame.get());
+            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : frame.get();
+            QTest::keyClick(to, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);  // a Data-menu script
+            ShellFixture::settle();
+            pressSave();
+            QTRY_VERIFY2(QFile::exists(target), qPrintable(seen.join(QStringLiteral(" | "))));
+
+            QCOMPARE(made->windowTitle(), QStringLiteral("first.chr"));
+            // The one box of the start, and the two windows of the commands.
+            QCOMPARE(seen.size(), 3);
+            QVERIFY(seen[0].contains(QStringLiteral("main.sct")));
+            for (MdiChild* child : mdiChildren())
+                child->destroyWindow();
+            frame->close();
+        }
+        responder.stop();
+        ShellFixture::settle();
     }
 
     // From the sheet window, a list window and the notes window alike, every item's total and

@@ -17,12 +17,21 @@ namespace {
 
 // ---- character level ----
 
+// A feed that ended on a fault has shown its message: the readers that meet the end say nothing more.
+bool feedFailed(const StoredFileReader& reader) { return reader.macroFeed && reader.macroFeed->failed(); }
+
+int fromFeed(StoredFileReader& reader, int c) {
+    if (c < 0 && feedFailed(reader))
+        reader.errorShown = true;
+    return c;
+}
+
 int nextChar(StoredFileReader& reader) {
-    return reader.macroFeed ? reader.macroFeed->readChar() : readRawChar(reader);
+    return reader.macroFeed ? fromFeed(reader, reader.macroFeed->readChar()) : readRawChar(reader);
 }
 
 int peekChar(StoredFileReader& reader) {
-    return reader.macroFeed ? reader.macroFeed->peekChar() : peekRawChar(reader);
+    return reader.macroFeed ? fromFeed(reader, reader.macroFeed->peekChar()) : peekRawChar(reader);
 }
 
 // A carriage return and the line feed after it are one line end; any other character stays.
@@ -36,7 +45,7 @@ void takeLineFeedAfterReturn(StoredFileReader& reader) {
 // A value that cannot be right shows where it stands and gives -8.
 int formatError(StoredFileReader& reader, const char* what, int64_t offset) {
     reader.errorShown = true;
-    if (!reader.reportDamage)
+    if (!reader.reportDamage || feedFailed(reader))
         return ReadShownError;  // a probe of the file's kind: the read that follows says it
     if (reader.binary)
         showMessageBox("Read Error", MsgIconError, "Format error in %s: %s at offset %lld.", reader.name.c_str(),
@@ -58,7 +67,7 @@ std::string readingFileName(const StoredFileReader& reader) {
 
 int unterminatedString(StoredFileReader& reader, int line) {
     reader.errorShown = true;
-    if (reader.reportDamage)
+    if (reader.reportDamage && !feedFailed(reader))
         showMessage("Unterminated string on line %d of %s", line, readingFileName(reader).c_str());
     return ReadShownError;
 }

@@ -43,6 +43,8 @@ public:
     virtual bool describePlace(int /*id*/, std::string& /*file*/, std::string& /*macro*/) const { return false; }
     // Called by the block reader for every line end it reads while the feed is active.
     virtual void countLineEnd() = 0;
+    // True once the feed ended on a fault whose message it showed (a macro statement that failed).
+    virtual bool failed() const { return false; }
 };
 
 // The reading state kept per stored file (embedded in the sheet record).

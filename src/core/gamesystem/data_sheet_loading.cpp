@@ -103,10 +103,10 @@ int unloadFrom(GameSystem& system, std::string_view fileName) {
     removeDataSheetContents(system, sheet->dataSheetTag);
     *link = sheet->next;
     delete sheet;
-    // With none of its data sheets left the game system has no level: the next data sheet loaded
-    // gives it its own (a reload of its only data sheet is not compared with its old version).
-    if (!system.dataSheets)
-        system.level = -1;
+    // The game system's level is that of the data sheets still loaded (the first of them, as loading
+    // them in their order would give it), so a data sheet read again is compared with the others and
+    // not with its own old version; with none left the next data sheet loaded gives it its own.
+    system.level = system.dataSheets ? system.dataSheets->level : -1;
     return 1;
 }
 
@@ -122,7 +122,8 @@ int readDataSheet(FileInfo& record, GameSystem*& list, int32_t* tagOut, bool loa
     GameSystem* system = record.gameSystem;
     if (!system || !record.definitions)
         return 1;
-    pushDefinitionsToOpenSheets(system->name.view(), record.definitions, takeUnloadedTags(fileNamePart(record.name.view())));
+    std::string fileName = fileNamePart(record.name.view());
+    pushDefinitionsToOpenSheets(system->name.view(), record.definitions, takeUnloadedTags(fileName), fileName);
     Definition** tail = &system->definitions;
     while (*tail)
         tail = &(*tail)->next;

@@ -246,6 +246,7 @@ int DataSheetRead::readHeaderAndBody(int32_t* tagOut, int32_t* levelOut) {
         return rc == ReadEnd ? emptyFile() : failRead(rc);
     if (!reader_.binary) {
         startMacroStream(stream_, readStoredFileMacroSource, &reader_, std::string(record_.path.view()));
+        stream_.namesMainFile = true;
         feed_ = std::make_unique<MacroCharFeed>(stream_);
         reader_.macroFeed = feed_.get();
     }
@@ -321,7 +322,8 @@ int DataSheetRead::readKeywords() {
         }
         if (code == ReadEnd) {
             showSplashOnce();
-            showReadMessage(record_, "End missing");
+            if (!tokenErrorShown(record_))
+                showReadMessage(record_, "End missing");
             return 0;
         }
         if (code < 0 && !isWordToken(code))
@@ -496,7 +498,8 @@ int DataSheetRead::readMasterListItems(MasterList& list) {
         }
         case KwColwidth: rc = readInt16Array(reader_); break;
         case ReadEnd:
-            showReadMessage(record_, "End missing");
+            if (!tokenErrorShown(record_))
+                showReadMessage(record_, "End missing");
             return 0;
         default:
             if (code < 0 && !isWordToken(code))

@@ -465,9 +465,14 @@ void deleteDefinitionSymbols(SymbolTable* table, Definition* chain) {
 namespace {
 
 // One message for a data-sheet definition the sheet cannot make: the sheet, the definition and
-// where the data sheet holds it.
-void reportDefinitionFault(const FileInfo& sheet, const Definition& copy) {
+// where the data sheet holds it (the data sheet being read, readingName, is not registered yet).
+void reportDefinitionFault(const FileInfo& sheet, const Definition& copy, std::string_view readingName) {
     std::string source = definitionSource(sheet, copy);
+    if (source.empty() && !readingName.empty()) {
+        source = readingName;
+        if (copy.sourceLine > 0)
+            source += ", line " + std::to_string(copy.sourceLine);
+    }
     showMessage("Error defining data sheet value in character sheet %s: '%s': '%s': %s%s", sheet.name.c_str(),
                 engineErrorText().c_str(), copy.name.c_str(), copy.text.c_str(),
                 source.empty() ? "" : ("\r\n\r\n(" + source + ")").c_str());
@@ -475,7 +480,7 @@ void reportDefinitionFault(const FileInfo& sheet, const Definition& copy) {
 
 }  // namespace
 
-int defineDataSheetValues(FileInfo& sheet, const Definition* definitions) {
+int defineDataSheetValues(FileInfo& sheet, const Definition* definitions, std::string_view readingName) {
     std::unordered_set<std::string> defined;
     Definition** tail = &sheet.definitions;
     for (; *tail; tail = &(*tail)->next)
@@ -495,7 +500,7 @@ int defineDataSheetValues(FileInfo& sheet, const Definition* definitions) {
         copy->sourceLine = source->sourceLine;
         copy->symbol = defineByKind(sheet.symbolTable, *copy);
         if (!copy->symbol)
-            reportDefinitionFault(sheet, *copy);
+            reportDefinitionFault(sheet, *copy, readingName);
         *tail = copy;
         tail = &copy->next;
     }
@@ -509,7 +514,8 @@ namespace {
 // The sheet's copies of the data sheet's earlier definitions take the text of the new definition of
 // their name; a copy whose name the new read no longer defines stays as it is. A copy a script set
 // is the sheet's own and stays.
-void replaceDataSheetValues(FileInfo& sheet, const Definition* definitions, const std::vector<int32_t>& replaced) {
+void replaceDataSheetValues(FileInfo& sheet, const Definition* definitions, const std::vector<int32_t>& replaced,
+                            std::string_view readingName) {
     if (replaced.empty())
         return;
     for (Definition* copy = sheet.definitions; copy; copy = copy->next) {
@@ -534,20 +540,20 @@ void replaceDataSheetValues(FileInfo& sheet, const Definition* definitions, cons
         copy->text = source->text;
         copy->symbol = defineByKind(sheet.symbolTable, *copy);
         if (!copy->symbol)
-            reportDefinitionFault(sheet, *copy);
+            reportDefinitionFault(sheet, *copy, readingName);
     }
 }
 
 }  // namespace
 
 int pushDefinitionsToOpenSheets(std::string_view gameSystemName, const Definition* definitions,
-                                const std::vector<int32_t>& replaced) {
+                                const std::vector<int32_t>& replaced, std::string_view readingName) {
     if (!openSheetLister || !definitions)
         return 1;
     for (FileInfo* sheet : openSheetLister())
         if (sheet && sheet->gameSystem && equalsNoCase(sheet->gameSystem->name.view(), gameSystemName)) {
-            replaceDataSheetValues(*sheet, definitions, replaced);
-            if (!defineDataSheetValues(*sheet, definitions))
+            replaceDataSheetValues(*sheet, definitions, replaced, readingName);
+            if (!defineDataSheetValues(*sheet, definitions, readingName))
                 return 0;
         }
     return 1;

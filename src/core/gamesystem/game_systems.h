@@ -64,8 +64,10 @@ void deleteDefinitionSymbols(SymbolTable* table, Definition* chain);
 // ---- shared definitions
 
 // Defines in the sheet every definition whose name (up to "[" or "(") the sheet has not defined.
-// 1, or 0 when memory runs out.
-int defineDataSheetValues(FileInfo& sheet, const Definition* definitions);
+// 1, or 0 when memory runs out. A definition the sheet cannot make is named with the data sheet
+// that holds it and its line; readingName names that data sheet while it is read and not yet
+// registered.
+int defineDataSheetValues(FileInfo& sheet, const Definition* definitions, std::string_view readingName = {});
 // The sheets open in windows, as the shell lists them for the definitions of a new data sheet.
 using OpenSheetLister = std::vector<FileInfo*> (*)();
 void setOpenSheetLister(OpenSheetLister lister);
@@ -73,8 +75,9 @@ void setOpenSheetLister(OpenSheetLister lister);
 // The sheets' copies made from the earlier reads of the same data sheet (their tags in replaced)
 // first take the new text of the definition of their name, redefined in place, so that a sheet
 // open across a reload is priced by the data sheet read again.
+// readingName is the file name of the data sheet being read that gives the definitions.
 int pushDefinitionsToOpenSheets(std::string_view gameSystemName, const Definition* definitions,
-                                const std::vector<int32_t>& replaced = {});
+                                const std::vector<int32_t>& replaced = {}, std::string_view readingName = {});
 
 // ---- sorting
 

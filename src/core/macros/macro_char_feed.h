@@ -21,6 +21,7 @@ public:
     int placeId() const override { return macroCharPlace(stream_); }
     bool describePlace(int id, std::string& file, std::string& macro) const override;
     void countLineEnd() override { ++stream_.line; }
+    bool failed() const override { return stream_.failed; }
 
 private:
     MacroStream& stream_;

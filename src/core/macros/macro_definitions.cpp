@@ -51,6 +51,8 @@ bool readMacroBody(MacroStream& s, MacroDefinition& macro) {
     int c = macroGetChar(s);
     while (isLineBreak(c))
         c = macroGetChar(s);
+    macro.file = s.include ? s.include->path : std::string();
+    macro.line = streamLine(s);
     for (;;) {
         if (isEnd(c)) {
             macroMessageId(StrMacroPrematureEnd, name, macroLine(s));
@@ -190,6 +192,13 @@ bool processMacroDescriptions(MacroStream& s, MacroDefinition& macro) {
         BodyCursor cursor{body, found + std::strlen(words[kind])};
         if (!readDescription(s, macro, kind, cursor))
             return false;
+        // Messages about the body go on naming the lines it had.
+        int lines = 0;
+        for (size_t i = found; i < cursor.pos; ++i)
+            if (body[i] == '\n' || (body[i] == '\r' && (i + 1 >= cursor.pos || body[i + 1] != '\n')))
+                ++lines;
+        if (lines > 0)
+            macro.cutLines.emplace_back(kept.size(), lines);
         pos = cursor.pos;
     }
     if (pos == 0)

@@ -168,7 +168,7 @@ bool runFrame(MacroStream& s) {
 
 // Expands a text as a body with the given macro and arguments in force.
 bool expandText(MacroStream& s, const MacroDefinition* macro, const std::vector<std::string>* values,
-                std::string_view text, std::shared_ptr<const std::string> keepAlive, const char* what) {
+                std::string_view text, std::shared_ptr<const std::string> keepAlive, const char* what, bool isBody) {
     if (s.depth >= MaxMacroDepth) {
         macroMessage("Too many levels of macro nesting while expanding %s (called from %s)", what,
                      currentMacroName(s));
@@ -184,6 +184,8 @@ bool expandText(MacroStream& s, const MacroDefinition* macro, const std::vector<
     frame.values = values;
     frame.position = text.data();
     frame.end = text.data() + text.size();
+    frame.start = text.data();
+    frame.isBody = isBody;
     frame.keepAlive = std::move(keepAlive);
     frame.savedPushed = s.pushed;
     frame.savedHasPushed = s.hasPushed;
@@ -205,7 +207,7 @@ bool enclosedInQuotes(std::string_view text, size_t minimum) {
 }  // namespace
 
 bool expandMacro(MacroStream& s, const MacroDefinition& macro, const std::vector<std::string>& values) {
-    return expandText(s, &macro, &values, macro.body, nullptr, macro.name.c_str());
+    return expandText(s, &macro, &values, macro.body, nullptr, macro.name.c_str(), true);
 }
 
 bool substituteValue(MacroStream& s, const std::string& context, bool active, bool inQuotes) {
@@ -214,7 +216,8 @@ bool substituteValue(MacroStream& s, const std::string& context, bool active, bo
         macroMessage("No define name found: %s, line %d", context.c_str(), macroLine(s));
         return false;
     }
-    if (macroGetChar(s) != ')') {
+    if (int c = macroGetChar(s); c != ')') {
+        pushBack(s, c);  // the message names the line of the name, not of what follows it
         macroMessage("')' missing in %s after $(%s), line %d", context.c_str(), name.c_str(), macroLine(s));
         return false;
     }
@@ -238,7 +241,7 @@ bool substituteValue(MacroStream& s, const std::string& context, bool active, bo
     }
     const MacroFrame* frame = topFrame(s);
     return expandText(s, frame ? frame->macro : nullptr, frame ? frame->values : nullptr, text,
-                      std::move(value.keepAlive), name.c_str());
+                      std::move(value.keepAlive), name.c_str(), false);
 }
 
 bool expandArgument(MacroStream& s, std::string_view value, std::string& out) {
@@ -295,7 +298,8 @@ bool macroErrorStatement(MacroStream& s, bool active) {
     }
     if (!active)
         return true;
-    macroMessage("%s (%s, line %d)", text.c_str(), currentMacroName(s), macroLine(s));
+    // The author's message to the caller: it names the call.
+    macroCallMessage("%s (%s, line %d)", text.c_str(), currentMacroName(s), s.statementLine);
     return false;
 }
 

@@ -94,8 +94,12 @@ const char* currentMacroName(const MacroStream& s);
 
 // Starts the output of a top-level statement: empties it and notes the macro expanded (null: none).
 void beginTopOutput(MacroStream& s, const MacroDefinition* macro);
-// The line a message names: the include file's own line while one is open, else the main file's.
-inline int macroLine(const MacroStream& s) { return s.include ? s.include->line : s.line; }
+// The line the stream reads: the include file's own line while one is open, else the main file's
+// (during an expansion, where the call being expanded ends).
+inline int streamLine(const MacroStream& s) { return s.include ? s.include->line : s.line; }
+// The line a message names: inside a macro's body the body's own line in the file that defines the
+// macro, otherwise the stream's line.
+int macroLine(const MacroStream& s);
 // Notes a new place and gives its id.
 int rememberMacroPlace(MacroStream& s, std::string file, std::string macro);
 
@@ -149,6 +153,13 @@ private:
 void macroMessageId(int stringId, ...);
 // A message whose text is written here, shown like the string-table ones (error icon).
 void macroMessage(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+// A message about the call being expanded rather than the body (the "$$error" a macro raises for
+// its caller): its line is the call's, and the include file is named when the call stands in one.
+void macroCallMessage(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif

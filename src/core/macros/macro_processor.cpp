@@ -64,17 +64,74 @@ std::string_view fileNameOf(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// "(name.inc)" on a line of its own while the stream whose statement runs reads an include file.
+// "(name.inc)" on a line of its own while the stream whose statement runs reads an include file
+// (or the main file's name when the stream names it).
 std::string includeNote() {
-    if (!messageStream || !messageStream->include)
+    if (!messageStream)
         return std::string();
-    return "\n\n(" + std::string(fileNameOf(messageStream->include->path)) + ")";
+    if (messageStream->include)
+        return "\n\n(" + std::string(fileNameOf(messageStream->include->path)) + ")";
+    if (messageStream->namesMainFile && !messageStream->currentFile.empty())
+        return "\n\n(" + std::string(fileNameOf(messageStream->currentFile)) + ")";
+    return std::string();
+}
+
+// The innermost frame that reads a macro's body (a value's text expanded inside it stands where
+// its substitution does), or null at the top level.
+const MacroFrame* bodyFrame(const MacroStream& s, int* index = nullptr) {
+    for (int i = s.depth - 1; i >= 0; --i) {
+        const MacroFrame& frame = s.frames[static_cast<size_t>(i)];
+        if (frame.isBody && frame.macro) {
+            if (index)
+                *index = i;
+            return &frame;
+        }
+    }
+    return nullptr;
+}
+
+// The line of a body's character at the offset: the body's first line, the line ends before it
+// and those of the descriptions cut before it.
+int bodyLine(const MacroDefinition& macro, size_t offset) {
+    const std::string& body = macro.body;
+    size_t end = std::min(offset, body.size());
+    int line = macro.line;
+    for (size_t i = 0; i < end; ++i)
+        if (body[i] == '\n' || (body[i] == '\r' && (i + 1 >= body.size() || body[i + 1] != '\n')))
+            ++line;
+    for (const auto& [at, lines] : macro.cutLines)
+        if (at < end)
+            line += lines;
+    return line;
+}
+
+// Where a message from inside a body stands when the macro comes from an include file (or from the
+// main file of a stream that names it): that file, the macro and the call being expanded. Outside
+// a body the include file being read, if any.
+std::string placeNote() {
+    if (!messageStream)
+        return std::string();
+    const MacroStream& s = *messageStream;
+    const MacroFrame* frame = bodyFrame(s);
+    if (!frame)
+        return includeNote();
+    const MacroDefinition& macro = *frame->macro;
+    std::string_view file = fileNameOf(macro.file.empty() ? s.currentFile : macro.file);
+    if (macro.file.empty() && (!s.namesMainFile || file.empty()))
+        return std::string();  // the main file's own line
+    std::string_view callFile = fileNameOf(s.statementFile.empty() ? s.currentFile : s.statementFile);
+    std::string call = "called on line " + std::to_string(s.statementLine);
+    if (!callFile.empty() && callFile != file)
+        call += " of " + std::string(callFile);
+    return "\n\n(" + std::string(file) + ", macro " + macro.name + ", " + call + ")";
 }
 
 // Runs a statement of the main text or an include file, noting where its expansion comes from.
 bool runTopStatement(MacroStream& s, bool statement) {
     MessageStreamScope scope(s);
-    const int line = macroLine(s);
+    const int line = streamLine(s);
+    s.statementLine = line;
+    s.statementFile = s.include ? s.include->path : std::string();
     const int mainLine = s.include ? s.include->mainLine : s.line;
     const int includePlace = s.include ? s.include->place : 0;
     const std::string includePath = s.include ? s.include->path : std::string();
@@ -252,6 +309,21 @@ int rememberMacroPlace(MacroStream& s, std::string file, std::string macro) {
 MessageStreamScope::MessageStreamScope(const MacroStream& s) : previous_(messageStream) { messageStream = &s; }
 MessageStreamScope::~MessageStreamScope() { messageStream = previous_; }
 
+int macroLine(const MacroStream& s) {
+    int index = 0;
+    const MacroFrame* frame = bodyFrame(s, &index);
+    if (!frame)
+        return streamLine(s);
+    // A character handed back was read from the frame already; it still stands to be read.
+    bool handedBack = index == s.depth - 1 ? s.hasPushed && s.pushed > 0
+                                           : s.frames[static_cast<size_t>(index) + 1].savedHasPushed &&
+                                                 s.frames[static_cast<size_t>(index) + 1].savedPushed > 0;
+    size_t read = static_cast<size_t>(frame->position - frame->start);
+    if (handedBack && read > 0)
+        --read;
+    return bodyLine(*frame->macro, read);
+}
+
 void macroMessageId(int stringId, ...) {
     char buffer[MaxMessageChars * 4 + 1];
     std::string format = loadString(stringId);
@@ -259,10 +331,19 @@ void macroMessageId(int stringId, ...) {
     va_start(args, stringId);
     std::vsnprintf(buffer, sizeof buffer, format.c_str(), args);
     va_end(args);
-    showMessageBox(captionForStyle(MsgIconError), MsgIconError, "%s%s", buffer, includeNote().c_str());
+    showMessageBox(captionForStyle(MsgIconError), MsgIconError, "%s%s", buffer, placeNote().c_str());
 }
 
 void macroMessage(const char* format, ...) {
+    char buffer[MaxMessageChars * 4 + 1];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    showMessageBox(captionForStyle(MsgIconError), MsgIconError, "%s%s", buffer, placeNote().c_str());
+}
+
+void macroCallMessage(const char* format, ...) {
     char buffer[MaxMessageChars * 4 + 1];
     va_list args;
     va_start(args, format);
@@ -309,6 +390,9 @@ int macroArgIndex(const MacroDefinition& macro, std::string_view name) {
 }
 
 MacroPosition macroPosition(const MacroStream& stream) {
+    if (const MacroFrame* frame = bodyFrame(stream))
+        return {frame->macro->file.empty() ? std::string_view(stream.currentFile) : std::string_view(frame->macro->file),
+                macroLine(stream)};
     if (stream.include)
         return {stream.include->path, stream.include->line};
     return {stream.currentFile, stream.line};
@@ -323,7 +407,7 @@ int macroCharPlace(const MacroStream& stream) {
 int macroCharLine(const MacroStream& stream) {
     if (stream.lastFromOutput)
         return stream.outputLine;
-    return macroLine(stream);
+    return streamLine(stream);
 }
 
 int macroCharMainLine(const MacroStream& stream) {

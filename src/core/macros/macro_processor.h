@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -87,6 +88,12 @@ struct MacroDefinition {
     std::string description;
     bool hidden = false;
     std::string body;
+    // Where the body stands, for messages about it: the include file that defines the macro (empty:
+    // the main file), the line of the body's first character, and the line ends of the descriptions
+    // cut from it (at the body offset where each was, the number of line ends it held).
+    std::string file;
+    int line = 0;
+    std::vector<std::pair<size_t, int>> cutLines;
 };
 
 // A named value made by "define" or "scan". The text is shared so that an expansion that is reading
@@ -105,6 +112,8 @@ struct MacroFrame {
     std::shared_ptr<const std::string> keepAlive;    // a value's text while it is read
     int savedPushed = -1;                            // the parent's handed-back character
     bool savedHasPushed = false;
+    const char* start = nullptr;                     // the start of the text
+    bool isBody = false;                             // the text is the macro's body (not a value's)
 };
 
 // An include file, read whole when it is opened.
@@ -158,10 +167,16 @@ struct MacroStream {
     int placeCount = 0;
     std::array<MacroPlace, RememberedMacroPlaces> places{};  // the last expansions' places
     MacroPlace includePlace;  // the last include file's, kept after it closes
+    // The top-level statement being run: the file (empty: the main file) and line it stands on.
+    std::string statementFile;
+    int statementLine = 0;
     // Drops line breaks at the start of a body and after a definition's closing braces.
     bool dropLineBreaks = false;
     // A failed statement ends the stream.
     bool failed = false;
+    // Messages name the main file too (the reader of a data sheet shows no place of its own after
+    // them); otherwise only an include file is named.
+    bool namesMainFile = false;
     int64_t workLeft = ExpansionWorkBase;
 };
 
@@ -191,8 +206,9 @@ bool setMacroDefine(MacroStream& stream, std::string_view name, std::string_view
 // The index of an argument of the macro (without case), or -1.
 int macroArgIndex(const MacroDefinition& macro, std::string_view name);
 
-// Where the stream is reading: the include file and its line while one is open, otherwise the
-// current file and the stream's line.
+// Where the stream is reading: inside a macro's body the file that defines it and the body's line;
+// otherwise the include file and its line while one is open, else the current file and the
+// stream's line.
 struct MacroPosition {
     std::string_view file;
     int line = 0;

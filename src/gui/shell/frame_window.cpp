@@ -137,6 +137,9 @@ FrameWindow::FrameWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 FrameWindow::~FrameWindow() {
+    // The windows the area still holds close as the widget goes, after this part of it is gone:
+    // their activations no longer reach it.
+    disconnect(mdi_, nullptr, this, nullptr);
     unregisterClipboardFormats();
     accelerators_.reset();
     for (QList<QMenu*>& menus : menus_)
