@@ -456,6 +456,8 @@ TEST_F(SheetUpdateFollows, AValueThatChangesItsFormIsCarriedWhereTheNewFormHolds
     const std::string toggle = "percent \"Pick\" \"?+0;+50%\"";
     const std::string amount = "adjdistlevel \"Pick\" \"LUNG+x\" \"0\"";
     const std::string fixed = "add \"Pick\" \"+1\"";
+    const std::string once = "text \"Pick\" \"?@2+3\"";
+    const std::string checked = "text \"Pick\" \"??;;;x<=3;At most 3\"";
     struct Case {
         std::string from, to, value;
         const char* note;  // empty: carried
@@ -469,6 +471,10 @@ TEST_F(SheetUpdateFollows, AValueThatChangesItsFormIsCarriedWhereTheNewFormHolds
         {amount, text, "2", ""},
         {text, amount, "3", ""},
         {fillIn, choice, "Return", ""},
+        {choice, once, "Salt", ""},
+        {toggle, once, "1", ""},
+        {fillIn, once, "Gannet", ""},
+        {text, checked, "2", ""},
         {text, choice, "Gold", "no longer takes the text \"Gold\" (it is now a choice holding \"Still\")"},
         {choice, toggle, "Salt", "no longer takes the choice \"Brine\" (it is now a switch holding \"off\")"},
         {toggle, text, "1", "no longer takes the switch \"on\" (it is now a text holding \"\")"},
@@ -532,6 +538,72 @@ TEST_F(SheetUpdateFollows, AnOptionTakenFromAnOptionListFollowsTheListAndTheChan
     SheetUpdateReport again;
     ASSERT_TRUE(updateSheetFile(updated, again)) << allMessages();
     EXPECT_EQ(describeSheetUpdate(again), "No items changed.\n");
+}
+
+// A fill-in the new version gives another formula or check computes the player's typed value with
+// the new formula, as a fill-in typed on the new version does, and a value its new check refuses is
+// kept and listed with the check's message.
+TEST_F(SheetUpdateFollows, AFillInTakesItsNewFormulaAndItsNewCheckIsAsked) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* typed;
+        const char* refused;  // empty: the check holds
+    };
+    const Case cases[] = {
+        {"??;;x*2;;", "??;;x*3;;", "4", ""},
+        {"??;;;;", "??;;x+1;;", "4", ""},
+        {"??;;;;", "??;;;x<=3;At most 3", "5", "Talents: Charm: option Pick 5: At most 3"},
+        {"??;;x*2;;", "??;;x*3;c<=9;At most 9", "4", "Talents: Charm: option Pick 4: At most 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        const std::string choices = std::string("add Talents.Charm;\noption Pick = \"") + c.typed + "\";\n";
+        ship(withCharm(std::string("text \"Pick\" \"") + c.from + "\""));
+        std::string updated = build("updated.chr", choices);
+        ship(withCharm(std::string("text \"Pick\" \"") + c.to + "\""));
+        SheetUpdateReport report;
+        ASSERT_TRUE(updateSheetFile(updated, report)) << allMessages();
+        EXPECT_TRUE(host.messages.empty()) << allMessages();  // nothing is asked
+        EXPECT_EQ(report.changed, (std::vector<std::string>{"Talents: Charm: options"}));
+        EXPECT_EQ(report.refused, *c.refused ? std::vector<std::string>{c.refused} : std::vector<std::string>{});
+        auto sheet = loadSheetFile(updated);
+        ASSERT_NE(sheet, nullptr) << allMessages();
+        std::string made = build("made.chr", choices);
+        host.messages.clear();  // the script's own refusal of the checked value
+        auto fresh = loadSheetFile(made);
+        ASSERT_NE(fresh, nullptr) << allMessages();
+        EXPECT_EQ(itemOf(*sheet, "Talents", "Charm")->options->value, itemOf(*fresh, "Talents", "Charm")->options->value);
+        host.messages.clear();
+    }
+}
+
+// An option the owner's automatic-items text sets ("?opt:Etched=3") holds the owner's value, not the
+// option list's: an update that changes nothing of it leaves it as a new character has it, and a
+// new value the owner's text gives reaches the items it gives again.
+TEST_F(SheetUpdateFollows, AnOptionValueTheOwnersTextSetsIsKeptAgainstTheOptionListAndFollowsTheText) {
+    auto kit = [](const char* etched, const char* tongs) {
+        const std::string rope = "\titem \"Rope\"\n\t\tcost 1\nend\n";
+        std::string text = version2(version2(Hearth, "?charge;", std::string("?charge;?opt:Etched=") + etched + ";"),
+                                    rope, rope + "options\n\tlist \"Finish\"\n\t\tadd \"Etched\" \"+1\"\n\tend\nend\n");
+        return version2(text, "\titem \"Tongs\"\n\t\tcost 2\n", std::string("\titem \"Tongs\"\n\t\tcost ") + tongs + "\n");
+    };
+    const std::string choices = "add Talents.Forgeborn;\n";
+    ship(kit("3", "2"));
+    std::string updated = build("updated.chr", choices);
+    ship(kit("3", "3"));
+    SheetUpdateReport report;
+    ASSERT_TRUE(updateSheetFile(updated, report)) << allMessages();
+    EXPECT_EQ(describeSheetUpdate(report), "No items changed.\n");
+    EXPECT_EQ(dumpOf(updated), dumpOf(build("made.chr", choices)));
+
+    ship(kit("4", "3"));
+    SheetUpdateReport next;
+    ASSERT_TRUE(updateSheetFile(updated, next)) << allMessages();
+    EXPECT_EQ(next.automatic, (std::vector<std::string>{
+                                  "Talents: Forgeborn: Kit: Hammer: option Etched now \"4\" as the new text gives (it was \"3\")",
+                                  "Talents: Forgeborn: Kit: Rope: option Etched now \"4\" as the new text gives (it was \"3\")"}));
+    EXPECT_EQ(dumpOf(updated), dumpOf(build("made.chr", choices)));
 }
 
 // An automatic item the update adds is checked as the items it changes are: its own requirement
