@@ -540,6 +540,38 @@ TEST_F(SheetUpdateFollows, AnOptionTakenFromAnOptionListFollowsTheListAndTheChan
     EXPECT_EQ(describeSheetUpdate(again), "No items changed.\n");
 }
 
+// The qualifier the player writes on an option in the item's option dialog is the player's: it stays
+// when the option's definition changes.
+TEST_F(SheetUpdateFollows, AnOptionsQualifierThePlayerWroteStaysWhenTheOptionChanges) {
+    struct Case {
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"text \"Pick\" \"\"", "text \"Pick\" \"none\""},
+        {"text \"Pick\" \"?:1;Still,Silence;Brine,Salt\"", "text \"Pick\" \"\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        ship(withCharm(c.from));
+        std::string path = build("updated.chr", "add Talents.Charm;\noption Pick = \"Salt\";\n");
+        {
+            auto sheet = loadSheetFile(path);
+            ASSERT_NE(sheet, nullptr) << allMessages();
+            itemOf(*sheet, "Talents", "Charm")->options->qualifier = "of the drowned bell";
+            ASSERT_TRUE(saveSheet(*sheet, path)) << allMessages();
+        }
+        ship(withCharm(c.to));
+        SheetUpdateReport report;
+        ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
+        auto sheet = loadSheetFile(path);
+        ASSERT_NE(sheet, nullptr) << allMessages();
+        EXPECT_EQ(itemOf(*sheet, "Talents", "Charm")->options->qualifier, "of the drowned bell");
+        EXPECT_EQ(itemOf(*sheet, "Talents", "Charm")->options->value, "Salt");
+        host.messages.clear();
+    }
+}
+
 // A fill-in the new version gives another formula or check computes the player's typed value with
 // the new formula, as a fill-in typed on the new version does, and a value its new check refuses is
 // kept and listed with the check's message.

@@ -310,6 +310,9 @@ void settleLater(ListItem& item, const ItemOption& fillIn) {
 // Carries the player's value of the old option into the master's option of the same name.
 void carryValue(ListItem& item, ItemOption& into, const ItemOption& old, const std::string& where,
                 std::vector<std::string>& notes) {
+    // The qualifier is written by the player in the option's dialog.
+    if (!old.qualifier.empty())
+        into.qualifier = old.qualifier;
     if (old.flags & OptionKeepOld) {
         into.value = old.value;
         into.flags |= OptionKeepOld;
