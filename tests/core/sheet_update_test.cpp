@@ -458,6 +458,9 @@ TEST_F(SheetUpdateFollows, AValueThatChangesItsFormIsCarriedWhereTheNewFormHolds
     const std::string fixed = "add \"Pick\" \"+1\"";
     const std::string once = "text \"Pick\" \"?@2+3\"";
     const std::string checked = "text \"Pick\" \"??;;;x<=3;At most 3\"";
+    auto kept = [](const std::string& option) {  // the value is kept on conversion
+        return "begin " + option + "\n\t\t\t\tkeepold\n\t\t\tend";
+    };
     struct Case {
         std::string from, to, value;
         const char* note;  // empty: carried
@@ -475,6 +478,8 @@ TEST_F(SheetUpdateFollows, AValueThatChangesItsFormIsCarriedWhereTheNewFormHolds
         {toggle, once, "1", ""},
         {fillIn, once, "Gannet", ""},
         {text, checked, "2", ""},
+        {kept(choice), kept(text), "Salt", ""},
+        {kept(text), kept(choice), "Brine", ""},
         {text, choice, "Gold", "no longer takes the text \"Gold\" (it is now a choice holding \"Still\")"},
         {choice, toggle, "Salt", "no longer takes the choice \"Brine\" (it is now a switch holding \"off\")"},
         {toggle, text, "1", "no longer takes the switch \"on\" (it is now a text holding \"\")"},

@@ -313,13 +313,17 @@ void carryValue(ListItem& item, ItemOption& into, const ItemOption& old, const s
     // The qualifier is written by the player in the option's dialog.
     if (!old.qualifier.empty())
         into.qualifier = old.qualifier;
-    if (old.flags & OptionKeepOld) {
-        into.value = old.value;
-        into.flags |= OptionKeepOld;
-        return;
-    }
     OptionValueForm offered = optionValueForm(into.value);
     OptionValueForm had = optionValueForm(old.value);
+    // A value kept on conversion is kept as it is while its form stays; one whose form changes is
+    // carried as any other.
+    if (old.flags & OptionKeepOld) {
+        into.flags |= OptionKeepOld;
+        if (offered == had) {
+            into.value = old.value;
+            return;
+        }
+    }
     if (offered == OptionValueForm::Choice && had == OptionValueForm::Choice) {
         if (!keepChoice(into, old))
             noteLostValue(item, where + ": the choice \"" + chosenLabel(old) + "\" of " + old.name +
@@ -475,7 +479,8 @@ ItemOption* mergedOptions(const ListItem& master, ListItem& item, const std::str
         fresh->flags = (listed->flags & ~PlayerFlags) | (old->flags & PlayerFlags);
         size_t noted = notes.size();
         carryValue(item, *fresh, *old, where, notes);
-        if ((listed->flags & OptionKeepOld) || ownerSetsOption(item, old->name))
+        if (((listed->flags & OptionKeepOld) || ownerSetsOption(item, old->name)) &&
+            optionValueForm(fresh->value) == optionValueForm(old->value))
             fresh->value = old->value;
         for (auto [from, to] : {std::pair{&old->qualifier, &fresh->qualifier}, std::pair{&old->alias, &fresh->alias}})
             if (!from->empty())
