@@ -152,7 +152,8 @@ TEST_F(SheetUpdate, ASheetStuckOnABrokenDefinitionReadsWithTheNewOneAndKeepsTheC
     EXPECT_EQ(report.unmatched, (std::vector<std::string>{"Skills: Mystery"}));
     EXPECT_EQ(report.refused, (std::vector<std::string>{"Skills: Herb-Craft: requirement: Skills: Tracking"}));
     EXPECT_EQ(report.notes, (std::vector<std::string>{
-                                "Herb-Craft: option Jotting is kept, though the master item does not offer it"}));
+                                "Herb-Craft: option Jotting is kept, though neither the master item nor the "
+                                "option lists offer it"}));
 }
 
 TEST_F(SheetUpdate, AChoiceTheMasterNoLongerOffersIsNotedAndTheMastersDefaultStands) {
@@ -197,8 +198,8 @@ TEST_F(SheetUpdate, TheFileIsSavedWithItsBackupAndASecondUpdateChangesNothing) {
     EXPECT_FALSE(std::filesystem::exists(backup));
     EXPECT_EQ(std::filesystem::last_write_time(sheetPath), written);
     EXPECT_EQ(describeSheetUpdate(second), "No master item (kept as it was):\n    Skills: Mystery\n"
-                                           "\nNotes:\n    Herb-Craft: option Jotting is kept, though the master "
-                                           "item does not offer it\n");
+                                           "\nNotes:\n    Herb-Craft: option Jotting is kept, though neither the "
+                                           "master item nor the option lists offer it\n");
 }
 
 // A sheet the update leaves as it was (a new cost formula that does not compile, a data-sheet
@@ -543,6 +544,17 @@ TEST_F(SheetUpdateFollows, AnOptionTakenFromAnOptionListFollowsTheListAndTheChan
     SheetUpdateReport again;
     ASSERT_TRUE(updateSheetFile(updated, again)) << allMessages();
     EXPECT_EQ(describeSheetUpdate(again), "No items changed.\n");
+
+    // The list no longer holds Etched: the option stays with its value, and the note says where it
+    // is no longer offered.
+    ship(version2(finish("+2", "+60%"), "\t\tadd \"Etched\" \"+2\"\n", ""));
+    SheetUpdateReport dropped;
+    ASSERT_TRUE(updateSheetFile(updated, dropped)) << allMessages();
+    EXPECT_EQ(dropped.notes, (std::vector<std::string>{"Hammer: option Etched is kept, though neither the master "
+                                                       "item nor the option lists offer it"}));
+    auto sheet = loadSheetFile(updated);
+    ASSERT_NE(sheet, nullptr) << allMessages();
+    EXPECT_EQ(itemOf(*sheet, "Kit", "Hammer")->options->value, "+2");
 }
 
 // The qualifier the player writes on an option in the item's option dialog is the player's: it stays

@@ -465,7 +465,8 @@ ItemOption* mergedOptions(const ListItem& master, ListItem& item, const std::str
         const OptionListNode* listed = optionLists ? findOptionInList(optionLists, old->name) : nullptr;
         if (!listed) {
             if (appendOptionCopy(tail, *old))
-                notes.push_back(where + ": option " + old->name + " is kept, though the master item does not offer it");
+                notes.push_back(where + ": option " + old->name +
+                                " is kept, though neither the master item nor the option lists offer it");
             continue;
         }
         ItemOption* fresh = copyOption(*listed);
