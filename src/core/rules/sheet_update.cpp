@@ -949,6 +949,8 @@ void followNewDefinitions(FileInfo& sheet, const RevisedItems& revised, SheetUpd
     noteFailedDefinitions(sheet, report);
     if (!report.failed.empty() || !report.stopped.empty())
         return;
+    // Before the automatic items follow their owners' texts, while every item read is still there.
+    settleFillIns(sheet, revised, report);
     std::vector<ListItem*> added;
     for (const auto& [owner, oldText] : revised.newAutoItems) {
         ListWindow* list = nullptr;
@@ -956,7 +958,6 @@ void followNewDefinitions(FileInfo& sheet, const RevisedItems& revised, SheetUpd
         if (list)
             followAutomaticItems(sheet, *list, owner, oldText, where, report, added);
     }
-    settleFillIns(sheet, revised, report);
     for (ListItem* item : revised.changed) {
         ListWindow* list = nullptr;
         std::string where = liveItemPath(sheet, item, &list);
