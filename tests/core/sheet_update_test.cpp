@@ -653,6 +653,20 @@ TEST_F(SheetUpdateFollows, AnOptionValueTheOwnersTextSetsIsKeptAgainstTheOptionL
                                   "Talents: Forgeborn: Kit: Hammer: option Etched now \"4\" as the new text gives (it was \"3\")",
                                   "Talents: Forgeborn: Kit: Rope: option Etched now \"4\" as the new text gives (it was \"3\")"}));
     EXPECT_EQ(dumpOf(updated), dumpOf(build("made.chr", choices)));
+
+    // The same for an option the master item offers itself, when the master item changes.
+    auto heft = [](const char* hammer) {
+        std::string text = version2(Hearth, "Kit:Hammer;", "?opt:Heft=5;Kit:Hammer;?zopt;");
+        return version2(text, "\titem \"Hammer\"\n\t\tcost 3\n",
+                        std::string("\titem \"Hammer\"\n\t\tcost ") + hammer + "\n\t\topt\n\t\t\tadd \"Heft\" \"+1\"\n\t\tend\n");
+    };
+    ship(heft("3"));
+    std::string owned = build("owned.chr", choices);
+    ship(heft("4"));
+    SheetUpdateReport own;
+    ASSERT_TRUE(updateSheetFile(owned, own)) << allMessages();
+    EXPECT_EQ(own.changed, (std::vector<std::string>{"Kit: Hammer: cost"}));
+    EXPECT_EQ(dumpOf(owned), dumpOf(build("made.chr", choices)));
 }
 
 // An automatic item the update adds is checked as the items it changes are: its own requirement

@@ -301,6 +301,52 @@ bool holdValue(ItemOption& into, const PlayerValue& value) {
     }
 }
 
+// Every item of the sheet's lists and list fields.
+template <class Visit>
+void forEachSheetItem(FileInfo& sheet, Visit&& visit) {
+    auto walk = [&](ListWindow& list) {
+        walkItemTree(list.items, [&](ListItem* item) {
+            visit(list, item);
+            return ItemWalk::Continue;
+        });
+    };
+    for (int i = 0; i < sheet.listCount && i < MaxSheetLists; ++i)
+        walk(sheet.lists[static_cast<size_t>(i)]);
+    for (int d = 0; d < sheet.dialogCount && d < MaxSheetDialogs; ++d)
+        for (DialogField* field = sheet.dialogs[static_cast<size_t>(d)].fields; field; field = field->next)
+            if (field->kind == FieldList && field->list)
+                walk(*field->list);
+}
+
+// Whether the owner's automatic-items text sets the option's value ("?opt:Name=..."): the value is
+// then the owner's, not the option list's.
+bool ownerSetsOption(const ListItem& item, std::string_view name) {
+    if (item.autoParentId == 0 || !item.sheet)
+        return false;
+    const ListItem* owner = nullptr;
+    forEachSheetItem(*item.sheet, [&](ListWindow&, ListItem* candidate) {
+        if (!owner && candidate->autoId == item.autoParentId)
+            owner = candidate;
+    });
+    if (!owner)
+        return false;
+    std::string_view text = owner->autoItems;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = std::min(text.find(';', at), text.size());
+        std::string_view part = trimSpaces(text.substr(at, end - at));
+        at = end + 1;
+        for (std::string_view command : {std::string_view("?opt:"), std::string_view("?dupopt:")}) {
+            if (part.size() <= command.size() || !equalsNoCase(part.substr(0, command.size()), command))
+                continue;
+            std::string_view rest = part.substr(command.size());
+            size_t equals = rest.find('=');
+            if (equals != std::string_view::npos && equalsNoCase(trimSpaces(rest.substr(0, equals)), name))
+                return true;
+        }
+    }
+    return false;
+}
+
 // A fill-in whose check (or formula) the sheet's copy did not have is looked at once the sheet is read.
 void settleLater(ListItem& item, const ItemOption& fillIn) {
     if (revisedItems)
@@ -315,6 +361,12 @@ void carryValue(ListItem& item, ItemOption& into, const ItemOption& old, const s
         into.qualifier = old.qualifier;
     OptionValueForm offered = optionValueForm(into.value);
     OptionValueForm had = optionValueForm(old.value);
+    // A plain value the owner's automatic-items text sets is the owner's (a choice or switch it set
+    // is carried below as the player's is).
+    if (offered == OptionValueForm::Plain && had == OptionValueForm::Plain && ownerSetsOption(item, old.name)) {
+        into.value = old.value;
+        return;
+    }
     // A value kept on conversion is kept as it is while its form stays; one whose form changes is
     // carried as any other.
     if (old.flags & OptionKeepOld) {
@@ -389,52 +441,6 @@ bool appendOptionCopy(ItemOption**& tail, const ItemOption& option) {
     return true;
 }
 
-// Every item of the sheet's lists and list fields.
-template <class Visit>
-void forEachSheetItem(FileInfo& sheet, Visit&& visit) {
-    auto walk = [&](ListWindow& list) {
-        walkItemTree(list.items, [&](ListItem* item) {
-            visit(list, item);
-            return ItemWalk::Continue;
-        });
-    };
-    for (int i = 0; i < sheet.listCount && i < MaxSheetLists; ++i)
-        walk(sheet.lists[static_cast<size_t>(i)]);
-    for (int d = 0; d < sheet.dialogCount && d < MaxSheetDialogs; ++d)
-        for (DialogField* field = sheet.dialogs[static_cast<size_t>(d)].fields; field; field = field->next)
-            if (field->kind == FieldList && field->list)
-                walk(*field->list);
-}
-
-// Whether the owner's automatic-items text sets the option's value ("?opt:Name=..."): the value is
-// then the owner's, not the option list's.
-bool ownerSetsOption(const ListItem& item, std::string_view name) {
-    if (item.autoParentId == 0 || !item.sheet)
-        return false;
-    const ListItem* owner = nullptr;
-    forEachSheetItem(*item.sheet, [&](ListWindow&, ListItem* candidate) {
-        if (!owner && candidate->autoId == item.autoParentId)
-            owner = candidate;
-    });
-    if (!owner)
-        return false;
-    std::string_view text = owner->autoItems;
-    for (size_t at = 0; at <= text.size();) {
-        size_t end = std::min(text.find(';', at), text.size());
-        std::string_view part = trimSpaces(text.substr(at, end - at));
-        at = end + 1;
-        for (std::string_view command : {std::string_view("?opt:"), std::string_view("?dupopt:")}) {
-            if (part.size() <= command.size() || !equalsNoCase(part.substr(0, command.size()), command))
-                continue;
-            std::string_view rest = part.substr(command.size());
-            size_t equals = rest.find('=');
-            if (equals != std::string_view::npos && equalsNoCase(trimSpaces(rest.substr(0, equals)), name))
-                return true;
-        }
-    }
-    return false;
-}
-
 // The master's options with the player's values, then the options the master does not offer
 // (added by the player from option lists), kept as they are.
 ItemOption* mergedOptions(const ListItem& master, ListItem& item, const std::string& where,
@@ -480,8 +486,7 @@ ItemOption* mergedOptions(const ListItem& master, ListItem& item, const std::str
         fresh->flags = (listed->flags & ~PlayerFlags) | (old->flags & PlayerFlags);
         size_t noted = notes.size();
         carryValue(item, *fresh, *old, where, notes);
-        if (((listed->flags & OptionKeepOld) || ownerSetsOption(item, old->name)) &&
-            optionValueForm(fresh->value) == optionValueForm(old->value))
+        if ((listed->flags & OptionKeepOld) && optionValueForm(fresh->value) == optionValueForm(old->value))
             fresh->value = old->value;
         for (auto [from, to] : {std::pair{&old->qualifier, &fresh->qualifier}, std::pair{&old->alias, &fresh->alias}})
             if (!from->empty())
