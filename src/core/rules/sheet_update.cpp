@@ -922,10 +922,12 @@ void settleFillIns(FileInfo& sheet, const RevisedItems& revised, SheetUpdateRepo
     for (const auto& [item, name] : revised.newFillIns) {
         ListWindow* list = nullptr;
         std::string where = liveItemPath(sheet, item, &list);
+        if (!list)
+            continue;
         ItemOption* option = item->options;
         while (option && !(equalsNoCase(option->name, name) && optionValueForm(option->value) == OptionValueForm::FillIn))
             option = option->next;
-        if (!list || !option)
+        if (!option)
             continue;
         FillInFields fields = decodeFillInFields(option->value);
         if (!fields.expression.empty())
