@@ -152,7 +152,8 @@ TEST_F(SheetUpdate, ASheetStuckOnABrokenDefinitionReadsWithTheNewOneAndKeepsTheC
     EXPECT_EQ(report.unmatched, (std::vector<std::string>{"Skills: Mystery"}));
     EXPECT_EQ(report.refused, (std::vector<std::string>{"Skills: Herb-Craft: requirement: Skills: Tracking"}));
     EXPECT_EQ(report.notes, (std::vector<std::string>{
-                                "Herb-Craft: option Jotting is kept, though the master item does not offer it"}));
+                                "Herb-Craft: option Jotting is kept, though neither the master item nor the "
+                                "option lists offer it"}));
 }
 
 TEST_F(SheetUpdate, AChoiceTheMasterNoLongerOffersIsNotedAndTheMastersDefaultStands) {
@@ -197,8 +198,8 @@ TEST_F(SheetUpdate, TheFileIsSavedWithItsBackupAndASecondUpdateChangesNothing) {
     EXPECT_FALSE(std::filesystem::exists(backup));
     EXPECT_EQ(std::filesystem::last_write_time(sheetPath), written);
     EXPECT_EQ(describeSheetUpdate(second), "No master item (kept as it was):\n    Skills: Mystery\n"
-                                           "\nNotes:\n    Herb-Craft: option Jotting is kept, though the master "
-                                           "item does not offer it\n");
+                                           "\nNotes:\n    Herb-Craft: option Jotting is kept, though neither the "
+                                           "master item nor the option lists offer it\n");
 }
 
 // A sheet the update leaves as it was (a new cost formula that does not compile, a data-sheet
@@ -456,6 +457,11 @@ TEST_F(SheetUpdateFollows, AValueThatChangesItsFormIsCarriedWhereTheNewFormHolds
     const std::string toggle = "percent \"Pick\" \"?+0;+50%\"";
     const std::string amount = "adjdistlevel \"Pick\" \"LUNG+x\" \"0\"";
     const std::string fixed = "add \"Pick\" \"+1\"";
+    const std::string once = "text \"Pick\" \"?@2+3\"";
+    const std::string checked = "text \"Pick\" \"??;;;x<=3;At most 3\"";
+    auto kept = [](const std::string& option) {  // the value is kept on conversion
+        return "begin " + option + "\n\t\t\t\tkeepold\n\t\t\tend";
+    };
     struct Case {
         std::string from, to, value;
         const char* note;  // empty: carried
@@ -469,6 +475,12 @@ TEST_F(SheetUpdateFollows, AValueThatChangesItsFormIsCarriedWhereTheNewFormHolds
         {amount, text, "2", ""},
         {text, amount, "3", ""},
         {fillIn, choice, "Return", ""},
+        {choice, once, "Salt", ""},
+        {toggle, once, "1", ""},
+        {fillIn, once, "Gannet", ""},
+        {text, checked, "2", ""},
+        {kept(choice), kept(text), "Salt", ""},
+        {kept(text), kept(choice), "Brine", ""},
         {text, choice, "Gold", "no longer takes the text \"Gold\" (it is now a choice holding \"Still\")"},
         {choice, toggle, "Salt", "no longer takes the choice \"Brine\" (it is now a switch holding \"off\")"},
         {toggle, text, "1", "no longer takes the switch \"on\" (it is now a text holding \"\")"},
@@ -532,6 +544,129 @@ TEST_F(SheetUpdateFollows, AnOptionTakenFromAnOptionListFollowsTheListAndTheChan
     SheetUpdateReport again;
     ASSERT_TRUE(updateSheetFile(updated, again)) << allMessages();
     EXPECT_EQ(describeSheetUpdate(again), "No items changed.\n");
+
+    // The list no longer holds Etched: the option stays with its value, and the note says where it
+    // is no longer offered.
+    ship(version2(finish("+2", "+60%"), "\t\tadd \"Etched\" \"+2\"\n", ""));
+    SheetUpdateReport dropped;
+    ASSERT_TRUE(updateSheetFile(updated, dropped)) << allMessages();
+    EXPECT_EQ(dropped.notes, (std::vector<std::string>{"Hammer: option Etched is kept, though neither the master "
+                                                       "item nor the option lists offer it"}));
+    auto sheet = loadSheetFile(updated);
+    ASSERT_NE(sheet, nullptr) << allMessages();
+    EXPECT_EQ(itemOf(*sheet, "Kit", "Hammer")->options->value, "+2");
+}
+
+// The qualifier the player writes on an option in the item's option dialog is the player's: it stays
+// when the option's definition changes.
+TEST_F(SheetUpdateFollows, AnOptionsQualifierThePlayerWroteStaysWhenTheOptionChanges) {
+    struct Case {
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"text \"Pick\" \"\"", "text \"Pick\" \"none\""},
+        {"text \"Pick\" \"?:1;Still,Silence;Brine,Salt\"", "text \"Pick\" \"\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        ship(withCharm(c.from));
+        std::string path = build("updated.chr", "add Talents.Charm;\noption Pick = \"Salt\";\n");
+        {
+            auto sheet = loadSheetFile(path);
+            ASSERT_NE(sheet, nullptr) << allMessages();
+            itemOf(*sheet, "Talents", "Charm")->options->qualifier = "of the drowned bell";
+            ASSERT_TRUE(saveSheet(*sheet, path)) << allMessages();
+        }
+        ship(withCharm(c.to));
+        SheetUpdateReport report;
+        ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
+        auto sheet = loadSheetFile(path);
+        ASSERT_NE(sheet, nullptr) << allMessages();
+        EXPECT_EQ(itemOf(*sheet, "Talents", "Charm")->options->qualifier, "of the drowned bell");
+        EXPECT_EQ(itemOf(*sheet, "Talents", "Charm")->options->value, "Salt");
+        host.messages.clear();
+    }
+}
+
+// A fill-in the new version gives another formula or check computes the player's typed value with
+// the new formula, as a fill-in typed on the new version does, and a value its new check refuses is
+// kept and listed with the check's message.
+TEST_F(SheetUpdateFollows, AFillInTakesItsNewFormulaAndItsNewCheckIsAsked) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* typed;
+        const char* refused;  // empty: the check holds
+    };
+    const Case cases[] = {
+        {"??;;x*2;;", "??;;x*3;;", "4", ""},
+        {"??;;;;", "??;;x+1;;", "4", ""},
+        {"??;;;;", "??;;;x<=3;At most 3", "5", "Talents: Charm: option Pick 5: At most 3"},
+        {"??;;x*2;;", "??;;x*3;c<=9;At most 9", "4", "Talents: Charm: option Pick 4: At most 9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        const std::string choices = std::string("add Talents.Charm;\noption Pick = \"") + c.typed + "\";\n";
+        ship(withCharm(std::string("text \"Pick\" \"") + c.from + "\""));
+        std::string updated = build("updated.chr", choices);
+        ship(withCharm(std::string("text \"Pick\" \"") + c.to + "\""));
+        SheetUpdateReport report;
+        ASSERT_TRUE(updateSheetFile(updated, report)) << allMessages();
+        EXPECT_TRUE(host.messages.empty()) << allMessages();  // nothing is asked
+        EXPECT_EQ(report.changed, (std::vector<std::string>{"Talents: Charm: options"}));
+        EXPECT_EQ(report.refused, *c.refused ? std::vector<std::string>{c.refused} : std::vector<std::string>{});
+        auto sheet = loadSheetFile(updated);
+        ASSERT_NE(sheet, nullptr) << allMessages();
+        std::string made = build("made.chr", choices);
+        host.messages.clear();  // the script's own refusal of the checked value
+        auto fresh = loadSheetFile(made);
+        ASSERT_NE(fresh, nullptr) << allMessages();
+        EXPECT_EQ(itemOf(*sheet, "Talents", "Charm")->options->value, itemOf(*fresh, "Talents", "Charm")->options->value);
+        host.messages.clear();
+    }
+}
+
+// An option the owner's automatic-items text sets ("?opt:Etched=3") holds the owner's value, not the
+// option list's: an update that changes nothing of it leaves it as a new character has it, and a
+// new value the owner's text gives reaches the items it gives again.
+TEST_F(SheetUpdateFollows, AnOptionValueTheOwnersTextSetsIsKeptAgainstTheOptionListAndFollowsTheText) {
+    auto kit = [](const char* etched, const char* tongs) {
+        const std::string rope = "\titem \"Rope\"\n\t\tcost 1\nend\n";
+        std::string text = version2(version2(Hearth, "?charge;", std::string("?charge;?opt:Etched=") + etched + ";"),
+                                    rope, rope + "options\n\tlist \"Finish\"\n\t\tadd \"Etched\" \"+1\"\n\tend\nend\n");
+        return version2(text, "\titem \"Tongs\"\n\t\tcost 2\n", std::string("\titem \"Tongs\"\n\t\tcost ") + tongs + "\n");
+    };
+    const std::string choices = "add Talents.Forgeborn;\n";
+    ship(kit("3", "2"));
+    std::string updated = build("updated.chr", choices);
+    ship(kit("3", "3"));
+    SheetUpdateReport report;
+    ASSERT_TRUE(updateSheetFile(updated, report)) << allMessages();
+    EXPECT_EQ(describeSheetUpdate(report), "No items changed.\n");
+    EXPECT_EQ(dumpOf(updated), dumpOf(build("made.chr", choices)));
+
+    ship(kit("4", "3"));
+    SheetUpdateReport next;
+    ASSERT_TRUE(updateSheetFile(updated, next)) << allMessages();
+    EXPECT_EQ(next.automatic, (std::vector<std::string>{
+                                  "Talents: Forgeborn: Kit: Hammer: option Etched now \"4\" as the new text gives (it was \"3\")",
+                                  "Talents: Forgeborn: Kit: Rope: option Etched now \"4\" as the new text gives (it was \"3\")"}));
+    EXPECT_EQ(dumpOf(updated), dumpOf(build("made.chr", choices)));
+
+    // The same for an option the master item offers itself, when the master item changes.
+    auto heft = [](const char* hammer) {
+        std::string text = version2(Hearth, "Kit:Hammer;", "?opt:Heft=5;Kit:Hammer;?zopt;");
+        return version2(text, "\titem \"Hammer\"\n\t\tcost 3\n",
+                        std::string("\titem \"Hammer\"\n\t\tcost ") + hammer + "\n\t\topt\n\t\t\tadd \"Heft\" \"+1\"\n\t\tend\n");
+    };
+    ship(heft("3"));
+    std::string owned = build("owned.chr", choices);
+    ship(heft("4"));
+    SheetUpdateReport own;
+    ASSERT_TRUE(updateSheetFile(owned, own)) << allMessages();
+    EXPECT_EQ(own.changed, (std::vector<std::string>{"Kit: Hammer: cost"}));
+    EXPECT_EQ(dumpOf(owned), dumpOf(build("made.chr", choices)));
 }
 
 // An automatic item the update adds is checked as the items it changes are: its own requirement

@@ -19,6 +19,7 @@
 #include "formula/expression_compiler.h"
 #include "formula/expression_error.h"
 #include "formula/symbol_table.h"
+#include "formula/value_conversion.h"
 #include "items/item_values.h"
 #include "items/option_values.h"
 #include "rules/auto_items.h"
@@ -57,6 +58,9 @@ struct RevisedItems {
     std::vector<ListItem*> changed;
     // The items whose automatic-items text changed, with the text the sheet had.
     std::vector<std::pair<ListItem*, std::string>> newAutoItems;
+    // The fill-ins (item, option name) that took the player's typed value under a formula or check
+    // the sheet did not have: computed and checked once the sheet is read.
+    std::vector<std::pair<ListItem*, std::string>> newFillIns;
 };
 RevisedItems* revisedItems = nullptr;
 
@@ -242,6 +246,13 @@ bool isNumber(const std::string& text) {
 // its own takes it as typed, an amount a number, an editable text any plain text. A switch holds
 // only a switch's state, and a value the data sheet fixes holds nothing of the player's.
 bool holdValue(ItemOption& into, const PlayerValue& value) {
+    // A value computed once when the item is added holds any plain value, as setting it would.
+    if (optionValueForm(into.value) == OptionValueForm::EvaluatedOnce) {
+        if (optionValueForm(value.value) != OptionValueForm::Plain)
+            return false;
+        into.value = value.value;
+        return true;
+    }
     if (value.form == OptionValueForm::Switch)
         return false;
     switch (optionValueForm(into.value)) {
@@ -263,7 +274,7 @@ bool holdValue(ItemOption& into, const PlayerValue& value) {
     }
     case OptionValueForm::FillIn: {
         FillInFields fields = decodeFillInFields(into.value);
-        if (!fields.expression.empty() || !fields.check.empty())
+        if (!fields.expression.empty())
             return false;
         fields.typed = value.value;
         fields.value = value.value;
@@ -290,16 +301,81 @@ bool holdValue(ItemOption& into, const PlayerValue& value) {
     }
 }
 
+// Every item of the sheet's lists and list fields.
+template <class Visit>
+void forEachSheetItem(FileInfo& sheet, Visit&& visit) {
+    auto walk = [&](ListWindow& list) {
+        walkItemTree(list.items, [&](ListItem* item) {
+            visit(list, item);
+            return ItemWalk::Continue;
+        });
+    };
+    for (int i = 0; i < sheet.listCount && i < MaxSheetLists; ++i)
+        walk(sheet.lists[static_cast<size_t>(i)]);
+    for (int d = 0; d < sheet.dialogCount && d < MaxSheetDialogs; ++d)
+        for (DialogField* field = sheet.dialogs[static_cast<size_t>(d)].fields; field; field = field->next)
+            if (field->kind == FieldList && field->list)
+                walk(*field->list);
+}
+
+// Whether the owner's automatic-items text sets the option's value ("?opt:Name=..."): the value is
+// then the owner's, not the option list's.
+bool ownerSetsOption(const ListItem& item, std::string_view name) {
+    if (item.autoParentId == 0 || !item.sheet)
+        return false;
+    const ListItem* owner = nullptr;
+    forEachSheetItem(*item.sheet, [&](ListWindow&, ListItem* candidate) {
+        if (!owner && candidate->autoId == item.autoParentId)
+            owner = candidate;
+    });
+    if (!owner)
+        return false;
+    std::string_view text = owner->autoItems;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = std::min(text.find(';', at), text.size());
+        std::string_view part = trimSpaces(text.substr(at, end - at));
+        at = end + 1;
+        for (std::string_view command : {std::string_view("?opt:"), std::string_view("?dupopt:")}) {
+            if (part.size() <= command.size() || !equalsNoCase(part.substr(0, command.size()), command))
+                continue;
+            std::string_view rest = part.substr(command.size());
+            size_t equals = rest.find('=');
+            if (equals != std::string_view::npos && equalsNoCase(trimSpaces(rest.substr(0, equals)), name))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A fill-in whose check (or formula) the sheet's copy did not have is looked at once the sheet is read.
+void settleLater(ListItem& item, const ItemOption& fillIn) {
+    if (revisedItems)
+        revisedItems->newFillIns.emplace_back(&item, fillIn.name);
+}
+
 // Carries the player's value of the old option into the master's option of the same name.
 void carryValue(ListItem& item, ItemOption& into, const ItemOption& old, const std::string& where,
                 std::vector<std::string>& notes) {
-    if (old.flags & OptionKeepOld) {
-        into.value = old.value;
-        into.flags |= OptionKeepOld;
-        return;
-    }
+    // The qualifier is written by the player in the option's dialog.
+    if (!old.qualifier.empty())
+        into.qualifier = old.qualifier;
     OptionValueForm offered = optionValueForm(into.value);
     OptionValueForm had = optionValueForm(old.value);
+    // A plain value the owner's automatic-items text sets is the owner's (a choice or switch it set
+    // is carried below as the player's is).
+    if (offered == OptionValueForm::Plain && had == OptionValueForm::Plain && ownerSetsOption(item, old.name)) {
+        into.value = old.value;
+        return;
+    }
+    // A value kept on conversion is kept as it is while its form stays; one whose form changes is
+    // carried as any other.
+    if (old.flags & OptionKeepOld) {
+        into.flags |= OptionKeepOld;
+        if (offered == had) {
+            into.value = old.value;
+            return;
+        }
+    }
     if (offered == OptionValueForm::Choice && had == OptionValueForm::Choice) {
         if (!keepChoice(into, old))
             noteLostValue(item, where + ": the choice \"" + chosenLabel(old) + "\" of " + old.name +
@@ -311,11 +387,15 @@ void carryValue(ListItem& item, ItemOption& into, const ItemOption& old, const s
     } else if (offered == OptionValueForm::FillIn && had == OptionValueForm::FillIn) {
         FillInFields fields = decodeFillInFields(into.value);
         FillInFields typed = decodeFillInFields(old.value);
+        bool renewed = fields.expression != typed.expression || fields.check != typed.check;
         fields.typed = typed.typed;
         fields.value = typed.value;
-        if (std::optional<std::string> encoded = encodeFillInValue(fields))
+        if (std::optional<std::string> encoded = encodeFillInValue(fields)) {
             into.value = *encoded;
-    } else if (offered == OptionValueForm::EvaluatedOnce && had != OptionValueForm::EvaluatedOnce) {
+            if (renewed && (!fields.expression.empty() || !fields.check.empty()))
+                settleLater(item, into);
+        }
+    } else if (offered == OptionValueForm::EvaluatedOnce && had == OptionValueForm::Plain) {
         into.value = old.value;  // the value it was given when the item was added
     } else if (offered == OptionValueForm::Plain && had == OptionValueForm::Plain && amountKind(old.kind) &&
                amountKind(into.kind)) {
@@ -331,9 +411,13 @@ void carryValue(ListItem& item, ItemOption& into, const ItemOption& old, const s
         // The value changed its form: the new one takes the player's value where it can hold it;
         // one it cannot hold is lost and named, unless the new value shows the same.
         std::string was = formName(old);
-        if (holdValue(into, *chosen))
+        std::string now = formName(into);
+        if (holdValue(into, *chosen)) {
             notes.push_back(where + ": option " + old.name + " was " + withArticle(was) + " and is now " +
-                            withArticle(formName(into)) + ": it keeps \"" + shownValue(into) + "\"");
+                            withArticle(now) + ": it keeps \"" + shownValue(into) + "\"");
+            if (optionValueForm(into.value) == OptionValueForm::FillIn && !decodeFillInFields(into.value).check.empty())
+                settleLater(item, into);
+        }
         else if (shownValue(into) != chosen->shown)
             noteLostValue(item, where + ": option " + old.name + " no longer takes the " + was + " \"" +
                                     chosen->shown + "\" (it is now " + withArticle(formName(into)) + " holding \"" +
@@ -387,7 +471,8 @@ ItemOption* mergedOptions(const ListItem& master, ListItem& item, const std::str
         const OptionListNode* listed = optionLists ? findOptionInList(optionLists, old->name) : nullptr;
         if (!listed) {
             if (appendOptionCopy(tail, *old))
-                notes.push_back(where + ": option " + old->name + " is kept, though the master item does not offer it");
+                notes.push_back(where + ": option " + old->name +
+                                " is kept, though neither the master item nor the option lists offer it");
             continue;
         }
         ItemOption* fresh = copyOption(*listed);
@@ -401,7 +486,7 @@ ItemOption* mergedOptions(const ListItem& master, ListItem& item, const std::str
         fresh->flags = (listed->flags & ~PlayerFlags) | (old->flags & PlayerFlags);
         size_t noted = notes.size();
         carryValue(item, *fresh, *old, where, notes);
-        if (listed->flags & OptionKeepOld)
+        if ((listed->flags & OptionKeepOld) && optionValueForm(fresh->value) == optionValueForm(old->value))
             fresh->value = old->value;
         for (auto [from, to] : {std::pair{&old->qualifier, &fresh->qualifier}, std::pair{&old->alias, &fresh->alias}})
             if (!from->empty())
@@ -588,23 +673,6 @@ int reviseSheetItems(FileInfo& sheet) {
     return 1;
 }
 
-// Every item of the sheet's lists and list fields.
-template <class Visit>
-void forEachSheetItem(FileInfo& sheet, Visit&& visit) {
-    auto walk = [&](ListWindow& list) {
-        walkItemTree(list.items, [&](ListItem* item) {
-            visit(list, item);
-            return ItemWalk::Continue;
-        });
-    };
-    for (int i = 0; i < sheet.listCount && i < MaxSheetLists; ++i)
-        walk(sheet.lists[static_cast<size_t>(i)]);
-    for (int d = 0; d < sheet.dialogCount && d < MaxSheetDialogs; ++d)
-        for (DialogField* field = sheet.dialogs[static_cast<size_t>(d)].fields; field; field = field->next)
-            if (field->kind == FieldList && field->list)
-                walk(*field->list);
-}
-
 // The item as the report names it, with the list that holds it; empty when it is no longer there.
 std::string liveItemPath(FileInfo& sheet, const ListItem* wanted, ListWindow** holder = nullptr) {
     std::string path;
@@ -662,18 +730,30 @@ void takeNewOptions(FileInfo& sheet, ListItem& kept, const ListItem& made, const
     while (*tail)
         tail = &(*tail)->next;
     std::string names;
+    bool revalued = false;
     for (const ItemOption* option = made.options; option; option = option->next) {
-        bool has = false;
-        for (const ItemOption* own = kept.options; own && !has; own = own->next)
-            has = equalsNoCase(own->name, option->name);
+        ItemOption* has = kept.options;
+        while (has && !equalsNoCase(has->name, option->name))
+            has = has->next;
+        // A value the owner's new text sets is the owner's: the copy takes it.
+        if (has && has->value != option->value && ownerSetsOption(made, option->name)) {
+            report.automatic.push_back(where + ": option " + has->name + " now \"" + option->value +
+                                       "\" as the new text gives (it was \"" + has->value + "\")");
+            has->value = option->value;
+            revalued = true;
+        }
         if (has)
             continue;
         if (!appendOptionCopy(tail, *option))
             continue;
         names += (names.empty() ? "" : ", ") + option->name;
     }
-    if (names.empty())
+    if (names.empty()) {
+        if (revalued && sheet.kind == FileCharacterSheet)
+            if (void (*costs)(FileInfo&, ListItem&) = sheetReadHooks().computeItemCosts)
+                costs(sheet, kept);
         return;
+    }
     report.automatic.push_back(where + " takes the option" + (names.find(", ") == std::string::npos ? " " : "s ") +
                                names + " the new text gives");
     if (sheet.kind == FileCharacterSheet)
@@ -817,11 +897,67 @@ void noteFailedDefinitions(const FileInfo& sheet, SheetUpdateReport& report) {
         }
 }
 
+// A fill-in's formula or check with the typed text at "x" (and the value at "c"), evaluated for the
+// item quietly; nothing when it cannot be.
+std::optional<std::string> evaluatedFillIn(ListItem* item, std::string text, const std::string& typed,
+                                           const std::string* value, bool* holds = nullptr) {
+    replaceTokenInString(text, "x", typed);
+    if (value)
+        replaceTokenInString(text, "c", *value);
+    TypedValue result;
+    ++suppressMessages;
+    bool done = substituteOptionRefs(item, text, NoLimit, value ? item : nullptr, true, true) &&
+                evaluateItemText(item, nullptr, text, &result) == 0;
+    std::string shown = done ? valueToText(result) : std::string();
+    if (done && holds)
+        *holds = result.type == TypeString ? !shown.empty() : valueToInt(result) != 0;
+    --suppressMessages;
+    return done ? std::optional<std::string>(shown) : std::nullopt;
+}
+
+// The fill-ins that took the player's typed value under a formula or check the sheet did not have:
+// the value is computed with the new formula, and one the new check refuses is kept and listed
+// with the check's message, as a level a new check refuses is.
+void settleFillIns(FileInfo& sheet, const RevisedItems& revised, SheetUpdateReport& report) {
+    for (const auto& [item, name] : revised.newFillIns) {
+        ListWindow* list = nullptr;
+        std::string where = liveItemPath(sheet, item, &list);
+        if (!list)
+            continue;
+        ItemOption* option = item->options;
+        while (option && !(equalsNoCase(option->name, name) && optionValueForm(option->value) == OptionValueForm::FillIn))
+            option = option->next;
+        if (!option)
+            continue;
+        FillInFields fields = decodeFillInFields(option->value);
+        if (!fields.expression.empty())
+            if (std::optional<std::string> value = evaluatedFillIn(item, fields.expression, fields.typed, nullptr);
+                value && *value != fields.value) {
+                FillInFields computed = fields;
+                computed.value = *value;
+                if (std::optional<std::string> encoded = encodeFillInValue(computed)) {
+                    option->value = *encoded;
+                    fields = computed;
+                    if (sheet.kind == FileCharacterSheet)
+                        if (void (*costs)(FileInfo&, ListItem&) = sheetReadHooks().computeItemCosts)
+                            costs(sheet, *item);
+                    computeListTotal(&sheet, list);
+                }
+            }
+        bool holds = true;
+        if (!fields.check.empty() && evaluatedFillIn(item, fields.check, fields.typed, &fields.value, &holds) && !holds)
+            report.refused.push_back(where + ": option " + option->name + " " + fields.typed + ": " +
+                                     (fields.message.empty() ? std::string("The value is not allowed.") : fields.message));
+    }
+}
+
 // What the new definitions ask of the read sheet: the automatic items, then the refusals.
 void followNewDefinitions(FileInfo& sheet, const RevisedItems& revised, SheetUpdateReport& report) {
     noteFailedDefinitions(sheet, report);
     if (!report.failed.empty() || !report.stopped.empty())
         return;
+    // Before the automatic items follow their owners' texts, while every item read is still there.
+    settleFillIns(sheet, revised, report);
     std::vector<ListItem*> added;
     for (const auto& [owner, oldText] : revised.newAutoItems) {
         ListWindow* list = nullptr;
