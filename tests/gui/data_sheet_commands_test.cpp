@@ -218,7 +218,12 @@ private slots:
             QImage focused = lists[i]->viewport()->grab().toImage();
             lists[1 - i]->setFocus();
             QTRY_VERIFY_WITH_TIMEOUT(lists[1 - i]->hasFocus(), HangGuardMs);
-            QVERIFY2(lists[i]->viewport()->grab().toImage() != focused, i ? "start-up list" : "data sheets");
+            QImage unfocused = lists[i]->viewport()->grab().toImage();
+            QVERIFY2(unfocused != focused, i ? "start-up list" : "data sheets");
+            QRect row = lists[i]->visualRect(lists[i]->currentIndex());
+            QVERIFY2(unfocused.pixelColor(row.left() + 1, row.center().y()) !=
+                         lists[i]->palette().color(QPalette::Active, QPalette::Highlight),
+                     i ? "start-up list" : "data sheets");
         }
         window->close();
     }

@@ -419,7 +419,12 @@ private slots:
                 QImage focused = lists[i]->viewport()->grab().toImage();
                 lists[1 - i]->setFocus();
                 QTRY_VERIFY_WITH_TIMEOUT(lists[1 - i]->hasFocus(), test::HangGuardMs);
-                QVERIFY2(lists[i]->viewport()->grab().toImage() != focused, i ? "matches" : "keywords");
+                QImage unfocused = lists[i]->viewport()->grab().toImage();
+                QVERIFY2(unfocused != focused, i ? "matches" : "keywords");
+                QRect row = lists[i]->visualItemRect(lists[i]->currentItem());
+                QVERIFY2(unfocused.pixelColor(row.left() + 1, row.center().y()) !=
+                             lists[i]->palette().color(QPalette::Active, QPalette::Highlight),
+                         i ? "matches" : "keywords");
             }
             search->dispatchCommand(1);
         });
