@@ -7,6 +7,7 @@
 
 #include "base/list_box.h"
 #include "rules/list_view.h"
+#include "rules/selection_rules.h"
 #include "sheet/records.h"
 #include "sheet/sheet_records.h"
 
@@ -169,6 +170,30 @@ TEST(ListView, ACategoryFiltersPlainItemsAndKeepsEverySublist) {
     EXPECT_EQ(rows(box), "Knife Tools Hooks");
     EXPECT_TRUE(hasAllowedChild(tree.find("Tools"), nullptr, nullptr, "Weapon"));
     EXPECT_FALSE(hasAllowedChild(tree.find("Tools"), nullptr, nullptr, "Cloth"));
+}
+
+
+// A sublist bought whole is an item wherever it is chosen: with a rule set applied (one that hides
+// only an item elsewhere), an empty whole-list sublist stays, and so does the sublist that holds
+// it; a sublist that is really empty goes, as does one whose only item the rules hide.
+TEST(ListView, WholeListSublistsCountAsItemsUnderTheRules) {
+    Tree tree("Gear(Rope), Containers*(Satchel(), Pack(Flint)), Hollow*(Empty()), Hidden(Fog), Fog");
+    for (const char* whole : {"Satchel", "Pack"})
+        tree.find(whole)->flags2 |= ItemAddWholeList;
+    SuppressItemRule fog;
+    fog.enabled = true;
+    fog.setValue("Fog");
+    ActiveRuleSet rules(nullptr);
+    rules.add(&fog);
+    MemoryListBox box;
+    fillListBox(box, tree.chain, &rules, {});
+    EXPECT_EQ(rows(box), "Gear Containers Satchel Pack");
+    EXPECT_TRUE(hasAllowedChild(tree.find("Containers"), nullptr, &rules, {}));
+    EXPECT_FALSE(hasAllowedChild(tree.find("Hidden"), nullptr, &rules, {}));
+    // A category still chooses among the items, a whole-list sublist among them.
+    tree.find("Satchel")->category = "Container";
+    EXPECT_TRUE(hasAllowedChild(tree.find("Containers"), nullptr, &rules, "Container"));
+    EXPECT_FALSE(hasAllowedChild(tree.find("Gear"), nullptr, &rules, "Container"));
 }
 
 }  // namespace

@@ -208,6 +208,22 @@ TEST_F(Satisfy, TheCategoryDialogListsItsCandidatesByName) {
               (std::vector<std::string>{"Artistry", "Brewing", "Old Craft", "Smithing", "Weaving"}));
 }
 
+// Each row shows its candidate as the list would (name, value and cost; an item without a cost
+// formula name and cost): an item the list holds with the values it has there, any other as it
+// would be added, at the level the element asks for or at its own.
+TEST_F(Satisfy, TheCategoryDialogShowsEachCandidateAsTheListWould) {
+    addMaster("Skills", "Skills", "Swords");
+    host.queueSatisfyClose();
+    EXPECT_FALSE(satisfyText("#2,Skills:Combat>=3"));
+    host.queueSatisfyClose();
+    EXPECT_FALSE(satisfyText("#2,Skills:Craft"));
+    ASSERT_EQ(host.satisfyViews.size(), 2u);
+    EXPECT_EQ(host.satisfyViews[0].lines, (std::vector<std::string>{"Riding|3|6", "Swords|1|2"}));
+    EXPECT_EQ(host.satisfyViews[1].lines,
+              (std::vector<std::string>{"Brewing|1|2", "Old Craft|0", "Smithing|1|2", "Weaving|1|2"}));
+    EXPECT_EQ(names("Skills"), "Swords");
+}
+
 TEST_F(Satisfy, TheCategoryDialogAppliesEffectsOnce) {
     // A new item: added with its effects, not given them a second time by the dialog.
     host.queueSatisfyAdd(1);

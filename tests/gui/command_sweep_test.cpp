@@ -6,7 +6,9 @@
 #include <QtTest>
 
 #include <QDirIterator>
+#include <QContextMenuEvent>
 #include <QListWidget>
+#include <QTextEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -15,6 +17,7 @@
 #include "base/message_style.h"
 #include "base/registry_settings.h"
 #include "gui/dialogs/select_item_dialog.h"
+#include "gui/media/picture_pane.h"
 #include "gui/platform/shell_state.h"
 #include "gui/print/print_preview.h"
 #include "gui/print/printer_access.h"
@@ -26,6 +29,7 @@
 #include "gui/windows/print_template_window.h"
 #include "gui/windows/text_file_window.h"
 #include "print/template_editing.h"
+#include "mnemonic_check.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -113,15 +117,33 @@ class CommandSweep : public QObject {
 
     QString samplePath(const char* relative) const { return QDir(sample_).filePath(QString::fromLatin1(relative)); }
 
-    // The responder: every modal dialog and popup menu that shows is cancelled at once.
+    // The letters two entries share in a window that showed, once per window kind and clash.
+    QStringList letterClashes_;
+    int menusChecked_ = 0;
+    void checkLetters(QWidget* window) {
+        for (const QString& clash : letterClashesOf(window)) {
+            QString owner = window->parentWidget() ? QString::fromLatin1(window->parentWidget()->metaObject()->className())
+                                                   : QString();
+            QString line = QStringLiteral("%1 \"%2\" (%3): %4")
+                               .arg(QString::fromLatin1(window->metaObject()->className()), window->windowTitle(), owner, clash);
+            if (!letterClashes_.contains(line))
+                letterClashes_ << line;
+        }
+    }
+
+    // The responder: every modal dialog and popup menu that shows is cancelled at once, its
+    // letters checked first.
     void respond() {
         if (auto* popup = QApplication::activePopupWidget()) {
+            checkLetters(popup);
+            ++menusChecked_;
             popup->close();
             return;
         }
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
+        checkLetters(dialog);
         if (auto* preview = qobject_cast<PrintPreviewDialog*>(dialog)) {
             if (inPreviewAction_)
                 return;
@@ -212,6 +234,7 @@ class CommandSweep : public QObject {
         std::function<void(QMenu*)> walk = [&](QMenu* menu) {
             bool filled = menu->title() == QLatin1String(DataMenuText) || menu->title() == QLatin1String("List Format");
             shell_->frame->updateMenu(menu);
+            checkLetters(menu);
             for (QAction* action : menu->actions()) {
                 if (action->menu())
                     walk(action->menu());
@@ -237,6 +260,10 @@ class CommandSweep : public QObject {
         size_t before = shell_->host.messages.size();
         shell_->frame->onCommand(id);
         ShellFixture::settle();
+        // The windows a command leaves open beside the frame (Load Data Sheet, Select Item).
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && qobject_cast<QDialog*>(window))
+                checkLetters(window);
         for (size_t i = before; i < shell_->host.messages.size(); ++i) {
             const std::string& text = shell_->host.messages[i].text;
             if (saysNotImplemented(text) && !meantToSayNotImplemented(menu, id))
@@ -280,6 +307,7 @@ class CommandSweep : public QObject {
 private slots:
     void init() {
         sample_ = folder_.filePath(QStringLiteral("sample"));
+        QDir(sample_).removeRecursively();  // the copy of a test before
         QVERIFY(copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), sample_));
         ShellSetup setup;
         setup.sourceDirectory = sample_;
@@ -366,6 +394,8 @@ private slots:
         QCOMPARE(shell_->host.messages.back().text, std::string("Command not implemented"));
 
         QVERIFY2(failures_.isEmpty(), qPrintable(failures_.join(QLatin1Char('\n'))));
+        // No two entries of a menu, or controls of a dialog, that the sweep showed share a letter.
+        QVERIFY2(letterClashes_.isEmpty(), qPrintable(letterClashes_.join(QLatin1Char('\n'))));
         // The sweep reached the commands where they work.
         for (const char* kind : {"sheet, edit field", "sheet, list field", "dialog", "list", "notes"})
             QVERIFY2(ran(kind, CmdRecalculate), kind);
@@ -375,6 +405,45 @@ private slots:
             QVERIFY2(ran(kind, CmdItemInfo), kind);
         QVERIFY(ran("template editor", 1374));
         QVERIFY(ran("frame", CmdNew) && ran("frame", CmdPreferences));
+    }
+
+    // The menu tables, and the context menus of a list window, the details and a picture field
+    // (each opened by its key), carry each letter once in each menu.
+    void noTwoEntriesOfAMenuShareALetter() {
+        const std::pair<const char*, std::span<const MenuEntry>> tables[] = {
+            {"frame", frameMenuTable()},         {"sheet", sheetMenuTable()},
+            {"text", textMenuTable()},           {"rich edit", richEditMenuTable()},
+            {"print template", printTemplateMenuTable()},
+        };
+        for (const auto& [name, table] : tables)
+            for (const QString& clash : tableLetterClashes(table))
+                letterClashes_ << QStringLiteral("%1 menu, %2").arg(QString::fromLatin1(name), clash);
+
+        MdiChild* window = openSheet();
+        QVERIFY(window);
+        FileInfo* sheet = window->sheet();
+        auto byKey = [](QWidget* widget) {
+            QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(4, 4), widget->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(widget, &key);
+            ShellFixture::settle();
+        };
+        int before = menusChecked_;
+        auto* picture = window->findChild<PicturePane*>();
+        QVERIFY(picture);
+        picture->setFocus(Qt::OtherFocusReason);
+        byKey(picture);
+        openListWindow(sheet, 0);
+        auto* list = static_cast<ListWindowChild*>(listWindowOf(sheet, 0));
+        QVERIFY(list);
+        focusList(list->listWidget());
+        byKey(list->listWidget());
+        openDetailsWindow(sheet);
+        auto* edit = detailsWindowOf(sheet) ? detailsWindowOf(sheet)->findChild<QTextEdit*>() : nullptr;
+        QVERIFY(edit);
+        emit edit->customContextMenuRequested(QPoint(4, 4));
+        ShellFixture::settle();
+        QCOMPARE(menusChecked_, before + 3);
+        QVERIFY2(letterClashes_.isEmpty(), qPrintable(letterClashes_.join(QLatin1Char('\n'))));
     }
 
 private:

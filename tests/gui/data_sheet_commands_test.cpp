@@ -189,6 +189,46 @@ private slots:
     }
     void cleanup() { QDir(source_.filePath("sample")).removeRecursively(); }
 
+    // By keys, with no sheet open: in the start-up list Alt+U moves the entry up and unloads
+    // nothing (Unload has a letter of its own), and as Move Up greys the focus stays in the list.
+    // Each list shows whether the keys are in it: its selection is drawn otherwise, and its current
+    // row framed, with the focus than without.
+    void theStartUpListByKeys() {
+        ShellFixture shell(sourceSetup());
+        QVERIFY(shell.frame->onCommand(CmdLoadDataSheet));
+        LoadDataSheetDialog* window = loadDataSheetWindow();
+        QVERIFY(window);
+        QApplication::setActiveWindow(window);
+        QListWidget* startup = window->startupList();
+        startup->setFocus();
+        startup->setCurrentRow(1);
+        QTRY_VERIFY_WITH_TIMEOUT(startup->hasFocus(), HangGuardMs);
+        QTest::keyClick(startup, Qt::Key_U, Qt::AltModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(startupNames(), QStringLiteral("dravik_gear.cds,dravik.mds"), HangGuardMs);
+        QVERIFY(findOpenDataSheet("dravik.mds", nullptr));
+        QVERIFY(!controlWithId<QPushButton>(window, LoadDataSheetDialog::MoveUpId)->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(startup));
+        QTest::keyClick(startup, Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(startupNames(), QStringLiteral("dravik.mds,dravik_gear.cds"), HangGuardMs);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(startup));
+
+        QAbstractItemView* lists[] = {window->dataSheets(), startup};
+        for (int i = 0; i < 2; ++i) {
+            lists[i]->setFocus();
+            QTRY_VERIFY_WITH_TIMEOUT(lists[i]->hasFocus(), HangGuardMs);
+            QImage focused = lists[i]->viewport()->grab().toImage();
+            lists[1 - i]->setFocus();
+            QTRY_VERIFY_WITH_TIMEOUT(lists[1 - i]->hasFocus(), HangGuardMs);
+            QImage unfocused = lists[i]->viewport()->grab().toImage();
+            QVERIFY2(unfocused != focused, i ? "start-up list" : "data sheets");
+            QRect row = lists[i]->visualRect(lists[i]->currentIndex());
+            QVERIFY2(unfocused.pixelColor(row.left() + 1, row.center().y()) !=
+                         lists[i]->palette().color(QPalette::Active, QPalette::Highlight),
+                     i ? "start-up list" : "data sheets");
+        }
+        window->close();
+    }
+
     void theWindowLoadsUnloadsAndKeepsTheStartUpList() {
         ShellFixture shell(sourceSetup());
         QVERIFY(shell.frame->onCommand(CmdLoadDataSheet));

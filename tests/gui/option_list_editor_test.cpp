@@ -116,6 +116,7 @@ private slots:
     void selectOptionKeepsItsOpeningSize();
     void openingAFolderWithoutRoomBelowScrollsItToTheTop();
     void firstEditOfAPickedOptionChecksTheLevelField();
+    void foldersOpenAndCloseByKeys();
 };
 
 // The outline's lines as names with one dot per level and "/" after a folder.
@@ -423,6 +424,65 @@ void OptionListEditorTest::firstEditOfAPickedOptionChecksTheLevelField() {
     system.optionLists = nullptr;
     freeOptionListNodes(tree);
 }
+
+// The outline by keys alone, as a tree: Enter (either one) or + opens and closes a folder, Right
+// opens one and then goes into it, Left goes up to the folder and then closes it; Enter on an
+// option edits it, as a double click does.
+void OptionListEditorTest::foldersOpenAndCloseByKeys() {
+    test::ScriptedHost host;
+    FileInfo sheet;
+    OptionListNode* tree = nullptr;
+    insertOptionListNode(tree, optionNode("Armour", OptionAdd, "", "1"));
+    insertOptionListNode(tree, folderNode("Weapons", {optionNode("Axe", OptionAdd, "", "1"),
+                                                      folderNode("Sword", {optionNode("Keen", OptionAdd, "", "2")})}));
+    for (OptionListNode* n = tree; n; n = n->next)
+        setNodeDepth(n, 0);
+    const QStringList closed{"Armour", "Weapons/"};
+    const QStringList opened{"Armour", "Weapons/", ".Axe", ".Sword/"};
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QStringList lines;
+        int row;  // the current line afterwards
+    };
+    const Step steps[] = {
+        {Qt::Key_Return, {}, opened, 1},
+        {Qt::Key_Return, {}, closed, 1},
+        {Qt::Key_Enter, Qt::KeypadModifier, opened, 1},
+        {Qt::Key_Minus, Qt::KeypadModifier, closed, 1},
+        {Qt::Key_Plus, Qt::KeypadModifier, opened, 1},
+        {Qt::Key_Left, {}, closed, 1},
+        {Qt::Key_Right, {}, opened, 1},
+        {Qt::Key_Right, {}, opened, 2},  // into the folder
+        {Qt::Key_Down, {}, opened, 3},
+        {Qt::Key_Right, {}, {"Armour", "Weapons/", ".Axe", ".Sword/", "..Keen"}, 3},
+        {Qt::Key_Right, {}, {"Armour", "Weapons/", ".Axe", ".Sword/", "..Keen"}, 4},
+        {Qt::Key_Left, {}, {"Armour", "Weapons/", ".Axe", ".Sword/", "..Keen"}, 3},  // up to its folder
+        {Qt::Key_Left, {}, opened, 3},
+        {Qt::Key_Left, {}, opened, 1},
+        {Qt::Key_Left, {}, closed, 1},
+    };
+    QString edited;
+    {
+        OptionListEditor editor(nullptr, &sheet, &tree, QStringLiteral("Sample"));
+        whenModal([&](QDialog*) {
+            auto* list = editor.outlineList();
+            list->setCurrentRow(1);
+            for (const Step& step : steps) {
+                QTest::keyClick(list, Qt::Key(step.key), step.modifiers);
+                QCOMPARE(shown(&editor), step.lines);
+                QCOMPARE(list->currentRow(), step.row);
+            }
+            list->setCurrentRow(0);
+            whenModal([&](QDialog* option) { edited = option->windowTitle(); });
+            QTest::keyClick(list, Qt::Key_Return);
+        });
+        editor.doModal();
+    }
+    QVERIFY(!edited.isEmpty());
+    freeOptionListNodes(tree);
+}
+
 
 QTEST_MAIN(OptionListEditorTest)
 #include "option_list_editor_test.moc"

@@ -564,6 +564,23 @@ private slots:
             QCOMPARE(textOf(search, PsFileName), QStringLiteral("skiff.bmp"));
             auto* preview = search->findChild<PicturePreview*>();
             QVERIFY(preview->picture().holdsPicture());
+            // Each list shows whether the keys are in it: its selection is drawn otherwise, and its
+            // current row framed, with the focus than without.
+            QApplication::setActiveWindow(search);
+            QListWidget* lists[] = {listOf(search, PsKeywords), listOf(search, PsMatches)};
+            for (int i = 0; i < 2; ++i) {
+                lists[i]->setFocus();
+                QTRY_VERIFY_WITH_TIMEOUT(lists[i]->hasFocus(), test::HangGuardMs);
+                QImage focused = lists[i]->viewport()->grab().toImage();
+                lists[1 - i]->setFocus();
+                QTRY_VERIFY_WITH_TIMEOUT(lists[1 - i]->hasFocus(), test::HangGuardMs);
+                QImage unfocused = lists[i]->viewport()->grab().toImage();
+                QVERIFY2(unfocused != focused, i ? "matches" : "keywords");
+                QRect row = lists[i]->visualItemRect(lists[i]->currentItem());
+                QVERIFY2(unfocused.pixelColor(row.left() + 1, row.center().y()) !=
+                             lists[i]->palette().color(QPalette::Active, QPalette::Highlight),
+                         i ? "matches" : "keywords");
+            }
             search->dispatchCommand(1);
         });
         QVERIFY(pane->onCommand(CmdPictureFromLibrary));

@@ -20,6 +20,7 @@
 #include "gui/dialogs/selection_rules_dialog.h"
 #include "gui/platform/command_ids.h"
 #include "gui/platform/list_row_painter.h"
+#include "items/list_format.h"
 #include "rules/list_item_edit.h"
 #include "rules/selection_rules.h"
 #include "screenshot_support.h"
@@ -620,7 +621,7 @@ private slots:
         QVERIFY(!skills->items);
         QStringList offered;
         QString title, count;
-        bool painted = false;  // the first row draws the master's Herb Lore
+        QStringList drawn;  // the first row's columns: Herb Lore as it would be added
         whenShown([&](QDialog* requirements) {
             whenNextModalShows(requirements, [&](QDialog* shown) {
                 auto* window = qobject_cast<SatisfyCategoryWindow*>(shown);
@@ -629,8 +630,10 @@ private slots:
                 count = control<QLabel>(window, SatisfyCategoryWindow::CountId)->text();
                 auto* rows = control<QListWidget>(window, SatisfyCategoryWindow::ListId);
                 offered = rowsOf(rows);
-                MasterList* master = findSheetMasterList(sheet, "Skills");
-                painted = master && widgetRowItem(rows, 0) == findItemByAnyName(master->items, "Herb Lore");
+                if (ListItem* herb = widgetRowItem(rows, 0))
+                    for (const ListColumn& column :
+                         formatListLine(sheet, sheet->gameSystem, herb, itemRowFormat(herb, false), 0, 1000, 1))
+                        drawn << QString::fromStdString(column.text);
                 saveScreenshot(window, QStringLiteral("satisfy_category"));
                 window->dispatchCommand(SatisfyCategoryWindow::AddId);  // Herb Lore satisfies it
             });
@@ -641,8 +644,14 @@ private slots:
         QCOMPARE(title, QStringLiteral("Items in Lore for Old Script"));
         QCOMPARE(count, QStringLiteral("Required: 1; Present: 0"));
         QCOMPARE(offered, (QStringList{"Herb Lore", "River Signs", "Tide Lore"}));
-        QVERIFY(painted);
-        QVERIFY(findItemByAnyName(skills->items, "Herb Lore"));
+        // The row showed what the list shows for the added item: its ranks, marks and roll.
+        ListItem* herb = findItemByAnyName(skills->items, "Herb Lore");
+        QVERIFY(herb);
+        QStringList listed;
+        for (const ListColumn& column : formatListLine(sheet, sheet->gameSystem, herb, itemRowFormat(herb, false), 0, 1000, 1))
+            listed << QString::fromStdString(column.text);
+        QCOMPARE(listed.mid(0, 3), (QStringList{"Herb Lore", "1", "2"}));
+        QCOMPARE(drawn, listed);
         discardItem(old);
     }
 };

@@ -597,7 +597,8 @@ private slots:
     }
 
     // A paste larger than the room left puts in what fits and says that the rest did not (string 33,
-    // once, after the paste), in the notes as in a sheet's edit field at its limit.
+    // once, after the paste), in the notes as in a sheet's edit field at its limit; typing there
+    // is refused quietly.
     void aPastePastTheLimitPutsInWhatFitsAndSaysSo() {
         ShellFixture shell;
         SheetWindow* sheet = openSample("Examples/Dravik/tamsin_reedwater.chr");
@@ -635,6 +636,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shell.host.messages.size(), size_t(1), test::HangGuardMs);
         QCOMPARE(shell.host.lastText(), std::string("Insufficient memory."));
         shell.host.messages.clear();
+        // Letters typed into the full edit are refused without a message, which would take the
+        // keys that follow.
+        QString full = player->text();
+        QTest::keyClicks(player, QStringLiteral("xyz"));
+        QCoreApplication::processEvents();
+        QCOMPARE(player->text(), full);
+        QVERIFY(shell.host.messages.empty());
         QGuiApplication::clipboard()->setText(QStringLiteral("fits"));
         player->setText(QString());
         player->paste();

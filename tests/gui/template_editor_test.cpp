@@ -800,6 +800,22 @@ private slots:
         QCOMPARE(label->textFormat.face.str(), std::string("Liberation Serif"));
         QCOMPARE(int(label->textFormat.pitchAndFamily), 0x12);  // variable pitch, roman
 
+        // Letters typed past Font Face's limit are refused without a word, so the first Esc after
+        // them ends the dialog.
+        bool typedClosed = false;
+        size_t said = shell.host.messages.size();
+        whenModalHasFocus([&typedClosed](QDialog* dialog, QWidget* focus) {
+            QTest::keyClicks(focus, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnop"));
+            QCOMPARE(qobject_cast<QLineEdit*>(focus)->text().size(), 32);
+            QCoreApplication::processEvents();  // what the typing left to show
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            typedClosed = !dialog->isVisible();
+        });
+        window->onCommand(FmtFontFace);
+        QVERIFY(typedClosed);
+        QCOMPARE(shell.host.messages.size(), said);
+        QCOMPARE(label->textFormat.face.str(), std::string("Liberation Serif"));
+
         // Esc: in Font Face, in Font, and in the Font dialog that Text Properties opens.
         for (int command : {int(FmtFontFace), int(FmtFont)}) {
             bool closed = false;

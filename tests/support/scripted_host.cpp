@@ -2,6 +2,7 @@
 #include "support/scripted_host.h"
 
 #include "base/message_style.h"
+#include "items/list_format.h"
 
 namespace scrivan::test {
 
@@ -105,7 +106,16 @@ bool ScriptedHost::runSatisfyCategory(SatisfyCategoryDialog& dialog) {
     if (!satisfyDialogAvailable)
         return false;
     while (!dialog.ended()) {
-        satisfyViews.push_back({dialog.title(), dialog.countLine(), dialog.rows()});
+        SatisfyView view{dialog.title(), dialog.countLine(), dialog.rows(), {}};
+        for (int row = 0; row < static_cast<int>(view.rows.size()); ++row) {
+            std::string line;
+            if (ListItem* item = dialog.shownItem(row))
+                for (const ListColumn& column :
+                     formatListLine(item->sheet, nullptr, item, itemRowFormat(item, false), 0, 1000, 1))
+                    line += (line.empty() ? "" : "|") + column.text;
+            view.lines.push_back(line);
+        }
+        satisfyViews.push_back(std::move(view));
         if (satisfyPresses_.empty()) {
             dialog.close();
             break;

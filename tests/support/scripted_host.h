@@ -101,6 +101,8 @@ public:
         std::string title;
         std::string countLine;
         std::vector<std::string> rows;
+        // Each row as the list draws it: its columns' texts joined by "|".
+        std::vector<std::string> lines;
     };
     std::vector<SatisfyView> satisfyViews;  // what the dialog showed before each press
 

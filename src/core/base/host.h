@@ -112,6 +112,9 @@ public:
         const SatisfyChain* chain = nullptr;
     };
     virtual RowContext rowContext(int row) const = 0;
+    // The item a row is drawn from: the candidate as the list would show it (null for a row out of
+    // range). The item lives as long as the dialog.
+    virtual ListItem* shownItem(int row) const { return rowContext(row).item; }
     // Drops the rows the list now holds (after Show satisfied something).
     virtual void refresh() = 0;
 };

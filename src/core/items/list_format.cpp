@@ -7,8 +7,10 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "formula/expression.h"
+#include "formula/symbol_access.h"
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
+#include "formula/values.h"
 #include "items/option_strings.h"
 #include "items/option_values.h"
 #include "sheet/game_system_records.h"
@@ -87,13 +89,40 @@ std::string optionText(FileInfo* sheet, ListItem& item, std::string_view name) {
     return text;
 }
 
+// While a format expression of an item that is on no sheet yet (a candidate shown before it is
+// added: no variable of its own is bound) is evaluated, its variable name stands for its level, and
+// the bonus on it is none.
+const ListItem* unboundItem = nullptr;
+SymbolResolver outerResolver = nullptr;
+
+int unboundItemResolver(const char* name, TypedValue* value) {
+    std::string_view text = name ? std::string_view(name) : std::string_view();
+    bool bonus = text.starts_with('&');
+    if (unboundItem && equalsNoCase(bonus ? text.substr(1) : text, unboundItem->variableName)) {
+        *value = bonus ? integerValue(0) : unboundItem->level;
+        return 1;
+    }
+    return outerResolver ? outerResolver(name, value) : 0;
+}
+
 std::string expressionText(FileInfo* sheet, GameSystem* system, ListItem* item, std::string_view expression) {
     std::string text = utf8Cut(expression, MaxFormatExpressionChars);
     if (item && !substituteOptionRefs(item, text, MaxFormatExpressionChars + 1, nullptr, false, false))
         return "???";
+    SymbolTable* table = expressionTable(sheet ? sheet : (item ? item->sheet : nullptr), system);
+    bool unbound = item && !item->levelVariable && !item->variableName.empty() && !unboundItem;
+    if (unbound) {
+        unboundItem = item;
+        outerResolver = installSymbolResolver(table, unboundItemResolver);
+    }
     TypedValue result;
-    if (evaluateForItem(expressionTable(sheet ? sheet : (item ? item->sheet : nullptr), system), item, item, text,
-                        &result) < 0)
+    int status = evaluateForItem(table, item, item, text, &result);
+    if (unbound) {
+        installSymbolResolver(table, outerResolver);
+        unboundItem = nullptr;
+        outerResolver = nullptr;
+    }
+    if (status < 0)
         return "???";
     return valueToText(result);
 }

@@ -37,12 +37,18 @@ private:
     int flags_;
 };
 
+// A sublist bought whole is an item wherever it is chosen, empty or not.
+bool boughtWhole(const ListItem* item) { return item->isSublist() && (item->flags2 & ItemAddWholeList); }
+
+bool inCategory(ListItem* item, std::string_view category) { return category.empty() || itemInCategory(item, category); }
+
 bool passes(ListItem* item, ListItem* previous, ActiveRuleSet* rules, std::string_view category) {
     if (rules && !rules->allows(item, previous))
         return false;
     if (item->isSublist())
-        return !rules || hasAllowedChild(item, previous, rules, category);
-    return category.empty() || itemInCategory(item, category);
+        return !rules || (boughtWhole(item) && inCategory(item, category)) ||
+               hasAllowedChild(item, previous, rules, category);
+    return inCategory(item, category);
 }
 
 int addRow(ListBox& box, int row, ListItem* item) {
@@ -123,12 +129,11 @@ bool isShownIn(const ListBox& box, const ListItem* item) {
 bool hasAllowedChild(ListItem* sublist, ListItem* context, ActiveRuleSet* rules, std::string_view category) {
     ListItem* previous = context;
     for (ListItem* child = sublist->children; child; previous = child, child = child->next) {
-        if (child->isSublist()) {
-            if (hasAllowedChild(child, previous, rules, category))
-                return true;
-        } else if ((category.empty() || itemInCategory(child, category)) && (!rules || rules->allows(child, previous))) {
+        bool asItem = !child->isSublist() || boughtWhole(child);
+        if (asItem && inCategory(child, category) && (!rules || rules->allows(child, previous)))
             return true;
-        }
+        if (child->isSublist() && hasAllowedChild(child, previous, rules, category))
+            return true;
     }
     return false;
 }

@@ -35,7 +35,8 @@ int fillListBox(ListBox& box, ListItem* chain, ActiveRuleSet* rules, std::string
 // One flat list: every item of the tree (sublists searched whatever their open flag, "see" items left
 // out) that passes the rule set and category, sorted by the items' sort kind, equal items once.
 int fillListBoxSorted(ListBox& box, ListItem* chain, ActiveRuleSet* rules, std::string_view category);
-// True when some plain item below the sublist (any depth) is in the category and allowed.
+// True when some item below the sublist (any depth) is in the category and allowed: a plain item, or a
+// sublist bought whole ("addwholelist"), which is an item wherever it is chosen.
 bool hasAllowedChild(ListItem* sublist, ListItem* context, ActiveRuleSet* rules, std::string_view category);
 
 // Opens or closes the sublist at the row: closing removes every deeper row after it, opening inserts

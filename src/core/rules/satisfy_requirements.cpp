@@ -3,6 +3,7 @@
 #include "rules/satisfy_requirements.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,13 @@ int topLevelCount(const ListWindow* list) {
     for (const ListItem* item = list->items; item; item = item->next)
         ++count;
     return count;
+}
+
+// A level text that is a whole number as it stands ("3", "-1"), not a formula.
+bool plainInteger(std::string_view text, int* value) {
+    const char* end = text.data() + text.size();
+    auto [at, error] = std::from_chars(text.data(), end, *value);
+    return !text.empty() && error == std::errc() && at == end;
 }
 
 bool listIsFull(const ListWindow* list) { return list->maxItems > 0 && topLevelCount(list) >= list->maxItems; }
@@ -108,7 +116,14 @@ public:
         std::stable_sort(rows_.begin(), rows_.end(), [](const ListItem* a, const ListItem* b) {
             return compareNoCaseText(a->name, b->name) < 0;
         });
+        showRows();
     }
+    ~SatisfyCategorySession() override {
+        for (ListItem* made : made_)
+            discardItem(made);
+    }
+    SatisfyCategorySession(const SatisfyCategorySession&) = delete;
+    SatisfyCategorySession& operator=(const SatisfyCategorySession&) = delete;
 
     std::string title() const override {
         std::string category = element_.category;
@@ -136,6 +151,9 @@ public:
             return {sheet_, list_, nullptr, chain_};
         return {sheet_, list_, rows_[static_cast<size_t>(row)], chain_};
     }
+    ListItem* shownItem(int row) const override {
+        return row >= 0 && row < static_cast<int>(shown_.size()) ? shown_[static_cast<size_t>(row)] : nullptr;
+    }
     void refresh() override;
     void close() override {
         if (presentCount() >= element_.n)
@@ -156,6 +174,8 @@ private:
     }
     void fill(ListItem* chain);
     bool addNew(ListItem* master);
+    void showRows();
+    ListItem* shownCopy(ListItem* master);
 
     FileInfo* sheet_;
     ListWindow* list_;
@@ -165,6 +185,9 @@ private:
     const SatisfyChain* chain_;
     std::unique_ptr<ActiveRuleSet> rules_;
     std::vector<ListItem*> rows_;
+    // What each row shows, and every such copy made (a row drawn meanwhile may still hold an older one).
+    std::vector<ListItem*> shown_;
+    std::vector<ListItem*> made_;
     int selected_ = 0;
     bool ended_ = false;
     bool ok_ = false;
@@ -193,11 +216,55 @@ void SatisfyCategorySession::fill(ListItem* chain) {
     }
 }
 
+// A row shows its candidate as the list would: the item the list holds with the values it has, or
+// the master item with the level and cost it would be added with. Each is a detached copy, so that
+// nothing the list does while the dialog is open takes a row's item away.
+ListItem* SatisfyCategorySession::shownCopy(ListItem* master) {
+    ListItem* present = findItemByAnyName(list_->items, master->name);
+    ListItem* from = present ? present : master;
+    ++suppressMessages;  // the add itself says what is wrong
+    ListItem* copy = copyItem(from, from->name, from->levelText);
+    if (copy) {
+        made_.push_back(copy);
+        copy->next = nullptr;
+        copy->parent = nullptr;
+        copy->levelVariable = nullptr;
+        copy->costVariable = nullptr;
+        copy->sheet = sheet_;
+        copy->list = list_;
+        copy->listBoxRow = -1;
+        if (!present) {
+            std::string text;
+            bool error = false;
+            if (element_.op != CompareNone) {
+                int level = setLevel(element_, text, SatisfyDialogLevelChars, &error);
+                if (!error)
+                    setNewItemLevel(sheet_, copy, text, level);
+            } else if (!copy->checkExpression.empty() && !itemCostFormula(*copy).empty()) {
+                ensureValidLevel(sheet_, copy);
+            } else if (int level = 0; plainInteger(copy->levelText, &level)) {
+                setNewItemLevel(sheet_, copy, copy->levelText, level);
+            }
+            computeCostModifiers(copy);
+            computeTotalCost(copy);
+        }
+    }
+    --suppressMessages;
+    return copy ? copy : master;
+}
+
+void SatisfyCategorySession::showRows() {
+    shown_.clear();
+    for (ListItem* master : rows_)
+        shown_.push_back(shownCopy(master));
+}
+
 void SatisfyCategorySession::refresh() {
     std::erase_if(rows_, [&](ListItem* master) {
         ListItem* present = findItemByAnyName(list_->items, master->name);
         return present && holds(present);
     });
+    showRows();
     int count = static_cast<int>(rows_.size());
     if (selected_ >= count)
         selected_ = count - 1;

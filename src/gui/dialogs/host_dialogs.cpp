@@ -141,7 +141,8 @@ SatisfyCategoryWindow::SatisfyCategoryWindow(QWidget* parent, SatisfyCategoryDia
     setControlId(count_, CountId);
     list_ = new QListWidget(this);
     setControlId(list_, ListId);
-    // Each candidate is drawn as its row in a list is, in the core's (name) order.
+    // Each candidate is drawn as its row in the list is (with the values it has or would be added
+    // with), in the core's (name) order.
     auto* rows = new ListRowDelegate(list_);
     rows->setTreeLines(false);
     if (FileInfo* sheet = session.rowContext(0).sheet)
@@ -168,8 +169,8 @@ void SatisfyCategoryWindow::showRows(int selected) {
     const std::vector<std::string> names = session_.rows();
     for (size_t i = 0; i < names.size(); ++i) {
         auto* row = new QListWidgetItem(toQ(names[i]));
-        row->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(reinterpret_cast<intptr_t>(
-                                       session_.rowContext(static_cast<int>(i)).item)));
+        row->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(
+                                       reinterpret_cast<intptr_t>(session_.shownItem(static_cast<int>(i)))));
         list_->addItem(row);
     }
     if (list_->count() > 0)

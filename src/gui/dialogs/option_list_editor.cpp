@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "base/program_clipboard.h"
 #include "gui/dialogs/edit_dialog_support.h"
@@ -24,6 +25,20 @@ namespace {
 constexpr int MaxFolderNameChars = 127;
 
 const OptionListNode* clipboardNode() { return heldClipboardObject<OptionListNode>(ClipFormat::OptionList); }
+
+// Hands the key presses of a widget to a function, which tells whether it took them.
+class KeyHook final : public QObject {
+public:
+    KeyHook(QObject* parent, std::function<bool(const QKeyEvent&)> take) : QObject(parent), take_(std::move(take)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::KeyPress && take_(*static_cast<QKeyEvent*>(event));
+    }
+
+private:
+    std::function<bool(const QKeyEvent&)> take_;
+};
 
 bool putNodeOnClipboard(OptionListNode* node) {
     if (putClipboardObject(ClipFormat::OptionList, node, &freeOptionListNode))
@@ -93,6 +108,44 @@ OptionListEditor::OptionListEditor(QWidget* parent, FileInfo* sheet, OptionListN
     layout->addLayout(buttons);
     connect(list_, &QListWidget::itemDoubleClicked, this, [this] { doubleClicked(); });
     connect(list_, &QListWidget::currentRowChanged, this, [this] { updateButtons(); });
+    // The outline's keys, as a tree's: Enter does what a double click does (a folder opens or
+    // closes, an option is edited); Right or + opens a closed folder, and on an open one Right goes
+    // to its first line; Left or - closes an open folder, and inside a folder Left goes to it.
+    list_->installEventFilter(new KeyHook(list_, [this](const QKeyEvent& key) {
+        if (key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+            return false;
+        int line = currentRow(list_);
+        OptionOutline& outline = editing_.outline();
+        const OptionListNode* node = outline.at(line);
+        if (!node)
+            return false;
+        bool folder = node->isFolder();
+        bool open = folder && (node->nodeFlags & OptionNodeOpen);
+        switch (key.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: doubleClicked(); return true;
+        case Qt::Key_Right:
+        case Qt::Key_Plus:
+            if (folder && !open)
+                doubleClicked();
+            else if (open && key.key() == Qt::Key_Right && line + 1 < outline.count())
+                list_->setCurrentRow(line + 1);
+            return true;
+        case Qt::Key_Left:
+        case Qt::Key_Minus:
+            if (open) {
+                doubleClicked();
+            } else if (key.key() == Qt::Key_Left) {
+                int up = line;
+                while (up > 0 && outline.at(up)->depth() >= node->depth())
+                    --up;
+                if (up < line && outline.at(up)->depth() < node->depth())
+                    list_->setCurrentRow(up);
+            }
+            return true;
+        default: return false;
+        }
+    }));
     resize(420, 460);
     // The editor grows but never shrinks below the size it opens with.
     setMinimumSize(size().expandedTo(minimumSizeHint()));

@@ -29,6 +29,7 @@
 #include "files/help_files.h"
 #include "files/path_parts.h"
 #include "files/paths.h"
+#include "gui/platform/focus_rows.h"
 #include "gui/platform/picture_image.h"
 #include "gui/media/picture_pane.h"
 #include "gui/platform/command_registry.h"
@@ -192,6 +193,8 @@ PictureSearch::PictureSearch(FileInfo* sheet, QWidget* owner, DialogField* field
     setControlId(keywords_, PsKeywords);
     matches_ = new QListWidget(this);
     setControlId(matches_, PsMatches);
+    showFocusedRows(keywords_);
+    showFocusedRows(matches_);
     preview_ = new PicturePreview(this);
     setControlId(preview_, PsPreview);
     status_ = new QLabel(this);

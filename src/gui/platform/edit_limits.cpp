@@ -3,7 +3,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 #include <memory>
 
@@ -15,6 +19,37 @@ namespace scrivan {
 namespace {
 
 bool noticeWaiting = false;
+// A key that types text into an edit is being handled: what it could not put in is refused as a
+// full edit refuses a keystroke, without a message (which would take the next key, Esc among them).
+bool typingKey = false;
+
+bool isTextEdit(const QObject* object) {
+    if (qobject_cast<const QLineEdit*>(object) || qobject_cast<const QPlainTextEdit*>(object) ||
+        qobject_cast<const QTextEdit*>(object))
+        return true;
+    const QObject* parent = object ? object->parent() : nullptr;  // a text edit's viewport
+    return parent && (qobject_cast<const QPlainTextEdit*>(parent) || qobject_cast<const QTextEdit*>(parent));
+}
+
+// A key press that types into an edit holds until the next input event (its release, a click, a
+// drop, another key): what the edit refuses meanwhile was typed.
+void noteTyping(QObject* watched, const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<const QKeyEvent*>(event);
+        typingKey = isTextEdit(watched) && !key->text().isEmpty() && !key->matches(QKeySequence::Paste);
+        break;
+    }
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Drop:
+    case QEvent::InputMethod: typingKey = false; break;
+    default: break;
+    }
+}
 
 constexpr const char* WatchedProperty = "scrivanEditLimitWatched";
 
@@ -33,6 +68,10 @@ QString oneLine(const QString& text) {
 }
 
 void reportTextCutShort(QObject* context) {
+    if (typingKey) {
+        QApplication::beep();
+        return;
+    }
     if (noticeWaiting || !context)
         return;
     noticeWaiting = true;
@@ -51,6 +90,7 @@ EditLimitWatch::EditLimitWatch() { qApp->installEventFilter(this); }
 EditLimitWatch::~EditLimitWatch() { qApp->removeEventFilter(this); }
 
 bool EditLimitWatch::eventFilter(QObject* watched, QEvent* event) {
+    noteTyping(watched, event);
     if (event->type() != QEvent::Polish)
         return false;
     auto* edit = qobject_cast<QLineEdit*>(watched);

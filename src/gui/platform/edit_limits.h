@@ -1,5 +1,6 @@
 // Edits at their length limit: a paste that does not fit whole puts in what fits, and the user is
-// told that the rest did not ("Insufficient memory.", string 33), once the edit has finished.
+// told that the rest did not ("Insufficient memory.", string 33), once the edit has finished. A
+// letter typed into a full edit is refused with a beep alone.
 #pragma once
 
 #include <QObject>
@@ -8,7 +9,8 @@
 namespace scrivan {
 
 // Shows string 33 after the present event, over nothing that can go away meanwhile: the notice is
-// dropped with the context. Several notices before it shows give one message.
+// dropped with the context. Several notices before it shows give one message. While the watch sees a
+// key typing into an edit, a beep instead.
 void reportTextCutShort(QObject* context);
 
 // The text as one line: each line end (CR LF, CR or LF) a blank.

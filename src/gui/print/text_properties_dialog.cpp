@@ -108,12 +108,12 @@ TextPropertiesDialog::TextPropertiesDialog(QWidget* parent, TextProperties& work
     setControlId(wrapTabs_, WrapTabsCheck);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Alignment:"), alignment_);
-    form->addRow(QStringLiteral("&First Indent:"), lengthEdit(FirstIndentEdit));
+    form->addRow(QStringLiteral("Ali&gnment:"), alignment_);
+    form->addRow(QStringLiteral("F&irst Indent:"), lengthEdit(FirstIndentEdit));
     form->addRow(QStringLiteral("&Left Indent:"), lengthEdit(LeftIndentEdit));
     form->addRow(QStringLiteral("Line &Height:"), lineHeight_);
-    form->addRow(QStringLiteral("Num. &Columns:"), lengthEdit(ColumnsEdit));
-    form->addRow(QStringLiteral("Column &Spacing:"), lengthEdit(ColumnSpacingEdit));
+    form->addRow(QStringLiteral("Num. Col&umns:"), lengthEdit(ColumnsEdit));
+    form->addRow(QStringLiteral("Column S&pacing:"), lengthEdit(ColumnSpacingEdit));
     form->addRow(QStringLiteral("&Orientation:"), orientation_);
     form->addRow(QString(), wrapTabs_);
 
@@ -130,7 +130,7 @@ TextPropertiesDialog::TextPropertiesDialog(QWidget* parent, TextProperties& work
     }
     connect(kinds_, &QButtonGroup::idClicked, this, [this](int kind) { kind_ = kind; });
     auto* stopButtons = new QHBoxLayout;
-    for (auto [id, text] : {std::pair{SetButton, "&Set"}, {ClearButton, "C&lear"}, {ClearAllButton, "Clear &All"}})
+    for (auto [id, text] : {std::pair{SetButton, "&Set"}, {ClearButton, "&Clear"}, {ClearAllButton, "Clear &All"}})
         stopButtons->addWidget(addButton(id, QString::fromLatin1(text)));
     tabLayout->addLayout(stopButtons, 3, 0, 1, 2);
     tabLayout->addWidget(new QLabel(QStringLiteral("Default &Tab Stop:"), tabBox), 4, 0);

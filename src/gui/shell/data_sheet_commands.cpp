@@ -30,6 +30,7 @@
 #include "gui/dialogs/select_item_dialog.h"
 #include "gui/platform/active_window_keeper.h"
 #include "gui/platform/command_registry.h"
+#include "gui/platform/focus_rows.h"
 #include "gui/platform/idle_requests.h"
 #include "gui/platform/qt_list_box.h"
 #include "gui/platform/run_dialog.h"
@@ -227,10 +228,12 @@ LoadDataSheetDialog::LoadDataSheetDialog(QWidget* owner) : QDialog(owner ? owner
     table_->header()->setStretchLastSection(true);
     startup_ = new QListWidget(this);
     startup_->setObjectName(QStringLiteral("startupList"));
+    showFocusedRows(table_);
+    showFocusedRows(startup_);
     load_ = button(this, "&Load", LoadId);
     load_->setDefault(true);
-    unload_ = button(this, "&Unload", UnloadId);
-    addStartup_ = button(this, "Load at &Start-up", AddStartupId);
+    unload_ = button(this, "U&nload", UnloadId);
+    addStartup_ = button(this, "Load &at Start-up", AddStartupId);
     up_ = button(this, "Move &Up", MoveUpId);
     down_ = button(this, "Move &Down", MoveDownId);
     removeStartup_ = button(this, "&Remove", RemoveStartupId);
@@ -309,6 +312,9 @@ const DataSheetListing* LoadDataSheetDialog::selected() const {
 }
 
 void LoadDataSheetDialog::updateButtons() {
+    // A button that greys while it has the focus gives it back to the list it works on, not to the
+    // next button (which a following Space would press).
+    QWidget* focus = focusWidget();
     const DataSheetListing* row = selected();
     load_->setText(row && row->loaded ? QStringLiteral("Re&load") : QStringLiteral("&Load"));
     load_->setEnabled(row && row->exists);
@@ -318,6 +324,10 @@ void LoadDataSheetDialog::updateButtons() {
     up_->setEnabled(at > 0);
     down_->setEnabled(at >= 0 && at + 1 < startup_->count());
     removeStartup_->setEnabled(at >= 0);
+    for (auto [button, list] : {std::pair<QPushButton*, QWidget*>{load_, table_}, {unload_, table_}, {addStartup_, table_},
+                                {up_, startup_}, {down_, startup_}, {removeStartup_, startup_}})
+        if (focus == button && !button->isEnabled())
+            list->setFocus(Qt::OtherFocusReason);
 }
 
 void LoadDataSheetDialog::loadSelected() {

@@ -373,15 +373,15 @@ void showListToolsMenu(ListView& view, const QPoint& at) {
         const char* text;
     };
     static const Entry entries[] = {
-        {CmdSelectItem, "&Select Item...\tIns"}, {CmdSelectFromMasterList, "Select from Mast&er List..."},
+        {CmdSelectItem, "&Select Item...\tIns"}, {CmdSelectFromMasterList, "Select from Master &List..."},
         {CmdInsertSublist, "Insert Su&blist"},   {0, nullptr},
         {CmdModify, "&Modify..."},               {CmdOpenCloseSublist, "&Open/Close Sublist"},
-        {CmdEditProperties, "Edit &Properties..."}, {CmdItemNotes, "&Notes..."},
-        {CmdShowRequirements, "Show &Requirements..."}, {CmdItemInfo, "Item &Info"}, {0, nullptr},
+        {CmdEditProperties, "&Edit Properties..."}, {CmdItemNotes, "&Notes..."},
+        {CmdShowRequirements, "S&how Requirements..."}, {CmdItemInfo, "Item &Info"}, {0, nullptr},
         {CmdAddOne, "&Add 1"},                    {CmdSubtractOne, "Subtract &1"}, {0, nullptr},
         {CmdCut, "Cu&t"},                         {CmdCopy, "&Copy"},
-        {CmdPaste, "P&aste"},                     {CmdDeleteItem, "&Delete"},
-        {0, nullptr},                             {CmdSort, "S&ort..."},
+        {CmdPaste, "&Paste"},                     {CmdDeleteItem, "&Delete"},
+        {0, nullptr},                             {CmdSort, "So&rt..."},
         {CmdListSummary, "List S&ummary..."},
     };
     QMenu menu;
