@@ -401,6 +401,9 @@ TEST(RtfReader, ListTablesNumberTheirParagraphs) {
         {"{\\rtf1" + tables + "\\pard\\ls1 a{\\chftn{\\footnote\\pard\\plain\\chftn  Steps:\\par\\pard\\ls1\\ilvl1 x\\par"
          "\\pard\\ls1\\ilvl1 y}}\\par}",
          "3.\ta[1]\r\n[1] Steps:\r\n\t7.\tx\r\n\t8.\ty"},
+        // Paragraph numbering goes on after a note in one of its items.
+        {"{\\rtf1{\\*\\pn\\pnlvlbody\\pndec}a\\par b{\\chftn{\\footnote\\pard\\plain\\chftn  n}}\\par c\\par}",
+         "1.\ta\r\n2.\tb[1]\r\n3.\tc\r\n[1] n"},
         {"{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat2{\\leveltext\\'02\\'00.;}}\\listid1}}"
          "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\pard\\ls1 a\\par"
          "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat5{\\leveltext\\'02\\'00.;}}\\listid2}}"

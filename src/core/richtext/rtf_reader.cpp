@@ -102,6 +102,8 @@ struct Note {
     bool markDue = false;     // the note's text starts with its mark, which is not written yet
     bool blankDue = false;    // its mark is written: a blank follows unless its text has one
     int parentTabs = 0;       // cells of the text it stands in that ended before it: tabs before its mark
+    // The paragraph numbering of the text it stands in, which goes on after it.
+    int32_t parentNumbering = 0, parentNumberingMark = NoListMark, parentNumberingStart = 1;
 };
 
 // "[1]", "[iv]", "[c]" for the note numbering styles (arabic, lower and upper letters, lower and
@@ -832,6 +834,10 @@ private:
         referencePending_ = commentPending_ = false;
         note.parentTabs = pendingTabs_;
         pendingTabs_ = 0;
+        note.parentNumbering = lastNumbering_;
+        note.parentNumberingMark = lastNumberingMark_;
+        note.parentNumberingStart = lastNumberingStart_;
+        lastNumbering_ = 0;
         try {
             notes_.push_back(std::move(note));
         } catch (const std::bad_alloc&) {
@@ -908,6 +914,9 @@ private:
         // The cells of the text around it that ended before it and have no mark after them yet.
         pendingTabs_ = note.parentTabs;
         note.parentTabs = 0;
+        lastNumbering_ = note.parentNumbering;
+        lastNumberingMark_ = note.parentNumberingMark;
+        lastNumberingStart_ = note.parentNumberingStart;
         return RtfOk;
     }
 
