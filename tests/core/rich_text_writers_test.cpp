@@ -291,6 +291,25 @@ TEST(RichTextWriters, ListsKeepTheirStartLevelAndCount) {
         EXPECT_EQ(again.paragraphs[i].format, m.paragraphs[i].format) << i;
     EXPECT_EQ(writeRtf(again), rtf);
 
+    // A list may start at 0 or below: its item numbered 0 is an item like the others.
+    RichTextModel low;
+    paragraph(low, "zero", NumberMark, 1, 0, 0);
+    paragraph(low, "one", NumberMark, 1, 0, 0);
+    paragraph(low, "minus one", NumberMark, 2, 0, -1);
+    paragraph(low, "naught", NumberMark, 2, 0, -1);
+    const std::string lowText = "0.\tzero\r\n1.\tone\r\n-1.\tminus one\r\n0.\tnaught\r\n";
+    EXPECT_EQ(writePlainText(low), lowText);
+    EXPECT_EQ(writeHtml(low), "<ol start=\"0\"><li>zero</li>\r\n<li>one</li>\r\n</ol><ol start=\"-1\"><li>minus one</li>\r\n"
+                              "<li>naught</li>\r\n</ol><p></p>\r\n");
+    std::string lowRtf = writeRtf(low);
+    EXPECT_NE(lowRtf.find("\\ls1\\ilvl0{\\listtext 0.\\tab}zero"), std::string::npos) << lowRtf;
+    EXPECT_NE(lowRtf.find("{\\listtext 0.\\tab}naught"), std::string::npos) << lowRtf;
+    RichTextModel lowAgain = read(lowRtf);
+    EXPECT_EQ(writePlainText(lowAgain), lowText);
+    ASSERT_EQ(lowAgain.paragraphs.size(), low.paragraphs.size());
+    for (size_t i = 0; i < low.paragraphs.size(); ++i)
+        EXPECT_EQ(lowAgain.paragraphs[i].format, low.paragraphs[i].format) << i;
+
     // Stored details of before keep their numbers: each run of numbered paragraphs counts from 1.
     RichTextModel old = read("{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent0{\\pntxta .}}{\\pntext 1.\\tab}a\\par"
                              "{\\pntext 2.\\tab}b\\par\\pard c\\par{\\*\\pn\\pnlvlbody\\pnstart4}d\\par");

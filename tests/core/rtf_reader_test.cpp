@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "richtext/plain_text_writer.h"
 #include "richtext/rich_text_model.h"
 #include "richtext/rtf_keywords.h"
 #include "richtext/rtf_reader.h"
@@ -209,7 +210,11 @@ TEST(RtfReader, BytesReadInTheirCodePage) {
         {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 A;}{\\f1\\fcharset238 B;}{\\f2\\fcharset0 C;}}"
          "\\f0\\'b9{\\f1\\'b9}\\f2\\'b9\\f1\\plain\\'b9}",
          "¹ą¹¹"},
-        {"{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0\\fcharset0 A;}}\\f0\\'b9}", "ą"},  // the ANSI set: the document's page
+        // The ANSI set is Windows-1252 in a document of another page (as a rich-edit control writes a
+        // Western letter its page lacks); a font without a set, or the default set, is in the document's.
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 A;}{\\f1\\fcharset0 B;}{\\f2\\fcharset1 C;}{\\f3 D;}}"
+         "\\f0\\'e9 {\\f1 caf\\'e9} \\f2\\'e9\\f3\\'e9}",
+         "й café йй"},
         {"{\\rtf1{\\fonttbl{\\f0\\fcharset238\\cpg1253 A;}}\\f0\\'e1}", "α"},  // "\\cpg" before the set
         {"{\\rtf1\\mac \\'8e\\'a5}", "é•"},
         {"{\\rtf1\\pc \\'82\\'b0}", "é░"},
@@ -234,6 +239,10 @@ TEST(RtfReader, BytesReadInTheirCodePage) {
     EXPECT_TRUE(read("{\\rtf1\\ansi\\ansicpg866 \\'8f}").guessedCodePage);
     EXPECT_FALSE(read("{\\rtf1\\ansi\\ansicpg866 plain}").guessedCodePage);
     EXPECT_FALSE(read("{\\rtf1\\ansi\\ansicpg1250 \\'b9}").guessedCodePage);
+    // So are those of a font whose set stands for such a page.
+    for (int charset : {130, 85, 89})
+        EXPECT_TRUE(read("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset" + std::to_string(charset) + " A;}}\\f0\\'b9}").guessedCodePage)
+            << charset;
     // A font's name is in its own page.
     RichTextModel named = read("{\\rtf1\\ansi{\\fonttbl{\\f1\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}x}");
     ASSERT_EQ(named.fonts.size(), 1u);
@@ -364,6 +373,12 @@ TEST(RtfReader, NotesCommentsAndTextBoxesFollowTheText) {
         {"{\\rtf1 a{\\chftn{\\footnote\\chftn Tight.}}}", "a[1]\r\n[1] Tight."},
         // A note cut short ends with the text.
         {"{\\rtf1 a{\\chftn{\\footnote\\chftn  cut", "a[1]\r\n[1] cut"},
+        // A note whose mark opens a cell: the cells before it are tabs of the text, not of the note.
+        {"{\\rtf1\\intbl A\\cell{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} Cell note.}B\\cell\\cell"
+         "{\\footnote\\pard\\plain Unmarked.}C\\cell\\row}",
+         "A\t[1]B\t\tC\r\n[1] Cell note.\r\nUnmarked."},
+        // A comment's text that starts with a blank gets no second one after the mark.
+        {"{\\rtf1 a\\chatn{\\*\\annotation\\pard\\plain{\\chatn} Check.}}", "a[Comment 1]\r\n[Comment 1] Check."},
     };
     for (const Case& c : cases) {
         RichTextModel model;
@@ -371,6 +386,32 @@ TEST(RtfReader, NotesCommentsAndTextBoxesFollowTheText) {
         EXPECT_TRUE(result == RtfOk || result == RtfGroupsOpen) << c.rtf;
         EXPECT_EQ(model.text, c.text) << c.rtf;
     }
+}
+
+// A word processor's list tables: each list and level numbers from its start; a note's last
+// paragraph keeps its list as the document's does; tables met between paragraphs are read too.
+TEST(RtfReader, ListTablesNumberTheirParagraphs) {
+    const std::string tables =
+        "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat3{\\leveltext\\'02\\'00.;}}"
+        "{\\listlevel\\levelnfc0\\levelstartat7{\\leveltext\\'02\\'01.;}}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
+    struct Case { std::string rtf; const char* text; } cases[] = {
+        {"{\\rtf1" + tables + "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard c\\par\\pard\\ls1 d}",
+         "3.\ta\r\n\t7.\tb\r\nc\r\n4.\td"},
+        {"{\\rtf1" + tables + "\\pard\\ls1 a{\\chftn{\\footnote\\pard\\plain\\chftn  Steps:\\par\\pard\\ls1\\ilvl1 x\\par"
+         "\\pard\\ls1\\ilvl1 y}}\\par}",
+         "3.\ta[1]\r\n[1] Steps:\r\n\t7.\tx\r\n\t8.\ty"},
+        // Paragraph numbering goes on after a note in one of its items.
+        {"{\\rtf1{\\*\\pn\\pnlvlbody\\pndec}a\\par b{\\chftn{\\footnote\\pard\\plain\\chftn  n}}\\par c\\par}",
+         "1.\ta\r\n2.\tb[1]\r\n3.\tc\r\n[1] n"},
+        {"{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat2{\\leveltext\\'02\\'00.;}}\\listid1}}"
+         "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\pard\\ls1 a\\par"
+         "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat5{\\leveltext\\'02\\'00.;}}\\listid2}}"
+         "{\\*\\listoverridetable{\\listoverride\\listid2\\ls2}}\\pard\\ls2 b\\par\\pard\\ls1 c\\par}",
+         "2.\ta\r\n5.\tb\r\n3.\tc\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(writePlainText(read(c.rtf)), c.text) << c.rtf;
 }
 
 TEST(RtfReader, ErrorCodes) {

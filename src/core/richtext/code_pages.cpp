@@ -33,7 +33,21 @@ char32_t codePagePair(const CodePage* page, unsigned char lead, unsigned char tr
 
 int codePageOfCharset(int charset) {
     switch (charset) {
+    case 0: return 1252;     // ANSI: Western, whatever the document's page
     case 77: return 10000;   // Macintosh
+    // The other Macintosh sets and Johab, whose pages have no table here.
+    case 78: return 10001;   // Macintosh Japanese
+    case 79: return 10003;   // Macintosh Korean
+    case 80: return 10008;   // Macintosh simplified Chinese
+    case 81: return 10002;   // Macintosh traditional Chinese
+    case 83: return 10005;   // Macintosh Hebrew
+    case 84: return 10004;   // Macintosh Arabic
+    case 85: return 10006;   // Macintosh Greek
+    case 86: return 10081;   // Macintosh Turkish
+    case 87: return 10021;   // Macintosh Thai
+    case 88: return 10029;   // Macintosh Central European
+    case 89: return 10007;   // Macintosh Cyrillic
+    case 130: return 1361;   // Johab
     case 128: return 932;    // Shift JIS
     case 129: return 949;    // Hangul
     case 134: return 936;    // simplified Chinese

@@ -33,8 +33,9 @@ char32_t codePageChar(const CodePage* page, unsigned char byte);
 // The character of a lead and a trail byte; 0 when the page has none for the pair.
 char32_t codePagePair(const CodePage* page, unsigned char lead, unsigned char trail);
 
-// The code page a font character set ("\fcharset") stands for; 0 for the sets that mean the
-// document's own page (ANSI, default) and for those without one (symbol, OEM, unknown).
+// The code page a font character set ("\fcharset") stands for: Windows-1252 for the ANSI set; 0
+// for the default set, which means the document's own page, and for those without one (symbol,
+// OEM, unknown).
 int codePageOfCharset(int charset);
 
 }  // namespace scrivan

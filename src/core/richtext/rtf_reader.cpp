@@ -101,6 +101,9 @@ struct Note {
     std::string mark;
     bool markDue = false;     // the note's text starts with its mark, which is not written yet
     bool blankDue = false;    // its mark is written: a blank follows unless its text has one
+    int parentTabs = 0;       // cells of the text it stands in that ended before it: tabs before its mark
+    // The paragraph numbering of the text it stands in, which goes on after it.
+    int32_t parentNumbering = 0, parentNumberingMark = NoListMark, parentNumberingStart = 1;
 };
 
 // "[1]", "[iv]", "[c]" for the note numbering styles (arabic, lower and upper letters, lower and
@@ -699,17 +702,12 @@ private:
 
     // The level of a list paragraph's list, when the list tables define it.
     const ListLevelDefinition* listLevelOf(int32_t number, int32_t level, const ListOverride** found) {
-        // The tables are indexed once they are read: paragraphs come after them.
-        if (indexedOverrides_ != overrides_.size() || indexedLists_ != lists_.size()) {
-            overrideIndex_.clear();
-            listIndex_.clear();
-            for (size_t i = 0; i < overrides_.size(); ++i)
-                overrideIndex_[overrides_[i].number] = i;
-            for (size_t i = 0; i < lists_.size(); ++i)
-                listIndex_[lists_[i].id] = i;
-            indexedOverrides_ = overrides_.size();
-            indexedLists_ = lists_.size();
-        }
+        // The entries are indexed once read (paragraphs come after them), each once: a later entry
+        // of the same number takes its place.
+        for (; indexedOverrides_ < overrides_.size(); ++indexedOverrides_)
+            overrideIndex_[overrides_[indexedOverrides_].number] = indexedOverrides_;
+        for (; indexedLists_ < lists_.size(); ++indexedLists_)
+            listIndex_[lists_[indexedLists_].id] = indexedLists_;
         auto override = overrideIndex_.find(number);
         if (override == overrideIndex_.end())
             return nullptr;
@@ -815,7 +813,8 @@ private:
         if (!note.markDue)
             return RtfOk;
         note.markDue = false;
-        return note.text.appendText(note.mark + ' ', character_) ? RtfOk : RtfTextFull;
+        note.blankDue = true;
+        return note.text.appendText(note.mark, character_) ? RtfOk : RtfTextFull;
     }
 
     int startNote(NoteKind kind) {
@@ -833,6 +832,12 @@ private:
             note.reference = commentPending_ ? referenceFormat_ : character_;
         }
         referencePending_ = commentPending_ = false;
+        note.parentTabs = pendingTabs_;
+        pendingTabs_ = 0;
+        note.parentNumbering = lastNumbering_;
+        note.parentNumberingMark = lastNumberingMark_;
+        note.parentNumberingStart = lastNumberingStart_;
+        lastNumbering_ = 0;
         try {
             notes_.push_back(std::move(note));
         } catch (const std::bad_alloc&) {
@@ -863,8 +868,11 @@ private:
         return referTo(note);
     }
 
-    int referTo(const Note& note) {
+    int referTo(Note& note) {
         RichTextModel& parent = note.parent < 0 ? model_ : notes_[static_cast<size_t>(note.parent)].text;
+        for (; note.parentTabs > 0; --note.parentTabs)
+            if (!parent.appendText("\t", note.reference))
+                return RtfTextFull;
         return parent.appendText(note.mark, note.reference) ? RtfOk : RtfTextFull;
     }
 
@@ -899,8 +907,16 @@ private:
             if (!note.text.appendText(note.mark, character_))
                 return RtfTextFull;
         }
-        if (note.text.text.size() > static_cast<size_t>(note.text.paragraphStart))
+        if (note.text.text.size() > static_cast<size_t>(note.text.paragraphStart)) {
+            resolveList();  // its last paragraph is in its list as one ended by a paragraph end
             note.text.endParagraph(paragraph_);
+        }
+        // The cells of the text around it that ended before it and have no mark after them yet.
+        pendingTabs_ = note.parentTabs;
+        note.parentTabs = 0;
+        lastNumbering_ = note.parentNumbering;
+        lastNumberingMark_ = note.parentNumberingMark;
+        lastNumberingStart_ = note.parentNumberingStart;
         return RtfOk;
     }
 

@@ -170,8 +170,9 @@ private:
     void writeParagraphStart(size_t offset) {
         const ParagraphFormat& format = cursor_.formatAt(static_cast<int32_t>(offset));
         ListNumbering::Item item = numbering_.next(offset < model_.text.size() ? format : ParagraphFormat{});
-        writeParagraphFormat(offset, item.number ? listIndex(item.list) : 0);
-        if (!item.number)
+        // A list paragraph is known by its list (its number may be 0, in a list that starts there).
+        writeParagraphFormat(offset, item.list ? listIndex(item.list) : 0);
+        if (!item.list)
             return;
         if (format.bullet == NumberMark)
             plain("{\\listtext " + std::to_string(item.number) + ".\\tab}");
