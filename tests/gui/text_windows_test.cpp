@@ -1038,6 +1038,9 @@ void TextWindowsTest::detailsPasteKeepsCodePagesNotesAndListNumbers() {
                         "BODY3: a text box follows [Text box 1] after box.\r\nBODY4: bookmark, hidden: end.\r\n"
                         "[1]\tFOOTNOTE: born in Gdańsk.\r\n[i]\tENDNOTE: see the map.\r\n"
                         "[Comment 1] COMMENT: check this.\r\n[Text box 1] TEXTBOX: the boxed words\r\n")},
+        // A start beyond the range, and a tag broken over lines.
+        {{}, "<meta charset=\"utf-8\"><ol\nstart=\"99999999999\"><li>far</li></ol><ol start=\"-7\"><li>low</li></ol>",
+         QStringLiteral("far\nlow\n"), QStringLiteral("2147483647.\tfar\r\n-7.\tlow")},
         {{}, "<meta charset=\"utf-8\"><ol start=\"3\"><li>third</li><li>fourth<ul><li>inner bullet</li><li>inner "
              "<b>bold</b> bullet</li></ul></li><li>fifth</li></ol><ol type=\"a\"><li>alpha</li><li>beta</li></ol>",
          QStringLiteral("third\nfourth\n"),

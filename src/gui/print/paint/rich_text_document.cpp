@@ -9,6 +9,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -391,13 +392,22 @@ std::vector<int> htmlListStarts(const QString& html) {
         if (end < 0)
             break;
         QString tag = html.mid(at + 1, end - at - 1).toLower();
-        QString name = tag.section(QLatin1Char(' '), 0, 0).trimmed();
+        static const QRegularExpression Blank(QStringLiteral("\\s"));
+        QString name = tag.section(Blank, 0, 0);
         if (name == QLatin1String("ol") || name == QLatin1String("ul")) {
             int start = 1;
-            static const QRegularExpression Start(QStringLiteral("\\bstart\\s*=\\s*[\"']?\\s*(-?\\d{1,9})"));
+            static const QRegularExpression Start(QStringLiteral("\\bstart\\s*=\\s*[\"']?\\s*(-?\\d+)"));
             QRegularExpressionMatch match = Start.match(tag);
-            if (name == QLatin1String("ol") && match.hasMatch())
-                start = match.captured(1).toInt();
+            if (name == QLatin1String("ol") && match.hasMatch()) {
+                // A number beyond the range starts the list at the range's end.
+                bool negative = match.captured(1).startsWith(QLatin1Char('-'));
+                bool ok = false;
+                qlonglong number = match.captured(1).toLongLong(&ok);
+                if (!ok)
+                    number = negative ? std::numeric_limits<qlonglong>::min() : std::numeric_limits<qlonglong>::max();
+                start = static_cast<int>(std::clamp<qlonglong>(number, std::numeric_limits<int>::min(),
+                                                               std::numeric_limits<int>::max()));
+            }
             open.push_back({start, false});
         } else if ((name == QLatin1String("/ol") || name == QLatin1String("/ul")) && !open.empty()) {
             open.pop_back();
