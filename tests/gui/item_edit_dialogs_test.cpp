@@ -167,15 +167,18 @@ void ItemEditDialogsTest::okAfterARenameOrATypedCostMarksTheSheetModified() {
     QString pasted;
     for (int i = 0; i < 12; ++i)
         pasted += QStringLiteral("Plecak \u017B\u00F3\u0142wia \u65E5\u672C \U0001F409 ");
+    qsizetype pastedChars = 0, afterKeyChars = 0;
     QCOMPARE(modifiedAfter(sheet, gear, "Big Satchel", [&](QDialog* dialog) {
         auto* name = controlWithId<QLineEdit>(dialog, 101);
         name->selectAll();
         name->insert(pasted);
-        QCOMPARE(name->text().toUcs4().size(), 127);
+        pastedChars = name->text().toUcs4().size();
         QTest::keyClick(name, 'z');
-        QCOMPARE(name->text().toUcs4().size(), 127);
+        afterKeyChars = name->text().toUcs4().size();
         dialog->accept();
     }), 1);
+    QCOMPARE(pastedChars, 127);
+    QCOMPARE(afterKeyChars, 127);
     QList<uint> kept = pasted.toUcs4().mid(0, 127);
     QCOMPARE(QString::fromStdString(satchel->name),
              QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size()));

@@ -371,9 +371,9 @@ void TextWindowsTest::editedTextKeepsEncodingAndLineEnds() {
          QStringLiteral("Line one: za\u017C\u00F3\u0142\u0107\nLine two: caf\u00E9\nLine three: \u65E5\u672C\u8A9E\n"),
          QStringLiteral("\u0141"),
          "Line one: za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\n\xC5\x81Line two: caf\xE9\nLine three: \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"},
-        {"utf8_separators.txt", "Line one\nTwo\xE2\x80\xA8words\xE2\x80\xA9here\x0B\xC2\x85\x0C\nLine three\n",
-         QStringLiteral("Line one\nTwo\nwords\nhere\u000B\u0085\u000C\nLine three\n"), "X",
-         "Line one\nXTwo\xE2\x80\xA8words\xE2\x80\xA9here\x0B\xC2\x85\x0C\nLine three\n"},
+        {"utf8_separators.txt", "Line one\nTwo\xE2\x80\xA8words\xE2\x80\xA9here\x0B\xC2\x85\x0C\xEF\xB7\x90!\nLine three\n",
+         QStringLiteral("Line one\nTwo\nwords\nhere\u000B\u0085\u000C\n!\nLine three\n"), "X",
+         "Line one\nXTwo\xE2\x80\xA8words\xE2\x80\xA9here\x0B\xC2\x85\x0C\xEF\xB7\x90!\nLine three\n"},
         {"utf16le_lone_surrogate.txt", lone, QStringLiteral("Line\n\uFFFDa\nend"), "X",
          QByteArray("\xFF\xFE" "L\0i\0n\0e\0\r\0\n\0" "X\0=\xD8" "a\0\r\0\n\0" "e\0n\0d\0", 30)},
     };

@@ -247,8 +247,11 @@ TextFileForm formOf(std::string_view bytes) {
     return form;
 }
 
+// The characters the editor breaks a line at: the line ends, the separators, and the two
+// noncharacters it takes for the start and the end of a frame.
 bool endsLine(char32_t code) {
-    return code == '\r' || code == '\n' || code == LineSeparator || code == ParagraphSeparator;
+    return code == '\r' || code == '\n' || code == LineSeparator || code == ParagraphSeparator || code == 0xFDD0 ||
+           code == 0xFDD1;
 }
 
 }  // namespace
@@ -281,7 +284,7 @@ DecodedTextFile decodeTextFileAs(std::string_view bytes, const TextFileForm& for
                 at += next.length;
             }
         }
-        if (!lineEndFound && ch.code != LineSeparator && ch.code != ParagraphSeparator) {
+        if (!lineEndFound && (ch.code == '\r' || ch.code == '\n')) {
             lineEndFound = true;
             decoded.form.lineEnd = line.end == "\n" ? LineEnd::Lf : line.end == "\r" ? LineEnd::Cr : LineEnd::CrLf;
         }

@@ -21,7 +21,8 @@ struct TextFileForm {
 };
 
 // A line of a text file as read: its text (UTF-8, as the editor shows it), the line end after it
-// ("\r\n", "\r", "\n", U+2028 or U+2029 in UTF-8; empty for a last line without one), and where its
+// ("\r\n", "\r", "\n", or in UTF-8 a character the editor breaks a line at: U+2028, U+2029, U+FDD0
+// or U+FDD1; empty for a last line without one), and where its
 // bytes lie in the file: `length` bytes of text from `start`, then `endLength` bytes of line end.
 struct TextFileLine {
     std::string text;
@@ -48,8 +49,8 @@ struct DecodedTextFile {
 DecodedTextFile decodeTextFileForm(std::string_view bytes);
 // The bytes read in a form known already (a file just written in it).
 DecodedTextFile decodeTextFileAs(std::string_view bytes, const TextFileForm& form);
-// The text as the editor holds it: the lines read, joined by LF (U+2028 and U+2029 are line breaks
-// there too).
+// The text as the editor holds it: the lines read, joined by LF (U+2028, U+2029, U+FDD0 and U+FDD1
+// are line breaks there too).
 std::string editorText(const DecodedTextFile& read);
 
 // The text in the form: LF becomes the form's line end, the characters go into its encoding (UTF-16
