@@ -87,6 +87,10 @@ TEST(TextFileForm, EditsKeepEveryByteTheUserDidNotTouch) {
                               "\xD0\x9F\xD1\x80\xD0\xB8 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\r\nend\r\n";
     const std::string typed = "Linia: za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 \xCE\xB1\xCE\xB8\r\n"
                               "X\xD0\x9F\xD1\x80\xD0\xB8 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\r\nend\r\n";
+    std::string ideographs;
+    for (int i = 0; i < 2; ++i)
+        ideographs += "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x81\xA7\xE3\x81\x99"
+                      "\xE3\x80\x82\xE4\xB8\x8A\xE3\x81\xAE\xE8\xA1\x8C\xE3\x81\xAF\xE9\x95\xB7\xE3\x81\x84\xE3\x80\x82\r\n";
     auto lf = [](std::string text) {
         text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
         return text;
@@ -118,8 +122,12 @@ TEST(TextFileForm, EditsKeepEveryByteTheUserDidNotTouch) {
          "one\nXA\xE2\x80\xA8" "B\xE2\x80\xA9" "C\x0B\xC2\x85" "D\nend\n\n"},
         {"a unit without its pair", lone, {TextEncoding::Utf16Le, LineEnd::CrLf, true}, "a\n\xEF\xBF\xBD" "b\nc",
          "a\nX\xEF\xBF\xBD" "b\nXc", std::string("\xFF\xFE" "a\0\r\0\n\0" "X\0=\xD8" "b\0\r\0\n\0" "X\0c\0", 22)},
-        // Not UTF-16: NULs at both kinds of position, or too few; more stray bytes than UTF-8 characters.
-        {"NULs inside lines", std::string("Line one\0 has a NUL\nLine two\n", 29), {TextEncoding::Utf8, LineEnd::Lf, false},
+        // Ideographs in UTF-16 without a mark: the line ends are the only NULs.
+        {"UTF-16 LE ideographs", utf16Of(ideographs, false, false), {TextEncoding::Utf16Le, LineEnd::CrLf, false},
+         lf(ideographs), "", ""},
+        // Not UTF-16: NULs at both kinds of position, or few and no line end among them; more stray
+        // bytes than UTF-8 characters.
+        {"NULs inside lines", std::string("Line one:\0 has a NUL\nLine two\n", 30), {TextEncoding::Utf8, LineEnd::Lf, false},
          "", "", ""},
         {"NULs at both kinds of place", std::string("a\0b\0\0c\r\n", 8), {TextEncoding::Utf8, LineEnd::CrLf, false},
          "", "", ""},

@@ -188,10 +188,11 @@ const char* lineEndText(LineEnd end) {
     }
 }
 
-// A file without a byte-order mark that holds UTF-16: NUL bytes, the high bytes of at least an
-// eighth of its units, lie at odd positions (LE) or at even ones (BE), with less than a quarter as
-// many at the other kind of position (the low bytes of units such as U+4E00), and its units are text:
-// paired surrogates, no control character but the white-space ones.
+// A file without a byte-order mark that holds UTF-16: its NUL bytes lie at odd positions (LE) or at
+// even ones (BE), with less than a quarter as many at the other kind of position (the low bytes of
+// units such as U+4E00); they are the high bytes of at least an eighth of its units, or of a line
+// end (a text of ideographs has few other NULs); and its units are text: paired surrogates, no
+// control character but the white-space ones.
 std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes) {
     if (bytes.size() < 2 || bytes.size() % 2 != 0)
         return std::nullopt;
@@ -199,21 +200,28 @@ std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size(); ++i)
         if (bytes[i] == '\0')
             ++(i % 2 ? nulAtOdd : nulAtEven);
-    size_t units = bytes.size() / 2;
     TextEncoding encoding;
-    if (nulAtOdd * 8 >= units && nulAtEven * 4 < nulAtOdd)
+    size_t nuls = 0;
+    if (nulAtOdd > 0 && nulAtEven * 4 < nulAtOdd) {
         encoding = TextEncoding::Utf16Le;
-    else if (nulAtEven * 8 >= units && nulAtOdd * 4 < nulAtEven)
+        nuls = nulAtOdd;
+    } else if (nulAtEven > 0 && nulAtOdd * 4 < nulAtEven) {
         encoding = TextEncoding::Utf16Be;
-    else
+        nuls = nulAtEven;
+    } else {
         return std::nullopt;
+    }
+    bool lineEnd = false;
     for (size_t at = 0; at < bytes.size();) {
         ReadChar ch = readCharAt(bytes, at, encoding);
         bool space = ch.code == '\t' || ch.code == '\n' || ch.code == '\v' || ch.code == '\f' || ch.code == '\r';
         if (ch.code == ReplacementChar || ch.code == 0xFFFE || ch.code == 0xFFFF || (ch.code < 0x20 && !space))
             return std::nullopt;
+        lineEnd = lineEnd || ch.code == '\n' || ch.code == '\r';
         at += ch.length;
     }
+    if (nuls * 8 < bytes.size() / 2 && !lineEnd)
+        return std::nullopt;
     return encoding;
 }
 

@@ -39,10 +39,10 @@ struct DecodedTextFile {
 };
 
 // A file that starts with a UTF-16 byte-order mark (FF FE or FE FF) reads as UTF-16 in that byte
-// order; one without a mark whose NUL bytes lie at odd positions (or at even ones), as the high bytes
-// of at least an eighth of its units and four times as many as at the other kind of position, and
-// that reads as text, as UTF-16 LE (or BE). A unit without its pair, or a last odd byte, reads as
-// U+FFFD. Valid UTF-8 (with or without a byte-order mark) reads as UTF-8, and so does UTF-8 with
+// order; one without a mark whose NUL bytes lie at odd positions (or at even ones), four times as
+// many as at the other kind of position, as the high bytes of at least an eighth of its units or of
+// a line end, and that reads as text, as UTF-16 LE (or BE). A unit without its pair, or a last odd
+// byte, reads as U+FFFD. Valid UTF-8 (with or without a byte-order mark) reads as UTF-8, and so does UTF-8 with
 // stray bytes when its UTF-8 characters beyond ASCII outnumber them: a stray byte reads as its
 // Windows-1252 character. Anything else reads as Windows-1252. The first line end decides CR LF, LF
 // or CR (LF when there is none); CR LF pairs become LF, and in a file of CR line ends lone CRs too.
