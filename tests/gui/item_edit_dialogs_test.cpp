@@ -187,6 +187,14 @@ void ItemEditDialogsTest::okAfterARenameOrATypedCostMarksTheSheetModified() {
     satchel->name = longName;
     QCOMPARE(modifiedAfter(sheet, gear, longName.c_str(), [](QDialog* dialog) { dialog->accept(); }), 0);
     QCOMPARE(satchel->name, longName);
+    // Nor does a key typed past the limit shorten it.
+    QCOMPARE(modifiedAfter(sheet, gear, longName.c_str(), [](QDialog* dialog) {
+        auto* name = controlWithId<QLineEdit>(dialog, 101);
+        name->end(false);
+        QTest::keyClick(name, 'z');
+        dialog->accept();
+    }), 0);
+    QCOMPARE(satchel->name, longName);
     ListWindowChild* skills = openList(sheet, "Skills");
     QVERIFY(skills);
     ListItem* lampwright = findItem(itemsOf(sheet, "Skills"), "Lampwright");

@@ -109,29 +109,32 @@ int stepAmount(int direction) {
     return direction * ((QApplication::keyboardModifiers() & Qt::ShiftModifier) ? 5 : 1);
 }
 
-// Keeps an edit's text within a number of characters (a surrogate pair is one): what goes in past
-// the limit is cut where it went in, so a paste keeps its start and a key typed at the limit does
-// nothing.
+// Keeps an edit's text within a number of characters (a surrogate pair is one): what an edit puts
+// in past the limit is cut where it went in, so a paste keeps its start and a key typed at the limit
+// does nothing. A text longer already (a name made elsewhere) is left to the user to shorten.
 class CharacterLimit final : public QValidator {
 public:
-    CharacterLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+    CharacterLimit(int limit, const QString& text, QObject* parent)
+        : QValidator(parent), limit_(limit), chars_(text.toUcs4().size()) {}
 
     State validate(QString& text, int& pos) const override {
-        qsizetype over = static_cast<qsizetype>(text.toUcs4().size()) - limit_;
-        auto charBefore = [&](qsizetype at) { return at > 1 && text.at(at - 1).isLowSurrogate() &&
-                                                     text.at(at - 2).isHighSurrogate() ? 2 : 1; };
-        for (; over > 0 && pos > 0; --over) {
+        qsizetype chars = text.toUcs4().size();
+        qsizetype cut = std::min(chars - limit_, chars - chars_);
+        auto charBefore = [&](qsizetype at) {
+            return at > 1 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate() ? 2 : 1;
+        };
+        for (; cut > 0 && pos > 0; --cut, --chars) {
             qsizetype length = charBefore(pos);
             text.remove(pos - length, length);
             pos -= static_cast<int>(length);
         }
-        for (; over > 0 && !text.isEmpty(); --over)
-            text.chop(charBefore(text.size()));
+        chars_ = chars;
         return Acceptable;
     }
 
 private:
-    int limit_;
+    qsizetype limit_;
+    mutable qsizetype chars_;  // the length of the text last taken
 };
 
 // The name edit's text; a stored name longer than the edit holds stays whole unless it was edited.
@@ -566,7 +569,7 @@ SublistEditDialog::SublistEditDialog(ItemEditContext& context, bool costEdit, QW
         return;
     name_ = withId(new QLineEdit(qText(sublist->name), this), 101);
     // A sublist's name is stored with at most this many characters.
-    name_->setValidator(new CharacterLimit(MaxSublistNameChars, name_));
+    name_->setValidator(new CharacterLimit(MaxSublistNameChars, name_->text(), name_));
     auto* form = new QGridLayout;
     auto* nameLabel = new QLabel("&Name:", this);
     nameLabel->setBuddy(name_);
