@@ -175,6 +175,35 @@ TEST(OptionOutline, OpensTheFolderThatFitsTheItem) {
     EXPECT_EQ(outline.count(), 6);
 }
 
+// The first-letter search compares whole characters without case, in any script the case folding
+// covers, and a letter beyond the first plane.
+TEST(OptionOutline, FindsANameByAFirstLetterOfAnyScript) {
+    OptionListNode* root = nullptr;
+    for (const char* name : {"Zwierz", "\xC5\xBB" "eglarz", "\xC3\x89lan", "\xD0\xA9\xD0\xB8\xD1\x82", "Ende",
+                             "\xE1\xBC\x88\xCE\xB8\xCE\xB7\xCE\xBD\xE1\xBE\xB6", "\xF0\x9D\x92\x9C" "x"})
+        insertOptionListNode(root, option(name, OptionText, "?+1;x"));
+    for (OptionListNode* n = root; n; n = n->next)
+        setNodeDepth(n, 0);
+    {
+        OptionOutline outline(&root);
+        struct Case { char32_t typed; const char* found; } cases[] = {
+            {U'z', "Zwierz"}, {U'\u017C', "\xC5\xBB" "eglarz"}, {U'\u017B', "\xC5\xBB" "eglarz"},
+            {U'\u00E9', "\xC3\x89lan"}, {U'\u0449', "\xD0\xA9\xD0\xB8\xD1\x82"}, {U'e', "Ende"},
+            {U'\u1F00', "\xE1\xBC\x88\xCE\xB8\xCE\xB7\xCE\xBD\xE1\xBE\xB6"}, {U'\U0001D49C', "\xF0\x9D\x92\x9C" "x"},
+        };
+        for (const Case& c : cases) {
+            int line = outline.findByLetter(-1, c.typed);
+            ASSERT_GE(line, 0);
+            EXPECT_EQ(outline.at(line)->name, c.found) << static_cast<uint32_t>(c.typed);
+        }
+        // With no other line of the letter the search stays where it is.
+        int zwierz = outline.findByLetter(-1, U'z');
+        EXPECT_EQ(outline.findByLetter(zwierz, U'Z'), zwierz);
+        EXPECT_EQ(outline.findByLetter(zwierz, U'\u0142'), zwierz);  // no name begins with it
+    }
+    freeOptionListNodes(root);
+}
+
 TEST(OptionOutline, TogglesFoldersAndCyclesByLetter) {
     Tree tree;
     OptionOutline outline(&tree.root);

@@ -723,6 +723,31 @@ TEST(SheetWriter, WhatAFormCannotHoldFailsTheSaveAndKeepsTheOldFile) {
     sheet->dialogs[0].fields = field;
     EXPECT_FALSE(writeSheetBytes(*sheet, TokenForm::Text));  // read back as the "sort" keyword
     EXPECT_TRUE(writeSheetBytes(*sheet, TokenForm::Binary));
+
+    // A sublist's name of 127 characters (of up to four bytes each) comes back whole; a longer one
+    // would come back cut, so it fails the save.
+    SheetPtr named = readPacked(sheetText("list A sublist \"S\" memlist item x end end"));
+    ASSERT_TRUE(named);
+    ListItem* sublist = named->lists[0].items;
+    ASSERT_TRUE(sublist && sublist->isSublist());
+    std::string name;
+    for (int i = 0; i < 127; ++i)
+        name += i % 2 ? "\xC5\xBC" : "\xF0\x9F\x90\x89";
+    sublist->name = name;
+    for (TokenForm form : {TokenForm::Text, TokenForm::Binary}) {
+        ASSERT_TRUE(saveSheet(*named, target.string(), form));
+        SheetPtr back = loadSheetFile(target);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->lists[0].items->name, name);
+    }
+    sublist->name += "x";
+    before = readFile(target);
+    for (TokenForm form : {TokenForm::Text, TokenForm::Binary}) {
+        EXPECT_FALSE(saveSheet(*named, target.string(), form));
+        EXPECT_NE(host.messages.back().text.find("is longer than 127 characters"), std::string::npos)
+            << host.messages.back().text;
+        EXPECT_EQ(readFile(target), before);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/settings.h"
+#include "base/text.h"
 #include "files/text_file_form.h"
 #include "print/text_file_format.h"
 
@@ -48,10 +49,102 @@ TEST(TextFileForm, EditedUtf16KeepsItsEncoding) {
             out += std::string{c, '\0'};
         return out;
     };
-    DecodedTextFile decoded = decodeTextFileForm(utf16("Line one\r\nLine two\r\n"));
+    std::string bytes = utf16("Line one\r\nLine two\r\n");
+    DecodedTextFile decoded = decodeTextFileForm(bytes);
     ASSERT_EQ(decoded.text, "Line one\nLine two\n");
-    EXPECT_EQ(encodeTextFileKeepingLineEnds("Line one\nXLine two\n", decoded.form, decoded.lines),
+    EXPECT_EQ(encodeEditedTextFile("Line one\nXLine two\n", decoded.form, decoded, bytes),
               utf16("Line one\r\nXLine two\r\n"));
+}
+
+// UTF-16 of a UTF-8 text, in either byte order, with or without a byte-order mark.
+std::string utf16Of(std::string_view text, bool bigEndian, bool mark) {
+    std::string out;
+    auto unit = [&](char32_t value) {
+        char high = static_cast<char>(value >> 8), low = static_cast<char>(value & 0xFF);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    };
+    if (mark)
+        unit(0xFEFF);
+    for (size_t at = 0; at < text.size();) {
+        Utf8Char ch = decodeUtf8(text, at);
+        at += ch.length;
+        if (ch.code > 0xFFFF) {
+            unit(0xD800 + ((ch.code - 0x10000) >> 10));
+            unit(0xDC00 + ((ch.code - 0x10000) & 0x3FF));
+        } else {
+            unit(ch.code);
+        }
+    }
+    return out;
+}
+
+// Text another program wrote: UTF-16 without a byte-order mark, UTF-8 with a stray byte, separator
+// characters, a UTF-16 unit without its pair. Each reads as what it holds, and an edit elsewhere
+// (or in the same line) leaves every byte the user did not touch as it was.
+TEST(TextFileForm, EditsKeepEveryByteTheUserDidNotTouch) {
+    const std::string lines = "Linia: za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 \xCE\xB1\xCE\xB8\r\n"
+                              "\xD0\x9F\xD1\x80\xD0\xB8 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\r\nend\r\n";
+    const std::string typed = "Linia: za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 \xCE\xB1\xCE\xB8\r\n"
+                              "X\xD0\x9F\xD1\x80\xD0\xB8 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\r\nend\r\n";
+    std::string ideographs;
+    for (int i = 0; i < 2; ++i)
+        ideographs += "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x81\xA7\xE3\x81\x99"
+                      "\xE3\x80\x82\xE4\xB8\x8A\xE3\x81\xAE\xE8\xA1\x8C\xE3\x81\xAF\xE9\x95\xB7\xE3\x81\x84\xE3\x80\x82\r\n";
+    auto lf = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        return text;
+    };
+    const std::string stray = "Line one: za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\nLine two: caf\xE9\n"
+                              "Line three: \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n";
+    const std::string lone = std::string("\xFF\xFE" "a\0\r\0\n\0" "=\xD8" "b\0\r\0\n\0" "c\0", 18);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        TextFileForm form;
+        std::string shown;  // the text as the editor holds it
+        std::string edited;
+        std::string saved;
+    } cases[] = {
+        {"UTF-16 LE without a mark", utf16Of(lines, false, false), {TextEncoding::Utf16Le, LineEnd::CrLf, false},
+         lf(lines), lf(typed), utf16Of(typed, false, false)},
+        {"UTF-16 BE without a mark", utf16Of(lf(lines), true, false), {TextEncoding::Utf16Be, LineEnd::Lf, false},
+         lf(lines), lf(typed), utf16Of(lf(typed), true, false)},
+        {"a stray byte, a letter the code page lacks typed in its line", stray, {TextEncoding::Utf8, LineEnd::Lf, false},
+         "Line one: za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\nLine two: caf\xC3\xA9\nLine three: \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n",
+         "Line one: za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\n\xC5\x81Line two: caf\xC3\xA9\nLine three: \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n",
+         "Line one: za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\n\xC5\x81Line two: caf\xE9\nLine three: \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"},
+        {"a stray byte, its line joined to the next", stray, {TextEncoding::Utf8, LineEnd::Lf, false}, "",
+         "Line one: za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\nLine two: caf\xC3\xA9 + Line three: \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n",
+         "Line one: za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\nLine two: caf\xE9 + Line three: \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"},
+        {"separators", "one\nA\xE2\x80\xA8" "B\xE2\x80\xA9" "C\x0B\xC2\x85" "D\nend\n", {TextEncoding::Utf8, LineEnd::Lf, false},
+         "one\nA\nB\nC\x0B\xC2\x85" "D\nend\n", "one\nXA\nB\nC\x0B\xC2\x85" "D\nend\n\n",
+         "one\nXA\xE2\x80\xA8" "B\xE2\x80\xA9" "C\x0B\xC2\x85" "D\nend\n\n"},
+        {"a unit without its pair", lone, {TextEncoding::Utf16Le, LineEnd::CrLf, true}, "a\n\xEF\xBF\xBD" "b\nc",
+         "a\nX\xEF\xBF\xBD" "b\nXc", std::string("\xFF\xFE" "a\0\r\0\n\0" "X\0=\xD8" "b\0\r\0\n\0" "X\0c\0", 22)},
+        // Ideographs in UTF-16 without a mark: the line ends are the only NULs.
+        {"UTF-16 LE ideographs", utf16Of(ideographs, false, false), {TextEncoding::Utf16Le, LineEnd::CrLf, false},
+         lf(ideographs), "", ""},
+        // Not UTF-16: NULs at both kinds of position, or few and no line end among them; more stray
+        // bytes than UTF-8 characters.
+        {"NULs inside lines", std::string("Line one:\0 has a NUL\nLine two\n", 30), {TextEncoding::Utf8, LineEnd::Lf, false},
+         "", "", ""},
+        {"NULs at both kinds of place", std::string("a\0b\0\0c\r\n", 8), {TextEncoding::Utf8, LineEnd::CrLf, false},
+         "", "", ""},
+        {"Windows-1252 with one UTF-8 look-alike", "caf\xE9 \xC3\xA9t\xE9\n", {TextEncoding::Windows1252, LineEnd::Lf, false},
+         "caf\xC3\xA9 \xC3\x83\xC2\xA9t\xC3\xA9\n", "caf\xC3\xA9 \xC3\x83\xC2\xA9t\xC3\xA9\n\xC3\xA9",
+         "caf\xE9 \xC3\xA9t\xE9\n\xE9"},
+    };
+    for (const Case& c : cases) {
+        DecodedTextFile decoded = decodeTextFileForm(c.bytes);
+        EXPECT_EQ(decoded.form, c.form) << c.what;
+        if (!c.shown.empty())
+            EXPECT_EQ(editorText(decoded), c.shown) << c.what;
+        if (!c.edited.empty())
+            EXPECT_EQ(encodeEditedTextFile(c.edited, decoded.form, decoded, c.bytes), c.saved) << c.what;
+        // Saved unchanged, every file comes back as it was.
+        EXPECT_EQ(encodeEditedTextFile(editorText(decoded), decoded.form, decoded, c.bytes), c.bytes) << c.what;
+    }
 }
 
 TEST(TextFileForm, EditedTextTakesTheFormsLineEndsAndRefusesWhatTheCodePageLacks) {
@@ -83,7 +176,7 @@ TEST(TextFileForm, LinesLeftAsTheyWereKeepTheirOwnLineEnds) {
     };
     for (const Case& c : cases) {
         DecodedTextFile decoded = decodeTextFileForm(c.bytes);
-        EXPECT_EQ(encodeTextFileKeepingLineEnds(c.edited, decoded.form, decoded.lines), c.saved) << c.bytes;
+        EXPECT_EQ(encodeEditedTextFile(c.edited, decoded.form, decoded, c.bytes), c.saved) << c.bytes;
     }
     // Past the comparison's limit of differences the lines between the first and the last
     // difference take the form's line end; the text itself is kept.
@@ -93,7 +186,7 @@ TEST(TextFileForm, LinesLeftAsTheyWereKeepTheirOwnLineEnds) {
         edited += i % 2 ? "changed\n" : "line\n";
     }
     DecodedTextFile many = decodeTextFileForm(bytes);
-    std::string saved = encodeTextFileKeepingLineEnds(edited, many.form, many.lines).value_or("");
+    std::string saved = encodeEditedTextFile(edited, many.form, many, bytes).value_or("");
     std::replace(saved.begin(), saved.end(), '\r', '\n');
     EXPECT_EQ(saved, edited);
 }

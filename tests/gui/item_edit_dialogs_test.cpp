@@ -162,10 +162,38 @@ void ItemEditDialogsTest::okAfterARenameOrATypedCostMarksTheSheetModified() {
         dialog->accept();
     }), 1);
     QCOMPARE(QString::fromStdString(satchel->name), QStringLiteral("Big Satchel"));
+    // A pasted name keeps the 127 characters a sheet stores (an emoji is one), so that it reads back
+    // as it was typed; at the limit a key puts nothing in.
+    QString pasted;
+    for (int i = 0; i < 12; ++i)
+        pasted += QStringLiteral("Plecak \u017B\u00F3\u0142wia \u65E5\u672C \U0001F409 ");
+    qsizetype pastedChars = 0, afterKeyChars = 0;
+    QCOMPARE(modifiedAfter(sheet, gear, "Big Satchel", [&](QDialog* dialog) {
+        auto* name = controlWithId<QLineEdit>(dialog, 101);
+        name->selectAll();
+        name->insert(pasted);
+        pastedChars = name->text().toUcs4().size();
+        QTest::keyClick(name, 'z');
+        afterKeyChars = name->text().toUcs4().size();
+        dialog->accept();
+    }), 1);
+    QCOMPARE(pastedChars, 127);
+    QCOMPARE(afterKeyChars, 127);
+    QList<uint> kept = pasted.toUcs4().mid(0, 127);
+    QCOMPARE(QString::fromStdString(satchel->name),
+             QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size()));
     // A name longer than the name edit holds stays whole when it is not edited.
     std::string longName(300, 's');
     satchel->name = longName;
     QCOMPARE(modifiedAfter(sheet, gear, longName.c_str(), [](QDialog* dialog) { dialog->accept(); }), 0);
+    QCOMPARE(satchel->name, longName);
+    // Nor does a key typed past the limit shorten it.
+    QCOMPARE(modifiedAfter(sheet, gear, longName.c_str(), [](QDialog* dialog) {
+        auto* name = controlWithId<QLineEdit>(dialog, 101);
+        name->end(false);
+        QTest::keyClick(name, 'z');
+        dialog->accept();
+    }), 0);
     QCOMPARE(satchel->name, longName);
     ListWindowChild* skills = openList(sheet, "Skills");
     QVERIFY(skills);

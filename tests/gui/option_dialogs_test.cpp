@@ -103,6 +103,7 @@ private slots:
     void valueDialogWritesAListAndRefusesASemicolon();
     void editorCommitsTheChosenEntry();
     void optionsAreaEditsTheLiveItemAndCancelRestoresIt();
+    void selectOptionFindsAFirstLetterOfAnyScript();
     void editorListsTheItemsOfTheListAndKeepsAReferenceItDoesNotList();
     void propertySheetKeepsTheActivePageAtOk();
     void propertySheetKeepsLongTexts();
@@ -220,6 +221,38 @@ void OptionDialogsTest::optionsAreaEditsTheLiveItemAndCancelRestoresIt() {
     setSettingsStore(previous);
     sheet->gameSystem = savedSystem;
     system.optionLists = nullptr;
+    freeOptionListNodes(tree);
+}
+
+// A letter typed in Select Option's outline selects the next line whose name begins with it, without
+// case, whatever its script; a key that types no letter or digit selects nothing.
+void OptionDialogsTest::selectOptionFindsAFirstLetterOfAnyScript() {
+    test::ScriptedHost host;
+    OptionListNode* tree = nullptr;
+    for (const char* name : {"Ende", "Zwierz", "\xC3\x89lan", "\xC5\x81owca", "\xC5\xBB" "eglarz",
+                             "\xD0\xA9\xD0\xB8\xD1\x82", "\xF0\x9D\x92\x9C" "x"})
+        insertOptionListNode(tree, node(name, OptionText, "?+1;x", "x"));
+    for (OptionListNode* n = tree; n; n = n->next)
+        setNodeDepth(n, 0);
+    QStringList selected;
+    {
+        SelectOptionDialog dialog(nullptr, &tree, nullptr);
+        whenModal([&](QDialog* d) {
+            auto* outline = qobject_cast<SelectOptionDialog*>(d)->outlineList();
+            outline->setCurrentRow(0);
+            for (QString typed : {QStringLiteral("z"), QStringLiteral("\u017C"), QStringLiteral("\u00E9"),
+                                  QStringLiteral("\u0429"), QStringLiteral("\u0142"), QStringLiteral("\U0001D49C"),
+                                  QStringLiteral("-"), QStringLiteral("E")}) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+                QApplication::sendEvent(outline, &press);
+                selected << outline->currentItem()->text().trimmed().section(QLatin1Char(':'), 0, 0);
+            }
+            d->done(2);
+        });
+        dialog.doModal();
+    }
+    QCOMPARE(selected, (QStringList{"Zwierz", "\u017Beglarz", "\u00C9lan", "\u0429\u0438\u0442", "\u0141owca",
+                                    "\U0001D49Cx", "\U0001D49Cx", "Ende"}));
     freeOptionListNodes(tree);
 }
 

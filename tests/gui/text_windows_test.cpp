@@ -70,6 +70,18 @@ void placeCaret(QTextEdit* edit, int position, int anchor = -1) {
     edit->setTextCursor(cursor);
 }
 
+// Types the text as key presses that carry it (QTest's own key clicks take Latin-1 letters only);
+// a surrogate pair goes in as one press.
+void typeText(QWidget* widget, const QString& text) {
+    for (uint code : text.toUcs4()) {
+        QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, one);
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, one);
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
 RichTextModel modelOf(const std::string& rtf) {
     RichTextModel model;
     readRtf(rtf, model);
@@ -330,10 +342,12 @@ void TextWindowsTest::editedTextKeepsEncodingAndLineEnds() {
     QVERIFY(both->save(false));
     QCOMPARE(readBytes(mixed), QByteArray("zero\r\none\r\ntwo\rthree\nfour\r\nfive"));
 
-    // UTF-16 in either byte order shows as text and comes back in its own encoding; a file of CR
-    // line ends keeps CR; an edited line keeps its own end. "X" is typed at the start of line 2.
-    auto utf16 = [](const QString& text, bool bigEndian) {
-        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    // UTF-16 in either byte order, with its mark or without, shows as text and comes back in its own
+    // encoding; a file of CR line ends keeps CR; an edited line keeps its own end. A UTF-8 file with
+    // a stray byte shows its UTF-8 as UTF-8 and keeps the byte; separator characters and a UTF-16
+    // unit without its pair stay as they were. A letter is typed at the start of line 2.
+    auto utf16 = [](const QString& text, bool bigEndian, bool mark = true) {
+        QByteArray bytes = !mark ? QByteArray() : bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
         for (QChar c : text) {
             char high = static_cast<char>(c.unicode() >> 8), low = static_cast<char>(c.unicode() & 0xFF);
             bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
@@ -342,22 +356,45 @@ void TextWindowsTest::editedTextKeepsEncodingAndLineEnds() {
     };
     const QString lines = QStringLiteral("Line one: caf\u00E9 na\u00EFve\r\nLine two\r\n");
     const QString typed = QStringLiteral("Line one: caf\u00E9 na\u00EFve\r\nXLine two\r\n");
-    struct Case { const char* name; QByteArray bytes; QString shown; QByteArray saved; } cases[] = {
-        {"utf16le.txt", utf16(lines, false), QStringLiteral("Line one: caf\u00E9 na\u00EFve\nLine two\n"), utf16(typed, false)},
-        {"utf16be.txt", utf16(lines, true), QStringLiteral("Line one: caf\u00E9 na\u00EFve\nLine two\n"), utf16(typed, true)},
-        {"cr_only.txt", "Line one\rLine two\rLast line\r", QStringLiteral("Line one\nLine two\nLast line\n"),
+    const QString languages = QStringLiteral("Linia pierwsza: za\u017C\u00F3\u0142\u0107 \u03B1\u03B8\r\n"
+                                             "\u041F\u0440\u0438 \u65E5\u672C \U0001F600\r\nend\r\n");
+    const QString languagesTyped = QStringLiteral("Linia pierwsza: za\u017C\u00F3\u0142\u0107 \u03B1\u03B8\r\n"
+                                                  "X\u041F\u0440\u0438 \u65E5\u672C \U0001F600\r\nend\r\n");
+    auto noCr = [](QString text) { return text.remove(QLatin1Char('\r')); };
+    const QByteArray stray("Line one: za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\nLine two: caf\xE9\n"
+                           "Line three: \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n");
+    const QByteArray lone("\xFF\xFE" "L\0i\0n\0e\0\r\0\n\0" "=\xD8" "a\0\r\0\n\0" "e\0n\0d\0", 28);
+    struct Case { const char* name; QByteArray bytes; QString shown; QString letter; QByteArray saved; } cases[] = {
+        {"utf16le.txt", utf16(lines, false), QStringLiteral("Line one: caf\u00E9 na\u00EFve\nLine two\n"), "X",
+         utf16(typed, false)},
+        {"utf16be.txt", utf16(lines, true), QStringLiteral("Line one: caf\u00E9 na\u00EFve\nLine two\n"), "X",
+         utf16(typed, true)},
+        {"utf16le_nobom_crlf.txt", utf16(languages, false, false), noCr(languages), "X", utf16(languagesTyped, false, false)},
+        {"utf16be_nobom_lf.txt", utf16(noCr(languages), true, false), noCr(languages), "X",
+         utf16(noCr(languagesTyped), true, false)},
+        {"cr_only.txt", "Line one\rLine two\rLast line\r", QStringLiteral("Line one\nLine two\nLast line\n"), "X",
          "Line one\rXLine two\rLast line\r"},
         {"mixed_ends.txt", "Line one\r\nLine two\nLine three\rLast line\r\n",
-         QStringLiteral("Line one\nLine two\nLine three\nLast line\n"), "Line one\r\nXLine two\nLine three\rLast line\r\n"},
+         QStringLiteral("Line one\nLine two\nLine three\nLast line\n"), "X", "Line one\r\nXLine two\nLine three\rLast line\r\n"},
+        {"utf8_stray_byte.txt", stray,
+         QStringLiteral("Line one: za\u017C\u00F3\u0142\u0107\nLine two: caf\u00E9\nLine three: \u65E5\u672C\u8A9E\n"),
+         QStringLiteral("\u0141"),
+         "Line one: za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\n\xC5\x81Line two: caf\xE9\nLine three: \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n"},
+        {"utf8_separators.txt", "Line one\nTwo\xE2\x80\xA8words\xE2\x80\xA9here\x0B\xC2\x85\x0C\xEF\xB7\x90!\nLine three\n",
+         QStringLiteral("Line one\nTwo\nwords\nhere\u000B\u0085\u000C\n!\nLine three\n"), "X",
+         "Line one\nXTwo\xE2\x80\xA8words\xE2\x80\xA9here\x0B\xC2\x85\x0C\xEF\xB7\x90!\nLine three\n"},
+        {"utf16le_lone_surrogate.txt", lone, QStringLiteral("Line\n\uFFFDa\nend"), "X",
+         QByteArray("\xFF\xFE" "L\0i\0n\0e\0\r\0\n\0" "X\0=\xD8" "a\0\r\0\n\0" "e\0n\0d\0", 30)},
     };
     for (const Case& c : cases) {
         TextFileWindow* window = openText(writeFile(folder, c.name, c.bytes));
         QVERIFY2(window, c.name);
         QCOMPARE(window->edit()->toPlainText(), c.shown);
         placeCaret(window->edit(), window->edit()->document()->findBlockByNumber(1).position());
-        QTest::keyClicks(window->edit(), QStringLiteral("X"));
+        typeText(window->edit(), c.letter);
         QVERIFY(window->save(false));
         QCOMPARE(readBytes(folder.filePath(QString::fromLatin1(c.name))), c.saved);
+        QVERIFY2(shell.host.messages.empty(), c.name);  // nothing to say: the file keeps its encoding
         window->destroyWindow();
     }
 }

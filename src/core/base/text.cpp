@@ -396,6 +396,11 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return matchNoCaseAt(text, 0, prefix) != std::string_view::npos;
 }
 
+bool beginsWithCharNoCase(std::string_view text, char32_t code) {
+    Utf8Char first = decodeUtf8(text, 0);
+    return first.valid && foldCaseCode(first.code) == foldCaseCode(code);
+}
+
 size_t hashNoCase(std::string_view text) {
     // FNV-1a over the folded code points.
     uint64_t hash = 14695981039346656037ull;

@@ -87,6 +87,8 @@ std::string foldCase(std::string_view text);
 int compareNoCaseText(std::string_view a, std::string_view b);
 bool equalsNoCase(std::string_view a, std::string_view b);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
+// True when the text's first character is the character, without case (the first-letter searches).
+bool beginsWithCharNoCase(std::string_view text, char32_t code);
 // A hash that is equal for texts that are equal without case.
 size_t hashNoCase(std::string_view text);
 // The byte length of the text at pos that equals part without case, or npos when it does not match there.

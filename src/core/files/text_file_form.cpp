@@ -2,6 +2,7 @@
 #include "files/text_file_form.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/text.h"
 
@@ -9,6 +10,8 @@ namespace scrivan {
 namespace {
 
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
+constexpr char32_t LineSeparator = 0x2028;
+constexpr char32_t ParagraphSeparator = 0x2029;
 
 // The Windows-1252 byte of a character, or -1 (the five unassigned bytes keep their C1 codes).
 int windows1252ByteOf(char32_t code) {
@@ -20,28 +23,19 @@ int windows1252ByteOf(char32_t code) {
     return -1;
 }
 
-// A comparison of lines that differ in more places than this matches none of the lines between
-// the first and the last difference (its work grows with the square of the differences).
-constexpr int MaxLineDifferences = 1000;
+bool isUtf16(TextEncoding encoding) { return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be; }
 
-std::vector<TextFileLine> splitLines(std::string_view text) {
-    std::vector<TextFileLine> lines;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n')
-            continue;
-        size_t length = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
-        lines.push_back({std::string(text.substr(start, i - start)), std::string(text.substr(i, length))});
-        i += length - 1;
-        start = i + 1;
-    }
-    lines.push_back({std::string(text.substr(start)), std::string()});
-    return lines;
-}
+// A comparison of sequences that differ in more places than this matches none of the elements
+// between the first and the last difference (its work grows with the square of the differences).
+constexpr long MaxDifferences = 1000;
+// A run of changed lines is compared character by character as a whole up to this many characters
+// (old and new together); a longer one line by line.
+constexpr size_t MaxRunChars = size_t{1} << 20;
 
-// For each line of b, the index of the line of a it is matched with (-1: none): a longest common
-// sequence of equal lines (Myers' comparison) between the common start and the common end.
-std::vector<long> matchLines(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+// For each element of b, the index of the element of a it is matched with (-1: none): a longest
+// common sequence of equal elements (Myers' comparison) between the common start and the common end.
+template <class A, class B>
+std::vector<long> matchSequences(const std::vector<A>& a, const std::vector<B>& b) {
     std::vector<long> match(b.size(), -1);
     size_t head = 0;
     while (head < a.size() && head < b.size() && a[head] == b[head]) {
@@ -57,7 +51,7 @@ std::vector<long> matchLines(const std::vector<std::string_view>& a, const std::
     if (n == 0 || m == 0)
         return match;
     auto same = [&](long x, long y) { return a[head + static_cast<size_t>(x)] == b[head + static_cast<size_t>(y)]; };
-    long limit = std::min<long>(n + m, MaxLineDifferences);
+    long limit = std::min<long>(n + m, MaxDifferences);
     std::vector<long> v(static_cast<size_t>(2 * limit + 3), 0);
     auto at = [&](long k) -> long& { return v[static_cast<size_t>(k + limit + 1)]; };
     std::vector<std::vector<long>> trace;  // the furthest x of each diagonal -d..d after step d
@@ -97,11 +91,93 @@ std::vector<long> matchLines(const std::vector<std::string_view>& a, const std::
     return match;
 }
 
-LineEnd firstLineEnd(std::string_view text) {
-    size_t end = text.find_first_of("\r\n");
-    if (end == std::string_view::npos || text[end] == '\n')
-        return LineEnd::Lf;
-    return end + 1 < text.size() && text[end + 1] == '\n' ? LineEnd::CrLf : LineEnd::Cr;
+// A character read from a file's bytes and the number of bytes it was read from.
+struct ReadChar {
+    char32_t code;
+    size_t length;
+};
+
+uint32_t unitAt(std::string_view bytes, size_t at, bool bigEndian) {
+    auto first = static_cast<unsigned char>(bytes[at]), second = static_cast<unsigned char>(bytes[at + 1]);
+    return bigEndian ? (uint32_t{first} << 8) | second : (uint32_t{second} << 8) | first;
+}
+
+// The character at `at` in the encoding. In UTF-8 a byte that starts no well-formed sequence is its
+// Windows-1252 character; in UTF-16 a unit without its pair, or a last odd byte, is U+FFFD.
+ReadChar readCharAt(std::string_view bytes, size_t at, TextEncoding encoding) {
+    auto byte = static_cast<unsigned char>(bytes[at]);
+    switch (encoding) {
+    case TextEncoding::Windows1252: return {windows1252Code(byte), 1};
+    case TextEncoding::Utf8: {
+        Utf8Char ch = decodeUtf8(bytes, at);
+        return ch.valid ? ReadChar{ch.code, ch.length} : ReadChar{windows1252Code(byte), 1};
+    }
+    default: break;
+    }
+    bool bigEndian = encoding == TextEncoding::Utf16Be;
+    if (at + 1 >= bytes.size())
+        return {ReplacementChar, 1};
+    uint32_t unit = unitAt(bytes, at, bigEndian);
+    if (unit >= 0xD800 && unit <= 0xDBFF && at + 3 < bytes.size()) {
+        uint32_t low = unitAt(bytes, at + 2, bigEndian);
+        if (low >= 0xDC00 && low <= 0xDFFF)
+            return {0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), 4};
+    }
+    return {unit >= 0xD800 && unit <= 0xDFFF ? ReplacementChar : unit, 2};
+}
+
+void appendUnit(std::string& out, uint32_t unit, bool bigEndian) {
+    char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    out += bigEndian ? high : low;
+    out += bigEndian ? low : high;
+}
+
+// Appends the character at `at` of a UTF-8 text in the encoding and gives its length in the text;
+// 0 when the encoding is Windows-1252 and the code page lacks it.
+size_t appendEncoded(std::string& out, std::string_view text, size_t at, TextEncoding encoding) {
+    Utf8Char ch = decodeUtf8(text, at);
+    size_t length = ch.valid ? ch.length : 1;
+    switch (encoding) {
+    case TextEncoding::Utf8: out.append(text.substr(at, length)); return length;
+    case TextEncoding::Windows1252: {
+        int byte = ch.valid ? windows1252ByteOf(ch.code) : static_cast<unsigned char>(text[at]);
+        if (byte < 0)
+            return 0;
+        out += static_cast<char>(byte);
+        return length;
+    }
+    default: break;
+    }
+    bool bigEndian = encoding == TextEncoding::Utf16Be;
+    char32_t code = ch.valid ? ch.code : ReplacementChar;
+    if (code > 0xFFFF) {
+        appendUnit(out, 0xD800 + ((code - 0x10000) >> 10), bigEndian);
+        appendUnit(out, 0xDC00 + ((code - 0x10000) & 0x3FF), bigEndian);
+    } else {
+        appendUnit(out, code, bigEndian);
+    }
+    return length;
+}
+
+bool appendEncodedText(std::string& out, std::string_view text, TextEncoding encoding) {
+    for (size_t at = 0; at < text.size();) {
+        size_t length = appendEncoded(out, text, at, encoding);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+std::string_view byteOrderMarkOf(const TextFileForm& form) {
+    if (!form.byteOrderMark)
+        return {};
+    switch (form.encoding) {
+    case TextEncoding::Utf8: return Bom;
+    case TextEncoding::Utf16Le: return "\xFF\xFE";
+    case TextEncoding::Utf16Be: return "\xFE\xFF";
+    default: return {};
+    }
 }
 
 const char* lineEndText(LineEnd end) {
@@ -112,79 +188,126 @@ const char* lineEndText(LineEnd end) {
     }
 }
 
-bool isUtf16(TextEncoding encoding) { return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be; }
-
-std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-    std::string text;
-    text.reserve(bytes.size() / 2 * 3 / 2);
-    auto unitAt = [&](size_t at) {
-        auto first = static_cast<unsigned char>(bytes[at]), second = static_cast<unsigned char>(bytes[at + 1]);
-        return static_cast<char32_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
-    };
-    size_t at = 0;
-    for (; at + 1 < bytes.size(); at += 2) {
-        char32_t unit = unitAt(at);
-        if (unit >= 0xD800 && unit <= 0xDBFF && at + 3 < bytes.size()) {
-            char32_t low = unitAt(at + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                appendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                at += 2;
-                continue;
-            }
-        }
-        appendUtf8(text, unit >= 0xD800 && unit <= 0xDFFF ? ReplacementChar : unit);
+// A file without a byte-order mark that holds UTF-16: its NUL bytes lie at odd positions (LE) or at
+// even ones (BE), with less than a quarter as many at the other kind of position (the low bytes of
+// units such as U+4E00); they are the high bytes of at least an eighth of its units, or of a line
+// end (a text of ideographs has few other NULs); and its units are text: paired surrogates, no
+// control character but the white-space ones.
+std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes) {
+    if (bytes.size() < 2 || bytes.size() % 2 != 0)
+        return std::nullopt;
+    size_t nulAtEven = 0, nulAtOdd = 0;
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\0')
+            ++(i % 2 ? nulAtOdd : nulAtEven);
+    TextEncoding encoding;
+    size_t nuls = 0;
+    if (nulAtOdd > 0 && nulAtEven * 4 < nulAtOdd) {
+        encoding = TextEncoding::Utf16Le;
+        nuls = nulAtOdd;
+    } else if (nulAtEven > 0 && nulAtOdd * 4 < nulAtEven) {
+        encoding = TextEncoding::Utf16Be;
+        nuls = nulAtEven;
+    } else {
+        return std::nullopt;
     }
-    if (at < bytes.size())
-        appendUtf8(text, ReplacementChar);
-    return text;
+    bool lineEnd = false;
+    for (size_t at = 0; at < bytes.size();) {
+        ReadChar ch = readCharAt(bytes, at, encoding);
+        bool space = ch.code == '\t' || ch.code == '\n' || ch.code == '\v' || ch.code == '\f' || ch.code == '\r';
+        if (ch.code == ReplacementChar || ch.code == 0xFFFE || ch.code == 0xFFFF || (ch.code < 0x20 && !space))
+            return std::nullopt;
+        lineEnd = lineEnd || ch.code == '\n' || ch.code == '\r';
+        at += ch.length;
+    }
+    if (nuls * 8 < bytes.size() / 2 && !lineEnd)
+        return std::nullopt;
+    return encoding;
 }
 
-std::string utf8ToUtf16(std::string_view text, bool bigEndian) {
-    std::string out;
-    out.reserve(text.size() * 2 + 2);
-    auto unit = [&](uint32_t value) {
-        char high = static_cast<char>(value >> 8), low = static_cast<char>(value & 0xFF);
-        out += bigEndian ? high : low;
-        out += bigEndian ? low : high;
-    };
-    unit(0xFEFF);
-    for (size_t at = 0; at < text.size();) {
-        Utf8Char ch = decodeUtf8(text, at);
-        char32_t code = ch.valid ? ch.code : ReplacementChar;
-        at += ch.valid ? ch.length : 1;
-        if (code > 0xFFFF) {
-            unit(0xD800 + ((code - 0x10000) >> 10));
-            unit(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            unit(code);
+// UTF-8 with stray bytes: more well-formed characters beyond ASCII than bytes that are none.
+bool mostlyUtf8(std::string_view bytes) {
+    size_t characters = 0, stray = 0;
+    for (size_t at = 0; at < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
         }
+        Utf8Char ch = decodeUtf8(bytes, at);
+        ++(ch.valid ? characters : stray);
+        at += ch.valid ? ch.length : 1;
     }
-    return out;
+    return characters > stray;
+}
+
+TextFileForm formOf(std::string_view bytes) {
+    TextFileForm form;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        form.encoding = bytes[0] == '\xFE' ? TextEncoding::Utf16Be : TextEncoding::Utf16Le;
+        form.byteOrderMark = true;
+    } else if (std::optional<TextEncoding> utf16 = utf16WithoutMark(bytes)) {
+        form.encoding = *utf16;
+    } else if (isValidUtf8(bytes) || mostlyUtf8(bytes)) {
+        form.byteOrderMark = bytes.starts_with(Bom);
+    } else {
+        form.encoding = TextEncoding::Windows1252;
+    }
+    return form;
+}
+
+// The characters the editor breaks a line at: the line ends, the separators, and the two
+// noncharacters it takes for the start and the end of a frame.
+bool endsLine(char32_t code) {
+    return code == '\r' || code == '\n' || code == LineSeparator || code == ParagraphSeparator || code == 0xFDD0 ||
+           code == 0xFDD1;
 }
 
 }  // namespace
 
-DecodedTextFile decodeTextFileForm(std::string_view bytes) {
+DecodedTextFile decodeTextFileAs(std::string_view bytes, const TextFileForm& form) {
     DecodedTextFile decoded;
-    TextFileForm& form = decoded.form;
+    decoded.form = form;
     std::string text;
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        bool bigEndian = bytes[0] == '\xFE';
-        form.encoding = bigEndian ? TextEncoding::Utf16Be : TextEncoding::Utf16Le;
-        form.byteOrderMark = true;
-        text = utf16ToUtf8(bytes.substr(2), bigEndian);
-    } else if (isValidUtf8(bytes)) {
-        form.byteOrderMark = bytes.starts_with(Bom);
-        if (form.byteOrderMark)
-            bytes.remove_prefix(Bom.size());
-        text = std::string(bytes);
-    } else {
-        form.encoding = TextEncoding::Windows1252;
-        text = windows1252ToUtf8(bytes);
+    text.reserve(isUtf16(form.encoding) ? bytes.size() / 2 * 3 / 2 : bytes.size() + bytes.size() / 8);
+    size_t head = bytes.starts_with(byteOrderMarkOf(form)) ? byteOrderMarkOf(form).size() : 0;
+    TextFileLine line;
+    line.start = head;
+    bool lineEndFound = false;
+    for (size_t at = head; at < bytes.size();) {
+        ReadChar ch = readCharAt(bytes, at, form.encoding);
+        if (!endsLine(ch.code)) {
+            appendUtf8(line.text, ch.code);
+            line.length += ch.length;
+            at += ch.length;
+            continue;
+        }
+        line.end = encodeUtf8(ch.code);
+        line.endLength = ch.length;
+        at += ch.length;
+        if (ch.code == '\r' && at < bytes.size()) {
+            ReadChar next = readCharAt(bytes, at, form.encoding);
+            if (next.code == '\n') {
+                line.end += '\n';
+                line.endLength += next.length;
+                at += next.length;
+            }
+        }
+        if (!lineEndFound && (ch.code == '\r' || ch.code == '\n')) {
+            lineEndFound = true;
+            decoded.form.lineEnd = line.end == "\n" ? LineEnd::Lf : line.end == "\r" ? LineEnd::Cr : LineEnd::CrLf;
+        }
+        text += line.text;
+        text += line.end;
+        size_t next = line.start + line.length + line.endLength;
+        decoded.lines.push_back(std::move(line));
+        line = TextFileLine();
+        line.start = next;
     }
-    form.lineEnd = firstLineEnd(text);
-    decoded.lines = splitLines(text);
-    if (form.lineEnd == LineEnd::Lf) {
+    text += line.text;
+    decoded.lines.push_back(std::move(line));
+    if (!lineEndFound)
+        decoded.form.lineEnd = LineEnd::Lf;
+    if (decoded.form.lineEnd == LineEnd::Lf) {
         decoded.text = std::move(text);
         return decoded;
     }
@@ -193,41 +316,171 @@ DecodedTextFile decodeTextFileForm(std::string_view bytes) {
         bool pair = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
         if (pair)
             continue;
-        decoded.text += text[i] == '\r' && form.lineEnd == LineEnd::Cr ? '\n' : text[i];
+        decoded.text += text[i] == '\r' && decoded.form.lineEnd == LineEnd::Cr ? '\n' : text[i];
     }
     return decoded;
 }
 
+DecodedTextFile decodeTextFileForm(std::string_view bytes) { return decodeTextFileAs(bytes, formOf(bytes)); }
+
+std::string editorText(const DecodedTextFile& read) {
+    std::string text;
+    text.reserve(read.text.size());
+    for (size_t i = 0; i < read.lines.size(); ++i) {
+        if (i > 0)
+            text += '\n';
+        text += read.lines[i].text;
+    }
+    return text;
+}
+
 std::optional<std::string> encodeTextFileForm(std::string_view text, const TextFileForm& form) {
     std::string out;
-    out.reserve(text.size() + text.size() / 16 + 3);
-    if (form.byteOrderMark && form.encoding == TextEncoding::Utf8)
-        out += Bom;
-    bool byteForByte = form.encoding != TextEncoding::Windows1252;
-    for (size_t at = 0; at < text.size();) {
-        if (text[at] == '\n') {
-            out += lineEndText(form.lineEnd);
-            ++at;
-            continue;
-        }
-        if (byteForByte || static_cast<unsigned char>(text[at]) < 0x80) {
-            out += text[at++];
-            continue;
-        }
-        Utf8Char ch = decodeUtf8(text, at);
-        int byte = ch.valid ? windows1252ByteOf(ch.code) : static_cast<unsigned char>(text[at]);
-        if (byte < 0)
+    out.reserve((isUtf16(form.encoding) ? text.size() * 2 : text.size() + text.size() / 16) + 3);
+    out += byteOrderMarkOf(form);
+    const std::string_view lineEnd = lineEndText(form.lineEnd);
+    for (size_t start = 0;;) {
+        size_t end = text.find('\n', start);
+        if (!appendEncodedText(out, text.substr(start, end == std::string_view::npos ? end : end - start),
+                               form.encoding))
             return std::nullopt;
-        out += static_cast<char>(byte);
-        at += ch.length;
+        if (end == std::string_view::npos)
+            break;
+        appendEncodedText(out, lineEnd, form.encoding);
+        start = end + 1;
     }
-    if (isUtf16(form.encoding))
-        return utf8ToUtf16(out, form.encoding == TextEncoding::Utf16Be);
     return out;
 }
 
-std::optional<std::string> encodeTextFileKeepingLineEnds(std::string_view text, const TextFileForm& form,
-                                                         const std::vector<TextFileLine>& read) {
+namespace {
+
+// A character of a line read: its code and where its bytes lie.
+struct OldChar {
+    char32_t code;
+    size_t start;
+    size_t length;
+};
+
+bool operator==(const OldChar& a, char32_t b) { return a.code == b; }
+
+// Writes an edited file: the new lines' text and ends, with what the comparison keeps from the bytes.
+class EditedFileWriter {
+public:
+    EditedFileWriter(const TextFileForm& form, const DecodedTextFile& read, std::string_view bytes)
+        : form_(form), read_(read), bytes_(bytes), keepBytes_(form.encoding == read.form.encoding) {}
+
+    std::string out;
+
+    void head() {
+        if (keepBytes_ && !read_.lines.empty())
+            out.append(bytes_.substr(0, read_.lines.front().start));
+        else
+            out += byteOrderMarkOf(form_);
+    }
+    // A line read and left as it was.
+    bool keptLine(const TextFileLine& line) {
+        if (keepBytes_) {
+            out.append(bytes_.substr(line.start, line.length));
+            return true;
+        }
+        return appendEncodedText(out, line.text, form_.encoding);
+    }
+    // The line end of a line read, or when there is none (or it had none) the form's.
+    bool lineEnd(const TextFileLine* line) {
+        if (!line || line->end.empty())
+            return appendEncodedText(out, lineEndText(form_.lineEnd), form_.encoding);
+        if (keepBytes_) {
+            out.append(bytes_.substr(line->start + line->length, line->endLength));
+            return true;
+        }
+        return appendEncodedText(out, line->end, form_.encoding);
+    }
+    // The new lines [from, to) that stand where the old lines [first, last) were, each with its line
+    // end (the last line of the text none): each character the comparison finds unchanged is written
+    // as the bytes it was read from. The two runs are compared as a whole when their counts of lines
+    // differ (lines were joined or split) and they are short enough, else line by line with the old
+    // line at the same place.
+    bool changedLines(const std::vector<std::string_view>& now, size_t from, size_t to, size_t first, size_t last) {
+        std::vector<OldChar> old;
+        std::vector<char32_t> codes;
+        std::vector<long> match;
+        size_t runBytes = 0;
+        for (size_t i = from; i < to; ++i)
+            runBytes += now[i].size();
+        for (size_t i = first; i < last; ++i)
+            runBytes += read_.lines[i].length;
+        bool whole = keepBytes_ && to - from != last - first && runBytes <= MaxRunChars;
+        if (whole) {
+            for (size_t i = first; i < last; ++i)
+                oldChars(read_.lines[i], old);
+            for (size_t i = from; i < to; ++i)
+                newChars(now[i], codes);
+            match = matchSequences(old, codes);
+        }
+        size_t matchAt = 0;
+        for (size_t i = from; i < to; ++i) {
+            size_t place = first + (i - from);
+            if (!whole) {
+                old.clear();
+                codes.clear();
+                if (keepBytes_ && place < last && read_.lines[place].length + now[i].size() <= MaxRunChars)
+                    oldChars(read_.lines[place], old);
+                newChars(now[i], codes);
+                match = matchSequences(old, codes);
+                matchAt = 0;
+            }
+            if (!writeChars(now[i], match, matchAt, old))
+                return false;
+            if (i + 1 < now.size() && !lineEnd(place < last ? &read_.lines[place] : nullptr))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    void oldChars(const TextFileLine& line, std::vector<OldChar>& chars) const {
+        for (size_t at = line.start; at < line.start + line.length;) {
+            ReadChar ch = readCharAt(bytes_, at, read_.form.encoding);
+            chars.push_back({ch.code, at, ch.length});
+            at += ch.length;
+        }
+    }
+    static void newChars(std::string_view text, std::vector<char32_t>& codes) {
+        for (size_t at = 0; at < text.size();) {
+            Utf8Char ch = decodeUtf8(text, at);
+            codes.push_back(ch.valid ? ch.code : ReplacementChar);
+            at += ch.valid ? ch.length : 1;
+        }
+    }
+    // The characters of a new line, matched from match[matchAt] on (advanced past them).
+    bool writeChars(std::string_view text, const std::vector<long>& match, size_t& matchAt,
+                    const std::vector<OldChar>& old) {
+        for (size_t at = 0; at < text.size(); ++matchAt) {
+            if (long kept = match[matchAt]; kept >= 0) {
+                const OldChar& ch = old[static_cast<size_t>(kept)];
+                out.append(bytes_.substr(ch.start, ch.length));
+                Utf8Char now = decodeUtf8(text, at);
+                at += now.valid ? now.length : 1;
+                continue;
+            }
+            size_t length = appendEncoded(out, text, at, form_.encoding);
+            if (length == 0)
+                return false;
+            at += length;
+        }
+        return true;
+    }
+
+    const TextFileForm& form_;
+    const DecodedTextFile& read_;
+    std::string_view bytes_;
+    bool keepBytes_;
+};
+
+}  // namespace
+
+std::optional<std::string> encodeEditedTextFile(std::string_view text, const TextFileForm& form,
+                                                const DecodedTextFile& read, std::string_view bytes) {
     std::vector<std::string_view> now;
     for (size_t start = 0;;) {
         size_t end = text.find('\n', start);
@@ -237,43 +490,32 @@ std::optional<std::string> encodeTextFileKeepingLineEnds(std::string_view text, 
         start = end + 1;
     }
     std::vector<std::string_view> before;
-    before.reserve(read.size());
-    for (const TextFileLine& line : read)
+    before.reserve(read.lines.size());
+    for (const TextFileLine& line : read.lines)
         before.push_back(line.text);
-    std::vector<long> match = matchLines(before, now);
-    const char* formEnd = lineEndText(form.lineEnd);
-    std::string joined;
-    joined.reserve(text.size() + now.size());
-    // For each new line, the old line of the first matched line after it (past the last old line
-    // when there is none).
-    std::vector<long> nextMatched(now.size(), static_cast<long>(read.size()));
-    for (size_t i = now.size(); i-- > 1;)
-        nextMatched[i - 1] = match[i] >= 0 ? match[i] : nextMatched[i];
-    long lastMatched = -1;  // the old line of the last new line matched
-    size_t runStart = 0;    // the first new line after it
-    for (size_t i = 0; i < now.size(); ++i) {
-        joined += now[i];
+    std::vector<long> match = matchSequences(before, now);
+    EditedFileWriter writer(form, read, bytes);
+    writer.out.reserve(bytes.size() + text.size() / 8 + 16);
+    writer.head();
+    size_t nextOld = 0;  // the old line after the last one matched
+    for (size_t i = 0; i < now.size();) {
         if (match[i] >= 0) {
-            lastMatched = match[i];
-            runStart = i + 1;
+            const TextFileLine& line = read.lines[static_cast<size_t>(match[i])];
+            if (!writer.keptLine(line) || (i + 1 < now.size() && !writer.lineEnd(&line)))
+                return std::nullopt;
+            nextOld = static_cast<size_t>(match[i]) + 1;
+            ++i;
+            continue;
         }
-        if (i + 1 == now.size())
-            break;
-        const std::string* kept = nullptr;
-        if (match[i] >= 0) {
-            kept = &read[static_cast<size_t>(match[i])].end;
-        } else {
-            // A changed line: the old line at its place among those the run of new lines stands for,
-            // which end before the next matched one.
-            size_t old = static_cast<size_t>(lastMatched + 1) + (i - runStart);
-            if (static_cast<long>(old) < nextMatched[i] && old < read.size())
-                kept = &read[old].end;
-        }
-        joined += kept && !kept->empty() ? kept->c_str() : formEnd;
+        size_t to = i;
+        while (to < now.size() && match[to] < 0)
+            ++to;
+        size_t last = to < now.size() ? static_cast<size_t>(match[to]) : read.lines.size();
+        if (!writer.changedLines(now, i, to, nextOld, std::max(last, nextOld)))
+            return std::nullopt;
+        i = to;
     }
-    TextFileForm asIs = form;
-    asIs.lineEnd = LineEnd::Lf;  // the line ends are in place already
-    return encodeTextFileForm(joined, asIs);
+    return std::move(writer.out);
 }
 
 }  // namespace scrivan

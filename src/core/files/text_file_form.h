@@ -1,5 +1,6 @@
 // The form of a plain-text file (its encoding, line ends and byte-order mark) found when it is read,
-// so that the text edited as UTF-8 with LF line ends is written back in the form it came in.
+// so that the text edited as UTF-8 with LF line ends is written back in the form it came in, every
+// byte the user did not edit as it was.
 #pragma once
 
 #include <optional>
@@ -19,11 +20,16 @@ struct TextFileForm {
     bool operator==(const TextFileForm&) const = default;
 };
 
-// A line of a text file as read: its text (UTF-8) and the line end after it ("\r\n", "\r" or "\n";
-// empty for a last line without one).
+// A line of a text file as read: its text (UTF-8, as the editor shows it), the line end after it
+// ("\r\n", "\r", "\n", or in UTF-8 a character the editor breaks a line at: U+2028, U+2029, U+FDD0
+// or U+FDD1; empty for a last line without one), and where its
+// bytes lie in the file: `length` bytes of text from `start`, then `endLength` bytes of line end.
 struct TextFileLine {
     std::string text;
     std::string end;
+    size_t start = 0;
+    size_t length = 0;
+    size_t endLength = 0;
 };
 
 struct DecodedTextFile {
@@ -33,22 +39,34 @@ struct DecodedTextFile {
 };
 
 // A file that starts with a UTF-16 byte-order mark (FF FE or FE FF) reads as UTF-16 in that byte
-// order (a unit without its pair, or a last odd byte, as U+FFFD); valid UTF-8 (with or without a
-// byte-order mark) as UTF-8; anything else as Windows-1252. The first line end decides CR LF, LF or
-// CR (LF when there is none); CR LF pairs become LF, and in a file of CR line ends lone CRs too.
+// order; one without a mark whose NUL bytes lie at odd positions (or at even ones), four times as
+// many as at the other kind of position, as the high bytes of at least an eighth of its units or of
+// a line end, and that reads as text, as UTF-16 LE (or BE). A unit without its pair, or a last odd
+// byte, reads as U+FFFD. Valid UTF-8 (with or without a byte-order mark) reads as UTF-8, and so does UTF-8 with
+// stray bytes when its UTF-8 characters beyond ASCII outnumber them: a stray byte reads as its
+// Windows-1252 character. Anything else reads as Windows-1252. The first line end decides CR LF, LF
+// or CR (LF when there is none); CR LF pairs become LF, and in a file of CR line ends lone CRs too.
 DecodedTextFile decodeTextFileForm(std::string_view bytes);
+// The bytes read in a form known already (a file just written in it).
+DecodedTextFile decodeTextFileAs(std::string_view bytes, const TextFileForm& form);
+// The text as the editor holds it: the lines read, joined by LF (U+2028, U+2029, U+FDD0 and U+FDD1
+// are line breaks there too).
+std::string editorText(const DecodedTextFile& read);
 
 // The text in the form: LF becomes the form's line end, the characters go into its encoding (UTF-16
 // after its byte-order mark). Nothing when the form is Windows-1252 and the text holds a character
 // the code page lacks.
 std::optional<std::string> encodeTextFileForm(std::string_view text, const TextFileForm& form);
 
-// The edited text (UTF-8, lines separated by LF) in the file's form, where each line that is the
-// same as a line read, matched in order as a line-by-line comparison matches them, keeps the line
-// end it had; a changed line, one of a run of new lines that stands where a run of old lines was,
-// keeps the end of the old line at its place in that run; the other lines take the form's line end,
-// the last line none. Nothing as encodeTextFileForm.
-std::optional<std::string> encodeTextFileKeepingLineEnds(std::string_view text, const TextFileForm& form,
-                                                         const std::vector<TextFileLine>& read);
+// The edited text (UTF-8, lines separated by LF) in the form, for a file read as `read` from `bytes`.
+// Each line that is the same as a line read, matched in order as a line-by-line comparison matches
+// them, keeps the line end it had; a changed line, one of a run of new lines that stands where a run
+// of old lines was, keeps the end of the old line at its place in that run; the other lines take the
+// form's line end, the last line none. In the encoding read, every character the comparison finds
+// unchanged (a line's, or a run's) is written as the bytes it was read from, so that a stray byte, a
+// UTF-16 unit without its pair or a separator character stays as it was; what is new goes into the
+// encoding. Nothing as encodeTextFileForm.
+std::optional<std::string> encodeEditedTextFile(std::string_view text, const TextFileForm& form,
+                                                const DecodedTextFile& read, std::string_view bytes);
 
 }  // namespace scrivan

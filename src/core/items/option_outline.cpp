@@ -187,16 +187,14 @@ int OptionOutline::openFor(const ListItem& item) {
     return 0;
 }
 
-int OptionOutline::findByLetter(int from, char letter) const {
+int OptionOutline::findByLetter(int from, char32_t letter) const {
     int n = count();
     if (n == 0)
         return -1;
     int start = from < 0 ? 0 : from;
-    char wanted = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
     for (int step = 1; step < n; ++step) {
         int line = (start + step) % n;
-        std::string_view name = nodeName(*lines_[line]);
-        if (!name.empty() && std::tolower(static_cast<unsigned char>(name.front())) == wanted)
+        if (beginsWithCharNoCase(nodeName(*lines_[line]), letter))
             return line;
     }
     return start;

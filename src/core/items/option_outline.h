@@ -38,9 +38,9 @@ public:
     // Opens the folders that fit the item (its name, its original name, its first category) and
     // gives the line reached (0 when none fits).
     int openFor(const ListItem& item);
-    // The next line after `from` (wrapping) whose name begins with the letter, without case; `from`
-    // when no other line does.
-    int findByLetter(int from, char letter) const;
+    // The next line after `from` (wrapping) whose name begins with the character, without case;
+    // `from` when no other line does.
+    int findByLetter(int from, char32_t letter) const;
     // Clears the open bit of every node shown.
     void closeAll();
 

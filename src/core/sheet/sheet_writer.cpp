@@ -536,10 +536,15 @@ void SheetWriter::writeItem(const ListItem& item) {
     }
     line();
     keyword(item.isSublist() ? KwSublist : KwItem);
-    if (item.isSublist())
+    if (item.isSublist()) {
+        // A longer name would come back cut short.
+        if (utf8Length(item.name) > static_cast<size_t>(MaxSublistNameChars))
+            fail(formatText("the name of the sublist \"%s...\" is longer than %d characters",
+                            utf8Cut(item.name, 40).c_str(), MaxSublistNameChars));
         string(item.name);
-    else
+    } else {
         text(item.name, "an item's name");
+    }
     out_.setIndent(++depth_);
     textLine(KwCat, item.category);
     textLine(KwAdj, item.adjustments);

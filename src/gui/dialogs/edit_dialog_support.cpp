@@ -2,6 +2,7 @@
 #include "gui/dialogs/edit_dialog_support.h"
 
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -20,6 +21,13 @@ QLineEdit* addIdEdit(DialogObject* dialog, QFormLayout* form, int id, const QStr
 }
 
 int currentRow(const QListWidget* list) { return list->currentItem() ? list->currentRow() : -1; }
+
+char32_t typedLetter(const QKeyEvent* event) {
+    QList<uint> codes = event->text().toUcs4();
+    if (codes.size() != 1 || !QChar::isLetterOrNumber(codes.front()))
+        return 0;
+    return codes.front();
+}
 
 bool putOptionsOnClipboard(ItemOption* chain) {
     if (copyOptionToClipboard(chain))

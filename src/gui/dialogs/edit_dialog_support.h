@@ -8,6 +8,7 @@
 
 class QFormLayout;
 class QGridLayout;
+class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QWidget;
@@ -24,6 +25,9 @@ inline std::string ss(const QString& text) { return text.toStdString(); }
 QLineEdit* addIdEdit(DialogObject* dialog, QFormLayout* form, int id, const QString& label, int maxLength);
 // The current row of a list, or -1.
 int currentRow(const QListWidget* list);
+// The character a key press types when it types one letter or digit (of any script, a surrogate
+// pair too): the first-letter searches of the option lists; 0 for any other key.
+char32_t typedLetter(const QKeyEvent* event);
 
 // The options on the clipboard ("SCROptFormat"): the chain is kept by the program as the held
 // copy, only the format's presence is announced. Putting takes the chain (freed when the put

@@ -16,6 +16,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <QValidator>
 #include <QVBoxLayout>
 
 #include "base/list_box.h"
@@ -38,6 +39,7 @@
 #include "rules/item_edit_session.h"
 #include "rules/list_operations.h"
 #include "rules/list_view.h"
+#include "sheet/sheet_read_support.h"
 #include "sheet/sheet_records.h"
 
 namespace scrivan {
@@ -106,6 +108,34 @@ private:
 int stepAmount(int direction) {
     return direction * ((QApplication::keyboardModifiers() & Qt::ShiftModifier) ? 5 : 1);
 }
+
+// Keeps an edit's text within a number of characters (a surrogate pair is one): what an edit puts
+// in past the limit is cut where it went in, so a paste keeps its start and a key typed at the limit
+// does nothing. A text longer already (a name made elsewhere) is left to the user to shorten.
+class CharacterLimit final : public QValidator {
+public:
+    CharacterLimit(int limit, const QString& text, QObject* parent)
+        : QValidator(parent), limit_(limit), chars_(text.toUcs4().size()) {}
+
+    State validate(QString& text, int& pos) const override {
+        qsizetype chars = text.toUcs4().size();
+        qsizetype cut = std::min(chars - limit_, chars - chars_);
+        auto charBefore = [&](qsizetype at) {
+            return at > 1 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate() ? 2 : 1;
+        };
+        for (; cut > 0 && pos > 0; --cut, --chars) {
+            qsizetype length = charBefore(pos);
+            text.remove(pos - length, length);
+            pos -= static_cast<int>(length);
+        }
+        chars_ = chars;
+        return Acceptable;
+    }
+
+private:
+    qsizetype limit_;
+    mutable qsizetype chars_;  // the length of the text last taken
+};
 
 // The name edit's text; a stored name longer than the edit holds stays whole unless it was edited.
 std::string editedName(const QLineEdit* edit, const std::string& stored) {
@@ -538,7 +568,8 @@ SublistEditDialog::SublistEditDialog(ItemEditContext& context, bool costEdit, QW
     if (!session_->valid())
         return;
     name_ = withId(new QLineEdit(qText(sublist->name), this), 101);
-    name_->setMaxLength(256);
+    // A sublist's name is stored with at most this many characters.
+    name_->setValidator(new CharacterLimit(MaxSublistNameChars, name_->text(), name_));
     auto* form = new QGridLayout;
     auto* nameLabel = new QLabel("&Name:", this);
     nameLabel->setBuddy(name_);

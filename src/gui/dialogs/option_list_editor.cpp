@@ -227,9 +227,8 @@ bool OptionListEditor::OnCommand(int id) {
 
 bool OptionListEditor::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::KeyPress) {
-        QString text = static_cast<QKeyEvent*>(event)->text();
-        if (text.size() == 1 && text[0].isLetterOrNumber()) {
-            list_->setCurrentRow(editing_.outline().findByLetter(currentRow(list_), text[0].toLatin1()));
+        if (char32_t letter = typedLetter(static_cast<QKeyEvent*>(event))) {
+            list_->setCurrentRow(editing_.outline().findByLetter(currentRow(list_), letter));
             return true;
         }
     }

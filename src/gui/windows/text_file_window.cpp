@@ -77,10 +77,9 @@ bool TextFileWindow::read() {
     if (file.error() != QFileDevice::NoError)
         return false;
     readBytes_.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
-    DecodedTextFile decoded = decodeTextFileForm(readBytes_);
-    form_ = decoded.form;
-    readLines_ = std::move(decoded.lines);
-    edit()->setPlainText(QString::fromStdString(decoded.text));
+    read_ = decodeTextFileForm(readBytes_);
+    form_ = read_.form;
+    edit()->setPlainText(QString::fromStdString(read_.text));
     readText_ = text();
     finishLoading();
     return true;
@@ -98,14 +97,14 @@ std::string TextFileWindow::bytesToSave() {
     std::string current = text();
     if (current == readText_)
         return readBytes_;
-    if (std::optional<std::string> bytes = encodeTextFileKeepingLineEnds(current, form_, readLines_))
+    if (std::optional<std::string> bytes = encodeEditedTextFile(current, form_, read_, readBytes_))
         return *bytes;
     // Characters the code page lacks would be lost: the file goes over to UTF-8.
     showMessageBox("Save", MsgIconWarning,
                    "The text holds characters that Windows-1252 cannot store; %s is saved in UTF-8.",
                    title().toUtf8().constData());
     form_.encoding = TextEncoding::Utf8;
-    return encodeTextFileKeepingLineEnds(current, form_, readLines_).value_or(current);
+    return encodeEditedTextFile(current, form_, read_, readBytes_).value_or(current);
 }
 
 bool TextFileWindow::save(bool askName) {
@@ -128,8 +127,12 @@ bool TextFileWindow::save(bool askName) {
     std::string bytes = bytesToSave();
     if (!saveFileWithBackup(target, bytes))
         return false;
-    readLines_ = decodeTextFileForm(bytes).lines;
+    read_ = decodeTextFileAs(bytes, form_);
     readBytes_ = std::move(bytes);
+    // Bytes kept beside new ones can read as other characters (two stray bytes that now make one
+    // UTF-8 character): the window shows what the file holds.
+    if (editorText(read_) != text())
+        edit()->setPlainText(QString::fromStdString(read_.text));
     readText_ = text();
     if (target != path_) {
         path_ = target;

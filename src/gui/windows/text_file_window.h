@@ -1,6 +1,7 @@
 // TextFileWindow ("QRTextFileClass"): a plain-text file of the source directory in the program's
 // own editor, without line wrapping, written back in the encoding and line ends it came in (each
-// line the user left as it was keeps its own); saved unchanged, its bytes are the bytes read.
+// line the user left as it was keeps its own, and every character not edited the bytes it was read
+// from); saved unchanged, its bytes are the bytes read.
 #pragma once
 
 #include <string>
@@ -48,9 +49,9 @@ private:
     std::string path_;
     bool untitled_ = false;
     TextFileForm form_;
-    std::string readBytes_;
+    std::string readBytes_;                // the bytes last read or saved
     std::string readText_;
-    std::vector<TextFileLine> readLines_;  // the lines last read or saved, with their line ends
+    DecodedTextFile read_;                 // those bytes read: their lines and where each lies
 };
 
 // Opens the file in a text-file window, placed and raised; the window or null.
