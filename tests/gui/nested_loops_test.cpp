@@ -23,6 +23,7 @@
 #include "gui/shell/script_interaction_shell.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/list_views.h"
+#include "gui/print/print_preview.h"
 #include "gui/windows/list_window.h"
 #include "gui/windows/print_template_window.h"
 #include "gui/windows/sheet_windows.h"
@@ -557,6 +558,81 @@ private slots:
             QCOMPARE(openSheets().size(), size_t(2));
             QCOMPARE(QString::fromStdString(openSheets().back()->name.str()), QStringLiteral("wenna_ash.chr"));
         }
+    }
+
+    // The roads to a print beside Ctrl+P on the sheet: the preview's Print button, and the print
+    // template editor's print (which prints through the editor's own template). In the page loop's
+    // first pump the user cancels and goes on to the close box of the window the print came from,
+    // or to Ctrl+P, or right-clicks the sheet without cancelling: nothing of it runs inside the
+    // print, and the window stands after it.
+    void aPrintFromThePreviewOrTheEditorTakesNoInputInItsLoop_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("act");
+        QTest::newRow("preview's Print, Cancel, then the close box") << "preview" << "cancel, close box";
+        QTest::newRow("preview's Print, right-click on the sheet") << "preview" << "right-click";
+        QTest::newRow("editor's print, Cancel, then the close box") << "editor" << "cancel, close box";
+        QTest::newRow("editor's print, Cancel, then Ctrl+P") << "editor" << "cancel, ctrl+p";
+    }
+    void aPrintFromThePreviewOrTheEditorTakesNoInputInItsLoop() {
+        QFETCH(QString, from);
+        QFETCH(QString, act);
+        ShellFixture shell;
+        setSettingOff(setting::AskForFilters);
+        QTemporaryDir folder;
+        SheetWindow* window = openSample(kOsric);
+        QVERIFY(window);
+        QPointer<MdiChild> target(window);
+        if (from == QLatin1String("editor")) {
+            MdiChild* made = nullptr;
+            QString prt = copySample("dravik.prt", folder);
+            openDocument(nullptr, prt.toStdString(), "dravik.prt", &made, false);
+            target = made;
+            QVERIFY(target);
+        }
+        PrintDialogRunner previous = answerPrintDialogsOk();
+        for (int i = 0; i < 4; ++i)
+            shell.host.queueFileChoice({{folder.filePath(QStringLiteral("printed%1.pdf").arg(i)).toStdString()}, 0, 0});
+        bool acted = false, frameEnabledInLoop = true, stoodInLoop = false, menuInLoop = true;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* preview = qobject_cast<PrintPreviewDialog*>(w); preview && preview->isVisible()) {
+                    controlWithId<QPushButton>(preview, PreviewPrintResult)->click();
+                    return;
+                }
+            PrintProgressDialog* progress = printingWindow();
+            if (!progress || acted)
+                return;
+            acted = true;
+            if (act.startsWith(QLatin1String("cancel")))
+                controlWithId<QPushButton>(progress, 2)->click();
+            QWidget* sheetView = window->focusWidget() ? window->focusWidget() : window;
+            if (act.endsWith(QLatin1String("close box")))
+                clickCloseBox(target);
+            else if (act.endsWith(QLatin1String("ctrl+p")))
+                keyToFrame(shell.frame.get(), Qt::Key_P, Qt::ControlModifier);
+            else
+                QTest::mouseClick(sheetView, Qt::RightButton, {}, QPoint(10, 10));
+            ShellFixture::settle();
+            menuInLoop = QApplication::activePopupWidget() != nullptr;
+            frameEnabledInLoop = shell.frame->isEnabled();
+            stoodInLoop = target && !target->isDestroyed();
+        });
+        user.start(5);
+        if (from == QLatin1String("preview"))
+            window->onCommand(CmdPreviewThroughTemplate);
+        else
+            target->onCommand(CmdPrintThroughTemplate);
+        user.stop();
+        setPrintDialogRunner(std::move(previous));
+        ShellFixture::settle();
+        QVERIFY(acted);
+        QVERIFY2(!frameEnabledInLoop, "the frame took input again inside the print");
+        QVERIFY2(!menuInLoop, "a menu came up inside the print");
+        QVERIFY2(stoodInLoop, "the window closed inside the print");
+        QVERIFY(target && !target->isDestroyed());
+        QVERIFY(shell.frame->isEnabled());
+        QVERIFY(!printingWindow());
     }
 
     // The window that answers the loop closes inside it: the modal dialog the loop runs, Select
