@@ -5,6 +5,7 @@
 // window or record freed inside its loop fails here.
 #include <QtTest>
 
+#include <QAbstractScrollArea>
 #include <QMenu>
 #include <QPushButton>
 #include <QTextEdit>
@@ -558,6 +559,33 @@ private slots:
             QCOMPARE(openSheets().size(), size_t(2));
             QCOMPARE(QString::fromStdString(openSheets().back()->name.str()), QStringLiteral("wenna_ash.chr"));
         }
+    }
+
+    // A drag on the print template editor's page (moving the objects under the pointer) holds a
+    // second start's file as a drag of rows does; it runs at the button's release.
+    void aRequestWaitsForADragInTheTemplateEditor() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QVERIFY(openSample(kOsric));
+        MdiChild* made = nullptr;
+        QString prt = copySample("dravik.prt", folder);
+        openDocument(nullptr, prt.toStdString(), "dravik.prt", &made, false);
+        QVERIFY(made);
+        auto* view = made->findChild<QAbstractScrollArea*>(QStringLiteral("templateView"));
+        QVERIFY(view);
+        QWidget* page = view->viewport();
+        QPoint start(page->width() / 3, page->height() / 3);
+        QTest::mousePress(page, Qt::LeftButton, {}, start);
+        QTest::mouseMove(page, start + QPoint(20, 15));
+        int children = static_cast<int>(mdiChildren().size());
+        std::string request = "[FileOpen(\"" + sampleFile("Examples/Dravik/wenna_ash.chr").toStdString() + "\")]";
+        QVERIFY(runFrameExecuteString(shell.frame.get(), request));
+        ShellFixture::settle();
+        QVERIFY2(waitingRequests() == 1, "the request ran inside the drag");
+        QCOMPARE(static_cast<int>(mdiChildren().size()), children);
+        QTest::mouseRelease(page, Qt::LeftButton, {}, start + QPoint(20, 15));
+        QTRY_COMPARE(waitingRequests(), 0);
+        QCOMPARE(QString::fromStdString(openSheets().back()->name.str()), QStringLiteral("wenna_ash.chr"));
     }
 
     // The roads to a print beside Ctrl+P on the sheet: the preview's Print button, and the print
