@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextEdit>
 
+#include "base/message_style.h"
 #include "base/random.h"
 #include "base/registry_settings.h"
 #include "files/paths.h"
@@ -17,11 +19,13 @@
 #include "gui/media/die_roller.h"
 #include "gui/media/names_dialog.h"
 #include "gui/platform/command_ids.h"
+#include "gui/platform/help_viewer.h"
 #include "gui/platform/qt_host.h"
 #include "gui/platform/sound_player.h"
 #include "gui/shell/data_sheet_commands.h"
 #include "gui/shell/start_up.h"
 #include "gui/windows/dialog_window.h"
+#include "gui/windows/text_file_window.h"
 #include "media/dice.h"
 #include "media/name_finder.h"
 #include "hang_guard.h"
@@ -139,6 +143,43 @@ private slots:
         QVERIFY2(!guardEnded, "the program went on after its frame closed");
         QCOMPARE(status, 0);
         QVERIFY(!window && !dieRollerWindow());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + QStringLiteral(" stayed")));
+    }
+
+    // The frame's close with the die roller, the help viewer and a changed text file open: the
+    // text file's question is asked once; Cancel there keeps every window, the program running;
+    // No at the next close ends the program, and nothing is left.
+    void theFramesCloseAsksOnceWithTheHelpViewerAndAChangedTextFile() {
+        ShellFixture shell;
+        QPointer<DieRollerDlg> roller = openRoller(shell).window;
+        QPointer<QWidget> help = openHelpViewer();
+        QPointer<TextFileWindow> text = TextFileWindow::openNew();
+        QVERIFY(roller && help && text);
+        QTest::keyClicks(text->findChild<QTextEdit*>(), "changed");
+        size_t before = shell.host.messages.size();
+        shell.host.queueAnswer(ResultCancel);
+        windowSystemClose(shell.frame.get());
+        ShellFixture::settle();
+        QCOMPARE(shell.host.messages.size(), before + 1);
+        QVERIFY(shell.frame->isVisible());
+        QVERIFY(roller && roller->isVisible() && help && help->isVisible() && text && !text->isDestroyed());
+        shell.host.queueAnswer(ResultNo);
+        FrameWindow* frame = shell.frame.get();
+        QTimer::singleShot(0, frame, [frame] { frame->onCommand(CmdExit); });
+        bool guardEnded = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [&guardEnded] {
+            guardEnded = true;
+            QCoreApplication::exit(1);
+        });
+        guard.start(HangGuardMs);
+        int status = runProgramLoop();
+        QVERIFY2(!guardEnded, "the program went on after its frame closed");
+        QCOMPARE(status, 0);
+        QCOMPARE(shell.host.messages.size(), before + 2);
+        QVERIFY(!roller);
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + QStringLiteral(" stayed")));
     }

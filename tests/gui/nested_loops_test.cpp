@@ -5,6 +5,7 @@
 // window or record freed inside its loop fails here.
 #include <QtTest>
 
+#include <QAbstractScrollArea>
 #include <QMenu>
 #include <QPushButton>
 #include <QTextEdit>
@@ -23,6 +24,7 @@
 #include "gui/shell/script_interaction_shell.h"
 #include "gui/windows/details_window.h"
 #include "gui/windows/list_views.h"
+#include "gui/print/print_preview.h"
 #include "gui/windows/list_window.h"
 #include "gui/windows/print_template_window.h"
 #include "gui/windows/sheet_windows.h"
@@ -557,6 +559,108 @@ private slots:
             QCOMPARE(openSheets().size(), size_t(2));
             QCOMPARE(QString::fromStdString(openSheets().back()->name.str()), QStringLiteral("wenna_ash.chr"));
         }
+    }
+
+    // A drag on the print template editor's page (moving the objects under the pointer) holds a
+    // second start's file as a drag of rows does; it runs at the button's release.
+    void aRequestWaitsForADragInTheTemplateEditor() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QVERIFY(openSample(kOsric));
+        MdiChild* made = nullptr;
+        QString prt = copySample("dravik.prt", folder);
+        openDocument(nullptr, prt.toStdString(), "dravik.prt", &made, false);
+        QVERIFY(made);
+        auto* view = made->findChild<QAbstractScrollArea*>(QStringLiteral("templateView"));
+        QVERIFY(view);
+        QWidget* page = view->viewport();
+        QPoint start(page->width() / 3, page->height() / 3);
+        QTest::mousePress(page, Qt::LeftButton, {}, start);
+        QTest::mouseMove(page, start + QPoint(20, 15));
+        int children = static_cast<int>(mdiChildren().size());
+        std::string request = "[FileOpen(\"" + sampleFile("Examples/Dravik/wenna_ash.chr").toStdString() + "\")]";
+        QVERIFY(runFrameExecuteString(shell.frame.get(), request));
+        ShellFixture::settle();
+        QVERIFY2(waitingRequests() == 1, "the request ran inside the drag");
+        QCOMPARE(static_cast<int>(mdiChildren().size()), children);
+        QTest::mouseRelease(page, Qt::LeftButton, {}, start + QPoint(20, 15));
+        QTRY_COMPARE(waitingRequests(), 0);
+        QCOMPARE(QString::fromStdString(openSheets().back()->name.str()), QStringLiteral("wenna_ash.chr"));
+    }
+
+    // The roads to a print beside Ctrl+P on the sheet: the preview's Print button, and the print
+    // template editor's print (which prints through the editor's own template). In the page loop's
+    // first pump the user cancels and goes on to the close box of the window the print came from,
+    // or to Ctrl+P, or right-clicks the sheet without cancelling: nothing of it runs inside the
+    // print, and the window stands after it.
+    void aPrintFromThePreviewOrTheEditorTakesNoInputInItsLoop_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("act");
+        QTest::newRow("preview's Print, Cancel, then the close box") << "preview" << "cancel, close box";
+        QTest::newRow("preview's Print, right-click on the sheet") << "preview" << "right-click";
+        QTest::newRow("editor's print, Cancel, then the close box") << "editor" << "cancel, close box";
+        QTest::newRow("editor's print, Cancel, then Ctrl+P") << "editor" << "cancel, ctrl+p";
+    }
+    void aPrintFromThePreviewOrTheEditorTakesNoInputInItsLoop() {
+        QFETCH(QString, from);
+        QFETCH(QString, act);
+        ShellFixture shell;
+        setSettingOff(setting::AskForFilters);
+        QTemporaryDir folder;
+        SheetWindow* window = openSample(kOsric);
+        QVERIFY(window);
+        QPointer<MdiChild> target(window);
+        if (from == QLatin1String("editor")) {
+            MdiChild* made = nullptr;
+            QString prt = copySample("dravik.prt", folder);
+            openDocument(nullptr, prt.toStdString(), "dravik.prt", &made, false);
+            target = made;
+            QVERIFY(target);
+        }
+        PrintDialogRunner previous = answerPrintDialogsOk();
+        for (int i = 0; i < 4; ++i)
+            shell.host.queueFileChoice({{folder.filePath(QStringLiteral("printed%1.pdf").arg(i)).toStdString()}, 0, 0});
+        bool acted = false, frameEnabledInLoop = true, stoodInLoop = false, menuInLoop = true;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* preview = qobject_cast<PrintPreviewDialog*>(w); preview && preview->isVisible()) {
+                    controlWithId<QPushButton>(preview, PreviewPrintResult)->click();
+                    return;
+                }
+            PrintProgressDialog* progress = printingWindow();
+            if (!progress || acted)
+                return;
+            acted = true;
+            if (act.startsWith(QLatin1String("cancel")))
+                controlWithId<QPushButton>(progress, 2)->click();
+            QWidget* sheetView = window->focusWidget() ? window->focusWidget() : window;
+            if (act.endsWith(QLatin1String("close box")))
+                clickCloseBox(target);
+            else if (act.endsWith(QLatin1String("ctrl+p")))
+                keyToFrame(shell.frame.get(), Qt::Key_P, Qt::ControlModifier);
+            else
+                QTest::mouseClick(sheetView, Qt::RightButton, {}, QPoint(10, 10));
+            ShellFixture::settle();
+            menuInLoop = QApplication::activePopupWidget() != nullptr;
+            frameEnabledInLoop = shell.frame->isEnabled();
+            stoodInLoop = target && !target->isDestroyed();
+        });
+        user.start(5);
+        if (from == QLatin1String("preview"))
+            window->onCommand(CmdPreviewThroughTemplate);
+        else
+            target->onCommand(CmdPrintThroughTemplate);
+        user.stop();
+        setPrintDialogRunner(std::move(previous));
+        ShellFixture::settle();
+        QVERIFY(acted);
+        QVERIFY2(!frameEnabledInLoop, "the frame took input again inside the print");
+        QVERIFY2(!menuInLoop, "a menu came up inside the print");
+        QVERIFY2(stoodInLoop, "the window closed inside the print");
+        QVERIFY(target && !target->isDestroyed());
+        QVERIFY(shell.frame->isEnabled());
+        QVERIFY(!printingWindow());
     }
 
     // The window that answers the loop closes inside it: the modal dialog the loop runs, Select

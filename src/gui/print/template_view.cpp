@@ -65,8 +65,10 @@ TemplateView::TemplateView(PrintTemplate& tmpl, QWidget* parent) : QAbstractScro
             return;
         if (record == dragObject_) {
             dragObject_ = nullptr;
-            if (drag_ == Drag::Size)
+            if (drag_ == Drag::Size) {
                 drag_ = Drag::None;
+                holdWhileDragging();
+            }
         }
         if (record == editObject_)
             closeInPlaceEdit();
@@ -276,6 +278,7 @@ void TemplateView::mousePressEvent(QMouseEvent* event) {
         current_ = start_;
     if (drag_ == Drag::Create || drag_ == Drag::Select)
         viewport()->setCursor(Qt::CrossCursor);
+    holdWhileDragging();
     updateRuler();
     viewport()->update();
 }
@@ -297,15 +300,24 @@ void TemplateView::mouseMoveEvent(QMouseEvent* event) {
 void TemplateView::mouseReleaseEvent(QMouseEvent* event) {
     if (drag_ == Drag::None) {
         shift_ = false;
+        holdWhileDragging();
         return;
     }
     viewport()->unsetCursor();
     endDrag(toPage(event->position().toPoint()));
 }
 
+void TemplateView::holdWhileDragging() {
+    if (drag_ == Drag::None)
+        dragHold_.reset();
+    else if (!dragHold_)
+        dragHold_.emplace();
+}
+
 void TemplateView::endDrag(DevicePoint at) {
     Drag drag = drag_;
     drag_ = Drag::None;
+    holdWhileDragging();
     switch (drag) {
     case Drag::Create: finishCreate(at); break;
     case Drag::Size: {
@@ -373,6 +385,7 @@ void TemplateView::finishCreate(DevicePoint at) {
 
 void TemplateView::mouseDoubleClickEvent(QMouseEvent* event) {
     drag_ = Drag::None;
+    holdWhileDragging();
     viewport()->unsetCursor();
     std::optional<HitResult> hit = hitTestObject(tmpl_, toPage(event->position().toPoint()));
     if (!hit)

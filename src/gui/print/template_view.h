@@ -8,8 +8,10 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/record_notice.h"
+#include "gui/platform/idle_requests.h"
 #include "print/print_template.h"
 #include "print/printer_metrics.h"
 
@@ -87,6 +89,9 @@ private:
     void finishCreate(DevicePoint at);
     bool moveSelectionByKey(int dx, int dy);
     void closeInPlaceEdit();
+    // While the mouse drags on the page (creating, sizing, moving, selecting), requests from
+    // outside and the window system's closes wait, as they do for a drag of list rows.
+    void holdWhileDragging();
 
     PrintTemplate& tmpl_;
     ScreenPage page_;
@@ -97,6 +102,7 @@ private:
     DevicePoint current_;
     DevicePoint offset_;
     TemplateObject* dragObject_ = nullptr;
+    std::optional<WindowCloseHold> dragHold_;
     QPointer<QPlainTextEdit> edit_;
     TemplateObject* editObject_ = nullptr;
     QPointer<TemplateRuler> ruler_;
