@@ -100,8 +100,11 @@ inline QStringList letterClashesOf(QWidget* window) {
     // The Data menu's letters are the game system's (each list's and dialog's menu character).
     if (auto* menu = qobject_cast<QMenu*>(window))
         return menu->title() == QLatin1String(DataMenuText) ? QStringList() : sharedLetters(menuLetterTexts(menu));
+    // A window whose class is QDialog itself is the program's (built in place, or of a class that
+    // declares no meta-object of its own); the toolkit's dialogs have classes of their own.
+    QByteArray className(window->metaObject()->className());
     if (!qobject_cast<QDialog*>(window) || window->inherits("scrivan::ScriptDialogWindow") ||
-        !QByteArray(window->metaObject()->className()).startsWith("scrivan::"))
+        !(className.startsWith("scrivan::") || className == "QDialog"))
         return {};
     return sharedLetters(windowLetterTexts(window));
 }
