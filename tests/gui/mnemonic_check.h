@@ -1,6 +1,6 @@
 // Alt+letters that two entries share: in one window (its visible buttons, labelled controls, group
-// boxes and tabs), in one menu, or in one popup of a menu table. The screenshot tour checks every
-// window it pictures, the command sweep every dialog and menu a command opens.
+// boxes and tabs), in one menu, or in one popup of a menu table. The command sweep checks every
+// dialog and menu a command opens, the dialog letters test those opened from inside a dialog.
 #pragma once
 
 #include <QAbstractButton>
@@ -33,6 +33,7 @@ inline constexpr SharedOnPurpose kSharedOnPurpose[] = {
     {"&Paste", "&Paragraph...", "the details' context menu"},
     {"&Primary Attributes:", "&Paste", "the Name Finder (a second Alt+P reaches Paste)"},
     {"S&how Rule Lines", "&Help", "Preferences"},
+    {"&Open File...", "C&opy", "the option list's context menu"},
 };
 
 inline bool sharedOnPurpose(const QStringList& texts) {

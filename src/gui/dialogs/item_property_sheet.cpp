@@ -71,7 +71,7 @@ AltFormatDialog::AltFormatDialog(QWidget* parent, AltFormat& format, const AltFo
     setWindowTitle(QStringLiteral("Alternate Format"));
     auto* layout = new QFormLayout(this);
     addIdEdit(this, layout, 101, QStringLiteral("&Name:"), 255);
-    for (auto [id, label] : {std::pair{102, "&Header:"}, {103, "&Format:"}}) {
+    for (auto [id, label] : {std::pair{102, "H&eader:"}, {103, "&Format:"}}) {
         auto* plain = new QPlainTextEdit(this);
         setControlId(plain, id);
         plain->setMinimumHeight(60);

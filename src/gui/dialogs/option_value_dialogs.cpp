@@ -60,7 +60,7 @@ OptionValueDialog::OptionValueDialog(QWidget* parent, OptionEditBuffer& buffer, 
     listGrid->addWidget(value, 1, 1);
     listGrid->addWidget(entries_, 2, 0, 1, 2);
     auto* listButtons = new QVBoxLayout;
-    for (auto [id, text] : {std::pair{123, "&Add"}, {108, "C&hange"}, {125, "&Delete"}, {106, "&Up"}, {107, "Do&wn"}})
+    for (auto [id, text] : {std::pair{123, "&Add"}, {108, "&Change"}, {125, "&Delete"}, {106, "&Up"}, {107, "Do&wn"}})
         listButtons->addWidget(addButton(id, QString::fromLatin1(text)));
     listGrid->addLayout(listButtons, 0, 2, 3, 1);
     layout->addLayout(listGrid);
@@ -85,7 +85,7 @@ OptionValueDialog::OptionValueDialog(QWidget* parent, OptionEditBuffer& buffer, 
     setControlId(expression->labelForField(getItem(113)), 118);
     layout->addLayout(expression);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(addButton(122, QStringLiteral("Check &Exp...")));
+    buttons->addWidget(addButton(122, QStringLiteral("Chec&k Exp...")));
     buttons->addStretch();
     for (auto [id, text] : {std::pair{1, "OK"}, {2, "Cancel"}, {99, "&Help"}})
         buttons->addWidget(addButton(id, QString::fromLatin1(text)));
