@@ -1,5 +1,5 @@
-// The dialogs and menus that open only from inside another dialog (which the command sweep does not
-// reach) carry each Alt+letter once: each is opened on the sample, directly or by its parent's
+// The dialogs and menus that open only from inside another dialog or Select Item (which the command
+// sweep does not reach) carry each Alt+letter once: each is opened on the sample, directly or by its parent's
 // button, its letters checked as the sweep checks a command's dialogs, and cancelled.
 #include <QtTest>
 
@@ -19,6 +19,7 @@
 #include "gui/dialogs/requirement_editor_dialog.h"
 #include "gui/dialogs/requirements_dialogs.h"
 #include "gui/dialogs/search_change_dialog.h"
+#include "gui/dialogs/select_item_dialog.h"
 #include "gui/dialogs/select_option_dialog.h"
 #include "gui/dialogs/selection_rules_dialog.h"
 #include "gui/dialogs/text_search_dialogs.h"
@@ -33,6 +34,7 @@
 #include "rules/requirements.h"
 #include "rules/search_change.h"
 #include "rules/selection_rules.h"
+#include "gamesystem/game_systems.h"
 #include "sheet/sheet_lookup.h"
 #include "mnemonic_check.h"
 #include "shell_test_support.h"
@@ -137,6 +139,16 @@ private slots:
         // The satisfy-category dialog of Requirements' Satisfy.
         TwoCandidates candidates;
         probe([&] { runSatisfyCategoryWindow(window, candidates); });
+        // Select Item's Find, and an item's Requirements.
+        MasterList* master = findSheetMasterList(sheet, "Skills");
+        QVERIFY(master);
+        {
+            SelectItemDialog select(window, master);
+            select.show();
+            check(&select);
+            probe([&] { select.onCommand(109); });
+        }
+        probe([&] { showRequirements(window, sheet, skills, skills->items, false, nullptr); });
         // The option dialogs of an item's Options.
         OptionEditBuffer buffer;
         buffer.kind = OptionAdd;
@@ -200,7 +212,7 @@ private slots:
         QVERIFY2(clashes_.isEmpty(), qPrintable(clashes_.join(QLatin1Char('\n'))));
         // Each was reached (by its class, or by its title where its class declares no meta-object).
         for (const char* name :
-             {"scrivan::PictureSearch", "scrivan::PictureSearchOptions", "scrivan::NamesDlg", "Name Information",
+             {"scrivan::SelectItemDialog", "Find Item", "scrivan::RequirementsDialog", "scrivan::PictureSearch", "scrivan::PictureSearchOptions", "scrivan::NamesDlg", "Name Information",
               "Name File Notes", "scrivan::SatisfyCategoryWindow", "scrivan::SelectOptionDialog",
               "scrivan::KindChooserDialog", "scrivan::OptionEditorDialog", "scrivan::OptionValueDialog",
               "scrivan::CheckExpressionDialog", "scrivan::OptionListNameDialog", "scrivan::AltFormatDialog", "QMenu",
