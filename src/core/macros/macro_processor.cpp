@@ -324,32 +324,37 @@ int macroLine(const MacroStream& s) {
     return bodyLine(*frame->macro, read);
 }
 
-void macroMessageId(int stringId, ...) {
+namespace {
+
+// The error box of a macro message: the text, then the note of where it stands.
+void showMacroMessage(const std::string& note, const char* format, va_list args) {
     char buffer[MaxMessageChars * 4 + 1];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    showMessageBox(captionForStyle(MsgIconError), MsgIconError, "%s%s", buffer, note.c_str());
+}
+
+}  // namespace
+
+void macroMessageId(int stringId, ...) {
     std::string format = loadString(stringId);
     va_list args;
     va_start(args, stringId);
-    std::vsnprintf(buffer, sizeof buffer, format.c_str(), args);
+    showMacroMessage(placeNote(), format.c_str(), args);
     va_end(args);
-    showMessageBox(captionForStyle(MsgIconError), MsgIconError, "%s%s", buffer, placeNote().c_str());
 }
 
 void macroMessage(const char* format, ...) {
-    char buffer[MaxMessageChars * 4 + 1];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    showMacroMessage(placeNote(), format, args);
     va_end(args);
-    showMessageBox(captionForStyle(MsgIconError), MsgIconError, "%s%s", buffer, placeNote().c_str());
 }
 
 void macroCallMessage(const char* format, ...) {
-    char buffer[MaxMessageChars * 4 + 1];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    showMacroMessage(includeNote(), format, args);
     va_end(args);
-    showMessageBox(captionForStyle(MsgIconError), MsgIconError, "%s%s", buffer, includeNote().c_str());
 }
 
 void macroOutOfMemory() { showOutOfMemory(); }
