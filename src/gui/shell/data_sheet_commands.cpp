@@ -166,7 +166,7 @@ void showUpdateReport(QWidget* owner, const std::string& text) {
     auto* view = new QPlainTextEdit(qs(text), &report);
     view->setObjectName(QStringLiteral("updateReportText"));
     view->setReadOnly(true);
-    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);  // a long note reads whole
     auto* ok = button(&report, "OK", 1);
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, &report, &QDialog::accept);
