@@ -3,12 +3,16 @@
 #include <QtTest>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QWindow>
 #include <QPushButton>
 #include <functional>
 
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "files/help_files.h"
+#include "gui/platform/help_viewer.h"
 #include "gui/platform/message_dialog.h"
 #include "gui/platform/qt_host.h"
 #include "hang_guard.h"
@@ -193,6 +197,43 @@ private slots:
         QCOMPARE(host_.showHelp("dravik.hlp", "Dialog: Combat"), true);
         QCOMPARE(asked.size(), size_t(2));
         QCOMPARE(QString::fromStdString(asked[1].keyword), QStringLiteral("Dialog: Combat"));
+    }
+
+    // The help viewer opened from a message box stands above it and takes input while the box
+    // stays open, whether it was closed or already open behind; afterwards it stays, on its own.
+    void helpFromAMessageBoxIsSeenAndUsableWhileTheBoxIsOpen() {
+        host_.setHelpViewer(showHelpRequest);
+        for (bool openBefore : {false, true}) {
+            closeHelpViewer();
+            if (openBefore)
+                openProgramHelp(0);
+            QPointer<HelpViewerWindow> viewer;
+            bool visible = false, aboveTheBox = false;
+            QString typed;
+            whenDialogShows([&](MessageDialog* dialog) {
+                dialog->button(HelpButtonId)->click();
+                viewer = helpViewer();
+                if (viewer) {
+                    visible = viewer->isVisible();
+                    aboveTheBox = viewer->windowHandle() && viewer->windowHandle()->transientParent() == dialog->windowHandle();
+                    viewer->indexEdit()->clear();
+                    viewer->indexEdit()->setFocus();
+                    for (char letter : {'p', 'a', 'c', 'k'})  // as the window system delivers keys
+                        QTest::keyClick(viewer->windowHandle(), letter);
+                    typed = viewer->indexEdit()->text();
+                }
+                dialog->button(ResultOk)->click();
+            });
+            showMessageBoxHelp("Help?", 0, 138, "With help");
+            QVERIFY(viewer);
+            QVERIFY2(visible, openBefore ? "open before" : "closed before");
+            QCOMPARE(typed, QStringLiteral("pack"));
+            QVERIFY2(aboveTheBox, openBefore ? "open before" : "closed before");
+            QCoreApplication::processEvents();
+            QVERIFY(viewer->isVisible());
+            QCOMPARE(viewer->windowHandle()->transientParent(), static_cast<QWindow*>(nullptr));
+        }
+        closeHelpViewer();
     }
 
     void noHelpButtonWithoutAViewerOrAContext() {

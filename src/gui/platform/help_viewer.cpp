@@ -13,7 +13,9 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "base/messages.h"
 #include "base/registry_settings.h"
@@ -66,6 +68,42 @@ QString contentsPage() {
 QPointer<HelpViewerWindow>& viewer() {
     static QPointer<HelpViewerWindow> window;
     return window;
+}
+
+// Help asked for from a modal dialog or message box is read while it stays open: the viewer belongs
+// to the modal window for the time being (its transient), which puts it above the modal window and
+// out of its block; when the modal window goes, the viewer follows the one under it, or none.
+void followModalWindow();
+
+class ModalWatch final : public QObject {
+public:
+    explicit ModalWatch(QWidget* modal) : QObject(modal) { modal->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide && viewer())
+            QTimer::singleShot(0, viewer(), [] { followModalWindow(); });
+        return false;
+    }
+};
+
+void followModalWindow() {
+    HelpViewerWindow* window = viewer();
+    if (!window)
+        return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == window || (modal && !modal->isVisible()))
+        modal = nullptr;
+    window->winId();  // the viewer's window, made now when it was not yet
+    QWindow* own = window->windowHandle();
+    QWindow* over = modal ? modal->windowHandle() : nullptr;
+    if (!own || own->transientParent() == over)
+        return;
+    own->setTransientParent(over);
+    if (modal && !modal->property("helpViewerWatch").toBool()) {
+        modal->setProperty("helpViewerWatch", true);
+        new ModalWatch(modal);
+    }
 }
 
 // A game system's help file through the help viewer program of the settings.
@@ -202,6 +240,7 @@ HelpViewerWindow* openHelpViewer() {
             viewer()->move(area.right() - viewer()->width() - 20, area.top() + 40);
         }
     }
+    followModalWindow();
     viewer()->show();
     viewer()->raise();
     viewer()->activateWindow();
