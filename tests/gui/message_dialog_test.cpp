@@ -199,11 +199,12 @@ private slots:
         QCOMPARE(QString::fromStdString(asked[1].keyword), QStringLiteral("Dialog: Combat"));
     }
 
-    // The help viewer opened from a message box stands above it and takes input while the box
-    // stays open, whether it was closed or already open behind; afterwards it stays, on its own.
-    void helpFromAMessageBoxIsSeenAndUsableWhileTheBoxIsOpen() {
+    // The help viewer stands above a message box and takes input while the box stays open: opened
+    // by the box's Help, or open already behind it; afterwards it stays, on its own.
+    void theHelpViewerIsSeenAndUsableWhileAMessageBoxIsOpen() {
         host_.setHelpViewer(showHelpRequest);
         for (bool openBefore : {false, true}) {
+            const char* which = openBefore ? "open before" : "opened by Help";
             closeHelpViewer();
             if (openBefore)
                 openProgramHelp(0);
@@ -211,7 +212,8 @@ private slots:
             bool visible = false, aboveTheBox = false;
             QString typed;
             whenDialogShows([&](MessageDialog* dialog) {
-                dialog->button(HelpButtonId)->click();
+                if (!openBefore)
+                    dialog->button(HelpButtonId)->click();
                 viewer = helpViewer();
                 if (viewer) {
                     visible = viewer->isVisible();
@@ -225,10 +227,10 @@ private slots:
                 dialog->button(ResultOk)->click();
             });
             showMessageBoxHelp("Help?", 0, 138, "With help");
-            QVERIFY(viewer);
-            QVERIFY2(visible, openBefore ? "open before" : "closed before");
+            QVERIFY2(viewer, which);
+            QVERIFY2(visible, which);
             QCOMPARE(typed, QStringLiteral("pack"));
-            QVERIFY2(aboveTheBox, openBefore ? "open before" : "closed before");
+            QVERIFY2(aboveTheBox, which);
             QCoreApplication::processEvents();
             QVERIFY(viewer->isVisible());
             QCOMPARE(viewer->windowHandle()->transientParent(), static_cast<QWindow*>(nullptr));

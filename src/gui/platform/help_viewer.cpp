@@ -70,41 +70,52 @@ QPointer<HelpViewerWindow>& viewer() {
     return window;
 }
 
-// Help asked for from a modal dialog or message box is read while it stays open: the viewer belongs
-// to the modal window for the time being (its transient), which puts it above the modal window and
-// out of its block; when the modal window goes, the viewer follows the one under it, or none.
-void followModalWindow();
-
-class ModalWatch final : public QObject {
-public:
-    explicit ModalWatch(QWidget* modal) : QObject(modal) { modal->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide && viewer())
-            QTimer::singleShot(0, viewer(), [] { followModalWindow(); });
-        return false;
-    }
-};
-
-void followModalWindow() {
+// The help is read while a modal dialog or message box stays open: the viewer belongs to the modal
+// window for the time being (its transient), which puts it above the modal window and out of its
+// block; when the modal window goes, the viewer follows the one under it, or none.
+void followModalWindow(QWidget* modal) {
     HelpViewerWindow* window = viewer();
     if (!window)
         return;
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == window || (modal && !modal->isVisible()))
+    if (modal == window || (modal && modal->isHidden()))
         modal = nullptr;
     window->winId();  // the viewer's window, made now when it was not yet
     QWindow* own = window->windowHandle();
     QWindow* over = modal ? modal->windowHandle() : nullptr;
-    if (!own || own->transientParent() == over)
-        return;
-    own->setTransientParent(over);
-    if (modal && !modal->property("helpViewerWatch").toBool()) {
-        modal->setProperty("helpViewerWatch", true);
-        new ModalWatch(modal);
-    }
+    if (own && own->transientParent() != over)
+        own->setTransientParent(over);
 }
+void followModalWindow() { followModalWindow(QApplication::activeModalWidget()); }
+
+// While the viewer is open it follows the modal windows as they come and go: a modal window as it
+// shows, the one under it (or none) once one has gone.
+class ModalFollower final : public QObject {
+public:
+    explicit ModalFollower(QObject* viewer) : QObject(viewer) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() != QEvent::Show && event->type() != QEvent::Hide) || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow() || widget->windowModality() == Qt::NonModal)
+            return false;
+        if (event->type() == QEvent::Show) {
+            widget->winId();
+            followModalWindow(widget);
+        } else if (!pending_) {
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                pending_ = false;
+                followModalWindow();
+            });
+        }
+        return false;
+    }
+
+private:
+    bool pending_ = false;
+};
 
 // A game system's help file through the help viewer program of the settings.
 bool showExternalHelp(const std::string& file, const std::string& keyword) {
@@ -235,6 +246,7 @@ void HelpViewerWindow::showTopic(const HelpTopic* topic) {
 HelpViewerWindow* openHelpViewer() {
     if (!viewer()) {
         viewer() = new HelpViewerWindow;
+        new ModalFollower(viewer());
         if (QWidget* frame = shellState().frame) {
             QRect area = frame->geometry();
             viewer()->move(area.right() - viewer()->width() - 20, area.top() + 40);
