@@ -1,6 +1,7 @@
 // The frame's furniture: the layout strips, the button bar's greying, pressing and tooltips (with a
 // fake clock), status help, the tips window, Pack Windows and new-window placement, the shortcuts
-// panel over the sample's shortcut file, F1 from windows and dialogs, and the tour's pictures.
+// panel over the sample's shortcut file (and an unreadable one), F1 from windows and dialogs,
+// game-system help without descriptions, and the tour's pictures.
 #include <QtTest>
 
 #include <QListWidget>

@@ -2,7 +2,8 @@
 // an item without options offers Options, the level's spin buttons and Try It follow the level edit,
 // Tab runs along the buttons, OK after a rename or a typed sublist cost marks the sheet modified, an
 // option asking for an item reference opens its editor as the dialog first shows, and a level kept out
-// of its range at "Unacceptable Value" is what the row shows, the item holds and the file keeps.
+// of its range at "Unacceptable Value" is what the row shows, the item holds and the file keeps; F1
+// and Shift+F1 each reach their own help.
 #include <QtTest>
 
 #include <QLineEdit>

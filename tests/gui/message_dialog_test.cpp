@@ -1,5 +1,6 @@
 // The message dialog as a user meets it: buttons by style in one centred row, the default button,
-// Help that leaves it open, Escape and the close box giving Cancel, wrapped text and the caption.
+// Help that leaves it open (the help viewer above it, taking input), Escape and the close box
+// giving Cancel, wrapped text and the caption.
 #include <QtTest>
 
 #include <QLabel>

@@ -1,7 +1,8 @@
 // Printing in the program: sample characters printed to PDF files whose pages, paper and text are
 // read back with poppler's tools; the print driver's page ranges and cancel through the PDF
 // printer; the print preview of a character (its first and continuation pages), the page setup
-// dialogs and the auxiliary files dialog, with their tour pictures.
+// dialogs and the auxiliary files dialog, with their tour pictures; a resizable dialog's controls
+// following its size.
 #include <QtTest>
 
 #include <QCheckBox>
