@@ -1,6 +1,7 @@
 // The frame's furniture: the layout strips, the button bar's greying, pressing and tooltips (with a
 // fake clock), status help, the tips window, Pack Windows and new-window placement, the shortcuts
-// panel over the sample's shortcut file, F1 from windows and dialogs, and the tour's pictures.
+// panel over the sample's shortcut file (and an unreadable one), F1 from windows and dialogs,
+// game-system help without descriptions, and the tour's pictures.
 #include <QtTest>
 
 #include <QListWidget>
@@ -371,6 +372,71 @@ private slots:
         QCOMPARE(shownContext(), NewFileDialog::HelpContext);
         QVERIFY(helpTopicOfKeyword(QStringLiteral("pack")));
         QCOMPARE(helpTopicOfKeyword(QStringLiteral("pack"))->page, QStringLiteral("window_placement.html"));
+    }
+
+    // Without a game system's help description in the source directory, Game System Contents and
+    // Tutorial offer the directory's help files and open the one chosen.
+    void gameSystemHelpWithoutDescriptionsOpensTheChosenHelpFile() {
+        QTemporaryDir source;
+        for (const char* name : {"gs.hlp", "other.hlp"}) {
+            QFile file(source.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("help");
+        }
+        ShellSetup setup;
+        setup.sourceDirectory = source.path();
+        ShellFixture shell(setup);
+        shell.host.messages.clear();
+        for (int command : {int(CmdGameSystemContents), int(CmdGameSystemTutorial)}) {
+            shell.host.helpCalls.clear();
+            QStringList offered;
+            whenModalShows([&](QDialog* dialog) {
+                auto* list = controlWithId<QListWidget>(dialog, 100);
+                for (int row = 0; list && row < list->count(); ++row)
+                    offered << list->item(row)->text();
+                if (list)
+                    list->setCurrentRow(1);
+                dialog->accept();
+            });
+            QVERIFY(shell.frame->onCommand(command));
+            QCOMPARE(offered, (QStringList{"gs.hlp", "other.hlp"}));
+            QCOMPARE(shell.host.messages.size(), size_t(0));
+            QCOMPARE(shell.host.helpCalls.size(), size_t(1));
+            QCOMPARE(QFileInfo(QString::fromStdString(shell.host.helpCalls[0].file)).canonicalFilePath(),
+                     QFileInfo(source.filePath("other.hlp")).canonicalFilePath());
+            QCOMPARE(shell.host.helpCalls[0].keyword, std::string(command == CmdGameSystemTutorial ? "Tutorial" : ""));
+        }
+    }
+
+    // A shortcut file that cannot be read at all is reported once, however often the panel looks for
+    // it, and read again once it has changed.
+    void anUnreadableShortcutFileIsReportedOnceUntilItChanges() {
+        QTemporaryDir source;
+        QVERIFY(copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), source.path()));
+        auto writeCustom = [&](const char* text) {
+            QFile file(source.filePath(QStringLiteral("custom.sct")));
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text);
+        };
+        writeCustom("menuitem A {FileNew}\r\n[common]\r\nmenuitem B {FileOpen}\r\n");
+        ShellSetup setup;
+        setup.sourceDirectory = source.path();
+        ShellFixture shell(setup);
+        auto reports = [&] {
+            return std::count_if(shell.host.messages.begin(), shell.host.messages.end(),
+                                 [](const MessageRequest& m) { return m.text == "Section not found"; });
+        };
+        SheetWindow* sheet = openPath(source.filePath(QStringLiteral("Examples/Dravik/osric_fenmoor.chr")));
+        QVERIFY(sheet);
+        QVERIFY(shell.frame->onCommand(CmdNotes));
+        shell.frame->mdiArea()->setActiveSubWindow(sheet);
+        ShellFixture::settle();
+        QCOMPARE(reports(), 1);
+        writeCustom("menuitem Again {FileNew}\r\n");
+        shell.frame->onCommand(CmdNotes);
+        shell.frame->mdiArea()->setActiveSubWindow(sheet);
+        ShellFixture::settle();
+        QCOMPARE(reports(), 2);
     }
 };
 

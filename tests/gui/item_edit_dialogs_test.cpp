@@ -2,7 +2,8 @@
 // an item without options offers Options, the level's spin buttons and Try It follow the level edit,
 // Tab runs along the buttons, OK after a rename or a typed sublist cost marks the sheet modified, an
 // option asking for an item reference opens its editor as the dialog first shows, and a level kept out
-// of its range at "Unacceptable Value" is what the row shows, the item holds and the file keeps.
+// of its range at "Unacceptable Value" is what the row shows, the item holds and the file keeps; F1
+// and Shift+F1 each reach their own help.
 #include <QtTest>
 
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 
 #include "gui/dialogs/option_list_control.h"
+#include "gui/platform/help_viewer.h"
 #include "gui/dialogs/options_area.h"
 #include "rules/list_operations.h"
 #include "screenshot_support.h"
@@ -78,6 +80,7 @@ private slots:
     void anOptionWithoutItsItemReferenceOpensItsEditorAtOnce();
     void aLevelKeptOutOfRangeIsShownHeldAndSavedAlike_data();
     void aLevelKeptOutOfRangeIsShownHeldAndSavedAlike();
+    void f1IsTheGameSystemsHelpAndShiftF1TheProgramsHelp();
 };
 
 void ItemEditDialogsTest::optionLinesShowTheirValues() {
@@ -329,3 +332,47 @@ void ItemEditDialogsTest::aLevelKeptOutOfRangeIsShownHeldAndSavedAlike() {
 
 QTEST_MAIN(ItemEditDialogsTest)
 #include "item_edit_dialogs_test.moc"
+
+// On a sheet with a help file, F1 in an item's or a sublist's dialog is its Help button (the game
+// system's keyword help on the list) and Shift+F1 the program's own help for the dialog.
+void ItemEditDialogsTest::f1IsTheGameSystemsHelpAndShiftF1TheProgramsHelp() {
+    ShellFixture shell;
+    FileInfo* sheet = sheetOf(openSample("Examples/Dravik/tamsin_reedwater.chr"));
+    sheet->help = "gs.hlp";
+    struct Case {
+        const char* list;
+        const char* row;
+        const char* dialog;
+    };
+    for (const Case& c : {Case{"Skills", "Lampwright", "UnivarDlg"}, Case{"Equipment", "Satchel", "SublistCostDlg"}}) {
+        ListWindowChild* window = openList(sheet, c.list);
+        QVERIFY(window);
+        window->listWidget()->setCurrentRow(rowOf(window->listWidget(), c.row));
+        closeHelpViewer();
+        shell.host.helpCalls.clear();
+        QString shown;
+        std::vector<std::string> byF1;
+        bool programHelpAfterF1 = true, programHelpAfterShiftF1 = false;
+        size_t callsAfterShiftF1 = 0;
+        whenModalShows([&](QDialog* dialog) {
+            shown = dialog->objectName();
+            QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            QTest::keyClick(focus, Qt::Key_F1);
+            for (const auto& call : shell.host.helpCalls)
+                byF1.push_back(call.file + " | " + call.keyword);
+            programHelpAfterF1 = helpViewer() != nullptr;
+            QTest::keyClick(focus, Qt::Key_F1, Qt::ShiftModifier);
+            programHelpAfterShiftF1 = helpViewer() != nullptr && helpViewer()->isVisible();
+            callsAfterShiftF1 = shell.host.helpCalls.size();
+            dialog->reject();
+        });
+        window->onCommand(CmdModify);
+        ShellFixture::settle();
+        QCOMPARE(shown, QString::fromLatin1(c.dialog));
+        QCOMPARE(byF1, (std::vector<std::string>{std::string("gs.hlp | List: ") + c.list}));
+        QVERIFY2(!programHelpAfterF1, c.dialog);
+        QVERIFY2(programHelpAfterShiftF1, c.dialog);
+        QCOMPARE(callsAfterShiftF1, size_t(1));  // no second keyword help
+    }
+    closeHelpViewer();
+}

@@ -1,14 +1,19 @@
 // The message dialog as a user meets it: buttons by style in one centred row, the default button,
-// Help that leaves it open, Escape and the close box giving Cancel, wrapped text and the caption.
+// Help that leaves it open (the help viewer above it, taking input), Escape and the close box
+// giving Cancel, wrapped text and the caption.
 #include <QtTest>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QWindow>
 #include <QPushButton>
 #include <functional>
 
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "files/help_files.h"
+#include "gui/platform/help_viewer.h"
 #include "gui/platform/message_dialog.h"
 #include "gui/platform/qt_host.h"
 #include "hang_guard.h"
@@ -193,6 +198,45 @@ private slots:
         QCOMPARE(host_.showHelp("dravik.hlp", "Dialog: Combat"), true);
         QCOMPARE(asked.size(), size_t(2));
         QCOMPARE(QString::fromStdString(asked[1].keyword), QStringLiteral("Dialog: Combat"));
+    }
+
+    // The help viewer stands above a message box and takes input while the box stays open: opened
+    // by the box's Help, or open already behind it; afterwards it stays, on its own.
+    void theHelpViewerIsSeenAndUsableWhileAMessageBoxIsOpen() {
+        host_.setHelpViewer(showHelpRequest);
+        for (bool openBefore : {false, true}) {
+            const char* which = openBefore ? "open before" : "opened by Help";
+            closeHelpViewer();
+            if (openBefore)
+                openProgramHelp(0);
+            QPointer<HelpViewerWindow> viewer;
+            bool visible = false, aboveTheBox = false;
+            QString typed;
+            whenDialogShows([&](MessageDialog* dialog) {
+                if (!openBefore)
+                    dialog->button(HelpButtonId)->click();
+                viewer = helpViewer();
+                if (viewer) {
+                    visible = viewer->isVisible();
+                    aboveTheBox = viewer->windowHandle() && viewer->windowHandle()->transientParent() == dialog->windowHandle();
+                    viewer->indexEdit()->clear();
+                    viewer->indexEdit()->setFocus();
+                    for (char letter : {'p', 'a', 'c', 'k'})  // as the window system delivers keys
+                        QTest::keyClick(viewer->windowHandle(), letter);
+                    typed = viewer->indexEdit()->text();
+                }
+                dialog->button(ResultOk)->click();
+            });
+            showMessageBoxHelp("Help?", 0, 138, "With help");
+            QVERIFY2(viewer, which);
+            QVERIFY2(visible, which);
+            QCOMPARE(typed, QStringLiteral("pack"));
+            QVERIFY2(aboveTheBox, which);
+            QCoreApplication::processEvents();
+            QVERIFY(viewer->isVisible());
+            QCOMPARE(viewer->windowHandle()->transientParent(), static_cast<QWindow*>(nullptr));
+        }
+        closeHelpViewer();
     }
 
     void noHelpButtonWithoutAViewerOrAContext() {

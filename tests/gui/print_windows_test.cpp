@@ -1,7 +1,8 @@
 // Printing in the program: sample characters printed to PDF files whose pages, paper and text are
 // read back with poppler's tools; the print driver's page ranges and cancel through the PDF
 // printer; the print preview of a character (its first and continuation pages), the page setup
-// dialogs and the auxiliary files dialog, with their tour pictures.
+// dialogs and the auxiliary files dialog, with their tour pictures; a resizable dialog's controls
+// following its size.
 #include <QtTest>
 
 #include <QCheckBox>
@@ -12,9 +13,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QScopeGuard>
+#include <QSizeGrip>
 #include <QDir>
 #include <QFontDialog>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "base/message_style.h"
@@ -641,6 +645,68 @@ private slots:
         setProgramFinder(std::move(finder));
         QCOMPARE(started, (QStringList{"viewer open dravik_manual.html", "printer print dravik_quick_reference.txt"}));
         QVERIFY(shell.host.messages.empty());
+    }
+
+    // A resizable dialog moves its controls once for each change of its size: grown by 40 and 30,
+    // the growing controls take exactly that and the others keep their distance to the frame; back
+    // at the first size everything is where it was; and it does not get smaller than that.
+    void resizableDialogsMoveTheirControlsOnceForEachChange() {
+        ShellFixture shell;
+        struct Moved {
+            int id, dx, dy, dw, dh;
+        };
+        struct Case {
+            std::function<DialogObject*()> make;
+            QList<Moved> moved;  // every control of the dialog
+        };
+        const QList<Moved> buttonsDown{{103, 0, 30, 0, 0}, {1, 0, 30, 0, 0}, {2, 0, 30, 0, 0}, {99, 0, 30, 0, 0}};
+        QList<Case> cases{
+            {[&] { return new PrintAuxFilesDialog(shell.frame.get()); },
+             QList<Moved>{{100, 0, 0, 40, 0}, {101, 0, 0, 40, 30}} + buttonsDown},
+        };
+        for (const Case& c : cases) {
+            std::unique_ptr<DialogObject> dialog(c.make());
+            QString name = dialog->objectName();
+            whenModalShows([&](QDialog*) {
+                auto closer = qScopeGuard([&] { dialog->endDialog(2); });
+                QCoreApplication::processEvents();
+                QVERIFY2(dialog->resizer(), qPrintable(name));
+                const QSize start = dialog->size();
+                auto geometries = [&] {
+                    QMap<int, QRect> rects;
+                    for (const Moved& m : c.moved)
+                        rects[m.id] = dialog->getItem(m.id)->geometry();
+                    return rects;
+                };
+                auto sizeGrip = [&] {
+                    QSizeGrip* grip = dialog->findChild<QSizeGrip*>();
+                    return grip ? QSize(dialog->width() - grip->geometry().right(),
+                                        dialog->height() - grip->geometry().bottom()) : QSize();
+                };
+                const QMap<int, QRect> first = geometries();
+                const QSize gripGap = sizeGrip();
+                for (int step = 1; step <= 2; ++step) {
+                    dialog->resize(start + QSize(40 * step, 30 * step));
+                    QCoreApplication::processEvents();
+                    const QMap<int, QRect> grown = geometries();
+                    for (const Moved& m : c.moved) {
+                        QRect expected = first[m.id].translated(m.dx * step, m.dy * step);
+                        expected.setSize(expected.size() + QSize(m.dw * step, m.dh * step));
+                        QVERIFY2(grown[m.id] == expected, qPrintable(QStringLiteral("%1 control %2 after step %3")
+                                                                        .arg(name).arg(m.id).arg(step)));
+                    }
+                    QCOMPARE(sizeGrip(), gripGap);
+                }
+                dialog->resize(start);
+                QCoreApplication::processEvents();
+                QVERIFY2(geometries() == first, qPrintable(name));
+                QCOMPARE(sizeGrip(), gripGap);
+                dialog->resize(start - QSize(50, 50));
+                QCoreApplication::processEvents();
+                QCOMPARE(dialog->size(), start);
+            });
+            dialog->doModal();
+        }
     }
 
     // Filter output goes to another program only as a document: not by a kind that runs, and not

@@ -513,6 +513,24 @@ private slots:
         sheet->showMinimized();
         for (MdiChild* window : windows)
             QVERIFY2(window->isMinimized(), qPrintable(window->windowTitle()));
+        // Their icons lie at the sheet's icon, behind it, also after the area lays its icons out
+        // again (another window minimised, the area resized).
+        auto stackedUnderTheSheet = [&] {
+            ShellFixture::settle();
+            QList<QMdiSubWindow*> stacking = shell.frame->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+            for (MdiChild* window : windows)
+                if (window != sheet && (window->pos() != sheet->pos() || stacking.indexOf(window) > stacking.indexOf(sheet)))
+                    return window->windowTitle();
+            return QString();
+        };
+        QCOMPARE(stackedUnderTheSheet(), QString());
+        SheetWindow* other = openSample("Examples/Dravik/tamsin_reedwater.chr");
+        QVERIFY(other);
+        other->showMinimized();
+        QCOMPARE(stackedUnderTheSheet(), QString());
+        QVERIFY(other->pos() != sheet->pos());
+        shell.frame->resize(shell.frame->size() + QSize(120, 80));
+        QCOMPARE(stackedUnderTheSheet(), QString());
         sheet->showNormal();
         for (MdiChild* window : windows)
             QVERIFY2(!window->isMinimized(), qPrintable(window->windowTitle()));
@@ -620,8 +638,20 @@ private slots:
         QVERIFY(shell.host.messages.empty());  // not inside the edit
         QTRY_COMPARE_WITH_TIMEOUT(shell.host.messages.size(), size_t(1), test::HangGuardMs);
         QCOMPARE(shell.host.lastText(), std::string("Insufficient memory."));
+        QCOMPARE(shell.host.messages.back().caption, std::string("Error"));  // the out-of-memory message's style
+        QCOMPARE(shell.host.messages.back().style & MsgIconMask, int(MsgIconError));
         edit->undo();  // one undo takes the whole cut-short paste back
         QCOMPARE(edit->toPlainText(), QString(Max - 4, QLatin1Char('n')));
+        // A paste over the whole text, or into empty notes, keeps the limit to the character.
+        QGuiApplication::clipboard()->setText(QString(Max + 5, QLatin1Char('p')));
+        for (bool emptied : {false, true}) {
+            edit->selectAll();
+            if (emptied)
+                QTest::keyClick(edit, Qt::Key_Delete);
+            edit->paste();
+            QCOMPARE(edit->toPlainText(), QString(Max, QLatin1Char('p')));
+            QCoreApplication::processEvents();
+        }
 
         auto* player = controlNamed<QLineEdit>(sheet, "PlayerName");
         QVERIFY(player);

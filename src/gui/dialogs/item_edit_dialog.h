@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "gui/platform/dialog_object.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -29,7 +31,7 @@ class SublistEditSession;
 int runItemEditDialog(ItemEditContext& context);
 
 // The dialog of the plain item edit types (all but name only).
-class ItemEditDialog final : public QDialog {
+class ItemEditDialog final : public QDialog, public DialogCommands {
     Q_OBJECT
 public:
     ItemEditDialog(ItemEditContext& context, const std::string& templateName, QWidget* parent);
@@ -38,6 +40,7 @@ public:
     bool valid() const;
     // Carries out a control's command (ids as the templates have them).
     void onCommand(int id);
+    void dialogCommand(int id) override { onCommand(id); }
 
     void accept() override;
     void reject() override;
@@ -94,13 +97,14 @@ private:
 };
 
 // The sublist dialogs.
-class SublistEditDialog final : public QDialog {
+class SublistEditDialog final : public QDialog, public DialogCommands {
     Q_OBJECT
 public:
     SublistEditDialog(ItemEditContext& context, bool costEdit, QWidget* parent);
     ~SublistEditDialog() override;
     bool valid() const;
     void onCommand(int id);
+    void dialogCommand(int id) override { onCommand(id); }
     void accept() override;
     void reject() override;
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "gui/platform/dialog_object.h"
 #include "gui/platform/qt_list_box.h"
 
 class QCheckBox;
@@ -26,7 +27,7 @@ struct FileInfo;
 struct ListItem;
 struct MasterList;
 
-class SelectItemDialog final : public QDialog {
+class SelectItemDialog final : public QDialog, public DialogCommands {
     Q_OBJECT
 public:
     SelectItemDialog(QWidget* owner, MasterList* master);
@@ -47,6 +48,7 @@ public:
     void placeOnScreen();
     // The commands of the window's buttons (ids as the template has them).
     void onCommand(int id);
+    void dialogCommand(int id) override { onCommand(id); }
     // Searches the master list for the text from the highlighted row on; true when found.
     bool findItem(const std::string& text);
 

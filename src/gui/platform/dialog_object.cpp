@@ -8,11 +8,13 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QSizeGrip>
 
 #include "base/measure_text.h"
 #include "gui/platform/help_viewer.h"
@@ -67,7 +69,17 @@ void openContextHelp(int context) {
         openProgramHelp(context);
 }
 
-DialogResizer::DialogResizer(QDialog* dialog, const unsigned* table) : dialog_(dialog), current_(dialog->size()) {
+DialogResizer::DialogResizer(QDialog* dialog, const unsigned* table) : dialog_(dialog) {
+    // The resizer places the controls from now on: a layout of the dialog puts them in their first
+    // places (at the dialog's size, grown to what the layout asks for, as the dialog is shown) and
+    // then stands aside, so that a change of size moves each control once.
+    if (QLayout* layout = dialog->layout()) {
+        dialog->resize(dialog->size().expandedTo(dialog->sizeHint()));
+        layout->invalidate();
+        layout->activate();
+        layout->setEnabled(false);
+    }
+    current_ = dialog->size();
     dialog->setMinimumSize(dialog->size());
     for (const unsigned* word = table; word && *word; ++word) {
         int id = static_cast<int>(*word & 0xFFFF);
@@ -78,6 +90,11 @@ DialogResizer::DialogResizer(QDialog* dialog, const unsigned* table) : dialog_(d
         if (control)
             entries_.push_back({id, *word & ~0xFFFFu, control});
     }
+}
+
+DialogResizer::~DialogResizer() {
+    if (QLayout* layout = dialog_->layout())
+        layout->setEnabled(true);
 }
 
 void DialogResizer::setLimits(bool resizable, int minimumWidth, int minimumHeight) {
@@ -111,6 +128,8 @@ void DialogResizer::moveControls(int dx, int dy) {
         bands.push_back(band);
     }
     for (QWidget* child : dialog_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QSizeGrip*>(child))
+            continue;  // the frame's grip, kept in its corner by the dialog itself
         unsigned flags = ResizeMoveDown | ResizeMoveRight;
         QRect r = child->geometry();
         bool resized = false, below = false, right = false;

@@ -26,7 +26,12 @@ enum ResizeFlag : unsigned {
 class DialogResizer {
 public:
     // The table's words, ended by 0; a control not in it may move down and right.
+    // The dialog's layout, if it has one, places the controls first and then leaves them to the
+    // resizer, until the resizer goes.
     DialogResizer(QDialog* dialog, const unsigned* table);
+    ~DialogResizer();
+    DialogResizer(const DialogResizer&) = delete;
+    DialogResizer& operator=(const DialogResizer&) = delete;
     void setLimits(bool resizable, int minimumWidth, int minimumHeight);
     // Moves and grows the controls for a change of the dialog's size.
     void moveControls(int dx, int dy);
@@ -97,6 +102,16 @@ private:
     int helpContext_;
     bool initialised_ = false;
     std::unique_ptr<DialogResizer> resizer_;
+};
+
+// A dialog written as a plain QDialog that still takes the command ids of its template's controls:
+// F1 reaches it as 99 (its Help button) and Shift+F1 as 98, as they reach a DialogObject.
+class DialogCommands {
+public:
+    virtual void dialogCommand(int id) = 0;
+
+protected:
+    ~DialogCommands() = default;
 };
 
 // The help host of the program's dialogs: opens the program's help at a context (0: nothing).

@@ -81,7 +81,7 @@ void reportTextCutShort(QObject* context) {
     QTimer::singleShot(0, context, [gone] {
         QObject::disconnect(*gone);
         noticeWaiting = false;
-        showMessageId(MsgIconWarning, StrInsufficientMemory);
+        showMessageId(MsgIconError, StrInsufficientMemory);
     });
 }
 

@@ -13,7 +13,9 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include "base/messages.h"
 #include "base/registry_settings.h"
@@ -67,6 +69,53 @@ QPointer<HelpViewerWindow>& viewer() {
     static QPointer<HelpViewerWindow> window;
     return window;
 }
+
+// The help is read while a modal dialog or message box stays open: the viewer belongs to the modal
+// window for the time being (its transient), which puts it above the modal window and out of its
+// block; when the modal window goes, the viewer follows the one under it, or none.
+void followModalWindow(QWidget* modal) {
+    HelpViewerWindow* window = viewer();
+    if (!window)
+        return;
+    if (modal == window || (modal && modal->isHidden()))
+        modal = nullptr;
+    window->winId();  // the viewer's window, made now when it was not yet
+    QWindow* own = window->windowHandle();
+    QWindow* over = modal ? modal->windowHandle() : nullptr;
+    if (own && own->transientParent() != over)
+        own->setTransientParent(over);
+}
+void followModalWindow() { followModalWindow(QApplication::activeModalWidget()); }
+
+// While the viewer is open it follows the modal windows as they come and go: a modal window as it
+// shows, the one under it (or none) once one has gone.
+class ModalFollower final : public QObject {
+public:
+    explicit ModalFollower(QObject* viewer) : QObject(viewer) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() != QEvent::Show && event->type() != QEvent::Hide) || !watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow() || widget->windowModality() == Qt::NonModal)
+            return false;
+        if (event->type() == QEvent::Show) {
+            widget->winId();
+            followModalWindow(widget);
+        } else if (!pending_) {
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                pending_ = false;
+                followModalWindow();
+            });
+        }
+        return false;
+    }
+
+private:
+    bool pending_ = false;
+};
 
 // A game system's help file through the help viewer program of the settings.
 bool showExternalHelp(const std::string& file, const std::string& keyword) {
@@ -197,11 +246,13 @@ void HelpViewerWindow::showTopic(const HelpTopic* topic) {
 HelpViewerWindow* openHelpViewer() {
     if (!viewer()) {
         viewer() = new HelpViewerWindow;
+        new ModalFollower(viewer());
         if (QWidget* frame = shellState().frame) {
             QRect area = frame->geometry();
             viewer()->move(area.right() - viewer()->width() - 20, area.top() + 40);
         }
     }
+    followModalWindow();
     viewer()->show();
     viewer()->raise();
     viewer()->activateWindow();

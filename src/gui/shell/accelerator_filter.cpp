@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <utility>
@@ -141,10 +142,18 @@ bool AcceleratorFilter::helpKey(QWidget* target, const QKeyEvent& key) {
     if (focus && focus->window() == window && target != focus)
         return false;
     bool shift = key.modifiers() & Qt::ShiftModifier;
+    int command = shift ? 98 : 99;
     if (auto* dialog = qobject_cast<DialogObject*>(window)) {
-        dialog->dispatchCommand(shift ? 98 : 99);
+        dialog->dispatchCommand(command);
         return true;
     }
+    if (auto* commands = dynamic_cast<DialogCommands*>(window)) {
+        commands->dialogCommand(command);
+        return true;
+    }
+    // Any other dialog or message box knows no 98: Shift+F1 there does nothing.
+    if (shift && qobject_cast<QDialog*>(window))
+        return true;
     for (auto* button : window->findChildren<QAbstractButton*>())
         if (button->property("ctlId").toInt() == 99 && button->isVisible() && button->isEnabled()) {
             button->click();

@@ -112,7 +112,8 @@ void openGameSystemHelp(const char* templateName, const std::string& keyword) {
         int chosen = chooseFrom(templateName, QStringLiteral("Help Files"), rows, rows.isEmpty() ? -1 : 0);
         if (chosen < 0)
             return;
-        file = joinPath(sourceDirectory(), files[static_cast<size_t>(chosen)]);
+        // The name alone: the help file is located in the source directory first.
+        file = files[static_cast<size_t>(chosen)];
     } else if (entries.size() == 1) {
         file = entries.front().helpFile;
     } else {

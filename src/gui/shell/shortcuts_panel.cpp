@@ -2,6 +2,7 @@
 #include "gui/shell/shortcuts_panel.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -155,9 +156,17 @@ ShortcutFile* ShortcutPanel::file(const std::string& name, bool reportMissing) {
         files_[lower] = nullptr;
         return nullptr;
     }
-    auto read = std::make_unique<ShortcutFile>(name);
-    if (!read->readSection(*found))
+    // A file that could not be read is not read (nor reported) again until it changes.
+    QFileInfo info(QString::fromStdString(*found));
+    FileStamp stamp{*found, info.lastModified(), info.size()};
+    if (auto failed = unreadable_.find(lower); failed != unreadable_.end() && failed->second == stamp)
         return nullptr;
+    auto read = std::make_unique<ShortcutFile>(name);
+    if (!read->readSection(*found)) {
+        unreadable_[lower] = stamp;
+        return nullptr;
+    }
+    unreadable_.erase(lower);
     ShortcutFile* kept = read.get();
     files_[lower] = std::move(read);
     return kept;

@@ -4,6 +4,7 @@
 // kept while the panel is open.
 #pragma once
 
+#include <QDateTime>
 #include <QListWidget>
 #include <QPointer>
 #include <QWidget>
@@ -73,7 +74,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The file of that name: read on first use; null when it was looked for and not found.
+    // The file of that name: read on first use; null when it was looked for and not found, or could
+    // not be read (then read again only once it has changed).
     ShortcutFile* file(const std::string& name, bool reportMissing = false);
     void addEntries(const std::vector<std::unique_ptr<Shortcut>>& entries, int at = -1);
     void addCommonEntries();
@@ -85,6 +87,14 @@ private:
     Shortcut* entryOf(int row) const;
 
     std::map<std::string, std::unique_ptr<ShortcutFile>> files_;
+    // The files whose reading failed, as they were then (path, time and size).
+    struct FileStamp {
+        std::string path;
+        QDateTime modified;
+        qint64 size = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    std::map<std::string, FileStamp> unreadable_;
     QListWidget* list_;
     int width_ = 200;
     int mouse_ = 0;  // 1 dragging the splitter, 2 the close box held

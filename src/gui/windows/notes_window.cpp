@@ -82,6 +82,11 @@ void NotesWindow::refuseGrowthPastLimit(int position, int removed, int added) {
         return;
     refused_ = false;  // a new edit: its own change reports follow
     int length = document->characterCount() - 1;
+    // A change that reaches the end of the text counts the last line end on both sides.
+    if (int past = position + added - length; past > 0) {
+        added -= past;
+        removed = std::max(0, removed - past);
+    }
     if (added <= removed || length <= MaxNotesChars) {
         shownText_ = document->toRawText();
         return;

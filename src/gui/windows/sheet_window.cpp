@@ -1,8 +1,10 @@
 // The sheet window.
 #include "gui/windows/sheet_window.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QPointer>
+#include <QTimer>
 
 #include "base/messages.h"
 #include "base/string_table.h"
@@ -16,13 +18,66 @@
 
 namespace scrivan {
 
+// While the sheet window is minimised, the icons of the windows it took along lie under its own icon.
+// The MDI area lays every icon out afresh whenever a window is minimised or restored or the area
+// changes size; a move of the sheet's icon or of one of these puts them back once the area is done.
+class SheetIconStack final : public QObject {
+public:
+    explicit SheetIconStack(QMdiSubWindow* sheet) : QObject(sheet), sheet_(sheet) { sheet->installEventFilter(this); }
+
+    void carry(QMdiSubWindow* child) {
+        if (!carried_.contains(child)) {
+            carried_.append(child);
+            child->installEventFilter(this);
+        }
+        schedule();
+    }
+    void release() {
+        for (const QPointer<QMdiSubWindow>& child : carried_)
+            if (child)
+                child->removeEventFilter(this);
+        carried_.clear();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Move && !carried_.isEmpty())
+            schedule();
+        return false;
+    }
+
+private:
+    void schedule() {
+        if (pending_)
+            return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            stack();
+        });
+    }
+    void stack() {
+        if (!sheet_->isMinimized())
+            return;
+        for (const QPointer<QMdiSubWindow>& child : carried_)
+            if (child && child->isMinimized() && child->pos() != sheet_->pos()) {
+                child->move(sheet_->pos());
+                child->stackUnder(sheet_);
+            }
+    }
+
+    QMdiSubWindow* sheet_;
+    QList<QPointer<QMdiSubWindow>> carried_;
+    bool pending_ = false;
+};
+
 void discardOpenSheet(FileInfo* sheet) {
     unregisterOpenSheet(sheet);
     freeSheet(sheet);
 }
 
 SheetWindow::SheetWindow(OwnedSheet sheet)
-    : DialogChild("MdiCharsheetChild", sheet.get(), 0), sheet_(std::move(sheet)) {
+    : DialogChild("MdiCharsheetChild", sheet.get(), 0), sheet_(std::move(sheet)), iconStack_(new SheetIconStack(this)) {
     if (buildSurface())
         sheet_->dialogs[0].flags |= DialogOpen;
     connect(this, &QMdiSubWindow::windowStateChanged, this, &SheetWindow::carryWindowsAlong);
@@ -106,6 +161,8 @@ void SheetWindow::carryWindowsAlong(Qt::WindowStates oldState, Qt::WindowStates 
     bool restored = !(newState & (Qt::WindowMinimized | Qt::WindowMaximized)) && (oldState & Qt::WindowMinimized);
     if (!minimised && !restored)
         return;
+    if (restored)
+        iconStack_->release();
     for (MdiChild* child : windowsOfSheet(sheet())) {
         if (child == this)
             continue;
@@ -115,6 +172,7 @@ void SheetWindow::carryWindowsAlong(Qt::WindowStates oldState, Qt::WindowStates 
             child->showMinimized();
             child->move(pos());
             child->stackUnder(this);
+            iconStack_->carry(child);
         }
     }
 }

@@ -10,6 +10,8 @@
 
 namespace scrivan {
 
+class SheetIconStack;
+
 using OwnedSheet = std::unique_ptr<FileInfo, void (*)(FileInfo*)>;
 
 class SheetWindow final : public DialogChild {
@@ -31,6 +33,7 @@ private:
     void carryWindowsAlong(Qt::WindowStates oldState, Qt::WindowStates newState);
 
     OwnedSheet sheet_;
+    SheetIconStack* iconStack_;
 };
 
 // Ends an open sheet's record: out of the open-sheet map, then freed.
