@@ -108,7 +108,13 @@ void UserProgressWindow::togglePause(int pressed) {
 
 void UserProgressWindow::waitWhilePaused() {
     // The rest of the program works meanwhile; what the run holds takes no input (input_rule.h).
+    // Esc and Ctrl+Break end the pause cancelled wherever the focus is, also when the pause began
+    // in the script's own pump (a click on Pause), whose keys they would otherwise be.
     QPointer<UserProgressWindow> self(this);
+    CancelKeyTake keys([self] {
+        if (self)
+            self->cancel();
+    });
     while (self && self->paused_)
         pumpEvents(QEventLoop::WaitForMoreEvents);
 }
