@@ -149,4 +149,36 @@ bool UserProgressWindow::pause() {
     return !self || cancelledWhilePaused_;
 }
 
+FilesProgressWindow::FilesProgressWindow(QWidget* owner, const QString& title)
+    : QDialog(owner ? owner->window() : nullptr) {
+    setObjectName("FilesProgress");
+    setWindowTitle(title);
+    setWindowModality(Qt::ApplicationModal);
+    setCloseOnlyCancels(this);
+    auto* layout = new QVBoxLayout(this);
+    status_ = new QLabel(this);
+    status_->setProperty("ctlId", 116);
+    status_->setMinimumWidth(360);
+    layout->addWidget(status_);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setProperty("ctlId", 2);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &FilesProgressWindow::reject);
+    layout->addWidget(cancel, 0, Qt::AlignHCenter);
+    placeDialogOverOwner(this, parentWidget());
+    show();
+}
+
+void FilesProgressWindow::showStatus(std::string_view text) {
+    status_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    status_->repaint();
+}
+
+bool FilesProgressWindow::stopRequested() {
+    pumpEvents();
+    return stop_;
+}
+
+void FilesProgressWindow::reject() { stop_ = true; }
+
 }  // namespace scrivan
