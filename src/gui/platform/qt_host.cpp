@@ -178,12 +178,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         escape = escape || isEscapePress(event);
         ctrlBreak = ctrlBreak || isBreakPress(event);
+        // A close taken here is refused where it came from: the window stays.
         if (isMouseButtonEvent(event) || (event->type() == QEvent::Close && watched->isWindowType())) {
             keepInputForLater(watched, *event);
+            if (event->type() == QEvent::Close)
+                event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::Close && event->spontaneous()) {
+            event->ignore();
             return true;
         }
         if (dynamic_cast<QInputEvent*>(event) || event->type() == QEvent::Shortcut ||
-            event->type() == QEvent::ShortcutOverride || (event->type() == QEvent::Close && event->spontaneous()))
+            event->type() == QEvent::ShortcutOverride)
             return true;
         return QObject::eventFilter(watched, event);
     }
