@@ -614,7 +614,8 @@ struct UpdateTurn {
 std::string updateInTurn(QWidget* owner, const std::vector<int32_t>& sheets, const std::vector<std::string>& files) {
     std::vector<UpdateTurn> turns;
     for (int32_t id : sheets)
-        turns.push_back({id, std::string()});
+        if (findOpenSheet(id))
+            turns.push_back({id, std::string()});
     for (const std::string& path : files)
         turns.push_back({-1, path});
     auto nameOf = [](const UpdateTurn& turn) {
@@ -627,6 +628,7 @@ std::string updateInTurn(QWidget* owner, const std::vector<int32_t>& sheets, con
     size_t done = 0;
     {
         FilesProgressWindow progress(owner, QStringLiteral("Update Character Sheets"));
+        showBusyCursor(true);
         for (; done < turns.size(); ++done) {
             if (progress.stopRequested())
                 break;
@@ -643,6 +645,7 @@ std::string updateInTurn(QWidget* owner, const std::vector<int32_t>& sheets, con
             if (!part.empty())
                 report += (report.empty() ? "" : "\n") + part;
         }
+        showBusyCursor(false);
     }
     if (done == turns.size())
         return report;
