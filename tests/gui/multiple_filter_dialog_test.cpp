@@ -16,6 +16,7 @@
 #include "gui/platform/qt_host.h"
 #include "screenshot_support.h"
 #include "shell_test_support.h"
+#include "window_system_close.h"
 
 using namespace scrivan;
 using namespace scrivan::test;
@@ -225,7 +226,7 @@ private slots:
                     pressed = true;
                     QWidget* target = byWindowManager ? static_cast<QWidget*>(c.dialog) : c.item(2);
                     if (byWindowManager) {
-                        QCoreApplication::postEvent(c.dialog->windowHandle(), new QCloseEvent);
+                        postWindowSystemClose(c.dialog);
                     } else {
                         QPointF at = target->mapTo(c.dialog, target->rect().center());
                         QPointF global = target->mapToGlobal(target->rect().center());

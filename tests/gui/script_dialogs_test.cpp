@@ -35,6 +35,7 @@
 #include "list_test_support.h"
 #include "screenshot_support.h"
 #include "shell_test_support.h"
+#include "window_system_close.h"
 #include "sheet/sheet_records.h"
 
 using namespace scrivan;
@@ -117,9 +118,6 @@ void postClick(QWidget* widget) {
     QCoreApplication::postEvent(top->windowHandle(), new QMouseEvent(QEvent::MouseButtonRelease, at, global,
                                                                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
 }
-
-// The window manager's close of a window, the same way.
-void postWindowClose(QWidget* window) { QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent); }
 
 UserProgressWindow* progressWindow() { return qobject_cast<UserProgressWindow*>(userProgressWindow()); }
 
@@ -443,7 +441,7 @@ private slots:
             if (!pressed && progress && progress->isVisible()) {
                 pressed = true;
                 if (close)
-                    postWindowClose(progress);
+                    postWindowSystemClose(progress);
                 else
                     postClick(controlWithId(progress, 2));
             }

@@ -23,6 +23,7 @@
 #include "script/script_runs.h"
 #include "list_test_support.h"
 #include "shell_test_support.h"
+#include "window_system_close.h"
 
 using namespace scrivan;
 using namespace scrivan::test;
@@ -302,7 +303,7 @@ private slots:
             if (!pressed && progress) {
                 pressed = true;
                 if (close) {
-                    QCoreApplication::postEvent(progress->windowHandle(), new QCloseEvent);
+                    postWindowSystemClose(progress);
                 } else {
                     auto* cancel = progress->findChild<QPushButton*>();
                     QPointF at = cancel->mapTo(progress, cancel->rect().center());

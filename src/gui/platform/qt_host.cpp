@@ -179,7 +179,8 @@ protected:
         escape = escape || isEscapePress(event);
         ctrlBreak = ctrlBreak || isBreakPress(event);
         // A close taken here is refused where it came from: the window stays.
-        if (isMouseButtonEvent(event) || (event->type() == QEvent::Close && watched->isWindowType())) {
+        if (isMouseButtonEvent(event) ||
+            (event->type() == QEvent::Close && event->spontaneous() && watched->isWindowType())) {
             keepInputForLater(watched, *event);
             if (event->type() == QEvent::Close)
                 event->ignore();
