@@ -101,6 +101,8 @@ void deliverKeptInputWhenIdle() {
     if (watch || !dispatcher)
         return;
     watch = new QObject(qApp);
+    // What is still kept goes with the application, before the window system's devices do.
+    QObject::connect(watch, &QObject::destroyed, [] { keptInput().clear(); });
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, watch, [] {
         if (!keptInput().empty())
             QMetaObject::invokeMethod(watch, [] { deliverKeptInput(); }, Qt::QueuedConnection);
