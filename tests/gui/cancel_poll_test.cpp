@@ -1,6 +1,6 @@
 // The Qt host's cancel poll: Esc and Ctrl+Break (in each form it arrives in) pressed during a long
-// run stop it, and only Ctrl+Break asks the formula engine's interrupt question; other input is then dropped, while a
-// short run leaves it alone.
+// run stop it, and only Ctrl+Break asks the formula engine's interrupt question; other keys are then dropped, while a
+// short run leaves them alone, and a click waits for the run's next pump.
 #include <QtTest>
 
 #include <QAbstractEventDispatcher>
@@ -15,6 +15,7 @@
 #include "formula/expression_error.h"
 #include "formula/symbol_table.h"
 #include "formula/values.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/message_dialog.h"
 #include "gui/platform/qt_host.h"
 #include "hang_guard.h"
@@ -146,6 +147,43 @@ private slots:
         QVERIFY(!pollAfterInterval(host, clock));
         QCoreApplication::processEvents();
         QCOMPARE(window.keys, 1);
+    }
+
+    // A click that the poll of a long run meets acts nowhere inside the evaluation: it reaches its
+    // button in the run's next event pump, or, with none before the run ends, once the event loop
+    // waits; in the order it came, press before release.
+    void aClickDuringALongRunReachesItsButtonAfterThePoll() {
+        QtHost host;
+        StepClock clock;
+        clock.attach(host);
+        QWidget window;
+        auto* button = new QPushButton(QStringLiteral("Stop"), &window);
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QPointF at = button->mapTo(&window, button->rect().center());
+        auto postClick = [&] {
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                QCoreApplication::postEvent(window.windowHandle(),
+                                            new QMouseEvent(type, at, button->mapToGlobal(at.toPoint()), Qt::LeftButton,
+                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                            Qt::NoModifier));
+        };
+        beginLongRun(host, clock);
+        postClick();
+        QVERIFY(!pollAfterInterval(host, clock));
+        clock.now += QtHost::CancelPollIntervalMs;
+        QVERIFY(!host.interruptRequested());
+        QCOMPARE(clicks, 0);
+        pumpEvents();
+        QCOMPARE(clicks, 1);
+        postClick();
+        QVERIFY(!pollAfterInterval(host, clock));
+        QCOMPARE(clicks, 1);
+        waitUntilIdle();
+        QCoreApplication::processEvents();
+        QCOMPARE(clicks, 2);
     }
 
     void theEnginesPollTakesOnlyCtrlPauseAndKeepsEscForTheRun() {

@@ -139,6 +139,44 @@ bool makeHearthCharacter(const QString& path) {
            saveSheet(*sheet, path.toStdString());
 }
 
+// The sheet file takes Eel Lore at level 2 with Marsh water, as the loaded Eel Lore defines it.
+bool takeEelLore(const QString& path) {
+    auto sheet = loadSheetFile(path.toStdString());
+    ListWindow* list = sheet ? findList(sheet.get(), "Skills") : nullptr;
+    MasterList* masters = sheet ? findSheetMasterList(sheet.get(), "Skills") : nullptr;
+    ListItem* master = masters ? findItem(masters->items, "Eel Lore") : nullptr;
+    if (!list || !master)
+        return false;
+    ListItem* item = copyItem(master, master->name, "2");
+    item->options->value = "?:2;River,1;Marsh,2";
+    item->levelVariable = item->costVariable = nullptr;
+    item->next = item->parent = nullptr;
+    item->sheet = sheet.get();
+    item->list = list;
+    ListItem** tail = &list->items;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = item;
+    return saveSheet(*sheet, path.toStdString());
+}
+
+// Acts on the next modal window but an update's progress window.
+void whenReportShows(std::function<void(QDialog*)> action) {
+    whenModalShows([action](QDialog* dialog) {
+        if (dialog->objectName() == QLatin1String("FilesProgress"))
+            whenReportShows(action);
+        else
+            action(dialog);
+    });
+}
+
+QWidget* updateProgressWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("FilesProgress") && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -164,7 +202,7 @@ QString runUpdate(ShellFixture& shell, const QStringList& files, const QStringLi
             controlWithId<QPushButton>(chooser, UpdateSheetsDialog::SelectFilesId)->click();
         if (picture)
             saveScreenshot(chooser, picture);
-        whenModalShows([&, picture](QDialog* shown) {
+        whenReportShows([&, picture](QDialog* shown) {
             QCOMPARE(shown->objectName(), QStringLiteral("UpdateReport"));
             report = shown->findChild<QPlainTextEdit*>()->toPlainText();
             if (picture)
@@ -304,25 +342,8 @@ private slots:
         // Eel Lore.
         QString file = source_.filePath("sample/Examples/Dravik/osric_fenmoor.chr");
         QString opened = source_.filePath("sample/Examples/Dravik/tamsin_reedwater.chr");
-        for (const QString& path : {file, opened}) {
-            auto sheet = loadSheetFile(path.toStdString());
-            QVERIFY(sheet);
-            ListWindow* list = findList(sheet.get(), "Skills");
-            MasterList* masters = findSheetMasterList(sheet.get(), "Skills");
-            ListItem* master = masters ? findItem(masters->items, "Eel Lore") : nullptr;
-            QVERIFY(master);
-            ListItem* item = copyItem(master, master->name, "2");
-            item->options->value = "?:2;River,1;Marsh,2";
-            item->levelVariable = item->costVariable = nullptr;
-            item->next = item->parent = nullptr;
-            item->sheet = sheet.get();
-            item->list = list;
-            ListItem** tail = &list->items;
-            while (*tail)
-                tail = &(*tail)->next;
-            *tail = item;
-            QVERIFY(saveSheet(*sheet, path.toStdString()));
-        }
+        for (const QString& path : {file, opened})
+            QVERIFY(takeEelLore(path));
         QFile::remove(QString::fromStdString(backupNameOf(file.toStdString())));
         writePacked(source_.filePath("sample/eels.cds"), eelLore("x*3", "?:1;River,1;Marsh,2;Sea,3"));
         QVERIFY(loadDataSheet(source_.filePath("sample/eels.cds").toStdString(), "eels.cds"));
@@ -343,7 +364,7 @@ private slots:
             QCOMPARE(chooser->fileList()->count(), 1);
             saveScreenshot(chooser, "update_character_sheets");
             chosen = true;
-            whenModalShows([&](QDialog* shown) {
+            whenReportShows([&](QDialog* shown) {
                 QCOMPARE(shown->objectName(), QStringLiteral("UpdateReport"));
                 report = shown->findChild<QPlainTextEdit*>()->toPlainText();
                 saveScreenshot(shown, "update_character_sheets_report");
@@ -380,6 +401,75 @@ private slots:
         QCOMPARE(QString::fromStdString(skill(reopened, "Eel Lore")->formula), QStringLiteral("x*3"));
         QCOMPARE(skill(reopened, "Eel Lore")->cost, 6.0f);
         QVERIFY(QFile::exists(QString::fromStdString(backupNameOf(opened.toStdString()))));
+    }
+
+    // The update's progress window names the file being done; Cancel (clicked), Esc or the window
+    // manager's close after the first of three files stops the run there: the other two are as they
+    // were, byte for byte, and the report says first where it stopped and what it left.
+    void aStoppedUpdateLeavesTheRestAsTheyWere_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Cancel clicked") << QStringLiteral("click");
+        QTest::newRow("Esc") << QStringLiteral("esc");
+        QTest::newRow("window closed") << QStringLiteral("close");
+    }
+    void aStoppedUpdateLeavesTheRestAsTheyWere() {
+        QFETCH(QString, way);
+        ShellFixture shell(sourceSetup());
+        QVERIFY(loadDataSheet(source_.filePath("sample/eels.cds").toStdString(), "eels.cds"));
+        QStringList files;
+        QList<QByteArray> before;
+        for (const char* name : {"c001.chr", "c002.chr", "c003.chr"}) {
+            QString path = source_.filePath(QStringLiteral("sample/Examples/Dravik/") + QLatin1String(name));
+            QVERIFY(QFile::copy(source_.filePath("sample/Examples/Dravik/osric_fenmoor.chr"), path));
+            QVERIFY(takeEelLore(path));
+            QFile::remove(QString::fromStdString(backupNameOf(path.toStdString())));
+            files << path;
+            before << fileBytes(path);
+        }
+        writePacked(source_.filePath("sample/eels.cds"), eelLore("x*3", "?:1;River,1;Marsh,2;Sea,3"));
+        QVERIFY(loadDataSheet(source_.filePath("sample/eels.cds").toStdString(), "eels.cds"));
+
+        // In the run's pump between the first file and the second, the user stops it.
+        int pressed = 0;
+        QString statusBefore;
+        bool standsAfterPress = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            QWidget* progress = updateProgressWindow();
+            if (!progress || pressed > 0 || fileBytes(files[0]) == before[0])
+                return;
+            ++pressed;
+            statusBefore = progress->findChild<QLabel*>()->text();
+            if (way == QLatin1String("click"))
+                saveScreenshot(progress, "update_character_sheets_progress");
+            if (way == QLatin1String("click")) {
+                QTest::mouseClick(controlWithId<QPushButton>(progress, 2), Qt::LeftButton);
+            } else if (way == QLatin1String("esc")) {
+                QTest::keyClick(progress, Qt::Key_Escape);
+            } else {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(progress->windowHandle(), &close);
+            }
+            standsAfterPress = progress->isVisible();
+        });
+        user.start(0);
+        QString report = runUpdate(shell, files, {});
+        user.stop();
+        QCOMPARE(pressed, 1);
+        QCOMPARE(statusBefore, QStringLiteral("Processing c001.chr..."));
+        QVERIFY(standsAfterPress);
+        QVERIFY(!updateProgressWindow());
+        auto updated = loadSheetFile(files[0].toStdString());
+        QVERIFY(updated && skill(updated.get(), "Eel Lore"));
+        QCOMPARE(QString::fromStdString(skill(updated.get(), "Eel Lore")->formula), QStringLiteral("x*3"));
+        for (int i = 1; i < files.size(); ++i) {
+            QCOMPARE(fileBytes(files[i]), before[i]);
+            QVERIFY(!QFile::exists(QString::fromStdString(backupNameOf(files[i].toStdString()))));
+        }
+        QVERIFY2(report.startsWith(QStringLiteral("Stopped by the user after 1 of 3 character sheets. Not updated, "
+                                                  "left as they were:\n    c002.chr\n    c003.chr\n\nc001.chr:\n")),
+                 qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("    Skills: Eel Lore: formula, options\n")), qPrintable(report));
     }
 
     // The next version of a game system: the typed oath stays against a new default, the new
@@ -597,7 +687,7 @@ private slots:
                 for (int row = 0; row < chooser->openSheetList()->count(); ++row)
                     if (chooser->openSheetList()->item(row)->text().startsWith(QLatin1String(c.updated)))
                         chooser->openSheetList()->item(row)->setCheckState(Qt::Checked);
-                whenModalShows([&](QDialog* shown) {
+                whenReportShows([&](QDialog* shown) {
                     if (MdiChild* under = shell.frame->activeChild())
                         frontUnderReport = under->sheet()->name.str();
                     report = shown->findChild<QPlainTextEdit*>()->toPlainText();

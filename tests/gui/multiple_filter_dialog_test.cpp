@@ -1,18 +1,22 @@
 // File > Filter Character Sheets: the dialog lists the game system's filters, enables its controls
 // by mode, runs a filter over the listed sheets into one file, a file per sheet or the clipboard,
-// lets processed files leave the list, refuses to overwrite a sheet, and keeps its settings.
+// lets processed files leave the list, refuses to overwrite a sheet, keeps its settings, and stops
+// after the current file at a Close pressed while the filter evaluates.
 #include <QtTest>
 
 #include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QWindow>
 
 #include "base/registry_settings.h"
 #include "gui/dialogs/multiple_filter_dialog.h"
 #include "gui/platform/command_ids.h"
+#include "gui/platform/qt_host.h"
 #include "screenshot_support.h"
 #include "shell_test_support.h"
+#include "window_system_close.h"
 
 using namespace scrivan;
 using namespace scrivan::test;
@@ -181,6 +185,71 @@ private slots:
                      readAll(golden((std::string("summary_") + name + ".txt").c_str())));
         auto key = openProgramKey();
         QCOMPARE(readSetting(key.get(), setting::MultiFilterExtension), std::string("txt"));
+    }
+
+    // Close clicked, or the dialog closed by the window manager, while the filter of the first
+    // file evaluates: the filter's poll meets it, the dialog takes it between the files, and the
+    // run stops there; the other files stay in the list, with no output.
+    void closeDuringTheFilterStopsAfterTheCurrentFile_data() {
+        QTest::addColumn<bool>("byWindowManager");
+        QTest::newRow("Close clicked") << false;
+        QTest::newRow("dialog closed") << true;
+    }
+    void closeDuringTheFilterStopsAfterTheCurrentFile() {
+        QFETCH(bool, byWindowManager);
+        QTemporaryDir source;
+        QVERIFY(copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), source.path()));
+        {
+            QFile filter(source.filePath("counting.flt"));
+            QVERIFY(filter.open(QIODevice::WriteOnly));
+            filter.write("@gamesystem Dravik\n@description Counting\n@extension .txt\n@assign i = 0\n"
+                         "@while i < 400\n@assign i = i + 1\n@endwhile\ncounted %i%\n");
+        }
+        ShellSetup setup;
+        setup.sourceDirectory = source.path();
+        ShellFixture shell(setup);
+        QTemporaryDir folder;
+        inDialog(*shell.frame, [&](Controls c) {
+            addSheets(c, folder, shell.host);
+            c.mode(MultiPerFile);
+            c.edit(Dialog::ExtensionId)->setText(QStringLiteral("txt"));
+            c.selectFilter("counting.flt");
+            // The program's own host for the run, on a clock the test steps: each look of the
+            // filter's poll handles the events, and the press comes in its first look at a file.
+            QtHost programHost;
+            qint64 now = 0;
+            bool pressed = false;
+            auto* status = qobject_cast<QLabel*>(c.item(Dialog::StatusId));
+            programHost.setClock([&] {
+                now += QtHost::CancelGraceMs;
+                if (!pressed && status->text().startsWith(QLatin1String("Processing "))) {
+                    pressed = true;
+                    QWidget* target = byWindowManager ? static_cast<QWidget*>(c.dialog) : c.item(2);
+                    if (byWindowManager) {
+                        postWindowSystemClose(c.dialog);
+                    } else {
+                        QPointF at = target->mapTo(c.dialog, target->rect().center());
+                        QPointF global = target->mapToGlobal(target->rect().center());
+                        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                            QCoreApplication::postEvent(
+                                c.dialog->windowHandle(),
+                                new QMouseEvent(type, at, global, Qt::LeftButton,
+                                                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                Qt::NoModifier));
+                    }
+                }
+                return now;
+            });
+            Host* previous = setHost(&programHost);
+            c.dialog->dispatchCommand(Dialog::RunId);
+            setHost(previous);
+            QVERIFY(pressed);
+            QVERIFY(c.dialog->isVisible());
+            QCOMPARE(c.files()->count(), 2);
+        });
+        QStringList outputs = QDir(folder.path()).entryList({QStringLiteral("*.txt")}, QDir::Files);
+        QCOMPARE(outputs.size(), 1);
+        QCOMPARE(readAll(folder.filePath(outputs.front())), QByteArray("counted 400\r\n"));
     }
 
     void theClipboardModePlacesTheJoinedText() {

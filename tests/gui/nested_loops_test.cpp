@@ -130,6 +130,16 @@ PrintProgressDialog* printingWindow() {
     return nullptr;
 }
 
+// Accepts the update's report once it shows (the update's progress window comes before it).
+void acceptUpdateReport() {
+    whenModalShows([](QDialog* dialog) {
+        if (dialog->objectName() == QLatin1String("FilesProgress"))
+            acceptUpdateReport();
+        else
+            dialog->accept();
+    });
+}
+
 }  // namespace
 
 class NestedLoopsTest : public QObject {
@@ -243,6 +253,17 @@ private slots:
         }
     }
 
+    // An update over files handles the waiting events between them: a request that comes there
+    // waits for the update and its report.
+    void aCloseRequestWaitsForAnUpdate() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QVERIFY(openSample(kOsric));
+        QString other = copySample("Examples/Dravik/wenna_ash.chr", folder);
+        acceptUpdateReport();
+        closeRequestDuring(shell, [&] { updateCharacterSheets(shell.frame.get(), {}, {other.toStdString()}); }, {}, 0);
+    }
+
     // The window system closes a top-level window (the window manager, a tool, the end of the
     // session) while a command stands in a nested loop that the window does not answer: the close
     // is refused there, the window stands and the command goes on; back at the top the same close
@@ -261,6 +282,8 @@ private slots:
         QTest::newRow("Select Item, a drag of list rows") << "select item" << "drag";
         QTest::newRow("die roller, List Format popup") << "die roller" << "list format";
         QTest::newRow("Load Data Sheet window, print's page loop") << "load data sheet" << "print";
+        QTest::newRow("frame, an update's pump between files") << "frame" << "update";
+        QTest::newRow("Load Data Sheet window, an update's pump between files") << "load data sheet" << "update";
     }
     void aWindowSystemCloseWaitsForTheNestedLoop() {
         QFETCH(QString, window);
@@ -316,6 +339,12 @@ private slots:
             // The first pump of the page loop delivers it.
             QTimer::singleShot(0, closeNow);
             run = [&shell, from, &folder] { printThroughTemplate(shell, from, folder); };
+        } else if (loop == QLatin1String("update")) {
+            QString other = copySample("Examples/Dravik/wenna_ash.chr", folder);
+            // The pump before the first file delivers it.
+            QTimer::singleShot(0, closeNow);
+            acceptUpdateReport();
+            run = [&shell, other] { updateCharacterSheets(shell.frame.get(), {}, {other.toStdString()}); };
         } else if (loop == QLatin1String("drag")) {
             // A drag runs in the top-level loop; the close comes between the press and the drop.
             run = [&] {
@@ -358,7 +387,9 @@ private slots:
         run();
         ShellFixture::settle();
         QVERIFY(sent && inLoop);
-        QVERIFY2(!taken && stood, "the window closed inside the nested loop");
+        // Under the update's window, modal to the whole program, Qt's own modality drops the close
+        // before any window sees it, and answers the window system as if it had been delivered.
+        QVERIFY2((!taken || loop == QLatin1String("update")) && stood, "the window closed inside the nested loop");
         for (const QPointer<MdiChild>& child : children)
             QVERIFY2(child && !child->isDestroyed(), "a document window closed inside the nested loop");
         QVERIFY(target && target->isVisible());

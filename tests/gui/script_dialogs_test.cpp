@@ -1,6 +1,8 @@
 // Script dialogs and progress windows in the running shell: a dialog of every control kind shows the
 // script's values and hands the user's back, the match box exchanges values under the mouse, the
-// progress window pauses and cancels a run; and their pictures for the screenshot tour.
+// progress window pauses and cancels a run, whichever of the run's polls meets the press, and a
+// dialog or a pause opened from the run's pump takes its own Esc; and their pictures for the
+// screenshot tour.
 #include <QtTest>
 
 #include <QCheckBox>
@@ -12,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <functional>
 
@@ -21,14 +24,18 @@
 #include "gui/dialogs/progress_windows.h"
 #include "gui/dialogs/script_dialog_window.h"
 #include "gui/dialogs/select_item_dialog.h"
+#include "gui/platform/command_ids.h"
+#include "gui/platform/qt_host.h"
 #include "gui/shell/script_interaction_shell.h"
 #include "script/match_controls.h"
 #include "script/run_state.h"
 #include "script/script_interaction.h"
 #include "script/script_runs.h"
 #include "script/subroutines.h"
+#include "list_test_support.h"
 #include "screenshot_support.h"
 #include "shell_test_support.h"
+#include "window_system_close.h"
 #include "sheet/sheet_records.h"
 
 using namespace scrivan;
@@ -99,6 +106,26 @@ struct MenuRun {
         return QString::fromStdString(valueToText(value));
     }
 };
+
+// A left click on the widget as the window system delivers it: posted to its window's window-system
+// window, at the widget's centre, reaching the program in whichever event pump runs next.
+void postClick(QWidget* widget) {
+    QWidget* top = widget->window();
+    QPointF at = widget->mapTo(top, widget->rect().center());
+    QPointF global = widget->mapToGlobal(widget->rect().center());
+    QCoreApplication::postEvent(top->windowHandle(), new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                                     Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(top->windowHandle(), new QMouseEvent(QEvent::MouseButtonRelease, at, global,
+                                                                     Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+UserProgressWindow* progressWindow() { return qobject_cast<UserProgressWindow*>(userProgressWindow()); }
+
+// Counts in a progress window until its Cancel; stop is the count it was cancelled at, 0 when it
+// ran to its end.
+constexpr const char* CountUntilCancel =
+    "var n = 0; var stop = 0; showprogress \"Counting\", \"on\";"
+    " while (n < 100000) n = n + 1; if ($+canceled) stop = n; n = 100000; endif endwhile";
 
 }  // namespace
 
@@ -386,6 +413,147 @@ private slots:
             QCOMPARE(run.variable("c"), QStringLiteral("1"));
             closeUserProgress();
         }
+    }
+
+    // A click on the progress window's Cancel, or the window manager's close of the window, that
+    // comes while a formula of the run evaluates: the formula engine's poll handles the events
+    // then, and the press reaches the window in the run's next pump, which stops the run.
+    void aPressMetByTheFormulasPollStopsTheRun_data() {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("Cancel clicked") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void aPressMetByTheFormulasPollStopsTheRun() {
+        QFETCH(bool, close);
+        ShellFixture shell;
+        SheetWindow* window = openSample("dravik.cst");
+        QVERIFY(window);
+        // The program's own host for the run, on a clock the test steps: each look of the formula
+        // engine's poll finds the run long and handles the events. The press is posted in the first
+        // look after the progress window shows, so the formula's poll meets it before the script's
+        // pump can.
+        QtHost programHost;
+        qint64 now = 0;
+        bool pressed = false;
+        programHost.setClock([&] {
+            now += QtHost::CancelGraceMs;
+            UserProgressWindow* progress = progressWindow();
+            if (!pressed && progress && progress->isVisible()) {
+                pressed = true;
+                if (close)
+                    postWindowSystemClose(progress);
+                else
+                    postClick(controlWithId(progress, 2));
+            }
+            return now;
+        });
+        Host* previous = setHost(&programHost);
+        QVERIFY(!programHost.interruptRequested());  // the run starts here
+        MenuRun run;
+        run.ok = runMenuScript(window->sheet(), "count.scp", CountUntilCancel, run.chain, run.table);
+        setHost(previous);
+        QVERIFY(pressed);
+        QCOMPARE(run.ok, 1);
+        QVERIFY2(run.variable("stop") != QStringLiteral("0"), "the run went on to its end");
+        closeUserProgress();
+    }
+
+    // Pause clicked during the run is pressed in the run's own pump, and the pause runs there:
+    // Esc and Ctrl+Break end it, cancelled.
+    void escEndsAPauseClickedDuringTheRun_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+Break") << int(Qt::Key_Pause) << int(Qt::ControlModifier);
+    }
+    void escEndsAPauseClickedDuringTheRun() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        ShellFixture shell;
+        SheetWindow* window = openSample("dravik.cst");
+        QVERIFY(window);
+        int state = 0;
+        bool keyEndedThePause = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            UserProgressWindow* progress = progressWindow();
+            if (!progress || !progress->isVisible())
+                return;
+            if (state == 0) {
+                state = 1;
+                postClick(controlWithId(progress, 101));
+            } else if (state == 1 && progress->paused()) {
+                state = 2;
+                QWidget* focus = QApplication::focusWidget();
+                QKeyEvent down(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+                QCoreApplication::sendEvent(focus ? focus : progress, &down);
+                keyEndedThePause = !progress->paused();
+                if (progress->paused())
+                    static_cast<QPushButton*>(controlWithId(progress, 102))->click();
+            }
+        });
+        user.start(5);
+        MenuRun run;
+        run.ok = runMenuScript(window->sheet(), "count.scp", CountUntilCancel, run.chain, run.table);
+        user.stop();
+        QCOMPARE(state, 2);
+        QVERIFY(keyEndedThePause);
+        QCOMPARE(run.ok, 1);
+        QVERIFY(run.variable("stop") != QStringLiteral("0"));
+        closeUserProgress();
+    }
+
+    // A dialog that a click in the run's pump opens (Select Item's Find...) takes its own Esc: it
+    // closes, and the run goes on, untouched, until its own Cancel.
+    void escClosesADialogOpenedDuringTheRun() {
+        ShellFixture shell;
+        SheetWindow* window = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(window);
+        ListWindowChild* skills = openList(window->sheet(), "Skills");
+        QVERIFY(skills);
+        skills->onCommand(CmdSelectItem);
+        ShellFixture::settle();
+        QPointer<SelectItemDialog> select = selectItemWindow();
+        QVERIFY(select);
+        int state = 0;
+        bool escClosedIt = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            UserProgressWindow* progress = progressWindow();
+            if (!progress || !progress->isVisible() || !select)
+                return;
+            auto* find = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (state == 0) {
+                state = 1;
+                postClick(controlWithId(select, 109));
+            } else if (state == 1 && find && find->objectName() == QStringLiteral("FindDialog")) {
+                state = 2;
+                QWidget* focus = find->focusWidget();
+                QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(focus ? focus : find, &down);
+                escClosedIt = !find->isVisible();
+                if (find->isVisible())
+                    find->reject();
+            } else if (state == 2 && !find) {
+                state = 3;
+                QVERIFY(!runState().progressCanceled);
+                postClick(controlWithId(progress, 2));
+            }
+        });
+        user.start(5);
+        shell.host.messages.clear();
+        MenuRun run;
+        run.ok = runMenuScript(window->sheet(), "walk.scp",
+                               "var n = 0; showprogress \"Walking\", \"on\"; while ($+canceled = 0) n = n + 1; endwhile",
+                               run.chain, run.table);
+        user.stop();
+        QCOMPARE(state, 3);
+        QVERIFY(escClosedIt);
+        QCOMPARE(run.ok, 1);
+        QVERIFY(shell.host.messages.empty());
+        closeUserProgress();
+        if (select)
+            closeSelectItem();
     }
 
     void continueEndsThePause() {

@@ -1,6 +1,7 @@
 // Script runs in the shell: a sheet's load script runs as it opens; a button's script runs from its deferred post and another field shows
 // what it set; a running script keeps its sheet's windows and the program from closing, and Esc
-// ends it; Generate Character opens the chargen template as a new sheet and runs its script.
+// ends it; Generate Character opens the chargen template as a new sheet and runs its script, and its
+// progress window's Cancel stops it.
 #include <QtTest>
 
 #include <QAbstractButton>
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+
+#include <memory>
 
 #include "base/message_style.h"
 #include "gui/platform/message_dialog.h"
@@ -20,6 +23,7 @@
 #include "script/script_runs.h"
 #include "list_test_support.h"
 #include "shell_test_support.h"
+#include "window_system_close.h"
 
 using namespace scrivan;
 using namespace scrivan::test;
@@ -168,18 +172,19 @@ private slots:
         }
         QVERIFY(!listWindowOf(sheet, skills));
         const char* script = "add Skills.Swimming = 2; edititem ok; warn \"ok=$$ok\";";
-        // An edit dialog of the first run is a fault: it is closed, so that the run ends.
-        bool firstRun = true;
-        QString unexpected;
-        whenModalShows([&](QDialog* dialog) {
-            if (firstRun) {
-                unexpected = dialog->windowTitle();
+        // An edit dialog of the first run is a fault: it is closed, so that the run ends. The watch
+        // may still wait after this test (no dialog came): what it reads outlives the test.
+        auto firstRun = std::make_shared<bool>(true);
+        auto unexpected = std::make_shared<QString>();
+        whenModalShows([firstRun, unexpected](QDialog* dialog) {
+            if (*firstRun) {
+                *unexpected = dialog->windowTitle();
                 dialog->reject();
             }
         });
         QCOMPARE(runSheetScript(sheet, nullptr, "edit", script), 0);
-        firstRun = false;
-        QCOMPARE(unexpected, QString());
+        *firstRun = false;
+        QCOMPARE(*unexpected, QString());
         QCOMPARE(shell.host.lastText().substr(0, 23), std::string("Parent window not open."));
         QVERIFY(!listWindowOf(sheet, skills));
         QVERIFY(openList(sheet, "Skills"));
@@ -257,6 +262,74 @@ private slots:
         QCOMPARE(openSheets().size(), size_t(2));
         QCOMPARE(shell.host.messages.size(), before + 1);
         QVERIFY(shell.host.lastText().find("Chargen template") == std::string::npos);
+    }
+
+    // Generate Character's progress window: a click on its Cancel, or the window manager's close
+    // of it, that comes while a formula of the generator evaluates (the formula engine's poll
+    // handles the events then) stops the run at its next statement: "Conversion canceled.", and no
+    // new sheet.
+    void cancelInGenerateCharactersWindowStopsTheRun_data() {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("Cancel clicked") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void cancelInGenerateCharactersWindowStopsTheRun() {
+        QFETCH(bool, close);
+        ShellFixture shell;
+        SheetWindow* window = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(window);
+        QTemporaryDir folder;
+        QString script = folder.filePath(QStringLiteral("slow_chargen.scp"));
+        {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("\"Conversion script v. 1\"\ngamesystem Dravik Dravik\ntitle \"Slow generator\"\n\n"
+                       "var n = 0;\nwhile (n < 100000) n = n + 1; endwhile\nLantern Sheet.PlayerName = \"Made\";\n");
+        }
+        window->sheet()->generationTemplate = "dravik.cst";
+        window->sheet()->generationScript = script.toStdString();
+        QtHost qtHost;
+        qtHost.setFrameWindow(shell.frame.get());
+        // Each look of the formulas' poll handles the events; the press is posted in its first look
+        // once the progress window shows.
+        qint64 now = 0;
+        bool pressed = false;
+        qtHost.setClock([&] {
+            now += QtHost::CancelGraceMs;
+            QWidget* progress = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QLatin1String("GenerationProgress") && widget->isVisible())
+                    progress = widget;
+            if (!pressed && progress) {
+                pressed = true;
+                if (close) {
+                    postWindowSystemClose(progress);
+                } else {
+                    auto* cancel = progress->findChild<QPushButton*>();
+                    QPointF at = cancel->mapTo(progress, cancel->rect().center());
+                    QPointF global = cancel->mapToGlobal(cancel->rect().center());
+                    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                        QCoreApplication::postEvent(progress->windowHandle(),
+                                                    new QMouseEvent(type, at, global, Qt::LeftButton,
+                                                                    type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                                     : Qt::NoButton,
+                                                                    Qt::NoModifier));
+                }
+            }
+            return now;
+        });
+        Host* previous = setHost(&qtHost);
+        auto restore = qScopeGuard([&] { setHost(previous); });
+        QVERIFY(!qtHost.interruptRequested());  // the run starts here
+        QStringList shown;
+        answerMessages(&shown);
+        QVERIFY(window->onCommand(CmdGenerateCharacter));
+        stopAnswering();
+        ShellFixture::settle();
+        QVERIFY(pressed);
+        QVERIFY2(!shown.isEmpty() && shown.last().startsWith(QLatin1String("Conversion canceled.")),
+                 qPrintable(shown.join('|')));
+        QCOMPARE(openSheets().size(), size_t(1));
     }
 
     // A script file run on the sheet in front, and Generate Character, hold the document windows

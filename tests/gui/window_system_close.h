@@ -10,6 +10,7 @@
 class QWindowSystemInterface {
 public:
     struct SynchronousDelivery {};
+    struct AsynchronousDelivery {};
     template <typename Delivery>
     static bool handleCloseEvent(QWindow* window);
 };
@@ -22,6 +23,13 @@ inline bool windowSystemClose(QWidget* widget) {
     if (!window->windowHandle())
         return false;
     return QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
+}
+
+// The same close queued as the window system queues it: it reaches the program in whichever event
+// pump runs next.
+inline void postWindowSystemClose(QWidget* widget) {
+    if (QWindow* window = widget->window()->windowHandle())
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window);
 }
 
 }  // namespace scrivan::test

@@ -108,7 +108,13 @@ void UserProgressWindow::togglePause(int pressed) {
 
 void UserProgressWindow::waitWhilePaused() {
     // The rest of the program works meanwhile; what the run holds takes no input (input_rule.h).
+    // Esc and Ctrl+Break end the pause cancelled wherever the focus is, also when the pause began
+    // in the script's own pump (a click on Pause), whose keys they would otherwise be.
     QPointer<UserProgressWindow> self(this);
+    CancelKeyTake keys([self] {
+        if (self)
+            self->cancel();
+    });
     while (self && self->paused_)
         pumpEvents(QEventLoop::WaitForMoreEvents);
 }
@@ -142,5 +148,37 @@ bool UserProgressWindow::pause() {
         togglePause(PauseId);
     return !self || cancelledWhilePaused_;
 }
+
+FilesProgressWindow::FilesProgressWindow(QWidget* owner, const QString& title)
+    : QDialog(owner ? owner->window() : nullptr) {
+    setObjectName("FilesProgress");
+    setWindowTitle(title);
+    setWindowModality(Qt::ApplicationModal);
+    setCloseOnlyCancels(this);
+    auto* layout = new QVBoxLayout(this);
+    status_ = new QLabel(this);
+    status_->setProperty("ctlId", 116);
+    status_->setMinimumWidth(360);
+    layout->addWidget(status_);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setProperty("ctlId", 2);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &FilesProgressWindow::reject);
+    layout->addWidget(cancel, 0, Qt::AlignHCenter);
+    placeDialogOverOwner(this, parentWidget());
+    show();
+}
+
+void FilesProgressWindow::showStatus(std::string_view text) {
+    status_->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    status_->repaint();
+}
+
+bool FilesProgressWindow::stopRequested() {
+    pumpEvents();
+    return stop_;
+}
+
+void FilesProgressWindow::reject() { stop_ = true; }
 
 }  // namespace scrivan

@@ -1,10 +1,12 @@
 // The two modeless windows of script runs: "GenerationProgress" (Generate Character and Convert, with
 // Cancel) and "UserProgress" (the script's own text, with Pause, Continue, Cancel and Help); the
-// pause runs a loop of its own until Continue, Enter, Cancel, Esc or Ctrl+Break.
+// pause runs a loop of its own until Continue, Enter, Cancel, Esc or Ctrl+Break. And the window of
+// a run over many files ("FilesProgress").
 #pragma once
 
 #include <QDialog>
 #include <QPointer>
+#include <string_view>
 
 class QLabel;
 class QPlainTextEdit;
@@ -53,6 +55,30 @@ private:
     bool paused_ = false;
     bool cancelledWhilePaused_ = false;
     int defaultId_ = 101;
+};
+
+// The window of a run over many files: its status line names the file being done, and Cancel, Esc
+// or the window system's close asks the run to stop after the current file. It stands
+// application-modal for its length: while the run handles the waiting events between its files, no
+// other window takes input, the requests wait and no window closes (idle_requests.h); the files
+// are closed and opened only between those pumps. The run asks as multiple filtering's does: each
+// file begins with stopRequested(), then showStatus().
+class FilesProgressWindow : public QDialog {
+    Q_OBJECT
+public:
+    FilesProgressWindow(QWidget* owner, const QString& title);
+
+    // The status line ("Processing NAME..."), painted at once.
+    void showStatus(std::string_view text);
+    // Handles the waiting events; true once the user asked the run to stop.
+    bool stopRequested();
+
+protected:
+    void reject() override;  // Cancel (2), Esc, the close: the stop request; the window stays
+
+private:
+    QLabel* status_;
+    bool stop_ = false;
 };
 
 }  // namespace scrivan

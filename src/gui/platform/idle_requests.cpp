@@ -1,12 +1,15 @@
 // Requests held back while a nested event loop runs.
 #include "gui/platform/idle_requests.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
+#include <memory>
 
 #include "base/modal_loops.h"
 #include "script/run_state.h"
@@ -68,7 +71,56 @@ void drain() {
         scheduleDrain(IdleRetryMs);
 }
 
+struct KeptInput {
+    QPointer<QObject> receiver;
+    std::unique_ptr<QEvent> event;
+};
+
+std::deque<KeptInput>& keptInput() {
+    static std::deque<KeptInput> kept;
+    return kept;
+}
+
+int cancelPolls = 0;
+
+// One at a time from the front: what a kept click opens (a dialog's loop, a pump of its own) goes
+// on with the rest in their order.
+void deliverKeptInput() {
+    while (cancelPolls == 0 && !keptInput().empty()) {
+        KeptInput next = std::move(keptInput().front());
+        keptInput().pop_front();
+        if (next.receiver)
+            QCoreApplication::sendEvent(next.receiver, next.event.get());
+    }
+}
+
+// When no pump comes before the event loop waits, the kept input comes then.
+void deliverKeptInputWhenIdle() {
+    static QPointer<QObject> watch;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (watch || !dispatcher)
+        return;
+    watch = new QObject(qApp);
+    // What is still kept goes with the application, before the window system's devices do.
+    QObject::connect(watch, &QObject::destroyed, [] { keptInput().clear(); });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, watch, [] {
+        if (!keptInput().empty())
+            QMetaObject::invokeMethod(watch, [] { deliverKeptInput(); }, Qt::QueuedConnection);
+    });
+}
+
 }  // namespace
+
+void keepInputForLater(QObject* receiver, const QEvent& event) {
+    if (!receiver)
+        return;
+    deliverKeptInputWhenIdle();
+    keptInput().push_back({receiver, std::unique_ptr<QEvent>(event.clone())});
+}
+
+CancelPollScope::CancelPollScope() { ++cancelPolls; }
+
+CancelPollScope::~CancelPollScope() { --cancelPolls; }
 
 TopLevelLoop::TopLevelLoop() : previous_(topLevel) { topLevel = QThread::currentThread()->loopLevel() + 1; }
 
@@ -76,6 +128,7 @@ TopLevelLoop::~TopLevelLoop() { topLevel = previous_; }
 
 void pumpEvents(QEventLoop::ProcessEventsFlags flags) {
     ++pumps;
+    deliverKeptInput();
     QCoreApplication::processEvents(flags);
     --pumps;
 }

@@ -36,6 +36,21 @@ private:
 // test holds to it): while it runs, nestedLoopRunning() is true.
 void pumpEvents(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
+// A click or a window's close that a cancel poll met and does not take: it is kept, in the order it
+// came, for the next event pump (delivered there first, through that pump's own rule for input) or,
+// when no pump comes, for the event loop once it waits for events again. The poll answers only for
+// its cancel keys; what the user presses meanwhile in the windows that take input (a progress
+// window's Cancel, a dialog's Close) reaches them, in a pump that lets input through.
+void keepInputForLater(QObject* receiver, const QEvent& event);
+// For its length, a cancel poll runs: the kept input waits, and what the poll meets may be kept.
+class CancelPollScope {
+public:
+    CancelPollScope();
+    ~CancelPollScope();
+    CancelPollScope(const CancelPollScope&) = delete;
+    CancelPollScope& operator=(const CancelPollScope&) = delete;
+};
+
 // True while the program is not in its top-level event loop (any QEventLoop above it, or an event
 // pump), a modal dialog or message box is open, the core waits for an answer or a script runs.
 bool nestedLoopRunning();

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -156,8 +157,18 @@ bool isBreakPress(const QEvent* event) {
 
 bool isCancelKeyPress(const QEvent* event) { return isEscapePress(event) || isBreakPress(event); }
 
-// Watches the events handled during a cancel poll: notes Esc and Ctrl+Break, and drops every input
-// event and every close of a window by the window system.
+bool isMouseButtonEvent(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+        return true;
+    default: return false;
+    }
+}
+
+// Watches the events handled during a cancel poll: notes Esc and Ctrl+Break. The poll runs inside an
+// evaluation, where no input may act: keys, the wheel and the pointer's moves are dropped; the mouse
+// buttons and the window system's closes (a close of a window comes to its window-system window
+// first) are kept for the next pump that lets input through (keepInputForLater).
 class CancelKeyWatch final : public QObject {
 public:
     bool escape = false;
@@ -167,28 +178,53 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         escape = escape || isEscapePress(event);
         ctrlBreak = ctrlBreak || isBreakPress(event);
-        if (dynamic_cast<QInputEvent*>(event) || event->type() == QEvent::Shortcut ||
-            event->type() == QEvent::ShortcutOverride || (event->type() == QEvent::Close && event->spontaneous()))
-            return true;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-// Watches the events of a script's event pump: Esc and Ctrl+Break are noted and kept from the
-// program; everything else is handled as usual.
-class CancelKeyCatch final : public QObject {
-public:
-    bool pressed = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (isCancelKeyPress(event)) {
-            pressed = true;
+        // A close taken here is refused where it came from: the window stays.
+        if (isMouseButtonEvent(event) ||
+            (event->type() == QEvent::Close && event->spontaneous() && watched->isWindowType())) {
+            keepInputForLater(watched, *event);
+            if (event->type() == QEvent::Close)
+                event->ignore();
             return true;
         }
+        if (event->type() == QEvent::Close && event->spontaneous()) {
+            event->ignore();
+            return true;
+        }
+        if (dynamic_cast<QInputEvent*>(event) || event->type() == QEvent::Shortcut ||
+            event->type() == QEvent::ShortcutOverride)
+            return true;
         return QObject::eventFilter(watched, event);
     }
 };
+
+}  // namespace
+
+CancelKeyTake::CancelKeyTake(std::function<void()> onPress)
+    : onPress_(std::move(onPress)), loopLevel_(QThread::currentThread()->loopLevel()),
+      modal_(QApplication::activeModalWidget()) {
+    qApp->installEventFilter(this);
+}
+
+CancelKeyTake::~CancelKeyTake() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool CancelKeyTake::eventFilter(QObject* watched, QEvent* event) {
+    if (!isCancelKeyPress(event))
+        return QObject::eventFilter(watched, event);
+    // A loop opened above (a modal dialog, a popup menu, a message) has the keys of its own.
+    if (QThread::currentThread()->loopLevel() != loopLevel_ || QApplication::activeModalWidget() != modal_ ||
+        QApplication::activePopupWidget())
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::ShortcutOverride)
+        event->accept();
+    else if (onPress_)
+        onPress_();
+    return true;
+}
+
+namespace {
 
 // The splash of a data-sheet read stays above every window: while a message of the read (or any
 // other) shows, it steps aside, and comes back when the message closes if the read goes on.
@@ -448,6 +484,7 @@ bool QtHost::pollCancelKeys(bool& escape, bool& ctrlBreak) {
     if (lastCancelPoll_ >= 0 && now - lastCancelPoll_ < CancelPollIntervalMs)
         return false;
     pollingCancel_ = true;
+    CancelPollScope scope;
     CancelKeyWatch watch;
     qApp->installEventFilter(&watch);
     // Timers and sockets wait for the evaluation to end; they may start work of their own.
@@ -481,13 +518,14 @@ bool pumpScriptEvents() {
     if (lastPump.isValid() && lastPump.elapsed() < QtHost::CancelPollIntervalMs)
         return false;
     pumping = true;
-    CancelKeyCatch watch;
-    qApp->installEventFilter(&watch);
-    pumpEvents();
-    qApp->removeEventFilter(&watch);
+    bool pressed = false;
+    {
+        CancelKeyTake take([&pressed] { pressed = true; });
+        pumpEvents();
+    }
     lastPump.start();
     pumping = false;
-    return watch.pressed;
+    return pressed;
 }
 
 namespace {

@@ -49,8 +49,9 @@ public:
     // Esc or Ctrl+Break pressed during a run: the time since the event loop last waited for
     // events. A run shorter than CancelGraceMs leaves the pending events alone (keys typed ahead
     // stay for the program); after it, at most every CancelPollIntervalMs the pending events are
-    // handled: the windows repaint, and every key and mouse event is dropped, so nothing the user
-    // does reaches the program while the run goes on.
+    // handled: the windows repaint, nothing the user does acts inside the evaluation, keys are
+    // dropped, and the mouse's clicks and the window system's closes are kept for the next event
+    // pump (keepInputForLater): a progress window's Cancel or a dialog's Close is taken there.
     bool cancelRequested() override;
     // The formula engine's poll: the same look at the events, but only Ctrl+Break answers true. An
     // Esc it meets is kept for the next cancel poll (a script's or a filter's, which stop on it),
@@ -101,8 +102,28 @@ private:
 
 // The event pump of a running script: handles the waiting events (at most every
 // CancelPollIntervalMs) so that the windows repaint and the user reaches the program's commands,
-// except Esc and Ctrl+Break, which it keeps from the program and answers with true.
+// except Esc and Ctrl+Break, which it keeps from the program and answers with true. A dialog, a
+// menu or a pause that a click in the pump opens takes its own Esc.
 bool pumpScriptEvents();
+
+// For its length, takes Esc and Ctrl+Break (the key press, and the shortcut test before it) from
+// every window, calling onPress for each press, in the loop it was made in: a modal dialog, a
+// message or a popup menu that opens above that loop gets its keys as usual.
+class CancelKeyTake final : public QObject {
+public:
+    explicit CancelKeyTake(std::function<void()> onPress);
+    ~CancelKeyTake() override;
+    CancelKeyTake(const CancelKeyTake&) = delete;
+    CancelKeyTake& operator=(const CancelKeyTake&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void()> onPress_;
+    int loopLevel_;
+    QPointer<QWidget> modal_;
+};
 
 // Ctrl+Break, in each form the window system delivers it: Ctrl+Pause; the Break key, which Qt
 // names its Cancel key (under X11 Ctrl+Pause arrives as Break, as the keyboard map has it); or

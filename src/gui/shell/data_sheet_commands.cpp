@@ -27,6 +27,7 @@
 #include "files/paths.h"
 #include "gamesystem/catalogue.h"
 #include "gamesystem/game_systems.h"
+#include "gui/dialogs/progress_windows.h"
 #include "gui/dialogs/select_item_dialog.h"
 #include "gui/platform/active_window_keeper.h"
 #include "gui/platform/command_registry.h"
@@ -599,6 +600,65 @@ void UpdateSheetsDialog::updateButtons() {
             b->setEnabled(files_->currentItem() != nullptr);
 }
 
+namespace {
+
+// One sheet of an update: an open one (by its id) or a file.
+struct UpdateTurn {
+    int32_t openId = -1;
+    std::string path;
+};
+
+// Updates the sheets in turn under the run's progress window, the open ones first; the report. A
+// stop request ends the run after the sheet being done: the report says so first and names the
+// sheets not updated, which are left as they were.
+std::string updateInTurn(QWidget* owner, const std::vector<int32_t>& sheets, const std::vector<std::string>& files) {
+    std::vector<UpdateTurn> turns;
+    for (int32_t id : sheets)
+        if (findOpenSheet(id))
+            turns.push_back({id, std::string()});
+    for (const std::string& path : files)
+        turns.push_back({-1, path});
+    auto nameOf = [](const UpdateTurn& turn) {
+        if (turn.openId < 0)
+            return shownName(turn.path);
+        FileInfo* sheet = findOpenSheet(turn.openId);
+        return sheet ? sheet->name.str() : std::string();
+    };
+    std::string report;
+    size_t done = 0;
+    {
+        FilesProgressWindow progress(owner, QStringLiteral("Update Character Sheets"));
+        showBusyCursor(true);
+        for (; done < turns.size(); ++done) {
+            if (progress.stopRequested())
+                break;
+            const UpdateTurn& turn = turns[done];
+            progress.showStatus(formatText("Processing %s...", nameOf(turn).c_str()));
+            std::string part;
+            if (turn.openId >= 0) {
+                if (FileInfo* sheet = findOpenSheet(turn.openId))
+                    part = updateOpenSheet(sheet);
+            } else {
+                FileInfo* open = openSheetOfPath(turn.path);
+                part = open ? updateOpenSheet(open) : updateFile(turn.path);
+            }
+            if (!part.empty())
+                report += (report.empty() ? "" : "\n") + part;
+        }
+        showBusyCursor(false);
+    }
+    if (done == turns.size())
+        return report;
+    std::string stopped = formatText("Stopped by the user after %d of %d character sheets. Not updated, left as "
+                                     "they were:\n",
+                                     static_cast<int>(done), static_cast<int>(turns.size()));
+    for (size_t rest = done; rest < turns.size(); ++rest)
+        stopped += "    " + nameOf(turns[rest]) + "\n";
+    return stopped + (report.empty() ? "" : "\n") + report;
+}
+
+}  // namespace
+
 void updateCharacterSheets(QWidget* owner, const std::vector<int32_t>& sheets, const std::vector<std::string>& files) {
     // Each sheet updated opens again, its new window in front: after, the window the user was in
     // is in front again, with its field; when that was a window of a sheet updated, its new one.
@@ -617,15 +677,7 @@ void updateCharacterSheets(QWidget* owner, const std::vector<int32_t>& sheets, c
     for (const std::string& path : files)
         if (FileInfo* sheet = openSheetOfPath(path))
             commitTypedFields(sheet);
-    showBusyCursor(true);
-    for (int32_t id : sheets)
-        if (FileInfo* sheet = findOpenSheet(id))
-            report += (report.empty() ? "" : "\n") + updateOpenSheet(sheet);
-    for (const std::string& path : files) {
-        std::string part = openSheetOfPath(path) ? updateOpenSheet(openSheetOfPath(path)) : updateFile(path);
-        report += (report.empty() ? "" : "\n") + part;
-    }
-    showBusyCursor(false);
+    report = updateInTurn(owner, sheets, files);
     if ((!front || front->isDestroyed()) && !frontPath.empty())
         if (FileInfo* reopened = openSheetOfPath(frontPath))
             for (MdiChild* window : windowsOfSheet(reopened))
