@@ -28,14 +28,16 @@ bool isUtf16(TextEncoding encoding) { return encoding == TextEncoding::Utf16Le |
 // A comparison of sequences that differ in more places than this matches none of the elements
 // between the first and the last difference (its work grows with the square of the differences).
 constexpr long MaxDifferences = 1000;
-// A run of changed lines is compared character by character as a whole up to this many characters
-// (old and new together); a longer one line by line.
-constexpr size_t MaxRunChars = size_t{1} << 20;
+// Characters are compared one by one between their common start and common end only where that
+// middle holds at most this many (old and new together); a longer middle is written anew.
+constexpr size_t MaxMiddleChars = size_t{1} << 20;
 
-// For each element of b, the index of the element of a it is matched with (-1: none): a longest
-// common sequence of equal elements (Myers' comparison) between the common start and the common end.
+// For each element of b, the index of the element of a it is matched with (-1: none): the common
+// start and the common end, and between them a longest common sequence of equal elements (Myers'
+// comparison) when the two middles together hold at most maxMiddle elements.
 template <class A, class B>
-std::vector<long> matchSequences(const std::vector<A>& a, const std::vector<B>& b) {
+std::vector<long> matchSequences(const std::vector<A>& a, const std::vector<B>& b,
+                                 size_t maxMiddle = static_cast<size_t>(-1)) {
     std::vector<long> match(b.size(), -1);
     size_t head = 0;
     while (head < a.size() && head < b.size() && a[head] == b[head]) {
@@ -48,7 +50,7 @@ std::vector<long> matchSequences(const std::vector<A>& a, const std::vector<B>& 
         ++tail;
     }
     long n = static_cast<long>(a.size() - head - tail), m = static_cast<long>(b.size() - head - tail);
-    if (n == 0 || m == 0)
+    if (n == 0 || m == 0 || static_cast<size_t>(n + m) > maxMiddle)
         return match;
     auto same = [&](long x, long y) { return a[head + static_cast<size_t>(x)] == b[head + static_cast<size_t>(y)]; };
     long limit = std::min<long>(n + m, MaxDifferences);
@@ -193,6 +195,8 @@ const char* lineEndText(LineEnd end) {
 // units such as U+4E00); they are the high bytes of at least an eighth of its units, or of a line
 // end (a text of ideographs has few other NULs); and its units are text: paired surrogates, no
 // control character but the white-space ones.
+std::optional<TextEncoding> noNulUtf16(std::string_view bytes);
+
 std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes) {
     if (bytes.size() < 2 || bytes.size() % 2 != 0)
         return std::nullopt;
@@ -202,7 +206,9 @@ std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes) {
             ++(i % 2 ? nulAtOdd : nulAtEven);
     TextEncoding encoding;
     size_t nuls = 0;
-    if (nulAtOdd > 0 && nulAtEven * 4 < nulAtOdd) {
+    if (nulAtOdd == 0 && nulAtEven == 0) {
+        return noNulUtf16(bytes);
+    } else if (nulAtOdd > 0 && nulAtEven * 4 < nulAtOdd) {
         encoding = TextEncoding::Utf16Le;
         nuls = nulAtOdd;
     } else if (nulAtEven > 0 && nulAtOdd * 4 < nulAtEven) {
@@ -225,19 +231,89 @@ std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes) {
     return encoding;
 }
 
-// UTF-8 with stray bytes: more well-formed characters beyond ASCII than bytes that are none.
+// UTF-8 with stray bytes: more well-formed characters beyond ASCII than bytes that are none, or
+// lines of such characters beside lines of stray bytes but no line that holds both (a UTF-8 file
+// and an 8-bit one joined: the UTF-8 of a letter beyond ASCII is almost never 8-bit text).
 bool mostlyUtf8(std::string_view bytes) {
     size_t characters = 0, stray = 0;
+    bool lineCharacters = false, lineStray = false, mixedLine = false;
     for (size_t at = 0; at < bytes.size();) {
-        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+        auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte < 0x80) {
+            if (byte == '\n' || byte == '\r') {
+                mixedLine = mixedLine || (lineCharacters && lineStray);
+                lineCharacters = lineStray = false;
+            }
             ++at;
             continue;
         }
         Utf8Char ch = decodeUtf8(bytes, at);
         ++(ch.valid ? characters : stray);
+        (ch.valid ? lineCharacters : lineStray) = true;
         at += ch.valid ? ch.length : 1;
     }
-    return characters > stray;
+    mixedLine = mixedLine || (lineCharacters && lineStray);
+    return characters > stray || (characters > 0 && !mixedLine);
+}
+
+// The blocks of common scripts' letters, marks and punctuation that UTF-16 without a NUL byte
+// (no unit below U+0100) holds; `wide`: those of the scripts written without blanks (ideographs,
+// kana, Hangul and their punctuation).
+bool commonScriptUnit(uint32_t unit, bool wide) {
+    struct Block { uint32_t first, last; bool wide; };
+    static constexpr Block blocks[] = {
+        {0x0100, 0x058F, false},  // Latin extended, IPA, combining marks, Greek, Cyrillic, Armenian
+        {0x0590, 0x06FF, false},  // Hebrew, Arabic
+        {0x0900, 0x0DFF, false},  // the Indic scripts
+        {0x0E00, 0x0EFF, false},  // Thai, Lao
+        {0x10A0, 0x10FF, false},  // Georgian
+        {0x1100, 0x11FF, true},   // Hangul jamo
+        {0x1E00, 0x1FFF, false},  // Latin and Greek extended
+        {0x2000, 0x205F, false},  // punctuation
+        {0x2070, 0x20CF, false},  // super- and subscripts, currency
+        {0x2100, 0x2BFF, false},  // letter-like forms, numbers, arrows, symbols
+        {0x3000, 0x30FF, true},   // CJK punctuation, kana
+        {0x3100, 0x318F, true},   // bopomofo, Hangul compatibility jamo
+        {0x3400, 0x4DBF, true},   // ideographs
+        {0x4E00, 0x9FFF, true},
+        {0xAC00, 0xD7A3, true},   // Hangul syllables
+        {0xF900, 0xFAFF, true},   // compatibility ideographs
+        {0xFF00, 0xFFEF, true},   // full- and half-width forms
+    };
+    for (const Block& block : blocks)
+        if (unit >= block.first && unit <= block.last)
+            return !wide || block.wide;
+    return false;
+}
+
+// UTF-16 without a mark and without a NUL byte (see decodeTextFileForm).
+std::optional<TextEncoding> noNulUtf16(std::string_view bytes) {
+    // A last byte LF or CR ends the last line of an 8-bit text; UTF-16 ends a line with a NUL.
+    if (bytes.size() < 4 || bytes.back() == '\n' || bytes.back() == '\r' || isValidUtf8(bytes) || mostlyUtf8(bytes))
+        return std::nullopt;
+    bool controls = false;
+    size_t high = 0;
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        controls = controls || (byte < 0x20 && (byte < '\t' || byte > '\r')) || byte == 0x7F;
+        high += byte >= 0x80;
+    }
+    bool wideOnly = !controls;
+    if (wideOnly && high * 4 < bytes.size())
+        return std::nullopt;
+    for (TextEncoding encoding : {TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
+        bool text = true;
+        for (size_t at = 0; at < bytes.size() && text;) {
+            ReadChar ch = readCharAt(bytes, at, encoding);
+            // A pair stands for a character beyond the first plane: ideographs when all are.
+            bool pairedWide = ch.length == 4 && ch.code >= 0x20000 && ch.code <= 0x3FFFF;
+            text = ch.length == 4 ? !wideOnly || pairedWide : commonScriptUnit(ch.code, wideOnly);
+            at += ch.length;
+        }
+        if (text)
+            return encoding;
+    }
+    return std::nullopt;
 }
 
 TextFileForm formOf(std::string_view bytes) {
@@ -321,7 +397,27 @@ DecodedTextFile decodeTextFileAs(std::string_view bytes, const TextFileForm& for
     return decoded;
 }
 
-DecodedTextFile decodeTextFileForm(std::string_view bytes) { return decodeTextFileAs(bytes, formOf(bytes)); }
+namespace {
+
+// Bytes that text in Windows-1252 holds: no C0 control byte but the white-space ones, no DEL and
+// none of the five bytes the code page leaves unassigned.
+bool windows1252Text(std::string_view bytes) {
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && (byte < '\t' || byte > '\r')) || byte == 0x7F || byte == 0x81 || byte == 0x8D ||
+            byte == 0x8F || byte == 0x90 || byte == 0x9D)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DecodedTextFile decodeTextFileForm(std::string_view bytes) {
+    DecodedTextFile decoded = decodeTextFileAs(bytes, formOf(bytes));
+    decoded.guessed = decoded.form.encoding == TextEncoding::Windows1252 && !windows1252Text(bytes);
+    return decoded;
+}
 
 std::string editorText(const DecodedTextFile& read) {
     std::string text;
@@ -357,8 +453,8 @@ namespace {
 // A character of a line read: its code and where its bytes lie.
 struct OldChar {
     char32_t code;
+    uint32_t length;
     size_t start;
-    size_t length;
 };
 
 bool operator==(const OldChar& a, char32_t b) { return a.code == b; }
@@ -397,25 +493,20 @@ public:
     }
     // The new lines [from, to) that stand where the old lines [first, last) were, each with its line
     // end (the last line of the text none): each character the comparison finds unchanged is written
-    // as the bytes it was read from. The two runs are compared as a whole when their counts of lines
-    // differ (lines were joined or split) and they are short enough, else line by line with the old
-    // line at the same place.
+    // as the bytes it was read from, whatever the length of the lines. The two runs are compared as
+    // a whole when their counts of lines differ (lines were joined or split), else line by line with
+    // the old line at the same place.
     bool changedLines(const std::vector<std::string_view>& now, size_t from, size_t to, size_t first, size_t last) {
         std::vector<OldChar> old;
         std::vector<char32_t> codes;
         std::vector<long> match;
-        size_t runBytes = 0;
-        for (size_t i = from; i < to; ++i)
-            runBytes += now[i].size();
-        for (size_t i = first; i < last; ++i)
-            runBytes += read_.lines[i].length;
-        bool whole = keepBytes_ && to - from != last - first && runBytes <= MaxRunChars;
+        bool whole = keepBytes_ && to - from != last - first;
         if (whole) {
             for (size_t i = first; i < last; ++i)
                 oldChars(read_.lines[i], old);
             for (size_t i = from; i < to; ++i)
                 newChars(now[i], codes);
-            match = matchSequences(old, codes);
+            match = matchSequences(old, codes, MaxMiddleChars);
         }
         size_t matchAt = 0;
         for (size_t i = from; i < to; ++i) {
@@ -423,10 +514,10 @@ public:
             if (!whole) {
                 old.clear();
                 codes.clear();
-                if (keepBytes_ && place < last && read_.lines[place].length + now[i].size() <= MaxRunChars)
+                if (keepBytes_ && place < last)
                     oldChars(read_.lines[place], old);
                 newChars(now[i], codes);
-                match = matchSequences(old, codes);
+                match = matchSequences(old, codes, MaxMiddleChars);
                 matchAt = 0;
             }
             if (!writeChars(now[i], match, matchAt, old))
@@ -441,7 +532,7 @@ private:
     void oldChars(const TextFileLine& line, std::vector<OldChar>& chars) const {
         for (size_t at = line.start; at < line.start + line.length;) {
             ReadChar ch = readCharAt(bytes_, at, read_.form.encoding);
-            chars.push_back({ch.code, at, ch.length});
+            chars.push_back({ch.code, static_cast<uint32_t>(ch.length), at});
             at += ch.length;
         }
     }
