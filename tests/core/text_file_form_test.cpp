@@ -160,6 +160,10 @@ std::string textFile(const char* name) {
 // Windows-1252. Each reads as what it holds where its bytes tell; where they do not, the reading is
 // a guess the window asks about before it writes.
 TEST(TextFileForm, FilesWithoutAMarkReadAsWhatTheyHold) {
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD"
+                                 "\xE3\x82\xB9\xE3\x83\x88\xE3\x80\x82";
+    const std::string korean = "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4\xEB\xAC\xB8\xEC\x9E\xA5\xEC\x9E\x85\xEB\x8B\x88"
+                               "\xEB\x8B\xA4";
     const std::string cjk = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9"
                             "\xE3\x83\x88\xE4\xB8\xAD\xE6\x96\x87\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4";
     const std::string thai = "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2\xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2";
@@ -179,10 +183,18 @@ TEST(TextFileForm, FilesWithoutAMarkReadAsWhatTheyHold) {
         {"the same, a letter of another script typed", textFile("utf16le_cjk_thai_no_nul.txt"),
          {TextEncoding::Utf16Le, LineEnd::Lf, false}, false, cjk + thai, rcaron + cjk + thai,
          utf16Of(rcaron + cjk + thai, false, false)},
-        {"UTF-16 LE ideographs and Hangul alone", utf16Of(cjk, false, false), {TextEncoding::Utf16Le, LineEnd::Lf, false},
-         false, cjk, cjk + "X", utf16Of(cjk + "X", false, false)},
-        {"UTF-16 BE ideographs and Hangul alone", utf16Of(cjk + thai, true, false),
-         {TextEncoding::Utf16Be, LineEnd::Lf, false}, false, cjk + thai, "", ""},
+        {"UTF-16 LE Japanese", utf16Of(japanese, false, false), {TextEncoding::Utf16Le, LineEnd::Lf, false}, false,
+         japanese, japanese + "X", utf16Of(japanese + "X", false, false)},
+        {"UTF-16 LE hiragana", utf16Of("\xE3\x81\xB2\xE3\x82\x89\xE3\x81\x8C\xE3\x81\xAA\xE3\x81\xAE\xE3\x81\xBF"
+                                       "\xE3\x81\xA7\xE3\x81\x99", false, false),
+         {TextEncoding::Utf16Le, LineEnd::Lf, false}, false, "", "", ""},
+        {"UTF-16 BE Korean", utf16Of(korean, true, false), {TextEncoding::Utf16Be, LineEnd::Lf, false}, false, korean,
+         "", ""},
+        {"UTF-16 BE of many scripts", utf16Of(cjk + thai, true, false), {TextEncoding::Utf16Be, LineEnd::Lf, false},
+         false, cjk + thai, "", ""},
+        // Ideographs and Hangul mixed without a control byte: no text tells which it is.
+        {"ideographs, kana and Hangul", utf16Of(cjk, false, false), {TextEncoding::Windows1252, LineEnd::Lf, false},
+         true, "", "", ""},
         {"UTF-8 joined with Latin-1", textFile("utf8_joined_latin1.txt"), {TextEncoding::Utf8, LineEnd::Lf, false}, false,
          "Zeile eins: Gr\xC3\xBC\xC3\x9F" "e\nLigne deux: caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e "
          "na\xC3\xAFve \xC3\xA0 la fa\xC3\xA7on\nLine three: end\n",
@@ -195,11 +207,17 @@ TEST(TextFileForm, FilesWithoutAMarkReadAsWhatTheyHold) {
         {"KOI8-R", textFile("russian_koi8r.txt"), {TextEncoding::Windows1252, LineEnd::Lf, false}, false, "", "", ""},
         {"Windows-1252 control bytes", std::string("caf\xE9\x01\x02\0x\n", 9), {TextEncoding::Windows1252, LineEnd::Lf, false},
          true, "", "", ""},
-        // Windows-1252 words that read as ideographs two bytes at a time stay Windows-1252.
+        // Windows-1252 words that read as ideographs two bytes at a time stay Windows-1252, a guess.
         {"Windows-1252 without a blank", "Lebensgef\xFChlsstra\xDF" "en", {TextEncoding::Windows1252, LineEnd::Lf, false},
-         false, "", "", ""},
+         true, "", "", ""},
         {"Windows-1252 ideograph look-alikes", "ma\xEFs\xE9taits", {TextEncoding::Windows1252, LineEnd::Lf, false},
+         true, "", "", ""},
+        {"Windows-1252 words written together", "Jo\xE3oStra\xDF" "ebr\xFBl\xE9" "ena\xEFv",
+         {TextEncoding::Windows1252, LineEnd::Lf, false}, true, "", "", ""},
+        {"Windows-1252 with blanks", "Stra\xDF" "e \xFC" "ber Gr\xFC\xDF" "en", {TextEncoding::Windows1252, LineEnd::Lf, false},
          false, "", "", ""},
+        {"Windows-1252 capitals", "\xC7" "AF\xC9\xAB\xCA" "TRE\xBB", {TextEncoding::Windows1252, LineEnd::Lf, false},
+         true, "", "", ""},
     };
     for (const Case& c : cases) {
         DecodedTextFile decoded = decodeTextFileForm(c.bytes);

@@ -2,6 +2,7 @@
 #include "files/text_file_form.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "base/text.h"
@@ -195,9 +196,9 @@ const char* lineEndText(LineEnd end) {
 // units such as U+4E00); they are the high bytes of at least an eighth of its units, or of a line
 // end (a text of ideographs has few other NULs); and its units are text: paired surrogates, no
 // control character but the white-space ones.
-std::optional<TextEncoding> noNulUtf16(std::string_view bytes);
+std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& ambiguous);
 
-std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes) {
+std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes, bool& ambiguous) {
     if (bytes.size() < 2 || bytes.size() % 2 != 0)
         return std::nullopt;
     size_t nulAtEven = 0, nulAtOdd = 0;
@@ -207,7 +208,7 @@ std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes) {
     TextEncoding encoding;
     size_t nuls = 0;
     if (nulAtOdd == 0 && nulAtEven == 0) {
-        return noNulUtf16(bytes);
+        return noNulUtf16(bytes, ambiguous);
     } else if (nulAtOdd > 0 && nulAtEven * 4 < nulAtOdd) {
         encoding = TextEncoding::Utf16Le;
         nuls = nulAtOdd;
@@ -256,72 +257,119 @@ bool mostlyUtf8(std::string_view bytes) {
     return characters > stray || (characters > 0 && !mixedLine);
 }
 
-// The blocks of common scripts' letters, marks and punctuation that UTF-16 without a NUL byte
-// (no unit below U+0100) holds; `wide`: those of the scripts written without blanks (ideographs,
-// kana, Hangul and their punctuation).
-bool commonScriptUnit(uint32_t unit, bool wide) {
-    struct Block { uint32_t first, last; bool wide; };
+// What a UTF-16 unit without a NUL byte (none below U+0100) is: a character of a common script's
+// letters, marks and punctuation (General), or of the scripts written without blanks: their
+// punctuation and full-width forms, kana, ideographs (the rare ones of extension A apart), Hangul.
+enum class UnitKind { None, General, WidePunctuation, Kana, Han, RareHan, Hangul };
+
+struct UnitClass {
+    UnitKind kind;
+    int block;  // the block's place in the table, -1 for none
+};
+
+UnitClass classOfUnit(uint32_t unit) {
+    struct Block { uint32_t first, last; UnitKind kind; };
     static constexpr Block blocks[] = {
-        {0x0100, 0x058F, false},  // Latin extended, IPA, combining marks, Greek, Cyrillic, Armenian
-        {0x0590, 0x06FF, false},  // Hebrew, Arabic
-        {0x0900, 0x0DFF, false},  // the Indic scripts
-        {0x0E00, 0x0EFF, false},  // Thai, Lao
-        {0x10A0, 0x10FF, false},  // Georgian
-        {0x1100, 0x11FF, true},   // Hangul jamo
-        {0x1E00, 0x1FFF, false},  // Latin and Greek extended
-        {0x2000, 0x205F, false},  // punctuation
-        {0x2070, 0x20CF, false},  // super- and subscripts, currency
-        {0x2100, 0x2BFF, false},  // letter-like forms, numbers, arrows, symbols
-        {0x3000, 0x30FF, true},   // CJK punctuation, kana
-        {0x3100, 0x318F, true},   // bopomofo, Hangul compatibility jamo
-        {0x3400, 0x4DBF, true},   // ideographs
-        {0x4E00, 0x9FFF, true},
-        {0xAC00, 0xD7A3, true},   // Hangul syllables
-        {0xF900, 0xFAFF, true},   // compatibility ideographs
-        {0xFF00, 0xFFEF, true},   // full- and half-width forms
+        {0x0100, 0x058F, UnitKind::General},  // Latin extended, IPA, combining marks, Greek, Cyrillic, Armenian
+        {0x0590, 0x06FF, UnitKind::General},  // Hebrew, Arabic
+        {0x0900, 0x0DFF, UnitKind::General},  // the Indic scripts
+        {0x0E00, 0x0EFF, UnitKind::General},  // Thai, Lao
+        {0x10A0, 0x10FF, UnitKind::General},  // Georgian
+        {0x1100, 0x11FF, UnitKind::Hangul},   // Hangul jamo
+        {0x1E00, 0x1FFF, UnitKind::General},  // Latin and Greek extended
+        {0x2000, 0x205F, UnitKind::General},  // punctuation
+        {0x2070, 0x20CF, UnitKind::General},  // super- and subscripts, currency
+        {0x2100, 0x2BFF, UnitKind::General},  // letter-like forms, numbers, arrows, symbols
+        {0x3000, 0x303F, UnitKind::WidePunctuation},
+        {0x3040, 0x30FF, UnitKind::Kana},
+        {0x3100, 0x312F, UnitKind::WidePunctuation},  // bopomofo
+        {0x3130, 0x318F, UnitKind::Hangul},           // compatibility jamo
+        {0x3400, 0x4DBF, UnitKind::RareHan},
+        {0x4E00, 0x9FFF, UnitKind::Han},
+        {0xAC00, 0xD7A3, UnitKind::Hangul},
+        {0xF900, 0xFAFF, UnitKind::Han},              // compatibility ideographs
+        {0xFF00, 0xFFEF, UnitKind::WidePunctuation},  // full- and half-width forms
     };
     for (const Block& block : blocks)
         if (unit >= block.first && unit <= block.last)
-            return !wide || block.wide;
-    return false;
+            return {block.kind, static_cast<int>(&block - blocks)};
+    return {UnitKind::None, -1};
 }
 
-// UTF-16 without a mark and without a NUL byte (see decodeTextFileForm).
-std::optional<TextEncoding> noNulUtf16(std::string_view bytes) {
+// A letter of Windows-1252.
+bool windows1252Letter(uint32_t byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= 0xC0 && byte != 0xD7 && byte != 0xF7) ||
+           byte == 0x8A || byte == 0x8C || byte == 0x8E || byte == 0x9A || byte == 0x9C || byte == 0x9E || byte == 0x9F;
+}
+
+// UTF-16 without a mark and without a NUL byte (see decodeTextFileForm): of the two byte orders
+// whose units are all characters of the common scripts, the one whose units lie in fewer blocks
+// (LE when they tie). Without control bytes in the file, a line of the wide scripts only: eight
+// units or more, at least half of them kana, their punctuation, or units with a byte above 7F
+// (ideographs and syllables spread over every low byte, where two letters of an 8-bit text make
+// an ideograph too), at most three quarters of them two Windows-1252 letters (words written
+// together), and no mix of scripts no text mixes (Hangul with kana or ideographs, the rare
+// ideographs). `ambiguous`: the bytes read as units of the wide scripts that fail those tests;
+// they are taken for 8-bit text that the reader could not place.
+std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& ambiguous) {
     // A last byte LF or CR ends the last line of an 8-bit text; UTF-16 ends a line with a NUL.
     if (bytes.size() < 4 || bytes.back() == '\n' || bytes.back() == '\r' || isValidUtf8(bytes) || mostlyUtf8(bytes))
         return std::nullopt;
     bool controls = false;
-    size_t high = 0;
     for (char c : bytes) {
         auto byte = static_cast<unsigned char>(c);
         controls = controls || (byte < 0x20 && (byte < '\t' || byte > '\r')) || byte == 0x7F;
-        high += byte >= 0x80;
     }
-    bool wideOnly = !controls;
-    if (wideOnly && high * 4 < bytes.size())
-        return std::nullopt;
+    std::optional<TextEncoding> best;
+    int bestBlocks = 0;
     for (TextEncoding encoding : {TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
-        bool text = true;
+        bool text = true, hangul = false, kanaOrHan = false, rare = false;
+        size_t units = 0, evident = 0, letters = 0;
+        uint32_t blocks = 0;
         for (size_t at = 0; at < bytes.size() && text;) {
             ReadChar ch = readCharAt(bytes, at, encoding);
-            // A pair stands for a character beyond the first plane: ideographs when all are.
-            bool pairedWide = ch.length == 4 && ch.code >= 0x20000 && ch.code <= 0x3FFFF;
-            text = ch.length == 4 ? !wideOnly || pairedWide : commonScriptUnit(ch.code, wideOnly);
             at += ch.length;
+            // A pair stands for a character beyond the first plane: ideographs, or any when the
+            // control bytes tell.
+            UnitClass unit = ch.length < 4                               ? classOfUnit(ch.code)
+                             : ch.code >= 0x20000 && ch.code <= 0x3FFFF ? UnitClass{UnitKind::RareHan, 31}
+                                                                         : UnitClass{UnitKind::General, 30};
+            UnitKind kind = unit.kind;
+            text = kind != UnitKind::None && (controls || kind != UnitKind::General);
+            if (unit.block >= 0)
+                blocks |= uint32_t{1} << unit.block;
+            ++units;
+            letters += ch.length == 2 && windows1252Letter(ch.code >> 8) && windows1252Letter(ch.code & 0xFF);
+            evident += ch.length == 4 || ch.code >= 0x8000 || (ch.code & 0x80) != 0 || kind == UnitKind::Kana ||
+                       kind == UnitKind::WidePunctuation;
+            hangul = hangul || kind == UnitKind::Hangul;
+            kanaOrHan = kanaOrHan || kind == UnitKind::Kana || kind == UnitKind::Han;
+            rare = rare || kind == UnitKind::RareHan;
         }
-        if (text)
-            return encoding;
+        if (!text)
+            continue;
+        if (!controls &&
+            (units < 8 || evident * 2 < units || letters * 4 > units * 3 || rare || (hangul && kanaOrHan))) {
+            ambiguous = true;
+            continue;
+        }
+        int count = std::popcount(blocks);
+        if (!best || count < bestBlocks) {
+            best = encoding;
+            bestBlocks = count;
+        }
     }
-    return std::nullopt;
+    if (best)
+        ambiguous = false;
+    return best;
 }
 
-TextFileForm formOf(std::string_view bytes) {
+TextFileForm formOf(std::string_view bytes, bool& ambiguous) {
     TextFileForm form;
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
         form.encoding = bytes[0] == '\xFE' ? TextEncoding::Utf16Be : TextEncoding::Utf16Le;
         form.byteOrderMark = true;
-    } else if (std::optional<TextEncoding> utf16 = utf16WithoutMark(bytes)) {
+    } else if (std::optional<TextEncoding> utf16 = utf16WithoutMark(bytes, ambiguous)) {
         form.encoding = *utf16;
     } else if (isValidUtf8(bytes) || mostlyUtf8(bytes)) {
         form.byteOrderMark = bytes.starts_with(Bom);
@@ -414,8 +462,9 @@ bool windows1252Text(std::string_view bytes) {
 }  // namespace
 
 DecodedTextFile decodeTextFileForm(std::string_view bytes) {
-    DecodedTextFile decoded = decodeTextFileAs(bytes, formOf(bytes));
-    decoded.guessed = decoded.form.encoding == TextEncoding::Windows1252 && !windows1252Text(bytes);
+    bool ambiguous = false;
+    DecodedTextFile decoded = decodeTextFileAs(bytes, formOf(bytes, ambiguous));
+    decoded.guessed = decoded.form.encoding == TextEncoding::Windows1252 && (ambiguous || !windows1252Text(bytes));
     return decoded;
 }
 
