@@ -449,6 +449,9 @@ void TextWindowsTest::filesOfAnUnknownFormAreRewrittenOnlyWhenTheUserAgrees() {
     QVERIFY(!guessed->save(false));
     QCOMPARE(shell.host.messages.size(), size_t{1});
     QCOMPARE(shell.host.messages.back().style & MsgButtonMask, int{MsgOkCancel});
+    QCOMPARE(QString::fromStdString(shell.host.messages.back().text),
+             QStringLiteral("czech.txt may be in another encoding than Windows-1252, the form it was read in. Save it "
+                            "in Windows-1252, writing the characters you typed as that code page has them?"));
     QCOMPARE(readBytes(czechPath), czech);
     QVERIFY(guessed->isModified());
     QVERIFY(guessed->edit()->document()->findBlockByNumber(1).text().startsWith(QLatin1Char('X')));

@@ -103,9 +103,8 @@ std::optional<std::string> TextFileWindow::bytesToSave() {
         // A file whose form was a guess is written in that form only when the user agrees.
         if (formGuessed_) {
             if (showMessageBox("Save", MsgOkCancel | MsgIconWarning,
-                               "%s holds bytes that are not Windows-1252 text, the form it was read in: it may "
-                               "be in another encoding. Save it in Windows-1252, writing the characters you "
-                               "typed as that code page has them?",
+                               "%s may be in another encoding than Windows-1252, the form it was read in. Save "
+                               "it in Windows-1252, writing the characters you typed as that code page has them?",
                                name.c_str()) != ResultOk)
                 return std::nullopt;
             formGuessed_ = false;
