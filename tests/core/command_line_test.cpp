@@ -54,6 +54,11 @@ TEST(PathParts, SplittersTakeTheLastSeparatorButNeverTheFirstCharacter) {
     EXPECT_EQ(splitFileName("file.chr", 260), "file.chr");
     EXPECT_EQ(splitFileName("/x", 260), "/x");
     EXPECT_FALSE(splitFileName("dir/longname", 5));
+    // Sizes count characters: a part of five Hangul syllables (15 bytes) fits a size of 6.
+    const std::string five = "\xED\x95\x9C\xED\x95\x9C\xED\x95\x9C\xED\x95\x9C\xED\x95\x9C";
+    EXPECT_EQ(splitFileName("dir/" + five, 6), five);
+    EXPECT_EQ(splitDirectory(five + "/x.chr", 6), five);
+    EXPECT_FALSE(splitFileName("dir/" + five, 5));
 }
 
 TEST(PathParts, JoinAddsOneSeparatorAndUntitledNamesCount) {

@@ -1,4 +1,4 @@
-// InlineText: texts cut to N-1 bytes, never inside a UTF-8 character.
+// InlineText: texts cut to N-1 bytes (and a path to its characters), never inside a UTF-8 character.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,6 +41,12 @@ TEST(InlineText, AssignmentReplacesAndSmallCapacitiesHoldWholeCharactersOnly) {
     PathText path;
     path = std::string(300, 'p');
     EXPECT_EQ(path.size(), MaxPathChars);
+    // A path holds its characters, whatever their bytes: 259 Hangul syllables whole, no more.
+    std::string korean;
+    for (size_t i = 0; i < MaxPathChars + 1; ++i)
+        korean += "\xED\x95\x9C";
+    path = korean;
+    EXPECT_EQ(path.view(), std::string_view(korean).substr(0, MaxPathChars * 3));
     GameSystemText system = "Dravik Chronicles of the Long Winter";
     EXPECT_EQ(system.view(), "Dravik Chronicles of th");
 }

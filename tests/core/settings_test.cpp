@@ -84,8 +84,15 @@ TEST_F(SettingsTest, ATextLongerThanTheBufferReadsAsTheDefault) {
     EXPECT_EQ(readRegistryString(key.get(), "scrivan", "curDir", "fallback", 8), "fallbac");
     EXPECT_EQ(readRegistryString(key.get(), "scrivan", "curDir", "x", 19), "/home/player/games");
     EXPECT_EQ(readRegistryString(key.get(), "scrivan", "curDir", "x", 18), "x");
-    // The default is cut on a character boundary: "½" is two bytes.
-    EXPECT_EQ(readRegistryString(key.get(), "scrivan", "missing", "a\xC2\xBD", 3), "a");
+    // The buffer counts characters: a path of 130 Hangul syllables (390 bytes) fits 260, and the
+    // default is cut after whole characters.
+    std::string korean;
+    for (int i = 0; i < 130; ++i)
+        korean += "\xED\x95\x9C";
+    ASSERT_TRUE(writeRegistryString(key.get(), "scrivan", "curDir", korean));
+    EXPECT_EQ(readRegistryString(key.get(), "scrivan", "curDir", "x", 260), korean);
+    EXPECT_EQ(readRegistryString(key.get(), "scrivan", "curDir", "x", 130), "x");
+    EXPECT_EQ(readRegistryString(key.get(), "scrivan", "missing", "a\xC2\xBD\xC2\xBD", 3), "a\xC2\xBD");
 }
 
 TEST_F(SettingsTest, AFailedWriteShowsTheSystemMessageBox) {

@@ -102,10 +102,16 @@ TEST_F(SheetFileListTest, ASheetWhoseAssociatedFileFailedMayBeAddedAgain) {
 TEST_F(SheetFileListTest, ACharacterListAddsWhatExistsAndNamesItsMissingFiles) {
     writeSheet("a.chr", "Dravik");
     writeSheet("b.chr", "Dravik");
+    std::string korean;  // a path far longer in bytes than in characters
+    for (int i = 0; i < 80; ++i)
+        korean += "\xED\x95\x9C";
+    korean += ".chr";
+    writeSheet(korean, "Dravik");
     fs::path clist = folder / "party.clist";
-    std::ofstream(clist) << "a.chr\n  gone.chr  \n\n" << (folder / "b.chr").string() << "\r\n";
+    std::ofstream(clist) << "a.chr\n  gone.chr  \n\n" << (folder / "b.chr").string() << "\r\n"
+                         << (folder / korean).string() << "\n";
     list.readCharacterList(clist.string(), false);
-    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"a.chr", "b.chr"}));
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"a.chr", "b.chr", korean}));
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].caption, "Files Not Found");
     EXPECT_EQ(host.lastText(), "One or more of the files referenced in " + clist.string() + " cannot be found.");

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "base/settings.h"
@@ -145,6 +148,114 @@ TEST(TextFileForm, EditsKeepEveryByteTheUserDidNotTouch) {
         // Saved unchanged, every file comes back as it was.
         EXPECT_EQ(encodeEditedTextFile(editorText(decoded), decoded.form, decoded, c.bytes), c.bytes) << c.what;
     }
+}
+
+std::string textFile(const char* name) {
+    std::ifstream in(std::filesystem::path(SCRIVAN_FIXTURES) / "text_files" / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Files other programs wrote that hold no mark of their form: UTF-16 without a NUL byte (a line of
+// ideographs, Hangul and Thai), UTF-8 joined with a Latin-1 file, and 8-bit code pages other than
+// Windows-1252. Each reads as what it holds where its bytes tell; where they do not, the reading is
+// a guess the window asks about before it writes.
+TEST(TextFileForm, FilesWithoutAMarkReadAsWhatTheyHold) {
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD"
+                                 "\xE3\x82\xB9\xE3\x83\x88\xE3\x80\x82";
+    const std::string korean = "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4\xEB\xAC\xB8\xEC\x9E\xA5\xEC\x9E\x85\xEB\x8B\x88"
+                               "\xEB\x8B\xA4";
+    const std::string cjk = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9"
+                            "\xE3\x83\x88\xE4\xB8\xAD\xE6\x96\x87\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4";
+    const std::string thai = "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2\xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2";
+    const std::string rcaron = "\xC5\x98";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        TextFileForm form;
+        bool guessed;
+        std::string shown;
+        std::string edited;  // the text with a letter typed
+        std::string saved;
+    } cases[] = {
+        {"UTF-16 LE ideographs, Hangul and Thai without a NUL", textFile("utf16le_cjk_thai_no_nul.txt"),
+         {TextEncoding::Utf16Le, LineEnd::Lf, false}, false, cjk + thai, "X" + cjk + thai,
+         utf16Of("X" + cjk + thai, false, false)},
+        {"the same, a letter of another script typed", textFile("utf16le_cjk_thai_no_nul.txt"),
+         {TextEncoding::Utf16Le, LineEnd::Lf, false}, false, cjk + thai, rcaron + cjk + thai,
+         utf16Of(rcaron + cjk + thai, false, false)},
+        {"UTF-16 LE Japanese", utf16Of(japanese, false, false), {TextEncoding::Utf16Le, LineEnd::Lf, false}, false,
+         japanese, japanese + "X", utf16Of(japanese + "X", false, false)},
+        {"UTF-16 LE hiragana", utf16Of("\xE3\x81\xB2\xE3\x82\x89\xE3\x81\x8C\xE3\x81\xAA\xE3\x81\xAE\xE3\x81\xBF"
+                                       "\xE3\x81\xA7\xE3\x81\x99", false, false),
+         {TextEncoding::Utf16Le, LineEnd::Lf, false}, false, "", "", ""},
+        {"UTF-16 BE Korean", utf16Of(korean, true, false), {TextEncoding::Utf16Be, LineEnd::Lf, false}, false, korean,
+         "", ""},
+        {"UTF-16 BE of many scripts", utf16Of(cjk + thai, true, false), {TextEncoding::Utf16Be, LineEnd::Lf, false},
+         false, cjk + thai, "", ""},
+        // Ideographs and Hangul mixed without a control byte: no text tells which it is.
+        {"ideographs, kana and Hangul", utf16Of(cjk, false, false), {TextEncoding::Windows1252, LineEnd::Lf, false},
+         true, "", "", ""},
+        {"UTF-8 joined with Latin-1", textFile("utf8_joined_latin1.txt"), {TextEncoding::Utf8, LineEnd::Lf, false}, false,
+         "Zeile eins: Gr\xC3\xBC\xC3\x9F" "e\nLigne deux: caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e "
+         "na\xC3\xAFve \xC3\xA0 la fa\xC3\xA7on\nLine three: end\n",
+         "Zeile eins: Gr\xC3\xBC\xC3\x9F" "e\n\xC5\x99Ligne deux: caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e "
+         "na\xC3\xAFve \xC3\xA0 la fa\xC3\xA7on\nLine three: end\n",
+         "Zeile eins: Gr\xC3\xBC\xC3\x9F" "e\n\xC5\x99Ligne deux: caf\xE9 cr\xE8me br\xFBl\xE9" "e "
+         "na\xEFve \xE0 la fa\xE7on\nLine three: end\n"},
+        // Czech in Windows-1250 holds bytes Windows-1252 leaves unassigned: a guess.
+        {"Windows-1250", textFile("czech_1250.txt"), {TextEncoding::Windows1252, LineEnd::CrLf, false}, true, "", "", ""},
+        {"KOI8-R", textFile("russian_koi8r.txt"), {TextEncoding::Windows1252, LineEnd::Lf, false}, false, "", "", ""},
+        {"Windows-1252 control bytes", std::string("caf\xE9\x01\x02\0x\n", 9), {TextEncoding::Windows1252, LineEnd::Lf, false},
+         true, "", "", ""},
+        // Windows-1252 words that read as ideographs two bytes at a time stay Windows-1252, a guess.
+        {"Windows-1252 without a blank", "Lebensgef\xFChlsstra\xDF" "en", {TextEncoding::Windows1252, LineEnd::Lf, false},
+         true, "", "", ""},
+        {"Windows-1252 ideograph look-alikes", "ma\xEFs\xE9taits", {TextEncoding::Windows1252, LineEnd::Lf, false},
+         true, "", "", ""},
+        {"Windows-1252 words written together", "Jo\xE3oStra\xDF" "ebr\xFBl\xE9" "ena\xEFv",
+         {TextEncoding::Windows1252, LineEnd::Lf, false}, true, "", "", ""},
+        {"Windows-1252 with blanks", "Stra\xDF" "e \xFC" "ber Gr\xFC\xDF" "en", {TextEncoding::Windows1252, LineEnd::Lf, false},
+         false, "", "", ""},
+        {"Windows-1252 capitals", "\xC7" "AF\xC9\xAB\xCA" "TRE\xBB", {TextEncoding::Windows1252, LineEnd::Lf, false},
+         true, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        DecodedTextFile decoded = decodeTextFileForm(c.bytes);
+        EXPECT_EQ(decoded.form, c.form) << c.what;
+        EXPECT_EQ(decoded.guessed, c.guessed) << c.what;
+        if (!c.shown.empty())
+            EXPECT_EQ(editorText(decoded), c.shown) << c.what;
+        if (!c.edited.empty())
+            EXPECT_EQ(encodeEditedTextFile(c.edited, decoded.form, decoded, c.bytes), c.saved) << c.what;
+        EXPECT_EQ(encodeEditedTextFile(editorText(decoded), decoded.form, decoded, c.bytes), c.bytes) << c.what;
+    }
+}
+
+// An edit in a line of any length writes the characters it did not touch as the bytes they were
+// read from: a stray byte half a million characters away, a UTF-16 unit without its pair.
+TEST(TextFileForm, EditsInAVeryLongLineKeepTheBytesNotEdited) {
+    const std::string xs(350000, 'x'), ys(350000, 'y');
+    const std::string stray = "Czech: P\xC5\x99\xC3\xADli\xC5\xA1 " + xs + " caf\xE9 " + ys + "\nline 2\n";
+    const std::string strayTyped = "XCzech: P\xC5\x99\xC3\xADli\xC5\xA1 " + xs + " caf\xE9 " + ys + "\nline 2\n";
+    const std::string strayJoined = "Czech: P\xC5\x99\xC3\xADli\xC5\xA1 " + xs + " caf\xE9 " + ys + "line 2\n";
+    std::string lone = "\xFF\xFE";
+    for (int i = 0; i < 600000; ++i)
+        lone += std::string("a\0", 2);
+    const std::string loneTail = std::string("=\xD8 \0e\0n\0d\0\r\0\n\0l\0i\0n\0e\0 \0" "2\0", 26);
+    struct Case { const char* what; std::string bytes; std::string saved; } cases[] = {
+        {"a stray byte", stray, strayTyped},
+        {"a unit without its pair", lone + loneTail, "\xFF\xFE" + std::string("X\0", 2) + lone.substr(2) + loneTail},
+    };
+    for (const Case& c : cases) {
+        DecodedTextFile decoded = decodeTextFileForm(c.bytes);
+        std::string text = editorText(decoded);
+        EXPECT_EQ(encodeEditedTextFile("X" + text, decoded.form, decoded, c.bytes), c.saved) << c.what;
+    }
+    // Two lines joined: the stray byte in the long line stays too.
+    DecodedTextFile decoded = decodeTextFileForm(stray);
+    std::string joined = editorText(decoded);
+    joined.erase(joined.find('\n'), 1);
+    EXPECT_EQ(encodeEditedTextFile(joined, decoded.form, decoded, stray), strayJoined);
 }
 
 TEST(TextFileForm, EditedTextTakesTheFormsLineEndsAndRefusesWhatTheCodePageLacks) {

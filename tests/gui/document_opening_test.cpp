@@ -16,6 +16,8 @@
 #include "base/registry_settings.h"
 #include "files/recent_files.h"
 #include "gui/shell/list_tool_commands.h"
+#include "gui/windows/sheet_commands.h"
+#include "gui/windows/sheet_window.h"
 #include "gui/windows/text_file_window.h"
 #include "shell_test_support.h"
 
@@ -116,6 +118,50 @@ private slots:
         QVERIFY2(!kept.contains(QStringLiteral("Recent Files/File5")), "entries beyond the count are cleared");
         QVERIFY(kept.contains(QStringLiteral("scrivan/screenPos")));
         QCOMPARE(kept.value(QStringLiteral("scrivan/gameSystem")).toString(), QStringLiteral("Dravik"));
+    }
+
+    // A path is as long as its characters: one of Hangul syllables far over 259 bytes but under
+    // 259 characters opens, saves under a name of its kind and keeps its whole path; one of more
+    // than 259 characters is "Names too long", and nothing is opened or saved.
+    void aPathInAnyScriptCountsItsCharacters() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        auto syllables = [](int count) { return QString(count, QChar(0xD55C)); };
+        QString deep = QDir(folder.path()).filePath(syllables(40) + QLatin1Char('/') + syllables(40));
+        QVERIFY(QDir().mkpath(deep));
+        QString path = QDir(deep).filePath(syllables(40) + QStringLiteral(".chr"));
+        QVERIFY(QFile::copy(sampleFile("Examples/Dravik/wenna_ash.chr"), path));
+        QVERIFY(path.toUtf8().size() > 259 && path.size() <= 259);
+        SheetWindow* window = openPath(path);
+        QVERIFY(window);
+        QVERIFY(shell.host.messages.empty());
+        QCOMPARE(window->sheet()->path.str(), path.toStdString());
+        QCOMPARE(window->windowTitle(), syllables(40) + QStringLiteral(".chr"));
+
+        QString saved = QDir(deep).filePath(syllables(42) + QStringLiteral(".chr"));
+        FileChoice choice;
+        choice.paths.push_back(saved.toStdString());
+        shell.host.queueFileChoice(choice);
+        QVERIFY(saveSheetAs(window->sheet(), window, true));
+        QVERIFY(QFileInfo::exists(saved));
+        QCOMPARE(window->sheet()->path.str(), saved.toStdString());
+        QCOMPARE(QString::fromStdString(window->sheet()->name.str()), syllables(42) + QStringLiteral(".chr"));
+        QVERIFY(shell.host.messages.empty());
+
+        QString deeper = QDir(deep).filePath(syllables(80));
+        QVERIFY(QDir().mkpath(deeper));
+        QString tooLong = QDir(deeper).filePath(syllables(255 - static_cast<int>(deeper.size())) + QStringLiteral(".chr"));
+        QCOMPARE(tooLong.size(), 260);
+        choice.paths = {tooLong.toStdString()};
+        shell.host.queueFileChoice(choice);
+        QVERIFY(!saveSheetAs(window->sheet(), window, true));
+        QCOMPARE(shell.host.lastText(), std::string("Names too long"));
+        QVERIFY(!QFileInfo::exists(tooLong));
+        closeAll(*shell.frame);
+        shell.host.messages.clear();
+        QVERIFY(QFile::copy(path, tooLong));
+        QVERIFY(!openPath(tooLong));
+        QCOMPARE(shell.host.lastText(), std::string("Names too long"));
     }
 
     void droppedFilesOpenInTheOrderOfTheDrop() {

@@ -166,22 +166,33 @@ void ItemEditDialogsTest::okAfterARenameOrATypedCostMarksTheSheetModified() {
     }), 1);
     QCOMPARE(QString::fromStdString(satchel->name), QStringLiteral("Big Satchel"));
     // A pasted name keeps the 127 characters a sheet stores (an emoji is one), so that it reads back
-    // as it was typed; at the limit a key puts nothing in.
+    // as it was typed, and the user is told the rest did not go in; at the limit a key puts nothing
+    // in, with a beep alone.
     QString pasted;
     for (int i = 0; i < 12; ++i)
         pasted += QStringLiteral("Plecak \u017B\u00F3\u0142wia \u65E5\u672C \U0001F409 ");
     qsizetype pastedChars = 0, afterKeyChars = 0;
+    std::vector<MessageRequest> afterPaste, afterKey;
     QCOMPARE(modifiedAfter(sheet, gear, "Big Satchel", [&](QDialog* dialog) {
         auto* name = controlWithId<QLineEdit>(dialog, 101);
         name->selectAll();
-        name->insert(pasted);
+        QGuiApplication::clipboard()->setText(pasted);
+        shell.host.messages.clear();
+        name->paste();
         pastedChars = name->text().toUcs4().size();
+        QCoreApplication::processEvents();
+        afterPaste = shell.host.messages;
         QTest::keyClick(name, 'z');
         afterKeyChars = name->text().toUcs4().size();
+        QCoreApplication::processEvents();
+        afterKey = shell.host.messages;
         dialog->accept();
     }), 1);
     QCOMPARE(pastedChars, 127);
     QCOMPARE(afterKeyChars, 127);
+    QCOMPARE(afterPaste.size(), size_t{1});
+    QCOMPARE(afterPaste.back().text, std::string("Insufficient memory."));
+    QCOMPARE(afterKey.size(), size_t{1});
     QList<uint> kept = pasted.toUcs4().mid(0, 127);
     QCOMPARE(QString::fromStdString(satchel->name),
              QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size()));

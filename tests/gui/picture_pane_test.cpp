@@ -403,7 +403,7 @@ private slots:
     }
 
     // A picture larger than the program decodes is refused with its size and the limit, on each
-    // road that reads a picture file; the old picture stays.
+    // road that reads a picture file or pastes one; the old picture stays.
     void aPictureTooLargeSaysSoAndTheLimit() {
         ShellFixture shell;
         SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
@@ -431,6 +431,15 @@ private slots:
             std::string tooLarge;
             QVERIFY(!loadDecodedPictureFile(path.toStdString(), picture, &tooLarge));
             QCOMPARE(QString::fromStdString(tooLarge), said);
+
+            // Offered by another program as a JPEG file.
+            auto* offered = new QMimeData;
+            offered->setData(QStringLiteral("image/jpeg"), bytes);
+            QApplication::clipboard()->setMimeData(offered);
+            QVERIFY(pane->onCommand(CmdPastePicture));
+            QCOMPARE(QString::fromStdString(shell.host.lastText()),
+                     QString(said).replace(QStringLiteral("'%1'").arg(path), QStringLiteral("on the clipboard")));
+            QCOMPARE(rawOf(pane->field()->picture), before);
         }
     }
 

@@ -211,6 +211,7 @@ private slots:
     void fileNewMakesUntitledTextWindows();
     void textFilesSaveUnchangedByteForByte();
     void editedTextKeepsEncodingAndLineEnds();
+    void filesOfAnUnknownFormAreRewrittenOnlyWhenTheUserAgrees();
     void searchReplaceAndGotoLine();
     void lineModeClipboardCopiesWholeLines();
     void closingAsksToSaveAChangedFile();
@@ -397,6 +398,96 @@ void TextWindowsTest::editedTextKeepsEncodingAndLineEnds() {
         QVERIFY2(shell.host.messages.empty(), c.name);  // nothing to say: the file keeps its encoding
         window->destroyWindow();
     }
+}
+
+// Files another program wrote without a mark of their form: UTF-16 without a NUL byte is read and
+// written as UTF-16; UTF-8 joined with Latin-1 keeps the Latin-1 bytes; a file in another 8-bit
+// code page is written only when the user agrees, and Cancel keeps the file and the text typed.
+void TextWindowsTest::filesOfAnUnknownFormAreRewrittenOnlyWhenTheUserAgrees() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    auto fixture = [](const char* name) {
+        return readBytes(QStringLiteral(SCRIVAN_FIXTURES "/text_files/") + QLatin1String(name));
+    };
+    auto typeAtLine = [](TextFileWindow* window, int line, const QString& letter) {
+        placeCaret(window->edit(), window->edit()->document()->findBlockByNumber(line).position());
+        typeText(window->edit(), letter);
+    };
+
+    const QByteArray cjk = fixture("utf16le_cjk_thai_no_nul.txt");
+    QString cjkPath = writeFile(folder, "cjk.txt", cjk);
+    TextFileWindow* wide = openText(cjkPath);
+    QVERIFY(wide);
+    QCOMPARE(wide->edit()->toPlainText(), QStringLiteral("\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\u4E2D\u6587"
+                                                         "\uD55C\uAD6D\uC5B4\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22"));
+    typeAtLine(wide, 0, QStringLiteral("X\u0158"));
+    QVERIFY(wide->save(false));
+    QCOMPARE(readBytes(cjkPath), QByteArray("X\0\x58\x01", 4) + cjk);
+    QVERIFY(shell.host.messages.empty());
+    wide->destroyWindow();
+
+    const QByteArray joined = fixture("utf8_joined_latin1.txt");
+    QString joinedPath = writeFile(folder, "joined.txt", joined);
+    TextFileWindow* both = openText(joinedPath);
+    QVERIFY(both);
+    QVERIFY(both->edit()->toPlainText().startsWith(QStringLiteral("Zeile eins: Gr\u00FC\u00DFe\nLigne deux: caf\u00E9")));
+    typeAtLine(both, 1, QStringLiteral("\u0159"));
+    QVERIFY(both->save(false));
+    QByteArray joinedTyped = joined;
+    QCOMPARE(readBytes(joinedPath), joinedTyped.insert(joined.indexOf("Ligne"), "\xC5\x99"));
+    QVERIFY(shell.host.messages.empty());
+    both->destroyWindow();
+
+    // Czech in Windows-1250 holds bytes Windows-1252 lacks: even a letter it has is written only
+    // when the user agrees. A letter it lacks asks to go over to UTF-8.
+    const QByteArray czech = fixture("czech_1250.txt");
+    QString czechPath = writeFile(folder, "czech.txt", czech);
+    TextFileWindow* guessed = openText(czechPath);
+    QVERIFY(guessed);
+    typeAtLine(guessed, 1, QStringLiteral("X"));
+    shell.host.queueAnswer(ResultCancel);
+    QVERIFY(!guessed->save(false));
+    QCOMPARE(shell.host.messages.size(), size_t{1});
+    QCOMPARE(shell.host.messages.back().style & MsgButtonMask, int{MsgOkCancel});
+    QCOMPARE(QString::fromStdString(shell.host.messages.back().text),
+             QStringLiteral("czech.txt may be in another encoding than Windows-1252, the form it was read in. Save it "
+                            "in Windows-1252, writing the characters you typed as that code page has them?"));
+    QCOMPARE(readBytes(czechPath), czech);
+    QVERIFY(guessed->isModified());
+    QVERIFY(guessed->edit()->document()->findBlockByNumber(1).text().startsWith(QLatin1Char('X')));
+    shell.host.queueAnswer(ResultOk);
+    QVERIFY(guessed->save(false));
+    QByteArray czechTyped = czech;
+    QCOMPARE(readBytes(czechPath), czechTyped.insert(czech.indexOf("\r\n") + 2, 'X'));
+    typeAtLine(guessed, 2, QStringLiteral("\u0159"));  // agreed once: the next save asks no more for the form
+    shell.host.queueAnswer(ResultCancel);
+    QVERIFY(!guessed->save(false));
+    QCOMPARE(shell.host.messages.size(), size_t{3});
+    QCOMPARE(QString::fromStdString(shell.host.messages.back().text),
+             QStringLiteral("The text holds characters that Windows-1252 cannot store. Save czech.txt in UTF-8, "
+                            "rewriting the file's other characters as they are shown?"));
+    QCOMPARE(readBytes(czechPath), czechTyped);
+    guessed->destroyWindow();
+
+    // Russian in KOI8-R, a letter the code page lacks typed: Cancel keeps the file, closing asks
+    // again and Cancel keeps the window; OK writes UTF-8.
+    const QByteArray russian = fixture("russian_koi8r.txt");
+    QString russianPath = writeFile(folder, "russian.txt", russian);
+    TextFileWindow* cyrillic = openText(russianPath);
+    QVERIFY(cyrillic);
+    typeAtLine(cyrillic, 1, QStringLiteral("\u0416"));
+    shell.host.queueAnswer(ResultCancel);
+    QVERIFY(!cyrillic->save(false));
+    QCOMPARE(readBytes(russianPath), russian);
+    shell.host.queueAnswer(ResultYes);
+    shell.host.queueAnswer(ResultCancel);
+    QVERIFY(!cyrillic->closeIfAgreed());
+    QCOMPARE(readBytes(russianPath), russian);
+    QVERIFY(cyrillic->edit()->document()->findBlockByNumber(1).text().startsWith(QChar(0x416)));
+    shell.host.queueAnswer(ResultOk);
+    QVERIFY(cyrillic->save(false));
+    QVERIFY(readBytes(russianPath).contains("\n\xD0\x96"));
+    cyrillic->destroyWindow();
 }
 
 void TextWindowsTest::searchReplaceAndGotoLine() {

@@ -1,5 +1,6 @@
 // InlineText<N>: a text held inside a record in N bytes, always zero-ended, so the record's limits
-// stay exact. Assignment keeps at most N-1 bytes and never splits a UTF-8 character.
+// stay exact. Assignment keeps at most N-1 bytes and never splits a UTF-8 character; a text limited
+// in characters (InlineText<N, MaxChars>) keeps at most MaxChars characters as well.
 #pragma once
 
 #include <array>
@@ -21,13 +22,26 @@ constexpr size_t utf8BoundaryAtOrBefore(std::string_view text, size_t maxBytes) 
     return cut;
 }
 
-template <size_t N>
+// The length of the longest prefix of the text of at most maxChars characters: a character is a
+// byte that is no UTF-8 continuation byte with the continuation bytes after it (at most three).
+constexpr size_t utf8CharsPrefix(std::string_view text, size_t maxChars) {
+    size_t at = 0;
+    for (size_t chars = 0; at < text.size() && chars < maxChars; ++chars) {
+        ++at;
+        for (int more = 0; more < 3 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; ++more)
+            ++at;
+    }
+    return at;
+}
+
+template <size_t N, size_t MaxCharsOf = N - 1>
 class InlineText {
     static_assert(N >= 2, "an inline text holds at least one byte and its end");
 
 public:
-    // Bytes the text can hold besides its zero end.
+    // Bytes the text can hold besides its zero end, and the characters it keeps.
     static constexpr size_t MaxBytes = N - 1;
+    static constexpr size_t MaxChars = MaxCharsOf;
 
     InlineText() = default;
     InlineText(std::string_view text) { assign(text); }  // NOLINT: texts convert freely
@@ -41,6 +55,8 @@ public:
     // Keeps the text up to its first zero byte, cut to MaxBytes at a character boundary.
     void assign(std::string_view text) {
         text = text.substr(0, text.find('\0'));
+        if constexpr (MaxChars < MaxBytes)
+            text = text.substr(0, utf8CharsPrefix(text, MaxChars));
         size_ = utf8BoundaryAtOrBefore(text, MaxBytes);
         std::memcpy(bytes_.data(), text.data(), size_);
         bytes_[size_] = '\0';

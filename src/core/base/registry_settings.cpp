@@ -16,13 +16,13 @@ bool keyFits(std::string_view section, std::string_view name) {
     return utf8Length(section) + 1 + utf8Length(name) <= MaxSettingKeyChars;
 }
 
-// The stored text when it exists and fits a buffer of size bytes with its ending zero.
+// The stored text when it exists and fits a buffer of size characters with its ending zero.
 std::optional<std::string> readStored(const ProgramKey* key, std::string_view section, std::string_view name,
                                       size_t size) {
     if (!key || !keyFits(section, name))
         return std::nullopt;
     std::optional<std::string> text = key->store().read(std::string(section), std::string(name));
-    if (text && size != NoSizeLimit && text->size() >= size)
+    if (text && size != NoSizeLimit && utf8Length(*text) >= size)
         return std::nullopt;
     return text;
 }
@@ -65,7 +65,7 @@ std::string readRegistryString(const ProgramKey* key, std::string_view section, 
         return *text;
     if (size == NoSizeLimit)
         return std::string(defaultText);
-    return utf8CutBytes(defaultText, size == 0 ? 0 : size - 1);
+    return utf8Cut(defaultText, size == 0 ? 0 : size - 1);
 }
 
 long readRegistryInt(const ProgramKey* key, std::string_view section, std::string_view name, long defaultValue) {

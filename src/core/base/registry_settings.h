@@ -37,8 +37,9 @@ private:
 std::unique_ptr<ProgramKey> openProgramKey();
 void closeProgramKey(std::unique_ptr<ProgramKey>& key);
 
-// The setting's text. A missing setting, or one whose text does not fit a buffer of size bytes
-// (with its ending zero), gives the default cut to size - 1 bytes; a stored empty text stays empty.
+// The setting's text. A missing setting, or one whose text does not fit a buffer of size characters
+// (with its ending zero; a path in any script counts as long as it reads), gives the default cut to
+// size - 1 characters; a stored empty text stays empty.
 // A null key reads every setting as missing.
 std::string readRegistryString(const ProgramKey* key, std::string_view section, std::string_view name,
                                std::string_view defaultText, size_t size = NoSizeLimit);

@@ -1,6 +1,8 @@
 // Path splitters, joining and untitled names.
 #include "files/path_parts.h"
 
+#include "base/text.h"
+
 namespace scrivan {
 namespace {
 
@@ -19,7 +21,7 @@ std::optional<std::string> splitDirectory(std::string_view path, size_t size) {
     if (at == std::string_view::npos)
         return std::nullopt;
     size_t length = path[at] == ':' ? at + 1 : at;
-    if (size == 0 || length > size - 1)
+    if (size == 0 || utf8Length(path.substr(0, length)) > size - 1)
         return std::nullopt;
     return std::string(path.substr(0, length));
 }
@@ -27,7 +29,7 @@ std::optional<std::string> splitDirectory(std::string_view path, size_t size) {
 std::optional<std::string> splitFileName(std::string_view path, size_t size) {
     size_t at = lastSplit(path);
     std::string_view name = at == std::string_view::npos ? path : path.substr(at + 1);
-    if (size == 0 || name.size() > size - 1)
+    if (size == 0 || utf8Length(name) > size - 1)
         return std::nullopt;
     return std::string(name);
 }

@@ -2,6 +2,7 @@
 #include "files/text_file_form.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "base/text.h"
@@ -28,14 +29,16 @@ bool isUtf16(TextEncoding encoding) { return encoding == TextEncoding::Utf16Le |
 // A comparison of sequences that differ in more places than this matches none of the elements
 // between the first and the last difference (its work grows with the square of the differences).
 constexpr long MaxDifferences = 1000;
-// A run of changed lines is compared character by character as a whole up to this many characters
-// (old and new together); a longer one line by line.
-constexpr size_t MaxRunChars = size_t{1} << 20;
+// Characters are compared one by one between their common start and common end only where that
+// middle holds at most this many (old and new together); a longer middle is written anew.
+constexpr size_t MaxMiddleChars = size_t{1} << 20;
 
-// For each element of b, the index of the element of a it is matched with (-1: none): a longest
-// common sequence of equal elements (Myers' comparison) between the common start and the common end.
+// For each element of b, the index of the element of a it is matched with (-1: none): the common
+// start and the common end, and between them a longest common sequence of equal elements (Myers'
+// comparison) when the two middles together hold at most maxMiddle elements.
 template <class A, class B>
-std::vector<long> matchSequences(const std::vector<A>& a, const std::vector<B>& b) {
+std::vector<long> matchSequences(const std::vector<A>& a, const std::vector<B>& b,
+                                 size_t maxMiddle = static_cast<size_t>(-1)) {
     std::vector<long> match(b.size(), -1);
     size_t head = 0;
     while (head < a.size() && head < b.size() && a[head] == b[head]) {
@@ -48,7 +51,7 @@ std::vector<long> matchSequences(const std::vector<A>& a, const std::vector<B>& 
         ++tail;
     }
     long n = static_cast<long>(a.size() - head - tail), m = static_cast<long>(b.size() - head - tail);
-    if (n == 0 || m == 0)
+    if (n == 0 || m == 0 || static_cast<size_t>(n + m) > maxMiddle)
         return match;
     auto same = [&](long x, long y) { return a[head + static_cast<size_t>(x)] == b[head + static_cast<size_t>(y)]; };
     long limit = std::min<long>(n + m, MaxDifferences);
@@ -193,7 +196,9 @@ const char* lineEndText(LineEnd end) {
 // units such as U+4E00); they are the high bytes of at least an eighth of its units, or of a line
 // end (a text of ideographs has few other NULs); and its units are text: paired surrogates, no
 // control character but the white-space ones.
-std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes) {
+std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& ambiguous);
+
+std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes, bool& ambiguous) {
     if (bytes.size() < 2 || bytes.size() % 2 != 0)
         return std::nullopt;
     size_t nulAtEven = 0, nulAtOdd = 0;
@@ -202,7 +207,9 @@ std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes) {
             ++(i % 2 ? nulAtOdd : nulAtEven);
     TextEncoding encoding;
     size_t nuls = 0;
-    if (nulAtOdd > 0 && nulAtEven * 4 < nulAtOdd) {
+    if (nulAtOdd == 0 && nulAtEven == 0) {
+        return noNulUtf16(bytes, ambiguous);
+    } else if (nulAtOdd > 0 && nulAtEven * 4 < nulAtOdd) {
         encoding = TextEncoding::Utf16Le;
         nuls = nulAtOdd;
     } else if (nulAtEven > 0 && nulAtOdd * 4 < nulAtEven) {
@@ -225,27 +232,144 @@ std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes) {
     return encoding;
 }
 
-// UTF-8 with stray bytes: more well-formed characters beyond ASCII than bytes that are none.
+// UTF-8 with stray bytes: more well-formed characters beyond ASCII than bytes that are none, or
+// lines of such characters beside lines of stray bytes but no line that holds both (a UTF-8 file
+// and an 8-bit one joined: the UTF-8 of a letter beyond ASCII is almost never 8-bit text).
 bool mostlyUtf8(std::string_view bytes) {
     size_t characters = 0, stray = 0;
+    bool lineCharacters = false, lineStray = false, mixedLine = false;
     for (size_t at = 0; at < bytes.size();) {
-        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+        auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte < 0x80) {
+            if (byte == '\n' || byte == '\r') {
+                mixedLine = mixedLine || (lineCharacters && lineStray);
+                lineCharacters = lineStray = false;
+            }
             ++at;
             continue;
         }
         Utf8Char ch = decodeUtf8(bytes, at);
         ++(ch.valid ? characters : stray);
+        (ch.valid ? lineCharacters : lineStray) = true;
         at += ch.valid ? ch.length : 1;
     }
-    return characters > stray;
+    mixedLine = mixedLine || (lineCharacters && lineStray);
+    return characters > stray || (characters > 0 && !mixedLine);
 }
 
-TextFileForm formOf(std::string_view bytes) {
+// What a UTF-16 unit without a NUL byte (none below U+0100) is: a character of a common script's
+// letters, marks and punctuation (General), or of the scripts written without blanks: their
+// punctuation and full-width forms, kana, ideographs (the rare ones of extension A apart), Hangul.
+enum class UnitKind { None, General, WidePunctuation, Kana, Han, RareHan, Hangul };
+
+struct UnitClass {
+    UnitKind kind;
+    int block;  // the block's place in the table, -1 for none
+};
+
+UnitClass classOfUnit(uint32_t unit) {
+    struct Block { uint32_t first, last; UnitKind kind; };
+    static constexpr Block blocks[] = {
+        {0x0100, 0x058F, UnitKind::General},  // Latin extended, IPA, combining marks, Greek, Cyrillic, Armenian
+        {0x0590, 0x06FF, UnitKind::General},  // Hebrew, Arabic
+        {0x0900, 0x0DFF, UnitKind::General},  // the Indic scripts
+        {0x0E00, 0x0EFF, UnitKind::General},  // Thai, Lao
+        {0x10A0, 0x10FF, UnitKind::General},  // Georgian
+        {0x1100, 0x11FF, UnitKind::Hangul},   // Hangul jamo
+        {0x1E00, 0x1FFF, UnitKind::General},  // Latin and Greek extended
+        {0x2000, 0x205F, UnitKind::General},  // punctuation
+        {0x2070, 0x20CF, UnitKind::General},  // super- and subscripts, currency
+        {0x2100, 0x2BFF, UnitKind::General},  // letter-like forms, numbers, arrows, symbols
+        {0x3000, 0x303F, UnitKind::WidePunctuation},
+        {0x3040, 0x30FF, UnitKind::Kana},
+        {0x3100, 0x312F, UnitKind::WidePunctuation},  // bopomofo
+        {0x3130, 0x318F, UnitKind::Hangul},           // compatibility jamo
+        {0x3400, 0x4DBF, UnitKind::RareHan},
+        {0x4E00, 0x9FFF, UnitKind::Han},
+        {0xAC00, 0xD7A3, UnitKind::Hangul},
+        {0xF900, 0xFAFF, UnitKind::Han},              // compatibility ideographs
+        {0xFF00, 0xFFEF, UnitKind::WidePunctuation},  // full- and half-width forms
+    };
+    for (const Block& block : blocks)
+        if (unit >= block.first && unit <= block.last)
+            return {block.kind, static_cast<int>(&block - blocks)};
+    return {UnitKind::None, -1};
+}
+
+// A letter of Windows-1252.
+bool windows1252Letter(uint32_t byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= 0xC0 && byte != 0xD7 && byte != 0xF7) ||
+           byte == 0x8A || byte == 0x8C || byte == 0x8E || byte == 0x9A || byte == 0x9C || byte == 0x9E || byte == 0x9F;
+}
+
+// UTF-16 without a mark and without a NUL byte (see decodeTextFileForm): of the two byte orders
+// whose units are all characters of the common scripts, the one whose units lie in fewer blocks
+// (LE when they tie). Without control bytes in the file, a line of the wide scripts only: eight
+// units or more, at least half of them kana, their punctuation, or units with a byte above 7F
+// (ideographs and syllables spread over every low byte, where two letters of an 8-bit text make
+// an ideograph too), at most three quarters of them two Windows-1252 letters (words written
+// together), and no mix of scripts no text mixes (Hangul with kana or ideographs, the rare
+// ideographs). `ambiguous`: the bytes read as units of the wide scripts that fail those tests;
+// they are taken for 8-bit text that the reader could not place.
+std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& ambiguous) {
+    // A last byte LF or CR ends the last line of an 8-bit text; UTF-16 ends a line with a NUL.
+    if (bytes.size() < 4 || bytes.back() == '\n' || bytes.back() == '\r' || isValidUtf8(bytes) || mostlyUtf8(bytes))
+        return std::nullopt;
+    bool controls = false;
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        controls = controls || (byte < 0x20 && (byte < '\t' || byte > '\r')) || byte == 0x7F;
+    }
+    std::optional<TextEncoding> best;
+    int bestBlocks = 0;
+    for (TextEncoding encoding : {TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
+        bool text = true, hangul = false, kanaOrHan = false, rare = false;
+        size_t units = 0, evident = 0, letters = 0;
+        uint32_t blocks = 0;
+        for (size_t at = 0; at < bytes.size() && text;) {
+            ReadChar ch = readCharAt(bytes, at, encoding);
+            at += ch.length;
+            // A pair stands for a character beyond the first plane: ideographs, or any when the
+            // control bytes tell.
+            UnitClass unit = ch.length < 4                               ? classOfUnit(ch.code)
+                             : ch.code >= 0x20000 && ch.code <= 0x3FFFF ? UnitClass{UnitKind::RareHan, 31}
+                                                                         : UnitClass{UnitKind::General, 30};
+            UnitKind kind = unit.kind;
+            text = kind != UnitKind::None && (controls || kind != UnitKind::General);
+            if (unit.block >= 0)
+                blocks |= uint32_t{1} << unit.block;
+            ++units;
+            letters += ch.length == 2 && windows1252Letter(ch.code >> 8) && windows1252Letter(ch.code & 0xFF);
+            evident += ch.length == 4 || ch.code >= 0x8000 || (ch.code & 0x80) != 0 || kind == UnitKind::Kana ||
+                       kind == UnitKind::WidePunctuation;
+            hangul = hangul || kind == UnitKind::Hangul;
+            kanaOrHan = kanaOrHan || kind == UnitKind::Kana || kind == UnitKind::Han;
+            rare = rare || kind == UnitKind::RareHan;
+        }
+        if (!text)
+            continue;
+        if (!controls &&
+            (units < 8 || evident * 2 < units || letters * 4 > units * 3 || rare || (hangul && kanaOrHan))) {
+            ambiguous = true;
+            continue;
+        }
+        int count = std::popcount(blocks);
+        if (!best || count < bestBlocks) {
+            best = encoding;
+            bestBlocks = count;
+        }
+    }
+    if (best)
+        ambiguous = false;
+    return best;
+}
+
+TextFileForm formOf(std::string_view bytes, bool& ambiguous) {
     TextFileForm form;
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
         form.encoding = bytes[0] == '\xFE' ? TextEncoding::Utf16Be : TextEncoding::Utf16Le;
         form.byteOrderMark = true;
-    } else if (std::optional<TextEncoding> utf16 = utf16WithoutMark(bytes)) {
+    } else if (std::optional<TextEncoding> utf16 = utf16WithoutMark(bytes, ambiguous)) {
         form.encoding = *utf16;
     } else if (isValidUtf8(bytes) || mostlyUtf8(bytes)) {
         form.byteOrderMark = bytes.starts_with(Bom);
@@ -321,7 +445,28 @@ DecodedTextFile decodeTextFileAs(std::string_view bytes, const TextFileForm& for
     return decoded;
 }
 
-DecodedTextFile decodeTextFileForm(std::string_view bytes) { return decodeTextFileAs(bytes, formOf(bytes)); }
+namespace {
+
+// Bytes that text in Windows-1252 holds: no C0 control byte but the white-space ones, no DEL and
+// none of the five bytes the code page leaves unassigned.
+bool windows1252Text(std::string_view bytes) {
+    for (char c : bytes) {
+        auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && (byte < '\t' || byte > '\r')) || byte == 0x7F || byte == 0x81 || byte == 0x8D ||
+            byte == 0x8F || byte == 0x90 || byte == 0x9D)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DecodedTextFile decodeTextFileForm(std::string_view bytes) {
+    bool ambiguous = false;
+    DecodedTextFile decoded = decodeTextFileAs(bytes, formOf(bytes, ambiguous));
+    decoded.guessed = decoded.form.encoding == TextEncoding::Windows1252 && (ambiguous || !windows1252Text(bytes));
+    return decoded;
+}
 
 std::string editorText(const DecodedTextFile& read) {
     std::string text;
@@ -357,8 +502,8 @@ namespace {
 // A character of a line read: its code and where its bytes lie.
 struct OldChar {
     char32_t code;
+    uint32_t length;
     size_t start;
-    size_t length;
 };
 
 bool operator==(const OldChar& a, char32_t b) { return a.code == b; }
@@ -397,25 +542,20 @@ public:
     }
     // The new lines [from, to) that stand where the old lines [first, last) were, each with its line
     // end (the last line of the text none): each character the comparison finds unchanged is written
-    // as the bytes it was read from. The two runs are compared as a whole when their counts of lines
-    // differ (lines were joined or split) and they are short enough, else line by line with the old
-    // line at the same place.
+    // as the bytes it was read from, whatever the length of the lines. The two runs are compared as
+    // a whole when their counts of lines differ (lines were joined or split), else line by line with
+    // the old line at the same place.
     bool changedLines(const std::vector<std::string_view>& now, size_t from, size_t to, size_t first, size_t last) {
         std::vector<OldChar> old;
         std::vector<char32_t> codes;
         std::vector<long> match;
-        size_t runBytes = 0;
-        for (size_t i = from; i < to; ++i)
-            runBytes += now[i].size();
-        for (size_t i = first; i < last; ++i)
-            runBytes += read_.lines[i].length;
-        bool whole = keepBytes_ && to - from != last - first && runBytes <= MaxRunChars;
+        bool whole = keepBytes_ && to - from != last - first;
         if (whole) {
             for (size_t i = first; i < last; ++i)
                 oldChars(read_.lines[i], old);
             for (size_t i = from; i < to; ++i)
                 newChars(now[i], codes);
-            match = matchSequences(old, codes);
+            match = matchSequences(old, codes, MaxMiddleChars);
         }
         size_t matchAt = 0;
         for (size_t i = from; i < to; ++i) {
@@ -423,10 +563,10 @@ public:
             if (!whole) {
                 old.clear();
                 codes.clear();
-                if (keepBytes_ && place < last && read_.lines[place].length + now[i].size() <= MaxRunChars)
+                if (keepBytes_ && place < last)
                     oldChars(read_.lines[place], old);
                 newChars(now[i], codes);
-                match = matchSequences(old, codes);
+                match = matchSequences(old, codes, MaxMiddleChars);
                 matchAt = 0;
             }
             if (!writeChars(now[i], match, matchAt, old))
@@ -441,7 +581,7 @@ private:
     void oldChars(const TextFileLine& line, std::vector<OldChar>& chars) const {
         for (size_t at = line.start; at < line.start + line.length;) {
             ReadChar ch = readCharAt(bytes_, at, read_.form.encoding);
-            chars.push_back({ch.code, at, ch.length});
+            chars.push_back({ch.code, static_cast<uint32_t>(ch.length), at});
             at += ch.length;
         }
     }

@@ -36,16 +36,31 @@ struct DecodedTextFile {
     std::string text;  // UTF-8, every line ending in LF
     TextFileForm form;
     std::vector<TextFileLine> lines;  // the lines with the line ends they had, a lone CR ending one
+    // The bytes did not tell the form: read as Windows-1252, they hold bytes no text in that code
+    // page holds (a C0 control byte other than the white-space ones, or one of its five unassigned
+    // bytes), or they could be UTF-16 of ideographs or Hangul. Writing such a file in that form may
+    // change what it holds; the caller asks first.
+    bool guessed = false;
 };
 
 // A file that starts with a UTF-16 byte-order mark (FF FE or FE FF) reads as UTF-16 in that byte
 // order; one without a mark whose NUL bytes lie at odd positions (or at even ones), four times as
 // many as at the other kind of position, as the high bytes of at least an eighth of its units or of
-// a line end, and that reads as text, as UTF-16 LE (or BE). A unit without its pair, or a last odd
-// byte, reads as U+FFFD. Valid UTF-8 (with or without a byte-order mark) reads as UTF-8, and so does UTF-8 with
-// stray bytes when its UTF-8 characters beyond ASCII outnumber them: a stray byte reads as its
-// Windows-1252 character. Anything else reads as Windows-1252. The first line end decides CR LF, LF
-// or CR (LF when there is none); CR LF pairs become LF, and in a file of CR line ends lone CRs too.
+// a line end, and that reads as text, as UTF-16 LE (or BE). An even-sized file without any NUL
+// byte that is no UTF-8 and does not end in LF or CR reads as UTF-16 when every unit is a
+// character of a common script, paired surrogates included (of the two byte orders, the one whose
+// units lie in fewer blocks; LE when they tie), and either its 8-bit reading holds C0 control
+// bytes no text holds (the high bytes of Latin, Greek, Cyrillic, Hebrew, Arabic or Thai units) or
+// it has eight units or more, half of them kana or with a byte above 7F, and its units are the
+// ideographs and kana of Chinese or Japanese, or the Hangul of Korean, with their punctuation (a
+// line of text in scripts written without blanks); read as Windows-1252, a file that would be
+// such UTF-16 but for those tests is a guess. A unit without its pair, or a last odd byte, reads as
+// U+FFFD. Valid UTF-8 (with or without a byte-order mark) reads as UTF-8, and so does UTF-8 with
+// stray bytes when its UTF-8 characters beyond ASCII outnumber them, or when no line holds both a
+// well-formed sequence of two bytes or more and a stray byte (files joined): a stray byte reads as
+// its Windows-1252 character. Anything else reads as Windows-1252. The first line end decides CR
+// LF, LF or CR (LF when there is none); CR LF pairs become LF, and in a file of CR line ends lone
+// CRs too.
 DecodedTextFile decodeTextFileForm(std::string_view bytes);
 // The bytes read in a form known already (a file just written in it).
 DecodedTextFile decodeTextFileAs(std::string_view bytes, const TextFileForm& form);

@@ -156,7 +156,7 @@ void readCharacterList(std::string_view listFile, const std::function<bool(const
     std::string folder = getDirectoryPart(listFile);
     bool missing = false;
     for (std::string line; std::getline(in, line);) {
-        std::string entry(trimSpaces(utf8CutBytes(line, MaxListLineChars)));
+        std::string entry(trimSpaces(utf8Cut(line, MaxListLineChars)));
         if (entry.empty())
             continue;
         std::string full = isRelativePath(entry) ? joinPath(folder, entry) : entry;

@@ -51,7 +51,8 @@ constexpr size_t MaxThreeStringOptionValue = 511;
 
 using NameText = InlineText<MaxNameChars + 1>;
 using GameSystemText = InlineText<MaxGameSystemChars + 1>;
-using PathText = InlineText<MaxPathChars + 1>;
+// A path of at most MaxPathChars characters, each of up to four bytes.
+using PathText = InlineText<MaxPathChars * 4 + 1, MaxPathChars>;
 
 // ---- kinds
 

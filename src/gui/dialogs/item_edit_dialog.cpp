@@ -31,6 +31,7 @@
 #include "gui/dialogs/item_notes_dialog.h"
 #include "gui/dialogs/option_list_control.h"
 #include "gui/dialogs/options_area.h"
+#include "gui/platform/edit_limits.h"
 #include "gui/platform/help_viewer.h"
 #include "gui/platform/run_dialog.h"
 #include "items/item_values.h"
@@ -111,7 +112,8 @@ int stepAmount(int direction) {
 
 // Keeps an edit's text within a number of characters (a surrogate pair is one): what an edit puts
 // in past the limit is cut where it went in, so a paste keeps its start and a key typed at the limit
-// does nothing. A text longer already (a name made elsewhere) is left to the user to shorten.
+// does nothing; the cut is reported as every full edit reports it (a paste's notice, a key's beep).
+// A text longer already (a name made elsewhere) is left to the user to shorten.
 class CharacterLimit final : public QValidator {
 public:
     CharacterLimit(int limit, const QString& text, QObject* parent)
@@ -123,12 +125,15 @@ public:
         auto charBefore = [&](qsizetype at) {
             return at > 1 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate() ? 2 : 1;
         };
+        bool cutShort = cut > 0 && pos > 0;
         for (; cut > 0 && pos > 0; --cut, --chars) {
             qsizetype length = charBefore(pos);
             text.remove(pos - length, length);
             pos -= static_cast<int>(length);
         }
         chars_ = chars;
+        if (cutShort)
+            reportTextCutShort(parent());
         return Acceptable;
     }
 

@@ -279,7 +279,7 @@ void MultipleFilterDialog::browse() {
     std::string name = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
     if (name.find('.') == std::string::npos)
         path += ".txt";  // the default extension
-    if (path.size() > MaxPathChars) {
+    if (utf8Length(path) > MaxPathChars) {
         showMessage("Illegal file name.");
         return;
     }

@@ -353,7 +353,7 @@ bool chooseRuleFile(QWidget* owner, std::string& file) {
     }
     const std::string& path = choice.paths.front();
     size_t slash = path.find_last_of("/\\");
-    if (slash != std::string::npos && slash > MaxRuleFolderChars) {
+    if (slash != std::string::npos && utf8Length(std::string_view(path).substr(0, slash)) > MaxRuleFolderChars) {
         showMessage("Illegal file name.");
         return false;
     }

@@ -141,8 +141,12 @@ bool PicturePane::onCommand(int id) {
 
 void PicturePane::pasteCommand() {
     Picture pasted;
-    if (!pastePicture(pasted)) {
-        showMessage("Unable to get image from clipboard");
+    std::string tooLarge;
+    if (!pastePicture(pasted, &tooLarge)) {
+        if (!tooLarge.empty())
+            showMessage("%s", tooLarge.c_str());
+        else
+            showMessage("Unable to get image from clipboard");
         return;
     }
     setFieldPicture(*field_, std::move(pasted));

@@ -3,6 +3,8 @@
 #include "gui/platform/picture_clipboard.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImageReader>
 #include <QClipboard>
 #include <QMimeData>
 #include <memory>
@@ -36,23 +38,38 @@ const char* privateFormatOf(int kind) {
 
 std::vector<uint8_t> bytesOf(const QByteArray& data) { return std::vector<uint8_t>(data.begin(), data.end()); }
 
+// The size a picture's header gives, as it is seen; invalid when the header does not read.
+QSize shownSizeOf(const std::vector<uint8_t>& bytes) {
+    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (size.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+        size.transpose();
+    return size;
+}
+
 }  // namespace
 
 QString pictureMimeType(const char* formatName) {
     return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(QLatin1String(formatName));
 }
 
-bool pastePictureFrom(const QMimeData* data, Picture& picture) {
+bool pastePictureFrom(const QMimeData* data, Picture& picture, std::string* tooLarge) {
     picture = Picture{};
     if (!data)
         return false;
-    // Bytes whose header reads but whose pixels do not decode are no picture to paste.
-    auto decodable = [&picture](std::vector<uint8_t> bytes) {
-        if (readPictureBody(std::move(bytes), picture) && !decodePicture(picture).isNull()) {
+    // Bytes whose header reads but whose pixels do not decode are no picture to paste; one refused
+    // for its size is said so, unless another type beside it pastes.
+    auto decodable = [&picture, tooLarge](const std::vector<uint8_t>& bytes) {
+        if (readPictureBody(bytes, picture) && !decodePicture(picture).isNull()) {
             orientPictureSize(picture);
             return true;
         }
         picture = Picture{};
+        if (QSize size = shownSizeOf(bytes); tooLarge && pictureSizeRefused(size))
+            *tooLarge = pastedPictureTooLargeText(size);
         return false;
     };
     for (const char* name : PictureFormatNames)
@@ -69,13 +86,22 @@ bool pastePictureFrom(const QMimeData* data, Picture& picture) {
         QImage image = qvariant_cast<QImage>(data->imageData());
         if (image.isNull())
             return false;
+        if (pictureSizeRefused(image.size())) {
+            if (tooLarge)
+                *tooLarge = pastedPictureTooLargeText(image.size());
+            return false;
+        }
         picture = pictureOfImage(image);
+        if (picture.holdsPicture() && tooLarge)
+            tooLarge->clear();
         return picture.holdsPicture();
     }
     return false;
 }
 
-bool pastePicture(Picture& picture) { return pastePictureFrom(QApplication::clipboard()->mimeData(), picture); }
+bool pastePicture(Picture& picture, std::string* tooLarge) {
+    return pastePictureFrom(QApplication::clipboard()->mimeData(), picture, tooLarge);
+}
 
 bool addPictureFormats(QMimeData& data, const Picture& picture) {
     QImage image = decodePicture(picture);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 #include "sheet/picture.h"
 
@@ -18,9 +19,10 @@ inline const char* const PictureFormatNames[] = {"QRJPEG", "QRPNG", "QRGIF"};
 // A picture from the clipboard: the first of "QRJPEG", "QRPNG", "QRGIF", a picture file's own bytes
 // ("image/jpeg", "image/png", "image/gif"), a packed bitmap ("image/bmp"), or else the standard
 // image turned into a packed bitmap. The kind follows the bytes. False, with the record empty, when
-// the clipboard holds none or the bytes are no picture.
-bool pastePicture(Picture& picture);
-bool pastePictureFrom(const QMimeData* data, Picture& picture);
+// the clipboard holds none or the bytes are no picture; when a picture there is refused for its
+// size, tooLarge (when given) receives the text that says so.
+bool pastePicture(Picture& picture, std::string* tooLarge = nullptr);
+bool pastePictureFrom(const QMimeData* data, Picture& picture, std::string* tooLarge = nullptr);
 // Puts the picture on the clipboard: the standard image, and also its own bytes: a JPEG, PNG or
 // GIF file under the private type of the kind, a bitmap as "image/bmp". False when it cannot be
 // decoded.

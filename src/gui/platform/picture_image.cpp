@@ -64,19 +64,33 @@ bool loadDecodedPictureFile(const std::string& path, Picture& picture, std::stri
     }
     if (tooLarge) {
         QSize size = shownPictureFileSize(QString::fromStdString(path));
-        if (size.isValid() && (int64_t{size.width()} * size.height() > MaxDecodedPixels ||
-                               size.width() > MaxPictureSide || size.height() > MaxPictureSide))
+        if (pictureSizeRefused(size))
             *tooLarge = pictureTooLargeText(path, size);
     }
     return false;
 }
 
-std::string pictureTooLargeText(const std::string& path, QSize size) {
-    static_assert(MaxDecodedPixels == 67'108'864 && MaxPictureSide == 65535, "the text names the limits");
-    return formatText("The picture '%s' is too large to read: %d x %d pixels. A picture may have at most "
-                      "67,108,864 pixels (8192 x 8192) and 65535 on a side.",
-                      path.c_str(), size.width(), size.height());
+bool pictureSizeRefused(QSize size) {
+    return size.isValid() && (int64_t{size.width()} * size.height() > MaxDecodedPixels ||
+                              size.width() > MaxPictureSide || size.height() > MaxPictureSide);
 }
+
+namespace {
+
+std::string tooLargeText(const std::string& picture, QSize size) {
+    static_assert(MaxDecodedPixels == 67'108'864 && MaxPictureSide == 65535, "the text names the limits");
+    return formatText("%s is too large to read: %d x %d pixels. A picture may have at most "
+                      "67,108,864 pixels (8192 x 8192) and 65535 on a side.",
+                      picture.c_str(), size.width(), size.height());
+}
+
+}  // namespace
+
+std::string pictureTooLargeText(const std::string& path, QSize size) {
+    return tooLargeText("The picture '" + path + "'", size);
+}
+
+std::string pastedPictureTooLargeText(QSize size) { return tooLargeText("The picture on the clipboard", size); }
 
 void orientPictureSize(Picture& picture) {
     QSize shown = shownPictureSize(picture);

@@ -20,8 +20,12 @@ namespace scrivan {
 // width and height are those of the picture as seen. When the picture is refused for its size,
 // tooLarge (when given) receives the text that says so.
 bool loadDecodedPictureFile(const std::string& path, Picture& picture, std::string* tooLarge = nullptr);
-// The text for a picture file of the size that is larger than the program reads.
+// Whether a picture of the size (as seen) is larger than the program reads.
+bool pictureSizeRefused(QSize size);
+// The text for a picture file of the size that is larger than the program reads, and the same
+// for a picture pasted from the clipboard.
 std::string pictureTooLargeText(const std::string& path, QSize size);
+std::string pastedPictureTooLargeText(QSize size);
 // Swaps the record's width and height when its orientation tag turns it a quarter.
 void orientPictureSize(Picture& picture);
 

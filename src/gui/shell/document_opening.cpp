@@ -127,7 +127,7 @@ bool startEditor(const std::string& editor, const std::string& path) {
 }
 
 SheetWindow* openSheetWindow(const std::string& path, const std::string& displayName, bool newSheet, int kind) {
-    if (displayName.size() > MaxPathChars || path.size() > MaxPathChars) {
+    if (utf8Length(displayName) > MaxPathChars || utf8Length(path) > MaxPathChars) {
         showMessage("Names too long");
         return nullptr;
     }

@@ -381,8 +381,12 @@ bool PrintTemplateWindow::editCommand(int id) {
             if (holdsPictureData(data)) {
                 // A picture in its own bytes (a private format) comes back unchanged.
                 Picture pasted;
-                if (!pastePictureFrom(data, pasted)) {
-                    showMessageBox("Error", MsgIconWarning, "Unable to get bitmap from clipboard.");
+                std::string tooLarge;
+                if (!pastePictureFrom(data, pasted, &tooLarge)) {
+                    if (!tooLarge.empty())
+                        showMessageBox("Error", MsgIconWarning, "%s", tooLarge.c_str());
+                    else
+                        showMessageBox("Error", MsgIconWarning, "Unable to get bitmap from clipboard.");
                     return true;
                 }
                 object = newTemplateObject(t, ObjectBitmap);

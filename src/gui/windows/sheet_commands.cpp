@@ -151,7 +151,7 @@ bool saveSheetAs(FileInfo* sheet, QWidget*, bool askName) {
             return false;
     if (!askName && !keepConvertedTarget(sheet, path))
         return false;
-    if (path.size() > MaxPathChars) {
+    if (utf8Length(path) > MaxPathChars) {
         showMessage("Names too long");
         return false;
     }

@@ -79,6 +79,7 @@ bool TextFileWindow::read() {
     readBytes_.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
     read_ = decodeTextFileForm(readBytes_);
     form_ = read_.form;
+    formGuessed_ = read_.guessed;
     edit()->setPlainText(QString::fromStdString(read_.text));
     readText_ = text();
     finishLoading();
@@ -93,16 +94,31 @@ std::string TextFileWindow::text() const {
     return raw.toStdString();
 }
 
-std::string TextFileWindow::bytesToSave() {
+std::optional<std::string> TextFileWindow::bytesToSave() {
     std::string current = text();
     if (current == readText_)
         return readBytes_;
-    if (std::optional<std::string> bytes = encodeEditedTextFile(current, form_, read_, readBytes_))
+    std::string name = title().toStdString();
+    if (std::optional<std::string> bytes = encodeEditedTextFile(current, form_, read_, readBytes_)) {
+        // A file whose form was a guess is written in that form only when the user agrees.
+        if (formGuessed_) {
+            if (showMessageBox("Save", MsgOkCancel | MsgIconWarning,
+                               "%s may be in another encoding than Windows-1252, the form it was read in. Save "
+                               "it in Windows-1252, writing the characters you typed as that code page has them?",
+                               name.c_str()) != ResultOk)
+                return std::nullopt;
+            formGuessed_ = false;
+        }
         return *bytes;
-    // Characters the code page lacks would be lost: the file goes over to UTF-8.
-    showMessageBox("Save", MsgIconWarning,
-                   "The text holds characters that Windows-1252 cannot store; %s is saved in UTF-8.",
-                   title().toUtf8().constData());
+    }
+    // Characters the code page lacks: the file can go over to UTF-8, its other characters written as
+    // they are shown; Cancel keeps the file as it is.
+    if (showMessageBox("Save", MsgOkCancel | MsgIconWarning,
+                       "The text holds characters that Windows-1252 cannot store. Save %s in UTF-8, rewriting "
+                       "the file's other characters as they are shown?",
+                       name.c_str()) != ResultOk)
+        return std::nullopt;
+    formGuessed_ = false;
     form_.encoding = TextEncoding::Utf8;
     return encodeEditedTextFile(current, form_, read_, readBytes_).value_or(current);
 }
@@ -124,7 +140,10 @@ bool TextFileWindow::save(bool askName) {
         }
         target = choice.paths.front();
     }
-    std::string bytes = bytesToSave();
+    std::optional<std::string> chosen = bytesToSave();
+    if (!chosen)
+        return false;
+    std::string bytes = std::move(*chosen);
     if (!saveFileWithBackup(target, bytes))
         return false;
     read_ = decodeTextFileAs(bytes, form_);

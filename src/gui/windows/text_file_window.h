@@ -4,6 +4,7 @@
 // from); saved unchanged, its bytes are the bytes read.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "files/text_file_form.h"
@@ -42,8 +43,9 @@ protected:
 private:
     TextFileWindow(const std::string& path, const std::string& title);
     bool read();
-    // The bytes to write: those read while the text is unchanged, else the text in the file's form.
-    std::string bytesToSave();
+    // The bytes to write: those read while the text is unchanged, else the text in the file's form;
+    // none when the user refused a save that would rewrite what the file holds.
+    std::optional<std::string> bytesToSave();
     void print();
 
     std::string path_;
@@ -52,6 +54,7 @@ private:
     std::string readBytes_;                // the bytes last read or saved
     std::string readText_;
     DecodedTextFile read_;                 // those bytes read: their lines and where each lies
+    bool formGuessed_ = false;             // the reading was a guess the user has not yet agreed to
 };
 
 // Opens the file in a text-file window, placed and raised; the window or null.
