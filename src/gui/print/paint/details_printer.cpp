@@ -128,6 +128,7 @@ void DetailsPrinter::drawPage(QPainter& painter, PainterCanvas& canvas, const Pr
     painter.translate(0, -shown.top());
     painter.setClipRect(shown);
     document_->drawContents(&painter, shown);
+    drawListNumbers(painter, *document_, shown, Qt::black);
     painter.restore();
     if (setup_.showFooters)
         drawFooter(canvas, number);

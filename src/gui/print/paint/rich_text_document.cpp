@@ -2,8 +2,12 @@
 // keep their exact twips in user properties, so a document read back unedited gives the model again.
 #include "gui/print/paint/rich_text_document.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
@@ -38,7 +42,31 @@ enum TwipsProperty : int {
 enum ListProperty : int {
     ListStartNumber = QTextFormat::UserProperty + 20,
     ListLevelBase,
+    // The style of a numbered list whose numbers the program draws itself (the edit control's
+    // layout numbers every list from 1); the list's own style is then none, so that the layout
+    // draws no number of its own.
+    ListDrawnStyle,
 };
+
+// The list format with its first number; a numbered list that starts elsewhere than at 1 gets its
+// numbers drawn by drawListNumbers.
+void setListStart(QTextListFormat& format, int start) {
+    format.setProperty(ListStartNumber, start);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    format.setStart(start);
+#endif
+    QTextListFormat::Style style =
+        format.hasProperty(ListDrawnStyle) ? QTextListFormat::Style(format.intProperty(ListDrawnStyle)) : format.style();
+    bool numbered = style != QTextListFormat::ListDisc && style != QTextListFormat::ListCircle &&
+                    style != QTextListFormat::ListSquare && style != QTextListFormat::ListStyleUndefined;
+    if (numbered && start != 1) {
+        format.setProperty(ListDrawnStyle, int(style));
+        format.setStyle(QTextListFormat::ListStyleUndefined);
+    } else if (format.hasProperty(ListDrawnStyle)) {
+        format.setStyle(style);
+        format.clearProperty(ListDrawnStyle);
+    }
+}
 
 double pixels(int32_t twips) { return twips / TwipsPerPixel; }
 
@@ -125,10 +153,11 @@ public:
         base.setPointSizeF(DefaultFontSize / 2.0);
         document_.setDefaultFont(base);
         cursor_.beginEditBlock();
+        spans_ = runSpans(model_);
         startBlock(0, false);
         size_t position = 0;
-        for (const RunSpan& span : runSpans(model_))
-            position = insertSpan(span, std::max(position, span.begin));
+        for (span_ = 0; span_ < spans_.size(); ++span_)
+            position = insertSpan(spans_[span_], std::max(position, spans_[span_].begin));
         cursor_.endEditBlock();
     }
 
@@ -160,10 +189,15 @@ private:
     // its first paragraph made.
     void startBlock(size_t offset, bool insert) {
         const ParagraphFormat& format = paragraphs_.formatAt(static_cast<int32_t>(offset));
-        if (insert)
-            cursor_.insertBlock(toBlockFormat(format));
-        else
+        // The block's own character format (which its list mark is drawn in) is that of its first
+        // character, not that of the paragraph end before it.
+        QTextCharFormat first = toCharFormat(firstFormatAt(offset), model_);
+        if (insert) {
+            cursor_.insertBlock(toBlockFormat(format), first);
+        } else {
             cursor_.setBlockFormat(toBlockFormat(format));
+            cursor_.setBlockCharFormat(first);
+        }
         bool listed = format.bullet && offset < model_.text.size();
         ListNumbering::Item item = numbering_.next(listed ? format : ParagraphFormat{});
         if (!listed)
@@ -181,11 +215,18 @@ private:
                                                    : QTextListFormat::ListSquare);
         marks.setIndent(base + level);
         marks.setProperty(ListLevelBase, base);
-        marks.setProperty(ListStartNumber, format.listStart);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-        marks.setStart(format.listStart);
-#endif
+        setListStart(marks, format.listStart);
         lists_[item.list] = cursor_.createList(marks);
+    }
+
+    // The format of the text at the offset: of the run it falls in, else (at a paragraph end) of
+    // the run before it.
+    CharFormat firstFormatAt(size_t offset) const {
+        for (size_t i = span_; i < spans_.size() && spans_[i].begin <= offset; ++i) {
+            if (offset < spans_[i].end && model_.text[offset] != '\r')
+                return spans_[i].format;
+        }
+        return span_ < spans_.size() ? spans_[span_].format : defaultCharFormat(model_);
     }
 
     const RichTextModel& model_;
@@ -194,6 +235,8 @@ private:
     ParagraphCursor paragraphs_;
     ListNumbering numbering_;
     std::unordered_map<int64_t, QTextList*> lists_;  // the model's lists made
+    std::vector<RunSpan> spans_;
+    size_t span_ = 0;  // the span being inserted
 };
 
 int32_t listMarkOf(const QTextBlock& block) {
@@ -432,12 +475,69 @@ void keepHtmlListStarts(const QString& html, QTextDocument& document) {
         return;  // not the lists that were read: better no start than a wrong one
     for (size_t i = 0; i < lists.size(); ++i) {
         QTextListFormat format = lists[i]->format();
-        format.setProperty(ListStartNumber, starts[i]);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-        format.setStart(starts[i]);
-#endif
+        setListStart(format, starts[i]);
         lists[i]->setFormat(format);
     }
+}
+
+void restoreListStyles(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (QTextList* list = block.textList(); list && list->format().hasProperty(ListDrawnStyle)) {
+            QTextListFormat format = list->format();
+            format.setStyle(QTextListFormat::Style(format.intProperty(ListDrawnStyle)));
+            format.clearProperty(ListDrawnStyle);
+            list->setFormat(format);
+        }
+}
+
+void drawListNumbers(QPainter& painter, const QTextDocument& document, const QRectF& clip, const QColor& text) {
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    QPaintDevice* device = layout->paintDevice();
+    QTextBlock block = document.findBlock(std::max(layout->hitTest(clip.topLeft(), Qt::FuzzyHit), 0));
+    if (block.previous().isValid())
+        block = block.previous();
+    painter.save();
+    for (; block.isValid(); block = block.next()) {
+        QRectF bounds = layout->blockBoundingRect(block);
+        // Blocks in table cells stand beside each other: only a block below the clip among the
+        // document's own ends the walk.
+        if (bounds.top() > clip.bottom() && !QTextCursor(block).currentTable())
+            break;
+        QTextList* list = block.textList();
+        QTextLayout* lines = block.layout();
+        if (!list || !list->format().hasProperty(ListDrawnStyle) || !lines || lines->lineCount() == 0 ||
+            !bounds.intersects(clip))
+            continue;
+        QTextListFormat marks = list->format();
+        int64_t number = int64_t{marks.intProperty(ListStartNumber)} + list->itemNumber(block);
+        QTextCharFormat character = block.charFormat();
+        QFont font = character.font().resolve(document.defaultFont());
+        if (device)
+            font = QFont(font, device);
+        Qt::LayoutDirection direction = block.textDirection();
+        QTextLayout mark(QString::number(number) + QLatin1Char('.'), font, device);
+        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setTextDirection(direction);
+        mark.setTextOption(option);
+        mark.beginLayout();
+        QTextLine line = mark.createLine();
+        if (!line.isValid()) {
+            mark.endLayout();
+            continue;
+        }
+        line.setLeadingIncluded(true);
+        mark.endLayout();
+        // Where the edit control's layout puts a list mark: a blank's width before the first line
+        // (after it, right to left), from the line's top.
+        QRectF first = lines->lineAt(0).naturalTextRect();
+        QPointF at = bounds.topLeft() + first.topLeft();
+        qreal blank = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+        qreal x = direction == Qt::RightToLeft ? at.x() + first.width() + blank : at.x() - blank - line.naturalTextWidth();
+        QBrush brush = character.foreground();
+        painter.setPen(QPen(brush.style() != Qt::NoBrush ? brush.color() : text, 0));
+        mark.draw(&painter, QPointF(x, at.y()));
+    }
+    painter.restore();
 }
 
 QString htmlWithListStarts(const QTextDocument& document) {

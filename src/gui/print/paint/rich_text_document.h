@@ -8,6 +8,9 @@
 
 #include "richtext/rich_text_model.h"
 
+class QColor;
+class QPainter;
+class QRectF;
 class QString;
 class QTextDocument;
 class QTextCharFormat;
@@ -34,6 +37,15 @@ RichTextModel documentToModel(const QTextDocument& document);
 // The start numbers of the document's lists as the HTML it was read from gives them, which the edit
 // control's reader leaves out.
 void keepHtmlListStarts(const QString& html, QTextDocument& document);
+
+// Draws the numbers of the document's numbered lists that start elsewhere than at 1, which the edit
+// control's layout (numbering every list from 1) leaves to the program: for the blocks laid out in
+// `clip` (in the document's coordinates, which the painter is set to), where and in the font the
+// layout draws a list's mark; a mark without a colour of its own in `text`.
+void drawListNumbers(QPainter& painter, const QTextDocument& document, const QRectF& clip, const QColor& text);
+// Gives the lists whose numbers the program draws their number style again, for the writers that
+// read it (HTML, Markdown, OpenDocument) in a document of their own.
+void restoreListStyles(QTextDocument& document);
 
 // The document as the edit control writes it in HTML, with the start numbers of its ordered lists
 // where they are not 1 (an ordered list that opens again after other paragraphs included).
