@@ -228,6 +228,7 @@ private slots:
     void detailsPasteShowsWhatIsSaved();
     void detailsPasteKeepsCodePagesNotesAndListNumbers();
     void detailsDrawPrintAndCopyTheListNumbersTheyKeep();
+    void printedDetailsPutEachLineOnOnePage();
     void detailsCutShortShowAsFarAsTheyGo();
     void aOneLineFieldTakesOneLine();
     void bridgeRoundTripsTheModel();
@@ -1229,6 +1230,41 @@ void TextWindowsTest::detailsDrawPrintAndCopyTheListNumbersTheyKeep() {
             QVERIFY(details->closeIfAgreed());
         }
     }
+}
+
+// Details of several pages: each line is printed on one page only, not also under the clip of the
+// page before.
+void TextWindowsTest::printedDetailsPutEachLineOnOnePage() {
+    if (!popplerInstalled())
+        QSKIP("poppler-utils (pdftotext, pdffonts) are not installed");
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/wenna_ash.chr");
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    QVERIFY(openDetailsWindow(sheet));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    QString lines;
+    for (int line = 1; line <= 130; ++line)
+        lines += QStringLiteral("Line %1 of the details: \u0158\u00E1dek \u0E20\u0E32\u0E29\u0E32 \uD55C\uAD6D\uC5B4\n")
+                     .arg(line, 3, 10, QLatin1Char('0'));
+    auto* offer = new QMimeData;
+    offer->setText(lines);
+    QGuiApplication::clipboard()->setMimeData(offer);
+    details->edit()->selectAll();
+    details->onCommand(CmdClear);
+    QVERIFY(details->onCommand(CmdPaste));
+    QTemporaryDir out;
+    PdfPrintRequest request;
+    request.output = out.filePath(QStringLiteral("lines.pdf")).toStdString();
+    std::optional<int> pages = printSheetToPdf(sheet, request);
+    QVERIFY(pages && *pages > 3);
+    QString printed = poppler("pdftotext", {QString::fromStdString(request.output), QStringLiteral("-")});
+    for (int line = 1; line <= 130; ++line) {
+        QString text = QStringLiteral("Line %1 ").arg(line, 3, 10, QLatin1Char('0'));
+        QVERIFY2(printed.count(text) == 1, qPrintable(text + QString::number(printed.count(text))));
+    }
+    details->setModified(false);
+    QVERIFY(details->closeIfAgreed());
 }
 
 // Details cut short (a group left open) show as far as they go, with a warning; unedited they stay

@@ -505,8 +505,13 @@ void drawListNumbers(QPainter& painter, const QTextDocument& document, const QRe
             break;
         QTextList* list = block.textList();
         QTextLayout* lines = block.layout();
-        if (!list || !list->format().hasProperty(ListDrawnStyle) || !lines || lines->lineCount() == 0 ||
-            !bounds.intersects(clip))
+        if (!list || !list->format().hasProperty(ListDrawnStyle) || !lines || lines->lineCount() == 0)
+            continue;
+        // The mark stands beside the first line: drawn where that line is (a block broken over two
+        // pages has its mark on the first).
+        QRectF first = lines->lineAt(0).naturalTextRect();
+        QPointF at = bounds.topLeft() + first.topLeft();
+        if (at.y() > clip.bottom() || at.y() + first.height() <= clip.top())
             continue;
         QTextListFormat marks = list->format();
         int64_t number = int64_t{marks.intProperty(ListStartNumber)} + list->itemNumber(block);
@@ -529,8 +534,6 @@ void drawListNumbers(QPainter& painter, const QTextDocument& document, const QRe
         mark.endLayout();
         // Where the edit control's layout puts a list mark: a blank's width before the first line
         // (after it, right to left), from the line's top.
-        QRectF first = lines->lineAt(0).naturalTextRect();
-        QPointF at = bounds.topLeft() + first.topLeft();
         qreal blank = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
         qreal x = direction == Qt::RightToLeft ? at.x() + first.width() + blank : at.x() - blank - line.naturalTextWidth();
         QBrush brush = character.foreground();
