@@ -1212,6 +1212,12 @@ void TextWindowsTest::detailsDrawPrintAndCopyTheListNumbersTheyKeep() {
                                 QStringLiteral("\n12.\ttwelfth: m\u01B0\u1EDDi hai\n")})
         QVERIFY2(text.contains(line), qPrintable(text));
     QVERIFY(!text.contains(QLatin1Char('\r')));
+    // Markdown too: each list from its start, a list right after another one set apart from it.
+    QString markdown = QString::fromUtf8(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/markdown")));
+    for (const QString& line : {QStringLiteral("\n7.  seventh"), QStringLiteral("\n8.  eighth"), QStringLiteral("\n    3.  inner c"),
+                                QStringLiteral("\n    4.  inner d"), QStringLiteral("\n9.  ninth"), QStringLiteral("\n1.  first again"),
+                                QStringLiteral("\n2.  second again: \u7B2C\u4E8C\n\n<!-- -->\n\n12.  twelfth")})
+        QVERIFY2(markdown.contains(line), qPrintable(markdown));
 
     // On paper, from the window and from the saved sheet.
     if (!popplerInstalled())

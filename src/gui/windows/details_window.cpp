@@ -119,7 +119,7 @@ QMimeData* selectionMimeData(const QTextDocumentFragment& selection, const QFont
     data->setText(text);
     QByteArray rtf = QByteArray::fromStdString(writeRtf(model));
     restoreListStyles(copy);
-    data->setData(QStringLiteral("text/markdown"), copy.toMarkdown().toUtf8());
+    data->setData(QStringLiteral("text/markdown"), markdownWithListStarts(copy).toUtf8());
     data->setHtml(htmlWithListStarts(copy));
     data->setData(QStringLiteral("text/rtf"), rtf);
     data->setData(QStringLiteral("application/rtf"), rtf);

@@ -587,6 +587,55 @@ QString htmlWithListStarts(const QTextDocument& document) {
     return out;
 }
 
+QString markdownWithListStarts(const QTextDocument& document) {
+    QString markdown = document.toMarkdown();
+    struct Item {
+        int written;     // the number the writer gives it (from 1)
+        int64_t number;  // its own
+        bool first;
+    };
+    std::vector<Item> items;  // the numbered list paragraphs in the order of the text
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (QTextList* list = block.textList(); list && listMarkOf(block) == NumberMark) {
+            QTextListFormat format = list->format();
+            int64_t start = format.hasProperty(ListStartNumber) ? format.intProperty(ListStartNumber) : 1;
+            int index = list->itemNumber(block);
+            items.push_back({index + 1, start + index, index == 0});
+        }
+    static const QRegularExpression Numbered(QStringLiteral("^(\\s*)(\\d+)([.)]\\s)"));
+    static const QRegularExpression Listed(QStringLiteral("^(\\s*)(\\d+[.)]|[-*+])\\s"));
+    QStringList lines = markdown.split(QLatin1Char('\n'));
+    QStringList out;
+    size_t item = 0;
+    // The indent of the list item the lines since are in, or -1.
+    qsizetype afterItem = -1;
+    for (const QString& line : lines) {
+        QRegularExpressionMatch match = Numbered.match(line);
+        if (item < items.size() && match.hasMatch() && match.captured(2).toInt() == items[item].written) {
+            // A list that starts beside or below the items of another (not inside one of them).
+            if (items[item].first && afterItem >= 0 && match.capturedLength(1) <= afterItem) {
+                if (!out.isEmpty() && !out.last().isEmpty())
+                    out << QString();
+                out << QStringLiteral("<!-- -->") << QString();
+            }
+            out << match.captured(1) + QString::number(items[item].number) + match.captured(3) +
+                       line.mid(match.capturedEnd(3));
+            ++item;
+            afterItem = match.capturedLength(1);
+            continue;
+        }
+        out << line;
+        // An indented line goes on in the item above it; a line at the margin ends the list.
+        if (QRegularExpressionMatch listed = Listed.match(line); listed.hasMatch())
+            afterItem = listed.capturedLength(1);
+        else if (!line.isEmpty() && !line.front().isSpace())
+            afterItem = -1;
+    }
+    if (item != items.size())
+        return markdown;  // not the items counted: as written rather than numbered wrong
+    return out.join(QLatin1Char('\n'));
+}
+
 bool rtfToDocument(std::string_view rtf, QTextDocument& document, bool* cutShort) {
     RichTextModel model;
     int result = readRtf(rtf, model);

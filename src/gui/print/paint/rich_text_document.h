@@ -53,6 +53,12 @@ QString htmlWithListStarts(const QTextDocument& document);
 
 // The document loaded from RTF; false (the document left empty) when the RTF does not read. RTF cut
 // short (its groups left open) loads as far as it goes, and cutShort, when given, says so.
+// The document as the edit control writes it in Markdown, each numbered list numbered from its
+// start, and a list that follows another one's items parted from it (an empty comment between), so
+// that a Markdown reader does not number it on in the list before. The lists' styles are those of
+// restoreListStyles.
+QString markdownWithListStarts(const QTextDocument& document);
+
 bool rtfToDocument(std::string_view rtf, QTextDocument& document, bool* cutShort = nullptr);
 // The document written as RTF by the project's writer.
 std::string documentToRtf(const QTextDocument& document);
