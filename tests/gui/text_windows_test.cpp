@@ -1219,6 +1219,19 @@ void TextWindowsTest::detailsDrawPrintAndCopyTheListNumbersTheyKeep() {
                                 QStringLiteral("\n2.  second again: \u7B2C\u4E8C\n\n<!-- -->\n\n12.  twelfth")})
         QVERIFY2(markdown.contains(line), qPrintable(markdown));
 
+    // A part of the lists copied keeps the numbers its items have in the window.
+    QTextBlock eighth = blocksStarting(shown, QStringLiteral("eighth")).value(0);
+    QTextBlock second = blocksStarting(shown, QStringLiteral("second again")).value(0);
+    placeCaret(edit, second.position() + 3, eighth.position());
+    QVERIFY(details->onCommand(CmdCopy));
+    text = QGuiApplication::clipboard()->mimeData()->text();
+    QVERIFY2(text.startsWith(QStringLiteral("8.\teighth")) && text.contains(QStringLiteral("\n\t3.\tinner c")) &&
+                 text.contains(QStringLiteral("\n9.\tninth")) && text.contains(QStringLiteral("\n1.\tfirst again")) &&
+                 text.endsWith(QStringLiteral("\n2.\tsec")),
+             qPrintable(text));
+    RichTextModel part = modelOf(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/rtf")).toStdString());
+    QCOMPARE(QString::fromStdString(writePlainText(part)), QString(text).replace(QLatin1Char('\n'), QLatin1String("\r\n")));
+
     // On paper, from the window and from the saved sheet.
     if (!popplerInstalled())
         QSKIP("poppler-utils (pdftotext, pdffonts) are not installed");

@@ -103,13 +103,14 @@ void confirmTypedText(QComboBox* box, Apply apply) {
     });
 }
 
-// The selection as the clipboard carries it: text, HTML and Markdown as the edit control makes
-// them, Rich Text Format from the program's own writer, and OpenDocument text.
-QMimeData* selectionMimeData(const QTextDocumentFragment& selection, const QFont& defaultFont) {
+// The selection as the clipboard carries it: text and Rich Text Format from the program's own
+// writers, HTML and Markdown as the edit control makes them (with the lists' starts), and
+// OpenDocument text; list numbers as the window shows them.
+QMimeData* selectionMimeData(const QTextCursor& selection, const QFont& defaultFont) {
     auto* data = new QMimeData;
     QTextDocument copy;
     copy.setDefaultFont(defaultFont);
-    QTextCursor(&copy).insertFragment(selection);
+    selectionToDocument(selection, copy);
     // The text as the program's plain-text writer gives it, list numbers and bullets included,
     // with the line ends of the clipboard's text.
     RichTextModel model = documentToModel(copy);
@@ -192,7 +193,7 @@ protected:
         drawListNumbers(painter, *document(), shown, palette().color(QPalette::Text));
     }
     QMimeData* createMimeDataFromSelection() const override {
-        return selectionMimeData(textCursor().selection(), document()->defaultFont());
+        return selectionMimeData(textCursor(), document()->defaultFont());
     }
     bool canInsertFromMimeData(const QMimeData* source) const override {
         for (const QString& type : rtfMimeTypes())

@@ -10,6 +10,7 @@
 #include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextList>
 #include <QTextTable>
 #include <algorithm>
@@ -477,6 +478,48 @@ void keepHtmlListStarts(const QString& html, QTextDocument& document) {
         QTextListFormat format = lists[i]->format();
         setListStart(format, starts[i]);
         lists[i]->setFormat(format);
+    }
+}
+
+void selectionToDocument(const QTextCursor& selection, QTextDocument& copy) {
+    QTextCursor(&copy).insertFragment(selection.selection());
+    const QTextDocument* source = selection.document();
+    QTextBlock from = source->findBlock(selection.selectionStart());
+    QTextBlock first = copy.firstBlock(), second = first.next();
+    if (first.length() == 1 && !first.textList() && second.isValid() && second.textList() && from.textList()) {
+        // The merged paragraph keeps the format of the first: that of the item.
+        QTextCursor at(first);
+        at.setBlockFormat(second.blockFormat());
+        at.setBlockCharFormat(second.charFormat());
+        second.textList()->add(first);
+        at.deleteChar();
+    }
+    // The lists in the order met, in the selection's document with the number of the first item
+    // selected, and in the copy, which holds the same lists.
+    std::vector<QTextList*> met;
+    std::vector<int64_t> numbers;
+    QTextBlock last = source->findBlock(selection.selectionEnd());
+    for (QTextBlock block = from; block.isValid(); block = block.next()) {
+        if (QTextList* list = block.textList(); list && std::find(met.begin(), met.end(), list) == met.end()) {
+            QTextListFormat format = list->format();
+            int64_t start = format.hasProperty(ListStartNumber) ? format.intProperty(ListStartNumber) : 1;
+            met.push_back(list);
+            numbers.push_back(start + list->itemNumber(block));
+        }
+        if (block == last)
+            break;
+    }
+    std::vector<QTextList*> copied;
+    for (QTextBlock block = copy.begin(); block.isValid(); block = block.next())
+        if (QTextList* list = block.textList(); list && std::find(copied.begin(), copied.end(), list) == copied.end())
+            copied.push_back(list);
+    if (copied.size() != numbers.size())
+        return;  // not the lists met: better their own starts than wrong ones
+    for (size_t i = 0; i < copied.size(); ++i) {
+        QTextListFormat format = copied[i]->format();
+        setListStart(format, static_cast<int>(std::clamp<int64_t>(numbers[i], std::numeric_limits<int>::min(),
+                                                                  std::numeric_limits<int>::max())));
+        copied[i]->setFormat(format);
     }
 }
 

@@ -12,6 +12,7 @@ class QColor;
 class QPainter;
 class QRectF;
 class QString;
+class QTextCursor;
 class QTextDocument;
 class QTextCharFormat;
 class QTextBlockFormat;
@@ -37,6 +38,11 @@ RichTextModel documentToModel(const QTextDocument& document);
 // The start numbers of the document's lists as the HTML it was read from gives them, which the edit
 // control's reader leaves out.
 void keepHtmlListStarts(const QString& html, QTextDocument& document);
+
+// The selection put into the (empty) document as the edit control copies it, less the empty
+// paragraph the edit control puts before a selection that starts in a list item; each list of it
+// starts at the number its first item has in the selection's document.
+void selectionToDocument(const QTextCursor& selection, QTextDocument& copy);
 
 // Draws the numbers of the document's numbered lists that start elsewhere than at 1, which the edit
 // control's layout (numbering every list from 1) leaves to the program: for the blocks laid out in
