@@ -1231,6 +1231,12 @@ void TextWindowsTest::detailsDrawPrintAndCopyTheListNumbersTheyKeep() {
              qPrintable(text));
     RichTextModel part = modelOf(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/rtf")).toStdString());
     QCOMPARE(QString::fromStdString(writePlainText(part)), QString(text).replace(QLatin1Char('\n'), QLatin1String("\r\n")));
+    // Words inside one item are words, in every form.
+    placeCaret(edit, eighth.position() + 6, eighth.position());
+    QVERIFY(details->onCommand(CmdCopy));
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->text(), QStringLiteral("eighth"));
+    part = modelOf(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/rtf")).toStdString());
+    QCOMPARE(QString::fromStdString(writePlainText(part)), QStringLiteral("eighth"));
 
     // On paper, from the window and from the saved sheet.
     if (!popplerInstalled())

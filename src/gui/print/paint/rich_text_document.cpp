@@ -485,6 +485,7 @@ void selectionToDocument(const QTextCursor& selection, QTextDocument& copy) {
     QTextCursor(&copy).insertFragment(selection.selection());
     const QTextDocument* source = selection.document();
     QTextBlock from = source->findBlock(selection.selectionStart());
+    QTextBlock last = source->findBlock(selection.selectionEnd());
     QTextBlock first = copy.firstBlock(), second = first.next();
     if (first.length() == 1 && !first.textList() && second.isValid() && second.textList() && from.textList()) {
         // The merged paragraph keeps the format of the first: that of the item.
@@ -494,11 +495,21 @@ void selectionToDocument(const QTextCursor& selection, QTextDocument& copy) {
         second.textList()->add(first);
         at.deleteChar();
     }
+    if (from == last) {
+        // Text inside one paragraph, without its end, is text: a list item's words carry no mark.
+        for (QTextBlock block = copy.begin(); block.isValid(); block = block.next())
+            if (QTextList* list = block.textList()) {
+                list->remove(block);
+                QTextBlockFormat plain = block.blockFormat();
+                plain.setIndent(0);
+                QTextCursor(block).setBlockFormat(plain);
+            }
+        return;
+    }
     // The lists in the order met, in the selection's document with the number of the first item
     // selected, and in the copy, which holds the same lists.
     std::vector<QTextList*> met;
     std::vector<int64_t> numbers;
-    QTextBlock last = source->findBlock(selection.selectionEnd());
     for (QTextBlock block = from; block.isValid(); block = block.next()) {
         if (QTextList* list = block.textList(); list && std::find(met.begin(), met.end(), list) == met.end()) {
             QTextListFormat format = list->format();
@@ -539,6 +550,7 @@ void drawListNumbers(QPainter& painter, const QTextDocument& document, const QRe
     QTextBlock block = document.findBlock(std::max(layout->hitTest(clip.topLeft(), Qt::FuzzyHit), 0));
     if (block.previous().isValid())
         block = block.previous();
+    std::unordered_map<const QTextList*, int> items;  // the item number of each list's last block met
     painter.save();
     for (; block.isValid(); block = block.next()) {
         QRectF bounds = layout->blockBoundingRect(block);
@@ -547,8 +559,13 @@ void drawListNumbers(QPainter& painter, const QTextDocument& document, const QRe
         if (bounds.top() > clip.bottom() && !QTextCursor(block).currentTable())
             break;
         QTextList* list = block.textList();
+        if (!list || !list->format().hasProperty(ListDrawnStyle))
+            continue;
+        // The item's number in its list: asked of the list for its first block met, counted on after.
+        auto [counted, added] = items.try_emplace(list, 0);
+        counted->second = added ? list->itemNumber(block) : counted->second + 1;
         QTextLayout* lines = block.layout();
-        if (!list || !list->format().hasProperty(ListDrawnStyle) || !lines || lines->lineCount() == 0)
+        if (!lines || lines->lineCount() == 0)
             continue;
         // The mark stands beside the first line: drawn where that line is (a block broken over two
         // pages has its mark on the first).
@@ -557,7 +574,7 @@ void drawListNumbers(QPainter& painter, const QTextDocument& document, const QRe
         if (at.y() > clip.bottom() || at.y() + first.height() <= clip.top())
             continue;
         QTextListFormat marks = list->format();
-        int64_t number = int64_t{marks.intProperty(ListStartNumber)} + list->itemNumber(block);
+        int64_t number = int64_t{marks.intProperty(ListStartNumber)} + counted->second;
         QTextCharFormat character = block.charFormat();
         QFont font = character.font().resolve(document.defaultFont());
         if (device)
@@ -591,11 +608,12 @@ QString htmlWithListStarts(const QTextDocument& document) {
     // The number of each list paragraph in the order of the text, which is the order of the items
     // the HTML writer writes.
     std::vector<int64_t> numbers;
+    std::unordered_map<const QTextList*, int64_t> counted;  // the items of each list so far
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         if (QTextList* list = block.textList()) {
             QTextListFormat format = list->format();
             int64_t start = format.hasProperty(ListStartNumber) ? format.intProperty(ListStartNumber) : 1;
-            numbers.push_back(start + list->itemNumber(block));
+            numbers.push_back(start + counted[list]++);
         }
     QString out;
     size_t item = 0;
@@ -633,17 +651,23 @@ QString htmlWithListStarts(const QTextDocument& document) {
 QString markdownWithListStarts(const QTextDocument& document) {
     QString markdown = document.toMarkdown();
     struct Item {
-        int written;     // the number the writer gives it (from 1)
+        int written;     // the number the writer gives it
         int64_t number;  // its own
         bool first;
     };
     std::vector<Item> items;  // the numbered list paragraphs in the order of the text
+    std::unordered_map<const QTextList*, int> counted;  // the items of each list so far
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         if (QTextList* list = block.textList(); list && listMarkOf(block) == NumberMark) {
             QTextListFormat format = list->format();
             int64_t start = format.hasProperty(ListStartNumber) ? format.intProperty(ListStartNumber) : 1;
-            int index = list->itemNumber(block);
-            items.push_back({index + 1, start + index, index == 0});
+            int index = counted[list]++;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+            int written = format.start() + index;
+#else
+            int written = index + 1;
+#endif
+            items.push_back({written, start + index, index == 0});
         }
     static const QRegularExpression Numbered(QStringLiteral("^(\\s*)(\\d+)([.)]\\s)"));
     static const QRegularExpression Listed(QStringLiteral("^(\\s*)(\\d+[.)]|[-*+])\\s"));

@@ -41,7 +41,8 @@ void keepHtmlListStarts(const QString& html, QTextDocument& document);
 
 // The selection put into the (empty) document as the edit control copies it, less the empty
 // paragraph the edit control puts before a selection that starts in a list item; each list of it
-// starts at the number its first item has in the selection's document.
+// starts at the number its first item has in the selection's document. Text inside one paragraph
+// is no list item.
 void selectionToDocument(const QTextCursor& selection, QTextDocument& copy);
 
 // Draws the numbers of the document's numbered lists that start elsewhere than at 1, which the edit
