@@ -1202,6 +1202,23 @@ void TextWindowsTest::detailsDrawPrintAndCopyTheListNumbersTheyKeep() {
     }
     QCOMPARE(colourOf(shown, QStringLiteral("ye\u015Fil")), QColor(0, 0x80, 0));
 
+    // Two items put before "ninth": it is drawn "11.", its first digit where "9." has no ink.
+    auto tensDigit = [&](const Place& place) {
+        return qRound(place.line.left() - place.metrics.horizontalAdvance(QStringLiteral(" 11.")) +
+                      place.metrics.horizontalAdvance(QStringLiteral("1")) / 2);
+    };
+    QVERIFY(!inked(tensDigit(placeOf(QStringLiteral("ninth"))), placeOf(QStringLiteral("ninth")).line));
+    QTextCursor before(blocksStarting(shown, QStringLiteral("ninth")).value(0));
+    before.insertBlock();
+    before.insertBlock();
+    ShellFixture::settle();
+    image = edit->viewport()->grab().toImage();
+    Place ninth = placeOf(QStringLiteral("ninth"));
+    QVERIFY(inked(tensDigit(ninth), ninth.line));
+    edit->document()->undo();
+    edit->document()->undo();
+    QVERIFY(!blocksStarting(shown, QStringLiteral("ninth")).value(0).previous().text().isEmpty());
+
     // The copy's text carries the numbers as the window shows them.
     edit->selectAll();
     QVERIFY(details->onCommand(CmdCopy));
