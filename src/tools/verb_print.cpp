@@ -14,6 +14,7 @@
 #include "filters/filter_run.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
+#include "gui/platform/picture_image.h"
 #include "gui/print/paint/pdf_printing.h"
 #include "sheet/sheet_reader.h"
 #include "tool_verbs.h"
@@ -87,6 +88,8 @@ int runPrintVerb(const std::vector<std::string>& argv) {
         installGameSystemHooks();
     }
     installCoreServices();
+    // A stored picture's kind and size are read as the program reads them, so that its pictures decode.
+    installPictureServices();
     // A template or filter named on the command line is found as the filter verb finds its filter.
     if (args.request.templateName)
         args.request.templateName = argumentFilePath(*args.request.templateName);

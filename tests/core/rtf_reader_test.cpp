@@ -409,9 +409,35 @@ TEST(RtfReader, ListTablesNumberTheirParagraphs) {
          "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat5{\\leveltext\\'02\\'00.;}}\\listid2}}"
          "{\\*\\listoverridetable{\\listoverride\\listid2\\ls2}}\\pard\\ls2 b\\par\\pard\\ls1 c\\par}",
          "2.\ta\r\n5.\tb\r\n3.\tc\r\n"},
+        // The number each item's number text shows holds where the tables give another: one list
+        // override numbered from 4 and restarted at 1, as a word processor writes them; an item
+        // without number text numbers on; text that is not a number changes nothing.
+        {"{\\rtf1" + tables + "{\\listtext\\pard\\plain  4.\\tab}\\ls1 a\\par{\\listtext 5.\\tab}\\ls1 b\\par"
+         "{\\listtext\\pard\\plain  1.\\tab}\\ls1 c\\par\\pard\\ls1 d\\par{\\listtext 3.\\tab}\\ls1 e\\par"
+         "{\\listtext x\\tab}\\ls1 f\\par}",
+         "4.\ta\r\n5.\tb\r\n1.\tc\r\n2.\td\r\n3.\te\r\n4.\tf\r\n"},
+        // Lists of their own for items that one list shows on (4 in one, 5 in the next), and an
+        // inner list shown from 9 that the outer one goes on around.
+        {"{\\rtf1" + tables + "{\\*\\listoverridetable{\\listoverride\\listid1\\ls2}}"
+         "{\\listtext 4.\\tab}\\ls1 a\\par{\\listtext 5.\\tab}\\ls2 b\\par"
+         "{\\listtext 9.\\tab}\\ls2\\ilvl1 x\\par\\pard\\ls2\\ilvl1 y\\par\\pard\\ls2 c\\par}",
+         "4.\ta\r\n5.\tb\r\n\t9.\tx\r\n\t10.\ty\r\n6.\tc\r\n"},
+        // A note in a shown item leaves the item its number.
+        {"{\\rtf1" + tables + "{\\listtext 9.\\tab}\\ls1 a{\\chftn{\\footnote\\pard\\plain\\chftn  n}}\\par\\pard\\ls1 b\\par}",
+         "9.\ta[1]\r\n10.\tb\r\n[1] n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(writePlainText(read(c.rtf)), c.text) << c.rtf;
+
+    // A word processor's document: "Steps" numbered from 4, with letter and Roman lists inside, and a
+    // new list restarted at 1, all in one list of its tables.
+    std::ifstream file(std::string(SCRIVAN_FIXTURES) + "/richtext/restarted_lists.rtf", std::ios::binary);
+    std::string rtf((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(rtf.empty());
+    std::string text = writePlainText(read(rtf));
+    for (const char* item : {"4.\tStep four", "5.\tStep five", "6.\tStep six", "1.\tOne again", "2.\tTwo again",
+                             "III.\tRoman three", "IV.\tRoman four", "C.\tLetter C"})
+        EXPECT_NE(text.find(item), std::string::npos) << item << "\n" << text;
 }
 
 TEST(RtfReader, ErrorCodes) {

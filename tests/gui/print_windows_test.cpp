@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QSizeGrip>
 #include <QDir>
+#include <QProcess>
 #include <QFontDialog>
 #include <QTimer>
 #include <functional>
@@ -35,7 +36,9 @@
 #include "gui/print/printer_access.h"
 #include "gui/print/text_properties_dialog.h"
 #include "print/text_file_format.h"
+#include "sheet/sheet_lookup.h"
 #include "sheet/sheet_reader.h"
+#include "sheet/sheet_writer.h"
 #include "support/scripted_host.h"
 #include "pdf_support.h"
 #include "screenshot_support.h"
@@ -102,6 +105,64 @@ private slots:
         QCOMPARE(pdfInfo(pdf, "Pages"), QStringLiteral("1"));
         QVERIFY(inOrder(pdfPage(pdf, 1), {"[b]Osric Fenmoor[/b]", "[b]Attributes:[/b] Heft 9", "[b]Skills:[/b]"}));
         QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
+    }
+
+    // scrivan-tool prints a sheet's pictures as the program does: the sample's portrait, and for a
+    // portrait whose bytes do not decode the template's default picture in its place.
+    void theToolPrintsPicturesAsTheProgramDoes() {
+        if (!popplerInstalled() || QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+            QSKIP("poppler-utils (pdfimages) are not installed");
+        QTemporaryDir out;
+        auto osric = loadSheetFile(sampleFile("Examples/Dravik/osric_fenmoor.chr").toStdString());
+        QVERIFY(osric);
+        DialogField* field = getDialogField(osric.get(), "Lantern Sheet", "Portrait");
+        QVERIFY(field && field->picture.holdsPicture());
+        const QImage portrait = QImage::fromData(field->picture.raw.data(), static_cast<int>(field->picture.raw.size()));
+        const QImage blank(sampleFile("Pictures/Dravik/portrait_blank.png"));
+        QVERIFY(!portrait.isNull() && portrait.size() == blank.size());
+        // Cut short after its header: its kind and size read, its pixels do not.
+        QString damaged = out.filePath(QStringLiteral("damaged.chr"));
+        field->picture.raw.resize(field->picture.raw.size() / 3);
+        QVERIFY(saveSheet(*osric, damaged.toStdString()));
+
+        // The points where the two pictures differ plainly.
+        auto distance = [](QRgb a, QRgb b) {
+            return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        };
+        QList<QPoint> telling;
+        for (int y = 2; y < blank.height(); y += 4)
+            for (int x = 2; x < blank.width(); x += 4)
+                if (distance(portrait.pixel(x, y), blank.pixel(x, y)) > 100)
+                    telling << QPoint(x, y);
+        QVERIFY(telling.size() >= 4);
+        struct Case {
+            QString sheet;
+            const QImage* shown;
+            const QImage* other;
+        } cases[] = {{sampleFile("Examples/Dravik/osric_fenmoor.chr"), &portrait, &blank}, {damaged, &blank, &portrait}};
+        for (const Case& c : cases) {
+            QString pdf = out.filePath(QStringLiteral("printed.pdf"));
+            QProcess tool;
+            tool.start(QStringLiteral(SCRIVAN_TOOL_PROGRAM),
+                       {QStringLiteral("print"), QStringLiteral("--source"), QStringLiteral(SCRIVAN_SAMPLE_DIR),
+                        QStringLiteral("--pdf"), pdf, c.sheet});
+            QVERIFY(tool.waitForFinished(120000));
+            QCOMPARE(tool.exitCode(), 0);
+            QDir images(out.filePath(QStringLiteral("images")));
+            images.removeRecursively();
+            QVERIFY(QDir(out.path()).mkdir(QStringLiteral("images")));
+            poppler("pdfimages", {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                  QStringLiteral("1"), pdf, images.filePath(QStringLiteral("page"))});
+            QImage printed;
+            for (const QString& name : images.entryList({QStringLiteral("*.png")}))
+                if (QImage image(images.filePath(name)); image.size() == blank.size())
+                    printed = image;
+            QVERIFY2(!printed.isNull(), qPrintable(c.sheet + QStringLiteral(": no picture of the portrait's size")));
+            // Each telling point is nearer the picture meant than the other one.
+            for (const QPoint& at : telling)
+                QVERIFY2(distance(printed.pixel(at), c.shown->pixel(at)) < distance(printed.pixel(at), c.other->pixel(at)),
+                         qPrintable(QStringLiteral("%1 at %2,%3").arg(c.sheet).arg(at.x()).arg(at.y())));
+        }
     }
 
     // A filter's output prints in points on every device: the same text height and face at a low

@@ -10,6 +10,9 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <QTextLayout>
 #include <QTextBlock>
 #include <QTextList>
 #include <QToolBar>
@@ -225,6 +228,8 @@ private slots:
     void detailsCopyCarriesRichTextAndListsKeepTheirBullets();
     void detailsPasteShowsWhatIsSaved();
     void detailsPasteKeepsCodePagesNotesAndListNumbers();
+    void detailsDrawPrintAndCopyTheListNumbersTheyKeep();
+    void printedDetailsPutEachLineOnOnePage();
     void detailsCutShortShowAsFarAsTheyGo();
     void aOneLineFieldTakesOneLine();
     void bridgeRoundTripsTheModel();
@@ -1213,6 +1218,185 @@ void TextWindowsTest::detailsPasteKeepsCodePagesNotesAndListNumbers() {
     QCOMPARE(copied->html().count(QStringLiteral(" start=")), 1);
     QCOMPARE(QString::fromStdString(writePlainText(modelOf(copied->data(QStringLiteral("text/rtf")).toStdString()))),
              offers[std::size(offers) - 1].expected);
+    QVERIFY(details->closeIfAgreed());
+}
+
+// Lists that start at 7, 3 and 12 are drawn so in the window and on paper, and copied so as text;
+// a list's numbers take the colour of their item, not that of the paragraph before.
+void TextWindowsTest::detailsDrawPrintAndCopyTheListNumbersTheyKeep() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    QString path = copySample("Examples/Dravik/wenna_ash.chr", folder);
+    SheetWindow* sheetWindow = openPath(path);
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    QVERIFY(openDetailsWindow(sheet));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    QTextEdit* edit = details->edit();
+    const QByteArray html = richTextFixture("browser_lists.html");
+    QVERIFY(!html.isEmpty());
+    auto* offer = new QMimeData;
+    offer->setHtml(QString::fromUtf8(html));
+    offer->setText(QStringLiteral("Before the list: tu\u010Dn\u011B kurz\u00EDva ye\u015Fil\nseventh: sedm\u00FD\n"));
+    QGuiApplication::clipboard()->setMimeData(offer);
+    edit->selectAll();
+    details->onCommand(CmdClear);
+    QVERIFY(details->onCommand(CmdPaste));
+    details->resize(640, 520);
+    placeCaret(edit, 0);
+    ShellFixture::settle();
+    saveScreenshot(details, QStringLiteral("details_window_list_from_7"));
+
+    // Where the layout puts an item's mark: before its first line, a blank's width away.
+    const QTextDocument& shown = *edit->document();
+    QImage image = edit->viewport()->grab().toImage();
+    QPoint scrolled(edit->horizontalScrollBar()->value(), edit->verticalScrollBar()->value());
+    struct Place {
+        QRectF line;  // the first line, in the viewport
+        QFontMetricsF metrics;
+    };
+    auto placeOf = [&](const QString& start) {
+        QTextBlock block = blocksStarting(shown, start).value(0);
+        QRectF bounds = shown.documentLayout()->blockBoundingRect(block);
+        QRectF line = block.layout()->lineAt(0).naturalTextRect().translated(bounds.topLeft() - scrolled);
+        return Place{line, QFontMetricsF(block.charFormat().font().resolve(shown.defaultFont()), edit->viewport())};
+    };
+    auto inked = [&](int x, const QRectF& line) {
+        for (int y = qFloor(line.top()); y <= qCeil(line.bottom()); ++y)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (image.rect().contains(x + dx, y) && qGray(image.pixel(x + dx, y)) < 128)
+                    return true;
+        return false;
+    };
+    // "12." reaches further left than "1." would: ink stands in the middle of its first digit.
+    Place twelfth = placeOf(QStringLiteral("twelfth"));
+    qreal markLeft = twelfth.line.left() - twelfth.metrics.horizontalAdvance(QLatin1Char(' ')) -
+                     twelfth.metrics.horizontalAdvance(QStringLiteral("12."));
+    qreal firstDigit = markLeft + twelfth.metrics.horizontalAdvance(QStringLiteral("1")) / 2;
+    QVERIFY(firstDigit < twelfth.line.left() - twelfth.metrics.horizontalAdvance(QStringLiteral(" 1.")));
+    QVERIFY(inked(qRound(firstDigit), twelfth.line));
+    // The mark of the list after the green word, and of a list from 1, in the text's colour.
+    for (const QString& item : {QStringLiteral("seventh"), QStringLiteral("first again")}) {
+        Place place = placeOf(item);
+        int right = qFloor(place.line.left()) - 1;
+        int left = qFloor(right - place.metrics.horizontalAdvance(QStringLiteral(" 77.")));
+        int ink = 0, green = 0;
+        for (int x = left; x <= right; ++x)
+            for (int y = qFloor(place.line.top()); y <= qCeil(place.line.bottom()); ++y) {
+                if (!image.rect().contains(x, y))
+                    continue;
+                QColor colour = image.pixelColor(x, y);
+                ink += qGray(colour.rgb()) < 160;
+                green += colour.green() - std::max(colour.red(), colour.blue()) > 50;
+            }
+        QVERIFY2(ink > 0 && green == 0, qPrintable(QStringLiteral("%1: %2 inked, %3 green").arg(item).arg(ink).arg(green)));
+    }
+    QCOMPARE(colourOf(shown, QStringLiteral("ye\u015Fil")), QColor(0, 0x80, 0));
+
+    // Two items put before "ninth": it is drawn "11.", its first digit where "9." has no ink.
+    auto tensDigit = [&](const Place& place) {
+        return qRound(place.line.left() - place.metrics.horizontalAdvance(QStringLiteral(" 11.")) +
+                      place.metrics.horizontalAdvance(QStringLiteral("1")) / 2);
+    };
+    QVERIFY(!inked(tensDigit(placeOf(QStringLiteral("ninth"))), placeOf(QStringLiteral("ninth")).line));
+    QTextCursor before(blocksStarting(shown, QStringLiteral("ninth")).value(0));
+    before.insertBlock();
+    before.insertBlock();
+    ShellFixture::settle();
+    image = edit->viewport()->grab().toImage();
+    Place ninth = placeOf(QStringLiteral("ninth"));
+    QVERIFY(inked(tensDigit(ninth), ninth.line));
+    edit->document()->undo();
+    edit->document()->undo();
+    QVERIFY(!blocksStarting(shown, QStringLiteral("ninth")).value(0).previous().text().isEmpty());
+
+    // The copy's text carries the numbers as the window shows them.
+    edit->selectAll();
+    QVERIFY(details->onCommand(CmdCopy));
+    QString text = QGuiApplication::clipboard()->mimeData()->text();
+    for (const QString& line : {QStringLiteral("\n7.\tseventh: sedm\u00FD\n8.\teighth: sekizinci"),
+                                QStringLiteral("\n\t3.\tinner c"),
+                                QStringLiteral("\n9.\tninth"), QStringLiteral("\n1.\tfirst again"),
+                                QStringLiteral("\n12.\ttwelfth: m\u01B0\u1EDDi hai\n")})
+        QVERIFY2(text.contains(line), qPrintable(text));
+    QVERIFY(!text.contains(QLatin1Char('\r')));
+    // Markdown too: each list from its start, a list right after another one set apart from it.
+    QString markdown = QString::fromUtf8(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/markdown")));
+    for (const QString& line : {QStringLiteral("\n7.  seventh"), QStringLiteral("\n8.  eighth"), QStringLiteral("\n    3.  inner c"),
+                                QStringLiteral("\n    4.  inner d"), QStringLiteral("\n9.  ninth"), QStringLiteral("\n1.  first again"),
+                                QStringLiteral("\n2.  second again: \u7B2C\u4E8C\n\n<!-- -->\n\n12.  twelfth")})
+        QVERIFY2(markdown.contains(line), qPrintable(markdown));
+
+    // A part of the lists copied keeps the numbers its items have in the window.
+    QTextBlock eighth = blocksStarting(shown, QStringLiteral("eighth")).value(0);
+    QTextBlock second = blocksStarting(shown, QStringLiteral("second again")).value(0);
+    placeCaret(edit, second.position() + 3, eighth.position());
+    QVERIFY(details->onCommand(CmdCopy));
+    text = QGuiApplication::clipboard()->mimeData()->text();
+    QVERIFY2(text.startsWith(QStringLiteral("8.\teighth")) && text.contains(QStringLiteral("\n\t3.\tinner c")) &&
+                 text.contains(QStringLiteral("\n9.\tninth")) && text.contains(QStringLiteral("\n1.\tfirst again")) &&
+                 text.endsWith(QStringLiteral("\n2.\tsec")),
+             qPrintable(text));
+    RichTextModel part = modelOf(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/rtf")).toStdString());
+    QCOMPARE(QString::fromStdString(writePlainText(part)), QString(text).replace(QLatin1Char('\n'), QLatin1String("\r\n")));
+    // Words inside one item are words, in every form.
+    placeCaret(edit, eighth.position() + 6, eighth.position());
+    QVERIFY(details->onCommand(CmdCopy));
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->text(), QStringLiteral("eighth"));
+    part = modelOf(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/rtf")).toStdString());
+    QCOMPARE(QString::fromStdString(writePlainText(part)), QStringLiteral("eighth"));
+
+    // On paper, from the window and from the saved sheet.
+    if (!popplerInstalled())
+        QSKIP("poppler-utils (pdftotext, pdffonts) are not installed");
+    QTemporaryDir out;
+    for (int round = 0; round < 2; ++round) {
+        PdfPrintRequest request;
+        request.output = out.filePath(QStringLiteral("lists%1.pdf").arg(round)).toStdString();
+        QVERIFY(printSheetToPdf(sheet, request));
+        QString printed = poppler("pdftotext", {QString::fromStdString(request.output), QStringLiteral("-")});
+        for (const char* item : {"7\\.\\s+seventh", "8\\.\\s+eighth", "3\\.\\s+inner c", "4\\.\\s+inner d", "9\\.\\s+ninth",
+                                 "1\\.\\s+first again", "2\\.\\s+second again", "12\\.\\s+twelfth"})
+            QVERIFY2(printed.contains(QRegularExpression(QString::fromLatin1(item))), qPrintable(item + (QLatin1Char('\n') + printed)));
+        if (round == 0) {
+            QVERIFY(sheetWindow->onCommand(CmdSave));
+            QVERIFY(details->closeIfAgreed());
+        }
+    }
+}
+
+// Details of several pages: each line is printed on one page only, not also under the clip of the
+// page before.
+void TextWindowsTest::printedDetailsPutEachLineOnOnePage() {
+    if (!popplerInstalled())
+        QSKIP("poppler-utils (pdftotext, pdffonts) are not installed");
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/wenna_ash.chr");
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    QVERIFY(openDetailsWindow(sheet));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    QString lines;
+    for (int line = 1; line <= 130; ++line)
+        lines += QStringLiteral("Line %1 of the details: \u0158\u00E1dek \u0E20\u0E32\u0E29\u0E32 \uD55C\uAD6D\uC5B4\n")
+                     .arg(line, 3, 10, QLatin1Char('0'));
+    auto* offer = new QMimeData;
+    offer->setText(lines);
+    QGuiApplication::clipboard()->setMimeData(offer);
+    details->edit()->selectAll();
+    details->onCommand(CmdClear);
+    QVERIFY(details->onCommand(CmdPaste));
+    QTemporaryDir out;
+    PdfPrintRequest request;
+    request.output = out.filePath(QStringLiteral("lines.pdf")).toStdString();
+    std::optional<int> pages = printSheetToPdf(sheet, request);
+    QVERIFY(pages && *pages > 3);
+    QString printed = poppler("pdftotext", {QString::fromStdString(request.output), QStringLiteral("-")});
+    for (int line = 1; line <= 130; ++line) {
+        QString text = QStringLiteral("Line %1 ").arg(line, 3, 10, QLatin1Char('0'));
+        QVERIFY2(printed.count(text) == 1, qPrintable(text + QString::number(printed.count(text))));
+    }
+    details->setModified(false);
     QVERIFY(details->closeIfAgreed());
 }
 

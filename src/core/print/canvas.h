@@ -101,8 +101,9 @@ public:
     virtual void drawEllipse(const std::optional<Pen>& pen, std::optional<uint32_t> fill, const DeviceRect& rect) = 0;
     // Fills the rectangle, right and bottom edges excluded.
     virtual void fillRectangle(const DeviceRect& rect, uint32_t color) = 0;
-    // A picture that cannot be found or decoded draws nothing.
-    virtual void drawPicture(const PictureDraw& picture) = 0;
+    // A picture that cannot be found or decoded draws nothing (false), so that the caller can draw
+    // what stands in for it.
+    virtual bool drawPicture(const PictureDraw& picture) = 0;
     virtual void playMetafile(const MetafileDraw& metafile) = 0;
 
     // A printed page starts and ends.

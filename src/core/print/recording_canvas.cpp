@@ -84,7 +84,7 @@ void RecordingCanvas::fillRectangle(const DeviceRect& rect, uint32_t color) {
     record("fillrect " + describeRect(rect) + formatText(" #%06x", color));
 }
 
-void RecordingCanvas::drawPicture(const PictureDraw& picture) {
+bool RecordingCanvas::drawPicture(const PictureDraw& picture) {
     std::string command = "picture \"" + picture.name + "\" " + describeRect(picture.box);
     if (picture.fit)
         command += " fit";
@@ -93,6 +93,7 @@ void RecordingCanvas::drawPicture(const PictureDraw& picture) {
     if (picture.picture)
         command += formatText(" bytes %d", picture.picture->rawSize());
     record(std::move(command));
+    return true;
 }
 
 void RecordingCanvas::playMetafile(const MetafileDraw& metafile) {

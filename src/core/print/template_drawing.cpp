@@ -193,8 +193,7 @@ bool drawFieldPicture(FileInfo* sheet, Canvas& canvas, const TemplateObject& obj
             return true;
         if (!field.picture.holdsPicture())
             return false;
-        canvas.drawPicture({*object.reference, &field.picture, object.device, true, true});
-        return true;
+        return canvas.drawPicture({*object.reference, &field.picture, object.device, true, true});
     }
     if (field.kind != FieldBitmap || field.bitmapNames.empty())
         return false;
@@ -202,8 +201,7 @@ bool drawFieldPicture(FileInfo* sheet, Canvas& canvas, const TemplateObject& obj
     float bonus = 0;
     int32_t shown = field.variable && readVariable(field.variable, &value, &bonus) ? valueToInt(value) - 1 : 0;
     shown = std::clamp<int32_t>(shown, 0, static_cast<int32_t>(field.bitmapNames.size()) - 1);
-    canvas.drawPicture({field.bitmapNames[static_cast<size_t>(shown)], nullptr, object.device, true, true});
-    return true;
+    return canvas.drawPicture({field.bitmapNames[static_cast<size_t>(shown)], nullptr, object.device, true, true});
 }
 
 // "dialog:field" split at its first colon.
@@ -302,8 +300,7 @@ bool drawPictureFile(Canvas& canvas, TemplateObject& object, const std::string& 
             return false;
         cache = {name, std::move(loaded)};
     }
-    canvas.drawPicture({name, &cache.picture, object.device, true, true});
-    return true;
+    return canvas.drawPicture({name, &cache.picture, object.device, true, true});
 }
 
 void renderTemplatePage(PrintTemplate& prepared, Canvas& canvas, FileInfo* sheet, TemplateFilter* filter) {

@@ -104,6 +104,10 @@ struct Note {
     int parentTabs = 0;       // cells of the text it stands in that ended before it: tabs before its mark
     // The paragraph numbering of the text it stands in, which goes on after it.
     int32_t parentNumbering = 0, parentNumberingMark = NoListMark, parentNumberingStart = 1;
+    // The number shown by the number text of the paragraph it stands in, for that paragraph's end.
+    int64_t parentShownNumber = 0;
+    int parentShownTarget = ListTextTarget;
+    int32_t parentShownStart = 0;
 };
 
 // "[1]", "[iv]", "[c]" for the note numbering styles (arabic, lower and upper letters, lower and
@@ -126,6 +130,25 @@ std::string numberText(int number, int style) {
         text = std::to_string(number);
     }
     return text;
+}
+
+// The number of a list paragraph's number text of digits and a point ("4.", with blanks and the tab
+// around it), as the word processor that wrote it showed it; 0 for any other text.
+int64_t shownListNumber(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t at = 0;
+    while (at < text.size() && blank(text[at]))
+        ++at;
+    int64_t number = 0;
+    size_t digits = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 9; ++at, ++digits)
+        number = number * 10 + (text[at] - '0');
+    if (digits == 0 || at >= text.size() || text[at] != '.')
+        return 0;
+    for (++at; at < text.size(); ++at)
+        if (!blank(text[at]))
+            return 0;
+    return number;
 }
 
 bool isAsciiLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -732,6 +755,10 @@ private:
     // each of its levels: a level starts again after an item of a level above it and where an
     // override of its own start begins; paragraph numbering continues in the paragraphs after it.
     void resolveList() {
+        // The number the paragraph's number text showed, when it was given for this paragraph.
+        int64_t shown = shownNumberTarget_ == target_ && shownNumberStart_ == text().paragraphStart ? shownNumber_ : 0;
+        shownNumber_ = 0;
+        shownNumberTarget_ = ListTextTarget;
         if (listNumber_ != 0) {
             const ListOverride* override = nullptr;
             const ListLevelDefinition* level = listLevelOf(listNumber_, listLevel_, &override);
@@ -753,6 +780,16 @@ private:
             auto [entry, added] = state.lists.try_emplace(listLevel_);
             if (added)
                 entry->second = {++listCount_, restarts ? override->starts[index].second : level->start};
+            // A number shown that is not the one the tables give starts the list again there: the
+            // writer numbered on from where the tables do not say (a start of its own, a restart).
+            if (mark == NumberMark && shown > 0 &&
+                shown != entry->second.second + listItems_[entry->second.first])
+                entry->second = {++listCount_, static_cast<int32_t>(shown)};
+            if (countedTarget_ != target_ || countedStart_ != text().paragraphStart) {
+                ++listItems_[entry->second.first];
+                countedTarget_ = target_;
+                countedStart_ = text().paragraphStart;
+            }
             paragraph_.bullet = mark;
             paragraph_.list = entry->second.first;
             paragraph_.listLevel = listLevel_;
@@ -781,8 +818,14 @@ private:
         if (!listTextHeld_ || target_ == ListTextTarget)
             return RtfOk;
         listTextHeld_ = false;
-        if (paragraphMark() != NoListMark)
+        if (int32_t mark = paragraphMark(); mark != NoListMark) {
+            if (mark == NumberMark) {
+                shownNumber_ = shownListNumber(listText_.text);
+                shownNumberTarget_ = target_;
+                shownNumberStart_ = text().paragraphStart;
+            }
             return RtfOk;
+        }
         for (const RunSpan& span : runSpans(listText_)) {
             std::string piece;
             for (size_t i = span.begin; i < span.end; ++i)
@@ -837,6 +880,9 @@ private:
         note.parentNumbering = lastNumbering_;
         note.parentNumberingMark = lastNumberingMark_;
         note.parentNumberingStart = lastNumberingStart_;
+        note.parentShownNumber = shownNumber_;
+        note.parentShownTarget = shownNumberTarget_;
+        note.parentShownStart = shownNumberStart_;
         lastNumbering_ = 0;
         try {
             notes_.push_back(std::move(note));
@@ -917,6 +963,9 @@ private:
         lastNumbering_ = note.parentNumbering;
         lastNumberingMark_ = note.parentNumberingMark;
         lastNumberingStart_ = note.parentNumberingStart;
+        shownNumber_ = note.parentShownNumber;
+        shownNumberTarget_ = note.parentShownTarget;
+        shownNumberStart_ = note.parentShownStart;
         return RtfOk;
     }
 
@@ -1027,6 +1076,13 @@ private:
     int32_t numberingStart_ = 1;               // "\pnstart" in the numbering being read
     RichTextModel listText_;
     bool listTextHeld_ = false;
+    // The number a list paragraph's number text showed, with the text and paragraph it was given for.
+    int64_t shownNumber_ = 0;
+    int shownNumberTarget_ = ListTextTarget;
+    int32_t shownNumberStart_ = 0;
+    std::map<int32_t, int64_t> listItems_;  // the items of each of the model's lists read so far
+    int countedTarget_ = ListTextTarget;  // the paragraph last counted in listItems_
+    int32_t countedStart_ = -1;
     int listTextParent_ = -1;
 };
 

@@ -13,6 +13,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -41,7 +44,9 @@
 #include "gui/print/paint/details_printer.h"
 #include "gui/windows/sheet_commands.h"
 #include "gui/windows/sheet_windows.h"
+#include "richtext/plain_text_writer.h"
 #include "richtext/rtf_reader.h"
+#include "richtext/rtf_writer.h"
 #include "sheet/sheet_records.h"
 #include "sheet/sheet_state.h"
 
@@ -98,17 +103,25 @@ void confirmTypedText(QComboBox* box, Apply apply) {
     });
 }
 
-// The selection as the clipboard carries it: text, HTML and Markdown as the edit control makes
-// them, Rich Text Format from the program's own writer, and OpenDocument text.
-QMimeData* selectionMimeData(const QTextDocumentFragment& selection, const QFont& defaultFont) {
+// The selection as the clipboard carries it: text and Rich Text Format from the program's own
+// writers, HTML and Markdown as the edit control makes them (with the lists' starts), and
+// OpenDocument text; list numbers as the window shows them.
+QMimeData* selectionMimeData(const QTextCursor& selection, const QFont& defaultFont) {
     auto* data = new QMimeData;
-    data->setText(selection.toPlainText());
-    data->setData(QStringLiteral("text/markdown"), selection.toMarkdown().toUtf8());
     QTextDocument copy;
     copy.setDefaultFont(defaultFont);
-    QTextCursor(&copy).insertFragment(selection);
+    selectionToDocument(selection, copy);
+    // The text as the program's plain-text writer gives it, list numbers and bullets included,
+    // with the line ends of the clipboard's text.
+    RichTextModel model = documentToModel(copy);
+    QString text = QString::fromStdString(writePlainText(model));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    data->setText(text);
+    QByteArray rtf = QByteArray::fromStdString(writeRtf(model));
+    restoreListStyles(copy);
+    data->setData(QStringLiteral("text/markdown"), markdownWithListStarts(copy).toUtf8());
     data->setHtml(htmlWithListStarts(copy));
-    QByteArray rtf = QByteArray::fromStdString(documentToRtf(copy));
     data->setData(QStringLiteral("text/rtf"), rtf);
     data->setData(QStringLiteral("application/rtf"), rtf);
     // The OpenDocument writer opens one list element per level of indent, so the items of a list at
@@ -167,8 +180,20 @@ bool pastedModel(const QMimeData* source, const QFont& defaultFont, RichTextMode
 // left out at once.
 class DetailsEdit final : public QTextEdit {
 protected:
+    // The numbers of lists that start elsewhere than at 1 are drawn over what the edit control draws.
+    void paintEvent(QPaintEvent* event) override {
+        QTextEdit::paintEvent(event);
+        QScrollBar* across = horizontalScrollBar();
+        QPoint offset(isRightToLeft() ? across->maximum() - across->value() : across->value(),
+                      verticalScrollBar()->value());
+        QPainter painter(viewport());
+        painter.translate(-offset);
+        QRectF shown = QRectF(event->rect()).translated(offset);
+        painter.setClipRect(shown);
+        drawListNumbers(painter, *document(), shown, palette().color(QPalette::Text));
+    }
     QMimeData* createMimeDataFromSelection() const override {
-        return selectionMimeData(textCursor().selection(), document()->defaultFont());
+        return selectionMimeData(textCursor(), document()->defaultFont());
     }
     bool canInsertFromMimeData(const QMimeData* source) const override {
         for (const QString& type : rtfMimeTypes())

@@ -127,7 +127,11 @@ void DetailsPrinter::drawPage(QPainter& painter, PainterCanvas& canvas, const Pr
     painter.scale(scaleX_, scaleY_);
     painter.translate(0, -shown.top());
     painter.setClipRect(shown);
-    document_->drawContents(&painter, shown);
+    // The page's lines only: the layout draws a line that starts at the clip's bottom edge (the
+    // next page's first one) too, which the clip hides but a PDF would hold twice.
+    QRectF lines = shown.adjusted(0, 0, 0, -0.5);
+    document_->drawContents(&painter, lines);
+    drawListNumbers(painter, *document_, lines, Qt::black);
     painter.restore();
     if (setup_.showFooters)
         drawFooter(canvas, number);

@@ -129,18 +129,19 @@ void PainterCanvas::fillRectangle(const DeviceRect& rect, uint32_t color) {
         painter_->fillRect(rectOf(rect).translated(offset_), colorOfRgb(color));
 }
 
-void PainterCanvas::drawPicture(const PictureDraw& picture) {
-    if (!painter_)
-        return;
+bool PainterCanvas::drawPicture(const PictureDraw& picture) {
     QImage image = picture.picture && picture.picture->holdsPicture() ? decodePicture(*picture.picture)
                                                                        : pictureByName(picture.name);
     if (image.isNull())
-        return;
+        return false;
+    if (!painter_)
+        return true;
     DeviceRect target = fitPictureRect(image.width(), image.height(), picture.box, picture.fit, picture.centre);
     painter_->save();
     painter_->setRenderHint(QPainter::SmoothPixmapTransform);
     painter_->drawImage(rectOf(target).translated(offset_), image);
     painter_->restore();
+    return true;
 }
 
 void PainterCanvas::playMetafile(const MetafileDraw&) {

@@ -40,7 +40,7 @@ public:
                        int32_t cornerWidth, int32_t cornerHeight) override;
     void drawEllipse(const std::optional<Pen>& pen, std::optional<uint32_t> fill, const DeviceRect& rect) override;
     void fillRectangle(const DeviceRect& rect, uint32_t color) override;
-    void drawPicture(const PictureDraw& picture) override;
+    bool drawPicture(const PictureDraw& picture) override;
     void playMetafile(const MetafileDraw& metafile) override;
     void beginPage() override;
     void endPage() override {}

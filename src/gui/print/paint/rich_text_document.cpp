@@ -2,10 +2,15 @@
 // keep their exact twips in user properties, so a document read back unedited gives the model again.
 #include "gui/print/paint/rich_text_document.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextList>
 #include <QTextTable>
 #include <algorithm>
@@ -38,7 +43,31 @@ enum TwipsProperty : int {
 enum ListProperty : int {
     ListStartNumber = QTextFormat::UserProperty + 20,
     ListLevelBase,
+    // The style of a numbered list whose numbers the program draws itself (the edit control's
+    // layout numbers every list from 1); the list's own style is then none, so that the layout
+    // draws no number of its own.
+    ListDrawnStyle,
 };
+
+// The list format with its first number; a numbered list that starts elsewhere than at 1 gets its
+// numbers drawn by drawListNumbers.
+void setListStart(QTextListFormat& format, int start) {
+    format.setProperty(ListStartNumber, start);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    format.setStart(start);
+#endif
+    QTextListFormat::Style style =
+        format.hasProperty(ListDrawnStyle) ? QTextListFormat::Style(format.intProperty(ListDrawnStyle)) : format.style();
+    bool numbered = style != QTextListFormat::ListDisc && style != QTextListFormat::ListCircle &&
+                    style != QTextListFormat::ListSquare && style != QTextListFormat::ListStyleUndefined;
+    if (numbered && start != 1) {
+        format.setProperty(ListDrawnStyle, int(style));
+        format.setStyle(QTextListFormat::ListStyleUndefined);
+    } else if (format.hasProperty(ListDrawnStyle)) {
+        format.setStyle(style);
+        format.clearProperty(ListDrawnStyle);
+    }
+}
 
 double pixels(int32_t twips) { return twips / TwipsPerPixel; }
 
@@ -125,10 +154,11 @@ public:
         base.setPointSizeF(DefaultFontSize / 2.0);
         document_.setDefaultFont(base);
         cursor_.beginEditBlock();
+        spans_ = runSpans(model_);
         startBlock(0, false);
         size_t position = 0;
-        for (const RunSpan& span : runSpans(model_))
-            position = insertSpan(span, std::max(position, span.begin));
+        for (span_ = 0; span_ < spans_.size(); ++span_)
+            position = insertSpan(spans_[span_], std::max(position, spans_[span_].begin));
         cursor_.endEditBlock();
     }
 
@@ -160,10 +190,15 @@ private:
     // its first paragraph made.
     void startBlock(size_t offset, bool insert) {
         const ParagraphFormat& format = paragraphs_.formatAt(static_cast<int32_t>(offset));
-        if (insert)
-            cursor_.insertBlock(toBlockFormat(format));
-        else
+        // The block's own character format (which its list mark is drawn in) is that of its first
+        // character, not that of the paragraph end before it.
+        QTextCharFormat first = toCharFormat(firstFormatAt(offset), model_);
+        if (insert) {
+            cursor_.insertBlock(toBlockFormat(format), first);
+        } else {
             cursor_.setBlockFormat(toBlockFormat(format));
+            cursor_.setBlockCharFormat(first);
+        }
         bool listed = format.bullet && offset < model_.text.size();
         ListNumbering::Item item = numbering_.next(listed ? format : ParagraphFormat{});
         if (!listed)
@@ -181,11 +216,18 @@ private:
                                                    : QTextListFormat::ListSquare);
         marks.setIndent(base + level);
         marks.setProperty(ListLevelBase, base);
-        marks.setProperty(ListStartNumber, format.listStart);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-        marks.setStart(format.listStart);
-#endif
+        setListStart(marks, format.listStart);
         lists_[item.list] = cursor_.createList(marks);
+    }
+
+    // The format of the text at the offset: of the run it falls in, else (at a paragraph end) of
+    // the run before it.
+    CharFormat firstFormatAt(size_t offset) const {
+        for (size_t i = span_; i < spans_.size() && spans_[i].begin <= offset; ++i) {
+            if (offset < spans_[i].end && model_.text[offset] != '\r')
+                return spans_[i].format;
+        }
+        return span_ < spans_.size() ? spans_[span_].format : defaultCharFormat(model_);
     }
 
     const RichTextModel& model_;
@@ -194,6 +236,8 @@ private:
     ParagraphCursor paragraphs_;
     ListNumbering numbering_;
     std::unordered_map<int64_t, QTextList*> lists_;  // the model's lists made
+    std::vector<RunSpan> spans_;
+    size_t span_ = 0;  // the span being inserted
 };
 
 int32_t listMarkOf(const QTextBlock& block) {
@@ -432,12 +476,131 @@ void keepHtmlListStarts(const QString& html, QTextDocument& document) {
         return;  // not the lists that were read: better no start than a wrong one
     for (size_t i = 0; i < lists.size(); ++i) {
         QTextListFormat format = lists[i]->format();
-        format.setProperty(ListStartNumber, starts[i]);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-        format.setStart(starts[i]);
-#endif
+        setListStart(format, starts[i]);
         lists[i]->setFormat(format);
     }
+}
+
+void selectionToDocument(const QTextCursor& selection, QTextDocument& copy) {
+    QTextCursor(&copy).insertFragment(selection.selection());
+    const QTextDocument* source = selection.document();
+    QTextBlock from = source->findBlock(selection.selectionStart());
+    QTextBlock last = source->findBlock(selection.selectionEnd());
+    QTextBlock first = copy.firstBlock(), second = first.next();
+    if (first.length() == 1 && !first.textList() && second.isValid() && second.textList() && from.textList()) {
+        // The merged paragraph keeps the format of the first: that of the item.
+        QTextCursor at(first);
+        at.setBlockFormat(second.blockFormat());
+        at.setBlockCharFormat(second.charFormat());
+        second.textList()->add(first);
+        at.deleteChar();
+    }
+    if (from == last) {
+        // Text inside one paragraph, without its end, is text: a list item's words carry no mark.
+        for (QTextBlock block = copy.begin(); block.isValid(); block = block.next())
+            if (QTextList* list = block.textList()) {
+                list->remove(block);
+                QTextBlockFormat plain = block.blockFormat();
+                plain.setIndent(0);
+                QTextCursor(block).setBlockFormat(plain);
+            }
+        return;
+    }
+    // The lists in the order met, in the selection's document with the number of the first item
+    // selected, and in the copy, which holds the same lists.
+    std::vector<QTextList*> met;
+    std::vector<int64_t> numbers;
+    for (QTextBlock block = from; block.isValid(); block = block.next()) {
+        if (QTextList* list = block.textList(); list && std::find(met.begin(), met.end(), list) == met.end()) {
+            QTextListFormat format = list->format();
+            int64_t start = format.hasProperty(ListStartNumber) ? format.intProperty(ListStartNumber) : 1;
+            met.push_back(list);
+            numbers.push_back(start + list->itemNumber(block));
+        }
+        if (block == last)
+            break;
+    }
+    std::vector<QTextList*> copied;
+    for (QTextBlock block = copy.begin(); block.isValid(); block = block.next())
+        if (QTextList* list = block.textList(); list && std::find(copied.begin(), copied.end(), list) == copied.end())
+            copied.push_back(list);
+    if (copied.size() != numbers.size())
+        return;  // not the lists met: better their own starts than wrong ones
+    for (size_t i = 0; i < copied.size(); ++i) {
+        QTextListFormat format = copied[i]->format();
+        setListStart(format, static_cast<int>(std::clamp<int64_t>(numbers[i], std::numeric_limits<int>::min(),
+                                                                  std::numeric_limits<int>::max())));
+        copied[i]->setFormat(format);
+    }
+}
+
+void restoreListStyles(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (QTextList* list = block.textList(); list && list->format().hasProperty(ListDrawnStyle)) {
+            QTextListFormat format = list->format();
+            format.setStyle(QTextListFormat::Style(format.intProperty(ListDrawnStyle)));
+            format.clearProperty(ListDrawnStyle);
+            list->setFormat(format);
+        }
+}
+
+void drawListNumbers(QPainter& painter, const QTextDocument& document, const QRectF& clip, const QColor& text) {
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    QPaintDevice* device = layout->paintDevice();
+    QTextBlock block = document.findBlock(std::max(layout->hitTest(clip.topLeft(), Qt::FuzzyHit), 0));
+    if (block.previous().isValid())
+        block = block.previous();
+    std::unordered_map<const QTextList*, int> items;  // the item number of each list's last block met
+    painter.save();
+    for (; block.isValid(); block = block.next()) {
+        QRectF bounds = layout->blockBoundingRect(block);
+        // Blocks in table cells stand beside each other: only a block below the clip among the
+        // document's own ends the walk.
+        if (bounds.top() > clip.bottom() && !QTextCursor(block).currentTable())
+            break;
+        QTextList* list = block.textList();
+        if (!list || !list->format().hasProperty(ListDrawnStyle))
+            continue;
+        // The item's number in its list: asked of the list for its first block met, counted on after.
+        auto [counted, added] = items.try_emplace(list, 0);
+        counted->second = added ? list->itemNumber(block) : counted->second + 1;
+        QTextLayout* lines = block.layout();
+        if (!lines || lines->lineCount() == 0)
+            continue;
+        // The mark stands beside the first line: drawn where that line is (a block broken over two
+        // pages has its mark on the first).
+        QRectF first = lines->lineAt(0).naturalTextRect();
+        QPointF at = bounds.topLeft() + first.topLeft();
+        if (at.y() > clip.bottom() || at.y() + first.height() <= clip.top())
+            continue;
+        QTextListFormat marks = list->format();
+        int64_t number = int64_t{marks.intProperty(ListStartNumber)} + counted->second;
+        QTextCharFormat character = block.charFormat();
+        QFont font = character.font().resolve(document.defaultFont());
+        if (device)
+            font = QFont(font, device);
+        Qt::LayoutDirection direction = block.textDirection();
+        QTextLayout mark(QString::number(number) + QLatin1Char('.'), font, device);
+        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setTextDirection(direction);
+        mark.setTextOption(option);
+        mark.beginLayout();
+        QTextLine line = mark.createLine();
+        if (!line.isValid()) {
+            mark.endLayout();
+            continue;
+        }
+        line.setLeadingIncluded(true);
+        mark.endLayout();
+        // Where the edit control's layout puts a list mark: a blank's width before the first line
+        // (after it, right to left), from the line's top.
+        qreal blank = QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+        qreal x = direction == Qt::RightToLeft ? at.x() + first.width() + blank : at.x() - blank - line.naturalTextWidth();
+        QBrush brush = character.foreground();
+        painter.setPen(QPen(brush.style() != Qt::NoBrush ? brush.color() : text, 0));
+        mark.draw(&painter, QPointF(x, at.y()));
+    }
+    painter.restore();
 }
 
 QString htmlWithListStarts(const QTextDocument& document) {
@@ -445,11 +608,12 @@ QString htmlWithListStarts(const QTextDocument& document) {
     // The number of each list paragraph in the order of the text, which is the order of the items
     // the HTML writer writes.
     std::vector<int64_t> numbers;
+    std::unordered_map<const QTextList*, int64_t> counted;  // the items of each list so far
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
         if (QTextList* list = block.textList()) {
             QTextListFormat format = list->format();
             int64_t start = format.hasProperty(ListStartNumber) ? format.intProperty(ListStartNumber) : 1;
-            numbers.push_back(start + list->itemNumber(block));
+            numbers.push_back(start + counted[list]++);
         }
     QString out;
     size_t item = 0;
@@ -482,6 +646,61 @@ QString htmlWithListStarts(const QTextDocument& document) {
     }
     out += html.mid(copied);
     return out;
+}
+
+QString markdownWithListStarts(const QTextDocument& document) {
+    QString markdown = document.toMarkdown();
+    struct Item {
+        int written;     // the number the writer gives it
+        int64_t number;  // its own
+        bool first;
+    };
+    std::vector<Item> items;  // the numbered list paragraphs in the order of the text
+    std::unordered_map<const QTextList*, int> counted;  // the items of each list so far
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (QTextList* list = block.textList(); list && listMarkOf(block) == NumberMark) {
+            QTextListFormat format = list->format();
+            int64_t start = format.hasProperty(ListStartNumber) ? format.intProperty(ListStartNumber) : 1;
+            int index = counted[list]++;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+            int written = format.start() + index;
+#else
+            int written = index + 1;
+#endif
+            items.push_back({written, start + index, index == 0});
+        }
+    static const QRegularExpression Numbered(QStringLiteral("^(\\s*)(\\d+)([.)]\\s)"));
+    static const QRegularExpression Listed(QStringLiteral("^(\\s*)(\\d+[.)]|[-*+])\\s"));
+    QStringList lines = markdown.split(QLatin1Char('\n'));
+    QStringList out;
+    size_t item = 0;
+    // The indent of the list item the lines since are in, or -1.
+    qsizetype afterItem = -1;
+    for (const QString& line : lines) {
+        QRegularExpressionMatch match = Numbered.match(line);
+        if (item < items.size() && match.hasMatch() && match.captured(2).toInt() == items[item].written) {
+            // A list that starts beside or below the items of another (not inside one of them).
+            if (items[item].first && afterItem >= 0 && match.capturedLength(1) <= afterItem) {
+                if (!out.isEmpty() && !out.last().isEmpty())
+                    out << QString();
+                out << QStringLiteral("<!-- -->") << QString();
+            }
+            out << match.captured(1) + QString::number(items[item].number) + match.captured(3) +
+                       line.mid(match.capturedEnd(3));
+            ++item;
+            afterItem = match.capturedLength(1);
+            continue;
+        }
+        out << line;
+        // An indented line goes on in the item above it; a line at the margin ends the list.
+        if (QRegularExpressionMatch listed = Listed.match(line); listed.hasMatch())
+            afterItem = listed.capturedLength(1);
+        else if (!line.isEmpty() && !line.front().isSpace())
+            afterItem = -1;
+    }
+    if (item != items.size())
+        return markdown;  // not the items counted: as written rather than numbered wrong
+    return out.join(QLatin1Char('\n'));
 }
 
 bool rtfToDocument(std::string_view rtf, QTextDocument& document, bool* cutShort) {

@@ -8,7 +8,11 @@
 
 #include "richtext/rich_text_model.h"
 
+class QColor;
+class QPainter;
+class QRectF;
 class QString;
+class QTextCursor;
 class QTextDocument;
 class QTextCharFormat;
 class QTextBlockFormat;
@@ -35,12 +39,33 @@ RichTextModel documentToModel(const QTextDocument& document);
 // control's reader leaves out.
 void keepHtmlListStarts(const QString& html, QTextDocument& document);
 
+// The selection put into the (empty) document as the edit control copies it, less the empty
+// paragraph the edit control puts before a selection that starts in a list item; each list of it
+// starts at the number its first item has in the selection's document. Text inside one paragraph
+// is no list item.
+void selectionToDocument(const QTextCursor& selection, QTextDocument& copy);
+
+// Draws the numbers of the document's numbered lists that start elsewhere than at 1, which the edit
+// control's layout (numbering every list from 1) leaves to the program: for the blocks laid out in
+// `clip` (in the document's coordinates, which the painter is set to), where and in the font the
+// layout draws a list's mark; a mark without a colour of its own in `text`.
+void drawListNumbers(QPainter& painter, const QTextDocument& document, const QRectF& clip, const QColor& text);
+// Gives the lists whose numbers the program draws their number style again, for the writers that
+// read it (HTML, Markdown, OpenDocument) in a document of their own.
+void restoreListStyles(QTextDocument& document);
+
 // The document as the edit control writes it in HTML, with the start numbers of its ordered lists
 // where they are not 1 (an ordered list that opens again after other paragraphs included).
 QString htmlWithListStarts(const QTextDocument& document);
 
 // The document loaded from RTF; false (the document left empty) when the RTF does not read. RTF cut
 // short (its groups left open) loads as far as it goes, and cutShort, when given, says so.
+// The document as the edit control writes it in Markdown, each numbered list numbered from its
+// start, and a list that follows another one's items parted from it (an empty comment between), so
+// that a Markdown reader does not number it on in the list before. The lists' styles are those of
+// restoreListStyles.
+QString markdownWithListStarts(const QTextDocument& document);
+
 bool rtfToDocument(std::string_view rtf, QTextDocument& document, bool* cutShort = nullptr);
 // The document written as RTF by the project's writer.
 std::string documentToRtf(const QTextDocument& document);
