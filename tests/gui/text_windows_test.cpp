@@ -676,19 +676,26 @@ void TextWindowsTest::detailsControls() {
     QTextEdit* edit = details->edit();
 
     // A justified paragraph shows Align Left pressed and Left in the paragraph dialog; OK there
-    // makes it left-aligned.
+    // keeps it justified, and Left chosen makes it left-aligned.
     placeCaret(edit, 2);
     details->syncFormatBar();
     QVERIFY(details->formatBar()->findChild<QAction*>(QStringLiteral("cmd1255"))->isChecked());
     QVERIFY(details->commandState(CmdAlignLeft).checked);
-    whenModalShows([](QDialog* dialog) {
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Paragraph Format"));
-        auto* alignment = static_cast<DialogObject*>(dialog)->getItem(100);
-        QCOMPARE(qobject_cast<QComboBox*>(alignment)->currentText(), QStringLiteral("Left"));
-        static_cast<DialogObject*>(dialog)->dispatchCommand(1);
-    });
-    details->onCommand(CmdParagraph);
-    QCOMPARE(fromBlockFormat(edit->textCursor().blockFormat()).alignment, int32_t{ParagraphLeft});
+    markModified(sheet, 0);
+    for (bool choose : {false, true}) {
+        whenModalShows([choose](QDialog* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Paragraph Format"));
+            auto* alignment = qobject_cast<QComboBox*>(static_cast<DialogObject*>(dialog)->getItem(100));
+            QCOMPARE(alignment->currentText(), QStringLiteral("Left"));
+            if (choose)
+                emit alignment->activated(alignment->currentIndex());
+            static_cast<DialogObject*>(dialog)->dispatchCommand(1);
+        });
+        details->onCommand(CmdParagraph);
+        QCOMPARE(fromBlockFormat(edit->textCursor().blockFormat()).alignment,
+                 choose ? int32_t{ParagraphLeft} : int32_t{ParagraphJustified});
+        QCOMPARE(isModified(sheet), choose);
+    }
 
     // Bold on a selection, centring, bullets, and the indents as the edit control keeps them.
     placeCaret(edit, 5, 0);

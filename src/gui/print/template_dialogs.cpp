@@ -401,7 +401,8 @@ namespace {
 
 class CellLinesDialog final : public DialogObject {
 public:
-    CellLinesDialog(QWidget* owner, LineFill& fill) : DialogObject("GridLinesDlg", owner, 181), fill_(fill) {
+    CellLinesDialog(QWidget* owner, LineFill& fill, FormatItems mixed)
+        : DialogObject("GridLinesDlg", owner, 181), fill_(fill), mixed_(mixed) {
         setWindowTitle(QStringLiteral("Cell Lines"));
         across_ = lineEdit(this, 101);
         down_ = lineEdit(this, 102);
@@ -413,33 +414,50 @@ public:
         layout->addLayout(okCancelHelp(this));
     }
 
+public:
+    FormatItems edited = 0;
+
 protected:
     bool OnInitDialog() override {
-        across_->setText(QString::number(fill_.horizontalCells()));
-        down_->setText(QString::number(fill_.verticalCells()));
+        // Counts the objects differ in show none.
+        across_->setText(mixed_ & ItemCellsAcross ? QString() : QString::number(fill_.horizontalCells()));
+        down_->setText(mixed_ & ItemCellsDown ? QString() : QString::number(fill_.verticalCells()));
+        shownAcross_ = across_->text();
+        shownDown_ = down_->text();
         center();
         return true;
     }
     bool OnCommand(int id) override {
         if (id != 1)
             return DialogObject::OnCommand(id);
+        bool acrossEdited = across_->text() != shownAcross_ || !(mixed_ & ItemCellsAcross);
+        bool downEdited = down_->text() != shownDown_ || !(mixed_ & ItemCellsDown);
         int across = 0, down = 0;
-        if (!readCount(across_, across)) {
+        if (acrossEdited && !readCount(across_, across)) {
             showMessage("Horizontal cell count must be less than 100");
             return true;
         }
-        if (!readCount(down_, down)) {
+        if (downEdited && !readCount(down_, down)) {
             showMessage("Vertical cell count must be less than 100");
             return true;
         }
-        fill_.setHorizontalCells(across < 2 ? 0 : across);
-        fill_.setVerticalCells(down < 2 ? 0 : down);
+        LineFill before = fill_;
+        if (acrossEdited)
+            fill_.setHorizontalCells(across < 2 ? 0 : across);
+        if (downEdited)
+            fill_.setVerticalCells(down < 2 ? 0 : down);
+        if (fill_.horizontalCells() != before.horizontalCells() || across_->text() != shownAcross_)
+            edited |= ItemCellsAcross;
+        if (fill_.verticalCells() != before.verticalCells() || down_->text() != shownDown_)
+            edited |= ItemCellsDown;
         done(1);
         return true;
     }
 
 private:
     LineFill& fill_;
+    FormatItems mixed_;
+    QString shownAcross_, shownDown_;
     QLineEdit* across_;
     QLineEdit* down_;
 };
@@ -573,9 +591,12 @@ private:
 
 }  // namespace
 
-bool cellLinesDialog(QWidget* owner, LineFill& lineFill) {
-    CellLinesDialog dialog(owner, lineFill);
-    return dialog.doModal() == 1;
+bool cellLinesDialog(QWidget* owner, LineFill& lineFill, FormatItems mixed, FormatItems* edited) {
+    CellLinesDialog dialog(owner, lineFill, mixed);
+    bool ok = dialog.doModal() == 1;
+    if (edited)
+        *edited = ok ? dialog.edited : 0;
+    return ok;
 }
 
 bool pictureReferenceDialog(QWidget* owner, TemplateObject& object) {
@@ -712,8 +733,9 @@ private:
 
 class ValueDialog final : public DialogObject {
 public:
-    ValueDialog(QWidget* owner, const char* name, double initial, double minimum, double maximum)
-        : DialogObject(name, owner, 160), value(initial), initial_(initial), minimum_(minimum), maximum_(maximum) {
+    ValueDialog(QWidget* owner, const char* name, double initial, double minimum, double maximum, bool mixed)
+        : DialogObject(name, owner, 160), value(initial), initial_(initial), minimum_(minimum), maximum_(maximum),
+          mixed_(mixed) {
         bool font = std::string_view(name) == "FontSizeDlg";
         setWindowTitle(font ? QStringLiteral("Font Size") : QStringLiteral("Line Thickness"));
         edit_ = lineEdit(this, 101);
@@ -725,16 +747,24 @@ public:
         layout->addLayout(okCancelHelp(this));
     }
     double value = 0;
+    bool edited = false;
 
 protected:
     bool OnInitDialog() override {
-        edit_->setText(QString::number(static_cast<float>(initial_), 'g', 7));
+        // Objects of different values show none.
+        edit_->setText(mixed_ ? QString() : QString::number(static_cast<float>(initial_), 'g', 7));
+        shownText_ = edit_->text();
         center();
         return true;
     }
     bool OnCommand(int id) override {
         if (id != 1)
             return DialogObject::OnCommand(id);
+        edited = edit_->text() != shownText_;
+        if (mixed_ && !edited) {
+            done(1);  // each object keeps its own value
+            return true;
+        }
         bool ok = false;
         double typed = edit_->text().trimmed().toDouble(&ok);
         if (!ok || !(typed >= minimum_ && typed <= maximum_)) {
@@ -748,6 +778,8 @@ protected:
 
 private:
     double initial_, minimum_, maximum_;
+    bool mixed_;
+    QString shownText_;
     QLineEdit* edit_;
 };
 
@@ -799,10 +831,18 @@ bool editTemplateInfo(QWidget* owner, PrintTemplate& tmpl) {
 }
 
 bool runValueDialog(QWidget* owner, const char* templateName, double initial, double minimum, double maximum,
-                    double& value) {
-    ValueDialog dialog(owner, templateName, initial, minimum, maximum);
+                    double& value, bool mixed, bool* edited) {
+    ValueDialog dialog(owner, templateName, initial, minimum, maximum, mixed);
+    if (edited)
+        *edited = false;
     // Only a value the dialog took in range comes back, however the dialog was closed.
-    if (dialog.doModal() != 1 || !(dialog.value >= minimum && dialog.value <= maximum))
+    if (dialog.doModal() != 1)
+        return false;
+    if (edited)
+        *edited = dialog.edited;
+    if (mixed && !dialog.edited)
+        return true;
+    if (!(dialog.value >= minimum && dialog.value <= maximum))
         return false;
     value = dialog.value;
     return true;

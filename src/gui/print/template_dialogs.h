@@ -11,6 +11,7 @@
 
 #include "gui/platform/dialog_object.h"
 #include "print/print_template.h"
+#include "print/template_formats.h"
 
 class QComboBox;
 class QLineEdit;
@@ -87,15 +88,18 @@ private:
     QPlainTextEdit* text_ = nullptr;
 };
 
-// Cell counts of a line fill; true on OK.
-bool cellLinesDialog(QWidget* owner, LineFill& lineFill);
+// Cell counts of a line fill; true on OK. Counts named mixed show blank and stay as they are unless
+// typed into; edited receives the counts the user changed.
+bool cellLinesDialog(QWidget* owner, LineFill& lineFill, FormatItems mixed = 0, FormatItems* edited = nullptr);
 bool pictureReferenceDialog(QWidget* owner, TemplateObject& object);
 bool textLinkDialog(QWidget* owner, PrintTemplate& tmpl, TemplateObject& object);
 // Template information; true on OK.
 bool editTemplateInfo(QWidget* owner, PrintTemplate& tmpl);
 // A number within the range ("LineThicknessDlg", "FontSizeDlg"); true on OK with the value in range.
+// Mixed: the objects differ, the field shows blank, and an OK with it untouched keeps the value
+// (edited then false).
 bool runValueDialog(QWidget* owner, const char* templateName, double initial, double minimum, double maximum,
-                    double& value);
+                    double& value, bool mixed = false, bool* edited = nullptr);
 // The game system of a new template, starting from and stored as the current one; empty on Cancel.
 std::string chooseGameSystem(QWidget* owner);
 // The combo of game systems showing the text, typing limited to 23 characters.

@@ -57,13 +57,14 @@ private:
     void setPlain();
     void setAlignment(int id);
     void toggleBullets();
+    bool setBullets(bool on);
     void changeIndents(int32_t startDelta, int32_t offsetDelta, bool firstLineIndent);
     void applySize(const QString& typed);
     void applyFace(const QString& face);
     void paragraphDialog();
     void charFontDialog();
     ParagraphFields selectionParagraph() const;
-    void applyParagraph(const ParagraphFields& fields);
+    bool applyParagraph(const ParagraphFields& fields, unsigned edited);
     void mergeFormat(const QTextCharFormat& format);
 
     QPointer<QToolBar> bar_;
