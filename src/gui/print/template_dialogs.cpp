@@ -115,6 +115,7 @@ bool PageInfoDialog::OnInitDialog() {
         background_->setCurrentIndex(std::max(0, found));
     }
     kindChanged();
+    shown_ = {name_->text(), kind_->currentIndex(), expression_->text(), background_->currentIndex()};
     center();
     return true;
 }
@@ -159,16 +160,23 @@ bool PageInfoDialog::apply() {
 
 bool PageInfoDialog::OnCommand(int id) {
     if (id == 1) {
-        if (kind_->currentIndex() < 0 || apply())
+        // The fields as they were shown keep the page as it is, also an expression or a background
+        // the dialog has no place for.
+        Shown now{name_->text(), kind_->currentIndex(), expression_->text(), background_->currentIndex()};
+        changed_ = now != shown_;
+        if (!changed_ || kind_->currentIndex() < 0 || apply())
             done(1);
         return true;
     }
     return DialogObject::OnCommand(id);
 }
 
-bool editPageDialog(QWidget* owner, PrintTemplate& tmpl, int index) {
+bool editPageDialog(QWidget* owner, PrintTemplate& tmpl, int index, bool* changed) {
     PageInfoDialog dialog(owner, tmpl, index);
-    return dialog.doModal() == 1;
+    bool ok = dialog.doModal() == 1;
+    if (changed)
+        *changed = ok && dialog.changed();
+    return ok;
 }
 
 bool addTemplatePage(QWidget* owner, PrintTemplate& tmpl, int index) {
@@ -266,7 +274,7 @@ bool PageListDialog::OnCommand(int id) {
         return true;
     }
     case 106:
-        if (row >= 0 && editPageDialog(this, tmpl_, row)) {
+        if (bool changed = false; row >= 0 && editPageDialog(this, tmpl_, row, &changed) && changed) {
             markModified(tmpl_);
             fill(row);
         }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <functional>
 #include <string>
 
@@ -22,12 +23,14 @@ namespace scrivan {
 
 // "EditPageDlg" on page index: OK when the page took the edit. Everything is checked before
 // anything is applied, so Cancel leaves the page and its references as they were.
-bool editPageDialog(QWidget* owner, PrintTemplate& tmpl, int index);
+// changed: whether the user changed any field (an OK with none changed leaves the page alone).
+bool editPageDialog(QWidget* owner, PrintTemplate& tmpl, int index, bool* changed = nullptr);
 
 class PageInfoDialog final : public DialogObject {
     Q_OBJECT
 public:
     PageInfoDialog(QWidget* owner, PrintTemplate& tmpl, int index);
+    bool changed() const { return changed_; }
 
 protected:
     bool OnInitDialog() override;
@@ -43,6 +46,15 @@ private:
     QLineEdit* expression_;
     QWidget* expressionLabel_;
     QComboBox* background_;
+    struct Shown {
+        QString name;
+        int kind;
+        QString expression;
+        int background;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown_{};
+    bool changed_ = false;
 };
 
 // A new page after asking for its information; true when it was inserted at index.

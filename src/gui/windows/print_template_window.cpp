@@ -247,7 +247,7 @@ bool PrintTemplateWindow::onCommand(int id) {
     }
     case 1098:
         view_->commitInPlaceEdit();
-        if (editPageDialog(this, t, t.currentPageIndex)) {
+        if (bool changed = false; editPageDialog(this, t, t.currentPageIndex, &changed) && changed) {
             markModified(t);
             view_->pageChanged();
             updateTitle();
