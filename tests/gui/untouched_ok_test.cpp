@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <QColorDialog>
+#include <QDirIterator>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <map>
 #include <set>
 
 #include "base/message_style.h"
@@ -49,6 +51,7 @@ const Unswept kUnswept[] = {
     {CmdSort, "OK sorts the list"},
     {CmdInsertSublist, "OK inserts the sublist"},
     {1074, "OK adds the page"},
+    {CmdGotoLine, "OK moves the caret to the line asked for"},
 };
 
 bool unswept(int id) {
@@ -171,6 +174,29 @@ class UntouchedOkSweep : public QObject {
         return bytesOf(shell_->settingsDir.filePath(QStringLiteral("settings.ini")));
     }
 
+    // Every file of the source folder but the window's own, which is compared once saved.
+    std::map<QString, QByteArray> folderNow() const {
+        std::map<QString, QByteArray> files;
+        QDirIterator it(sample_, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QString file = it.next();
+            if (file != path_)
+                files[QDir(sample_).relativeFilePath(file)] = bytesOf(file);
+        }
+        return files;
+    }
+    QStringList changedFiles(const std::map<QString, QByteArray>& before) const {
+        QStringList changed;
+        std::map<QString, QByteArray> now = folderNow();
+        for (const auto& [file, bytes] : now)
+            if (auto was = before.find(file); was == before.end() || was->second != bytes)
+                changed << file;
+        for (const auto& [file, bytes] : before)
+            if (!now.count(file))
+                changed << file;
+        return changed;
+    }
+
     bool modified() const {
         if (!window_)
             return false;
@@ -222,6 +248,7 @@ class UntouchedOkSweep : public QObject {
             return;
         QByteArray fileBefore = path_.isEmpty() ? QByteArray() : bytesOf(path_);
         QByteArray settingsBefore = settingsNow();
+        std::map<QString, QByteArray> folderBefore = folderNow();
         okPressed_.clear();
         oked_.clear();
         shell_->frame->onCommand(id);
@@ -233,6 +260,8 @@ class UntouchedOkSweep : public QObject {
         QString what = QStringLiteral("%1: command %2 (%3)").arg(kind.name).arg(id).arg(oked_.join(QStringLiteral(", ")));
         if (settingsNow() != settingsBefore)
             failures_ << what + QStringLiteral(": the settings changed");
+        for (const QString& file : changedFiles(folderBefore))
+            failures_ << what + QStringLiteral(": %1 was written").arg(file);
         if (!kind.open || !window_ || window_->isDestroyed())
             return;
         if (modified())
@@ -265,6 +294,11 @@ private slots:
         QVERIFY(copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), sample_));
         QVERIFY(QFile::copy(QStringLiteral(SCRIVAN_FIXTURES "/templates/every_kind.prt"), samplePath("every_kind.prt")));
         QFile::setPermissions(samplePath("every_kind.prt"), QFile::ReadOwner | QFile::WriteOwner);
+        QFile filter(samplePath("page_check.flt"));
+        QVERIFY(filter.open(QIODevice::WriteOnly));
+        filter.write("@gamesystem Dravik\n@description Page check\n@extension .txt\n@margins 1001 1003 997 1439\n"
+                     "@tabwidth 433\n@columns 0 0\n%@Lantern Sheet.CharName%\n");
+        filter.close();
         ShellSetup setup;
         setup.sourceDirectory = sample_;
         shell_ = std::make_unique<ShellFixture>(setup);
@@ -291,7 +325,14 @@ private slots:
     void anOkWithNothingChangedChangesNothing() {
         const std::vector<Kind> kinds = {
             {"frame", nullptr, nullptr},
-            {"sheet", [this] { return openSheet("Examples/Dravik/wenna_ash.chr"); },
+            {"sheet", [this]() -> MdiChild* {
+                 // The sheet prints through a filter of its own, whose page setup has lengths that
+                 // do not round evenly and no columns.
+                 MdiChild* sheet = openSheet("Examples/Dravik/wenna_ash.chr");
+                 if (sheet)
+                     sheet->sheet()->filter = "page_check.flt";
+                 return sheet;
+             },
              [](MdiChild* w) {
                  if (auto* name = controlNamed<QWidget>(w, "CharName"))
                      name->setFocus(Qt::OtherFocusReason);
