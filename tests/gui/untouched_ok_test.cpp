@@ -302,6 +302,21 @@ private slots:
         ShellSetup setup;
         setup.sourceDirectory = sample_;
         shell_ = std::make_unique<ShellFixture>(setup);
+        // Settings the dialogs cannot show exactly: a delay of milliseconds the field's one
+        // decimal drops, and a text editor font with strikeout, a character set and a face that
+        // is not installed.
+        struct Seed {
+            const char* section;
+            const char* name;
+            const char* value;
+        };
+        const Seed seeds[] = {
+            {"scrivan", "CopyrightDelay", "2550"},         {"TextEditFont", "FaceName", "Garamond Premier Pro"},
+            {"TextEditFont", "CharStyle", "10"},           {"TextEditFont", "PointSize", "213"},
+            {"TextEditFont", "PitchAndFamily", "18"},      {"TextEditFont", "Charset", "238"},
+        };
+        for (const Seed& seed : seeds)
+            shell_->store->write(seed.section, seed.name, seed.value);
         // A question is answered No: nothing is saved, deleted or replaced by it.
         shell_->host.onMessage = [](const MessageRequest& r) -> std::optional<int> {
             int buttons = r.style & MsgButtonMask;
@@ -323,6 +338,22 @@ private slots:
     }
 
     void anOkWithNothingChangedChangesNothing() {
+        auto openTemplate = [this]() -> MdiChild* {
+            path_ = samplePath("every_kind.prt");
+            return openPrintTemplateFile(path_.toStdString(), "every_kind.prt");
+        };
+        // The first object of the kind on the first page, alone selected.
+        auto selectOne = [](int kind) {
+            return [kind](MdiChild* w) {
+                PrintTemplate& tmpl = static_cast<PrintTemplateWindow*>(w)->printTemplate();
+                selectAll(tmpl, false);
+                for (const ObjectPointer& object : tmpl.currentPage()->objects)
+                    if (object->kind == kind) {
+                        setSelected(*object, true);
+                        break;
+                    }
+            };
+        };
         const std::vector<Kind> kinds = {
             {"frame", nullptr, nullptr},
             {"sheet", [this]() -> MdiChild* {
@@ -383,11 +414,10 @@ private slots:
                  return openTextFileWindow(path_.toStdString(), "dravik_quick_reference.txt");
              },
              nullptr},
-            {"template, every object", [this] {
-                 path_ = samplePath("every_kind.prt");
-                 return openPrintTemplateFile(path_.toStdString(), "every_kind.prt");
-             },
-             [](MdiChild* w) { w->onCommand(CmdSelectAll); }},
+            {"template, every object", openTemplate, [](MdiChild* w) { w->onCommand(CmdSelectAll); }},
+            {"template, one fixed text", openTemplate, selectOne(ObjectText)},
+            {"template, one text box", openTemplate, selectOne(ObjectTextBox)},
+            {"template, one picture", openTemplate, selectOne(11)},
         };
         for (const Kind& kind : kinds) {
             path_.clear();

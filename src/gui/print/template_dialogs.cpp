@@ -394,8 +394,14 @@ bool EditObjectDialog::OnCommand(int id) {
 }
 
 bool editObjectDialog(QWidget* owner, PrintTemplate& tmpl, TemplateObject& object) {
+    const auto text = object.text;
+    const int16_t cornerWidth = object.cornerWidth, cornerHeight = object.cornerHeight;
     EditObjectDialog dialog(owner, tmpl, object);
     if (dialog.doModal() != 1)
+        return false;
+    // An OK that changed nothing records nothing.
+    if (dialog.twips == object.twips && object.text == text && object.cornerWidth == cornerWidth &&
+        object.cornerHeight == cornerHeight)
         return false;
     object.twips = dialog.twips;
     objectToDevice(tmpl, object);
@@ -607,14 +613,21 @@ bool cellLinesDialog(QWidget* owner, LineFill& lineFill, FormatItems mixed, Form
     return ok;
 }
 
+// Both are true only when their OK changed the object: one that changed nothing records nothing.
 bool pictureReferenceDialog(QWidget* owner, TemplateObject& object) {
+    const auto reference = object.reference, defaultFile = object.defaultFile;
+    const auto refKind = object.refKind;
     PictureRefDialog dialog(owner, object);
-    return dialog.doModal() == 1;
+    return dialog.doModal() == 1 &&
+           (object.reference != reference || object.defaultFile != defaultFile || object.refKind != refKind);
 }
 
 bool textLinkDialog(QWidget* owner, PrintTemplate& tmpl, TemplateObject& object) {
+    const auto text = object.text, tag = object.continuationTag;
+    const auto flags = object.textFlags;
     TextLinkDialog dialog(owner, tmpl, object);
-    return dialog.doModal() == 1;
+    return dialog.doModal() == 1 &&
+           (object.text != text || object.continuationTag != tag || object.textFlags != flags);
 }
 
 // ---- template information, values, game systems

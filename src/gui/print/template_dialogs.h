@@ -77,7 +77,7 @@ private:
     QListWidget* list_;
 };
 
-// Size and place of the object (by its kind the text or corners too); true on OK.
+// Size and place of the object (by its kind the text or corners too); true when an OK changed it.
 bool editObjectDialog(QWidget* owner, PrintTemplate& tmpl, TemplateObject& object);
 
 class EditObjectDialog final : public DialogObject {
@@ -103,6 +103,7 @@ private:
 // Cell counts of a line fill; true on OK. Counts named mixed show blank and stay as they are unless
 // typed into; edited receives the counts the user changed.
 bool cellLinesDialog(QWidget* owner, LineFill& lineFill, FormatItems mixed = 0, FormatItems* edited = nullptr);
+// The picture reference and the text link of an object; true when OK changed the object.
 bool pictureReferenceDialog(QWidget* owner, TemplateObject& object);
 bool textLinkDialog(QWidget* owner, PrintTemplate& tmpl, TemplateObject& object);
 // Template information; true on OK.
