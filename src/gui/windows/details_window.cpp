@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "base/message_style.h"
 #include "base/messages.h"
@@ -556,6 +557,31 @@ void DetailsWindow::paragraphDialog() {
         applyParagraph(dialog.fields(), dialog.edited());
 }
 
+// The font fields the runs of the selection differ in: the dialog shows them blank.
+FontEdits DetailsWindow::mixedRuns() const {
+    FontEdits mixed;
+    QTextCursor cursor = edit()->textCursor();
+    if (!cursor.hasSelection())
+        return mixed;
+    std::optional<QTextCharFormat> first;
+    for (const QTextBlock& block : selectedBlocks(edit()))
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            QTextFragment run = it.fragment();
+            if (run.position() + run.length() <= cursor.selectionStart() || run.position() >= cursor.selectionEnd())
+                continue;
+            QTextCharFormat format = run.charFormat();
+            if (!first) {
+                first = format;
+                continue;
+            }
+            mixed.face |= format.fontFamilies() != first->fontFamilies();
+            mixed.size |= format.fontPointSize() != first->fontPointSize();
+            mixed.bold |= (format.fontWeight() > QFont::Normal) != (first->fontWeight() > QFont::Normal);
+            mixed.italic |= format.fontItalic() != first->fontItalic();
+        }
+    return mixed;
+}
+
 void DetailsWindow::charFontDialog() {
     QTextCharFormat current = edit()->currentCharFormat();
     QFont font = current.font();
@@ -564,7 +590,7 @@ void DetailsWindow::charFontDialog() {
     if (current.fontPointSize() <= 0)
         font.setPointSizeF(edit()->font().pointSizeF());
     QFontDialog dialog(this);
-    auto* watch = new FontDialogEdits(&dialog, font, QFontInfo(current.font()).family());
+    auto* watch = new FontDialogEdits(&dialog, font, QFontInfo(current.font()).family(), mixedRuns());
     if (runDialog(this, dialog) != QDialog::Accepted)
         return;
     // The selection gets what was changed in the dialog; the rest of each character's format stays.
