@@ -1,6 +1,8 @@
 // The program's execute-string service: a local socket in the user's own runtime folder that
 // accepts the execute strings of other starts of the program by the same user only (the peer's
 // user is checked on every connection). A second start hands its files to the first through it.
+// A lock file beside the socket says which program owns the name; the program takes it before its
+// start-up, so that a start made meanwhile waits for it instead of serving on its own.
 #pragma once
 
 #include <QObject>
