@@ -103,7 +103,7 @@ TEST_F(GameSystemPreferencesTest, ScanReadsEverySectionOfEveryFileInOrderAndSkip
     EXPECT_EQ(system("Orphan"), nullptr);
 }
 
-TEST_F(GameSystemPreferencesTest, DialogShowsValuesAndOkStoresEveryParameter) {
+TEST_F(GameSystemPreferencesTest, DialogShowsValuesAndOkStoresTheChangedParameters) {
     writeFile("t.pref",
               "[Configuration]\nGameSystem=Testland\n"
               "[Flag]\nType=checkbox\nPrompt=Flag\nDefaultValue=1\n"
@@ -122,7 +122,8 @@ TEST_F(GameSystemPreferencesTest, DialogShowsValuesAndOkStoresEveryParameter) {
     EXPECT_EQ(names(testland), (std::vector<std::string>{"Flag=0", "Count=2+2", "Mode=Fast", "Pick=Zed", "Region=A2"}));
     EXPECT_EQ(stored("Testland", "Flag"), "0");
     EXPECT_EQ(stored("Testland", "Count"), "2+2");
-    EXPECT_EQ(stored("Testland", "Pick"), "Zed");
+    EXPECT_EQ(stored("Testland", "Mode"), "Fast") << "the list shows the entry the value begins";
+    EXPECT_EQ(stored("Testland", "Pick"), "<none>") << "a default left as it was stays unwritten";
     EXPECT_EQ(stored("Testland", "Region"), "A2");
 }
 

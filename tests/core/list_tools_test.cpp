@@ -436,6 +436,28 @@ TEST(PreferencesTest, DelayIsCutToWholeMillisecondsUpToAMinute) {
     EXPECT_EQ(delaySecondsText(0), "0.0");
 }
 
+// The delay's field shows one decimal; left as shown it keeps its milliseconds, and a setting never
+// written stays unwritten.
+TEST(PreferencesTest, ValuesLeftAsShownStayAsStored) {
+    ScriptedHost host;
+    MemorySettingsStore store;
+    SettingsStore* previous = setSettingsStore(&store);
+    store.write("scrivan", "CopyrightDelay", "2550");
+    std::string keptSource = sourceDirectory();
+    Preferences before = readPreferences();
+    EXPECT_EQ(before.delaySeconds, "2.5");
+    before.sourceDirectory = fs::temp_directory_path().string();
+    EXPECT_TRUE(writePreferences(before, before));
+    EXPECT_EQ(store.read("scrivan", "CopyrightDelay"), "2550");
+    EXPECT_FALSE(store.read("Preferences", "showButtonBar"));
+    Preferences chosen = before;
+    chosen.delaySeconds = "2.6";
+    EXPECT_TRUE(writePreferences(chosen, before));
+    EXPECT_EQ(store.read("scrivan", "CopyrightDelay"), "2600");
+    setSourceDirectory(keptSource);
+    setSettingsStore(previous);
+}
+
 TEST(PreferencesTest, TheSourceDirectoryMustBeAnExistingFolderAndTheValuesAreWritten) {
     ScriptedHost host;
     MemorySettingsStore store;

@@ -197,6 +197,49 @@ TEST_F(EditorFixture, CommonFormatFallsBackToTheDefaultsWhereTheSelectionDiffers
     EXPECT_EQ(b.lineFill.penTwips, 40);
 }
 
+// A format dialog over several objects: the items they differ in are mixed, and each object takes
+// only the items changed in the dialog; nothing changed, nothing is touched or marked.
+TEST_F(EditorFixture, EachSelectedObjectTakesOnlyTheItemsChangedInADialog) {
+    TemplateObject& t1 = add(ObjectText, {0, 0, 100, 100});
+    TemplateObject& t2 = add(ObjectTextBox, {0, 200, 100, 300});
+    TemplateObject& line = add(ObjectLine, {0, 400, 100, 400}, 0, 15);
+    t1.textFormat.face = "Garamond Premier Pro";
+    t1.textFormat.size = 210;
+    t1.textFormat.style = TextItalic;
+    t1.textFormat.tabs = {{333, 0}, {-200, 1}};
+    t2.textFormat.face = "Liberation Serif";
+    t2.textFormat.size = 180;
+    t2.textFormat.alignment = 2;
+    t1.lineFill.fillColor = 0xe0f0d0;
+    line.lineFill.lineColor = 0x336699;
+    for (TemplateObject* o : {&t1, &t2, &line})
+        setSelected(*o, true);
+    FormatItems mixed = mixedItems(*tmpl);
+    for (FormatItems item : {ItemFace, ItemSize, ItemItalic, ItemTabs, ItemAlignment, ItemPen, ItemFillColor, ItemLineColor})
+        EXPECT_TRUE(mixed & item) << item;
+    EXPECT_FALSE(mixed & (ItemBold | ItemDefTab | ItemColumns));
+
+    const TextProperties before1 = t1.textFormat, before2 = t2.textFormat;
+    WorkingFormat w = dialogWorkingFormat(*tmpl);
+    EXPECT_EQ(w.text.face.view(), "Garamond Premier Pro") << "the first text object's";
+    EXPECT_FALSE(applyFormatItems(*tmpl, 0, w));
+    EXPECT_FALSE(isModified(*tmpl));
+    w.text.style = TextBold;
+    w.lineFill.lineColor = 0x0000FF;
+    EXPECT_TRUE(applyFormatItems(*tmpl, ItemBold | ItemLineColor, w));
+    EXPECT_TRUE(isModified(*tmpl));
+    EXPECT_EQ(t1.textFormat.style, TextBold | TextItalic) << "italic was not changed";
+    EXPECT_EQ(t2.textFormat.style, TextBold);
+    EXPECT_EQ(t1.textFormat.face.view(), before1.face.view());
+    EXPECT_EQ(t2.textFormat.size, before2.size);
+    EXPECT_EQ(t1.textFormat.tabs.size(), 2u);
+    EXPECT_EQ(t2.textFormat.alignment, 2);
+    EXPECT_EQ(t1.lineFill.fillColor, 0xe0f0d0u);
+    EXPECT_EQ(line.lineFill.penTwips, 15);
+    for (TemplateObject* o : {&t1, &t2, &line})
+        EXPECT_EQ(o->lineFill.lineColor, 0x0000FFu);
+}
+
 // Copy Formats takes one object's formats as the defaults; Paste Formats gives them to the selection,
 // the text format only to text kinds.
 TEST_F(EditorFixture, PastedFormatsAreTheCopiedOnesAndTextGoesOnlyToTextKinds) {

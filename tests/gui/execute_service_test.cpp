@@ -188,6 +188,39 @@ private slots:
         QCOMPARE(sheetTitles(), (QStringList{"tally_reed.chr", "wenna_ash.chr"}));
     }
 
+    // A program claims the name before its start-up: a start made meanwhile finds it, is told to
+    // wait, and its files open once the frame serves, in the order they came; no second program
+    // can claim the name.
+    void aStartDuringTheFirstStartUpWaitsAndHandsItsFilesOver() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QString name = folder.filePath(QStringLiteral("starting"));
+        ExecuteServer starting(nullptr, name);
+        starting.holdRequests();
+        QVERIFY(starting.listen());
+        ExecuteServer second(nullptr, name);
+        QVERIFY2(!second.listen(), "the name is claimed while the first program is still starting");
+
+        CommandLine line = parseCommandArguments({sampleFile("Examples/Dravik/wenna_ash.chr").toStdString(),
+                                                  sampleFile("Examples/Dravik/osric_fenmoor.chr").toStdString()});
+        auto handed = std::async(std::launch::async, [line, name] { return forwardToRunningProgram(line, name); });
+        QDeadlineTimer limit = hangGuard();
+        while (starting.heldRequests() < 1 && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCOMPARE(starting.heldRequests(), qsizetype(1));
+        QVERIFY2(handed.wait_for(std::chrono::seconds(0)) != std::future_status::ready,
+                 "the second start waits for the first");
+        QVERIFY(sheetTitles().isEmpty());
+
+        FrameWindow* frame = shell.frame.get();
+        starting.serve([frame](const std::string& text) { return runFrameExecuteString(frame, text); });
+        while (handed.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            QCoreApplication::processEvents();
+        QVERIFY(handed.get());
+        QCOMPARE(sheetTitles(), (QStringList{"wenna_ash.chr", "osric_fenmoor.chr"}));
+        QCOMPARE(starting.heldRequests(), qsizetype(0));
+    }
+
     void aSecondStartHandsItsFilesOverOnlyWhenAProgramServes() {
         ShellFixture shell;
         QTemporaryDir folder;

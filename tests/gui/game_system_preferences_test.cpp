@@ -49,7 +49,7 @@ QString valueOf(SheetWindow* window, const char* name) {
 class GameSystemPreferencesTest : public QObject {
     Q_OBJECT
 private slots:
-    void theSamplePreferencesShowAndOkStoresThem() {
+    void theSamplePreferencesShowAndOkStoresTheChangedOnes() {
         ShellFixture shell;
         SheetWindow* window = openSample("dravik.cst");
         QVERIFY(window);
@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(stored("PlayerName"), QStringLiteral("Mira"));
         QCOMPARE(stored("CarryLimit"), QStringLiteral("10+4"));
         QCOMPARE(stored("Difficulty"), QStringLiteral("Harsh"));
-        QCOMPARE(stored("Currency"), QStringLiteral("Crowns"));
+        QCOMPARE(stored("Currency"), QStringLiteral("<none>"));  // left at its default: not written
         QCOMPARE(stored("HomeRegion"), QStringLiteral("Ambershore"));
     }
 

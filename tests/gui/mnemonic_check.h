@@ -1,5 +1,6 @@
 // Alt+letters that two entries share: in one window (its visible buttons, labelled controls, group
-// boxes and tabs), in one menu, or in one popup of a menu table. The command sweep checks every
+// boxes and tabs), in one menu, or in one popup of a menu table; and a label's letter that no
+// control takes. The command sweep checks every
 // dialog and menu a command opens, the dialog letters test those opened from inside a dialog.
 #pragma once
 
@@ -107,7 +108,13 @@ inline QStringList letterClashesOf(QWidget* window) {
     if (!qobject_cast<QDialog*>(window) || window->inherits("scrivan::ScriptDialogWindow") ||
         !(className.startsWith("scrivan::") || className == "QDialog"))
         return {};
-    return sharedLetters(windowLetterTexts(window));
+    QStringList clashes = sharedLetters(windowLetterTexts(window));
+    // A label's letter reaches nothing without a control to take it, and the label shows its "&".
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisible() && label->window() == window && !insideOtherDialog(label, window) && !label->buddy() &&
+            label->textFormat() != Qt::RichText && !mnemonicOf(label->text()).isEmpty())
+            clashes << QStringLiteral("%1: \"%2\" takes no control").arg(mnemonicOf(label->text()), label->text());
+    return clashes;
 }
 
 // Letters shared in a popup of a menu table (each popup and the bar on their own).

@@ -741,6 +741,62 @@ private slots:
     // Font Face changes the face alone: typed, or chosen with a double click in the list; the
     // size, style and colour stay. Esc ends each of the editor's font dialogs with nothing changed,
     // and the menu's two dialog entries carry no check box.
+    // A format dialog over objects that differ shows their differing fields blank; each object
+    // takes only the field changed, and a dialog left alone changes nothing.
+    void aDialogOverSeveralObjectsGivesEachOnlyWhatWasChanged() {
+        ShellFixture shell;
+        PrintTemplateWindow* window = openTemplate(sampleFile("dravik.prt"));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        selectAll(t, false);
+        TemplateObject* first = createObject(t, ObjectText, {40, 900}, {400, 940}, false);
+        TemplateObject* second = createObject(t, ObjectTextBox, {40, 960}, {400, 1000}, false);
+        TemplateObject* line = createObject(t, ObjectLine, {40, 1020}, {400, 1020}, false);
+        first->textFormat.firstIndent = 301;
+        first->textFormat.tabs = {{333, 0}, {-200, 1}};
+        first->textFormat.alignment = 3;
+        second->textFormat.defTab = 333;
+        first->lineFill.fillColor = 0xd0f0e0;
+        line->lineFill.penTwips = 15;
+        for (TemplateObject* o : {first, second, line})
+            setSelected(*o, true);
+        t.flags &= ~TemplateModified;
+        const TextProperties firstBefore = first->textFormat, secondBefore = second->textFormat;
+
+        // Left alone: nothing changes, nothing is marked.
+        for (int command : {int{FmtProperties}, int{FmtPenOther}, int{FmtFillColor}}) {
+            whenModalShows([](QDialog* dialog) {
+                if (auto* colors = qobject_cast<QColorDialog*>(dialog)) {
+                    colors->accept();
+                    return;
+                }
+                control<QPushButton>(dialog, 1)->click();
+            });
+            window->onCommand(command);
+            QVERIFY2(!isModified(t), qPrintable(QString::number(command)));
+        }
+        QCOMPARE(first->lineFill.fillColor, 0xd0f0e0u);
+        QCOMPARE(line->lineFill.penTwips, int16_t{15});
+
+        whenModalShows([](QDialog* dialog) {
+            QVERIFY(control<QLineEdit>(dialog, 113)->text().isEmpty());   // first indent
+            QVERIFY(control<QLineEdit>(dialog, 104)->text().isEmpty());   // default tab
+            QCOMPARE(control<QComboBox>(dialog, 101)->currentIndex(), -1);  // alignment
+            QVERIFY(!control<QLineEdit>(dialog, 117)->text().isEmpty());  // left indent: alike
+            control<QLineEdit>(dialog, 117)->setText(QStringLiteral("1"));
+            control<QPushButton>(dialog, 1)->click();
+        });
+        window->onCommand(FmtProperties);
+        QVERIFY(isModified(t));
+        QVERIFY(first->textFormat.leftIndent > 0);
+        QCOMPARE(second->textFormat.leftIndent, first->textFormat.leftIndent);
+        QCOMPARE(first->textFormat.firstIndent, firstBefore.firstIndent);
+        QCOMPARE(first->textFormat.tabs.size(), firstBefore.tabs.size());
+        QCOMPARE(first->textFormat.alignment, firstBefore.alignment);
+        QCOMPARE(second->textFormat.defTab, secondBefore.defTab);
+        QCOMPARE(second->textFormat.alignment, secondBefore.alignment);
+    }
+
     void fontFaceSetsTheFaceAloneAndEscEndsTheFontDialogs() {
         ShellFixture shell;
         PrintTemplateWindow* window = openTemplate(sampleFile("dravik.prt"));

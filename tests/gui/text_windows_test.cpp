@@ -222,6 +222,7 @@ private slots:
     void detailsShowFormattedAndCloseUnchanged();
     void detailsEditsSaveThroughTheSheet();
     void detailsControls();
+    void detailsParagraphOverSeveralChangesOnlyWhatWasChanged();
     void detailsFontChangesOnlyWhatWasChosen();
     void paragraphOkKeepsTheLengthsNotTypedInto();
     void textWindowFontKeepsWhatWasNotChanged();
@@ -772,19 +773,26 @@ void TextWindowsTest::detailsControls() {
     QTextEdit* edit = details->edit();
 
     // A justified paragraph shows Align Left pressed and Left in the paragraph dialog; OK there
-    // makes it left-aligned.
+    // keeps it justified, and Left chosen makes it left-aligned.
     placeCaret(edit, 2);
     details->syncFormatBar();
     QVERIFY(details->formatBar()->findChild<QAction*>(QStringLiteral("cmd1255"))->isChecked());
     QVERIFY(details->commandState(CmdAlignLeft).checked);
-    whenModalShows([](QDialog* dialog) {
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Paragraph Format"));
-        auto* alignment = static_cast<DialogObject*>(dialog)->getItem(100);
-        QCOMPARE(qobject_cast<QComboBox*>(alignment)->currentText(), QStringLiteral("Left"));
-        static_cast<DialogObject*>(dialog)->dispatchCommand(1);
-    });
-    details->onCommand(CmdParagraph);
-    QCOMPARE(fromBlockFormat(edit->textCursor().blockFormat()).alignment, int32_t{ParagraphLeft});
+    markModified(sheet, 0);
+    for (bool choose : {false, true}) {
+        whenModalShows([choose](QDialog* dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Paragraph Format"));
+            auto* alignment = qobject_cast<QComboBox*>(static_cast<DialogObject*>(dialog)->getItem(100));
+            QCOMPARE(alignment->currentText(), QStringLiteral("Left"));
+            if (choose)
+                emit alignment->activated(alignment->currentIndex());
+            static_cast<DialogObject*>(dialog)->dispatchCommand(1);
+        });
+        details->onCommand(CmdParagraph);
+        QCOMPARE(fromBlockFormat(edit->textCursor().blockFormat()).alignment,
+                 choose ? int32_t{ParagraphLeft} : int32_t{ParagraphJustified});
+        QCOMPARE(isModified(sheet), choose);
+    }
 
     // Bold on a selection, centring, bullets, and the indents as the edit control keeps them.
     placeCaret(edit, 5, 0);
@@ -870,6 +878,47 @@ void TextWindowsTest::detailsControls() {
     QCOMPARE(model.paragraphs.front().format.bullet, 1);
     QCOMPARE(model.paragraphs.front().format.leftIndent, 360);
     QVERIFY(model.paragraphs.size() == 1 || model.paragraphs[1].format.bullet == 0);
+}
+
+// Paragraph... over paragraphs that differ: the fields they differ in show blank, and OK gives each
+// paragraph only what was changed there; the hanging indent, the space before and the justification
+// stay where they were.
+void TextWindowsTest::detailsParagraphOverSeveralChangesOnlyWhatWasChanged() {
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/wenna_ash.chr");
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    sheet->details = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard\\fi-360\\li360 hanging\\par"
+                     "\\pard\\li360\\sb120 spaced\\par\\pard\\qj justified\\par}";
+    QVERIFY(openDetailsWindow(sheet));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    QTextEdit* edit = details->edit();
+    placeCaret(edit, edit->document()->characterCount() - 1, 0);
+    markModified(sheet, 0);
+    QString right;
+    whenModalShows([&right](QDialog* dialog) {
+        auto* object = static_cast<DialogObject*>(dialog);
+        auto text = [object](int id) { return qobject_cast<QLineEdit*>(object->getItem(id))->text(); };
+        QVERIFY(text(104).isEmpty() && text(105).isEmpty() && text(102).isEmpty());  // left, first line, before
+        QVERIFY(!text(103).isEmpty() && !text(107).isEmpty());                       // after, right: alike
+        QCOMPARE(qobject_cast<QComboBox*>(object->getItem(100))->currentIndex(), -1);
+        QCOMPARE(qobject_cast<QCheckBox*>(object->getItem(101))->checkState(), Qt::Unchecked);
+        qobject_cast<QLineEdit*>(object->getItem(107))->setText(QStringLiteral("1"));
+        object->dispatchCommand(1);
+    });
+    details->onCommand(CmdParagraph);
+    QTextDocument* document = edit->document();
+    auto format = [document](int block) { return fromBlockFormat(document->findBlockByNumber(block).blockFormat()); };
+    const int32_t rightIndent = format(0).rightIndent;
+    QVERIFY(rightIndent > 0);
+    QCOMPARE(format(0).leftIndent, 360);
+    QCOMPARE(format(0).firstIndent, -360);
+    QCOMPARE(format(1).leftIndent, 360);
+    QCOMPARE(format(1).spaceBefore, 120);
+    QCOMPARE(format(2).alignment, int32_t{ParagraphJustified});
+    for (int block : {1, 2})
+        QCOMPARE(format(block).rightIndent, rightIndent);
+    QVERIFY(isModified(sheet));
 }
 
 // Copy offers the selection as Rich Text Format, from the program's own writer, and as an
@@ -979,7 +1028,8 @@ void TextWindowsTest::textWindowFontKeepsWhatWasNotChanged() {
         writeRegistryString(key.get(), "TextEditFont", "FaceName", "Courier New");
         writeRegistryInt(key.get(), "TextEditFont", "PointSize", 210);
         writeRegistryInt(key.get(), "TextEditFont", "PitchAndFamily", 49);
-        writeRegistryInt(key.get(), "TextEditFont", "CharStyle", 0);
+        writeRegistryInt(key.get(), "TextEditFont", "CharStyle", 10);  // italic and strikeout
+        writeRegistryInt(key.get(), "TextEditFont", "Charset", 238);
     }
     whenModalShows([](QDialog* dialog) { qobject_cast<DialogObject*>(dialog)->dispatchCommand(NewFileDialog::TextFileButtonId); });
     newFile(shell.frame.get());
@@ -988,13 +1038,15 @@ void TextWindowsTest::textWindowFontKeepsWhatWasNotChanged() {
     QVERIFY(window);
     auto stored = [] {
         auto key = openProgramKey();
-        return QStringLiteral("%1 %2 %3 %4")
+        return QStringLiteral("%1 %2 %3 %4 %5")
             .arg(QString::fromStdString(readRegistryString(key.get(), "TextEditFont", "FaceName", "")))
             .arg(readRegistryInt(key.get(), "TextEditFont", "PointSize", 0))
             .arg(readRegistryInt(key.get(), "TextEditFont", "PitchAndFamily", 0))
-            .arg(readRegistryInt(key.get(), "TextEditFont", "CharStyle", 0));
+            .arg(readRegistryInt(key.get(), "TextEditFont", "CharStyle", 0))
+            .arg(readRegistryInt(key.get(), "TextEditFont", "Charset", 0));
     };
-    for (auto [size, after] : {std::pair{0, "Courier New 210 49 0"}, {12, "Courier New 240 49 0"}}) {
+    QVERIFY(window->edit()->font().strikeOut() && window->edit()->font().italic());
+    for (auto [size, after] : {std::pair{0, "Courier New 210 49 10 238"}, {12, "Courier New 240 49 10 238"}}) {
         whenModalShows([size = size](QDialog* dialog) {
             auto* fonts = qobject_cast<QFontDialog*>(dialog);
             QVERIFY(fonts);
@@ -1008,6 +1060,7 @@ void TextWindowsTest::textWindowFontKeepsWhatWasNotChanged() {
         window->onCommand(CmdTextFont);
         QCOMPARE(stored(), QString::fromLatin1(after));
         QCOMPARE(window->edit()->font().family(), QStringLiteral("Courier New"));
+        QVERIFY(window->edit()->font().strikeOut());
     }
 }
 

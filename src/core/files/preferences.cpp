@@ -75,23 +75,30 @@ bool writePreferences(const Preferences& p, const Preferences& before) {
     setUseFractions(p.useFractions);
     auto key = openProgramKey();
     const ProgramKey* k = key.get();
-    writeSetting(k, setting::ShowNamesOnly, p.showNamesOnly);
-    writeSetting(k, setting::CheckReq, p.checkRequirements);
-    writeSetting(k, setting::DisallowIfNotSatisfied, p.disallowIfNotSatisfied);
-    writeSetting(k, setting::NoBadValueDlg, p.noBadValueDialog);
-    writeSetting(k, setting::MakeBackups, p.makeBackups);
-    writeSetting(k, setting::ShowButtonBar, p.showButtonBar);
-    writeSetting(k, setting::ShowStatusBar, p.showStatusBar);
-    writeSetting(k, setting::AskForFilters, p.askForFilters);
-    writeSetting(k, setting::ShowHourGlass, p.showHourGlass);
-    writeSetting(k, setting::Binary, p.binarySave);
-    writeSetting(k, setting::EditAddedOptions, p.editAddedOptions);
-    writeSetting(k, setting::UseFractions, p.useFractions);
-    writeSetting(k, setting::ShowRules, p.showRules);
-    writeSetting(k, setting::ConfirmMultipleDeletions, p.confirmMultipleDeletions);
-    writeSetting(k, setting::CopyrightDelay, delayMilliseconds(p.delaySeconds));
-    writeSetting(k, setting::Editor, p.editor);
-    writeSetting(k, setting::SourceDirectory, p.sourceDirectory);
+    // A value the dialog left as it found it stays as stored: the delay keeps milliseconds its one
+    // decimal cannot show, and a setting never written stays unwritten.
+    auto put = [k](const auto& setting, const auto& now, const auto& was) {
+        if (now != was)
+            writeSetting(k, setting, now);
+    };
+    put(setting::ShowNamesOnly, p.showNamesOnly, before.showNamesOnly);
+    put(setting::CheckReq, p.checkRequirements, before.checkRequirements);
+    put(setting::DisallowIfNotSatisfied, p.disallowIfNotSatisfied, before.disallowIfNotSatisfied);
+    put(setting::NoBadValueDlg, p.noBadValueDialog, before.noBadValueDialog);
+    put(setting::MakeBackups, p.makeBackups, before.makeBackups);
+    put(setting::ShowButtonBar, p.showButtonBar, before.showButtonBar);
+    put(setting::ShowStatusBar, p.showStatusBar, before.showStatusBar);
+    put(setting::AskForFilters, p.askForFilters, before.askForFilters);
+    put(setting::ShowHourGlass, p.showHourGlass, before.showHourGlass);
+    put(setting::Binary, p.binarySave, before.binarySave);
+    put(setting::EditAddedOptions, p.editAddedOptions, before.editAddedOptions);
+    put(setting::UseFractions, p.useFractions, before.useFractions);
+    put(setting::ShowRules, p.showRules, before.showRules);
+    put(setting::ConfirmMultipleDeletions, p.confirmMultipleDeletions, before.confirmMultipleDeletions);
+    if (p.delaySeconds != before.delaySeconds)
+        writeSetting(k, setting::CopyrightDelay, delayMilliseconds(p.delaySeconds));
+    put(setting::Editor, p.editor, before.editor);
+    put(setting::SourceDirectory, p.sourceDirectory, before.sourceDirectory);
     if (p.dialogBackground != before.dialogBackground || p.dialogColour != before.dialogColour) {
         writeSetting(k, setting::DlgBGColor, p.dialogBackground ? p.dialogColour : DefaultDialogColour);
         writeSetting(k, setting::SetDlgBGColor, p.dialogBackground);

@@ -42,9 +42,10 @@ long delayMilliseconds(std::string_view seconds);
 std::string delaySecondsText(long milliseconds);
 // The source directory must be an existing folder; false after "The source directory %s does not exist.".
 bool checkSourceDirectory(std::string_view folder);
-// Checks the source directory, then stores every value in the settings and the program's copies
-// (the measure only in the program: it is written at exit). The background colour and its switch
-// are written only when they differ from `before`. False when the check refused (nothing written).
+// Checks the source directory, then stores the values in the settings and the program's copies
+// (the measure only in the program: it is written at exit). A setting is written only when its
+// value differs from `before`, so a delay of milliseconds the field cannot show stays. False when
+// the check refused (nothing written).
 bool writePreferences(const Preferences& chosen, const Preferences& before);
 
 }  // namespace scrivan

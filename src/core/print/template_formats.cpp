@@ -207,6 +207,156 @@ bool applyFormatToSelection(PrintTemplate& tmpl, int command, const WorkingForma
     return changed;
 }
 
+FormatItems differingTextItems(const TextProperties& a, const TextProperties& b) {
+    FormatItems items = 0;
+    auto differ = [&](bool different, FormatItems item) {
+        if (different)
+            items |= item;
+    };
+    differ((a.style & TextBold) != (b.style & TextBold), ItemBold);
+    differ((a.style & TextItalic) != (b.style & TextItalic), ItemItalic);
+    differ((a.style & TextUnderline) != (b.style & TextUnderline), ItemUnderline);
+    differ((a.style & TextStrikeout) != (b.style & TextStrikeout), ItemStrikeout);
+    differ(a.face.view() != b.face.view(), ItemFace);
+    differ(a.pitchAndFamily != b.pitchAndFamily, ItemPitchAndFamily);
+    differ(a.charset != b.charset, ItemCharset);
+    differ(a.size != b.size, ItemSize);
+    differ(a.textColor != b.textColor, ItemTextColor);
+    differ(a.alignment != b.alignment, ItemAlignment);
+    differ(a.firstIndent != b.firstIndent, ItemFirstIndent);
+    differ(a.leftIndent != b.leftIndent, ItemLeftIndent);
+    differ(a.lineSpacing != b.lineSpacing, ItemLineSpacing);
+    differ(a.columns != b.columns, ItemColumns);
+    differ(a.columnSpacing != b.columnSpacing, ItemColumnSpacing);
+    differ(a.defTab != b.defTab, ItemDefTab);
+    differ(!sameTabs(a, b), ItemTabs);
+    differ((a.flags & TextWrapTabs) != (b.flags & TextWrapTabs), ItemWrapTabs);
+    differ(a.rotation != b.rotation, ItemRotation);
+    return items;
+}
+
+bool copyTextItems(FormatItems items, const TextProperties& from, TextProperties& to) {
+    items &= differingTextItems(from, to);
+    if (items == 0)
+        return false;
+    for (auto [item, bit] : {std::pair{ItemBold, int{TextBold}}, {ItemItalic, int{TextItalic}},
+                             {ItemUnderline, int{TextUnderline}}, {ItemStrikeout, int{TextStrikeout}}})
+        if (items & item)
+            to.style = static_cast<int16_t>((to.style & ~bit) | (from.style & bit));
+    if (items & ItemFace)
+        to.face = from.face;
+    if (items & ItemPitchAndFamily)
+        to.pitchAndFamily = from.pitchAndFamily;
+    if (items & ItemCharset)
+        to.charset = from.charset;
+    if (items & ItemSize)
+        to.size = from.size;
+    if (items & ItemTextColor)
+        to.textColor = from.textColor;
+    if (items & ItemAlignment)
+        to.alignment = from.alignment;
+    if (items & ItemFirstIndent)
+        to.firstIndent = from.firstIndent;
+    if (items & ItemLeftIndent)
+        to.leftIndent = from.leftIndent;
+    if (items & ItemLineSpacing)
+        to.lineSpacing = from.lineSpacing;
+    if (items & ItemColumns)
+        to.columns = from.columns;
+    if (items & ItemColumnSpacing)
+        to.columnSpacing = from.columnSpacing;
+    if (items & ItemDefTab)
+        to.defTab = from.defTab;
+    if (items & ItemTabs)
+        to.tabs = from.tabs;
+    if (items & ItemWrapTabs)
+        to.flags = (to.flags & ~TextWrapTabs) | (from.flags & TextWrapTabs);
+    if (items & ItemRotation)
+        to.rotation = from.rotation;
+    return true;
+}
+
+bool copyLineFillItems(FormatItems items, const LineFill& from, LineFill& to) {
+    LineFill before = to;
+    if (items & ItemPen) {
+        to.penPixels = from.penPixels;
+        to.penTwips = from.penTwips;
+    }
+    if (items & ItemLineColor)
+        to.lineColor = from.lineColor;
+    if (items & ItemFillColor)
+        to.fillColor = from.fillColor;
+    if (items & ItemCellsAcross)
+        to.setHorizontalCells(from.horizontalCells());
+    if (items & ItemCellsDown)
+        to.setVerticalCells(from.verticalCells());
+    return !(to == before);
+}
+
+WorkingFormat dialogWorkingFormat(const PrintTemplate& tmpl) {
+    WorkingFormat w{tmpl.defaultLineFill, tmpl.defaultFormat};
+    std::vector<TemplateObject*> chosen = selectedObjects(tmpl);
+    if (!chosen.empty())
+        w.lineFill = chosen.front()->lineFill;
+    for (const TemplateObject* object : chosen)
+        if (isTextKind(object->kind)) {
+            w.text = object->textFormat;
+            break;
+        }
+    return w;
+}
+
+FormatItems mixedItems(const PrintTemplate& tmpl) {
+    std::vector<TemplateObject*> chosen = selectedObjects(tmpl);
+    FormatItems mixed = 0;
+    const TemplateObject* firstText = nullptr;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const TemplateObject& object = *chosen[i];
+        if (i > 0) {
+            const LineFill& a = chosen.front()->lineFill;
+            const LineFill& b = object.lineFill;
+            if (a.penTwips != b.penTwips || a.penPixels != b.penPixels)
+                mixed |= ItemPen;
+            if (a.lineColor != b.lineColor)
+                mixed |= ItemLineColor;
+            if (a.fillColor != b.fillColor)
+                mixed |= ItemFillColor;
+            if (a.horizontalCells() != b.horizontalCells())
+                mixed |= ItemCellsAcross;
+            if (a.verticalCells() != b.verticalCells())
+                mixed |= ItemCellsDown;
+        }
+        if (!isTextKind(object.kind))
+            continue;
+        if (!firstText)
+            firstText = &object;
+        else
+            mixed |= differingTextItems(firstText->textFormat, object.textFormat);
+    }
+    return mixed;
+}
+
+bool applyFormatItems(PrintTemplate& tmpl, FormatItems items, const WorkingFormat& working) {
+    std::vector<TemplateObject*> chosen = selectedObjects(tmpl);
+    if (chosen.empty()) {
+        bool lines = copyLineFillItems(items, working.lineFill, tmpl.defaultLineFill);
+        return copyTextItems(items, working.text, tmpl.defaultFormat) || lines;
+    }
+    bool changed = false;
+    for (TemplateObject* object : chosen) {
+        bool own = copyLineFillItems(items, working.lineFill, object->lineFill);
+        if (isTextKind(object->kind))
+            own = copyTextItems(items, working.text, object->textFormat) || own;
+        if (own) {
+            object->bounds = objectBounds(*object);
+            changed = true;
+        }
+    }
+    if (changed)
+        markModified(tmpl);
+    return changed;
+}
+
 bool copyFormatsToDefaults(PrintTemplate& tmpl) {
     if (selectedCount(tmpl) != 1)
         return false;

@@ -69,6 +69,58 @@ bool applyFormatCommand(int command, int kind, const WorkingFormat& working, Lin
 // selected, to the defaults. True when anything changed (the template is then modified).
 bool applyFormatToSelection(PrintTemplate& tmpl, int command, const WorkingFormat& working);
 
+// The items of the formats a dialog shows, as bits. Over several selected objects a mask says which
+// items they differ in (the dialog shows those mixed); after the dialog, which items the user
+// changed: only those reach each object, so an OK with nothing changed changes nothing.
+enum FormatItem : uint32_t {
+    ItemPen = 1u << 0,
+    ItemLineColor = 1u << 1,
+    ItemFillColor = 1u << 2,
+    ItemCellsAcross = 1u << 3,
+    ItemCellsDown = 1u << 4,
+    ItemBold = 1u << 5,
+    ItemItalic = 1u << 6,
+    ItemUnderline = 1u << 7,
+    ItemStrikeout = 1u << 8,
+    ItemFace = 1u << 9,
+    ItemPitchAndFamily = 1u << 10,
+    ItemCharset = 1u << 11,
+    ItemSize = 1u << 12,
+    ItemTextColor = 1u << 13,
+    ItemAlignment = 1u << 14,
+    ItemFirstIndent = 1u << 15,
+    ItemLeftIndent = 1u << 16,
+    ItemLineSpacing = 1u << 17,
+    ItemColumns = 1u << 18,
+    ItemColumnSpacing = 1u << 19,
+    ItemDefTab = 1u << 20,
+    ItemTabs = 1u << 21,
+    ItemWrapTabs = 1u << 22,
+    ItemRotation = 1u << 23,
+};
+using FormatItems = uint32_t;
+constexpr FormatItems LineFillItems = ItemPen | ItemLineColor | ItemFillColor | ItemCellsAcross | ItemCellsDown;
+constexpr FormatItems FontItems = ItemBold | ItemItalic | ItemUnderline | ItemStrikeout | ItemFace | ItemPitchAndFamily |
+                                  ItemCharset | ItemSize | ItemTextColor;
+constexpr FormatItems TextItems = FontItems | ItemAlignment | ItemFirstIndent | ItemLeftIndent | ItemLineSpacing |
+                                  ItemColumns | ItemColumnSpacing | ItemDefTab | ItemTabs | ItemWrapTabs | ItemRotation;
+
+// The text items two formats differ in.
+FormatItems differingTextItems(const TextProperties& a, const TextProperties& b);
+// Copies the text items from one format to another; true when the target changed.
+bool copyTextItems(FormatItems items, const TextProperties& from, TextProperties& to);
+// Copies the line-fill items; true when the target changed.
+bool copyLineFillItems(FormatItems items, const LineFill& from, LineFill& to);
+// What a format dialog starts from: the first selected object's line fill and the first selected text
+// object's format (the defaults where there is none); the items mixed over the selection show blank.
+WorkingFormat dialogWorkingFormat(const PrintTemplate& tmpl);
+// The items the selected objects differ in (text items among the text kinds only); 0 for one or none.
+FormatItems mixedItems(const PrintTemplate& tmpl);
+// The items taken from the working formats into every selected object (text items only into text
+// kinds) or, with none selected, into the defaults. True when anything changed; an object's change
+// marks the template modified.
+bool applyFormatItems(PrintTemplate& tmpl, FormatItems items, const WorkingFormat& working);
+
 // Copy Formats: the one selected object's formats become the defaults.
 bool copyFormatsToDefaults(PrintTemplate& tmpl);
 

@@ -25,12 +25,19 @@ void readTextFileFormat(PageSetup& setup) {
 }
 
 void writeTextFileFormat(const PageSetup& setup) {
+    // Only what differs from the stored values is written: a setting never set stays unwritten.
+    PageSetup stored;
+    readTextFileFormat(stored);
     auto key = openProgramKey();
-    writeSetting(key.get(), setting::TextFileLeftMargin, setup.marginLeft);
-    writeSetting(key.get(), setting::TextFileRightMargin, setup.marginRight);
-    writeSetting(key.get(), setting::TextFileTopMargin, setup.marginTop);
-    writeSetting(key.get(), setting::TextFileBottomMargin, setup.marginBottom);
-    writeSetting(key.get(), setting::TextFileShowFooters, setup.showFooters);
+    auto put = [&key](const IntSetting& setting, long now, long was) {
+        if (now != was)
+            writeSetting(key.get(), setting, now);
+    };
+    put(setting::TextFileLeftMargin, setup.marginLeft, stored.marginLeft);
+    put(setting::TextFileRightMargin, setup.marginRight, stored.marginRight);
+    put(setting::TextFileTopMargin, setup.marginTop, stored.marginTop);
+    put(setting::TextFileBottomMargin, setup.marginBottom, stored.marginBottom);
+    put(setting::TextFileShowFooters, setup.showFooters, stored.showFooters);
 }
 
 }  // namespace scrivan

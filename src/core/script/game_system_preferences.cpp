@@ -182,13 +182,17 @@ bool buildPreferencesDialog(const GameSystem& system, const std::string& helpFil
 }
 
 void applyPreferencesDialog(GameSystem& system, const ScriptDialog& dialog) {
+    // A value the dialog gives back as it was stays as stored: a default never chosen stays unwritten.
+    std::unique_ptr<ProgramKey> key = openProgramKey();
+    std::string section = paramSection(system);
     for (size_t i = 0; i < dialog.controls.size(); ++i) {
         const ScriptControl& control = dialog.controls[i];
         PreferenceParam* param = paramAt(system, i);
-        if (param && control.kind != ScText)
+        if (param && control.kind != ScText && control.text != param->value) {
             param->value = control.text;
+            writeRegistryString(key.get(), section, param->name, param->value);
+        }
     }
-    savePreferenceValues(system);
 }
 
 bool editGameSystemPreferences(GameSystem& system, const std::string& helpFile) {

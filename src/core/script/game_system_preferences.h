@@ -27,7 +27,7 @@ bool savePreferenceValues(GameSystem& system);
 // The dialog "<game system> Preferences": one control per parameter showing its current value.
 // False after "Missing case in editGameSystemPreferences" (a kind outside the seven).
 bool buildPreferencesDialog(const GameSystem& system, const std::string& helpFile, ScriptDialog& dialog);
-// The values of a dialog ended with OK become the parameters' current values and are stored.
+// The values of a dialog ended with OK become the parameters' current values; those that changed are stored.
 void applyPreferencesDialog(GameSystem& system, const ScriptDialog& dialog);
 
 // Shows the dialog through the script interaction (nothing without parameters) and stores the values

@@ -294,6 +294,7 @@ ItemEditDialog::ItemEditDialog(ItemEditContext& context, const std::string& temp
     updateItemTotals(item);
     refreshFields();
     updateEnabling();
+    rememberApplied();
     if (item->size.width > 0 && item->size.height > 0 && optionsShown_)
         resize(item->size.width, item->size.height);
 }
@@ -414,7 +415,13 @@ bool ItemEditDialog::applyLevelOrCost() {
     }
     refreshFields();
     repaintRow(context_);
+    rememberApplied();
     return applied != 0;
+}
+
+void ItemEditDialog::rememberApplied() {
+    appliedLevel_ = level_ ? level_->text() : QString();
+    appliedCost_ = points_ ? points_->text() : QString();
 }
 
 void ItemEditDialog::step(int direction) {
@@ -502,7 +509,10 @@ void ItemEditDialog::showEvent(QShowEvent* event) {
 }
 
 void ItemEditDialog::accept() {
-    if (!applyLevelOrCost())
+    // A level and cost as they were shown (at the start or after the last apply) are applied
+    // already: applied again, a level shown for an item without one would be stored.
+    bool untouched = (!level_ || level_->text() == appliedLevel_) && (!points_ || points_->text() == appliedCost_);
+    if (!untouched && !applyLevelOrCost())
         return;
     std::string name = editedName(name_, context_.item->name);
     if (name != context_.item->name)

@@ -50,6 +50,7 @@ protected:
 
 private:
     bool applyLevelOrCost();
+    void rememberApplied();
     void step(int direction);
     void refreshFields();
     void loadLookup();
@@ -70,6 +71,7 @@ private:
     std::vector<std::string> lookupValues_;
     QLineEdit* name_ = nullptr;
     QLineEdit* level_ = nullptr;
+    QString appliedLevel_, appliedCost_;  // the fields as they stood when last applied (or shown)
     QComboBox* lookup_ = nullptr;
     QLineEdit* points_ = nullptr;
     QLabel* total_ = nullptr;

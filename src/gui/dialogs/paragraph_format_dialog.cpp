@@ -68,7 +68,53 @@ int32_t alignmentOfItem(int item) {
     }
 }
 
+// The item of a length field, and its place among the shown texts.
+unsigned itemOfField(int id) {
+    switch (id) {
+    case FieldLeft: return ParaLeft;
+    case FieldFirstLine: return ParaFirstLine;
+    case FieldRight: return ParaRight;
+    case FieldBefore: return ParaBefore;
+    default: return ParaAfter;
+    }
+}
+size_t shownIndex(int id) { return static_cast<size_t>(id - FieldAlignment); }
+
+// A check box that shows indeterminate for paragraphs that differ; a click chooses on or off.
+void showCheck(QCheckBox* box, bool on, bool mixed) {
+    if (!mixed) {
+        box->setChecked(on);
+        return;
+    }
+    box->setTristate(true);
+    box->setCheckState(Qt::PartiallyChecked);
+    QObject::connect(box, &QCheckBox::clicked, box, [box] { box->setTristate(false); });
+}
+
 }  // namespace
+
+unsigned differingItems(const ParagraphFields& a, const ParagraphFields& b) {
+    unsigned items = 0;
+    if (a.alignment != b.alignment)
+        items |= ParaAlignment;
+    if (a.bulleted != b.bulleted)
+        items |= ParaBulleted;
+    if (a.keepNext != b.keepNext)
+        items |= ParaKeepNext;
+    if (int64_t{a.startIndent} + a.offset != int64_t{b.startIndent} + b.offset)
+        items |= ParaLeft;
+    if (a.startIndent != b.startIndent)
+        items |= ParaFirstLine;
+    if (a.rightIndent != b.rightIndent)
+        items |= ParaRight;
+    if (a.spaceBefore != b.spaceBefore)
+        items |= ParaBefore;
+    if (a.spaceAfter != b.spaceAfter)
+        items |= ParaAfter;
+    if (a.lineSpacing != b.lineSpacing)
+        items |= ParaLineSpacing;
+    return items;
+}
 
 ParagraphFormatDialog::ParagraphFormatDialog(QWidget* parent, const ParagraphFields& fields, int unit)
     : DialogObject("ParaFormat", parent, ParagraphHelpContext), fields_(fields), unit_(unit) {
@@ -79,6 +125,8 @@ ParagraphFormatDialog::ParagraphFormatDialog(QWidget* parent, const ParagraphFie
     alignment_->addItem(QStringLiteral("Right"), 2);
     alignment_->addItem(QStringLiteral("Center"), 3);
     setControlId(alignment_, FieldAlignment);
+    // A justified paragraph shows Left: choosing Left, though shown already, makes it left-aligned.
+    connect(alignment_, &QComboBox::activated, this, [this] { alignmentChosen_ = true; });
     grid->addWidget(labelFor(QStringLiteral("&Alignment:"), alignment_), 0, 0);
     grid->addWidget(alignment_, 0, 1);
     addLengthField(grid, FieldLeft, 1, QStringLiteral("&Left:"));
@@ -152,8 +200,12 @@ int32_t ParagraphFormatDialog::twips(int id) const {
 }
 
 void ParagraphFormatDialog::showTwips(int id, int32_t twips) {
-    setMeasureText(field(id), twips / twipsPerUnit(unitOf(id)), unitOf(id));
+    if (fields_.mixed & itemOfField(id))
+        field(id)->clear();
+    else
+        setMeasureText(field(id), twips / twipsPerUnit(unitOf(id)), unitOf(id));
     shown_.shown(field(id), field(id)->text(), twips);
+    shownTexts_[shownIndex(id)] = field(id)->text();
 }
 
 void ParagraphFormatDialog::step(int id, int steps) {
@@ -163,32 +215,64 @@ void ParagraphFormatDialog::step(int id, int steps) {
 }
 
 bool ParagraphFormatDialog::OnInitDialog() {
-    alignment_->setCurrentIndex(alignment_->findData(alignmentItem(fields_.alignment)));
-    bulleted_->setChecked(fields_.bulleted);
-    keepNext_->setChecked(fields_.keepNext);
+    const unsigned mixed = fields_.mixed;
+    alignment_->setCurrentIndex(mixed & ParaAlignment ? -1 : alignment_->findData(alignmentItem(fields_.alignment)));
+    shownAlignment_ = alignment_->currentIndex();
+    showCheck(bulleted_, fields_.bulleted, mixed & ParaBulleted);
+    showCheck(keepNext_, fields_.keepNext, mixed & ParaKeepNext);
+    shownBulleted_ = bulleted_->checkState();
+    shownKeepNext_ = keepNext_->checkState();
     showTwips(FieldLeft, fields_.startIndent + fields_.offset);
     showTwips(FieldFirstLine, fields_.startIndent);
     showTwips(FieldRight, fields_.rightIndent);
     showTwips(FieldBefore, fields_.spaceBefore);
     showTwips(FieldAfter, fields_.spaceAfter);
-    lineSpacing_->setCurrentIndex(std::clamp(fields_.lineSpacing, 0, 2));
+    lineSpacing_->setCurrentIndex(mixed & ParaLineSpacing ? -1 : std::clamp(fields_.lineSpacing, 0, 2));
+    shownLineSpacing_ = lineSpacing_->currentIndex();
     center();
     return true;
 }
 
 bool ParagraphFormatDialog::OnCommand(int id) {
     if (id == 1) {
-        fields_.alignment = alignmentOfItem(alignment_->currentData().toInt());
-        fields_.bulleted = bulleted_->isChecked();
-        fields_.keepNext = keepNext_->isChecked();
-        fields_.startIndent = twips(FieldFirstLine);
+        // A field still showing what it showed at the start was left alone.
+        unsigned edited = 0;
+        if ((alignment_->currentIndex() != shownAlignment_ || alignmentChosen_) && alignment_->currentIndex() >= 0) {
+            fields_.alignment = alignmentOfItem(alignment_->currentData().toInt());
+            edited |= ParaAlignment;
+        }
+        if (bulleted_->checkState() != shownBulleted_) {
+            fields_.bulleted = bulleted_->isChecked();
+            edited |= ParaBulleted;
+        }
+        if (keepNext_->checkState() != shownKeepNext_) {
+            fields_.keepNext = keepNext_->isChecked();
+            edited |= ParaKeepNext;
+        }
+        auto typedInto = [this](int id) { return field(id)->text() != shownTexts_[shownIndex(id)]; };
+        int64_t left = int64_t{fields_.startIndent} + fields_.offset;
+        if (typedInto(FieldFirstLine)) {
+            fields_.startIndent = twips(FieldFirstLine);
+            edited |= ParaFirstLine;
+        }
+        if (typedInto(FieldLeft)) {
+            left = twips(FieldLeft);
+            edited |= ParaLeft;
+        }
         // Within the lengths' range, so that start + offset and -offset stay integers.
-        fields_.offset = static_cast<int32_t>(
-            std::clamp<int64_t>(int64_t{twips(FieldLeft)} - fields_.startIndent, -INT32_MAX, INT32_MAX));
-        fields_.rightIndent = twips(FieldRight);
-        fields_.spaceBefore = twips(FieldBefore);
-        fields_.spaceAfter = twips(FieldAfter);
-        fields_.lineSpacing = lineSpacing_->currentData().toInt();
+        fields_.offset = static_cast<int32_t>(std::clamp<int64_t>(left - fields_.startIndent, -INT32_MAX, INT32_MAX));
+        for (auto [field, length, item] : {std::tuple{FieldRight, &fields_.rightIndent, ParaRight},
+                                           {FieldBefore, &fields_.spaceBefore, ParaBefore},
+                                           {FieldAfter, &fields_.spaceAfter, ParaAfter}})
+            if (typedInto(field)) {
+                *length = twips(field);
+                edited |= item;
+            }
+        if (lineSpacing_->currentIndex() != shownLineSpacing_ && lineSpacing_->currentIndex() >= 0) {
+            fields_.lineSpacing = lineSpacing_->currentData().toInt();
+            edited |= ParaLineSpacing;
+        }
+        edited_ = edited;
     }
     return DialogObject::OnCommand(id);
 }

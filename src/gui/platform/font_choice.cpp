@@ -8,7 +8,8 @@
 
 namespace scrivan {
 
-FontDialogEdits::FontDialogEdits(QFontDialog* dialog, const QFont& start, const QString& drawnIn) : QObject(dialog) {
+FontDialogEdits::FontDialogEdits(QFontDialog* dialog, const QFont& start, const QString& drawnIn, const FontEdits& mixed)
+    : QObject(dialog) {
     QString face = start.family();
     bool installed = QFontDatabase::hasFamily(face);
     QFont shown = start;
@@ -23,6 +24,20 @@ FontDialogEdits::FontDialogEdits(QFontDialog* dialog, const QFont& start, const 
                 line->setText(face);
                 break;
             }
+    }
+    if (mixed.face || mixed.size || mixed.bold || mixed.italic) {
+        // The face and style fields are read-only, the size field takes typing; blanked without
+        // signals, so that the dialog's font stays what it was.
+        const QString size = QString::number(last_.pointSizeF());
+        for (QLineEdit* line : dialog->findChildren<QLineEdit*>()) {
+            bool blank = line->isReadOnly() ? (line->text() == face || line->text() == last_.family() ? mixed.face
+                                                                                                     : mixed.bold || mixed.italic)
+                                            : line->text() == size && mixed.size;
+            if (blank) {
+                QSignalBlocker quiet(line);
+                line->clear();
+            }
+        }
     }
     connect(dialog, &QFontDialog::currentFontChanged, this, [this](const QFont& font) {
         edits_.face |= font.family() != last_.family();

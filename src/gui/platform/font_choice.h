@@ -27,7 +27,9 @@ struct FontEdits {
 // changes. Owned by the dialog.
 class FontDialogEdits final : public QObject {
 public:
-    FontDialogEdits(QFontDialog* dialog, const QFont& start, const QString& drawnIn = QString());
+    // The fields named in mixed (the texts differ in them) show blank until the user chooses.
+    FontDialogEdits(QFontDialog* dialog, const QFont& start, const QString& drawnIn = QString(),
+                    const FontEdits& mixed = {});
     const FontEdits& edits() const { return edits_; }
 
 private:

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QLocalServer>
+#include <QLockFile>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
@@ -22,6 +23,8 @@ namespace {
 // The answer bytes: the whole string was processed, or not.
 constexpr char Acknowledged = 'A';
 constexpr char Refused = 'N';
+// Sent before the answer by a program still starting: its answer follows once it is ready.
+constexpr char Starting = 'W';
 // The bytes of a string not yet ended, and how many requests of the connection have not been
 // answered, kept on the connection.
 constexpr const char* PendingProperty = "pending";
@@ -72,14 +75,21 @@ ExecuteServer::ExecuteServer(std::function<bool(const std::string&)> run, QStrin
 ExecuteServer::~ExecuteServer() = default;
 
 bool ExecuteServer::listen() {
+    // The lock beside the name says which program owns it: the socket's own name does not, as a
+    // listen over a name in use takes it over. A lock left by a program that ended is taken over.
+    if (!lock_) {
+        auto lock = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0))
+            return false;
+        lock_ = std::move(lock);
+    }
     delete server_;
     // The server and its connections are children of this one, and go with it.
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(name_)) {
-        // A name left by a program that ended without closing it answers nobody: take it over.
-        if (server_->serverError() != QAbstractSocket::AddressInUseError || sendExecuteString("", 1000, name_))
-            return false;
+        // A name left by a program that ended without closing it: this program owns it now.
         QLocalServer::removeServer(name_);
         if (!server_->listen(name_))
             return false;
@@ -128,8 +138,22 @@ void ExecuteServer::readFrom(QLocalSocket* socket) {
     socket->setProperty(RequestsProperty, socket->property(RequestsProperty).toInt() + 1);
     QPointer<QLocalSocket> connection = socket;
     std::string text = pending.left(end).toStdString();
+    if (!ready_) {
+        held_.emplace_back(connection, std::move(text));
+        socket->putChar(Starting);
+        socket->flush();
+        return;
+    }
     QMetaObject::invokeMethod(
         this, [this, connection, text] { answer(connection, text); }, Qt::QueuedConnection);
+}
+
+void ExecuteServer::serve(std::function<bool(const std::string&)> run) {
+    run_ = std::move(run);
+    ready_ = true;
+    for (auto& request : std::exchange(held_, {}))
+        QMetaObject::invokeMethod(
+            this, [this, held = std::move(request)] { answer(held.first, held.second); }, Qt::QueuedConnection);
 }
 
 void ExecuteServer::answer(QPointer<QLocalSocket> connection, const std::string& text) {
@@ -160,11 +184,15 @@ std::optional<bool> sendExecuteString(const std::string& text, int timeoutMs, co
     // never a reason to open the files elsewhere.
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
-    while (socket.bytesAvailable() < 1)
-        if (!socket.waitForReadyRead(timeoutMs))
-            return false;
-    char answer = 0;
-    socket.getChar(&answer);
+    char answer = Starting;
+    bool starting = false;
+    while (answer == Starting) {
+        while (socket.bytesAvailable() < 1)
+            if (!socket.waitForReadyRead(timeoutMs) && !(starting && socket.state() == QLocalSocket::ConnectedState))
+                return false;
+        socket.getChar(&answer);
+        starting = answer == Starting;
+    }
     socket.disconnectFromServer();
     return answer == Acknowledged;
 }

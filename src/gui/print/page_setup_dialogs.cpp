@@ -20,6 +20,7 @@
 #include "gui/platform/dialog_object.h"
 #include "gui/platform/shown_lengths.h"
 #include "gui/print/text_properties_dialog.h"
+#include "print/template_formats.h"
 #include "print/text_format.h"
 #include "sheet/sheet_records.h"
 
@@ -218,6 +219,17 @@ private:
 
 }  // namespace
 
+namespace {
+
+// What the page setup dialog and its Text Format dialog edit, compared.
+bool samePageSetup(const PageSetup& a, const PageSetup& b) {
+    return a.marginLeft == b.marginLeft && a.marginRight == b.marginRight && a.marginTop == b.marginTop &&
+           a.marginBottom == b.marginBottom && a.tabWidth == b.tabWidth && a.showFooters == b.showFooters &&
+           differingTextItems(a.textProperties, b.textProperties) == 0;
+}
+
+}  // namespace
+
 void filterPageSetup(QWidget* owner, FileInfo* sheet) {
     if (!sheet)
         return;
@@ -234,7 +246,8 @@ void filterPageSetup(QWidget* owner, FileInfo* sheet) {
         return;
     PageSetup current = filter.pageSetup;
     FilterPageSetupDialog dialog(owner, current, QString::fromStdString(sheet->filter.str()));
-    if (dialog.doModal() == 1) {
+    // An OK that changed nothing leaves the filter's file as it is.
+    if (dialog.doModal() == 1 && !samePageSetup(current, filter.pageSetup)) {
         filter.pageSetup = current;
         writeFilter(path, filter);
     }

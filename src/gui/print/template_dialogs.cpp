@@ -115,6 +115,7 @@ bool PageInfoDialog::OnInitDialog() {
         background_->setCurrentIndex(std::max(0, found));
     }
     kindChanged();
+    shown_ = {name_->text(), kind_->currentIndex(), expression_->text(), background_->currentIndex()};
     center();
     return true;
 }
@@ -159,16 +160,23 @@ bool PageInfoDialog::apply() {
 
 bool PageInfoDialog::OnCommand(int id) {
     if (id == 1) {
-        if (kind_->currentIndex() < 0 || apply())
+        // The fields as they were shown keep the page as it is, also an expression or a background
+        // the dialog has no place for.
+        Shown now{name_->text(), kind_->currentIndex(), expression_->text(), background_->currentIndex()};
+        changed_ = now != shown_;
+        if (!changed_ || kind_->currentIndex() < 0 || apply())
             done(1);
         return true;
     }
     return DialogObject::OnCommand(id);
 }
 
-bool editPageDialog(QWidget* owner, PrintTemplate& tmpl, int index) {
+bool editPageDialog(QWidget* owner, PrintTemplate& tmpl, int index, bool* changed) {
     PageInfoDialog dialog(owner, tmpl, index);
-    return dialog.doModal() == 1;
+    bool ok = dialog.doModal() == 1;
+    if (changed)
+        *changed = ok && dialog.changed();
+    return ok;
 }
 
 bool addTemplatePage(QWidget* owner, PrintTemplate& tmpl, int index) {
@@ -266,7 +274,7 @@ bool PageListDialog::OnCommand(int id) {
         return true;
     }
     case 106:
-        if (row >= 0 && editPageDialog(this, tmpl_, row)) {
+        if (bool changed = false; row >= 0 && editPageDialog(this, tmpl_, row, &changed) && changed) {
             markModified(tmpl_);
             fill(row);
         }
@@ -386,8 +394,14 @@ bool EditObjectDialog::OnCommand(int id) {
 }
 
 bool editObjectDialog(QWidget* owner, PrintTemplate& tmpl, TemplateObject& object) {
+    const auto text = object.text;
+    const int16_t cornerWidth = object.cornerWidth, cornerHeight = object.cornerHeight;
     EditObjectDialog dialog(owner, tmpl, object);
     if (dialog.doModal() != 1)
+        return false;
+    // An OK that changed nothing records nothing.
+    if (dialog.twips == object.twips && object.text == text && object.cornerWidth == cornerWidth &&
+        object.cornerHeight == cornerHeight)
         return false;
     object.twips = dialog.twips;
     objectToDevice(tmpl, object);
@@ -401,7 +415,8 @@ namespace {
 
 class CellLinesDialog final : public DialogObject {
 public:
-    CellLinesDialog(QWidget* owner, LineFill& fill) : DialogObject("GridLinesDlg", owner, 181), fill_(fill) {
+    CellLinesDialog(QWidget* owner, LineFill& fill, FormatItems mixed)
+        : DialogObject("GridLinesDlg", owner, 181), fill_(fill), mixed_(mixed) {
         setWindowTitle(QStringLiteral("Cell Lines"));
         across_ = lineEdit(this, 101);
         down_ = lineEdit(this, 102);
@@ -413,33 +428,50 @@ public:
         layout->addLayout(okCancelHelp(this));
     }
 
+public:
+    FormatItems edited = 0;
+
 protected:
     bool OnInitDialog() override {
-        across_->setText(QString::number(fill_.horizontalCells()));
-        down_->setText(QString::number(fill_.verticalCells()));
+        // Counts the objects differ in show none.
+        across_->setText(mixed_ & ItemCellsAcross ? QString() : QString::number(fill_.horizontalCells()));
+        down_->setText(mixed_ & ItemCellsDown ? QString() : QString::number(fill_.verticalCells()));
+        shownAcross_ = across_->text();
+        shownDown_ = down_->text();
         center();
         return true;
     }
     bool OnCommand(int id) override {
         if (id != 1)
             return DialogObject::OnCommand(id);
+        bool acrossEdited = across_->text() != shownAcross_ || !(mixed_ & ItemCellsAcross);
+        bool downEdited = down_->text() != shownDown_ || !(mixed_ & ItemCellsDown);
         int across = 0, down = 0;
-        if (!readCount(across_, across)) {
+        if (acrossEdited && !readCount(across_, across)) {
             showMessage("Horizontal cell count must be less than 100");
             return true;
         }
-        if (!readCount(down_, down)) {
+        if (downEdited && !readCount(down_, down)) {
             showMessage("Vertical cell count must be less than 100");
             return true;
         }
-        fill_.setHorizontalCells(across < 2 ? 0 : across);
-        fill_.setVerticalCells(down < 2 ? 0 : down);
+        LineFill before = fill_;
+        if (acrossEdited)
+            fill_.setHorizontalCells(across < 2 ? 0 : across);
+        if (downEdited)
+            fill_.setVerticalCells(down < 2 ? 0 : down);
+        if (fill_.horizontalCells() != before.horizontalCells() || across_->text() != shownAcross_)
+            edited |= ItemCellsAcross;
+        if (fill_.verticalCells() != before.verticalCells() || down_->text() != shownDown_)
+            edited |= ItemCellsDown;
         done(1);
         return true;
     }
 
 private:
     LineFill& fill_;
+    FormatItems mixed_;
+    QString shownAcross_, shownDown_;
     QLineEdit* across_;
     QLineEdit* down_;
 };
@@ -573,19 +605,29 @@ private:
 
 }  // namespace
 
-bool cellLinesDialog(QWidget* owner, LineFill& lineFill) {
-    CellLinesDialog dialog(owner, lineFill);
-    return dialog.doModal() == 1;
+bool cellLinesDialog(QWidget* owner, LineFill& lineFill, FormatItems mixed, FormatItems* edited) {
+    CellLinesDialog dialog(owner, lineFill, mixed);
+    bool ok = dialog.doModal() == 1;
+    if (edited)
+        *edited = ok ? dialog.edited : 0;
+    return ok;
 }
 
+// Both are true only when their OK changed the object: one that changed nothing records nothing.
 bool pictureReferenceDialog(QWidget* owner, TemplateObject& object) {
+    const auto reference = object.reference, defaultFile = object.defaultFile;
+    const auto refKind = object.refKind;
     PictureRefDialog dialog(owner, object);
-    return dialog.doModal() == 1;
+    return dialog.doModal() == 1 &&
+           (object.reference != reference || object.defaultFile != defaultFile || object.refKind != refKind);
 }
 
 bool textLinkDialog(QWidget* owner, PrintTemplate& tmpl, TemplateObject& object) {
+    const auto text = object.text, tag = object.continuationTag;
+    const auto flags = object.textFlags;
     TextLinkDialog dialog(owner, tmpl, object);
-    return dialog.doModal() == 1;
+    return dialog.doModal() == 1 &&
+           (object.text != text || object.continuationTag != tag || object.textFlags != flags);
 }
 
 // ---- template information, values, game systems
@@ -712,8 +754,9 @@ private:
 
 class ValueDialog final : public DialogObject {
 public:
-    ValueDialog(QWidget* owner, const char* name, double initial, double minimum, double maximum)
-        : DialogObject(name, owner, 160), value(initial), initial_(initial), minimum_(minimum), maximum_(maximum) {
+    ValueDialog(QWidget* owner, const char* name, double initial, double minimum, double maximum, bool mixed)
+        : DialogObject(name, owner, 160), value(initial), initial_(initial), minimum_(minimum), maximum_(maximum),
+          mixed_(mixed) {
         bool font = std::string_view(name) == "FontSizeDlg";
         setWindowTitle(font ? QStringLiteral("Font Size") : QStringLiteral("Line Thickness"));
         edit_ = lineEdit(this, 101);
@@ -725,16 +768,24 @@ public:
         layout->addLayout(okCancelHelp(this));
     }
     double value = 0;
+    bool edited = false;
 
 protected:
     bool OnInitDialog() override {
-        edit_->setText(QString::number(static_cast<float>(initial_), 'g', 7));
+        // Objects of different values show none.
+        edit_->setText(mixed_ ? QString() : QString::number(static_cast<float>(initial_), 'g', 7));
+        shownText_ = edit_->text();
         center();
         return true;
     }
     bool OnCommand(int id) override {
         if (id != 1)
             return DialogObject::OnCommand(id);
+        edited = edit_->text() != shownText_;
+        if (mixed_ && !edited) {
+            done(1);  // each object keeps its own value
+            return true;
+        }
         bool ok = false;
         double typed = edit_->text().trimmed().toDouble(&ok);
         if (!ok || !(typed >= minimum_ && typed <= maximum_)) {
@@ -748,6 +799,8 @@ protected:
 
 private:
     double initial_, minimum_, maximum_;
+    bool mixed_;
+    QString shownText_;
     QLineEdit* edit_;
 };
 
@@ -799,10 +852,18 @@ bool editTemplateInfo(QWidget* owner, PrintTemplate& tmpl) {
 }
 
 bool runValueDialog(QWidget* owner, const char* templateName, double initial, double minimum, double maximum,
-                    double& value) {
-    ValueDialog dialog(owner, templateName, initial, minimum, maximum);
+                    double& value, bool mixed, bool* edited) {
+    ValueDialog dialog(owner, templateName, initial, minimum, maximum, mixed);
+    if (edited)
+        *edited = false;
     // Only a value the dialog took in range comes back, however the dialog was closed.
-    if (dialog.doModal() != 1 || !(dialog.value >= minimum && dialog.value <= maximum))
+    if (dialog.doModal() != 1)
+        return false;
+    if (edited)
+        *edited = dialog.edited;
+    if (mixed && !dialog.edited)
+        return true;
+    if (!(dialog.value >= minimum && dialog.value <= maximum))
         return false;
     value = dialog.value;
     return true;

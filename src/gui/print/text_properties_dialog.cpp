@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QKeyEvent>
@@ -57,7 +58,8 @@ constexpr int TextPropertiesHelp = 143;
 
 class TextPropertiesDialog final : public DialogObject {
 public:
-    TextPropertiesDialog(QWidget* parent, TextProperties& working);
+    TextPropertiesDialog(QWidget* parent, TextProperties& working, FormatItems mixed);
+    FormatItems edited() const { return edited_; }
 
 protected:
     bool OnInitDialog() override;
@@ -66,7 +68,8 @@ protected:
 private:
     QLineEdit* lengthEdit(int id);
     std::optional<int16_t> readLength(int id) const;
-    void showLength(int id, int16_t twips);
+    void showLength(int id, int16_t twips, FormatItems item);
+    bool typedInto(int id) const { return getItemText(id) != shownTexts_.value(id); }
     bool ok();
     void setStop();
     void clearStop();
@@ -84,10 +87,17 @@ private:
     QButtonGroup* kinds_;
     int kind_ = 0;
     ShownLengths shown_;
+    FormatItems mixed_;
+    FormatItems edited_ = 0;
+    // What the fields showed at the start: a field still showing it was left alone.
+    QHash<int, QString> shownTexts_;
+    int shownAlignment_ = -1;
+    int shownOrientation_ = -1;
+    Qt::CheckState shownWrap_ = Qt::Unchecked;
 };
 
-TextPropertiesDialog::TextPropertiesDialog(QWidget* parent, TextProperties& working)
-    : DialogObject("TextProperties", parent, TextPropertiesHelp), w_(working) {
+TextPropertiesDialog::TextPropertiesDialog(QWidget* parent, TextProperties& working, FormatItems mixed)
+    : DialogObject("TextProperties", parent, TextPropertiesHelp), w_(working), mixed_(mixed) {
     setWindowTitle(QStringLiteral("Text Properties"));
     alignment_ = new QComboBox(this);
     setControlId(alignment_, AlignmentBox);
@@ -133,8 +143,11 @@ TextPropertiesDialog::TextPropertiesDialog(QWidget* parent, TextProperties& work
     for (auto [id, text] : {std::pair{SetButton, "&Set"}, {ClearButton, "&Clear"}, {ClearAllButton, "Clear &All"}})
         stopButtons->addWidget(addButton(id, QString::fromLatin1(text)));
     tabLayout->addLayout(stopButtons, 3, 0, 1, 2);
-    tabLayout->addWidget(new QLabel(QStringLiteral("Default &Tab Stop:"), tabBox), 4, 0);
-    tabLayout->addWidget(lengthEdit(DefaultTabEdit), 4, 1);
+    auto* defaultTabLabel = new QLabel(QStringLiteral("Default &Tab Stop:"), tabBox);
+    QLineEdit* defaultTab = lengthEdit(DefaultTabEdit);
+    defaultTabLabel->setBuddy(defaultTab);
+    tabLayout->addWidget(defaultTabLabel, 4, 0);
+    tabLayout->addWidget(defaultTab, 4, 1);
     connect(tabs_, &QComboBox::activated, this, &TextPropertiesDialog::tabChosen);
     connect(tabs_, &QComboBox::editTextChanged, this, [this] { enableStopButtons(); });
 
@@ -159,10 +172,11 @@ QLineEdit* TextPropertiesDialog::lengthEdit(int id) {
     return edit;
 }
 
-void TextPropertiesDialog::showLength(int id, int16_t twips) {
+void TextPropertiesDialog::showLength(int id, int16_t twips, FormatItems item) {
     auto* edit = static_cast<QLineEdit*>(getItem(id));
-    edit->setText(QString::fromStdString(formatMeasure(unit(), twips)));
+    edit->setText(mixed_ & item ? QString() : QString::fromStdString(formatMeasure(unit(), twips)));
     shown_.shown(edit, edit->text(), twips);
+    shownTexts_[id] = edit->text();
 }
 
 // A length not typed into keeps its value, which the two decimals shown may not hold.
@@ -174,24 +188,45 @@ std::optional<int16_t> TextPropertiesDialog::readLength(int id) const {
 }
 
 bool TextPropertiesDialog::OnInitDialog() {
-    alignment_->setCurrentIndex(std::clamp<int>(w_.alignment, 0, 3));
+    alignment_->setCurrentIndex(mixed_ & ItemAlignment ? -1 : std::clamp<int>(w_.alignment, 0, 3));
+    shownAlignment_ = alignment_->currentIndex();
+    // Objects whose stops differ show none; the stops set then become every object's.
+    if (mixed_ & ItemTabs)
+        w_.tabs.clear();
     for (const TabStop& stop : w_.tabs)
         tabs_->addItem(QString::fromStdString(formatMeasure(unit(), stop.position)));
     tabs_->setCurrentIndex(w_.tabs.empty() ? -1 : 0);
     kind_ = w_.tabs.empty() ? 0 : std::clamp<int>(w_.tabs[0].kind, 0, 3);
     kinds_->button(kind_)->setChecked(true);
-    showLength(DefaultTabEdit, w_.defTab);
-    showLength(FirstIndentEdit, w_.firstIndent);
-    showLength(LeftIndentEdit, w_.leftIndent);
-    showLength(ColumnSpacingEdit, w_.columnSpacing);
-    static_cast<QLineEdit*>(getItem(ColumnsEdit))->setText(QString::number(w_.columns == 0 ? 1 : w_.columns));
-    if (w_.lineSpacing <= 0)
+    showLength(DefaultTabEdit, w_.defTab, ItemDefTab);
+    showLength(FirstIndentEdit, w_.firstIndent, ItemFirstIndent);
+    showLength(LeftIndentEdit, w_.leftIndent, ItemLeftIndent);
+    showLength(ColumnSpacingEdit, w_.columnSpacing, ItemColumnSpacing);
+    // No columns and one column read alike: 0 shows as 1.
+    auto* columns = static_cast<QLineEdit*>(getItem(ColumnsEdit));
+    columns->setText(mixed_ & ItemColumns ? QString() : QString::number(w_.columns == 0 ? 1 : w_.columns));
+    shownTexts_[ColumnsEdit] = columns->text();
+    if (mixed_ & ItemLineSpacing) {
+        lineHeight_->setCurrentIndex(-1);
+        lineHeight_->setEditText(QString());
+    } else if (w_.lineSpacing <= 0) {
         lineHeight_->setCurrentIndex(0);
-    else
+    } else {
         lineHeight_->setEditText(QString::fromStdString(formatMeasure(unit(), w_.lineSpacing)));
+    }
     shown_.shown(lineHeight_, lineHeight_->currentText().trimmed(), w_.lineSpacing);
-    wrapTabs_->setChecked(w_.flags & TextWrapTabs);
-    orientation_->setCurrentIndex(std::clamp(w_.rotation / 900, 0, 3));
+    shownTexts_[LineHeightBox] = lineHeight_->currentText().trimmed();
+    if (mixed_ & ItemWrapTabs) {
+        wrapTabs_->setTristate(true);
+        wrapTabs_->setCheckState(Qt::PartiallyChecked);
+        // A click chooses on or off for every object.
+        connect(wrapTabs_, &QCheckBox::clicked, wrapTabs_, [this] { wrapTabs_->setTristate(false); });
+    } else {
+        wrapTabs_->setChecked(w_.flags & TextWrapTabs);
+    }
+    shownWrap_ = wrapTabs_->checkState();
+    orientation_->setCurrentIndex(mixed_ & ItemRotation ? -1 : std::clamp(w_.rotation / 900, 0, 3));
+    shownOrientation_ = orientation_->currentIndex();
     center();
     enableStopButtons();
     return true;
@@ -225,6 +260,7 @@ void TextPropertiesDialog::setStop() {
         return;
     QString shown = QString::fromStdString(formatMeasure(unit(), *position));
     auto same = std::find_if(w_.tabs.begin(), w_.tabs.end(), [&](const TabStop& s) { return s.position == *position; });
+    edited_ |= ItemTabs;
     if (same != w_.tabs.end()) {
         same->kind = static_cast<int16_t>(kind_);
     } else {
@@ -243,6 +279,7 @@ void TextPropertiesDialog::clearStop() {
     if (index < 0 || index >= static_cast<int>(w_.tabs.size()))
         return;
     w_.tabs.erase(w_.tabs.begin() + index);
+    edited_ |= ItemTabs;
     tabs_->removeItem(index);
     tabs_->setEditText(QString());
     if (!w_.tabs.empty()) {
@@ -257,43 +294,61 @@ void TextPropertiesDialog::clearStop() {
 
 void TextPropertiesDialog::clearAll() {
     w_.tabs.clear();
+    edited_ |= ItemTabs;
     tabs_->clear();
     tabs_->setEditText(QString());
     enableStopButtons();
 }
 
+// Only what the user changed is read and taken; a field left alone keeps the record's value, even
+// one the dialog would refuse.
 bool TextPropertiesDialog::ok() {
-    bool number = false;
-    int columns = getItemText(ColumnsEdit).trimmed().toInt(&number);
-    if (!number || columns <= 0) {
-        showMessage("Number of columns must be non-negative integer value");
-        return false;
-    }
-    std::optional<int16_t> spacing = readLength(ColumnSpacingEdit);
-    if (!spacing || *spacing < 0) {
-        if (spacing)
-            showMessage("Column spacing must be greater than 0");
-        return false;
-    }
-    w_.columns = static_cast<int16_t>(std::min(columns, 32767));
-    w_.columnSpacing = *spacing;
-    w_.flags = wrapTabs_->isChecked() ? (w_.flags | TextWrapTabs) : (w_.flags & ~TextWrapTabs);
-    w_.alignment = static_cast<int16_t>(alignment_->currentIndex());
-    QString height = lineHeight_->currentText().trimmed();
-    if (height.compare(QLatin1String("Auto"), Qt::CaseInsensitive) == 0) {
-        w_.lineSpacing = 0;
-    } else {
-        std::optional<int16_t> spacingHeight;
-        if (std::optional<int32_t> kept = shown_.kept(lineHeight_, height); kept && *kept > 0)
-            spacingHeight = static_cast<int16_t>(*kept);
-        else
-            spacingHeight = readMeasure(height.toStdString(), unit());
-        if (!spacingHeight)
+    FormatItems edited = edited_;
+    if (typedInto(ColumnsEdit)) {
+        bool number = false;
+        int columns = getItemText(ColumnsEdit).trimmed().toInt(&number);
+        if (!number || columns <= 0) {
+            showMessage("Number of columns must be non-negative integer value");
             return false;
-        w_.lineSpacing = *spacingHeight;
+        }
+        w_.columns = static_cast<int16_t>(std::min(columns, 32767));
+        edited |= ItemColumns;
     }
-    for (auto [id, field, message] : {std::tuple{LeftIndentEdit, &w_.leftIndent, "Left indent must be zero or greater."},
-                                      {FirstIndentEdit, &w_.firstIndent, "First indent must be zero or greater."}}) {
+    if (typedInto(ColumnSpacingEdit)) {
+        std::optional<int16_t> spacing = readLength(ColumnSpacingEdit);
+        if (!spacing || *spacing < 0) {
+            if (spacing)
+                showMessage("Column spacing must be greater than 0");
+            return false;
+        }
+        w_.columnSpacing = *spacing;
+        edited |= ItemColumnSpacing;
+    }
+    if (wrapTabs_->checkState() != shownWrap_) {
+        w_.flags = wrapTabs_->isChecked() ? (w_.flags | TextWrapTabs) : (w_.flags & ~TextWrapTabs);
+        edited |= ItemWrapTabs;
+    }
+    if (alignment_->currentIndex() != shownAlignment_ && alignment_->currentIndex() >= 0) {
+        w_.alignment = static_cast<int16_t>(alignment_->currentIndex());
+        edited |= ItemAlignment;
+    }
+    QString height = lineHeight_->currentText().trimmed();
+    if (height != shownTexts_.value(LineHeightBox)) {
+        if (height.compare(QLatin1String("Auto"), Qt::CaseInsensitive) == 0) {
+            w_.lineSpacing = 0;
+        } else {
+            std::optional<int16_t> spacingHeight = readMeasure(height.toStdString(), unit());
+            if (!spacingHeight)
+                return false;
+            w_.lineSpacing = *spacingHeight;
+        }
+        edited |= ItemLineSpacing;
+    }
+    for (auto [id, field, item, message] :
+         {std::tuple{LeftIndentEdit, &w_.leftIndent, ItemLeftIndent, "Left indent must be zero or greater."},
+          {FirstIndentEdit, &w_.firstIndent, ItemFirstIndent, "First indent must be zero or greater."}}) {
+        if (!typedInto(id))
+            continue;
         std::optional<int16_t> indent = readLength(id);
         if (!indent || *indent < 0) {
             if (indent)
@@ -301,18 +356,32 @@ bool TextPropertiesDialog::ok() {
             return false;
         }
         *field = *indent;
+        edited |= item;
     }
-    w_.rotation = static_cast<int16_t>(orientation_->currentIndex() * 900);
-    std::optional<int16_t> defTab = readLength(DefaultTabEdit);
-    if (!defTab)
-        return false;
-    w_.defTab = *defTab;
+    if (orientation_->currentIndex() != shownOrientation_ && orientation_->currentIndex() >= 0) {
+        w_.rotation = static_cast<int16_t>(orientation_->currentIndex() * 900);
+        edited |= ItemRotation;
+    }
+    if (typedInto(DefaultTabEdit)) {
+        std::optional<int16_t> defTab = readLength(DefaultTabEdit);
+        if (!defTab)
+            return false;
+        w_.defTab = *defTab;
+        edited |= ItemDefTab;
+    }
+    edited_ = edited;
     return true;
 }
 
 bool TextPropertiesDialog::OnCommand(int id) {
     switch (id) {
-    case FontButton: chooseTextFont(this, w_); return true;
+    case FontButton: {
+        FormatItems font = 0;
+        chooseTextFont(this, w_, mixed_ & FontItems, &font);
+        edited_ |= font;
+        mixed_ &= ~font;
+        return true;
+    }
     case SetButton: setStop(); return true;
     case ClearButton: clearStop(); return true;
     case ClearAllButton: clearAll(); return true;
@@ -326,12 +395,16 @@ bool TextPropertiesDialog::OnCommand(int id) {
 
 }  // namespace
 
-bool editTextProperties(QWidget* owner, TextProperties& properties) {
+bool editTextProperties(QWidget* owner, TextProperties& properties, FormatItems mixed, FormatItems* edited) {
     TextProperties working = properties;
-    TextPropertiesDialog dialog(owner, working);
+    TextPropertiesDialog dialog(owner, working, mixed);
+    if (edited)
+        *edited = 0;
     if (dialog.doModal() != 1)
         return false;
-    properties = std::move(working);
+    copyTextItems(dialog.edited(), working, properties);
+    if (edited)
+        *edited = dialog.edited();
     return true;
 }
 
@@ -378,8 +451,8 @@ public:
     static constexpr int FaceBoxId = 100;
     static constexpr int MaxTypedFace = 32;
 
-    FontFaceDialog(QWidget* owner, TextProperties& properties)
-        : DialogObject("selectFont", owner, 183), properties_(properties) {
+    FontFaceDialog(QWidget* owner, TextProperties& properties, bool mixed)
+        : DialogObject("selectFont", owner, 183), properties_(properties), mixed_(mixed) {
         setObjectName(QStringLiteral("FontFaceDialog"));
         setWindowTitle(QStringLiteral("Font Face"));
         face_ = new QLineEdit(this);
@@ -426,8 +499,10 @@ public:
 
 protected:
     bool OnInitDialog() override {
-        QString face = QString::fromStdString(properties_.face.str());
+        // Objects of different faces show none.
+        QString face = mixed_ ? QString() : QString::fromStdString(properties_.face.str());
         face_->setText(face);
+        shownFace_ = face;
         selectTyped(face);
         face_->selectAll();
         face_->setFocus();
@@ -437,12 +512,17 @@ protected:
     bool OnCommand(int id) override {
         if (id != 1)
             return DialogObject::OnCommand(id);
-        properties_.face = face_->text().toStdString();  // cut to what the record holds
-        QListWidgetItem* chosen = list_->currentItem();
-        if (chosen && chosen->isSelected()) {
-            const FaceEntry& entry = entries_[static_cast<size_t>(list_->row(chosen))];
-            properties_.pitchAndFamily = entry.pitchAndFamily;
-            properties_.charset = entry.charset;
+        // The face shown at the start, left alone, keeps the record as it is.
+        if (face_->text() != shownFace_) {
+            properties_.face = face_->text().toStdString();  // cut to what the record holds
+            edited |= ItemFace;
+            QListWidgetItem* chosen = list_->currentItem();
+            if (chosen && chosen->isSelected()) {
+                const FaceEntry& entry = entries_[static_cast<size_t>(list_->row(chosen))];
+                properties_.pitchAndFamily = entry.pitchAndFamily;
+                properties_.charset = entry.charset;
+                edited |= ItemPitchAndFamily | ItemCharset;
+            }
         }
         done(1);
         return true;
@@ -492,7 +572,13 @@ private:
             list_->scrollToItem(begun, QAbstractItemView::PositionAtTop);
     }
 
+public:
+    FormatItems edited = 0;
+
+private:
     TextProperties& properties_;
+    bool mixed_;
+    QString shownFace_;
     QLineEdit* face_;
     QListWidget* list_;
     std::vector<FaceEntry> entries_;
@@ -502,14 +588,15 @@ private:
 class TextFontDialog : public QDialog {
 public:
     // start names the text's own face; drawnIn is the family it is drawn in.
-    TextFontDialog(QWidget* owner, const QFont& start, const QString& drawnIn, const QColor& color)
+    TextFontDialog(QWidget* owner, const QFont& start, const QString& drawnIn, const QColor& color,
+                   const FontEdits& mixed)
         : QDialog(owner), color_(color) {
         setObjectName(QStringLiteral("TextFontDialog"));
         setWindowTitle(QStringLiteral("Font"));
         fonts_ = new QFontDialog(this);
         fonts_->setWindowFlags(Qt::Widget);
         fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
-        edits_ = new FontDialogEdits(fonts_, start, drawnIn);
+        edits_ = new FontDialogEdits(fonts_, start, drawnIn, mixed);
         // The chooser is a dialog of its own: Esc (or Enter) there ends this one, not only the chooser.
         connect(fonts_, &QDialog::rejected, this, &QDialog::reject);
         connect(fonts_, &QDialog::accepted, this, &QDialog::accept);
@@ -519,6 +606,7 @@ public:
         connect(colorButton_, &QPushButton::clicked, this, [this] {
             QColor chosen = QColorDialog::getColor(color_, this, QStringLiteral("Color"));
             if (chosen.isValid()) {
+                colorChosen_ = true;
                 color_ = chosen;
                 showColor();
             }
@@ -539,6 +627,7 @@ public:
     QFont font() const { return fonts_->currentFont(); }
     const FontEdits& edits() const { return edits_->edits(); }
     QColor color() const { return color_; }
+    bool colorChosen() const { return colorChosen_; }
 
 private:
     void showColor() {
@@ -551,11 +640,14 @@ private:
     FontDialogEdits* edits_;
     QPushButton* colorButton_;
     QColor color_;
+    bool colorChosen_ = false;
 };
 
 }  // namespace
 
-bool chooseTextFont(QWidget* owner, TextProperties& properties) {
+bool chooseTextFont(QWidget* owner, TextProperties& properties, FormatItems mixed, FormatItems* edited) {
+    if (edited)
+        *edited = 0;
     int dpi = owner ? owner->logicalDpiY() : ScreenResolution;
     FontRequest request = createTextFont(dpi, properties);
     QFont start = fontOfRequest(request, dpi);
@@ -564,41 +656,63 @@ bool chooseTextFont(QWidget* owner, TextProperties& properties) {
         start.setFamily(own);
     if (properties.size > 0)
         start.setPointSizeF(properties.size / 20.0);
-    TextFontDialog dialog(owner, start, drawnIn, colorOfRgb(properties.textColor));
+    FontEdits mixedFields;
+    mixedFields.face = mixed & ItemFace;
+    mixedFields.size = mixed & ItemSize;
+    mixedFields.bold = mixed & ItemBold;
+    mixedFields.italic = mixed & ItemItalic;
+    TextFontDialog dialog(owner, start, drawnIn, colorOfRgb(properties.textColor), mixedFields);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     // What was changed in the dialog is taken; the face, size and styles left alone stay as stored,
     // also a face this machine lacks.
     QFont font = dialog.font();
     const FontEdits& edits = dialog.edits();
+    FormatItems changed = 0;
     if (edits.face) {
         QString family = font.family();
         bool sameFace = family == matchedFamily(properties.face.str(), properties.pitchAndFamily);
         FaceEntry entry = faceEntryOf(family);
         properties.face = family.toStdString().c_str();
         properties.pitchAndFamily = entry.pitchAndFamily;
-        if (!sameFace)
+        changed |= ItemFace | ItemPitchAndFamily;
+        if (!sameFace) {
             properties.charset = entry.charset;
+            changed |= ItemCharset;
+        }
     }
-    if (edits.size)
+    if (edits.size) {
         properties.size = static_cast<int16_t>(std::clamp<long>(std::lround(font.pointSizeF() * 20), 1, 32767));
+        changed |= ItemSize;
+    }
     int style = properties.style;
-    for (auto [edited, on, bit] : {std::tuple{edits.bold, font.weight() > QFont::Normal, int{TextBold}},
-                                   {edits.italic, font.italic(), int{TextItalic}},
-                                   {edits.underline, font.underline(), int{TextUnderline}},
-                                   {edits.strikeOut, font.strikeOut(), int{TextStrikeout}}})
-        if (edited)
+    for (auto [edited, on, bit, item] :
+         {std::tuple{edits.bold, font.weight() > QFont::Normal, int{TextBold}, ItemBold},
+          {edits.italic, font.italic(), int{TextItalic}, ItemItalic},
+          {edits.underline, font.underline(), int{TextUnderline}, ItemUnderline},
+          {edits.strikeOut, font.strikeOut(), int{TextStrikeout}, ItemStrikeout}})
+        if (edited) {
             style = on ? (style | bit) : (style & ~bit);
+            changed |= item;
+        }
     properties.style = static_cast<int16_t>(style);
-    QColor color = dialog.color();
-    properties.textColor = static_cast<uint32_t>(color.red()) | (static_cast<uint32_t>(color.green()) << 8) |
-                           (static_cast<uint32_t>(color.blue()) << 16);
+    if (dialog.colorChosen()) {
+        QColor color = dialog.color();
+        properties.textColor = static_cast<uint32_t>(color.red()) | (static_cast<uint32_t>(color.green()) << 8) |
+                               (static_cast<uint32_t>(color.blue()) << 16);
+        changed |= ItemTextColor;
+    }
+    if (edited)
+        *edited = changed;
     return true;
 }
 
-bool chooseFontFace(QWidget* owner, TextProperties& properties) {
-    FontFaceDialog dialog(owner, properties);
-    return dialog.doModal() == 1;
+bool chooseFontFace(QWidget* owner, TextProperties& properties, FormatItems mixed, FormatItems* edited) {
+    FontFaceDialog dialog(owner, properties, mixed & ItemFace);
+    bool ok = dialog.doModal() == 1;
+    if (edited)
+        *edited = ok ? dialog.edited : 0;
+    return ok;
 }
 
 }  // namespace scrivan

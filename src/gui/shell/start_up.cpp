@@ -220,8 +220,15 @@ std::unique_ptr<FrameWindow> startShell(const StartOptions& options) {
     installScriptShell();
     wireCore();
     scanConverters();
-    if (options.executeService)
-        executeServer() = startExecuteService(frame.get());
+    if (options.executeService) {
+        // The name claimed before the start-up now serves the requests it held meanwhile.
+        if (ExecuteServer* claimed = executeServer().get()) {
+            FrameWindow* served = frame.get();
+            claimed->serve([served](const std::string& text) { return runFrameExecuteString(served, text); });
+        } else {
+            executeServer() = startExecuteService(frame.get());
+        }
+    }
     if (settingOn(setting::ShowTipWindow))
         frame->furniture()->openTipWindow(false);
     openCommandLineFiles(parseCommandArguments(options.arguments), frame.get(), startFolder);
@@ -329,8 +336,14 @@ int runScrivan(int argc, char** argv) {
     options.frameCreated = [&qtHost](QWidget* frame) { qtHost.setFrameWindow(frame); };
     options.executeService = true;
     qtHost.setHelpViewer(showHelpRequest);
-    // A second start with files hands them to the program already running and ends.
-    if (forwardToRunningProgram(parseCommandArguments(options.arguments))) {
+    // The service's name is claimed before anything of the start-up, so that a start made while
+    // this one is still under way finds it and waits; the requests are held until the frame is
+    // ready. A start that finds the name claimed hands its files to that program and ends.
+    auto claimed = std::make_unique<ExecuteServer>(nullptr);
+    claimed->holdRequests();
+    if (claimed->listen()) {
+        executeServer() = std::move(claimed);
+    } else if (forwardToRunningProgram(parseCommandArguments(options.arguments))) {
         setSettingsStore(nullptr);
         setHost(nullptr);
         return 0;

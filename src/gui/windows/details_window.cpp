@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "base/message_style.h"
 #include "base/messages.h"
@@ -410,30 +411,39 @@ void DetailsWindow::setAlignment(int id) {
 }
 
 void DetailsWindow::toggleBullets() {
+    if (setBullets(edit()->textCursor().currentList() == nullptr)) {
+        setModified(true);
+        syncFormatBar();
+    }
+}
+
+// The selected paragraphs without bullets join one new list, or those with bullets leave theirs;
+// true when any paragraph changed.
+bool DetailsWindow::setBullets(bool on) {
     QTextCursor cursor = edit()->textCursor();
-    bool on = cursor.currentList() == nullptr;
+    QList<QTextBlock> blocks;
+    for (const QTextBlock& block : selectedBlocks(edit()))
+        if ((block.textList() != nullptr) != on)
+            blocks.append(block);
+    if (blocks.isEmpty())
+        return false;
     cursor.beginEditBlock();
     QTextList* list = nullptr;
-    for (const QTextBlock& block : selectedBlocks(edit())) {
+    for (const QTextBlock& block : blocks) {
         QTextCursor at(block);
         if (!on) {
-            if (QTextList* own = block.textList())
-                own->remove(block);
+            block.textList()->remove(block);
             QTextBlockFormat plain = block.blockFormat();
             plain.setIndent(0);
             at.setBlockFormat(plain);
-            continue;
-        }
-        if (block.textList())
-            continue;
-        if (list)
+        } else if (list) {
             list->add(block);
-        else
+        } else {
             list = at.createList(bulletFormat(fromBlockFormat(block.blockFormat())));
+        }
     }
     cursor.endEditBlock();
-    setModified(true);
-    syncFormatBar();
+    return true;
 }
 
 // Moves the start indent (the first line's) and the following lines' offset from it, as the edit
@@ -483,9 +493,10 @@ void DetailsWindow::applyFace(const QString& face) {
     edit()->setFocus(Qt::OtherFocusReason);
 }
 
-ParagraphFields DetailsWindow::selectionParagraph() const {
-    QTextBlockFormat block = edit()->textCursor().blockFormat();
-    ParagraphFormat format = fromBlockFormat(block);
+namespace {
+
+ParagraphFields fieldsOf(const QTextBlock& block) {
+    ParagraphFormat format = fromBlockFormat(block.blockFormat());
     ParagraphFields fields;
     fields.startIndent = clampedInt(int64_t{format.leftIndent} + format.firstIndent);
     fields.offset = clampedInt(-int64_t{format.firstIndent});
@@ -493,39 +504,107 @@ ParagraphFields DetailsWindow::selectionParagraph() const {
     fields.spaceBefore = format.spaceBefore;
     fields.spaceAfter = format.spaceAfter;
     fields.alignment = format.alignment;
-    fields.bulleted = edit()->textCursor().currentList() != nullptr;
+    fields.bulleted = block.textList() != nullptr;
     fields.keepNext = format.keepNext != 0;
     fields.lineSpacing = format.lineSpacing >= 480 ? 2 : format.lineSpacing >= 360 ? 1 : 0;
     return fields;
 }
 
-void DetailsWindow::applyParagraph(const ParagraphFields& fields) {
+}  // namespace
+
+// The first selected paragraph's fields, with the items the selected paragraphs differ in.
+ParagraphFields DetailsWindow::selectionParagraph() const {
+    const QList<QTextBlock> blocks = selectedBlocks(edit());
+    ParagraphFields fields = fieldsOf(blocks.front());
+    for (qsizetype i = 1; i < blocks.size(); ++i)
+        fields.mixed |= differingItems(fields, fieldsOf(blocks[i]));
+    return fields;
+}
+
+// Each selected paragraph takes the edited items; everything else of it stays as it was, and a
+// paragraph the change leaves as it was is not touched. True when any paragraph changed.
+bool DetailsWindow::applyParagraph(const ParagraphFields& fields, unsigned edited) {
+    static const int32_t spacings[] = {0, 360, 480};
+    QList<std::pair<QTextBlock, QTextBlockFormat>> changes;
+    for (const QTextBlock& block : selectedBlocks(edit())) {
+        ParagraphFormat old = fromBlockFormat(block.blockFormat());
+        ParagraphFormat format = old;
+        int64_t start = int64_t{old.leftIndent} + old.firstIndent;
+        int64_t left = old.leftIndent;
+        if (edited & ParaFirstLine)
+            start = fields.startIndent;
+        if (edited & ParaLeft)
+            left = int64_t{fields.startIndent} + fields.offset;
+        format.leftIndent = clampedInt(left);
+        format.firstIndent = clampedInt(start - left);
+        if (edited & ParaRight)
+            format.rightIndent = fields.rightIndent;
+        if (edited & ParaBefore)
+            format.spaceBefore = fields.spaceBefore;
+        if (edited & ParaAfter)
+            format.spaceAfter = fields.spaceAfter;
+        if (edited & ParaAlignment)
+            format.alignment = fields.alignment;
+        if (edited & ParaKeepNext)
+            format.keepNext = fields.keepNext;
+        if ((edited & ParaLineSpacing) && fieldsOf(block).lineSpacing != fields.lineSpacing)
+            format.lineSpacing = spacings[std::clamp(fields.lineSpacing, 0, 2)];
+        if (format == old)
+            continue;
+        QTextBlockFormat change = toBlockFormat(format);
+        change.clearProperty(QTextFormat::TabPositions);
+        if (format.alignment == old.alignment)
+            change.clearProperty(QTextFormat::BlockAlignment);
+        if (format.lineSpacing == old.lineSpacing) {
+            change.clearProperty(QTextFormat::LineHeight);
+            change.clearProperty(QTextFormat::LineHeightType);
+        }
+        changes.append({block, change});
+    }
+    if (changes.isEmpty() && !(edited & ParaBulleted))
+        return false;
     QTextCursor cursor = edit()->textCursor();
     cursor.beginEditBlock();
-    ParagraphFormat format;
-    format.leftIndent = clampedInt(int64_t{fields.startIndent} + fields.offset);
-    format.firstIndent = clampedInt(-int64_t{fields.offset});
-    format.rightIndent = fields.rightIndent;
-    format.spaceBefore = fields.spaceBefore;
-    format.spaceAfter = fields.spaceAfter;
-    format.alignment = fields.alignment;
-    format.keepNext = fields.keepNext;
-    static const int32_t spacings[] = {0, 360, 480};
-    format.lineSpacing = spacings[std::clamp(fields.lineSpacing, 0, 2)];
-    QTextBlockFormat block = toBlockFormat(format);
-    block.clearProperty(QTextFormat::TabPositions);
-    cursor.mergeBlockFormat(block);
+    for (const auto& [block, change] : changes)
+        QTextCursor(block).mergeBlockFormat(change);
+    bool listed = (edited & ParaBulleted) && setBullets(fields.bulleted);
     cursor.endEditBlock();
-    if (fields.bulleted != (edit()->textCursor().currentList() != nullptr))
-        toggleBullets();
+    if (changes.isEmpty() && !listed)
+        return false;
     setModified(true);
     syncFormatBar();
+    return true;
 }
 
 void DetailsWindow::paragraphDialog() {
     ParagraphFormatDialog dialog(this, selectionParagraph(), measureUnit());
     if (runDialog(this, dialog) == 1)
-        applyParagraph(dialog.fields());
+        applyParagraph(dialog.fields(), dialog.edited());
+}
+
+// The font fields the runs of the selection differ in: the dialog shows them blank.
+FontEdits DetailsWindow::mixedRuns() const {
+    FontEdits mixed;
+    QTextCursor cursor = edit()->textCursor();
+    if (!cursor.hasSelection())
+        return mixed;
+    std::optional<QTextCharFormat> first;
+    for (const QTextBlock& block : selectedBlocks(edit()))
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            QTextFragment run = it.fragment();
+            if (run.position() + run.length() <= cursor.selectionStart() || run.position() >= cursor.selectionEnd())
+                continue;
+            QTextCharFormat format = run.charFormat();
+            if (!first) {
+                first = format;
+                continue;
+            }
+            mixed.face |= format.fontFamilies() != first->fontFamilies();
+            mixed.size |= format.fontPointSize() != first->fontPointSize();
+            mixed.bold |= (format.fontWeight() > QFont::Normal) != (first->fontWeight() > QFont::Normal);
+            mixed.italic |= format.fontItalic() != first->fontItalic();
+        }
+    return mixed;
 }
 
 void DetailsWindow::charFontDialog() {
@@ -536,7 +615,7 @@ void DetailsWindow::charFontDialog() {
     if (current.fontPointSize() <= 0)
         font.setPointSizeF(edit()->font().pointSizeF());
     QFontDialog dialog(this);
-    auto* watch = new FontDialogEdits(&dialog, font, QFontInfo(current.font()).family());
+    auto* watch = new FontDialogEdits(&dialog, font, QFontInfo(current.font()).family(), mixedRuns());
     if (runDialog(this, dialog) != QDialog::Accepted)
         return;
     // The selection gets what was changed in the dialog; the rest of each character's format stays.

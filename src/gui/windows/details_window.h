@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QToolBar>
 
+#include "gui/platform/font_choice.h"
 #include "gui/windows/text_edit_window.h"
 
 class QAction;
@@ -57,13 +58,15 @@ private:
     void setPlain();
     void setAlignment(int id);
     void toggleBullets();
+    bool setBullets(bool on);
+    FontEdits mixedRuns() const;
     void changeIndents(int32_t startDelta, int32_t offsetDelta, bool firstLineIndent);
     void applySize(const QString& typed);
     void applyFace(const QString& face);
     void paragraphDialog();
     void charFontDialog();
     ParagraphFields selectionParagraph() const;
-    void applyParagraph(const ParagraphFields& fields);
+    bool applyParagraph(const ParagraphFields& fields, unsigned edited);
     void mergeFormat(const QTextCharFormat& format);
 
     QPointer<QToolBar> bar_;

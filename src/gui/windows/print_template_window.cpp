@@ -247,7 +247,7 @@ bool PrintTemplateWindow::onCommand(int id) {
     }
     case 1098:
         view_->commitInPlaceEdit();
-        if (editPageDialog(this, t, t.currentPageIndex)) {
+        if (bool changed = false; editPageDialog(this, t, t.currentPageIndex, &changed) && changed) {
             markModified(t);
             view_->pageChanged();
             updateTitle();
@@ -422,54 +422,79 @@ bool PrintTemplateWindow::formatCommand(int id) {
     view_->commitInPlaceEdit();
     WorkingFormat working = commandWorkingFormat(t, id);
     if (!changeWorkingFormat(id, working, t.resolutionX)) {
+        // A dialog: it shows the items the selected objects differ in as mixed, and each object
+        // takes only the items the user changed in it.
+        working = dialogWorkingFormat(t);
+        FormatItems mixed = mixedItems(t);
+        FormatItems edited = 0;
         double value = 0;
+        bool typed = false;
         switch (id) {
         case FmtPenOther:
-            if (!runValueDialog(this, "LineThicknessDlg", working.lineFill.penTwips / 20.0, 0.01, 32, value))
+            if (!runValueDialog(this, "LineThicknessDlg", working.lineFill.penTwips / 20.0, 0.01, 32, value,
+                                mixed & ItemPen, &typed))
                 return true;
-            setWorkingPen(working, static_cast<int16_t>(value * 20), t.resolutionX);
+            // The value shown and left alone is the value kept, whatever its digits round to.
+            if (typed) {
+                setWorkingPen(working, static_cast<int16_t>(value * 20), t.resolutionX);
+                edited = ItemPen;
+            }
             break;
         case FmtSizeOther:
-            if (!runValueDialog(this, "FontSizeDlg", working.text.size / 20.0, 3, 127, value))
+            if (!runValueDialog(this, "FontSizeDlg", working.text.size / 20.0, 3, 127, value, mixed & ItemSize, &typed))
                 return true;
-            working.text.size = static_cast<int16_t>(value * 20);
+            if (typed) {
+                working.text.size = static_cast<int16_t>(value * 20);
+                edited = ItemSize;
+            }
             break;
         case FmtLineColor:
         case FmtFillColor: {
             uint32_t& color = id == FmtLineColor ? working.lineFill.lineColor : working.lineFill.fillColor;
             for (int i = 0; i < CustomColorCount; ++i)
                 QColorDialog::setCustomColor(i, toQColor(t.customColors[static_cast<size_t>(i)]));
-            QColor chosen = QColorDialog::getColor(toQColor(color), this);
+            QColorDialog dialog(toQColor(color), this);
+            bool picked = false;
+            connect(&dialog, &QColorDialog::currentColorChanged, &dialog, [&picked] { picked = true; });
+            bool ok = dialog.exec() == QDialog::Accepted;
             for (int i = 0; i < CustomColorCount; ++i)
                 t.customColors[static_cast<size_t>(i)] = fromQColor(QColorDialog::customColor(i));
-            if (!chosen.isValid())
+            if (!ok || !dialog.selectedColor().isValid())
                 return true;
-            color = fromQColor(chosen);
+            uint32_t chosen = fromQColor(dialog.selectedColor());
+            // Objects of different colours keep theirs unless a colour was picked.
+            FormatItems item = id == FmtLineColor ? ItemLineColor : ItemFillColor;
+            if (chosen != color || (picked && (mixed & item)))
+                edited = item;
+            color = chosen;
             break;
         }
         case FmtCellLines:
-            if (!cellLinesDialog(this, working.lineFill))
+            if (!cellLinesDialog(this, working.lineFill, mixed, &edited))
                 return true;
             break;
         case FmtFont:
-            if (!chooseTextFont(this, working.text))
+            if (!chooseTextFont(this, working.text, mixed, &edited))
                 return true;
             break;
         case FmtFontFace:
-            if (!chooseFontFace(this, working.text))
+            if (!chooseFontFace(this, working.text, mixed, &edited))
                 return true;
             break;
         case FmtProperties:
-            if (!editTextProperties(this, working.text))
+            if (!editTextProperties(this, working.text, mixed, &edited))
                 return true;
             break;
         default: return false;
         }
+        if (!applyFormatItems(t, edited, working))
+            return true;  // nothing changed: nothing to record
+    } else {
+        int count = selectedCount(t);
+        if (count == 1 && isTextFormatCommand(id) && !isTextKind(firstSelectedObject(t)->kind))
+            return true;
+        applyFormatToSelection(t, id, working);
     }
-    int count = selectedCount(t);
-    if (count == 1 && isTextFormatCommand(id) && !isTextKind(firstSelectedObject(t)->kind))
-        return true;
-    applyFormatToSelection(t, id, working);
     view_->updateRuler();
     if (view_->ruler())
         view_->ruler()->update();

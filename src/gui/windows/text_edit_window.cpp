@@ -73,6 +73,7 @@ QFont textEditorFont() {
     font.setBold(style & 1);
     font.setItalic(style & 2);
     font.setUnderline(style & 4);
+    font.setStrikeOut(style & 8);
     if ((pitch & 3) == 1)
         font.setStyleHint(QFont::TypeWriter);
     return font;
@@ -398,31 +399,38 @@ void TextEditWindow::chooseFont() {
     auto* watch = new FontDialogEdits(&dialog, start);
     if (runDialog(this, dialog) != QDialog::Accepted)
         return;
-    // What was not changed in the dialog stays as it was, also a face this machine lacks.
+    // Only what was changed in the dialog is written; the rest of the setting stays as stored, also
+    // a face this machine lacks, the strikeout and the character set.
     const FontEdits& edits = watch->edits();
-    QFont font = dialog.selectedFont();
+    if (!edits.any())
+        return;
+    QFont chosen = dialog.selectedFont();
+    QFont font = start;
     auto key = openProgramKey();
-    long pitch = readRegistryInt(key.get(), TextEditFontSection, "PitchAndFamily", 49);
-    if (edits.face)
-        pitch = QFontInfo(font).fixedPitch() ? 49 : 34;
-    else {
-        font.setFamily(start.family());
-        font.setStyleHint(start.styleHint());
+    if (edits.face) {
+        font.setFamily(chosen.family());
+        font.setStyleHint(chosen.styleHint());
+        writeRegistryString(key.get(), TextEditFontSection, "FaceName", chosen.family().left(32).toStdString());
+        writeRegistryInt(key.get(), TextEditFontSection, "PitchAndFamily", QFontInfo(chosen).fixedPitch() ? 49 : 34);
+        writeRegistryInt(key.get(), TextEditFontSection, "Charset", 0);  // an installed face's own
     }
-    if (!edits.size)
-        font.setPointSizeF(start.pointSizeF());
-    if (!edits.bold)
-        font.setBold(start.bold());
-    if (!edits.italic)
-        font.setItalic(start.italic());
-    if (!edits.underline)
-        font.setUnderline(start.underline());
-    writeRegistryString(key.get(), TextEditFontSection, "FaceName", font.family().left(32).toStdString());
-    writeRegistryInt(key.get(), TextEditFontSection, "CharStyle",
-                     (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (font.underline() ? 4 : 0));
-    writeRegistryInt(key.get(), TextEditFontSection, "Charset", 0);
-    writeRegistryInt(key.get(), TextEditFontSection, "PointSize", std::lround(font.pointSizeF() * 20));
-    writeRegistryInt(key.get(), TextEditFontSection, "PitchAndFamily", pitch);
+    if (edits.size) {
+        font.setPointSizeF(chosen.pointSizeF());
+        writeRegistryInt(key.get(), TextEditFontSection, "PointSize", std::lround(chosen.pointSizeF() * 20));
+    }
+    if (edits.bold || edits.italic || edits.underline || edits.strikeOut) {
+        long style = readRegistryInt(key.get(), TextEditFontSection, "CharStyle", 0);
+        for (auto [edited, on, bit] : {std::tuple{edits.bold, chosen.bold(), 1L}, {edits.italic, chosen.italic(), 2L},
+                                       {edits.underline, chosen.underline(), 4L},
+                                       {edits.strikeOut, chosen.strikeOut(), 8L}})
+            if (edited)
+                style = on ? (style | bit) : (style & ~bit);
+        font.setBold(style & 1);
+        font.setItalic(style & 2);
+        font.setUnderline(style & 4);
+        font.setStrikeOut(style & 8);
+        writeRegistryInt(key.get(), TextEditFontSection, "CharStyle", style);
+    }
     edit_->setFont(font);
 }
 
