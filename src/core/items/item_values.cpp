@@ -996,6 +996,36 @@ void itemVariableChanged(Symbol* symbol, void* data) {
 
 namespace {
 
+// Some effect of the item is applied at its cost: a cost token in its adjustment text or in the
+// formula of an adjusting option, or an amount distributed over its cost.
+bool effectsFollowCost(const ListItem* item) {
+    auto readsCost = [](const std::string& text) {
+        std::string probe = text;
+        return replaceTokenInString(probe, "c", "0") > 0;
+    };
+    if (readsCost(item->adjustments))
+        return true;
+    for (const ItemOption* option = item->options; option; option = option->next)
+        if (option->kind == OptionAdjDistCost || (isThreeStringOption(option->kind) && readsCost(option->text)))
+            return true;
+    return false;
+}
+
+// Whether putting the level found by a snap into the item changes it. A snap that finds the level the
+// item is bound at, with its effects standing and not following the cost, would only take those
+// effects back and apply them again: each a change pass nested inside the pass that changed the
+// cost, and a variable that the item both reads and adjusts would start passes within passes until
+// the engine's nesting bound drops a change and leaves dependants computed from a value that no
+// longer stands. The item is then left as it is, as an item that was never snapped is.
+bool snapMovesItem(const ListItem* item, const std::string& level) {
+    const ItemState* state = keptState(item);
+    if (!state || !state->hasBoundText || state->boundText != level || item->levelText != level)
+        return true;
+    if ((item->flags & ItemUseDefault) || !(item->flags2 & ItemValueSet) || !effectsStand(item))
+        return true;
+    return effectsFollowCost(item);
+}
+
 void snapOnCostChange(FileInfo* sheet, ListItem* item) {
     if (sheet && (sheet->flags2 & SheetConstCost)) {
         if (item->levelText.empty() && !item->checkExpression.empty()) {
@@ -1011,8 +1041,19 @@ void snapOnCostChange(FileInfo* sheet, ListItem* item) {
         return;
     bool snap = (item->flags & ItemSnapped) || item->levelText.empty() ||
                 runCheckExpressions(sheet, item, &item->levelText, nullptr) <= 0;
-    if (snap)
-        snapToValidLevel(item->levelVariable, item);
+    if (!snap)
+        return;
+    uint32_t violation = item->flags2 & ItemViolation;
+    int found = 0;
+    if (!findNearestValidLevel(item->sheet, item, &found)) {
+        if ((item->flags2 & ItemViolation) != violation)
+            redrawItem(item);
+        return;
+    }
+    std::string level = formatInteger(found);
+    if (!snapMovesItem(item, level))
+        return;
+    setFoundLevel(item->levelVariable, item, level);
 }
 
 }  // namespace
