@@ -87,10 +87,7 @@ std::vector<int> ListBox::selectedRows() const {
             rows.push_back(caret);
         return rows;
     }
-    for (int row = 0; row < count; ++row)
-        if (rowSelected(row))
-            rows.push_back(row);
-    return rows;
+    return selectedRowList();
 }
 
 bool ListBox::isSelected(int row) const {
@@ -111,8 +108,15 @@ void ListBox::setSel(int row, bool on) {
 void ListBox::selectRange(int first, int last) {
     if (first > last)
         std::swap(first, last);
-    for (int row = first; row <= last; ++row)
-        setSel(row, true);
+    if (!isMultiSelect()) {
+        for (int row = first; row <= last; ++row)
+            setSel(row, true);
+        return;
+    }
+    first = std::max(first, 0);
+    last = std::min(last, rowCount() - 1);
+    if (first <= last)
+        setRowsSelected(first, last, true);
 }
 
 int MemoryListBox::redraws(int row) const {

@@ -97,6 +97,19 @@ protected:
         if (on)
             selectRow(row);
     }
+    // Rows first..last (existing, first <= last) of a multiple-selection list box selected or not at
+    // once, and its selected rows in ascending order; row by row unless the box can do better.
+    virtual void setRowsSelected(int first, int last, bool on) {
+        for (int row = first; row <= last; ++row)
+            setRowSelected(row, on);
+    }
+    virtual std::vector<int> selectedRowList() const {
+        std::vector<int> rows;
+        for (int row = 0, count = rowCount(); row < count; ++row)
+            if (rowSelected(row))
+                rows.push_back(row);
+        return rows;
+    }
 
 private:
     int flags_;

@@ -7,6 +7,7 @@
 
 #include "base/messages.h"
 #include "base/numbers.h"
+#include "base/record_notice.h"
 #include "base/registry_settings.h"
 #include "base/string_table.h"
 #include "base/text.h"
@@ -881,6 +882,16 @@ namespace {
 
 // The lists whose totals wait for the outermost totals batch to end, each with its sheet.
 int totalsBatchDepth = 0;
+// While a totals batch lives (work on many rows at once), what was found about a chain is kept:
+// whether any item of its tree could refer to another. A batch that puts in or changes a thousand
+// items then walks each chain once, not once per item; an item coming in that could refer marks the
+// chains around it.
+struct ReferringScan {
+    const void* holder;
+    bool any;
+};
+std::vector<ReferringScan> referringScans;
+
 std::vector<std::pair<ListWindow*, FileInfo*>> waitingTotals;
 
 void computeShownListTotal(FileInfo* sheet, ListWindow* list) {
@@ -894,8 +905,10 @@ void computeShownListTotal(FileInfo* sheet, ListWindow* list) {
 ListTotalsBatch::ListTotalsBatch() { ++totalsBatchDepth; }
 
 ListTotalsBatch::~ListTotalsBatch() {
-    if (--totalsBatchDepth == 0)
+    if (--totalsBatchDepth == 0) {
+        referringScans.clear();
         flush();
+    }
 }
 
 void ListTotalsBatch::flush() {
@@ -905,22 +918,26 @@ void ListTotalsBatch::flush() {
         computeShownListTotal(sheet, list);
 }
 
+void ListTotalsBatch::totalLater(FileInfo* sheet, ListWindow* list) {
+    if (!list)
+        return;
+    if (totalsBatchDepth == 0) {
+        computeShownListTotal(sheet, list);
+        return;
+    }
+    auto waiting = std::find_if(waitingTotals.begin(), waitingTotals.end(),
+                                [&](const auto& entry) { return entry.first == list; });
+    if (waiting == waitingTotals.end())
+        waitingTotals.emplace_back(list, sheet);
+}
+
 void updateItemTotals(ListItem* item) {
     if (!item || isDeferred(item))
         return;
-    if (item->parent) {
+    if (item->parent)
         computeSublistTotal(item->parent);
-    } else if (item->list) {
-        FileInfo* sheet = item->sheet ? item->sheet : item->list->sheet;
-        if (totalsBatchDepth == 0) {
-            computeShownListTotal(sheet, item->list);
-            return;
-        }
-        auto waiting = std::find_if(waitingTotals.begin(), waitingTotals.end(),
-                                    [&](const auto& entry) { return entry.first == item->list; });
-        if (waiting == waitingTotals.end())
-            waitingTotals.emplace_back(item->list, sheet);
-    }
+    else if (item->list)
+        ListTotalsBatch::totalLater(item->sheet ? item->sheet : item->list->sheet, item->list);
 }
 
 namespace {
@@ -1116,6 +1133,52 @@ bool refersTo(const ListItem* changed, ListItem* item) {
     return (item->flags2 & ItemDefBased) && defaultRefersTo(changed, item);
 }
 
+// Whether an item could refer to another: an option that takes its value from an item ("?!"), or a
+// default it is based on.
+bool mayRefer(const ListItem* item) {
+    for (const ItemOption* option = item->options; option; option = option->next)
+        if (option->value.starts_with("?!"))
+            return true;
+    return (item->flags2 & ItemDefBased) != 0;
+}
+
+bool treeMayRefer(ListItem* item) {
+    if (mayRefer(item))
+        return true;
+    return item->isSublist() &&
+           walkItemTree(item->children, [](ListItem* node) { return mayRefer(node) ? ItemWalk::Stop : ItemWalk::Continue; });
+}
+
+// The record whose items form the chain: the sublist of its items, or their list.
+const void* chainHolder(const ListItem* item) {
+    return item->parent ? static_cast<const void*>(item->parent) : static_cast<const void*>(item->list);
+}
+
+ReferringScan* scanOf(const void* holder) {
+    auto found = std::find_if(referringScans.begin(), referringScans.end(),
+                              [holder](const ReferringScan& scan) { return scan.holder == holder; });
+    return found == referringScans.end() ? nullptr : &*found;
+}
+
+bool chainMayRefer(ListItem* chain, ListItem* changed) {
+    const void* holder = chainHolder(chain);
+    if (totalsBatchDepth == 0 || !holder)
+        return true;
+    static RecordWatch watch([](RecordKind kind, const void* record) {
+        if (kind == RecordKind::Item || kind == RecordKind::List)
+            std::erase_if(referringScans, [record](const ReferringScan& scan) { return scan.holder == record; });
+    });
+    if (treeMayRefer(changed))
+        for (const ListItem* node = changed; node; node = node->parent)
+            if (ReferringScan* scan = chainHolder(node) ? scanOf(chainHolder(node)) : nullptr)
+                scan->any = true;
+    if (ReferringScan* scan = scanOf(holder))
+        return scan->any;
+    bool any = walkItemTree(chain, [](ListItem* node) { return mayRefer(node) ? ItemWalk::Stop : ItemWalk::Continue; });
+    referringScans.push_back({holder, any});
+    return any;
+}
+
 bool beingRefreshed(const ListItem* item) {
     return std::find(itemsBeingRefreshed.begin(), itemsBeingRefreshed.end(), item) != itemsBeingRefreshed.end();
 }
@@ -1136,6 +1199,8 @@ void setReferringItem(FileInfo* sheet, ListWindow* list, ListItem* item, bool ap
 void refreshReferringItems(FileInfo* sheet, ListWindow* list, ListItem* chain, ListItem* changed, bool flag) {
     (void)flag;
     if (!chain || !changed || changed->variableName.empty() || isDeferred(changed))
+        return;
+    if (!chainMayRefer(chain, changed))
         return;
     std::vector<ListItem*> referring;
     walkItemTree(chain, [&](ListItem* item) {

@@ -83,6 +83,8 @@ public:
     ~ListTotalsBatch();
     // Totals the lists waiting now (before a formula that may read their totals is evaluated).
     static void flush();
+    // The list's total at once without a batch; while one lives, when the outermost one ends.
+    static void totalLater(FileInfo* sheet, ListWindow* list);
     ListTotalsBatch(const ListTotalsBatch&) = delete;
     ListTotalsBatch& operator=(const ListTotalsBatch&) = delete;
 };

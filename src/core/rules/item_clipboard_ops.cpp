@@ -1,6 +1,7 @@
 // Cut, Copy and Paste of list items through the program's clipboard.
 #include "rules/item_clipboard_ops.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -186,16 +187,20 @@ int pasteAssociated(FileInfo* sheet, ListWindow* list, ListBox* box, ItemTransfe
 void selectPasted(ListBox* box, const std::vector<ListItem*>& pasted, int& row) {
     if (!box)
         return;
-    bool first = true;
-    for (ListItem* item : pasted) {
-        if (!isShownIn(*box, item))
-            continue;
-        if (first)
-            selectOnly(*box, item->listBoxRow);
-        else
-            box->setSel(item->listBoxRow, true);
-        first = false;
-        row = item->listBoxRow;
+    std::vector<int> rows;
+    for (ListItem* item : pasted)
+        if (isShownIn(*box, item))
+            rows.push_back(item->listBoxRow);
+    if (rows.empty())
+        return;
+    selectOnly(*box, rows.front());
+    row = rows.back();
+    // Each run of neighbouring rows is selected as one range.
+    std::sort(rows.begin(), rows.end());
+    for (size_t start = 0, end = 0; start < rows.size(); start = end) {
+        for (end = start + 1; end < rows.size() && rows[end] <= rows[end - 1] + 1; ++end) {
+        }
+        box->selectRange(rows[start], rows[end - 1]);
     }
 }
 

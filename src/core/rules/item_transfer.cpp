@@ -397,6 +397,7 @@ int removeItemsFromList(FileInfo* sheet, ListWindow* list, ListBox* box, const s
     int result = 1;
     ChangedTotals totals;
     ItemPositionBatch positions(sheet);
+    ListTotalsBatch listTotals;
     // The rows of the removed items go in one pass at the end; until then every row stands, and a
     // row's place once the rows before it are gone is its row less those already taken.
     std::vector<int> takenRows;
