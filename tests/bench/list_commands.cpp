@@ -1,13 +1,16 @@
 // The list commands over many rows, offscreen, each at 2,500 and 10,000 rows of a list window (the
 // large over the small printed at the end; linear is 4): Select All, the menu state of the list
 // commands and Save while every row is selected, Copy of every row, Delete of every row, the Undo of
-// that deletion, Paste of every row into another sheet's list of as many rows, and the list window
-// filled anew from its list.
+// that deletion, Paste of every row into another sheet's list of as many rows and into its own list,
+// and the list window filled anew from its list.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -251,6 +254,43 @@ void BM_PasteAll(benchmark::State& state) {
     Shell::close(from);
 }
 
+// Answers the next question of the program with Yes once it shows.
+void answerYesWhenAsked() {
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            answerYesWhenAsked();
+            return;
+        }
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->text().remove('&') == QStringLiteral("Yes"))
+                return button->click();
+    });
+}
+
+// Every row pasted again into its own list after the second row, Yes to "already listed": each
+// copy wants the variable name of the row it copies, and the first in the list takes it.
+void BM_PasteCopiesIntoSameList(benchmark::State& state) {
+    ListWindowChild* window = openOrSkip(state, "W");
+    for (auto _ : state) {
+        state.PauseTiming();
+        Shell::close(window);
+        window = shell().open(static_cast<int>(state.range(0)), "W");
+        selectAll(window);
+        command(window, CmdCopy);
+        window->listWidget()->setCurrentRow(1);
+        Shell::settle();
+        answerYesWhenAsked();
+        state.ResumeTiming();
+        command(window, CmdPaste);
+        state.PauseTiming();
+        if (window->listWidget()->count() != 2 * state.range(0))
+            state.SkipWithError("the paste did not add every row");
+        state.ResumeTiming();
+    }
+    Shell::close(window);
+}
+
 // The rows filled anew from the list, as a change of the selection rules fills them.
 void BM_RefillListWindow(benchmark::State& state) {
     ListWindowChild* window = openOrSkip(state, "R");
@@ -271,6 +311,7 @@ BENCHMARK(BM_CopyAll)->SIZES;
 BENCHMARK(BM_DeleteAll)->SIZES->Iterations(3);
 BENCHMARK(BM_UndoDeleteAll)->SIZES->Iterations(3);
 BENCHMARK(BM_PasteAll)->SIZES->Iterations(3);
+BENCHMARK(BM_PasteCopiesIntoSameList)->SIZES->Iterations(1)->Repetitions(2);
 BENCHMARK(BM_RefillListWindow)->SIZES;
 
 }  // namespace
@@ -282,7 +323,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const char* name : {"BM_SelectAll", "BM_CommandStatesAllSelected", "BM_SaveAllSelected", "BM_CopyAll",
-                             "BM_DeleteAll", "BM_UndoDeleteAll", "BM_PasteAll", "BM_RefillListWindow"})
+                             "BM_DeleteAll", "BM_UndoDeleteAll", "BM_PasteAll", "BM_PasteCopiesIntoSameList",
+                             "BM_RefillListWindow"})
         pairs.emplace_back(std::string(name) + "/10000", std::string(name) + "/2500");
     int status = scrivan::bench::runWithSizeRatios(argc, argv, std::move(pairs));
     scrivan::closeShell();

@@ -342,6 +342,21 @@ bool effectsStand(const ListItem* item) {
     return state && state->name == item->name;
 }
 
+// Some effect of the item is applied at its cost: a cost token in its adjustment text or in the
+// formula of an adjusting option, or an amount distributed over its cost.
+bool effectsFollowCost(const ListItem* item) {
+    auto readsCost = [](const std::string& text) {
+        std::string probe = text;
+        return replaceTokenInString(probe, "c", "0") > 0;
+    };
+    if (readsCost(item->adjustments))
+        return true;
+    for (const ItemOption* option = item->options; option; option = option->next)
+        if (option->kind == OptionAdjDistCost || (isThreeStringOption(option->kind) && readsCost(option->text)))
+            return true;
+    return false;
+}
+
 void recordEffects(ListItem* item, const TypedValue& level, float cost) {
     ItemState& state = stateOf(item);
     state.name = item->name;
@@ -453,6 +468,8 @@ void rollBackValue(SetLevelRun& run, const std::vector<std::pair<ItemOption*, st
 namespace {
 
 bool settlingNames = false;
+// The depth of the totals batches living now (see ListTotalsBatch).
+int totalsBatchDepth = 0;
 
 // The items of the sheet in the order its file keeps them: the list fields of its dialogs, then its
 // lists, each item before its children.
@@ -492,13 +509,10 @@ std::string itemVariableBindingName(const ListItem& item) {
     return utf8Cut((defaultName ? "_default_" : "") + item.variableName, MaxVariableNameChars);
 }
 
-void settleVariableName(FileInfo* sheet, const std::string& name) {
-    if (!sheet || !sheet->symbolTable || name.empty() || settlingNames || !sheet->sharedVariableNames.contains(name))
-        return;
-    ListItem* first = findInSheetOrder(sheet, [&](ListItem* item) {
-        return item->levelVariable && compareNoCaseText(itemVariableBindingName(*item), name) == 0 ? ItemWalk::Stop
-                                                                                              : ItemWalk::Continue;
-    });
+namespace {
+
+// The first item takes the name from the item that holds it.
+void settleNameOn(FileInfo* sheet, const std::string& name, ListItem* first) {
     if (!first || compareNoCaseText(symbolName(first->levelVariable), name) == 0)
         return;
     settlingNames = true;
@@ -520,7 +534,85 @@ void settleVariableName(FileInfo* sheet, const std::string& name) {
     settlingNames = false;
 }
 
+bool settles(FileInfo* sheet, const std::string& name) {
+    return sheet && sheet->symbolTable && !name.empty() && !settlingNames && sheet->sharedVariableNames.contains(name);
+}
+
+// While a totals batch lives, the names to settle wait for its end: then one walk of each sheet in
+// its order finds the first item that wants each of them, instead of a walk for every item that
+// came in under another name.
+std::vector<std::pair<FileInfo*, std::string>> waitingNames;
+
+void forgetWaitingNamesOf(const FileInfo* sheet) {
+    std::erase_if(waitingNames, [sheet](const auto& entry) { return entry.first == sheet; });
+}
+
+void settleWaitingNames() {
+    // Settling binds items anew, which may ask for more names to settle; each round settles all
+    // that wait, and a name settled stays with its first item, so few rounds are ever needed.
+    for (int round = 0; round < 8 && !waitingNames.empty(); ++round) {
+        std::vector<std::pair<FileInfo*, std::string>> names;
+        names.swap(waitingNames);
+        while (!names.empty()) {
+            FileInfo* sheet = names.front().first;
+            std::unordered_map<std::string, ListItem*, NoCaseHash, NoCaseEqual> firsts;
+            for (const auto& [of, name] : names)
+                if (of == sheet)
+                    firsts.emplace(name, nullptr);
+            std::erase_if(names, [sheet](const auto& entry) { return entry.first == sheet; });
+            size_t left = firsts.size();
+            findInSheetOrder(sheet, [&](ListItem* item) {
+                if (!item->levelVariable)
+                    return ItemWalk::Continue;
+                auto wanted = firsts.find(itemVariableBindingName(*item));
+                if (wanted != firsts.end() && !wanted->second) {
+                    wanted->second = item;
+                    --left;
+                }
+                return left == 0 ? ItemWalk::Stop : ItemWalk::Continue;
+            });
+            for (const auto& [name, first] : firsts)
+                if (settles(sheet, name))
+                    settleNameOn(sheet, name, first);
+        }
+    }
+    waitingNames.clear();
+}
+
+}  // namespace
+
+void settleVariableName(FileInfo* sheet, const std::string& name) {
+    if (!settles(sheet, name))
+        return;
+    if (totalsBatchDepth > 0) {
+        static RecordWatch watch([](RecordKind kind, const void* record) {
+            if (kind == RecordKind::Sheet)
+                forgetWaitingNamesOf(static_cast<const FileInfo*>(record));
+        });
+        bool waiting = std::any_of(waitingNames.begin(), waitingNames.end(), [&](const auto& entry) {
+            return entry.first == sheet && equalsNoCase(entry.second, name);
+        });
+        if (!waiting)
+            waitingNames.emplace_back(sheet, name);
+        return;
+    }
+    ListItem* first = findInSheetOrder(sheet, [&](ListItem* item) {
+        return item->levelVariable && compareNoCaseText(itemVariableBindingName(*item), name) == 0 ? ItemWalk::Stop
+                                                                                              : ItemWalk::Continue;
+    });
+    settleNameOn(sheet, name, first);
+}
+
 // ---- public
+
+bool levelStands(const ListItem* item, std::string_view level) {
+    const ItemState* state = item ? keptState(item) : nullptr;
+    if (!state || !state->hasBoundText || state->boundText != level || item->levelText != level)
+        return false;
+    if ((item->flags & ItemUseDefault) || !(item->flags2 & ItemValueSet) || !effectsStand(item))
+        return false;
+    return !effectsFollowCost(item);
+}
 
 const std::string& itemCostFormula(const ListItem& item) {
     return (item.flags2 & ItemDefBased) ? item.defaultFormula : item.formula;
@@ -881,7 +973,6 @@ void redrawItem(ListItem* item) {
 namespace {
 
 // The lists whose totals wait for the outermost totals batch to end, each with its sheet.
-int totalsBatchDepth = 0;
 // While a totals batch lives (work on many rows at once), what was found about a chain is kept:
 // whether any item of its tree could refer to another. A batch that puts in or changes a thousand
 // items then walks each chain once, not once per item; an item coming in that could refer marks the
@@ -905,6 +996,10 @@ void computeShownListTotal(FileInfo* sheet, ListWindow* list) {
 ListTotalsBatch::ListTotalsBatch() { ++totalsBatchDepth; }
 
 ListTotalsBatch::~ListTotalsBatch() {
+    // The names wait settled while the batch still stands, so that the totals of what they change
+    // wait with the rest.
+    if (totalsBatchDepth == 1)
+        settleWaitingNames();
     if (--totalsBatchDepth == 0) {
         referringScans.clear();
         flush();
@@ -1013,36 +1108,6 @@ void itemVariableChanged(Symbol* symbol, void* data) {
 
 namespace {
 
-// Some effect of the item is applied at its cost: a cost token in its adjustment text or in the
-// formula of an adjusting option, or an amount distributed over its cost.
-bool effectsFollowCost(const ListItem* item) {
-    auto readsCost = [](const std::string& text) {
-        std::string probe = text;
-        return replaceTokenInString(probe, "c", "0") > 0;
-    };
-    if (readsCost(item->adjustments))
-        return true;
-    for (const ItemOption* option = item->options; option; option = option->next)
-        if (option->kind == OptionAdjDistCost || (isThreeStringOption(option->kind) && readsCost(option->text)))
-            return true;
-    return false;
-}
-
-// Whether putting the level found by a snap into the item changes it. A snap that finds the level the
-// item is bound at, with its effects standing and not following the cost, would only take those
-// effects back and apply them again: each a change pass nested inside the pass that changed the
-// cost, and a variable that the item both reads and adjusts would start passes within passes until
-// the engine's nesting bound drops a change and leaves dependants computed from a value that no
-// longer stands. The item is then left as it is, as an item that was never snapped is.
-bool snapMovesItem(const ListItem* item, const std::string& level) {
-    const ItemState* state = keptState(item);
-    if (!state || !state->hasBoundText || state->boundText != level || item->levelText != level)
-        return true;
-    if ((item->flags & ItemUseDefault) || !(item->flags2 & ItemValueSet) || !effectsStand(item))
-        return true;
-    return effectsFollowCost(item);
-}
-
 void snapOnCostChange(FileInfo* sheet, ListItem* item) {
     if (sheet && (sheet->flags2 & SheetConstCost)) {
         if (item->levelText.empty() && !item->checkExpression.empty()) {
@@ -1058,19 +1123,8 @@ void snapOnCostChange(FileInfo* sheet, ListItem* item) {
         return;
     bool snap = (item->flags & ItemSnapped) || item->levelText.empty() ||
                 runCheckExpressions(sheet, item, &item->levelText, nullptr) <= 0;
-    if (!snap)
-        return;
-    uint32_t violation = item->flags2 & ItemViolation;
-    int found = 0;
-    if (!findNearestValidLevel(item->sheet, item, &found)) {
-        if ((item->flags2 & ItemViolation) != violation)
-            redrawItem(item);
-        return;
-    }
-    std::string level = formatInteger(found);
-    if (!snapMovesItem(item, level))
-        return;
-    setFoundLevel(item->levelVariable, item, level);
+    if (snap)
+        snapToValidLevel(item->levelVariable, item);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/list_box.h"
@@ -130,10 +132,24 @@ int pasteHeldItem(FileInfo* sheet, ListWindow* list, ListBox* box, int& row) {
     return 1;
 }
 
+// The names of the list's items as findItem finds them: every plain item and every sublist bought
+// whole, at any depth; looked up once per pasted item instead of walking the list for each.
+std::unordered_set<std::string_view, NoCaseHash, NoCaseEqual> listedNames(ListItem* chain) {
+    std::unordered_set<std::string_view, NoCaseHash, NoCaseEqual> names;
+    walkItemTree(chain, [&](ListItem* node) {
+        if (node->isSublist() && !(node->flags2 & ItemAddWholeList))
+            return ItemWalk::Continue;
+        names.insert(node->name);
+        return node->isSublist() ? ItemWalk::SkipChildren : ItemWalk::Continue;
+    });
+    return names;
+}
+
 // The first selected item already listed asks once for all.
 bool duplicatesAgreed(const ItemTransferSet& set, ListWindow* list) {
+    auto listed = listedNames(list->items);
     for (const ListItem* item : set.selected())
-        if (!(item->flags2 & ItemDupExpected) && findItem(list->items, item->name))
+        if (!(item->flags2 & ItemDupExpected) && listed.count(std::string_view(item->name)))
             return showMessageBox("Note", MsgYesNo | MsgIconQuestion,
                                   "One or more of the pasted items is already listed (%s). Add them anyway?",
                                   item->name.c_str()) == ResultYes;
@@ -229,8 +245,10 @@ int pasteSet(FileInfo* sheet, ListWindow* list, ListBox* box, int& row, ItemTran
         ListCursor cursor{box ? rowItem(*box, row) : nullptr};
         for (ListItem* item : selected) {
             setTreeSheet(item, sheet);
-            // A formula about to be evaluated sees every list's total as it stands.
-            if (!item->requirements.empty() || !item->checkExpression.empty() || !excluders.holders().empty())
+            // A formula about to be evaluated sees every list's total as it stands (the requirements
+            // and checks are evaluated only when they are checked).
+            if (settingOn(setting::CheckReq) &&
+                (!item->requirements.empty() || !item->checkExpression.empty() || !excluders.holders().empty()))
                 ListTotalsBatch::flush();
             bool prompted = false;
             bool accepted = requirementsAccepted(sheet, list, item, &prompted);
