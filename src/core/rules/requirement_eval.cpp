@@ -438,13 +438,41 @@ ExcludingItemsScope::ExcludingItemsScope(FileInfo* sheet) : sheet_(sheet), previ
 
 ExcludingItemsScope::~ExcludingItemsScope() { excludingScope = previous_; }
 
+namespace {
+
+// Whether a requirement text can refuse a new item: only its negated presence and category-count
+// elements can fail because of one; every other element is judged as it stands, so that a text
+// without them allows every new item (requirementsAllowItem).
+class ExclusionScan final : public RequirementJudge {
+public:
+    ElementOutcome judgeElement(PrereqElement& element, const StageCount&) override {
+        if (element.negated() && (element.kind == PrereqItemPresent || element.kind == PrereqCategoryCount))
+            found = true;
+        return ElementOutcome::Passed;
+    }
+    bool stopsAtFailedStage() const override { return false; }
+    bool found = false;
+};
+
+}  // namespace
+
 const std::vector<ListItem*>& ExcludingItemsScope::holders() {
     if (gathered_)
         return holders_;
     holders_.clear();
+    // Texts repeat over many items: each is scanned once.
+    std::unordered_map<std::string_view, bool> excludes;
     forEachSheetList(sheet_, [&](ListWindow* owner) {
         walkItemTree(owner->items, [&](ListItem* item) {
-            if (!item->requirements.empty())
+            if (item->requirements.empty())
+                return ItemWalk::Continue;
+            auto [known, fresh] = excludes.try_emplace(item->requirements, false);
+            if (fresh) {
+                ExclusionScan scan;
+                walkRequirementText(sheet_, item->requirements, scan);
+                known->second = scan.found;
+            }
+            if (known->second)
                 holders_.push_back(item);
             return ItemWalk::Continue;
         });

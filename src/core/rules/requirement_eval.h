@@ -100,8 +100,9 @@ bool requirementsMet(FileInfo* sheet, ListWindow* list, ListItem* item, bool che
 // The first item of the sheet whose requirements the new item would break, or null.
 ListItem* findExcludingItem(FileInfo* sheet, ListWindow* list, ListItem* newItem);
 
-// While one lives, findExcludingItem on its sheet looks only at the sheet's items that have
-// requirements (the others exclude nothing), gathered in the sheet's order when first needed, so
+// While one lives, findExcludingItem on its sheet looks only at the sheet's items whose requirements
+// can refuse a new item (a negated item or category count; the others exclude nothing), gathered in
+// the sheet's order when first needed, so
 // that checking many new items does not walk the whole sheet for each. Whoever adds or removes
 // items while it lives calls changed(), and they are gathered again.
 class ExcludingItemsScope {
@@ -111,7 +112,7 @@ public:
     ExcludingItemsScope(const ExcludingItemsScope&) = delete;
     ExcludingItemsScope& operator=(const ExcludingItemsScope&) = delete;
     void changed() { gathered_ = false; }
-    // The items with requirements, in the sheet's order.
+    // The items whose requirements can refuse a new item, in the sheet's order.
     const std::vector<ListItem*>& holders();
     FileInfo* sheet() const { return sheet_; }
 

@@ -1,6 +1,7 @@
 // List views: their rows, keys and the registry through which the core reaches them.
 #include "gui/windows/list_views.h"
 
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMdiArea>
@@ -97,7 +98,18 @@ ListView* ListView::of(const QWidget* widget) {
 
 ListItem* ListView::currentItem() const { return widget_ ? widgetRowItem(widget_, widget_->currentRow()) : nullptr; }
 
-int ListView::selectedCount() const { return widget_ ? static_cast<int>(widget_->selectedItems().size()) : 0; }
+int ListView::selectedCount() const { return selectedRowCount(widget_); }
+
+int selectedRowCount(const QListWidget* widget) {
+    if (!widget || !widget->selectionModel())
+        return 0;
+    // From the ranges of the selection: the menus and the button bar ask for every command they
+    // show, and a list of every selected row each time would make each of them as long as the list.
+    int count = 0;
+    for (const QItemSelectionRange& range : widget->selectionModel()->selection())
+        count += range.height();
+    return count;
+}
 
 std::string& ListView::typeAheadBuffer() { return inListWindow_ ? typeAhead_ : dialogTypeAhead(); }
 

@@ -85,6 +85,9 @@ private:
     std::unique_ptr<RecordWatch> watch_;
 };
 
+// How many rows of the list widget are selected, from its selection's ranges.
+int selectedRowCount(const QListWidget* widget);
+
 // Every view that shows the sheet's lists brought in line with them.
 void refreshSheetListViews(FileInfo* sheet);
 // Repaints the row of the item in every view that shows it.
