@@ -77,9 +77,20 @@ struct AcceptedValues {
 };
 AcceptedValues accepted;
 
+// The busy cursor shows once for the outermost of nested settings and totals batches: raising it
+// asks the settings and the window system, which work on many rows would do once per row.
+int busyDepth = 0;
 struct BusyCursor {
-    BusyCursor() { showBusyCursor(true); }
-    ~BusyCursor() { showBusyCursor(false); }
+    BusyCursor() {
+        if (busyDepth++ == 0)
+            showBusyCursor(true);
+    }
+    ~BusyCursor() {
+        if (--busyDepth == 0)
+            showBusyCursor(false);
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
 // A value with its text held apart (the item's level may share a text that a binding frees).
@@ -993,7 +1004,10 @@ void computeShownListTotal(FileInfo* sheet, ListWindow* list) {
 
 }  // namespace
 
-ListTotalsBatch::ListTotalsBatch() { ++totalsBatchDepth; }
+ListTotalsBatch::ListTotalsBatch() {
+    if (totalsBatchDepth++ == 0 && busyDepth++ == 0)
+        showBusyCursor(true);
+}
 
 ListTotalsBatch::~ListTotalsBatch() {
     // The names wait settled while the batch still stands, so that the totals of what they change
@@ -1003,6 +1017,8 @@ ListTotalsBatch::~ListTotalsBatch() {
     if (--totalsBatchDepth == 0) {
         referringScans.clear();
         flush();
+        if (--busyDepth == 0)
+            showBusyCursor(false);
     }
 }
 

@@ -58,8 +58,9 @@ bool gameSystemAgreed(FileInfo* sheet) {
 }
 
 // Prompted: the user was asked (and may have changed the sheet meanwhile).
-bool requirementsAccepted(FileInfo* sheet, ListWindow* list, ListItem* item, bool* prompted = nullptr) {
-    if (!settingOn(setting::CheckReq) || requirementsMet(sheet, list, item, true, true))
+bool requirementsAccepted(FileInfo* sheet, ListWindow* list, ListItem* item, bool* prompted = nullptr,
+                          bool checking = settingOn(setting::CheckReq)) {
+    if (!checking || requirementsMet(sheet, list, item, true, true))
         return true;
     if (prompted)
         *prompted = thePrompt != nullptr;
@@ -243,15 +244,16 @@ int pasteSet(FileInfo* sheet, ListWindow* list, ListBox* box, int& row, ItemTran
         ExcludingItemsScope excluders(sheet);
         // Each item goes after the one before; the rows follow once, at the end.
         ListCursor cursor{box ? rowItem(*box, row) : nullptr};
+        const bool checking = settingOn(setting::CheckReq);
         for (ListItem* item : selected) {
             setTreeSheet(item, sheet);
             // A formula about to be evaluated sees every list's total as it stands (the requirements
             // and checks are evaluated only when they are checked).
-            if (settingOn(setting::CheckReq) &&
+            if (checking &&
                 (!item->requirements.empty() || !item->checkExpression.empty() || !excluders.holders().empty()))
                 ListTotalsBatch::flush();
             bool prompted = false;
-            bool accepted = requirementsAccepted(sheet, list, item, &prompted);
+            bool accepted = requirementsAccepted(sheet, list, item, &prompted, checking);
             if (prompted)
                 excluders.changed();
             if (!accepted) {
