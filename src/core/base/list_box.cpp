@@ -2,6 +2,7 @@
 #include "base/list_box.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "base/text.h"
@@ -19,6 +20,14 @@ int ListBox::insertItem(int row, std::string_view text, intptr_t data) {
     if (!(flags_ & NoSelectOnAdd))
         selectRow(row);
     return row;
+}
+
+void ListBox::insertItems(int row, const std::vector<NewRow>& rows) {
+    int count = rowCount();
+    if (row < 0 || row > count)
+        row = count;
+    if (!rows.empty())
+        insertRows(row, rows);
 }
 
 intptr_t ListBox::removeAt(int row) {
@@ -127,6 +136,17 @@ bool MemoryListBox::insertRow(int row, std::string_view text, intptr_t data) {
     rows_.insert(rows_.begin() + row, Row{std::string(text), data, 0, false});
     if (selected_ >= row)
         ++selected_;  // the caret stays on its row, as a widget's does
+    return true;
+}
+
+bool MemoryListBox::insertRows(int row, const std::vector<NewRow>& rows) {
+    std::vector<Row> added;
+    added.reserve(rows.size());
+    for (const NewRow& one : rows)
+        added.push_back(Row{std::string(one.text), one.data, 0, false});
+    rows_.insert(rows_.begin() + row, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    if (selected_ >= row)
+        selected_ += static_cast<int>(rows.size());
     return true;
 }
 

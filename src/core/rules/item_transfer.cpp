@@ -74,7 +74,7 @@ public:
         for (ListItem* parent : parents_)
             computeSublistTotal(parent);
         for (ListWindow* list : lists_)
-            computeListTotal(sheet, list);
+            ListTotalsBatch::totalLater(sheet, list);
     }
 
 private:

@@ -33,6 +33,20 @@ bool QtListBox::insertRow(int row, std::string_view text, intptr_t data) {
     return true;
 }
 
+// In one change of the model, then each row's datum.
+bool QtListBox::insertRows(int row, const std::vector<NewRow>& rows) {
+    if (!widget_)
+        return false;
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(rows.size()));
+    for (const NewRow& one : rows)
+        texts.push_back(QString::fromUtf8(one.text.data(), static_cast<qsizetype>(one.text.size())));
+    widget_->insertItems(row, texts);
+    for (const NewRow& one : rows)
+        widget_->item(row++)->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(one.data));
+    return true;
+}
+
 void QtListBox::deleteRow(int row) { delete widget_->takeItem(row); }
 
 // In one change of the model: the view and the selection follow once, not once per row.

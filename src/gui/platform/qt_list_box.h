@@ -25,6 +25,7 @@ public:
 protected:
     int rowCount() const override;
     bool insertRow(int row, std::string_view text, intptr_t data) override;
+    bool insertRows(int row, const std::vector<NewRow>& rows) override;
     void deleteRow(int row) override;
     void deleteRows(int first, int count) override;
     void clearRows() override;
