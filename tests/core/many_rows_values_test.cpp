@@ -115,5 +115,31 @@ TEST_F(ManyRowsValuesTest, UndoingTheDeletionOfEveryRowGivesTheSavedValues) {
     EXPECT_EQ(shownValues(sheet), reopened(sheet));
 }
 
+TEST_F(ManyRowsValuesTest, APastedCopysCheckReadsTheTotalTheCopiesBeforeItMade) {
+    // Two pieces of 10 points whose check allows one more while the list totals under 25: of their
+    // two copies the first goes in and the second, seeing 30, does not.
+    std::string text = "\"Character Sheet file v. 1\"\ngamesystem Scale\nlevel 1\n"
+                       "dialog \"Sheet\" 200 60\n\tfont \"Sans Serif\" 9\n"
+                       "\tformula \"LC00\" 8 8 60 10 right Total\nend\n"
+                       "list \"L00\"\n\tcatname \"L00\"\n\tformat \"%0ln%-8rc\"\n\tvar LC00 0\n";
+    for (const char* name : {"Piece A", "Piece B"})
+        text += std::string("\titem \"") + name + "\"\n\t\tlevel \"1\"\n\t\tformula \"x*10\"\n"
+                "\t\tcheckexp \"LC00 < 25\"\n";
+    FileInfo* sheet = read(text + "end\nend\n");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(static_cast<int>(sheet->lists[0].total), 20);
+    settings.set("CheckReq", "1");
+    ListBox& box = show(sheet, "L00");
+    selectAll(box);
+    auto set = std::make_unique<ItemTransferSet>(sheet);
+    ASSERT_TRUE(set->collect(sheet, box));
+    ASSERT_EQ(copyItems(sheet, &sheet->lists[0], &box, std::move(set), false), 1);
+    host.queueAnswer(ResultYes);  // "already listed"
+    int row = 1;
+    EXPECT_EQ(pasteItems(sheet, &sheet->lists[0], &box, row), 1);
+    EXPECT_EQ(static_cast<int>(sheet->lists[0].total), 30);
+    EXPECT_EQ(shownValues(sheet), reopened(sheet));
+}
+
 }  // namespace
 }  // namespace scrivan::test

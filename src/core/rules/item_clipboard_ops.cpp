@@ -2,6 +2,7 @@
 #include "rules/item_clipboard_ops.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -65,6 +66,44 @@ bool requirementsAccepted(FileInfo* sheet, ListWindow* list, ListItem* item, boo
     if (prompted)
         *prompted = thePrompt != nullptr;
     return thePrompt && thePrompt(sheet, list, item);
+}
+
+// True when the text names nothing but the value "x" (put in for it before evaluation) and the
+// words and, or, not, mod: numbers and operators only, which read no variable and no total.
+bool namesOnlyItsValue(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+            size_t start = i;
+            while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+                ++i;
+            std::string_view word = text.substr(start, i - start);
+            if (word != "x" && !equalsNoCase(word, "and") && !equalsNoCase(word, "or") &&
+                !equalsNoCase(word, "not") && !equalsNoCase(word, "mod"))
+                return false;
+            continue;
+        }
+        if (!(std::isdigit(c) || std::isspace(c) || std::string_view(".+-*/()<>=!").find(static_cast<char>(c)) !=
+                                                          std::string_view::npos))
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+// True when checking the item evaluates a formula that may read a list's total: a requirement, or a
+// check of its own or of an option that reads any name but its value.
+bool checkMayReadTotals(const ListItem* item) {
+    if (!item->requirements.empty())
+        return true;
+    if (!item->checkExpression.empty() && !namesOnlyItsValue(item->checkExpression))
+        return true;
+    for (const ListItem* owner = item; owner; owner = owner->parent)
+        for (const ItemOption* option = owner->options; option; option = option->next)
+            if (!option->checkExpression.empty())
+                return true;
+    return false;
 }
 
 bool treeHasRequirements(ListItem* item) {
@@ -249,8 +288,7 @@ int pasteSet(FileInfo* sheet, ListWindow* list, ListBox* box, int& row, ItemTran
             setTreeSheet(item, sheet);
             // A formula about to be evaluated sees every list's total as it stands (the requirements
             // and checks are evaluated only when they are checked).
-            if (checking &&
-                (!item->requirements.empty() || !item->checkExpression.empty() || !excluders.holders().empty()))
+            if (checking && (checkMayReadTotals(item) || !excluders.holders().empty()))
                 ListTotalsBatch::flush();
             bool prompted = false;
             bool accepted = requirementsAccepted(sheet, list, item, &prompted, checking);
