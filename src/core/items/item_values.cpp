@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/messages.h"
@@ -13,6 +14,7 @@
 #include "base/text.h"
 #include "base/text_utils.h"
 #include "files/help_files.h"
+#include "formula/dependencies.h"
 #include "formula/expression.h"
 #include "formula/symbol_access.h"
 #include "formula/value_conversion.h"
@@ -553,9 +555,12 @@ bool settles(FileInfo* sheet, const std::string& name) {
 // its order finds the first item that wants each of them, instead of a walk for every item that
 // came in under another name.
 std::vector<std::pair<FileInfo*, std::string>> waitingNames;
+// The names waiting, by sheet, to look them up at once.
+std::unordered_map<const FileInfo*, std::unordered_set<std::string, NoCaseHash, NoCaseEqual>> waitingNameSets;
 
 void forgetWaitingNamesOf(const FileInfo* sheet) {
     std::erase_if(waitingNames, [sheet](const auto& entry) { return entry.first == sheet; });
+    waitingNameSets.erase(sheet);
 }
 
 void settleWaitingNames() {
@@ -564,6 +569,7 @@ void settleWaitingNames() {
     for (int round = 0; round < 8 && !waitingNames.empty(); ++round) {
         std::vector<std::pair<FileInfo*, std::string>> names;
         names.swap(waitingNames);
+        waitingNameSets.clear();
         while (!names.empty()) {
             FileInfo* sheet = names.front().first;
             std::unordered_map<std::string, ListItem*, NoCaseHash, NoCaseEqual> firsts;
@@ -588,6 +594,7 @@ void settleWaitingNames() {
         }
     }
     waitingNames.clear();
+    waitingNameSets.clear();
 }
 
 }  // namespace
@@ -600,10 +607,7 @@ void settleVariableName(FileInfo* sheet, const std::string& name) {
             if (kind == RecordKind::Sheet)
                 forgetWaitingNamesOf(static_cast<const FileInfo*>(record));
         });
-        bool waiting = std::any_of(waitingNames.begin(), waitingNames.end(), [&](const auto& entry) {
-            return entry.first == sheet && equalsNoCase(entry.second, name);
-        });
-        if (!waiting)
+        if (waitingNameSets[sheet].insert(name).second)
             waitingNames.emplace_back(sheet, name);
         return;
     }
@@ -1012,8 +1016,12 @@ ListTotalsBatch::ListTotalsBatch() {
 ListTotalsBatch::~ListTotalsBatch() {
     // The names wait settled while the batch still stands, so that the totals of what they change
     // wait with the rest.
-    if (totalsBatchDepth == 1)
+    if (totalsBatchDepth == 1) {
+        // Settling rebinds many items, each changing the variables its adjustments name: their
+        // dependants are recomputed once, after all.
+        DependantsLater later;
         settleWaitingNames();
+    }
     if (--totalsBatchDepth == 0) {
         referringScans.clear();
         flush();

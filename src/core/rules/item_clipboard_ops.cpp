@@ -15,6 +15,7 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "base/text_utils.h"
+#include "formula/dependencies.h"
 #include "items/item_values.h"
 #include "rules/item_transfer.h"
 #include "rules/list_item_edit.h"
@@ -280,6 +281,9 @@ int pasteSet(FileInfo* sheet, ListWindow* list, ListBox* box, int& row, ItemTran
         // not one per item.
         ItemPositionBatch positions(sheet);
         ListTotalsBatch totals;
+        // The variables the pasted items adjust are followed by their dependants once, not once
+        // per item (ended before the totals are taken).
+        DependantsLater dependants;
         ExcludingItemsScope excluders(sheet);
         // Each item goes after the one before; the rows follow once, at the end.
         ListCursor cursor{box ? rowItem(*box, row) : nullptr};
@@ -288,8 +292,10 @@ int pasteSet(FileInfo* sheet, ListWindow* list, ListBox* box, int& row, ItemTran
             setTreeSheet(item, sheet);
             // A formula about to be evaluated sees every list's total as it stands (the requirements
             // and checks are evaluated only when they are checked).
-            if (checking && (checkMayReadTotals(item) || !excluders.holders().empty()))
+            if (checking && (checkMayReadTotals(item) || !excluders.holders().empty())) {
+                DependantsLater::catchUp();
                 ListTotalsBatch::flush();
+            }
             bool prompted = false;
             bool accepted = requirementsAccepted(sheet, list, item, &prompted, checking);
             if (prompted)
