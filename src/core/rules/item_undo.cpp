@@ -6,6 +6,7 @@
 #include "base/list_box.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "formula/dependencies.h"
 #include "items/item_values.h"
 #include "rules/item_paths.h"
 #include "rules/list_item_edit.h"
@@ -90,6 +91,8 @@ void ItemGroupUndo::apply(FileInfo* sheet) {
         // the rows follow once for the whole deletion, not once per item.
         ItemPositionBatch positions(sheet);
         ListTotalsBatch totals;
+        // Each variable the items adjust is followed by its dependants once (before the totals).
+        DependantsLater dependants;
         for (size_t i = 0; i < actions_.size(); ++i) {
             ItemInsertUndo& action = *actions_[i];
             if (runs.empty() || !equalsNoCase(runs.back().list->name.view(), action.listName())) {
