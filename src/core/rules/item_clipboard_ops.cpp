@@ -107,14 +107,6 @@ bool checkMayReadTotals(const ListItem* item) {
     return false;
 }
 
-bool treeHasRequirements(ListItem* item) {
-    if (!item->requirements.empty())
-        return true;
-    return item->isSublist() && walkItemTree(item->children, [](ListItem* node) {
-                                    return node->requirements.empty() ? ItemWalk::Continue : ItemWalk::Stop;
-                                }) != nullptr;
-}
-
 void setTreeSheet(ListItem* item, FileInfo* sheet) {
     item->sheet = sheet;
     if (item->isSublist())
@@ -311,8 +303,7 @@ int pasteSet(FileInfo* sheet, ListWindow* list, ListBox* box, int& row, ItemTran
                 stopped = true;
                 break;
             }
-            if (treeHasRequirements(item))
-                excluders.changed();
+            excluders.added(item);
             pasted.push_back(item);
         }
         set.release(pasted);

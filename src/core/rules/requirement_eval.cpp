@@ -456,23 +456,33 @@ public:
 
 }  // namespace
 
+bool ExcludingItemsScope::excludes(const std::string& requirements) {
+    auto [known, fresh] = scanned_.try_emplace(requirements, false);
+    if (fresh) {
+        ExclusionScan scan;
+        walkRequirementText(sheet_, requirements, scan);
+        known->second = scan.found;
+    }
+    return known->second;
+}
+
+void ExcludingItemsScope::added(const ListItem* item) {
+    if (!gathered_ || !item)
+        return;
+    auto refuses = [this](const ListItem* node) { return !node->requirements.empty() && excludes(node->requirements); };
+    if (refuses(item) || (item->isSublist() && walkItemTree(item->children, [&](ListItem* node) {
+                              return refuses(node) ? ItemWalk::Stop : ItemWalk::Continue;
+                          }) != nullptr))
+        gathered_ = false;
+}
+
 const std::vector<ListItem*>& ExcludingItemsScope::holders() {
     if (gathered_)
         return holders_;
     holders_.clear();
-    // Texts repeat over many items: each is scanned once.
-    std::unordered_map<std::string_view, bool> excludes;
     forEachSheetList(sheet_, [&](ListWindow* owner) {
         walkItemTree(owner->items, [&](ListItem* item) {
-            if (item->requirements.empty())
-                return ItemWalk::Continue;
-            auto [known, fresh] = excludes.try_emplace(item->requirements, false);
-            if (fresh) {
-                ExclusionScan scan;
-                walkRequirementText(sheet_, item->requirements, scan);
-                known->second = scan.found;
-            }
-            if (known->second)
+            if (!item->requirements.empty() && excludes(item->requirements))
                 holders_.push_back(item);
             return ItemWalk::Continue;
         });
