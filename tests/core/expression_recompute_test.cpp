@@ -53,6 +53,36 @@ TEST_F(Recompute, AChainIsRecomputedInOrderWithOneCallbackEach) {
     EXPECT_TRUE(a->is(SymbolCurrent) && b->is(SymbolCurrent) && c->is(SymbolCurrent));
 }
 
+TEST_F(Recompute, ChangesMadeWhileDependantsWaitRecomputeEachDependantOnceAtTheEnd) {
+    Symbol* a = define("a", "1");
+    Symbol* b = define("b", "2");
+    Symbol* sum = define("sum", "a + b");
+    Symbol* twice = define("twice", "sum * 2");
+    long long evaluations = evaluationsOf([&] {
+        DependantsLater later;
+        for (int n = 2; n <= 5; ++n) {
+            ASSERT_EQ(setVariableValue(&table, a, integerValue(n)), 0);
+            ASSERT_EQ(setVariableValue(&table, b, integerValue(10 * n)), 0);
+        }
+        EXPECT_EQ(valueOf(sum), Outcome::integer(3)) << "the dependants wait";
+        EXPECT_FALSE(sum->is(SymbolCurrent));
+        {
+            DependantsLater inner;
+            ASSERT_EQ(setVariableValue(&table, a, integerValue(6)), 0);
+        }
+        EXPECT_FALSE(twice->is(SymbolCurrent)) << "an inner one ends with the outermost";
+    });
+    EXPECT_EQ(valueOf(sum), Outcome::integer(56));
+    EXPECT_EQ(valueOf(twice), Outcome::integer(112));
+    EXPECT_TRUE(sum->is(SymbolCurrent) && twice->is(SymbolCurrent));
+    EXPECT_LE(evaluations, 4) << "sum and twice once for a and once for b at most";
+
+    DependantsLater later;
+    ASSERT_EQ(setVariableValue(&table, b, integerValue(1)), 0);
+    DependantsLater::catchUp();
+    EXPECT_EQ(valueOf(twice), Outcome::integer(14)) << "caught up before the end";
+}
+
 TEST_F(Recompute, ADiamondComputesItsJoinOnceFromUpToDateInputs) {
     Symbol* a = define("a", "1");
     define("b", "a + 1");

@@ -65,6 +65,23 @@ TEST(ListBox, AMultipleSelectionFollowsItsRowsAndTheCaretSelectsAlone) {
     EXPECT_EQ(single.selectedRows(), (std::vector<int>{0})) << "a single selection is its caret";
 }
 
+TEST(ListBox, RowsInsertedAtOnceGoInOrderAndTheSelectionMovesDownPastThem) {
+    MemoryListBox box(ListBox::MultiSelect | ListBox::NoSelectOnAdd);
+    box.addItem("first", 1);
+    box.addItem("last", 4);
+    box.setCurSel(1);
+    box.insertItems(1, {{"second", 2}, {"third", 3}});
+    box.insertItems(-1, {{"after", 5}});
+    ASSERT_EQ(box.count(), 5);
+    std::string text;
+    box.getText(2, text);
+    EXPECT_EQ(text, "third");
+    EXPECT_EQ(box.itemData(1), 2);
+    EXPECT_EQ(box.itemData(4), 5);
+    EXPECT_EQ(box.selectedRows(), (std::vector<int>{3}));
+    EXPECT_EQ(box.curSel(), 3);
+}
+
 TEST(ListBox, FindStringSearchesAfterTheStartWithoutCaseAndWraps) {
     MemoryListBox box;
     for (const char* name : {"Skills", "Spells", "Equipment", "spare"})

@@ -2,6 +2,7 @@
 #include "base/list_box.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "base/text.h"
@@ -19,6 +20,14 @@ int ListBox::insertItem(int row, std::string_view text, intptr_t data) {
     if (!(flags_ & NoSelectOnAdd))
         selectRow(row);
     return row;
+}
+
+void ListBox::insertItems(int row, const std::vector<NewRow>& rows) {
+    int count = rowCount();
+    if (row < 0 || row > count)
+        row = count;
+    if (!rows.empty())
+        insertRows(row, rows);
 }
 
 intptr_t ListBox::removeAt(int row) {
@@ -87,10 +96,7 @@ std::vector<int> ListBox::selectedRows() const {
             rows.push_back(caret);
         return rows;
     }
-    for (int row = 0; row < count; ++row)
-        if (rowSelected(row))
-            rows.push_back(row);
-    return rows;
+    return selectedRowList();
 }
 
 bool ListBox::isSelected(int row) const {
@@ -111,8 +117,15 @@ void ListBox::setSel(int row, bool on) {
 void ListBox::selectRange(int first, int last) {
     if (first > last)
         std::swap(first, last);
-    for (int row = first; row <= last; ++row)
-        setSel(row, true);
+    if (!isMultiSelect()) {
+        for (int row = first; row <= last; ++row)
+            setSel(row, true);
+        return;
+    }
+    first = std::max(first, 0);
+    last = std::min(last, rowCount() - 1);
+    if (first <= last)
+        setRowsSelected(first, last, true);
 }
 
 int MemoryListBox::redraws(int row) const {
@@ -123,6 +136,17 @@ bool MemoryListBox::insertRow(int row, std::string_view text, intptr_t data) {
     rows_.insert(rows_.begin() + row, Row{std::string(text), data, 0, false});
     if (selected_ >= row)
         ++selected_;  // the caret stays on its row, as a widget's does
+    return true;
+}
+
+bool MemoryListBox::insertRows(int row, const std::vector<NewRow>& rows) {
+    std::vector<Row> added;
+    added.reserve(rows.size());
+    for (const NewRow& one : rows)
+        added.push_back(Row{std::string(one.text), one.data, 0, false});
+    rows_.insert(rows_.begin() + row, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    if (selected_ >= row)
+        selected_ += static_cast<int>(rows.size());
     return true;
 }
 

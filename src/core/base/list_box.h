@@ -34,6 +34,13 @@ public:
     // Inserts a row before `row` (-1 or count: at the end) with its datum and selects it likewise.
     int insertItem(int row, std::string_view text, intptr_t data);
     int insertString(int row, std::string_view text) { return insertItem(row, text, 0); }
+    // A row, as inserted many at once.
+    struct NewRow {
+        std::string_view text;
+        intptr_t data;
+    };
+    // Inserts the rows, in order, before `row` (-1 or count: at the end); selects none of them.
+    void insertItems(int row, const std::vector<NewRow>& rows);
     // Deletes the row and returns its datum (-1 for a negative row); the row now at the same place,
     // or the last row when the deleted one was last, becomes the selected one.
     intptr_t removeAt(int row);
@@ -79,6 +86,13 @@ protected:
     virtual int rowCount() const = 0;
     virtual bool insertRow(int row, std::string_view text, intptr_t data) = 0;
     virtual void deleteRow(int row) = 0;
+    // Rows before `row` (0..count) in order; one by one unless the box can do better.
+    virtual bool insertRows(int row, const std::vector<NewRow>& rows) {
+        for (const NewRow& added : rows)
+            if (!insertRow(row++, added.text, added.data))
+                return false;
+        return true;
+    }
     // Rows first..first+count-1, all existing; one by one unless the box can do better.
     virtual void deleteRows(int first, int count) {
         for (int n = 0; n < count; ++n)
@@ -97,6 +111,19 @@ protected:
         if (on)
             selectRow(row);
     }
+    // Rows first..last (existing, first <= last) of a multiple-selection list box selected or not at
+    // once, and its selected rows in ascending order; row by row unless the box can do better.
+    virtual void setRowsSelected(int first, int last, bool on) {
+        for (int row = first; row <= last; ++row)
+            setRowSelected(row, on);
+    }
+    virtual std::vector<int> selectedRowList() const {
+        std::vector<int> rows;
+        for (int row = 0, count = rowCount(); row < count; ++row)
+            if (rowSelected(row))
+                rows.push_back(row);
+        return rows;
+    }
 
 private:
     int flags_;
@@ -111,6 +138,7 @@ public:
 protected:
     int rowCount() const override { return static_cast<int>(rows_.size()); }
     bool insertRow(int row, std::string_view text, intptr_t data) override;
+    bool insertRows(int row, const std::vector<NewRow>& rows) override;
     void deleteRow(int row) override;
     void deleteRows(int first, int count) override;
     void clearRows() override;

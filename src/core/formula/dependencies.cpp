@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/messages.h"
@@ -19,6 +21,10 @@ namespace {
 uint32_t walkStamp = 0;
 // Raised by every change pass: an input recomputed in an older epoch may be out of date.
 uint32_t changeEpoch = 1;
+
+int dependantsLaterDepth = 0;
+std::vector<std::pair<SymbolTable*, SymbolHandle>> dependantsWaiting;
+std::unordered_set<SymbolHandle> handlesWaiting;
 
 uint32_t nextStamp() {
     if (++walkStamp == 0xFFFFFFFFu)  // the value that table clearing uses
@@ -293,11 +299,47 @@ int propagateChange(SymbolTable* table, Symbol* symbol) {
     }
     symbol->set(SymbolCurrent);
     clearCurrentFlags(symbol);
-    if (recomputeDependents(table, symbol) != 0)
+    if (dependantsLaterDepth > 0) {
+        if (!symbol->dependants.empty() && handlesWaiting.insert(handle).second)
+            dependantsWaiting.emplace_back(table, handle);
+    } else if (recomputeDependents(table, symbol) != 0) {
         result = -1;
+    }
     if (symbolFromHandle(handle) == symbol)
         --symbol->propagationDepth;
     return result;
+}
+
+DependantsLater::DependantsLater() { ++dependantsLaterDepth; }
+
+DependantsLater::~DependantsLater() {
+    if (--dependantsLaterDepth == 0)
+        catchUp();
+}
+
+void DependantsLater::catchUp() {
+    // The recomputes below run their own change passes at once.
+    int depth = dependantsLaterDepth;
+    dependantsLaterDepth = 0;
+    std::vector<std::pair<SymbolTable*, SymbolHandle>> waiting;
+    waiting.swap(dependantsWaiting);
+    handlesWaiting.clear();
+    for (auto [table, handle] : waiting) {
+        Symbol* symbol = symbolFromHandle(handle);
+        if (!symbol || symbol->propagationDepth >= MaxPropagationDepth)
+            continue;
+        EvaluationNestingGuard nesting;
+        if (!nesting)
+            continue;
+        ++symbol->propagationDepth;
+        ++changeEpoch;
+        symbol->set(SymbolCurrent);
+        clearCurrentFlags(symbol);
+        recomputeDependents(table, symbol);
+        if (symbolFromHandle(handle) == symbol)
+            --symbol->propagationDepth;
+    }
+    dependantsLaterDepth = depth;
 }
 
 int checkSelfReference(Symbol* symbol, std::span<const ByteCode> code) {

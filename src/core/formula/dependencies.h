@@ -23,6 +23,19 @@ int recomputeInputs(SymbolTable* table, Symbol* symbol);
 // 0, or -1 when the code refers back to the symbol (ExprError -4) or holds an illegal byte.
 int checkSelfReference(Symbol* symbol, std::span<const ByteCode> code);
 
+// While one lives, a change pass runs the changed symbol's callback at once but leaves its dependants
+// for the end of the outermost one, where each symbol changed meanwhile has them recomputed once, for
+// work that changes the same variables many times over (a dependant read in between may be stale).
+class DependantsLater {
+public:
+    DependantsLater();
+    ~DependantsLater();
+    // Recomputes now the dependants left so far (before a formula that may read them is evaluated).
+    static void catchUp();
+    DependantsLater(const DependantsLater&) = delete;
+    DependantsLater& operator=(const DependantsLater&) = delete;
+};
+
 // Counts the runs of formula code made by the change passes (for measurements and tests).
 struct RecomputeCounters {
     long long evaluations = 0;

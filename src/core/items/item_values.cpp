@@ -3,15 +3,18 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/messages.h"
 #include "base/numbers.h"
+#include "base/record_notice.h"
 #include "base/registry_settings.h"
 #include "base/string_table.h"
 #include "base/text.h"
 #include "base/text_utils.h"
 #include "files/help_files.h"
+#include "formula/dependencies.h"
 #include "formula/expression.h"
 #include "formula/symbol_access.h"
 #include "formula/value_conversion.h"
@@ -76,9 +79,20 @@ struct AcceptedValues {
 };
 AcceptedValues accepted;
 
+// The busy cursor shows once for the outermost of nested settings and totals batches: raising it
+// asks the settings and the window system, which work on many rows would do once per row.
+int busyDepth = 0;
 struct BusyCursor {
-    BusyCursor() { showBusyCursor(true); }
-    ~BusyCursor() { showBusyCursor(false); }
+    BusyCursor() {
+        if (busyDepth++ == 0)
+            showBusyCursor(true);
+    }
+    ~BusyCursor() {
+        if (--busyDepth == 0)
+            showBusyCursor(false);
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
 // A value with its text held apart (the item's level may share a text that a binding frees).
@@ -341,6 +355,21 @@ bool effectsStand(const ListItem* item) {
     return state && state->name == item->name;
 }
 
+// Some effect of the item is applied at its cost: a cost token in its adjustment text or in the
+// formula of an adjusting option, or an amount distributed over its cost.
+bool effectsFollowCost(const ListItem* item) {
+    auto readsCost = [](const std::string& text) {
+        std::string probe = text;
+        return replaceTokenInString(probe, "c", "0") > 0;
+    };
+    if (readsCost(item->adjustments))
+        return true;
+    for (const ItemOption* option = item->options; option; option = option->next)
+        if (option->kind == OptionAdjDistCost || (isThreeStringOption(option->kind) && readsCost(option->text)))
+            return true;
+    return false;
+}
+
 void recordEffects(ListItem* item, const TypedValue& level, float cost) {
     ItemState& state = stateOf(item);
     state.name = item->name;
@@ -452,6 +481,8 @@ void rollBackValue(SetLevelRun& run, const std::vector<std::pair<ItemOption*, st
 namespace {
 
 bool settlingNames = false;
+// The depth of the totals batches living now (see ListTotalsBatch).
+int totalsBatchDepth = 0;
 
 // The items of the sheet in the order its file keeps them: the list fields of its dialogs, then its
 // lists, each item before its children.
@@ -491,13 +522,10 @@ std::string itemVariableBindingName(const ListItem& item) {
     return utf8Cut((defaultName ? "_default_" : "") + item.variableName, MaxVariableNameChars);
 }
 
-void settleVariableName(FileInfo* sheet, const std::string& name) {
-    if (!sheet || !sheet->symbolTable || name.empty() || settlingNames || !sheet->sharedVariableNames.contains(name))
-        return;
-    ListItem* first = findInSheetOrder(sheet, [&](ListItem* item) {
-        return item->levelVariable && compareNoCaseText(itemVariableBindingName(*item), name) == 0 ? ItemWalk::Stop
-                                                                                              : ItemWalk::Continue;
-    });
+namespace {
+
+// The first item takes the name from the item that holds it.
+void settleNameOn(FileInfo* sheet, const std::string& name, ListItem* first) {
     if (!first || compareNoCaseText(symbolName(first->levelVariable), name) == 0)
         return;
     settlingNames = true;
@@ -519,7 +547,87 @@ void settleVariableName(FileInfo* sheet, const std::string& name) {
     settlingNames = false;
 }
 
+bool settles(FileInfo* sheet, const std::string& name) {
+    return sheet && sheet->symbolTable && !name.empty() && !settlingNames && sheet->sharedVariableNames.contains(name);
+}
+
+// While a totals batch lives, the names to settle wait for its end: then one walk of each sheet in
+// its order finds the first item that wants each of them, instead of a walk for every item that
+// came in under another name.
+std::vector<std::pair<FileInfo*, std::string>> waitingNames;
+// The names waiting, by sheet, to look them up at once.
+std::unordered_map<const FileInfo*, std::unordered_set<std::string, NoCaseHash, NoCaseEqual>> waitingNameSets;
+
+void forgetWaitingNamesOf(const FileInfo* sheet) {
+    std::erase_if(waitingNames, [sheet](const auto& entry) { return entry.first == sheet; });
+    waitingNameSets.erase(sheet);
+}
+
+void settleWaitingNames() {
+    // Settling binds items anew, which may ask for more names to settle; each round settles all
+    // that wait, and a name settled stays with its first item, so few rounds are ever needed.
+    for (int round = 0; round < 8 && !waitingNames.empty(); ++round) {
+        std::vector<std::pair<FileInfo*, std::string>> names;
+        names.swap(waitingNames);
+        waitingNameSets.clear();
+        while (!names.empty()) {
+            FileInfo* sheet = names.front().first;
+            std::unordered_map<std::string, ListItem*, NoCaseHash, NoCaseEqual> firsts;
+            for (const auto& [of, name] : names)
+                if (of == sheet)
+                    firsts.emplace(name, nullptr);
+            std::erase_if(names, [sheet](const auto& entry) { return entry.first == sheet; });
+            size_t left = firsts.size();
+            findInSheetOrder(sheet, [&](ListItem* item) {
+                if (!item->levelVariable)
+                    return ItemWalk::Continue;
+                auto wanted = firsts.find(itemVariableBindingName(*item));
+                if (wanted != firsts.end() && !wanted->second) {
+                    wanted->second = item;
+                    --left;
+                }
+                return left == 0 ? ItemWalk::Stop : ItemWalk::Continue;
+            });
+            for (const auto& [name, first] : firsts)
+                if (settles(sheet, name))
+                    settleNameOn(sheet, name, first);
+        }
+    }
+    waitingNames.clear();
+    waitingNameSets.clear();
+}
+
+}  // namespace
+
+void settleVariableName(FileInfo* sheet, const std::string& name) {
+    if (!settles(sheet, name))
+        return;
+    if (totalsBatchDepth > 0) {
+        static RecordWatch watch([](RecordKind kind, const void* record) {
+            if (kind == RecordKind::Sheet)
+                forgetWaitingNamesOf(static_cast<const FileInfo*>(record));
+        });
+        if (waitingNameSets[sheet].insert(name).second)
+            waitingNames.emplace_back(sheet, name);
+        return;
+    }
+    ListItem* first = findInSheetOrder(sheet, [&](ListItem* item) {
+        return item->levelVariable && compareNoCaseText(itemVariableBindingName(*item), name) == 0 ? ItemWalk::Stop
+                                                                                              : ItemWalk::Continue;
+    });
+    settleNameOn(sheet, name, first);
+}
+
 // ---- public
+
+bool levelStands(const ListItem* item, std::string_view level) {
+    const ItemState* state = item ? keptState(item) : nullptr;
+    if (!state || !state->hasBoundText || state->boundText != level || item->levelText != level)
+        return false;
+    if ((item->flags & ItemUseDefault) || !(item->flags2 & ItemValueSet) || !effectsStand(item))
+        return false;
+    return !effectsFollowCost(item);
+}
 
 const std::string& itemCostFormula(const ListItem& item) {
     return (item.flags2 & ItemDefBased) ? item.defaultFormula : item.formula;
@@ -880,7 +988,16 @@ void redrawItem(ListItem* item) {
 namespace {
 
 // The lists whose totals wait for the outermost totals batch to end, each with its sheet.
-int totalsBatchDepth = 0;
+// While a totals batch lives (work on many rows at once), what was found about a chain is kept:
+// whether any item of its tree could refer to another. A batch that puts in or changes a thousand
+// items then walks each chain once, not once per item; an item coming in that could refer marks the
+// chains around it.
+struct ReferringScan {
+    const void* holder;
+    bool any;
+};
+std::vector<ReferringScan> referringScans;
+
 std::vector<std::pair<ListWindow*, FileInfo*>> waitingTotals;
 
 void computeShownListTotal(FileInfo* sheet, ListWindow* list) {
@@ -891,11 +1008,26 @@ void computeShownListTotal(FileInfo* sheet, ListWindow* list) {
 
 }  // namespace
 
-ListTotalsBatch::ListTotalsBatch() { ++totalsBatchDepth; }
+ListTotalsBatch::ListTotalsBatch() {
+    if (totalsBatchDepth++ == 0 && busyDepth++ == 0)
+        showBusyCursor(true);
+}
 
 ListTotalsBatch::~ListTotalsBatch() {
-    if (--totalsBatchDepth == 0)
+    // The names wait settled while the batch still stands, so that the totals of what they change
+    // wait with the rest.
+    if (totalsBatchDepth == 1) {
+        // Settling rebinds many items, each changing the variables its adjustments name: their
+        // dependants are recomputed once, after all.
+        DependantsLater later;
+        settleWaitingNames();
+    }
+    if (--totalsBatchDepth == 0) {
+        referringScans.clear();
         flush();
+        if (--busyDepth == 0)
+            showBusyCursor(false);
+    }
 }
 
 void ListTotalsBatch::flush() {
@@ -905,22 +1037,26 @@ void ListTotalsBatch::flush() {
         computeShownListTotal(sheet, list);
 }
 
+void ListTotalsBatch::totalLater(FileInfo* sheet, ListWindow* list) {
+    if (!list)
+        return;
+    if (totalsBatchDepth == 0) {
+        computeShownListTotal(sheet, list);
+        return;
+    }
+    auto waiting = std::find_if(waitingTotals.begin(), waitingTotals.end(),
+                                [&](const auto& entry) { return entry.first == list; });
+    if (waiting == waitingTotals.end())
+        waitingTotals.emplace_back(list, sheet);
+}
+
 void updateItemTotals(ListItem* item) {
     if (!item || isDeferred(item))
         return;
-    if (item->parent) {
+    if (item->parent)
         computeSublistTotal(item->parent);
-    } else if (item->list) {
-        FileInfo* sheet = item->sheet ? item->sheet : item->list->sheet;
-        if (totalsBatchDepth == 0) {
-            computeShownListTotal(sheet, item->list);
-            return;
-        }
-        auto waiting = std::find_if(waitingTotals.begin(), waitingTotals.end(),
-                                    [&](const auto& entry) { return entry.first == item->list; });
-        if (waiting == waitingTotals.end())
-            waitingTotals.emplace_back(item->list, sheet);
-    }
+    else if (item->list)
+        ListTotalsBatch::totalLater(item->sheet ? item->sheet : item->list->sheet, item->list);
 }
 
 namespace {
@@ -1075,6 +1211,52 @@ bool refersTo(const ListItem* changed, ListItem* item) {
     return (item->flags2 & ItemDefBased) && defaultRefersTo(changed, item);
 }
 
+// Whether an item could refer to another: an option that takes its value from an item ("?!"), or a
+// default it is based on.
+bool mayRefer(const ListItem* item) {
+    for (const ItemOption* option = item->options; option; option = option->next)
+        if (option->value.starts_with("?!"))
+            return true;
+    return (item->flags2 & ItemDefBased) != 0;
+}
+
+bool treeMayRefer(ListItem* item) {
+    if (mayRefer(item))
+        return true;
+    return item->isSublist() &&
+           walkItemTree(item->children, [](ListItem* node) { return mayRefer(node) ? ItemWalk::Stop : ItemWalk::Continue; });
+}
+
+// The record whose items form the chain: the sublist of its items, or their list.
+const void* chainHolder(const ListItem* item) {
+    return item->parent ? static_cast<const void*>(item->parent) : static_cast<const void*>(item->list);
+}
+
+ReferringScan* scanOf(const void* holder) {
+    auto found = std::find_if(referringScans.begin(), referringScans.end(),
+                              [holder](const ReferringScan& scan) { return scan.holder == holder; });
+    return found == referringScans.end() ? nullptr : &*found;
+}
+
+bool chainMayRefer(ListItem* chain, ListItem* changed) {
+    const void* holder = chainHolder(chain);
+    if (totalsBatchDepth == 0 || !holder)
+        return true;
+    static RecordWatch watch([](RecordKind kind, const void* record) {
+        if (kind == RecordKind::Item || kind == RecordKind::List)
+            std::erase_if(referringScans, [record](const ReferringScan& scan) { return scan.holder == record; });
+    });
+    if (treeMayRefer(changed))
+        for (const ListItem* node = changed; node; node = node->parent)
+            if (ReferringScan* scan = chainHolder(node) ? scanOf(chainHolder(node)) : nullptr)
+                scan->any = true;
+    if (ReferringScan* scan = scanOf(holder))
+        return scan->any;
+    bool any = walkItemTree(chain, [](ListItem* node) { return mayRefer(node) ? ItemWalk::Stop : ItemWalk::Continue; });
+    referringScans.push_back({holder, any});
+    return any;
+}
+
 bool beingRefreshed(const ListItem* item) {
     return std::find(itemsBeingRefreshed.begin(), itemsBeingRefreshed.end(), item) != itemsBeingRefreshed.end();
 }
@@ -1095,6 +1277,8 @@ void setReferringItem(FileInfo* sheet, ListWindow* list, ListItem* item, bool ap
 void refreshReferringItems(FileInfo* sheet, ListWindow* list, ListItem* chain, ListItem* changed, bool flag) {
     (void)flag;
     if (!chain || !changed || changed->variableName.empty() || isDeferred(changed))
+        return;
+    if (!chainMayRefer(chain, changed))
         return;
     std::vector<ListItem*> referring;
     walkItemTree(chain, [&](ListItem* item) {

@@ -29,6 +29,14 @@ constexpr uint32_t ItemEffectsApplied = 1u << 17;  // flags2: the effects stand 
 constexpr size_t MaxVariableNameChars = 129;
 constexpr int MaxUniqueVariableSuffix = 31999;
 
+// Whether setting the level text again would change nothing: the item is bound at that text, its
+// effects stand and none of them is applied at its cost. Putting such a level in again would only
+// take the effects back and apply them again, each a change pass nested inside the pass that is
+// running, and a variable that the item both reads and adjusts would then start passes within passes
+// until the engine's nesting bound drops a change and leaves dependants computed from a value that
+// no longer stands.
+bool levelStands(const ListItem* item, std::string_view level);
+
 // The cost formula the item uses: its default formula when it is default-based, else its formula.
 const std::string& itemCostFormula(const ListItem& item);
 
@@ -83,6 +91,8 @@ public:
     ~ListTotalsBatch();
     // Totals the lists waiting now (before a formula that may read their totals is evaluated).
     static void flush();
+    // The list's total at once without a batch; while one lives, when the outermost one ends.
+    static void totalLater(FileInfo* sheet, ListWindow* list);
     ListTotalsBatch(const ListTotalsBatch&) = delete;
     ListTotalsBatch& operator=(const ListTotalsBatch&) = delete;
 };

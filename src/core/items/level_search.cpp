@@ -327,7 +327,11 @@ int snapToValidLevel(Symbol* levelVariable, ListItem* item) {
             redrawItem(item);
         return 0;
     }
-    return setFoundLevel(levelVariable, item, formatInteger(found));
+    // A level found where the item stands is left as it is, as an item never snapped is.
+    std::string level = formatInteger(found);
+    if (levelStands(item, level))
+        return 1;
+    return setFoundLevel(levelVariable, item, level);
 }
 
 int setFoundLevel(Symbol* levelVariable, ListItem* item, std::string_view level) {

@@ -1,7 +1,11 @@
 // Cut, Copy and Paste of list items through the program's clipboard.
 #include "rules/item_clipboard_ops.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/list_box.h"
@@ -11,6 +15,7 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "base/text_utils.h"
+#include "formula/dependencies.h"
 #include "items/item_values.h"
 #include "rules/item_transfer.h"
 #include "rules/list_item_edit.h"
@@ -55,20 +60,51 @@ bool gameSystemAgreed(FileInfo* sheet) {
 }
 
 // Prompted: the user was asked (and may have changed the sheet meanwhile).
-bool requirementsAccepted(FileInfo* sheet, ListWindow* list, ListItem* item, bool* prompted = nullptr) {
-    if (!settingOn(setting::CheckReq) || requirementsMet(sheet, list, item, true, true))
+bool requirementsAccepted(FileInfo* sheet, ListWindow* list, ListItem* item, bool* prompted = nullptr,
+                          bool checking = settingOn(setting::CheckReq)) {
+    if (!checking || requirementsMet(sheet, list, item, true, true))
         return true;
     if (prompted)
         *prompted = thePrompt != nullptr;
     return thePrompt && thePrompt(sheet, list, item);
 }
 
-bool treeHasRequirements(ListItem* item) {
+// True when the text names nothing but the value "x" (put in for it before evaluation) and the
+// words and, or, not, mod: numbers and operators only, which read no variable and no total.
+bool namesOnlyItsValue(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+            size_t start = i;
+            while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+                ++i;
+            std::string_view word = text.substr(start, i - start);
+            if (word != "x" && !equalsNoCase(word, "and") && !equalsNoCase(word, "or") &&
+                !equalsNoCase(word, "not") && !equalsNoCase(word, "mod"))
+                return false;
+            continue;
+        }
+        if (!(std::isdigit(c) || std::isspace(c) || std::string_view(".+-*/()<>=!").find(static_cast<char>(c)) !=
+                                                          std::string_view::npos))
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+// True when checking the item evaluates a formula that may read a list's total: a requirement, or a
+// check of its own or of an option that reads any name but its value.
+bool checkMayReadTotals(const ListItem* item) {
     if (!item->requirements.empty())
         return true;
-    return item->isSublist() && walkItemTree(item->children, [](ListItem* node) {
-                                    return node->requirements.empty() ? ItemWalk::Continue : ItemWalk::Stop;
-                                }) != nullptr;
+    if (!item->checkExpression.empty() && !namesOnlyItsValue(item->checkExpression))
+        return true;
+    for (const ListItem* owner = item; owner; owner = owner->parent)
+        for (const ItemOption* option = owner->options; option; option = option->next)
+            if (!option->checkExpression.empty())
+                return true;
+    return false;
 }
 
 void setTreeSheet(ListItem* item, FileInfo* sheet) {
@@ -129,10 +165,24 @@ int pasteHeldItem(FileInfo* sheet, ListWindow* list, ListBox* box, int& row) {
     return 1;
 }
 
+// The names of the list's items as findItem finds them: every plain item and every sublist bought
+// whole, at any depth; looked up once per pasted item instead of walking the list for each.
+std::unordered_set<std::string_view, NoCaseHash, NoCaseEqual> listedNames(ListItem* chain) {
+    std::unordered_set<std::string_view, NoCaseHash, NoCaseEqual> names;
+    walkItemTree(chain, [&](ListItem* node) {
+        if (node->isSublist() && !(node->flags2 & ItemAddWholeList))
+            return ItemWalk::Continue;
+        names.insert(node->name);
+        return node->isSublist() ? ItemWalk::SkipChildren : ItemWalk::Continue;
+    });
+    return names;
+}
+
 // The first selected item already listed asks once for all.
 bool duplicatesAgreed(const ItemTransferSet& set, ListWindow* list) {
+    auto listed = listedNames(list->items);
     for (const ListItem* item : set.selected())
-        if (!(item->flags2 & ItemDupExpected) && findItem(list->items, item->name))
+        if (!(item->flags2 & ItemDupExpected) && listed.count(std::string_view(item->name)))
             return showMessageBox("Note", MsgYesNo | MsgIconQuestion,
                                   "One or more of the pasted items is already listed (%s). Add them anyway?",
                                   item->name.c_str()) == ResultYes;
@@ -186,16 +236,20 @@ int pasteAssociated(FileInfo* sheet, ListWindow* list, ListBox* box, ItemTransfe
 void selectPasted(ListBox* box, const std::vector<ListItem*>& pasted, int& row) {
     if (!box)
         return;
-    bool first = true;
-    for (ListItem* item : pasted) {
-        if (!isShownIn(*box, item))
-            continue;
-        if (first)
-            selectOnly(*box, item->listBoxRow);
-        else
-            box->setSel(item->listBoxRow, true);
-        first = false;
-        row = item->listBoxRow;
+    std::vector<int> rows;
+    for (ListItem* item : pasted)
+        if (isShownIn(*box, item))
+            rows.push_back(item->listBoxRow);
+    if (rows.empty())
+        return;
+    selectOnly(*box, rows.front());
+    row = rows.back();
+    // Each run of neighbouring rows is selected as one range.
+    std::sort(rows.begin(), rows.end());
+    for (size_t start = 0, end = 0; start < rows.size(); start = end) {
+        for (end = start + 1; end < rows.size() && rows[end] <= rows[end - 1] + 1; ++end) {
+        }
+        box->selectRange(rows[start], rows[end - 1]);
     }
 }
 
@@ -219,16 +273,23 @@ int pasteSet(FileInfo* sheet, ListWindow* list, ListBox* box, int& row, ItemTran
         // not one per item.
         ItemPositionBatch positions(sheet);
         ListTotalsBatch totals;
+        // The variables the pasted items adjust are followed by their dependants once, not once
+        // per item (ended before the totals are taken).
+        DependantsLater dependants;
         ExcludingItemsScope excluders(sheet);
         // Each item goes after the one before; the rows follow once, at the end.
         ListCursor cursor{box ? rowItem(*box, row) : nullptr};
+        const bool checking = settingOn(setting::CheckReq);
         for (ListItem* item : selected) {
             setTreeSheet(item, sheet);
-            // A formula about to be evaluated sees every list's total as it stands.
-            if (!item->requirements.empty() || !item->checkExpression.empty() || !excluders.holders().empty())
+            // A formula about to be evaluated sees every list's total as it stands (the requirements
+            // and checks are evaluated only when they are checked).
+            if (checking && (checkMayReadTotals(item) || !excluders.holders().empty())) {
+                DependantsLater::catchUp();
                 ListTotalsBatch::flush();
+            }
             bool prompted = false;
-            bool accepted = requirementsAccepted(sheet, list, item, &prompted);
+            bool accepted = requirementsAccepted(sheet, list, item, &prompted, checking);
             if (prompted)
                 excluders.changed();
             if (!accepted) {
@@ -242,8 +303,7 @@ int pasteSet(FileInfo* sheet, ListWindow* list, ListBox* box, int& row, ItemTran
                 stopped = true;
                 break;
             }
-            if (treeHasRequirements(item))
-                excluders.changed();
+            excluders.added(item);
             pasted.push_back(item);
         }
         set.release(pasted);

@@ -141,6 +141,14 @@ bool land(const Transfer& transfer, const Landing& landing, ListItem* item) {
     FileInfo* sheet = transfer.destination.sheet;
     if (landing.append)
         return appendItemToList(sheet, landing.list, landing.box, item) != 0;
+    if (!landing.box) {
+        // The rows follow once the drop is done: the item goes after the anchor in its chain.
+        ListCursor cursor{landing.anchor};
+        if (!insertListElement(sheet, landing.list, cursor, item))
+            return false;
+        updateItemTotals(item);
+        return true;
+    }
     ListPlace place{sheet, landing.list, landing.box};
     int row = landing.anchor && landing.box && isShownIn(*landing.box, landing.anchor) ? landing.anchor->listBoxRow : -1;
     if (!insertListElement(place, row, item))
@@ -260,28 +268,56 @@ DropResult dropItems(bool copy, const ListPlace& source, const ListPlace& destin
 
     std::vector<ListItem*> inserted;
     bool failed = false;
-    for (ListItem* item : set.selected()) {
-        ListItem* placed = transferItem(transfer, source.list, source.box, landing, item);
-        if (!placed) {
-            failed = true;
-            break;
-        }
-        landing.anchor = placed;
-        inserted.push_back(placed);
-    }
-    result.transferred = static_cast<int>(inserted.size());
-    result.sourceChanged = !copy && result.transferred > 0;
-
     bool associatedHere = false;
-    if (!failed)
-        transferAssociated(transfer, set, result, associatedHere);
+    {
+        // The selected items move one after the other without their rows; the positions, the
+        // totals and the rows of both lists follow once for the whole drop.
+        ItemPositionBatch sourcePositions(source.sheet);
+        ItemPositionBatch destinationPositions(destination.sheet);
+        ListTotalsBatch totals;
+        Landing unshown = landing;
+        unshown.box = nullptr;
+        // A list box that no longer shows its list takes no row: nothing moves (as the insertion of
+        // the first item with its rows would have found).
+        if (destination.box && destination.box->count() == 0 && destination.list->items && !set.selected().empty()) {
+            showMessage("List Inconsistency: %s", set.selected().front()->name.c_str());
+            failed = true;
+        }
+        for (ListItem* item : failed ? std::vector<ListItem*>() : set.selected()) {
+            ListItem* placed = transferItem(transfer, source.list, nullptr, unshown, item);
+            if (!placed) {
+                failed = true;
+                break;
+            }
+            unshown.anchor = placed;
+            inserted.push_back(placed);
+        }
+        if (source.box)
+            syncListBox(*source.box, source.list->items);
+        if (destination.box && destination.box != source.box)
+            syncListBox(*destination.box, destination.list->items);
+        result.transferred = static_cast<int>(inserted.size());
+        result.sourceChanged = !copy && result.transferred > 0;
+        if (!failed)
+            transferAssociated(transfer, set, result, associatedHere);
+    }
 
-    if (destination.box) {
+    if (destination.box && !inserted.empty()) {
         if (associatedHere && destination.box->count() > 0)
             selectOnly(*destination.box, getCaretIndex(*destination.box));
+        else if (isShownIn(*destination.box, inserted.back()))
+            selectOnly(*destination.box, inserted.back()->listBoxRow);
+        // The rows of the dropped items, each run of neighbouring rows as one range.
+        std::vector<int> rows;
         for (ListItem* item : inserted)
             if (isShownIn(*destination.box, item))
-                destination.box->setSel(item->listBoxRow, true);
+                rows.push_back(item->listBoxRow);
+        std::sort(rows.begin(), rows.end());
+        for (size_t start = 0, end = 0; start < rows.size(); start = end) {
+            for (end = start + 1; end < rows.size() && rows[end] <= rows[end - 1] + 1; ++end) {
+            }
+            destination.box->selectRange(rows[start], rows[end - 1]);
+        }
     }
     if (source.list != destination.list && !copy && source.box && source.box->count() > 0 && caretRow > 0)
         selectOnly(*source.box, std::min(caretRow, source.box->count() - 1));

@@ -29,6 +29,17 @@ ListItem* nodeAt(ListItem* chain, int32_t position) {
     return nullptr;
 }
 
+// The node at the position, or the last one when the chain is shorter; null for an empty chain or
+// a negative position.
+ListItem* nodeAtOrLast(ListItem* chain, int32_t position) {
+    if (position < 0)
+        return nullptr;
+    ListItem* node = chain;
+    for (; node && node->next && position > 0; node = node->next, --position) {
+    }
+    return node;
+}
+
 int32_t chainLength(const ListItem* chain) {
     int32_t count = 0;
     for (const ListItem* node = chain; node; node = node->next)
@@ -48,7 +59,7 @@ void updatePlaceTotals(FileInfo* sheet, ListWindow* list, ListItem* parent) {
     for (ListItem* node = parent; node; node = node->parent)
         computeSublistTotal(node);
     if (list)
-        computeListTotal(sheet, list);
+        ListTotalsBatch::totalLater(sheet, list);
 }
 
 void toggleShown(ListBox* box, ListItem* sublist) {
@@ -93,7 +104,7 @@ bool insertItemAtPath(FileInfo* sheet, ListWindow* list, ListBox* box, int depth
     int32_t position = path[static_cast<size_t>(depth)];
     // After the sibling before the position (the last one when the chain is shorter), else first
     // in the parent's children or in the list.
-    ListItem* before = position > 0 ? nodeAt(chain, std::min(position, chainLength(chain)) - 1) : nullptr;
+    ListItem* before = position > 0 ? nodeAtOrLast(chain, position - 1) : nullptr;
     ListCursor cursor;
     cursor.row = before ? before : parent;
     cursor.afterRow = before != nullptr;

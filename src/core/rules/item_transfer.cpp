@@ -6,6 +6,7 @@
 
 #include "base/list_box.h"
 #include "base/messages.h"
+#include "formula/dependencies.h"
 #include "items/item_values.h"
 #include "rules/item_paths.h"
 #include "rules/list_item_edit.h"
@@ -74,7 +75,7 @@ public:
         for (ListItem* parent : parents_)
             computeSublistTotal(parent);
         for (ListWindow* list : lists_)
-            computeListTotal(sheet, list);
+            ListTotalsBatch::totalLater(sheet, list);
     }
 
 private:
@@ -397,6 +398,9 @@ int removeItemsFromList(FileInfo* sheet, ListWindow* list, ListBox* box, const s
     int result = 1;
     ChangedTotals totals;
     ItemPositionBatch positions(sheet);
+    ListTotalsBatch listTotals;
+    // Each variable the items' effects leave is followed by its dependants once (before the totals).
+    DependantsLater dependants;
     // The rows of the removed items go in one pass at the end; until then every row stands, and a
     // row's place once the rows before it are gone is its row less those already taken.
     std::vector<int> takenRows;

@@ -6,6 +6,8 @@
 #include "base/list_box.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "formula/dependencies.h"
+#include "items/item_values.h"
 #include "rules/item_paths.h"
 #include "rules/list_item_edit.h"
 #include "rules/list_view.h"
@@ -78,33 +80,48 @@ void ItemGroupUndo::discard() {
 }
 
 void ItemGroupUndo::apply(FileInfo* sheet) {
-    ListBox* box = nullptr;
-    ListWindow* list = nullptr;
-    std::vector<ListItem*> run;
-    const std::string* runName = nullptr;
-    for (size_t i = 0; i < actions_.size(); ++i) {
-        ItemInsertUndo& action = *actions_[i];
-        if (!runName || !equalsNoCase(*runName, action.listName())) {
-            selectRun(box, run);
-            run.clear();
-            runName = &action.listName();
-            list = findListByName(sheet, action.listName());
-            if (!list) {
-                showMessage("Unable to find list %s to perform undo.", action.listName().c_str());
-                for (size_t rest = i; rest < actions_.size(); ++rest)
-                    actions_[rest]->discard();
-                restoredAll_ = false;
-                return;
+    struct Run {
+        ListWindow* list;
+        std::vector<ListItem*> items;
+    };
+    std::vector<Run> runs;
+    std::string missing;
+    {
+        // The items go back into their chains one after the other; the positions, the totals and
+        // the rows follow once for the whole deletion, not once per item.
+        ItemPositionBatch positions(sheet);
+        ListTotalsBatch totals;
+        // Each variable the items adjust is followed by its dependants once (before the totals).
+        DependantsLater dependants;
+        for (size_t i = 0; i < actions_.size(); ++i) {
+            ItemInsertUndo& action = *actions_[i];
+            if (runs.empty() || !equalsNoCase(runs.back().list->name.view(), action.listName())) {
+                ListWindow* list = findListByName(sheet, action.listName());
+                if (!list) {
+                    missing = action.listName();
+                    for (size_t rest = i; rest < actions_.size(); ++rest)
+                        actions_[rest]->discard();
+                    restoredAll_ = false;
+                    break;
+                }
+                runs.push_back({list, {}});
             }
-            box = shownBox(sheet, list);
+            ListItem* item = action.item();
+            if (action.insertInto(sheet, runs.back().list, nullptr))
+                runs.back().items.push_back(item);
+            else
+                restoredAll_ = false;
         }
-        ListItem* item = action.item();
-        if (action.insertInto(sheet, list, box))
-            run.push_back(item);
-        else
-            restoredAll_ = false;
     }
-    selectRun(box, run);
+    for (const Run& run : runs) {
+        if (ListBox* box = shownBox(sheet, run.list)) {
+            syncListBox(*box, run.list->items);
+            selectRun(box, run.items);
+        }
+    }
+    refreshListViews(sheet);
+    if (!missing.empty())
+        showMessage("Unable to find list %s to perform undo.", missing.c_str());
 }
 
 ListWindow* findListByName(FileInfo* sheet, const std::string& name) {

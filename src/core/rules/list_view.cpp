@@ -262,8 +262,11 @@ void syncListBox(ListBox& box, ListItem* chain) {
     {
         BulkRows bulk(box);
         box.removeRange(static_cast<int>(front), static_cast<int>(have - front - back));
+        std::vector<ListBox::NewRow> rows;
+        rows.reserve(wanted.size() - back - front);
         for (size_t i = front; i < wanted.size() - back; ++i)
-            box.insertItem(static_cast<int>(i), wanted[i]->name, datumOf(wanted[i]));
+            rows.push_back({wanted[i]->name, datumOf(wanted[i])});
+        box.insertItems(static_cast<int>(front), rows);
     }
     int currentRow = -1;
     for (size_t i = 0; i < wanted.size(); ++i) {

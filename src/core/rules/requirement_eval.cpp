@@ -438,13 +438,51 @@ ExcludingItemsScope::ExcludingItemsScope(FileInfo* sheet) : sheet_(sheet), previ
 
 ExcludingItemsScope::~ExcludingItemsScope() { excludingScope = previous_; }
 
+namespace {
+
+// Whether a requirement text can refuse a new item: only its negated presence and category-count
+// elements can fail because of one; every other element is judged as it stands, so that a text
+// without them allows every new item (requirementsAllowItem).
+class ExclusionScan final : public RequirementJudge {
+public:
+    ElementOutcome judgeElement(PrereqElement& element, const StageCount&) override {
+        if (element.negated() && (element.kind == PrereqItemPresent || element.kind == PrereqCategoryCount))
+            found = true;
+        return ElementOutcome::Passed;
+    }
+    bool stopsAtFailedStage() const override { return false; }
+    bool found = false;
+};
+
+}  // namespace
+
+bool ExcludingItemsScope::excludes(const std::string& requirements) {
+    auto [known, fresh] = scanned_.try_emplace(requirements, false);
+    if (fresh) {
+        ExclusionScan scan;
+        walkRequirementText(sheet_, requirements, scan);
+        known->second = scan.found;
+    }
+    return known->second;
+}
+
+void ExcludingItemsScope::added(const ListItem* item) {
+    if (!gathered_ || !item)
+        return;
+    auto refuses = [this](const ListItem* node) { return !node->requirements.empty() && excludes(node->requirements); };
+    if (refuses(item) || (item->isSublist() && walkItemTree(item->children, [&](ListItem* node) {
+                              return refuses(node) ? ItemWalk::Stop : ItemWalk::Continue;
+                          }) != nullptr))
+        gathered_ = false;
+}
+
 const std::vector<ListItem*>& ExcludingItemsScope::holders() {
     if (gathered_)
         return holders_;
     holders_.clear();
     forEachSheetList(sheet_, [&](ListWindow* owner) {
         walkItemTree(owner->items, [&](ListItem* item) {
-            if (!item->requirements.empty())
+            if (!item->requirements.empty() && excludes(item->requirements))
                 holders_.push_back(item);
             return ItemWalk::Continue;
         });

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rules/requirements.h"
@@ -100,8 +101,9 @@ bool requirementsMet(FileInfo* sheet, ListWindow* list, ListItem* item, bool che
 // The first item of the sheet whose requirements the new item would break, or null.
 ListItem* findExcludingItem(FileInfo* sheet, ListWindow* list, ListItem* newItem);
 
-// While one lives, findExcludingItem on its sheet looks only at the sheet's items that have
-// requirements (the others exclude nothing), gathered in the sheet's order when first needed, so
+// While one lives, findExcludingItem on its sheet looks only at the sheet's items whose requirements
+// can refuse a new item (a negated item or category count; the others exclude nothing), gathered in
+// the sheet's order when first needed, so
 // that checking many new items does not walk the whole sheet for each. Whoever adds or removes
 // items while it lives calls changed(), and they are gathered again.
 class ExcludingItemsScope {
@@ -111,15 +113,21 @@ public:
     ExcludingItemsScope(const ExcludingItemsScope&) = delete;
     ExcludingItemsScope& operator=(const ExcludingItemsScope&) = delete;
     void changed() { gathered_ = false; }
-    // The items with requirements, in the sheet's order.
+    // An item (with its children) came in: they are gathered again only when it can refuse one.
+    void added(const ListItem* item);
+    // The items whose requirements can refuse a new item, in the sheet's order.
     const std::vector<ListItem*>& holders();
     FileInfo* sheet() const { return sheet_; }
 
 private:
+    bool excludes(const std::string& requirements);
+
     FileInfo* sheet_;
     ExcludingItemsScope* previous_;
     bool gathered_ = false;
     std::vector<ListItem*> holders_;
+    // Requirement texts repeat over many items: each is scanned once.
+    std::unordered_map<std::string, bool> scanned_;
 };
 // The item's requirements still hold as far as the new item can break them.
 bool requirementsAllowItem(FileInfo* sheet, ListWindow* list, ListItem* item, ListItem* newItem);

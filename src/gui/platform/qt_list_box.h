@@ -25,7 +25,9 @@ public:
 protected:
     int rowCount() const override;
     bool insertRow(int row, std::string_view text, intptr_t data) override;
+    bool insertRows(int row, const std::vector<NewRow>& rows) override;
     void deleteRow(int row) override;
+    void deleteRows(int first, int count) override;
     void clearRows() override;
     std::string rowText(int row) const override;
     intptr_t rowData(int row) const override;
@@ -35,6 +37,8 @@ protected:
     void redrawRow(int row) override;
     bool rowSelected(int row) const override;
     void setRowSelected(int row, bool on) override;
+    void setRowsSelected(int first, int last, bool on) override;
+    std::vector<int> selectedRowList() const override;
 
 private:
     QPointer<QListWidget> widget_;

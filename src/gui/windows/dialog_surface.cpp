@@ -1034,7 +1034,7 @@ CommandState DialogSurface::commandState(int id) const {
     const ListWindow* list = inList ? field->list : nullptr;
     auto* listBox = inList ? qobject_cast<QListWidget*>(focus) : nullptr;
     int rows = listBox ? listBox->count() : 0;
-    int selected = listBox ? static_cast<int>(listBox->selectedItems().size()) : 0;
+    int selected = selectedRowCount(listBox);
     bool belowMaximum = list && (list->maxItems <= 0 || rows < list->maxItems);
     CommandState state;
     if (auto* pane = qobject_cast<PicturePane*>(focus); pane && pictureCommandOf(id) != 0) {

@@ -1,6 +1,7 @@
 // List views: their rows, keys and the registry through which the core reaches them.
 #include "gui/windows/list_views.h"
 
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMdiArea>
@@ -65,6 +66,18 @@ ListView::ListView(QListWidget* widget, FileInfo* sheet, ListWindow* list, bool 
         bool onFolder = item->isSublist() && at.x() < item->depth * ListTreeIndent + ListBitmapWidth + 8;
         sendCommand(onFolder ? CmdOpenCloseSublist : CmdModify);
     });
+    // Any change of the rows makes the index of their data stale.
+    QAbstractItemModel* model = widget->model();
+    auto stale = [this] {
+        if (!clearingDatum_)
+            rowIndexStale_ = true;
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(model, &QAbstractItemModel::rowsMoved, this, stale);
+    connect(model, &QAbstractItemModel::modelReset, this, stale);
+    connect(model, &QAbstractItemModel::layoutChanged, this, stale);
+    connect(model, &QAbstractItemModel::dataChanged, this, stale);
     views().push_back(this);
     watch_ = std::make_unique<RecordWatch>([this](RecordKind kind, const void* record) { recordGoing(kind, record); });
     fill();
@@ -85,7 +98,18 @@ ListView* ListView::of(const QWidget* widget) {
 
 ListItem* ListView::currentItem() const { return widget_ ? widgetRowItem(widget_, widget_->currentRow()) : nullptr; }
 
-int ListView::selectedCount() const { return widget_ ? static_cast<int>(widget_->selectedItems().size()) : 0; }
+int ListView::selectedCount() const { return selectedRowCount(widget_); }
+
+int selectedRowCount(const QListWidget* widget) {
+    if (!widget || !widget->selectionModel())
+        return 0;
+    // From the ranges of the selection: the menus and the button bar ask for every command they
+    // show, and a list of every selected row each time would make each of them as long as the list.
+    int count = 0;
+    for (const QItemSelectionRange& range : widget->selectionModel()->selection())
+        count += range.height();
+    return count;
+}
 
 std::string& ListView::typeAheadBuffer() { return inListWindow_ ? typeAhead_ : dialogTypeAhead(); }
 
@@ -140,15 +164,12 @@ void ListView::recordGoing(RecordKind kind, const void* record) {
             return;
         const intptr_t datum = reinterpret_cast<intptr_t>(record);
         const int count = box_.count();
-        if (item->listBoxRow >= 0 && item->listBoxRow < count && box_.itemData(item->listBoxRow) == datum) {
-            box_.setItemData(item->listBoxRow, 0);
+        int row = item->listBoxRow >= 0 && item->listBoxRow < count && box_.itemData(item->listBoxRow) == datum
+                      ? item->listBoxRow
+                      : rowOfDatum(datum);
+        if (row >= 0) {
+            clearRowDatum(row);
             stale = true;
-        } else {
-            for (int row = 0; row < count; ++row)
-                if (box_.itemData(row) == datum) {
-                    box_.setItemData(row, 0);
-                    stale = true;
-                }
         }
     }
     if (stale && !syncPending_) {
@@ -164,6 +185,30 @@ void ListView::recordGoing(RecordKind kind, const void* record) {
                 box_.setCurSel(caret);
         });
     }
+}
+
+int ListView::rowOfDatum(intptr_t datum) {
+    if (rowIndexStale_) {
+        rowOfDatum_.clear();
+        const int count = box_.count();
+        rowOfDatum_.reserve(static_cast<size_t>(count));
+        for (int row = 0; row < count; ++row)
+            if (intptr_t data = box_.itemData(row); data != 0)
+                rowOfDatum_.emplace(data, row);
+        rowIndexStale_ = false;
+    }
+    auto found = rowOfDatum_.find(datum);
+    return found == rowOfDatum_.end() ? -1 : found->second;
+}
+
+// The row lets go of its datum; the index follows without being made again.
+void ListView::clearRowDatum(int row) {
+    intptr_t datum = box_.itemData(row);
+    clearingDatum_ = true;
+    box_.setItemData(row, 0);
+    clearingDatum_ = false;
+    if (auto found = rowOfDatum_.find(datum); found != rowOfDatum_.end() && found->second == row)
+        rowOfDatum_.erase(found);
 }
 
 QWidget* ListView::commandWindow() const {

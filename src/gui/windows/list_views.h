@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "base/record_notice.h"
 
@@ -64,6 +65,10 @@ protected:
 
 private:
     bool sendCommand(int id);
+    // The row whose datum is the datum, or -1: from an index of the rows' data, made again after the
+    // rows changed, so that records going one after the other cost a look-up each, not a pass.
+    int rowOfDatum(intptr_t datum);
+    void clearRowDatum(int row);
 
     QPointer<QListWidget> widget_;
     QtListBox box_;
@@ -74,8 +79,14 @@ private:
     std::string typeAhead_;
     bool typingAhead_ = false;  // the selection moves by type-ahead, which keeps its buffer
     bool syncPending_ = false;
+    std::unordered_map<intptr_t, int> rowOfDatum_;
+    bool rowIndexStale_ = true;
+    bool clearingDatum_ = false;
     std::unique_ptr<RecordWatch> watch_;
 };
+
+// How many rows of the list widget are selected, from its selection's ranges.
+int selectedRowCount(const QListWidget* widget);
 
 // Every view that shows the sheet's lists brought in line with them.
 void refreshSheetListViews(FileInfo* sheet);

@@ -1,0 +1,145 @@
+// Work on many rows at once leaves the sheet's values as the same sheet saved and read again gives
+// them: a paste of copies of rows the list already holds (the items whose variables the copies'
+// formulas and adjustments name among them), wherever it goes, and the undo of a large deletion.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formula/value_conversion.h"
+#include "item_transfer_test_support.h"
+#include "items/item_symbols.h"
+#include "rules/item_clipboard_ops.h"
+#include "rules/item_transfer.h"
+#include "rules/item_delete.h"
+#include "rules/list_view.h"
+#include "sheet/records.h"
+#include "sheet/sheet_records.h"
+#include "sheet/sheet_writer.h"
+#include "sheet/undo_stack.h"
+
+namespace scrivan::test {
+namespace {
+
+constexpr int kBases = 20;
+
+std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// One list of `items` items: the bases B00.. (level 10), then items whose cost reads one base and
+// its bonus; every 50th adjusts the base its own cost reads.
+std::string generatedSheet(int items) {
+    std::string text = "\"Character Sheet file v. 1\"\ngamesystem Scale\nlevel 1\n"
+                       "dialog \"Sheet\" 200 60\n\tfont \"Sans Serif\" 9\n"
+                       "\tformula \"LC00\" 8 8 60 10 right Total\nend\n"
+                       "list \"L00\"\n\tcatname \"L00\"\n\tlistheader \"%0l!Item%-8r!Points\"\n"
+                       "\tformat \"%0ln%-8rc\"\n\tvar LC00 0\n";
+    for (int i = 0; i < kBases; ++i)
+        text += "\titem \"Base " + twoDigits(i) + "\"\n\t\tvarname \"B" + twoDigits(i) +
+                "\"\n\t\tlevel \"10\"\n\t\tformula \"(x-10)*5\"\n\t\tcheckexp \"x>=1 and x<=40\"\n";
+    for (int i = kBases + 10; i < items + 10; ++i) {
+        std::string base = "B" + twoDigits(i % kBases);
+        text += "\titem \"Item " + std::to_string(i) + "\"\n\t\tvarname \"V" + std::to_string(i) +
+                "\"\n\t\tlevel \"1\"\n\t\tformula \"x*2+integer((" + base + "+&" + base +
+                ")/4)\"\n\t\tcheckexp \"x>=1 and x<=9\"\n";
+        if (i % 50 == 7)
+            text += "\t\tadj \"" + base + "+1\"\n";
+
+    }
+    return text + "end\nend\n";
+}
+
+// Each item's cost, the list's total and the dialog's formula field, as the sheet shows them.
+std::string shownValues(FileInfo* sheet) {
+    std::string out;
+    ListWindow& list = sheet->lists[0];
+    for (ListItem* item = list.items; item; item = item->next)
+        out += item->name + " " + std::to_string(static_cast<int>(item->totalCost)) + "\n";
+    out += "total " + std::to_string(static_cast<int>(list.total)) + "\n";
+    for (DialogField* field = sheet->dialogs[0].fields; field; field = field->next)
+        if (field->kind == FieldFormula && field->variable)
+            out += field->name + " " + valueToText(symbolValue(field->variable)) + "\n";
+    return out;
+}
+
+class ManyRowsValuesTest : public TransferWorld {
+protected:
+    FileInfo* read(const std::string& text) {
+        sheets.push_back(readEngineSheet(text));
+        return sheets.back().get();
+    }
+    // The sheet written and read again: what a save and a reopen show.
+    std::string reopened(FileInfo* sheet) {
+        std::optional<std::string> text = writeSheetPayload(*sheet, TokenForm::Text);
+        FileInfo* again = text ? read(*text) : nullptr;
+        EXPECT_NE(again, nullptr);
+        return again ? shownValues(again) : std::string();
+    }
+    void selectAll(ListBox& box) {
+        box.setCurSel(0);
+        box.selectRange(0, box.count() - 1);
+    }
+};
+
+TEST_F(ManyRowsValuesTest, PastingCopiesOfTheWholeListAnywhereGivesTheSavedValues) {
+    // After the first rows (the copies of most bases then stand before the bases they copy), in the
+    // middle and at the end; a small list and one large enough for adjustments on both sides.
+    for (int rows : {100, 320}) {
+        for (int caret : {1, rows / 2, rows - 1}) {
+            SCOPED_TRACE(testing::Message() << rows << " rows, after row " << caret);
+            FileInfo* sheet = read(generatedSheet(rows));
+            ASSERT_NE(sheet, nullptr);
+            ListBox& box = show(sheet, "L00");
+            selectAll(box);
+            auto set = std::make_unique<ItemTransferSet>(sheet);
+            ASSERT_TRUE(set->collect(sheet, box));
+            ASSERT_EQ(copyItems(sheet, &sheet->lists[0], &box, std::move(set), false), 1);
+            host.queueAnswer(ResultYes);  // "already listed"
+            int row = caret;
+            ASSERT_EQ(pasteItems(sheet, &sheet->lists[0], &box, row), rows);
+            EXPECT_EQ(shownValues(sheet), reopened(sheet));
+        }
+    }
+}
+
+TEST_F(ManyRowsValuesTest, UndoingTheDeletionOfEveryRowGivesTheSavedValues) {
+    FileInfo* sheet = read(generatedSheet(1000));
+    ASSERT_NE(sheet, nullptr);
+    std::string before = shownValues(sheet);
+    ListBox& box = show(sheet, "L00");
+    selectAll(box);
+    deleteItems(nullptr, sheet, &sheet->lists[0], &box);
+    ASSERT_EQ(sheet->lists[0].items, nullptr);
+    ASSERT_TRUE(canUndo(sheet));
+    undoLast(sheet);
+    EXPECT_EQ(shownValues(sheet), before);
+    EXPECT_EQ(shownValues(sheet), reopened(sheet));
+}
+
+TEST_F(ManyRowsValuesTest, APastedCopysCheckReadsTheTotalTheCopiesBeforeItMade) {
+    // Two pieces of 10 points whose check allows one more while the list totals under 25: of their
+    // two copies the first goes in and the second, seeing 30, does not.
+    std::string text = "\"Character Sheet file v. 1\"\ngamesystem Scale\nlevel 1\n"
+                       "dialog \"Sheet\" 200 60\n\tfont \"Sans Serif\" 9\n"
+                       "\tformula \"LC00\" 8 8 60 10 right Total\nend\n"
+                       "list \"L00\"\n\tcatname \"L00\"\n\tformat \"%0ln%-8rc\"\n\tvar LC00 0\n";
+    for (const char* name : {"Piece A", "Piece B"})
+        text += std::string("\titem \"") + name + "\"\n\t\tlevel \"1\"\n\t\tformula \"x*10\"\n"
+                "\t\tcheckexp \"LC00 < 25\"\n";
+    FileInfo* sheet = read(text + "end\nend\n");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(static_cast<int>(sheet->lists[0].total), 20);
+    settings.set("CheckReq", "1");
+    ListBox& box = show(sheet, "L00");
+    selectAll(box);
+    auto set = std::make_unique<ItemTransferSet>(sheet);
+    ASSERT_TRUE(set->collect(sheet, box));
+    ASSERT_EQ(copyItems(sheet, &sheet->lists[0], &box, std::move(set), false), 1);
+    host.queueAnswer(ResultYes);  // "already listed"
+    int row = 1;
+    EXPECT_EQ(pasteItems(sheet, &sheet->lists[0], &box, row), 1);
+    EXPECT_EQ(static_cast<int>(sheet->lists[0].total), 30);
+    EXPECT_EQ(shownValues(sheet), reopened(sheet));
+}
+
+}  // namespace
+}  // namespace scrivan::test
