@@ -13,7 +13,9 @@
 
 #include "base/messages.h"
 #include "base/text.h"
+#include "files/files.h"
 #include "files/paths.h"
+#include "gamesystem/game_system_bridge.h"
 #include "gamesystem/game_systems.h"
 #include "base/text_utils.h"
 #include "formula/expression_compiler.h"
@@ -61,6 +63,8 @@ struct RevisedItems {
     // The fill-ins (item, option name) that took the player's typed value under a formula or check
     // the sheet did not have: computed and checked once the sheet is read.
     std::vector<std::pair<ListItem*, std::string>> newFillIns;
+    // The data sheets (by tag) that hold the master items of the sheet's items.
+    std::vector<int32_t> masterTags;
 };
 RevisedItems* revisedItems = nullptr;
 
@@ -511,6 +515,32 @@ std::string masterSource(const FileInfo& sheet, const ListItem& master) {
     return {};
 }
 
+// Whether a name a formula uses has a value on the sheet other than the shared definitions: the
+// sheet's own variables (fields, list totals), the game system's, or an item's variable in a list
+// of the sheet or a master list.
+bool nameGivenElsewhere(const FileInfo& sheet, const std::string& name) {
+    if (tableDefines(sheet.symbolTable, name) ||
+        (sheet.gameSystem && tableDefines(sheet.gameSystem->sheet.symbolTable, name)))
+        return true;
+    bool found = false;
+    auto look = [&found, &name](ListItem* chain) {
+        walkItemTree(chain, [&found, &name](ListItem* item) {
+            found = equalsNoCase(item->variableName, name);
+            return found ? ItemWalk::Stop : ItemWalk::Continue;
+        });
+    };
+    for (int i = 0; i < sheet.listCount && i < MaxSheetLists && !found; ++i) {
+        const ListWindow& list = sheet.lists[static_cast<size_t>(i)];
+        found = equalsNoCase(list.totalVariableName.view(), name);
+        if (!found)
+            look(list.items);
+    }
+    if (sheet.gameSystem)
+        for (MasterList* master = sheet.gameSystem->masterLists; master && !found; master = master->next)
+            look(master->items);
+    return found;
+}
+
 // Why the master item's cost formula cannot be computed, empty when it can: defined as the item's
 // binding defines it (compiled and evaluated, the level and every name it does not know being 0),
 // with the game system's and the sheet's definitions known, in a table of its own so that the
@@ -542,11 +572,30 @@ std::string formulaFault(const FileInfo& sheet, const ListItem& master) {
     std::string error = defined || code == ErrWrongTypeForIndexing || code == ErrArrayElement
                             ? std::string()
                             : getExpressionError();
+    // A name the compiler had to make a placeholder for ("0"): unless the sheet, the game system or
+    // an item's variable gives it, the formula prices with a value nobody defines.
+    std::vector<std::string> unknown;
+    if (defined)
+        table->forEach([&unknown](Symbol* symbol) {
+            if (symbol->is(SymbolPlaceholder) && !equalsNoCase(symbol->name, "UpdatedLevel"))
+                unknown.push_back(symbol->name);
+        });
     freeSymbolTable(table);
+    std::erase_if(unknown, [&sheet](const std::string& name) { return nameGivenElsewhere(sheet, name); });
+    std::string source = masterSource(sheet, master);
+    std::string place = source.empty() ? "" : " (" + source + ")";
+    if (!unknown.empty()) {
+        // The first the formula names.
+        std::string folded = foldCase(formula);
+        auto at = [&folded](const std::string& name) { return folded.find(foldCase(name)); };
+        std::sort(unknown.begin(), unknown.end(),
+                  [&at](const std::string& a, const std::string& b) { return at(a) < at(b); });
+        return "the cost formula \"" + formula + "\" names " + unknown.front() +
+               ", which no loaded data sheet defines" + place;
+    }
     if (error.empty())
         return {};
-    std::string source = masterSource(sheet, master);
-    return "the cost formula \"" + formula + "\" does not compile: " + error + (source.empty() ? "" : " (" + source + ")");
+    return "the cost formula \"" + formula + "\" does not compile: " + error + place;
 }
 
 template <class Field>
@@ -619,6 +668,8 @@ void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
             report.unmatched.push_back(where);
             return ItemWalk::Continue;
         }
+        if (revisedItems)
+            revisedItems->masterTags.push_back(master->dataSheetTag);
         // A new cost formula must work before it is taken; one the sheet has already is set as before.
         if (std::string fault = master->formula == item->formula ? std::string() : formulaFault(sheet, *master);
             !fault.empty()) {
@@ -646,6 +697,53 @@ void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
     });
 }
 
+// The data sheets the sheet names become those its masters and definitions come from: a name whose
+// file is no longer in the source directory is dropped, and the loaded data sheets that hold its
+// items' master items, the master items of its lists or the game system's definitions are added, in
+// the order they were loaded. A name whose file is there and is not loaded stays: it may be loaded
+// when the sheet opens.
+void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateReport& report) {
+    const GameSystem* system = sheet.gameSystem;
+    if (!system || !system->dataSheets)
+        return;
+    for (const Definition* definition = system->definitions; definition; definition = definition->next)
+        tags.push_back(definition->dataSheetTag);
+    for (int i = 0; i < sheet.listCount && i < MaxSheetLists; ++i)
+        if (MasterList* master = findSheetMasterList(&sheet, sheet.lists[static_cast<size_t>(i)].category.view()))
+            walkItemTree(master->items, [&tags](ListItem* item) {
+                if (std::find(tags.begin(), tags.end(), item->dataSheetTag) == tags.end())
+                    tags.push_back(item->dataSheetTag);
+                return ItemWalk::Continue;
+            });
+    auto named = [](const std::vector<std::string>& names, std::string_view name) {
+        return std::any_of(names.begin(), names.end(), [name](const std::string& n) { return equalsNoCase(n, name); });
+    };
+    auto present = [](const std::string& name) { return fileExists(sourceFilePath(name)); };
+    std::vector<std::string> before, after;
+    for (const DataFileRef* ref = sheet.dataFiles; ref; ref = ref->next) {
+        before.push_back(ref->name);
+        if (present(ref->name) && !named(after, ref->name))
+            after.push_back(ref->name);
+    }
+    for (const OpenDataSheet* data = system->dataSheets; data; data = data->next)
+        if (std::find(tags.begin(), tags.end(), data->dataSheetTag) != tags.end() && !named(after, data->fileName) &&
+            present(data->fileName))
+            after.push_back(data->fileName);
+    if (after == before)
+        return;
+    auto joined = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (const std::string& name : names)
+            text += (text.empty() ? "" : ", ") + name;
+        return text.empty() ? std::string("none") : text;
+    };
+    report.changed.push_back("data sheets: now " + joined(after) + " (it named " + joined(before) + ")");
+    freeDataFileRefs(sheet.dataFiles);
+    sheet.dataFiles = nullptr;
+    for (const std::string& name : after)
+        addDataFileRef(sheet, name);
+}
+
 int reviseSheetItems(FileInfo& sheet) {
     if (&sheet != updating || !updateReport)
         return 1;
@@ -659,12 +757,17 @@ int reviseSheetItems(FileInfo& sheet) {
             formatText("the sheet is level %d, the loaded data sheets are level %d", sheet.level, level));
         return 1;
     }
+    if (level >= 0)
+        for (std::string& line : reclaimDataSheetDefinitions(sheet))
+            updateReport->changed.push_back(std::move(line));
     for (int i = 0; i < sheet.listCount && i < MaxSheetLists; ++i)
         updateList(sheet, sheet.lists[static_cast<size_t>(i)], *updateReport);
     for (int d = 0; d < sheet.dialogCount && d < MaxSheetDialogs; ++d)
         for (DialogField* field = sheet.dialogs[static_cast<size_t>(d)].fields; field; field = field->next)
             if (field->kind == FieldList && field->list)
                 updateList(sheet, *field->list, *updateReport);
+    if (revisedItems)
+        takeDataSheets(sheet, revisedItems->masterTags, *updateReport);
     if (level > sheet.level) {
         updateReport->level = formatText("the sheet's level: now %d, the level of the loaded data sheets (it was %d)",
                                          level, sheet.level);
