@@ -450,7 +450,9 @@ int DataSheetRead::readDataFiles() {
             return 0;
         if (code < 0 && !isWordToken(code))
             return failRead(code);
-        addDataFileRef(record_, tokenText(code, word));
+        DataFileRef* ref = addDataFileRef(record_, tokenText(code, word));
+        if (!reader_.binary)
+            ref->sourceLine = currentMainLineNumber(reader_);
     }
 }
 

@@ -541,6 +541,7 @@ struct Definition {
 struct DataFileRef {
     DataFileRef* next = nullptr;
     std::string name;
+    int32_t sourceLine = 0;  // the line of a data sheet's text that names it (0: not known)
 };
 
 // ---- the sheet
