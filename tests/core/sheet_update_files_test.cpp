@@ -181,5 +181,26 @@ TEST_F(SheetUpdateFiles, ACostFormulaNamingAValueNobodyDefinesLeavesTheSheetAsIt
     EXPECT_EQ(priced.changed, (std::vector<std::string>{"Spells: Flare: formula"}));
 }
 
+// A broken cost formula a macro writes is placed where the macro stands, with its call.
+TEST_F(SheetUpdateFiles, ABrokenFormulaFromAMacroNamesTheMacrosFileAndItsCall) {
+    auto spells = [this](const char* formula) {
+        std::ofstream(dir / "spells.inc") << "$$macro Spell(title, base) {{\nitem \"$(title)\"\n  level \"1\"\n"
+                                             "  formula \"" << formula << "\"\n}}\n";
+    };
+    const std::string mds = "\"Macro Data Sheet file v. 1\"\ngamesystem Lampway\nlevel 1\nversion 244\n"
+                            "$$include spells.inc\ndefine\n\tvar \"Focus\" \"2\"\n\tvar \"Heat\" \"3\"\nend\n"
+                            "cat \"Spells\"\n$$Spell(Flare, Heat)\nend\nend\n";
+    spells("x*Focus+$(base)");
+    ship("lamp.mds", mds);
+    std::string path = writePacked("tamsin.chr", sheetText("\"lamp.mds\""));
+    spells("(x*Focus+$(base)");
+    ship("lamp.mds", mds);
+    SheetUpdateReport report;
+    ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
+    ASSERT_EQ(report.failed.size(), 1u) << describeSheetUpdate(report);
+    EXPECT_NE(report.failed[0].find("(spells.inc, macro Spell at line 2, called on line 11 of lamp.mds)"), std::string::npos)
+        << report.failed[0];
+}
+
 }  // namespace
 }  // namespace scrivan::test

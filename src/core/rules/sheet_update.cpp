@@ -509,9 +509,12 @@ ItemOption* mergedOptions(const ListItem& master, ListItem& item, const std::str
 std::string masterSource(const FileInfo& sheet, const ListItem& master) {
     if (sheet.gameSystem)
         for (const OpenDataSheet* data = sheet.gameSystem->dataSheets; data; data = data->next)
-            if (data->dataSheetTag == master.dataSheetTag)
+            if (data->dataSheetTag == master.dataSheetTag) {
+                if (!master.sourcePlace.empty())
+                    return master.sourcePlace + " of " + data->fileName;
                 return master.sourceLine > 0 ? formatText("%s, line %d", data->fileName.c_str(), master.sourceLine)
                                              : data->fileName;
+            }
     return {};
 }
 
