@@ -13,6 +13,7 @@
 #include "files/files.h"
 #include "items/item_values.h"
 #include "rules/sheet_update.h"
+#include "script/script_runs.h"
 #include "sheet/records.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_reader.h"
@@ -200,6 +201,38 @@ TEST_F(SheetUpdateFiles, ABrokenFormulaFromAMacroNamesTheMacrosFileAndItsCall) {
     ASSERT_EQ(report.failed.size(), 1u) << describeSheetUpdate(report);
     EXPECT_NE(report.failed[0].find("(spells.inc, macro Spell at line 2, called on line 11 of lamp.mds)"), std::string::npos)
         << report.failed[0];
+}
+
+// Ember-Born's bonus to the Fire skills reaches none once the author moves them to Flame: the
+// values it raised drop, and the report says why.
+TEST_F(SheetUpdateFiles, ACategoryBonusTheNewCategoriesLeaveWithoutAnItemIsNamed) {
+    auto ember = [](const char* category) {
+        return std::string("\"Data Sheet file v. 1\"\ngamesystem Lampway\nlevel 1\nversion 244\ncat \"Talents\"\n"
+                           "\titem \"Ember-Born\"\n\t\tcost 4\n\t\tadj \"Skills:Fire+1\"\nend\ncat \"Skills\"\n"
+                           "\titem \"Glassblowing\"\n\t\tvarname \"GLASS\"\n\t\tlevel \"1\"\n\t\tformula \"x*3\"\n"
+                           "\t\tcat \"") +
+               category + "\"\nend\nend\n";
+    };
+    ship("ember.cds", ember("Fire"));
+    std::string path = writePacked(
+        "wren.chr", "\"Character Sheet file v. 1\"\nversion 244\ngamesystem Lampway\nlevel 1\ndatafile \"ember.cds\" end\n"
+                    "list \"Talents\"\n\tcatname \"Talents\"\n\tvar TalentCost 0\nend\n"
+                    "list \"Skills\"\n\tcatname \"Skills\"\n\tvar SkillCost 0\nend\nend\n");
+    {
+        auto sheet = loadSheetFile(path);
+        ASSERT_NE(sheet, nullptr) << allMessages();
+        ASSERT_EQ(runSheetScript(sheet.get(), nullptr, "make.scp", "add Talents.Ember-Born;\nadd Skills.Glassblowing = 2;\n"), 1)
+            << allMessages();
+        ASSERT_TRUE(saveSheet(*sheet, path)) << allMessages();
+    }
+    ship("ember.cds", ember("Flame"));
+    SheetUpdateReport report;
+    ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
+    EXPECT_EQ(report.notes, (std::vector<std::string>{"Talents: Ember-Born: the bonus Skills:Fire+1 reaches no item (no "
+                                                      "item of category Fire)"}));
+    SheetUpdateReport again;
+    ASSERT_TRUE(updateSheetFile(path, again)) << allMessages();
+    EXPECT_TRUE(again.notes.empty()) << describeSheetUpdate(again);  // said once, when it happened
 }
 
 }  // namespace

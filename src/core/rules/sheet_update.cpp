@@ -1057,6 +1057,53 @@ void settleFillIns(FileInfo& sheet, const RevisedItems& revised, SheetUpdateRepo
     }
 }
 
+// A category bonus an item's adjustments give ("Skills:Fire+1"), with the item's path.
+struct CategoryBonusEntry {
+    std::string where;
+    std::string entry;
+    std::string category;
+    bool reaches = false;
+    // How the stored sheet's read lists one that reached an item, beside the requirements met.
+    std::string key() const { return where + ": bonus " + entry; }
+};
+
+// The category bonuses of the sheet's items, each with whether an item of its list is of its
+// category; the part taken back on removal ("!") gives none.
+std::vector<CategoryBonusEntry> categoryBonuses(FileInfo& sheet) {
+    std::vector<CategoryBonusEntry> bonuses;
+    forEachSheetItem(sheet, [&](ListWindow& list, ListItem* item) {
+        if (item->isSublist() || item->adjustments.empty())
+            return;
+        std::string_view text = item->adjustments;
+        text = text.substr(0, text.find('!'));
+        for (size_t start = 0; start < text.size();) {
+            size_t end = std::min(text.find(';', start), text.size());
+            std::string_view entry = text.substr(start, end - start);
+            start = end + 1;
+            while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t'))
+                entry.remove_prefix(1);
+            size_t op = entry.find_first_of("+-*/=");
+            std::string_view name = entry.substr(0, op);
+            if (!name.empty() && name.front() == '"')
+                name = name.substr(1, name.find('"', 1) == std::string_view::npos ? std::string_view::npos
+                                                                                    : name.find('"', 1) - 1);
+            size_t colon = name.find(':');
+            if (op == std::string_view::npos || colon == std::string_view::npos || (entry[op] != '+' && entry[op] != '-'))
+                continue;
+            CategoryBonusEntry bonus{itemPath(list, *item), std::string(entry), std::string(name.substr(colon + 1))};
+            if (ListWindow* target = findList(&sheet, std::string(name.substr(0, colon))))
+                walkItemTree(target->items, [&bonus](ListItem* reached) {
+                    bonus.reaches = !reached->isSublist() && (equalsNoCase(reached->variableName, bonus.category) ||
+                                                               equalsNoCase(reached->original, bonus.category) ||
+                                                               itemInCategory(reached, bonus.category));
+                    return bonus.reaches ? ItemWalk::Stop : ItemWalk::Continue;
+                });
+            bonuses.push_back(std::move(bonus));
+        }
+    });
+    return bonuses;
+}
+
 // What the new definitions ask of the read sheet: the automatic items, then the refusals.
 void followNewDefinitions(FileInfo& sheet, const RevisedItems& revised, SheetUpdateReport& report) {
     noteFailedDefinitions(sheet, report);
@@ -1098,10 +1145,17 @@ void followNewDefinitions(FileInfo& sheet, const RevisedItems& revised, SheetUpd
             return;
         listUnmetRequirements(sheet, list, item, where, report);
     });
+    // A category bonus that reached an item before and reaches none now (the author moved or
+    // removed its category) lowers values without a change of the item that gives it.
+    for (const CategoryBonusEntry& bonus : categoryBonuses(sheet))
+        if (!bonus.reaches &&
+            std::find(revised.metBefore.begin(), revised.metBefore.end(), bonus.key()) != revised.metBefore.end())
+            report.notes.push_back(bonus.where + ": the bonus " + bonus.entry + " reaches no item (no item of category " +
+                                   bonus.category + ")");
 }
 
 // The items whose requirements hold in the stored sheet, read as it is (quietly: the update's read
-// shows what there is to show).
+// shows what there is to show), and the category bonuses that reach an item there.
 std::vector<std::string> requirementsMetIn(const std::vector<uint8_t>& bytes, std::string_view name, int32_t kind) {
     std::vector<std::string> met;
     ++suppressMessages;
@@ -1115,6 +1169,9 @@ std::vector<std::string> requirementsMetIn(const std::vector<uint8_t>& bytes, st
             requirementsMet(stored.get(), &list, item, false, false))
             met.push_back(itemPath(list, *item));
     });
+    for (const CategoryBonusEntry& bonus : categoryBonuses(*stored))
+        if (bonus.reaches)
+            met.push_back(bonus.key());
     return met;
 }
 
