@@ -90,9 +90,18 @@ TEST_F(SheetUpdateFiles, ASaveWhileTheDataSheetIsOutWritesNoneOfItsDefinitions) 
         } else {
             ASSERT_EQ(unloadDataSheet("Lampway", "lamp.cds"), 1);
         }
+        EXPECT_EQ(writeSheetPayload(*sheet, TokenForm::Text)->find("define"), std::string::npos);
         ASSERT_TRUE(saveSheet(*sheet, path, TokenForm::Text)) << allMessages();
+        // Updated meanwhile, the open sheet is read back priced as it is.
+        std::optional<std::vector<uint8_t>> bytes = writeSheetBytes(*sheet, TokenForm::Text);
+        ASSERT_TRUE(bytes);
+        SheetUpdateReport report;
+        UpdatedSheet updated = readUpdatedSheet(*bytes, "tamsin.chr", FileCharacterSheet, report, true, sheet.get());
+        ASSERT_NE(updated, nullptr) << allMessages();
+        EXPECT_EQ(cost(*updated, "Spells", "Flare"), 7);
+        EXPECT_EQ(writeSheetPayload(*updated, TokenForm::Text)->find("define"), std::string::npos);
+        updated.reset();
         sheet.reset();
-        EXPECT_EQ(fileText(path).find("Focus"), std::string::npos) << fileText(path);
 
         ship("lamp.cds", lamp("4"));
         host.messages.clear();

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "base/messages.h"
 #include "base/text.h"
@@ -54,6 +55,8 @@ constexpr uint32_t DefinitionFlags2 = ItemAddWholeList | ItemDeleteAuto | ItemNo
 // items changed apart), looked at again once the sheet is read.
 FileInfo* updating = nullptr;
 SheetUpdateReport* updateReport = nullptr;
+// The open sheet the sheet being updated was written from, when it was.
+const FileInfo* updatingOpen = nullptr;
 struct RevisedItems {
     // The items whose requirements held in the sheet as it was stored, by path.
     std::vector<std::string> metBefore;
@@ -747,6 +750,42 @@ void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateRepor
         addDataFileRef(sheet, name);
 }
 
+// The open sheet's copies of the definitions of data sheets that are out go on in the sheet read
+// from it (the save left them out): its formulas are priced as they were.
+void carryOutDefinitions(FileInfo& sheet, const FileInfo& open) {
+    const GameSystem* system = sheet.gameSystem;
+    auto key = [](std::string_view name) { return foldCase(name.substr(0, name.find_first_of("[("))); };
+    auto defines = [&key](const Definition* chain, const std::string& wanted) {
+        for (; chain; chain = chain->next)
+            if (key(chain->name) == wanted)
+                return true;
+        return false;
+    };
+    Definition** tail = &sheet.definitions;
+    while (*tail)
+        tail = &(*tail)->next;
+    for (const Definition* copy = open.definitions; copy; copy = copy->next) {
+        if (copy->dataSheetTag == 0 || (copy->flags & DefinitionScriptAdded))
+            continue;
+        bool loaded = false;
+        for (const OpenDataSheet* data = system ? system->dataSheets : nullptr; data && !loaded; data = data->next)
+            loaded = data->dataSheetTag == copy->dataSheetTag;
+        std::string wanted = key(copy->name);
+        if (loaded || defines(sheet.definitions, wanted) || (system && defines(system->definitions, wanted)))
+            continue;
+        auto* carried = new Definition{nullptr, copy->kind, 0, copy->dataSheetTag, copy->name, copy->text, nullptr,
+                                       copy->sourceLine};
+        switch (carried->kind) {
+        case DefineVar: carried->symbol = defineSheetVariable(sheet.symbolTable, carried->name, carried->text); break;
+        case DefineFunc: carried->symbol = defineSheetProcedure(sheet.symbolTable, carried->name, carried->text); break;
+        case DefineArray: carried->symbol = defineSheetArray(sheet.symbolTable, carried->name, carried->text); break;
+        default: break;
+        }
+        *tail = carried;
+        tail = &carried->next;
+    }
+}
+
 int reviseSheetItems(FileInfo& sheet) {
     if (&sheet != updating || !updateReport)
         return 1;
@@ -763,6 +802,8 @@ int reviseSheetItems(FileInfo& sheet) {
     if (level >= 0)
         for (std::string& line : reclaimDataSheetDefinitions(sheet))
             updateReport->changed.push_back(std::move(line));
+    if (updatingOpen)
+        carryOutDefinitions(sheet, *updatingOpen);
     for (int i = 0; i < sheet.listCount && i < MaxSheetLists; ++i)
         updateList(sheet, sheet.lists[static_cast<size_t>(i)], *updateReport);
     for (int d = 0; d < sheet.dialogCount && d < MaxSheetDialogs; ++d)
@@ -1287,12 +1328,15 @@ void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<st
 }
 
 UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name, int32_t kind,
-                              SheetUpdateReport& report, bool follow) {
+                              SheetUpdateReport& report, bool follow, const FileInfo* open) {
     std::vector<std::string> met = follow ? requirementsMetIn(bytes, name, kind) : std::vector<std::string>();
     UpdatedSheet sheet(new FileInfo, freeSheet);
     UpdateWhileReading update(*sheet, report);
     update.setMetBefore(std::move(met));
-    if (!readSheetBytes(*sheet, std::move(bytes), name, kind))
+    const FileInfo* previousOpen = std::exchange(updatingOpen, open);
+    bool read = readSheetBytes(*sheet, std::move(bytes), name, kind) != 0;
+    updatingOpen = previousOpen;
+    if (!read)
         sheet.reset();
     else if (follow)
         update.finish(*sheet, report);

@@ -100,7 +100,7 @@ std::string updateOpenSheet(FileInfo* sheet) {
     if (!bytes)
         return name + ":\n    Not updated: " + error + "\n";
     SheetUpdateReport report;
-    UpdatedSheet updated = readUpdatedSheet(std::move(*bytes), name, sheet->kind, report);
+    UpdatedSheet updated = readUpdatedSheet(std::move(*bytes), name, sheet->kind, report, true, sheet);
     if (!updated)
         return name + ":\n    Not updated: it could not be read with the new definitions.\n";
     std::string text = name + ":\n" + describeSheetUpdate(report);
