@@ -724,7 +724,15 @@ void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateRepor
     auto named = [](const std::vector<std::string>& names, std::string_view name) {
         return std::any_of(names.begin(), names.end(), [name](const std::string& n) { return equalsNoCase(n, name); });
     };
-    auto present = [](const std::string& name) { return fileExists(sourceFilePath(name)); };
+    // A data sheet loaded from elsewhere than the source directory is there where it was loaded from.
+    auto present = [system](const std::string& name) {
+        if (fileExists(sourceFilePath(name)))
+            return true;
+        for (const OpenDataSheet* data = system->dataSheets; data; data = data->next)
+            if (equalsNoCase(data->fileName, name) && !data->path.empty() && fileExists(data->path))
+                return true;
+        return false;
+    };
     std::vector<std::string> before, after;
     for (const DataFileRef* ref = sheet.dataFiles; ref; ref = ref->next) {
         before.push_back(ref->name);
