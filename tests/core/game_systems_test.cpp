@@ -192,9 +192,9 @@ TEST_F(GameSystems, ANewDataSheetsDefinitionsReachTheOpenSheetsOfItsGameSystem) 
     openSheets.clear();
 }
 
-// An open sheet keeps the definitions an unloaded data sheet gave it: saved, they are the sheet's
-// own; once the data sheet is loaded again they are left to it.
-TEST_F(GameSystems, ASheetSavedAfterItsDataSheetIsUnloadedKeepsTheDefinitionsItGave) {
+// An open sheet keeps the definitions an unloaded data sheet gave it for its formulas, but they
+// stay the data sheet's: a save leaves them out, and the data sheet gives them again once loaded.
+TEST_F(GameSystems, ASheetSavedWhileItsDataSheetIsUnloadedLeavesItsDefinitionsToIt) {
     install("base.mds");
     registerGameSystem("Testland");
     auto sheet = loadSheetBytes(packBlocks("\"Character Sheet file v. 1\"\ngamesystem Testland\nend\n"), "own.chr");
@@ -206,20 +206,20 @@ TEST_F(GameSystems, ASheetSavedAfterItsDataSheetIsUnloadedKeepsTheDefinitionsItG
     setOpenSheetLister(listOpenSheets);
     ASSERT_EQ(load("base.mds"), 1) << allMessages();
     ASSERT_EQ(unloadDataSheet("Testland", "base.mds"), 1);
+    EXPECT_TRUE(tableDefines(sheet->symbolTable, "Double"));
     auto bytes = writeSheetBytes(*sheet, TokenForm::Text);
     ASSERT_TRUE(bytes);
-    auto back = loadSheetBytes(*bytes, "own.chr");
-    ASSERT_NE(back, nullptr) << allMessages();
-    const Definition* kept = back->definitions;
-    while (kept && kept->name != "Double(x)")
-        kept = kept->next;
-    ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(kept->text, "x * 2");
-    EXPECT_EQ(kept->dataSheetTag, 0);
-    EXPECT_TRUE(tableDefines(back->symbolTable, "Double"));
+    EXPECT_EQ(writeSheetPayload(*sheet, TokenForm::Text)->find("Double"), std::string::npos);
 
     ASSERT_EQ(load("base.mds"), 1) << allMessages();
-    EXPECT_EQ(writeSheetPayload(*sheet, TokenForm::Text)->find("Double"), std::string::npos);
+    auto back = loadSheetBytes(*bytes, "own.chr");
+    ASSERT_NE(back, nullptr) << allMessages();
+    const Definition* given = back->definitions;
+    while (given && given->name != "Double(x)")
+        given = given->next;
+    ASSERT_NE(given, nullptr);
+    EXPECT_NE(given->dataSheetTag, 0);
+    EXPECT_TRUE(tableDefines(back->symbolTable, "Double"));
 }
 
 ListItem* newItem(const char* name, int priority, float cost = 0, ListItem* next = nullptr) {

@@ -598,7 +598,9 @@ TEST(FileKind, HeadersAndExtensions) {
 
 // ---- the writer
 
-TEST(SheetWriter, WritesOwnAndScriptAddedDefinitionsNotUnchangedGameSystemCopies) {
+// A data sheet's copy is its data sheet's whatever the game system holds now (its data sheet may be
+// out, after an unload or a failed reload): only the sheet's own and a script's are written.
+TEST(SheetWriter, WritesOwnAndScriptAddedDefinitionsNotDataSheetCopies) {
     test::ScriptedHost host;
     SheetPtr sheet = readPacked(sheetText("define var own \"1\" end"));
     ASSERT_TRUE(sheet);
@@ -615,7 +617,7 @@ TEST(SheetWriter, WritesOwnAndScriptAddedDefinitionsNotUnchangedGameSystemCopies
     freeDefinitionList(system.definitions);
     EXPECT_NE(payload.find("var own 1"), std::string::npos);
     EXPECT_EQ(payload.find("shared"), std::string::npos);
-    EXPECT_NE(payload.find("var changed 4"), std::string::npos);
+    EXPECT_EQ(payload.find("changed"), std::string::npos);
     EXPECT_NE(payload.find("var added 5 scriptadded"), std::string::npos);
 }
 

@@ -584,6 +584,57 @@ private slots:
         ShellFixture::settle();
     }
 
+    // The check of the templates after a reload reads them without loading what they name: a
+    // template naming a data sheet that is not loaded is told of, and the data sheet stays out. An
+    // update of sheets that name a file which is gone asks for it once, naming them, and gives them
+    // the data sheets their masters come from.
+    void aReloadLoadsNothingATemplateNamesAndAnUpdateAsksOnceForAGoneFile() {
+        QString cds = source_.filePath("sample/hearth.cds");
+        writePacked(cds, Hearth);
+        std::string tpl = hearthSheet(true);
+        tpl.replace(tpl.find("datafile \"hearth.cds\""), 21, "datafile \"hearth.cds\" \"hearth_lore.cds\"");
+        writePacked(source_.filePath("sample/hearth.cst"), tpl);
+        writePacked(source_.filePath("sample/hearth_lore.cds"),
+                    "\"Data Sheet file v. 1\"\ngamesystem Hearth\nlevel 1\nversion 244\ncat \"Lore\"\n"
+                    "\titem \"Runes\"\n\t\tcost 1\nend\nend\n");
+        ShellFixture shell(sourceSetup());
+        QVERIFY(loadDataSheet(cds.toStdString(), "hearth.cds"));
+        QVERIFY(shell.frame->onCommand(CmdLoadDataSheet));
+        LoadDataSheetDialog* loader = loadDataSheetWindow();
+        loader->dataSheets()->setCurrentItem(rowNamed(loader, "hearth.cds"));
+        shell.host.messages.clear();
+        loader->onCommand(LoadDataSheetDialog::LoadId);
+        ShellFixture::settle();
+        QVERIFY(!findOpenDataSheet("hearth_lore.cds", nullptr));
+        QCOMPARE(shell.host.messages.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(shell.host.messages[0].text),
+                 QStringLiteral("hearth.cst names hearth_lore.cds, which is not loaded.\r\n"));
+        loader->close();
+        ShellFixture::settle();
+
+        QStringList sheets;
+        for (const char* name : {"brenna.chr", "dunmar.chr"}) {
+            QString path = source_.filePath(QStringLiteral("sample/Examples/") + QLatin1String(name));
+            std::string text = hearthSheet(false);
+            writePacked(path, text.replace(text.find("\"hearth.cds\""), 12, "\"hearth.cds\" \"hearth_old.cds\""));
+            auto sheet = loadSheetFile(path.toStdString());
+            QVERIFY(sheet && runSheetScript(sheet.get(), nullptr, "make.scp", "add Talents.Guild Seal;\n") == 1);
+            QVERIFY(saveSheet(*sheet, path.toStdString()));
+            sheets << path;
+        }
+        shell.host.messages.clear();
+        QString report = runUpdate(shell, sheets, {});
+        QCOMPARE(shell.host.messages.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(shell.host.messages[0].text),
+                 QStringLiteral("The data sheet file hearth_old.cds, named by brenna.chr and dunmar.chr, cannot be "
+                                "found. It should be located in the directory where the application was installed."));
+        QCOMPARE(report.count(QStringLiteral("    data sheets: now hearth.cds (it named hearth.cds, hearth_old.cds)\n")), 2);
+        shell.host.messages.clear();
+        auto updated = loadSheetFile(sheets[0].toStdString());
+        QVERIFY(updated && updated->dataFiles && !updated->dataFiles->next);
+        QVERIFY2(shell.host.messages.empty(), shell.host.messages.empty() ? "" : shell.host.messages[0].text.c_str());
+    }
+
     void aMessageOfTheReadIsNeverHiddenByTheSplash() {
         ShellFixture shell(sourceSetup());
         // The program's own host, which shows the splash and the message boxes.

@@ -2,6 +2,7 @@
 // the data sheets each names, unloading, reloading all, and freeing every game system at exit.
 #include "gamesystem/data_sheet_loading.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +111,43 @@ int unloadFrom(GameSystem& system, std::string_view fileName) {
     return 1;
 }
 
+// The missing data sheets a gathering holds back, each with the files that named it.
+struct MissingDataSheet {
+    std::string fileName;
+    std::vector<std::string> namers;
+};
+int gatherings = 0;
+std::vector<MissingDataSheet> missing;
+
+void showNotFound(const MissingDataSheet& file) {
+    std::string named;
+    for (size_t i = 0; i < file.namers.size(); ++i)
+        named += (i == 0 ? "" : i + 1 == file.namers.size() ? " and " : ", ") + file.namers[i];
+    showMessageBox("Data Sheet Not Found", MsgIconWarning,
+                   "The data sheet file %s%s cannot be found. It should be located in the directory where the "
+                   "application was installed.",
+                   file.fileName.c_str(), named.empty() ? "" : (", named by " + named + ",").c_str());
+}
+
+void notFound(const std::string& fileName, const std::string& namer) {
+    MissingDataSheet* file = nullptr;
+    if (gatherings > 0)
+        for (MissingDataSheet& held : missing)
+            if (equalsNoCase(held.fileName, fileName))
+                file = &held;
+    if (!file) {
+        missing.push_back({fileName, {}});
+        file = &missing.back();
+    }
+    if (!namer.empty() && std::find(file->namers.begin(), file->namers.end(), namer) == file->namers.end())
+        file->namers.push_back(namer);
+    if (gatherings == 0) {
+        MissingDataSheet shown = std::move(missing.back());
+        missing.pop_back();
+        showNotFound(shown);
+    }
+}
+
 }  // namespace
 
 int readDataSheet(FileInfo& record, GameSystem*& list, int32_t* tagOut, bool loadReferenced, bool removeDuplicates,
@@ -145,16 +183,31 @@ int ensureDataSheetLoaded(FileInfo* sheet, std::string_view name, bool addRefere
         return 0;
     std::string path = sourceFilePath(fileName);
     if (fileName.empty() || !fileExists(path)) {
-        showMessageBox("Data Sheet Not Found", MsgIconWarning,
-                       "The data sheet file %s cannot be found. It should be located in the directory where the "
-                       "application was installed.",
-                       fileName.c_str());
+        std::string namer;
+        if (sheet && !sheet->name.empty()) {
+            namer = fileNamePart(sheet->name.view());
+            for (const DataFileRef* ref = sheet->dataFiles; ref; ref = ref->next)
+                if (equalsNoCase(ref->name, fileName) && ref->sourceLine > 0)
+                    namer += " (line " + std::to_string(ref->sourceLine) + ")";
+        }
+        notFound(fileName, namer);
         return 0;
     }
     auto record = std::make_unique<FileInfo>();
     if (!openStoredFile(record->reader, locateFile(path)))
         return cannotOpen(fileName);
     return readAndRegister(*record, path, fileName);
+}
+
+MissingDataSheetsGathered::MissingDataSheetsGathered() { ++gatherings; }
+
+MissingDataSheetsGathered::~MissingDataSheetsGathered() {
+    if (--gatherings > 0)
+        return;
+    std::vector<MissingDataSheet> shown = std::move(missing);
+    missing.clear();
+    for (const MissingDataSheet& file : shown)
+        showNotFound(file);
 }
 
 void installGameSystemHooks() {
@@ -212,6 +265,7 @@ int unloadDataSheet(std::string_view gameSystemName, std::string_view fileName) 
 }
 
 void loadStartupDataSheets() {
+    MissingDataSheetsGathered gathered;
     for (const std::string& name : startupDataSheets())
         loadDataSheet(sourceFilePath(name), name);
 }
@@ -238,6 +292,7 @@ int reloadAllDataSheets() {
             definition->symbol = nullptr;
     }
     int all = 1;
+    MissingDataSheetsGathered gathered;
     for (const Loaded& sheet : loaded)
         all &= loadDataSheet(sheet.path, sheet.fileName);
     return all;

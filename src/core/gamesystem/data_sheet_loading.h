@@ -21,6 +21,16 @@ int readDataSheet(FileInfo& record, GameSystem*& list, int32_t* tagOut, bool loa
 // Loads the data sheet of that file name from the source directory unless it is loaded (a folder in
 // the name is dropped); records the file name in the sheet's references when asked. 1 or 0.
 int ensureDataSheetLoaded(FileInfo* sheet, std::string_view name, bool addReference);
+// While one lives, "Data Sheet Not Found" waits: once the outermost ends, one box comes for each
+// missing file, naming every file that asked for it (and its line where known), so that a command
+// over many sheets asks once.
+class MissingDataSheetsGathered {
+public:
+    MissingDataSheetsGathered();
+    ~MissingDataSheetsGathered();
+    MissingDataSheetsGathered(const MissingDataSheetsGathered&) = delete;
+    MissingDataSheetsGathered& operator=(const MissingDataSheetsGathered&) = delete;
+};
 // Installs the sheet reader's hooks of this layer: the game system of a "gamesystem" name, the
 // loading of the data sheets a sheet names (ensureDataSheetLoaded) and the shared definitions.
 void installGameSystemHooks();

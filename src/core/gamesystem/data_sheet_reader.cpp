@@ -214,6 +214,8 @@ private:
     MacroStream stream_;
     std::unique_ptr<MacroCharFeed> feed_;
     TextCharFeed* savedFeed_ = nullptr;
+    MacroSourceLookup savedSources_;
+    bool sourcesSet_ = false;
 
     bool splashExists_ = false;
     bool splashShown_ = false;
@@ -249,6 +251,17 @@ int DataSheetRead::readHeaderAndBody(int32_t* tagOut, int32_t* levelOut) {
         stream_.namesMainFile = true;
         feed_ = std::make_unique<MacroCharFeed>(stream_);
         reader_.macroFeed = feed_.get();
+        savedSources_ = setMacroSourceLookup(
+            {&stream_, [](const void* data, std::string_view macro, std::string& file, int& line) {
+                 const MacroStream& stream = *static_cast<const MacroStream*>(data);
+                 auto found = stream.macroIndex.find(std::string(macro));
+                 if (found == stream.macroIndex.end() || !found->second)
+                     return false;
+                 file = found->second->file;
+                 line = found->second->line;
+                 return true;
+             }});
+        sourcesSet_ = true;
     }
     std::string header;
     int rc = readString(reader_, header, MaxDataSheetHeaderChars);
@@ -450,7 +463,9 @@ int DataSheetRead::readDataFiles() {
             return 0;
         if (code < 0 && !isWordToken(code))
             return failRead(code);
-        addDataFileRef(record_, tokenText(code, word));
+        DataFileRef* ref = addDataFileRef(record_, tokenText(code, word));
+        if (!reader_.binary)
+            ref->sourceLine = currentMainLineNumber(reader_);
     }
 }
 
@@ -578,6 +593,9 @@ void DataSheetRead::release() {
         host().closeSplash(0, false);
     if (busy_)
         showBusyCursor(false);
+    if (sourcesSet_)
+        setMacroSourceLookup(savedSources_);
+    sourcesSet_ = false;
     freeMacroStream(stream_);
     reader_.macroFeed = savedFeed_;
     --nestingCount;

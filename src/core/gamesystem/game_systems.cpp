@@ -507,6 +507,63 @@ int defineDataSheetValues(FileInfo& sheet, const Definition* definitions, std::s
     return 1;
 }
 
+std::vector<std::string> reclaimDataSheetDefinitions(FileInfo& sheet) {
+    std::vector<std::string> lines;
+    const GameSystem* system = sheet.gameSystem;
+    if (!system || !system->dataSheets)
+        return lines;
+    auto ownCopy = [&sheet](const std::string& key) -> Definition* {
+        for (Definition* own = sheet.definitions; own; own = own->next)
+            if (own->dataSheetTag == 0 && !(own->flags & DefinitionScriptAdded) && definitionKey(own->name) == key)
+                return own;
+        return nullptr;
+    };
+    std::vector<Definition*> reclaimed;
+    for (const OpenDataSheet* data = system->dataSheets; data; data = data->next) {
+        std::vector<std::pair<Definition*, const Definition*>> copies;
+        bool whole = true;
+        bool anyByText = false;
+        for (const Definition* shared = system->definitions; shared; shared = shared->next) {
+            if (shared->dataSheetTag != data->dataSheetTag)
+                continue;
+            Definition* own = ownCopy(definitionKey(shared->name));
+            if (!own || std::find(reclaimed.begin(), reclaimed.end(), own) != reclaimed.end()) {
+                whole = false;
+                continue;
+            }
+            bool byText = own->kind == shared->kind && own->name == shared->name && own->text == shared->text;
+            anyByText |= byText;
+            copies.emplace_back(own, shared);
+        }
+        if (!anyByText)
+            continue;
+        std::string names;
+        for (const auto& [own, shared] : copies) {
+            bool byText = own->kind == shared->kind && own->name == shared->name && own->text == shared->text;
+            if (!whole && !byText)
+                continue;
+            names += (names.empty() ? "" : ", ") + shared->name;
+            if (!byText)
+                names += " (now \"" + shared->text + "\", it held \"" + own->text + "\")";
+            reclaimed.push_back(own);
+        }
+        lines.push_back(data->fileName + "'s definitions, which the sheet held as its own: " + names);
+    }
+    for (Definition** link = &sheet.definitions; *link;) {
+        Definition* own = *link;
+        if (std::find(reclaimed.begin(), reclaimed.end(), own) == reclaimed.end()) {
+            link = &own->next;
+            continue;
+        }
+        // A placeholder stays while formulas use the name, and the data sheet's text defines it again.
+        if (symbolIsInTable(sheet.symbolTable, own->symbol))
+            deleteSheetSymbol(sheet.symbolTable, own->symbol);
+        *link = own->next;
+        delete own;
+    }
+    return lines;
+}
+
 void setOpenSheetLister(OpenSheetLister lister) { openSheetLister = lister; }
 
 namespace {

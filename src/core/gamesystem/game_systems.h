@@ -68,6 +68,14 @@ void deleteDefinitionSymbols(SymbolTable* table, Definition* chain);
 // that holds it and its line; readingName names that data sheet while it is read and not yet
 // registered.
 int defineDataSheetValues(FileInfo& sheet, const Definition* definitions, std::string_view readingName = {});
+// The sheet's own definitions that are copies of a loaded data sheet's (a save made while that data
+// sheet was out wrote them as the sheet's): one whose kind, name and text are a data sheet's, and
+// every copy of a data sheet whose definitions the sheet holds all, by name, with one of them by
+// text as well (a later version changed the others). They leave the sheet, so that the data
+// sheet's own come in their place when the sheet is read; script-set ones stay. One line for each
+// data sheet: "glass.mds's definitions, which the sheet held as its own: Heat, Focus (now "4", it
+// held "3")".
+std::vector<std::string> reclaimDataSheetDefinitions(FileInfo& sheet);
 // The sheets open in windows, as the shell lists them for the definitions of a new data sheet.
 using OpenSheetLister = std::vector<FileInfo*> (*)();
 void setOpenSheetLister(OpenSheetLister lister);

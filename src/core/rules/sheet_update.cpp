@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "base/messages.h"
 #include "base/text.h"
+#include "files/files.h"
 #include "files/paths.h"
+#include "gamesystem/game_system_bridge.h"
 #include "gamesystem/game_systems.h"
 #include "base/text_utils.h"
 #include "formula/expression_compiler.h"
@@ -52,6 +55,8 @@ constexpr uint32_t DefinitionFlags2 = ItemAddWholeList | ItemDeleteAuto | ItemNo
 // items changed apart), looked at again once the sheet is read.
 FileInfo* updating = nullptr;
 SheetUpdateReport* updateReport = nullptr;
+// The open sheet the sheet being updated was written from, when it was.
+const FileInfo* updatingOpen = nullptr;
 struct RevisedItems {
     // The items whose requirements held in the sheet as it was stored, by path.
     std::vector<std::string> metBefore;
@@ -61,6 +66,8 @@ struct RevisedItems {
     // The fill-ins (item, option name) that took the player's typed value under a formula or check
     // the sheet did not have: computed and checked once the sheet is read.
     std::vector<std::pair<ListItem*, std::string>> newFillIns;
+    // The data sheets (by tag) that hold the master items of the sheet's items.
+    std::vector<int32_t> masterTags;
 };
 RevisedItems* revisedItems = nullptr;
 
@@ -505,10 +512,39 @@ ItemOption* mergedOptions(const ListItem& master, ListItem& item, const std::str
 std::string masterSource(const FileInfo& sheet, const ListItem& master) {
     if (sheet.gameSystem)
         for (const OpenDataSheet* data = sheet.gameSystem->dataSheets; data; data = data->next)
-            if (data->dataSheetTag == master.dataSheetTag)
+            if (data->dataSheetTag == master.dataSheetTag) {
+                if (!master.sourcePlace.empty())
+                    return master.sourcePlace + " of " + data->fileName;
                 return master.sourceLine > 0 ? formatText("%s, line %d", data->fileName.c_str(), master.sourceLine)
                                              : data->fileName;
+            }
     return {};
+}
+
+// Whether a name a formula uses has a value on the sheet other than the shared definitions: the
+// sheet's own variables (fields, list totals), the game system's, or an item's variable in a list
+// of the sheet or a master list.
+bool nameGivenElsewhere(const FileInfo& sheet, const std::string& name) {
+    if (tableDefines(sheet.symbolTable, name) ||
+        (sheet.gameSystem && tableDefines(sheet.gameSystem->sheet.symbolTable, name)))
+        return true;
+    bool found = false;
+    auto look = [&found, &name](ListItem* chain) {
+        walkItemTree(chain, [&found, &name](ListItem* item) {
+            found = equalsNoCase(item->variableName, name);
+            return found ? ItemWalk::Stop : ItemWalk::Continue;
+        });
+    };
+    for (int i = 0; i < sheet.listCount && i < MaxSheetLists && !found; ++i) {
+        const ListWindow& list = sheet.lists[static_cast<size_t>(i)];
+        found = equalsNoCase(list.totalVariableName.view(), name);
+        if (!found)
+            look(list.items);
+    }
+    if (sheet.gameSystem)
+        for (MasterList* master = sheet.gameSystem->masterLists; master && !found; master = master->next)
+            look(master->items);
+    return found;
 }
 
 // Why the master item's cost formula cannot be computed, empty when it can: defined as the item's
@@ -542,11 +578,30 @@ std::string formulaFault(const FileInfo& sheet, const ListItem& master) {
     std::string error = defined || code == ErrWrongTypeForIndexing || code == ErrArrayElement
                             ? std::string()
                             : getExpressionError();
+    // A name the compiler had to make a placeholder for ("0"): unless the sheet, the game system or
+    // an item's variable gives it, the formula prices with a value nobody defines.
+    std::vector<std::string> unknown;
+    if (defined)
+        table->forEach([&unknown](Symbol* symbol) {
+            if (symbol->is(SymbolPlaceholder) && !equalsNoCase(symbol->name, "UpdatedLevel"))
+                unknown.push_back(symbol->name);
+        });
     freeSymbolTable(table);
+    std::erase_if(unknown, [&sheet](const std::string& name) { return nameGivenElsewhere(sheet, name); });
+    std::string source = masterSource(sheet, master);
+    std::string place = source.empty() ? "" : " (" + source + ")";
+    if (!unknown.empty()) {
+        // The first the formula names.
+        std::string folded = foldCase(formula);
+        auto at = [&folded](const std::string& name) { return folded.find(foldCase(name)); };
+        std::sort(unknown.begin(), unknown.end(),
+                  [&at](const std::string& a, const std::string& b) { return at(a) < at(b); });
+        return "the cost formula \"" + formula + "\" names " + unknown.front() +
+               ", which no loaded data sheet defines" + place;
+    }
     if (error.empty())
         return {};
-    std::string source = masterSource(sheet, master);
-    return "the cost formula \"" + formula + "\" does not compile: " + error + (source.empty() ? "" : " (" + source + ")");
+    return "the cost formula \"" + formula + "\" does not compile: " + error + place;
 }
 
 template <class Field>
@@ -619,6 +674,8 @@ void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
             report.unmatched.push_back(where);
             return ItemWalk::Continue;
         }
+        if (revisedItems)
+            revisedItems->masterTags.push_back(master->dataSheetTag);
         // A new cost formula must work before it is taken; one the sheet has already is set as before.
         if (std::string fault = master->formula == item->formula ? std::string() : formulaFault(sheet, *master);
             !fault.empty()) {
@@ -646,6 +703,97 @@ void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
     });
 }
 
+// The data sheets the sheet names become those its masters and definitions come from: a name whose
+// file is no longer in the source directory is dropped, and the loaded data sheets that hold its
+// items' master items, the master items of its lists or the game system's definitions are added, in
+// the order they were loaded. A name whose file is there and is not loaded stays: it may be loaded
+// when the sheet opens.
+void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateReport& report) {
+    const GameSystem* system = sheet.gameSystem;
+    if (!system || !system->dataSheets)
+        return;
+    for (const Definition* definition = system->definitions; definition; definition = definition->next)
+        tags.push_back(definition->dataSheetTag);
+    for (int i = 0; i < sheet.listCount && i < MaxSheetLists; ++i)
+        if (MasterList* master = findSheetMasterList(&sheet, sheet.lists[static_cast<size_t>(i)].category.view()))
+            walkItemTree(master->items, [&tags](ListItem* item) {
+                if (std::find(tags.begin(), tags.end(), item->dataSheetTag) == tags.end())
+                    tags.push_back(item->dataSheetTag);
+                return ItemWalk::Continue;
+            });
+    auto named = [](const std::vector<std::string>& names, std::string_view name) {
+        return std::any_of(names.begin(), names.end(), [name](const std::string& n) { return equalsNoCase(n, name); });
+    };
+    // A data sheet loaded from elsewhere than the source directory is there where it was loaded from.
+    auto present = [system](const std::string& name) {
+        if (fileExists(sourceFilePath(name)))
+            return true;
+        for (const OpenDataSheet* data = system->dataSheets; data; data = data->next)
+            if (equalsNoCase(data->fileName, name) && !data->path.empty() && fileExists(data->path))
+                return true;
+        return false;
+    };
+    std::vector<std::string> before, after;
+    for (const DataFileRef* ref = sheet.dataFiles; ref; ref = ref->next) {
+        before.push_back(ref->name);
+        if (present(ref->name) && !named(after, ref->name))
+            after.push_back(ref->name);
+    }
+    for (const OpenDataSheet* data = system->dataSheets; data; data = data->next)
+        if (std::find(tags.begin(), tags.end(), data->dataSheetTag) != tags.end() && !named(after, data->fileName) &&
+            present(data->fileName))
+            after.push_back(data->fileName);
+    if (after == before)
+        return;
+    auto joined = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (const std::string& name : names)
+            text += (text.empty() ? "" : ", ") + name;
+        return text.empty() ? std::string("none") : text;
+    };
+    report.changed.push_back("data sheets: now " + joined(after) + " (it named " + joined(before) + ")");
+    freeDataFileRefs(sheet.dataFiles);
+    sheet.dataFiles = nullptr;
+    for (const std::string& name : after)
+        addDataFileRef(sheet, name);
+}
+
+// The open sheet's copies of the definitions of data sheets that are out go on in the sheet read
+// from it (the save left them out): its formulas are priced as they were.
+void carryOutDefinitions(FileInfo& sheet, const FileInfo& open) {
+    const GameSystem* system = sheet.gameSystem;
+    auto key = [](std::string_view name) { return foldCase(name.substr(0, name.find_first_of("[("))); };
+    auto defines = [&key](const Definition* chain, const std::string& wanted) {
+        for (; chain; chain = chain->next)
+            if (key(chain->name) == wanted)
+                return true;
+        return false;
+    };
+    Definition** tail = &sheet.definitions;
+    while (*tail)
+        tail = &(*tail)->next;
+    for (const Definition* copy = open.definitions; copy; copy = copy->next) {
+        if (copy->dataSheetTag == 0 || (copy->flags & DefinitionScriptAdded))
+            continue;
+        bool loaded = false;
+        for (const OpenDataSheet* data = system ? system->dataSheets : nullptr; data && !loaded; data = data->next)
+            loaded = data->dataSheetTag == copy->dataSheetTag;
+        std::string wanted = key(copy->name);
+        if (loaded || defines(sheet.definitions, wanted) || (system && defines(system->definitions, wanted)))
+            continue;
+        auto* carried = new Definition{nullptr, copy->kind, 0, copy->dataSheetTag, copy->name, copy->text, nullptr,
+                                       copy->sourceLine};
+        switch (carried->kind) {
+        case DefineVar: carried->symbol = defineSheetVariable(sheet.symbolTable, carried->name, carried->text); break;
+        case DefineFunc: carried->symbol = defineSheetProcedure(sheet.symbolTable, carried->name, carried->text); break;
+        case DefineArray: carried->symbol = defineSheetArray(sheet.symbolTable, carried->name, carried->text); break;
+        default: break;
+        }
+        *tail = carried;
+        tail = &carried->next;
+    }
+}
+
 int reviseSheetItems(FileInfo& sheet) {
     if (&sheet != updating || !updateReport)
         return 1;
@@ -659,12 +807,19 @@ int reviseSheetItems(FileInfo& sheet) {
             formatText("the sheet is level %d, the loaded data sheets are level %d", sheet.level, level));
         return 1;
     }
+    if (level >= 0)
+        for (std::string& line : reclaimDataSheetDefinitions(sheet))
+            updateReport->changed.push_back(std::move(line));
+    if (updatingOpen)
+        carryOutDefinitions(sheet, *updatingOpen);
     for (int i = 0; i < sheet.listCount && i < MaxSheetLists; ++i)
         updateList(sheet, sheet.lists[static_cast<size_t>(i)], *updateReport);
     for (int d = 0; d < sheet.dialogCount && d < MaxSheetDialogs; ++d)
         for (DialogField* field = sheet.dialogs[static_cast<size_t>(d)].fields; field; field = field->next)
             if (field->kind == FieldList && field->list)
                 updateList(sheet, *field->list, *updateReport);
+    if (revisedItems)
+        takeDataSheets(sheet, revisedItems->masterTags, *updateReport);
     if (level > sheet.level) {
         updateReport->level = formatText("the sheet's level: now %d, the level of the loaded data sheets (it was %d)",
                                          level, sheet.level);
@@ -951,6 +1106,53 @@ void settleFillIns(FileInfo& sheet, const RevisedItems& revised, SheetUpdateRepo
     }
 }
 
+// A category bonus an item's adjustments give ("Skills:Fire+1"), with the item's path.
+struct CategoryBonusEntry {
+    std::string where;
+    std::string entry;
+    std::string category;
+    bool reaches = false;
+    // How the stored sheet's read lists one that reached an item, beside the requirements met.
+    std::string key() const { return where + ": bonus " + entry; }
+};
+
+// The category bonuses of the sheet's items, each with whether an item of its list is of its
+// category; the part taken back on removal ("!") gives none.
+std::vector<CategoryBonusEntry> categoryBonuses(FileInfo& sheet) {
+    std::vector<CategoryBonusEntry> bonuses;
+    forEachSheetItem(sheet, [&](ListWindow& list, ListItem* item) {
+        if (item->isSublist() || item->adjustments.empty())
+            return;
+        std::string_view text = item->adjustments;
+        text = text.substr(0, text.find('!'));
+        for (size_t start = 0; start < text.size();) {
+            size_t end = std::min(text.find(';', start), text.size());
+            std::string_view entry = text.substr(start, end - start);
+            start = end + 1;
+            while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t'))
+                entry.remove_prefix(1);
+            size_t op = entry.find_first_of("+-*/=");
+            std::string_view name = entry.substr(0, op);
+            if (!name.empty() && name.front() == '"')
+                name = name.substr(1, name.find('"', 1) == std::string_view::npos ? std::string_view::npos
+                                                                                    : name.find('"', 1) - 1);
+            size_t colon = name.find(':');
+            if (op == std::string_view::npos || colon == std::string_view::npos || (entry[op] != '+' && entry[op] != '-'))
+                continue;
+            CategoryBonusEntry bonus{itemPath(list, *item), std::string(entry), std::string(name.substr(colon + 1))};
+            if (ListWindow* target = findList(&sheet, std::string(name.substr(0, colon))))
+                walkItemTree(target->items, [&bonus](ListItem* reached) {
+                    bonus.reaches = !reached->isSublist() && (equalsNoCase(reached->variableName, bonus.category) ||
+                                                               equalsNoCase(reached->original, bonus.category) ||
+                                                               itemInCategory(reached, bonus.category));
+                    return bonus.reaches ? ItemWalk::Stop : ItemWalk::Continue;
+                });
+            bonuses.push_back(std::move(bonus));
+        }
+    });
+    return bonuses;
+}
+
 // What the new definitions ask of the read sheet: the automatic items, then the refusals.
 void followNewDefinitions(FileInfo& sheet, const RevisedItems& revised, SheetUpdateReport& report) {
     noteFailedDefinitions(sheet, report);
@@ -992,10 +1194,17 @@ void followNewDefinitions(FileInfo& sheet, const RevisedItems& revised, SheetUpd
             return;
         listUnmetRequirements(sheet, list, item, where, report);
     });
+    // A category bonus that reached an item before and reaches none now (the author moved or
+    // removed its category) lowers values without a change of the item that gives it.
+    for (const CategoryBonusEntry& bonus : categoryBonuses(sheet))
+        if (!bonus.reaches &&
+            std::find(revised.metBefore.begin(), revised.metBefore.end(), bonus.key()) != revised.metBefore.end())
+            report.notes.push_back(bonus.where + ": the bonus " + bonus.entry + " reaches no item (no item of category " +
+                                   bonus.category + ")");
 }
 
 // The items whose requirements hold in the stored sheet, read as it is (quietly: the update's read
-// shows what there is to show).
+// shows what there is to show), and the category bonuses that reach an item there.
 std::vector<std::string> requirementsMetIn(const std::vector<uint8_t>& bytes, std::string_view name, int32_t kind) {
     std::vector<std::string> met;
     ++suppressMessages;
@@ -1009,6 +1218,9 @@ std::vector<std::string> requirementsMetIn(const std::vector<uint8_t>& bytes, st
             requirementsMet(stored.get(), &list, item, false, false))
             met.push_back(itemPath(list, *item));
     });
+    for (const CategoryBonusEntry& bonus : categoryBonuses(*stored))
+        if (bonus.reaches)
+            met.push_back(bonus.key());
     return met;
 }
 
@@ -1124,12 +1336,15 @@ void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<st
 }
 
 UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name, int32_t kind,
-                              SheetUpdateReport& report, bool follow) {
+                              SheetUpdateReport& report, bool follow, const FileInfo* open) {
     std::vector<std::string> met = follow ? requirementsMetIn(bytes, name, kind) : std::vector<std::string>();
     UpdatedSheet sheet(new FileInfo, freeSheet);
     UpdateWhileReading update(*sheet, report);
     update.setMetBefore(std::move(met));
-    if (!readSheetBytes(*sheet, std::move(bytes), name, kind))
+    const FileInfo* previousOpen = std::exchange(updatingOpen, open);
+    bool read = readSheetBytes(*sheet, std::move(bytes), name, kind) != 0;
+    updatingOpen = previousOpen;
+    if (!read)
         sheet.reset();
     else if (follow)
         update.finish(*sheet, report);

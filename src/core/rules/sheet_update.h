@@ -47,8 +47,10 @@ using UpdatedSheet = std::unique_ptr<FileInfo, void (*)(FileInfo*)>;
 // Reads the stored sheet (as readSheetBytes does, under the name and kind) with every item brought
 // up to date; null after the reader's message. The report is filled either way. Without follow,
 // only the definitions are taken: automatic items and refusals are left alone (nothing is asked).
+// `open` is the open sheet the bytes were written from: the copies it holds of the definitions of a
+// data sheet that is out (unloaded, or its reload failed) are not in the bytes, and stay in use.
 UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name, int32_t kind,
-                              SheetUpdateReport& report, bool follow = true);
+                              SheetUpdateReport& report, bool follow = true, const FileInfo* open = nullptr);
 // Reads the file with every item brought up to date and saves it in its place with the backup the
 // settings ask for (nothing is saved when nothing changed or a new definition does not compile:
 // report.failed). False after a message (the file is left as it was).

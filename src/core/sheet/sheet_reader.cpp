@@ -454,7 +454,14 @@ int initFileInfo(FileInfo& sheet) {
     return sheet.symbolTable ? 1 : 0;
 }
 
-int readSheet(FileInfo& sheet) { return readCharacterSheet(sheet, 0, true); }
+namespace {
+int loadsHeld = 0;
+}  // namespace
+
+DataSheetLoadsHeld::DataSheetLoadsHeld() { ++loadsHeld; }
+DataSheetLoadsHeld::~DataSheetLoadsHeld() { --loadsHeld; }
+
+int readSheet(FileInfo& sheet) { return readCharacterSheet(sheet, 0, loadsHeld == 0); }
 
 int readCharacterSheet(FileInfo& sheet, int32_t dataSheetTag, bool loadDataSheets) {
     if (!initFileInfo(sheet))
@@ -583,14 +590,15 @@ int readDefineSection(FileInfo& sheet, SymbolTable* table, int32_t dataSheetTag,
     }
 }
 
-void addDataFileRef(FileInfo& sheet, std::string_view name) {
+DataFileRef* addDataFileRef(FileInfo& sheet, std::string_view name) {
     size_t cut = name.find_last_of("/\\:");
     std::string_view fileName = cut == std::string_view::npos ? name : name.substr(cut + 1);
     DataFileRef** tail = &sheet.dataFiles;
     for (; *tail; tail = &(*tail)->next)
         if (equalsNoCase((*tail)->name, fileName))
-            return;
+            return *tail;
     *tail = new DataFileRef{nullptr, std::string(fileName)};
+    return *tail;
 }
 
 namespace {
@@ -619,9 +627,9 @@ bool readNameList(FileInfo& sheet, Take take) {
 
 int readDataFileList(FileInfo& sheet, bool load) {
     bool ok = readNameList(sheet, [&sheet, load](const std::string& name) {
+        addDataFileRef(sheet, name);
         if (!load)
             return;
-        addDataFileRef(sheet, name);
         if (int (*ensure)(FileInfo&, std::string_view) = sheetReadHooks().ensureDataSheetLoaded)
             ensure(sheet, name);
     });

@@ -24,6 +24,15 @@ int initFileInfo(FileInfo& sheet);
 // readCharacterSheet with data-sheet tag 0, loading the data sheets it names. 1, or 0 after a message;
 // on 0 the sheet's symbol table is freed and the caller discards the record.
 int readSheet(FileInfo& sheet);
+// While one lives, a sheet read (readSheet and what calls it) records the data sheets it names
+// without loading them: a look at a file that should not bring in data sheets the user never chose.
+class DataSheetLoadsHeld {
+public:
+    DataSheetLoadsHeld();
+    ~DataSheetLoadsHeld();
+    DataSheetLoadsHeld(const DataSheetLoadsHeld&) = delete;
+    DataSheetLoadsHeld& operator=(const DataSheetLoadsHeld&) = delete;
+};
 // Reads the whole file; the tag is given to every list item read. 1, or 0 after a message.
 int readCharacterSheet(FileInfo& sheet, int32_t dataSheetTag, bool loadDataSheets);
 
@@ -49,8 +58,8 @@ int readDataFileList(FileInfo& sheet, bool load);
 int readAssocFiles(FileInfo& sheet);
 
 // Adds the file-name part of a data sheet's name to the sheet's data-file references unless it is
-// there (without case).
-void addDataFileRef(FileInfo& sheet, std::string_view name);
+// there (without case); the reference, new or found.
+DataFileRef* addDataFileRef(FileInfo& sheet, std::string_view name);
 
 // ---- item levels (through the item value engine's hooks)
 

@@ -350,6 +350,9 @@ struct ListItem {
     int32_t listBoxRow = 0;
     int32_t depth = 0;
     int32_t sourceLine = 0;  // the line of a data sheet's item where it was read (0: not known)
+    // Where a data sheet's item read from an include file or a macro's expansion stands ("spells.inc,
+    // macro Spell, called on line 19"); empty for the data sheet's own text.
+    std::string sourcePlace;
     // What walks over whole master lists read (selection rules, finders) comes first, so that such
     // a walk touches as few cache lines of each item as it can.
     std::string name;
@@ -542,6 +545,7 @@ struct Definition {
 struct DataFileRef {
     DataFileRef* next = nullptr;
     std::string name;
+    int32_t sourceLine = 0;  // the line of a data sheet's text that names it (0: not known)
 };
 
 // ---- the sheet

@@ -5,16 +5,39 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "base/text.h"
 #include "base/text_utils.h"
 #include "format/file_tokenizer.h"
+#include "format/stored_file_reader.h"
 #include "formula/values.h"
 #include "sheet/records.h"
 #include "sheet/sheet_engine.h"
 
 namespace scrivan {
 namespace {
+
+MacroSourceLookup macroSources;
+
+// Where an item read from an include file or a macro's expansion stands: "spells.inc, macro Spell at
+// line 3, called on line 19", or "gear.inc, line 12, included on line 8".
+std::string macroPlaceText(const StoredFileReader& reader, std::string file, const std::string& macro, int mainLine) {
+    auto nameOf = [](const std::string& path) {
+        size_t cut = path.find_last_of("/\\");
+        return cut == std::string::npos ? path : path.substr(cut + 1);
+    };
+    if (macro.empty())
+        return formatText("%s, line %d, included on line %d", nameOf(file).c_str(), currentLineNumber(reader), mainLine);
+    int line = 0;
+    std::string defined;
+    if (macroSources.find && macroSources.find(macroSources.data, macro, defined, line) && !defined.empty())
+        file = defined;
+    std::string shown = file.empty() ? std::string() : nameOf(file) + ", ";
+    std::string at = line > 0 && !defined.empty() ? formatText(" at line %d", line) : std::string();
+    return formatText("%smacro %s%s, called on line %d", shown.c_str(), macro.c_str(), at.c_str(), mainLine);
+}
+
 
 // Characters kept of a word read in a keyword position (shown in messages).
 constexpr int MaxWordChars = 127;
@@ -828,8 +851,14 @@ int readItem(FileInfo& sheet, int& keyword, std::string& word, const ItemPlace& 
         item.depth = place.depth;
         item.list = place.list;
         item.dataSheetTag = place.dataSheetTag;
-        if (place.dataSheetTag > 0 && !sheet.reader.binary)
+        if (place.dataSheetTag > 0 && !sheet.reader.binary) {
             item.sourceLine = currentMainLineNumber(sheet.reader);
+            std::string file, macro;
+            if (sheet.reader.macroFeed &&
+                sheet.reader.macroFeed->describePlace(currentPlace(sheet.reader), file, macro) &&
+                (!file.empty() || !macro.empty()))
+                item.sourcePlace = macroPlaceText(sheet.reader, file, macro, item.sourceLine);
+        }
         item.sheet = sheet.symbolTable ? &sheet : nullptr;
         item.multiplier = 1.0f;
         item.additions = 0;
@@ -947,5 +976,7 @@ int readDialogWindow(FileInfo& sheet, int32_t dataSheetTag) {
                         tokenText(code, word).c_str());
     return 0;
 }
+
+MacroSourceLookup setMacroSourceLookup(MacroSourceLookup lookup) { return std::exchange(macroSources, lookup); }
 
 }  // namespace scrivan

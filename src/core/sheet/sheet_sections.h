@@ -49,6 +49,16 @@ struct ItemPlace {
     int32_t dataSheetTag = 0;
 };
 
+// While a data sheet's text is read through the macro processor: the file that defines the macro
+// of that name (empty: the data sheet itself) and the line its body starts on, so that an item a
+// macro writes can be placed there. False for a name not known.
+struct MacroSourceLookup {
+    const void* data = nullptr;
+    bool (*find)(const void* data, std::string_view macro, std::string& file, int& line) = nullptr;
+};
+// Sets the look-up of the read starting (an empty one at its end); the one before comes back.
+MacroSourceLookup setMacroSourceLookup(MacroSourceLookup lookup);
+
 // Reads one dialog section ("dialog" has been read) into the record's next dialog; the dialog
 // count is raised first. The items of its list fields get the data-sheet tag, as those of the
 // sheet's lists do. 1, or 0 after its message ("Error reading dialog definition %s (%s)").

@@ -257,21 +257,11 @@ void SheetWriter::writeNameList(int32_t code, const std::vector<std::string>& na
     close();
 }
 
-// A definition the sheet made itself or a script added, not a copy of its game system's that
-// nothing changed (those come back from the game system when the sheet is read). A copy of a data
-// sheet that is loaded is that data sheet's, whatever its text: it comes back from it.
+// A definition the sheet made itself or a script added. A copy of a data sheet's definition that
+// nothing changed is that data sheet's, whether or not the data sheet is loaded now (a failed
+// reload or an unload leaves the copies in the sheet): it comes back from it when the sheet is read.
 bool SheetWriter::definitionIsOwn(const Definition& definition) const {
-    if (definition.dataSheetTag == 0 || (definition.flags & DefinitionScriptAdded))
-        return true;
-    if (!sheet_.gameSystem)
-        return true;
-    for (const OpenDataSheet* loaded = sheet_.gameSystem->dataSheets; loaded; loaded = loaded->next)
-        if (loaded->dataSheetTag == definition.dataSheetTag)
-            return false;
-    for (const Definition* shared = sheet_.gameSystem->definitions; shared; shared = shared->next)
-        if (shared->kind == definition.kind && shared->name == definition.name && shared->text == definition.text)
-            return false;
-    return true;
+    return definition.dataSheetTag == 0 || (definition.flags & DefinitionScriptAdded);
 }
 
 void SheetWriter::writeDefinitions() {

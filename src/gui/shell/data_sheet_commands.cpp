@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "base/messages.h"
 #include "base/text.h"
@@ -26,6 +27,7 @@
 #include "files/path_parts.h"
 #include "files/paths.h"
 #include "gamesystem/catalogue.h"
+#include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
 #include "gui/dialogs/progress_windows.h"
 #include "gui/dialogs/select_item_dialog.h"
@@ -99,7 +101,7 @@ std::string updateOpenSheet(FileInfo* sheet) {
     if (!bytes)
         return name + ":\n    Not updated: " + error + "\n";
     SheetUpdateReport report;
-    UpdatedSheet updated = readUpdatedSheet(std::move(*bytes), name, sheet->kind, report);
+    UpdatedSheet updated = readUpdatedSheet(std::move(*bytes), name, sheet->kind, report, true, sheet);
     if (!updated)
         return name + ":\n    Not updated: it could not be read with the new definitions.\n";
     std::string text = name + ":\n" + describeSheetUpdate(report);
@@ -134,11 +136,19 @@ std::vector<std::string> templateFiles(std::string_view gameSystem) {
 
 enum class TemplateState { Current, ItemsDiffer, LevelBehind };
 
-TemplateState templateState(std::vector<uint8_t> bytes, const std::string& name) {
+// Read without loading the data sheets the template names: those not loaded go to notLoaded.
+TemplateState templateState(std::vector<uint8_t> bytes, const std::string& name, std::vector<std::string>& notLoaded) {
     SheetUpdateReport report;
-    UpdatedSheet updated = readUpdatedSheet(std::move(bytes), name, FileCharacterTemplate, report, false);
+    UpdatedSheet updated(nullptr, freeSheet);
+    {
+        DataSheetLoadsHeld held;
+        updated = readUpdatedSheet(std::move(bytes), name, FileCharacterTemplate, report, false);
+    }
     if (!updated)
         return TemplateState::Current;
+    for (const DataFileRef* ref = updated->dataFiles; ref; ref = ref->next)
+        if (!findOpenDataSheet(ref->name, nullptr))
+            notLoaded.push_back(name + " names " + ref->name + ", which is not loaded");
     if (!report.changed.empty() || !report.failed.empty())
         return TemplateState::ItemsDiffer;
     return report.level.empty() ? TemplateState::Current : TemplateState::LevelBehind;
@@ -190,7 +200,8 @@ StaleTemplates staleTemplates(std::string_view gameSystem) {
         if (sheet->kind != FileCharacterTemplate || !equalsNoCase(sheet->gameSystemName.view(), gameSystem))
             continue;
         std::optional<std::vector<uint8_t>> bytes = writeSheetBytes(*sheet, sheetSaveForm(), nullptr);
-        if (bytes && noteStale(stale, templateState(std::move(*bytes), sheet->name.str()), sheet->name.str()))
+        if (bytes && noteStale(stale, templateState(std::move(*bytes), sheet->name.str(), stale.notLoaded),
+                               sheet->name.str()))
             stale.open.push_back(sheet->id);
     }
     for (const std::string& path : templateFiles(gameSystem)) {
@@ -200,7 +211,7 @@ StaleTemplates staleTemplates(std::string_view gameSystem) {
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (in.bad() || bytes.empty())
             continue;
-        if (noteStale(stale, templateState(std::move(bytes), shownName(path)), shownName(path)))
+        if (noteStale(stale, templateState(std::move(bytes), shownName(path), stale.notLoaded), shownName(path)))
             stale.files.push_back(path);
     }
     return stale;
@@ -348,7 +359,11 @@ void LoadDataSheetDialog::loadSelected() {
             return;
     }
     closeSelectItem();
-    bool loaded = loadDataSheet(chosen.path, chosen.fileName) != 0;
+    bool loaded = false;
+    {
+        MissingDataSheetsGathered gathered;
+        loaded = loadDataSheet(chosen.path, chosen.fileName) != 0;
+    }
     dataSheetsChanged();
     if (loaded && chosen.loaded)
         offerTemplateUpdate(owner, chosen.gameSystem);
@@ -359,14 +374,23 @@ void offerTemplateUpdate(QWidget* owner, const std::string& gameSystem) {
     // would get the old definitions.
     QPointer<QWidget> frame(owner);
     StaleTemplates stale = staleTemplates(gameSystem);
-    if (stale.names.empty() && stale.behind.empty())
-        return;
     auto joined = [](const std::vector<std::string>& names) {
         std::string text;
         for (const std::string& name : names)
             text += (text.empty() ? "" : ", ") + name;
         return text;
     };
+    // A template that names a data sheet not loaded is told of, and the data sheet is left out.
+    std::string unloaded;
+    for (const std::string& line : stale.notLoaded)
+        unloaded += line + ".\r\n";
+    if (stale.names.empty() && stale.behind.empty()) {
+        if (!unloaded.empty())
+            showMessageBox("Reload Data Sheet", MsgIconInformation, "%s", unloaded.c_str());
+        return;
+    }
+    if (!unloaded.empty())
+        unloaded += "\r\n";
     std::string question;
     if (!stale.names.empty())
         question = formatText("These character templates of %s hold items that differ from the new master items: "
@@ -376,8 +400,8 @@ void offerTemplateUpdate(QWidget* owner, const std::string& gameSystem) {
         question += formatText("%sThese character templates of %s are of a lower level than the loaded data sheets "
                                "(their items are up to date): %s. Characters made from them start at that level.",
                                question.empty() ? "" : " ", gameSystem.c_str(), joined(stale.behind).c_str());
-    if (showMessageBox("Reload Data Sheet", MsgYesNo | MsgIconQuestion, "%s\r\n\r\nUpdate the templates now?",
-                       question.c_str()) != ResultYes)
+    if (showMessageBox("Reload Data Sheet", MsgYesNo | MsgIconQuestion, "%s%s\r\n\r\nUpdate the templates now?",
+                       unloaded.c_str(), question.c_str()) != ResultYes)
         return;
     runWhenIdle(qApp, [frame, stale] { updateCharacterSheets(frame, stale.open, stale.files); });
 }
@@ -677,7 +701,10 @@ void updateCharacterSheets(QWidget* owner, const std::vector<int32_t>& sheets, c
     for (const std::string& path : files)
         if (FileInfo* sheet = openSheetOfPath(path))
             commitTypedFields(sheet);
-    report = updateInTurn(owner, sheets, files);
+    {
+        MissingDataSheetsGathered gathered;  // one box a missing file, after the run
+        report = updateInTurn(owner, sheets, files);
+    }
     if ((!front || front->isDestroyed()) && !frontPath.empty())
         if (FileInfo* reopened = openSheetOfPath(frontPath))
             for (MdiChild* window : windowsOfSheet(reopened))

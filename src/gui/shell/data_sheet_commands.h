@@ -108,6 +108,8 @@ struct StaleTemplates {
     std::vector<std::string> files;
     std::vector<std::string> names;
     std::vector<std::string> behind;
+    // "glass.cst names glass_arcana.mds, which is not loaded": the check loads none of them.
+    std::vector<std::string> notLoaded;
 };
 StaleTemplates staleTemplates(std::string_view gameSystem);
 // After a reload of a data sheet of the game system: names the stale templates and offers to
