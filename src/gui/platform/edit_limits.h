@@ -5,8 +5,44 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringView>
+
+class QTextDocument;
 
 namespace scrivan {
+
+// The characters of a text: a surrogate pair is one.
+qsizetype characterCount(QStringView text);
+// The length in UTF-16 units of the text's first `characters` characters (all of it when it has
+// fewer): a cut there never splits a surrogate pair.
+qsizetype unitsOfCharacters(QStringView text, qsizetype characters);
+
+// What one change of a text document took out and put in, at one place.
+struct TextChange {
+    int position = 0;
+    QString removed;
+    QString inserted;
+    qsizetype removedChars = 0;
+    qsizetype insertedChars = 0;
+};
+
+// Follows a text document's changes. The document reports a change as a range that may be wider
+// than what changed (a paste at the start of a line reports the whole line replaced), so the watch
+// keeps the text and finds the change by comparing the text before with the text after within
+// that range: a limit's cut then falls on what the change put in, never on what was there.
+class DocumentTextWatch {
+public:
+    // Takes the document's text as it stands.
+    void reset(const QTextDocument* document);
+    // The change the document reported (its contentsChange) as it really is.
+    TextChange follow(const QTextDocument* document, int position, int removed, int added);
+    // The length of the text in characters.
+    qsizetype characters() const { return characters_; }
+
+private:
+    QString text_;  // with the document's last paragraph separator
+    qsizetype characters_ = 0;
+};
 
 // Shows string 33 after the present event, over nothing that can go away meanwhile: the notice is
 // dropped with the context. Several notices before it shows give one message. While the watch sees a
