@@ -72,6 +72,18 @@ qsizetype unitsOfCharacters(QStringView text, qsizetype characters) {
     return units;
 }
 
+bool refuseTypingPastLimit(const QEvent* event, bool hasSelection, qsizetype characters, qsizetype limit) {
+    if (event->type() != QEvent::KeyPress || hasSelection)
+        return false;
+    auto* key = static_cast<const QKeyEvent*>(event);
+    QString text = key->text();
+    if (text.isEmpty() || !(text.at(0).isPrint() || text.at(0) == QLatin1Char('\t') || text.at(0).isSurrogate()) ||
+        (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) || characters + characterCount(text) <= limit)
+        return false;
+    QApplication::beep();
+    return true;
+}
+
 void DocumentTextWatch::reset(const QTextDocument* document) {
     text_ = document->toRawText() + QChar(QChar::ParagraphSeparator);
     characters_ = characterCount(text_) - 1;

@@ -17,6 +17,11 @@ qsizetype characterCount(QStringView text);
 // fewer): a cut there never splits a surrogate pair.
 qsizetype unitsOfCharacters(QStringView text, qsizetype characters);
 
+// A key press that would type text past the limit into an edit of `characters` characters with
+// nothing selected: refused before it goes in, with a beep, as a full edit refuses a keystroke
+// (taking it out afterwards would leave an undo step that puts it back). True when refused.
+bool refuseTypingPastLimit(const QEvent* event, bool hasSelection, qsizetype characters, qsizetype limit);
+
 // What one change of a text document took out and put in, at one place.
 struct TextChange {
     int position = 0;

@@ -148,6 +148,8 @@ bool NotesWindow::eventFilter(QObject* watched, QEvent* event) {
         saveNotesText();
     if (watched == edit_ && event->type() == QEvent::FocusIn)
         shellState().currentTable = AcceleratorTable::Edit;
+    if (watched == edit_ && refuseTypingPastLimit(event, edit_->textCursor().hasSelection(), text_.characters(), MaxNotesChars))
+        return true;
     return MdiChild::eventFilter(watched, event);
 }
 
