@@ -13,6 +13,7 @@
 #include "base/string_table.h"
 #include "gui/platform/command_ids.h"
 #include "gui/platform/help_viewer.h"
+#include "gui/platform/message_dialog.h"
 #include "gui/shell/button_bar.h"
 #include "gui/shell/frame_furniture.h"
 #include "gui/shell/new_file_dialog.h"
@@ -22,6 +23,7 @@
 #include "formula/value_conversion.h"
 #include "screenshot_support.h"
 #include "shell_test_support.h"
+#include "window_system_close.h"
 
 using namespace scrivan;
 using namespace scrivan::test;
@@ -372,6 +374,42 @@ private slots:
         QCOMPARE(shownContext(), NewFileDialog::HelpContext);
         QVERIFY(helpTopicOfKeyword(QStringLiteral("pack")));
         QCOMPARE(helpTopicOfKeyword(QStringLiteral("pack"))->page, QStringLiteral("window_placement.html"));
+    }
+
+    // The help viewer opened from a modal dialog or message box closes by the window system (its
+    // close box, the window manager) while the modal window stays open; the modal window stays.
+    void theHelpViewerClosesWhileTheModalWindowUnderItStays() {
+        ShellFixture shell;
+        for (bool messageBox : {false, true}) {
+            const char* which = messageBox ? "message box" : "dialog";
+            QPointer<HelpViewerWindow> viewer;
+            bool taken = false, viewerStood = true, modalStood = false;
+            whenModalShows([&](QDialog* dialog) {
+                QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_F1);
+                viewer = helpViewer();
+                if (viewer) {
+                    taken = test::windowSystemClose(viewer);
+                    ShellFixture::settle();
+                    viewerStood = viewer && viewer->isVisible();
+                }
+                modalStood = dialog->isVisible();
+                dialog->reject();
+            });
+            if (messageBox) {
+                MessageDialog box({0, "With help", "Help?", 138}, shell.frame.get(), [](int context) {
+                    openProgramHelp(context);
+                });
+                box.exec();
+            } else {
+                NewFileDialog dialog(shell.frame.get());
+                dialog.doModal();
+            }
+            QVERIFY2(taken, which);
+            QVERIFY2(!viewerStood, which);
+            QVERIFY2(modalStood, which);
+            ShellFixture::settle();
+            QVERIFY2(!helpViewer(), which);
+        }
     }
 
     // Without a game system's help description in the source directory, Game System Contents and
