@@ -11,6 +11,8 @@
 
 #include "base/registry_settings.h"
 #include "base/string_table.h"
+#include "gui/dialogs/select_item_dialog.h"
+#include "gui/media/die_roller.h"
 #include "gui/platform/command_ids.h"
 #include "gui/platform/help_viewer.h"
 #include "gui/platform/message_dialog.h"
@@ -22,6 +24,7 @@
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "screenshot_support.h"
+#include "list_test_support.h"
 #include "shell_test_support.h"
 #include "window_system_close.h"
 
@@ -372,6 +375,26 @@ private slots:
         NewFileDialog dialog(shell.frame.get());
         dialog.doModal();
         QCOMPARE(shownContext(), NewFileDialog::HelpContext);
+        // The die roller and Select Item each open their own page.
+        showDieRoller();
+        QVERIFY(dieRollerWindow());
+        closeHelpViewer();
+        QTest::keyClick(dieRollerWindow(), Qt::Key_F1);
+        QVERIFY(shownTopic());
+        QCOMPARE(shownTopic()->page, QStringLiteral("die_roller.html"));
+        closeDieRoller();
+        ListWindowChild* skills = openList(sheet->sheet(), "Skills");
+        QVERIFY(skills);
+        skills->listWidget()->setFocus();
+        QTest::keyClick(skills->listWidget(), Qt::Key_Insert);
+        ShellFixture::settle();
+        QVERIFY(selectItemWindow());
+        closeHelpViewer();
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && focus->window() == selectItemWindow());
+        QTest::keyClick(focus, Qt::Key_F1);
+        QVERIFY(shownTopic());
+        QCOMPARE(shownTopic()->page, QStringLiteral("select_item.html"));
         QVERIFY(helpTopicOfKeyword(QStringLiteral("pack")));
         QCOMPARE(helpTopicOfKeyword(QStringLiteral("pack"))->page, QStringLiteral("window_placement.html"));
     }

@@ -70,12 +70,20 @@ void editDialogHelp(const ItemEditContext& context, int id, int programContext) 
     openProgramHelp(programContext);
 }
 
+// The program's help pages of the edit dialogs.
+constexpr int ItemHelpContext = 115;            // name, level, points and options
+constexpr int OptionsOnlyHelpContext = 174;     // "itemEditOptOnly"
+constexpr int LevelOnlyHelpContext = 175;       // "itemEditLevOnly"
+constexpr int PointsOnlyHelpContext = 176;      // "itemEditCostOnly"
+constexpr int NameOnlyHelpContext = 172;        // "editNameOnly"
+constexpr int SublistHelpContext = 114;         // "SublistDlg" and "SublistCostDlg"
+
 int editTypeHelpContext(int editType) {
     switch (editType) {
-    case 2: return 174;
-    case 3: return 175;
-    case 4: return 176;
-    default: return 115;
+    case 2: return OptionsOnlyHelpContext;
+    case 3: return LevelOnlyHelpContext;
+    case 4: return PointsOnlyHelpContext;
+    default: return ItemHelpContext;
     }
 }
 
@@ -538,7 +546,7 @@ NameOnlyDialog::NameOnlyDialog(ItemEditContext& context, QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &NameOnlyDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &NameOnlyDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [&context] { editDialogHelp(context, 99, 172); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [&context] { editDialogHelp(context, 99, NameOnlyHelpContext); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(name_);
     layout->addWidget(buttons);
@@ -698,7 +706,7 @@ void SublistEditDialog::onCommand(int id) {
         }
         break;
     case 197: runItemNotesDialog(this, sublist); break;
-    case 98: case 99: editDialogHelp(context_, id, 114); break;
+    case 98: case 99: editDialogHelp(context_, id, SublistHelpContext); break;
     default: showCommandNotImplemented(); break;
     }
 }
