@@ -672,6 +672,35 @@ private slots:
         }
     }
 
+    // A one-line edit's length limit counts characters: a surrogate pair in the last room fits
+    // whole, and a pair that does not fit is left out whole, never split.
+    void aLineEditsLimitCountsCharacters() {
+        ShellFixture shell;
+        const QString face = QStringLiteral("\U0001F600");
+        struct Case {
+            const char* name;
+            QString before;
+            QString pasted;
+            QString expected;
+        };
+        const Case cases[] = {
+            {"a pair in the last room", QStringLiteral("abcd"), face + QStringLiteral("x"), QStringLiteral("abcd") + face},
+            {"a pair past the room", QStringLiteral("abcde"), face, QStringLiteral("abcde")},
+            {"pairs before", face.repeated(4), face + face, face.repeated(5)},
+        };
+        for (const Case& c : cases) {
+            QLineEdit edit;
+            edit.setMaxLength(5);
+            edit.show();
+            edit.setText(c.before);
+            edit.end(false);
+            QGuiApplication::clipboard()->setText(c.pasted);
+            edit.paste();
+            QVERIFY2(edit.text() == c.expected, c.name);
+            ShellFixture::settle();
+        }
+    }
+
     // A paste larger than the room left puts in what fits and says that the rest did not (string 33,
     // once, after the paste), in the notes as in a sheet's edit field at its limit; typing there
     // is refused quietly.

@@ -118,38 +118,6 @@ int stepAmount(int direction) {
     return direction * ((QApplication::keyboardModifiers() & Qt::ShiftModifier) ? 5 : 1);
 }
 
-// Keeps an edit's text within a number of characters (a surrogate pair is one): what an edit puts
-// in past the limit is cut where it went in, so a paste keeps its start and a key typed at the limit
-// does nothing; the cut is reported as every full edit reports it (a paste's notice, a key's beep).
-// A text longer already (a name made elsewhere) is left to the user to shorten.
-class CharacterLimit final : public QValidator {
-public:
-    CharacterLimit(int limit, const QString& text, QObject* parent)
-        : QValidator(parent), limit_(limit), chars_(text.toUcs4().size()) {}
-
-    State validate(QString& text, int& pos) const override {
-        qsizetype chars = text.toUcs4().size();
-        qsizetype cut = std::min(chars - limit_, chars - chars_);
-        auto charBefore = [&](qsizetype at) {
-            return at > 1 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate() ? 2 : 1;
-        };
-        bool cutShort = cut > 0 && pos > 0;
-        for (; cut > 0 && pos > 0; --cut, --chars) {
-            qsizetype length = charBefore(pos);
-            text.remove(pos - length, length);
-            pos -= static_cast<int>(length);
-        }
-        chars_ = chars;
-        if (cutShort)
-            reportTextCutShort(parent());
-        return Acceptable;
-    }
-
-private:
-    qsizetype limit_;
-    mutable qsizetype chars_;  // the length of the text last taken
-};
-
 // The name edit's text; a stored name longer than the edit holds stays whole unless it was edited.
 std::string editedName(const QLineEdit* edit, const std::string& stored) {
     std::string typed = edit->text().toStdString();

@@ -147,6 +147,27 @@ QString oneLine(const QString& text) {
     return line;
 }
 
+CharacterLimit::CharacterLimit(int limit, const QString& text, QObject* parent)
+    : QValidator(parent), limit_(limit), chars_(characterCount(text)) {}
+
+QValidator::State CharacterLimit::validate(QString& text, int& pos) const {
+    qsizetype chars = characterCount(text);
+    qsizetype cut = std::min(chars - limit_, chars - chars_);
+    auto charBefore = [&](qsizetype at) {
+        return at > 1 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate() ? 2 : 1;
+    };
+    bool cutShort = cut > 0 && pos > 0;
+    for (; cut > 0 && pos > 0; --cut, --chars) {
+        qsizetype length = charBefore(pos);
+        text.remove(pos - length, length);
+        pos -= static_cast<int>(length);
+    }
+    chars_ = chars;
+    if (cutShort)
+        reportTextCutShort(parent());
+    return Acceptable;
+}
+
 void reportTextCutShort(QObject* context) {
     if (typingKey) {
         QApplication::beep();
@@ -177,6 +198,13 @@ bool EditLimitWatch::eventFilter(QObject* watched, QEvent* event) {
     if (!edit || edit->property(WatchedProperty).toBool())
         return false;
     edit->setProperty(WatchedProperty, true);
+    // The edit's own limit counts UTF-16 units and cuts between the two of a pair: the limit goes to
+    // a character count, the units' limit standing well clear of it.
+    constexpr int NoLimit = 32767;
+    if (int limit = edit->maxLength(); limit < NoLimit && !edit->validator() && edit->inputMask().isEmpty()) {
+        edit->setMaxLength(std::min(NoLimit, 2 * limit));
+        edit->setValidator(new CharacterLimit(limit, edit->text(), edit));
+    }
     // Refused input of another kind (a validator's) leaves the text short of the limit.
     connect(edit, &QLineEdit::inputRejected, edit, [edit] {
         if (edit->text().size() >= edit->maxLength())

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringView>
+#include <QValidator>
 
 class QTextDocument;
 
@@ -57,8 +58,24 @@ void reportTextCutShort(QObject* context);
 // The text as one line: each line end (CR LF, CR or LF) a blank.
 QString oneLine(const QString& text);
 
+// Keeps a one-line edit's text within a number of characters (a surrogate pair is one): what an
+// edit puts in past the limit is cut where it went in, so a paste keeps its start and a key typed at
+// the limit does nothing; the cut is reported as every full edit reports it (a paste's notice, a
+// key's beep). A text longer already (a name made elsewhere) is left to the user to shorten.
+class CharacterLimit final : public QValidator {
+public:
+    CharacterLimit(int limit, const QString& text, QObject* parent);
+    State validate(QString& text, int& pos) const override;
+
+private:
+    qsizetype limit_;
+    mutable qsizetype chars_;  // the length of the text last taken
+};
+
 // While it lives, every one-line edit of the program that is made ready to show reports the input it
-// refused at its length limit (reportTextCutShort); the edit itself keeps what fits. And what the
+// refused at its length limit (reportTextCutShort); the edit itself keeps what fits. A length
+// limit counts characters, as the files do: an edit without a validator of its own takes it through
+// a CharacterLimit, so that a surrogate pair is one character and is never split. And what the
 // user puts into such an edit (a paste, a drop) is taken as one line (oneLine).
 class EditLimitWatch final : public QObject {
 public:
