@@ -739,6 +739,12 @@ void TextWindowsTest::whatGoesInPastTheLimitIsCutAloneAndTheLimitCountsCharacter
     typeText(edit, QStringLiteral("abc"));
     ShellFixture::settle();
     QCOMPARE(edit->toPlainText(), base.left(10) + QStringLiteral("ab") + base.mid(10, Max - 12));
+    QTest::keyClick(edit, Qt::Key_Return);  // a line end is a character too
+    ShellFixture::settle();
+    QCOMPARE(edit->toPlainText(), base.left(10) + QStringLiteral("ab") + base.mid(10, Max - 12));
+    edit->undo();  // the refused keys left nothing to undo: Undo takes back what was typed
+    ShellFixture::settle();
+    QCOMPARE(edit->toPlainText(), base.left(Max - 2));
 
     // Every match replaced: as many as fit, the text between them whole.
     edit->setPlainText(base.left(Max - 2));

@@ -77,7 +77,10 @@ bool refuseTypingPastLimit(const QEvent* event, bool hasSelection, qsizetype cha
         return false;
     auto* key = static_cast<const QKeyEvent*>(event);
     QString text = key->text();
-    if (text.isEmpty() || !(text.at(0).isPrint() || text.at(0) == QLatin1Char('\t') || text.at(0).isSurrogate()) ||
+    QChar first = text.isEmpty() ? QChar() : text.at(0);
+    bool types = first.isPrint() || first.isSurrogate() || first == QLatin1Char('\t') || first == QLatin1Char('\r') ||
+                 first == QLatin1Char('\n');  // a line end is a character too
+    if (!types ||
         (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) || characters + characterCount(text) <= limit)
         return false;
     QApplication::beep();
