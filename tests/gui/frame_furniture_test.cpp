@@ -11,8 +11,11 @@
 
 #include "base/registry_settings.h"
 #include "base/string_table.h"
+#include "gui/dialogs/select_item_dialog.h"
+#include "gui/media/die_roller.h"
 #include "gui/platform/command_ids.h"
 #include "gui/platform/help_viewer.h"
+#include "gui/platform/message_dialog.h"
 #include "gui/shell/button_bar.h"
 #include "gui/shell/frame_furniture.h"
 #include "gui/shell/new_file_dialog.h"
@@ -21,7 +24,9 @@
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "screenshot_support.h"
+#include "list_test_support.h"
 #include "shell_test_support.h"
+#include "window_system_close.h"
 
 using namespace scrivan;
 using namespace scrivan::test;
@@ -370,8 +375,64 @@ private slots:
         NewFileDialog dialog(shell.frame.get());
         dialog.doModal();
         QCOMPARE(shownContext(), NewFileDialog::HelpContext);
+        // The die roller and Select Item each open their own page.
+        showDieRoller();
+        QVERIFY(dieRollerWindow());
+        closeHelpViewer();
+        QTest::keyClick(dieRollerWindow(), Qt::Key_F1);
+        QVERIFY(shownTopic());
+        QCOMPARE(shownTopic()->page, QStringLiteral("die_roller.html"));
+        closeDieRoller();
+        ListWindowChild* skills = openList(sheet->sheet(), "Skills");
+        QVERIFY(skills);
+        skills->listWidget()->setFocus();
+        QTest::keyClick(skills->listWidget(), Qt::Key_Insert);
+        ShellFixture::settle();
+        QVERIFY(selectItemWindow());
+        closeHelpViewer();
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && focus->window() == selectItemWindow());
+        QTest::keyClick(focus, Qt::Key_F1);
+        QVERIFY(shownTopic());
+        QCOMPARE(shownTopic()->page, QStringLiteral("select_item.html"));
         QVERIFY(helpTopicOfKeyword(QStringLiteral("pack")));
         QCOMPARE(helpTopicOfKeyword(QStringLiteral("pack"))->page, QStringLiteral("window_placement.html"));
+    }
+
+    // The help viewer opened from a modal dialog or message box closes by the window system (its
+    // close box, the window manager) while the modal window stays open; the modal window stays.
+    void theHelpViewerClosesWhileTheModalWindowUnderItStays() {
+        ShellFixture shell;
+        for (bool messageBox : {false, true}) {
+            const char* which = messageBox ? "message box" : "dialog";
+            QPointer<HelpViewerWindow> viewer;
+            bool taken = false, viewerStood = true, modalStood = false;
+            whenModalShows([&](QDialog* dialog) {
+                QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_F1);
+                viewer = helpViewer();
+                if (viewer) {
+                    taken = test::windowSystemClose(viewer);
+                    ShellFixture::settle();
+                    viewerStood = viewer && viewer->isVisible();
+                }
+                modalStood = dialog->isVisible();
+                dialog->reject();
+            });
+            if (messageBox) {
+                MessageDialog box({0, "With help", "Help?", 138}, shell.frame.get(), [](int context) {
+                    openProgramHelp(context);
+                });
+                box.exec();
+            } else {
+                NewFileDialog dialog(shell.frame.get());
+                dialog.doModal();
+            }
+            QVERIFY2(taken, which);
+            QVERIFY2(!viewerStood, which);
+            QVERIFY2(modalStood, which);
+            ShellFixture::settle();
+            QVERIFY2(!helpViewer(), which);
+        }
     }
 
     // Without a game system's help description in the source directory, Game System Contents and

@@ -614,6 +614,93 @@ private slots:
         QCOMPARE(sheet->sheet()->notes, std::string(Max + 5, 's'));
     }
 
+    // A paste cut short at the limit is cut in what it put in, wherever it went (the start of the
+    // text, of a line, the middle, the end): the text that was there stays whole. The limit counts
+    // characters, a surrogate pair as one, and never keeps half of one.
+    void aPasteCutShortKeepsTheTextThatWasThere() {
+        ShellFixture shell;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        QVERIFY(openNotesWindow(sheet->sheet()));
+        auto* notes = qobject_cast<NotesWindow*>(notesWindowOf(sheet->sheet()));
+        QVERIFY(notes);
+        QPlainTextEdit* edit = notes->edit();
+        edit->setFocus();
+        constexpr int Max = NotesWindow::MaxNotesChars;
+        const QString line = QStringLiteral("0123456789").repeated(999) + QStringLiteral("ABCDEFGHI");
+        const QString lines = QStringLiteral("012345678\n").repeated(999) + QStringLiteral("ABCDEFGHI");
+        const QString face = QStringLiteral("\U0001F600");
+        const QString withFaces = face.repeated(4) + QStringLiteral("0123456789").repeated(999) + QStringLiteral("ABCDE");
+        struct Case {
+            const char* name;
+            QString text;
+            int at;  // where the paste goes, in UTF-16 units
+            QString pasted;
+            QString expected;
+        };
+        const Case cases[] = {
+            {"one line, at the start", line, 0, QStringLiteral("XYZ"), QLatin1Char('X') + line},
+            {"lines, at the start", lines, 0, QStringLiteral("XYZ"), QLatin1Char('X') + lines},
+            {"lines, at a line's start", lines, 20, QStringLiteral("XYZ"),
+             lines.left(20) + QLatin1Char('X') + lines.mid(20)},
+            {"lines, in a line", lines, 25, QStringLiteral("X\nY"), lines.left(25) + QLatin1Char('X') + lines.mid(25)},
+            {"lines, at the end", lines, int(lines.size()), QStringLiteral("XYZ"), lines + QLatin1Char('X')},
+            {"a pair in the last room", line, int(line.size()), face + face, line + face},
+            {"a pair at the start", line, 0, face + QStringLiteral("Z"), face + line},
+            {"pairs in the text", withFaces, 4, QStringLiteral("XYZ"), withFaces.left(4) + QLatin1Char('X') + withFaces.mid(4)},
+        };
+        for (const Case& c : cases) {
+            QCOMPARE(c.text.toUcs4().size(), Max - 1);
+            // Filled as a user does: everything selected and the text pasted over it.
+            QGuiApplication::clipboard()->setText(c.text);
+            edit->selectAll();
+            edit->paste();
+            QVERIFY2(edit->toPlainText() == c.text, c.name);
+            QTextCursor caret = edit->textCursor();
+            caret.setPosition(c.at);
+            edit->setTextCursor(caret);
+            QGuiApplication::clipboard()->setText(c.pasted);
+            edit->paste();
+            QString now = edit->toPlainText();
+            QVERIFY2(now == c.expected, qPrintable(QStringLiteral("%1: %2 units, from %3 on: %4")
+                                                       .arg(QLatin1String(c.name))
+                                                       .arg(now.size())
+                                                       .arg(c.at)
+                                                       .arg(now.mid(std::max(0, c.at - 3), 12))));
+            QCOMPARE(now.toUcs4().size(), Max);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // A one-line edit's length limit counts characters: a surrogate pair in the last room fits
+    // whole, and a pair that does not fit is left out whole, never split.
+    void aLineEditsLimitCountsCharacters() {
+        ShellFixture shell;
+        const QString face = QStringLiteral("\U0001F600");
+        struct Case {
+            const char* name;
+            QString before;
+            QString pasted;
+            QString expected;
+        };
+        const Case cases[] = {
+            {"a pair in the last room", QStringLiteral("abcd"), face + QStringLiteral("x"), QStringLiteral("abcd") + face},
+            {"a pair past the room", QStringLiteral("abcde"), face, QStringLiteral("abcde")},
+            {"pairs before", face.repeated(4), face + face, face.repeated(5)},
+        };
+        for (const Case& c : cases) {
+            QLineEdit edit;
+            edit.setMaxLength(5);
+            edit.show();
+            edit.setText(c.before);
+            edit.end(false);
+            QGuiApplication::clipboard()->setText(c.pasted);
+            edit.paste();
+            QVERIFY2(edit.text() == c.expected, c.name);
+            ShellFixture::settle();
+        }
+    }
+
     // A paste larger than the room left puts in what fits and says that the rest did not (string 33,
     // once, after the paste), in the notes as in a sheet's edit field at its limit; typing there
     // is refused quietly.

@@ -219,6 +219,7 @@ private slots:
     void lineModeClipboardCopiesWholeLines();
     void closingAsksToSaveAChangedFile();
     void aTextOverTheLimitShortensButDoesNotGrow();
+    void whatGoesInPastTheLimitIsCutAloneAndTheLimitCountsCharacters();
     void detailsShowFormattedAndCloseUnchanged();
     void detailsEditsSaveThroughTheSheet();
     void detailsControls();
@@ -675,7 +676,8 @@ void TextWindowsTest::aTextOverTheLimitShortensButDoesNotGrow() {
     // A paste larger than the room left puts in what fits, and says that the rest did not.
     shell.host.messages.clear();
     placeCaret(edit, 5);
-    edit->textCursor().insertText(QString(300, QLatin1Char('y')));
+    QGuiApplication::clipboard()->setText(QString(300, QLatin1Char('y')));
+    edit->paste();
     ShellFixture::settle();
     QCOMPARE(length(), 1000000);
     QCOMPARE(edit->toPlainText().left(202), QStringLiteral("fitsx") + QString(196, QLatin1Char('y')) + QLatin1Char('x'));
@@ -685,6 +687,76 @@ void TextWindowsTest::aTextOverTheLimitShortensButDoesNotGrow() {
     ShellFixture::settle();
     QCOMPARE(length(), 999804);
     QCOMPARE(edit->toPlainText().left(6), QStringLiteral("fitsxx"));
+}
+
+// What a change puts in past the limit is cut from what it put in alone, wherever it went in: the
+// text that was there stays whole. The limit counts characters, a surrogate pair as one; keys typed
+// up to the limit stay when the next is refused, and replacing every match stops before the text
+// would grow past it.
+void TextWindowsTest::whatGoesInPastTheLimitIsCutAloneAndTheLimitCountsCharacters() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    constexpr int Max = 1000000;
+    const QString line = QString(998, QLatin1Char('x')) + QLatin1Char('\n');
+    const QString base = line.repeated(1001) + QStringLiteral("ABCDEFGHI").left(Max - 1 - 999 * 1001);  // Max - 1
+    QCOMPARE(base.size(), Max - 1);
+    TextFileWindow* window = openText(writeFile(folder, "near.txt", QByteArray("text\n")));
+    QVERIFY(window);
+    QTextEdit* edit = window->edit();
+    const QString face = QStringLiteral("\U0001F600");
+    struct Case {
+        const char* name;
+        int at;
+        QString pasted;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the start", 0, QStringLiteral("XYZ"), QLatin1Char('X') + base},
+        {"a line's start", 999, QStringLiteral("XYZ"), base.left(999) + QLatin1Char('X') + base.mid(999)},
+        {"a line's middle", 1500, QStringLiteral("X\nY"), base.left(1500) + QLatin1Char('X') + base.mid(1500)},
+        {"the end", Max - 1, QStringLiteral("XYZ"), base + QLatin1Char('X')},
+        {"a pair in the last room", Max - 1, face + face, base + face},
+        {"a pair at the start", 0, face + QStringLiteral("Z"), face + base},
+    };
+    for (const Case& c : cases) {
+        edit->setPlainText(base);
+        ShellFixture::settle();
+        placeCaret(edit, c.at);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        edit->paste();
+        ShellFixture::settle();
+        QString now = edit->toPlainText();
+        QVERIFY2(now == c.expected, qPrintable(QStringLiteral("%1: %2 units, from %3 on: %4")
+                                                   .arg(QLatin1String(c.name))
+                                                   .arg(now.size())
+                                                   .arg(c.at)
+                                                   .arg(now.mid(std::max(0, c.at - 3), 12))));
+    }
+
+    // Typed up to the limit, the keys stay; the one past it alone is refused.
+    edit->setPlainText(base.left(Max - 2));
+    ShellFixture::settle();
+    placeCaret(edit, 10);
+    typeText(edit, QStringLiteral("abc"));
+    ShellFixture::settle();
+    QCOMPARE(edit->toPlainText(), base.left(10) + QStringLiteral("ab") + base.mid(10, Max - 12));
+    QTest::keyClick(edit, Qt::Key_Return);  // a line end is a character too
+    ShellFixture::settle();
+    QCOMPARE(edit->toPlainText(), base.left(10) + QStringLiteral("ab") + base.mid(10, Max - 12));
+    edit->undo();  // the refused keys left nothing to undo: Undo takes back what was typed
+    ShellFixture::settle();
+    QCOMPARE(edit->toPlainText(), base.left(Max - 2));
+
+    // Every match replaced: as many as fit, the text between them whole.
+    edit->setPlainText(base.left(Max - 2));
+    ShellFixture::settle();
+    placeCaret(edit, 0);
+    shell.host.messages.clear();
+    QCOMPARE(window->replace(QStringLiteral("xxx"), QStringLiteral("xxxx"), 0, true), 2);
+    ShellFixture::settle();
+    QCOMPARE(edit->toPlainText(), QString(8, QLatin1Char('x')) + base.mid(6, Max - 2 - 6));
+    QVERIFY(!shell.host.messages.empty());
+    QCOMPARE(shell.host.lastText(), std::string("Insufficient memory."));
 }
 
 void TextWindowsTest::detailsShowFormattedAndCloseUnchanged() {

@@ -70,12 +70,20 @@ void editDialogHelp(const ItemEditContext& context, int id, int programContext) 
     openProgramHelp(programContext);
 }
 
+// The program's help pages of the edit dialogs.
+constexpr int ItemHelpContext = 115;            // name, level, points and options
+constexpr int OptionsOnlyHelpContext = 174;     // "itemEditOptOnly"
+constexpr int LevelOnlyHelpContext = 175;       // "itemEditLevOnly"
+constexpr int PointsOnlyHelpContext = 176;      // "itemEditCostOnly"
+constexpr int NameOnlyHelpContext = 172;        // "editNameOnly"
+constexpr int SublistHelpContext = 114;         // "SublistDlg" and "SublistCostDlg"
+
 int editTypeHelpContext(int editType) {
     switch (editType) {
-    case 2: return 174;
-    case 3: return 175;
-    case 4: return 176;
-    default: return 115;
+    case 2: return OptionsOnlyHelpContext;
+    case 3: return LevelOnlyHelpContext;
+    case 4: return PointsOnlyHelpContext;
+    default: return ItemHelpContext;
     }
 }
 
@@ -109,38 +117,6 @@ private:
 int stepAmount(int direction) {
     return direction * ((QApplication::keyboardModifiers() & Qt::ShiftModifier) ? 5 : 1);
 }
-
-// Keeps an edit's text within a number of characters (a surrogate pair is one): what an edit puts
-// in past the limit is cut where it went in, so a paste keeps its start and a key typed at the limit
-// does nothing; the cut is reported as every full edit reports it (a paste's notice, a key's beep).
-// A text longer already (a name made elsewhere) is left to the user to shorten.
-class CharacterLimit final : public QValidator {
-public:
-    CharacterLimit(int limit, const QString& text, QObject* parent)
-        : QValidator(parent), limit_(limit), chars_(text.toUcs4().size()) {}
-
-    State validate(QString& text, int& pos) const override {
-        qsizetype chars = text.toUcs4().size();
-        qsizetype cut = std::min(chars - limit_, chars - chars_);
-        auto charBefore = [&](qsizetype at) {
-            return at > 1 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate() ? 2 : 1;
-        };
-        bool cutShort = cut > 0 && pos > 0;
-        for (; cut > 0 && pos > 0; --cut, --chars) {
-            qsizetype length = charBefore(pos);
-            text.remove(pos - length, length);
-            pos -= static_cast<int>(length);
-        }
-        chars_ = chars;
-        if (cutShort)
-            reportTextCutShort(parent());
-        return Acceptable;
-    }
-
-private:
-    qsizetype limit_;
-    mutable qsizetype chars_;  // the length of the text last taken
-};
 
 // The name edit's text; a stored name longer than the edit holds stays whole unless it was edited.
 std::string editedName(const QLineEdit* edit, const std::string& stored) {
@@ -548,7 +524,7 @@ NameOnlyDialog::NameOnlyDialog(ItemEditContext& context, QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &NameOnlyDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &NameOnlyDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [&context] { editDialogHelp(context, 99, 172); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [&context] { editDialogHelp(context, 99, NameOnlyHelpContext); });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(name_);
     layout->addWidget(buttons);
@@ -708,7 +684,7 @@ void SublistEditDialog::onCommand(int id) {
         }
         break;
     case 197: runItemNotesDialog(this, sublist); break;
-    case 98: case 99: editDialogHelp(context_, id, 114); break;
+    case 98: case 99: editDialogHelp(context_, id, SublistHelpContext); break;
     default: showCommandNotImplemented(); break;
     }
 }

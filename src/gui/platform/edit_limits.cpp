@@ -7,8 +7,10 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "base/message_style.h"
@@ -55,6 +57,87 @@ constexpr const char* WatchedProperty = "scrivanEditLimitWatched";
 
 }  // namespace
 
+qsizetype characterCount(QStringView text) {
+    qsizetype count = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate())
+            --count;
+    return count;
+}
+
+qsizetype unitsOfCharacters(QStringView text, qsizetype characters) {
+    qsizetype units = 0;
+    for (; characters > 0 && units < text.size(); --characters)
+        units += units + 1 < text.size() && text[units].isHighSurrogate() && text[units + 1].isLowSurrogate() ? 2 : 1;
+    return units;
+}
+
+bool refuseTypingPastLimit(const QEvent* event, bool hasSelection, qsizetype characters, qsizetype limit) {
+    if (event->type() != QEvent::KeyPress || hasSelection)
+        return false;
+    auto* key = static_cast<const QKeyEvent*>(event);
+    QString text = key->text();
+    QChar first = text.isEmpty() ? QChar() : text.at(0);
+    bool types = first.isPrint() || first.isSurrogate() || first == QLatin1Char('\t') || first == QLatin1Char('\r') ||
+                 first == QLatin1Char('\n');  // a line end is a character too
+    if (!types ||
+        (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) || characters + characterCount(text) <= limit)
+        return false;
+    QApplication::beep();
+    return true;
+}
+
+void DocumentTextWatch::reset(const QTextDocument* document) {
+    text_ = document->toRawText() + QChar(QChar::ParagraphSeparator);
+    characters_ = characterCount(text_) - 1;
+}
+
+TextChange DocumentTextWatch::follow(const QTextDocument* document, int position, int removed, int added) {
+    const qsizetype before = text_.size(), after = document->characterCount();
+    if (position < 0 || removed < 0 || added < 0 || position + qsizetype{removed} > before ||
+        position + qsizetype{added} > after || before - removed != after - added) {
+        position = 0;  // a report that does not add up: the whole text is compared
+        removed = static_cast<int>(before);
+        added = static_cast<int>(after);
+    }
+    // Outside the range the text is as it was: the range grows to whole characters.
+    if (position > 0 && text_[position - 1].isHighSurrogate()) {
+        --position;
+        ++removed;
+        ++added;
+    }
+    if (position + removed < before && text_[position + removed].isLowSurrogate()) {
+        ++removed;
+        ++added;
+    }
+    QString now(added, Qt::Uninitialized);
+    for (int i = 0; i < added; ++i)
+        now[i] = document->characterAt(position + i);
+    QStringView old = QStringView(text_).mid(position, removed);
+    // The same from the end first: the last paragraph separator, always there, stays out of the
+    // change, which is then a range of the document a cursor can take.
+    qsizetype same = std::min(old.size(), now.size());
+    qsizetype suffix = 0;
+    while (suffix < same && old[old.size() - 1 - suffix] == now[now.size() - 1 - suffix])
+        ++suffix;
+    if (suffix > 0 && suffix < old.size() && old[old.size() - suffix].isLowSurrogate())
+        --suffix;
+    qsizetype prefix = 0;
+    while (prefix < same - suffix && old[prefix] == now[prefix])
+        ++prefix;
+    if (prefix > 0 && old[prefix - 1].isHighSurrogate())
+        --prefix;
+    TextChange change;
+    change.position = static_cast<int>(position + prefix);
+    change.removed = old.mid(prefix, old.size() - prefix - suffix).toString();
+    change.inserted = QStringView(now).mid(prefix, now.size() - prefix - suffix).toString();
+    change.removedChars = characterCount(change.removed);
+    change.insertedChars = characterCount(change.inserted);
+    text_.replace(position, removed, now);
+    characters_ += change.insertedChars - change.removedChars;
+    return change;
+}
+
 QString oneLine(const QString& text) {
     QString line;
     line.reserve(text.size());
@@ -65,6 +148,27 @@ QString oneLine(const QString& text) {
         line += c == QLatin1Char('\r') || c == QLatin1Char('\n') ? QLatin1Char(' ') : c;
     }
     return line;
+}
+
+CharacterLimit::CharacterLimit(int limit, const QString& text, QObject* parent)
+    : QValidator(parent), limit_(limit), chars_(characterCount(text)) {}
+
+QValidator::State CharacterLimit::validate(QString& text, int& pos) const {
+    qsizetype chars = characterCount(text);
+    qsizetype cut = std::min(chars - limit_, chars - chars_);
+    auto charBefore = [&](qsizetype at) {
+        return at > 1 && text.at(at - 1).isLowSurrogate() && text.at(at - 2).isHighSurrogate() ? 2 : 1;
+    };
+    bool cutShort = cut > 0 && pos > 0;
+    for (; cut > 0 && pos > 0; --cut, --chars) {
+        qsizetype length = charBefore(pos);
+        text.remove(pos - length, length);
+        pos -= static_cast<int>(length);
+    }
+    chars_ = chars;
+    if (cutShort)
+        reportTextCutShort(parent());
+    return Acceptable;
 }
 
 void reportTextCutShort(QObject* context) {
@@ -97,6 +201,13 @@ bool EditLimitWatch::eventFilter(QObject* watched, QEvent* event) {
     if (!edit || edit->property(WatchedProperty).toBool())
         return false;
     edit->setProperty(WatchedProperty, true);
+    // The edit's own limit counts UTF-16 units and cuts between the two of a pair: the limit goes to
+    // a character count, the units' limit standing well clear of it.
+    constexpr int NoLimit = 32767;
+    if (int limit = edit->maxLength(); limit < NoLimit && !edit->validator() && edit->inputMask().isEmpty()) {
+        edit->setMaxLength(std::min(NoLimit, 2 * limit));
+        edit->setValidator(new CharacterLimit(limit, edit->text(), edit));
+    }
     // Refused input of another kind (a validator's) leaves the text short of the limit.
     connect(edit, &QLineEdit::inputRejected, edit, [edit] {
         if (edit->text().size() >= edit->maxLength())

@@ -20,6 +20,7 @@
 #include "base/messages.h"
 #include "base/registry_settings.h"
 #include "base/text.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/qt_host.h"
 #include "gui/platform/shell_state.h"
 
@@ -82,8 +83,13 @@ void followModalWindow(QWidget* modal) {
     window->winId();  // the viewer's window, made now when it was not yet
     QWindow* own = window->windowHandle();
     QWindow* over = modal ? modal->windowHandle() : nullptr;
-    if (own && own->transientParent() != over)
-        own->setTransientParent(over);
+    if (!own || own->transientParent() == over)
+        return;
+    bool wasAbove = own->transientParent() != nullptr;
+    own->setTransientParent(over);
+    // Above the modal window that went, the viewer stays in front of what is left.
+    if (wasAbove && window->isVisible())
+        window->raise();
 }
 void followModalWindow() { followModalWindow(QApplication::activeModalWidget()); }
 
@@ -169,6 +175,9 @@ const HelpTopic* helpTopicOfKeyword(const QString& keyword) {
 HelpViewerWindow::HelpViewerWindow() : QWidget(nullptr, Qt::Window) {
     setObjectName(QStringLiteral("helpViewer"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // The viewer holds no record and nothing keeps it: it closes also while a dialog or message
+    // box it was opened from stays open.
+    setCloseHoldsNothing(this);
     setWindowTitle(QStringLiteral("Quillstone Reri Help"));
     auto* splitter = new QSplitter(this);
     auto* side = new QWidget(splitter);

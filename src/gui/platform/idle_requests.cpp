@@ -38,6 +38,15 @@ const QWidget* waitedWindow = nullptr;
 int waitedDepth = -1;
 
 const char* const CloseOnlyCancels = "scrivanCloseOnlyCancels";
+const char* const CloseHoldsNothing = "scrivanCloseHoldsNothing";
+
+// The window is the other or holds it.
+bool holds(const QWidget* window, const QWidget* other) {
+    for (; other; other = other->parentWidget())
+        if (other == window)
+            return true;
+    return false;
+}
 int closeHolds = 0;
 
 // Each loop above the top level and each event pump counts one.
@@ -167,10 +176,16 @@ bool windowCloseMayRun(const QWidget* window) {
         return false;
     if (window == QApplication::activeModalWidget())
         return true;
+    // A window that holds nothing the runs use goes without a trace in what they go on in, unless a
+    // loop runs in it.
+    if (window->property(CloseHoldsNothing).toBool())
+        return !holds(window, QApplication::activeModalWidget()) && !holds(window, waitedWindow);
     return window == waitedWindow && loopDepth() == waitedDepth + 1;
 }
 
 void setCloseOnlyCancels(QWidget* window) { window->setProperty(CloseOnlyCancels, true); }
+
+void setCloseHoldsNothing(QWidget* window) { window->setProperty(CloseHoldsNothing, true); }
 
 WindowCloseHold::WindowCloseHold() { ++closeHolds; }
 

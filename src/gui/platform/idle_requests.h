@@ -69,10 +69,14 @@ int waitingRequests();
 // opened the loop goes on afterwards in what the close would free. The window that answers the
 // innermost loop may close: the modal dialog that loop runs (no popup standing over it), the window
 // a wait watches (`WaitOnWindow`), a window whose close only asks the work to stop
-// (`setCloseOnlyCancels`), and a popup. The input rule's filter applies this to every window.
+// (`setCloseOnlyCancels`), a window that holds nothing (`setCloseHoldsNothing`), and a popup. The
+// input rule's filter applies this to every window.
 bool windowCloseMayRun(const QWidget* window);
 // The window's close only sets a flag that the running work reads (a progress window's Cancel).
 void setCloseOnlyCancels(QWidget* window);
+// The window holds nothing that a run or the code under a loop may use (no record, no pointer
+// anything keeps to it): it may close during a loop that does not run in it (the help viewer).
+void setCloseHoldsNothing(QWidget* window);
 
 // Holds the window system's closes and the requests for its length as a nested loop does, where
 // work spans events of the top-level loop (a drag of list rows: the windows it drags between stay,

@@ -67,51 +67,43 @@ void NotesWindow::setNotesText(const QString& text) {
         return;
     settingText_ = true;
     edit_->setPlainText(text);
-    shownText_ = edit_->document()->toRawText();
+    text_.reset(edit_->document());
     settingText_ = false;
 }
 
 // An edit that leaves more than the limit and made the text longer keeps of what it put in only what
 // fits, and the user is told that the rest did not (string 33); text already past the limit stays,
-// and shortening it is always allowed.
+// and shortening it is always allowed. The limit counts characters, as the sheet's notes do.
 void NotesWindow::refuseGrowthPastLimit(int position, int removed, int added) {
     QTextDocument* document = edit_ ? edit_->document() : nullptr;
-    if (!document)
-        return;
-    if (settingText_)
+    if (!document || settingText_)
         return;
     refused_ = false;  // a new edit: its own change reports follow
-    int length = document->characterCount() - 1;
-    // A change that reaches the end of the text counts the last line end on both sides.
-    if (int past = position + added - length; past > 0) {
-        added -= past;
-        removed = std::max(0, removed - past);
-    }
-    if (added <= removed || length <= MaxNotesChars) {
-        shownText_ = document->toRawText();
+    TextChange change = text_.follow(document, position, removed, added);
+    qsizetype length = text_.characters();
+    if (change.insertedChars <= change.removedChars || length <= MaxNotesChars)
         return;
-    }
     // What was there before the edit, less what it replaced, leaves this much room.
-    int room = MaxNotesChars - (length - added);
-    QString inserted = document->toRawText().mid(position, added);
-    int kept = std::clamp(room, 0, added);
-    if (kept > 0 && kept < inserted.size() && inserted.at(kept - 1).isHighSurrogate())
-        --kept;  // a character is kept whole or not at all
+    qsizetype room = MaxNotesChars - (length - change.insertedChars);
+    qsizetype kept = std::clamp<qsizetype>(room, 0, change.insertedChars);
+    int end = change.position + static_cast<int>(change.inserted.size());
     settingText_ = true;
     QTextCursor cursor(document);
     // Part of the edit's own undo step: one Undo takes the whole edit back.
     cursor.joinPreviousEditBlock();
-    cursor.setPosition(std::min(position, length));
-    cursor.setPosition(std::min(position + added, length), QTextCursor::KeepAnchor);
     if (kept > 0) {
-        cursor.insertText(inserted.left(kept));
+        cursor.setPosition(change.position + static_cast<int>(unitsOfCharacters(change.inserted, kept)));
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
     } else {
         refused_ = true;  // nothing of it stays: the text is as it was
-        cursor.insertText(shownText_.mid(position, removed));
+        cursor.setPosition(change.position);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.insertText(change.removed);
     }
     cursor.endEditBlock();
     edit_->setTextCursor(cursor);
-    shownText_ = document->toRawText();
+    text_.reset(document);
     settingText_ = false;
     reportTextCutShort(this);
 }
@@ -156,6 +148,8 @@ bool NotesWindow::eventFilter(QObject* watched, QEvent* event) {
         saveNotesText();
     if (watched == edit_ && event->type() == QEvent::FocusIn)
         shellState().currentTable = AcceleratorTable::Edit;
+    if (watched == edit_ && refuseTypingPastLimit(event, edit_->textCursor().hasSelection(), text_.characters(), MaxNotesChars))
+        return true;
     return MdiChild::eventFilter(watched, event);
 }
 

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+#include "gui/platform/edit_limits.h"
 #include "gui/windows/mdi_child.h"
 
 
@@ -43,7 +44,7 @@ private:
     void refuseGrowthPastLimit(int position, int removed, int added);
 
     QPointer<QPlainTextEdit> edit_;
-    QString shownText_;    // the edit's raw text after the last change it kept
+    DocumentTextWatch text_;  // the edit's text after the last change it kept
     bool settingText_ = false;
     bool refused_ = false;  // the change being reported was taken back
 };

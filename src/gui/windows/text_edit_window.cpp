@@ -100,9 +100,9 @@ QTextEdit* TextEditWindow::createEditControl(bool wrapLines, QTextEdit* own) {
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     edit->installEventFilter(this);
-    connect(edit->document(), &QTextDocument::contentsChange, this, [this](int position, int, int added) {
-        changedAt_ = position;
-        changeAdded_ = added;
+    connect(edit->document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        if (!loading_ && edit_)
+            lastChange_ = text_.follow(edit_->document(), position, removed, added);
     });
     connect(edit->document(), &QTextDocument::contentsChanged, this, [this] { contentsChanged(); });
     return edit;
@@ -110,42 +110,48 @@ QTextEdit* TextEditWindow::createEditControl(bool wrapLines, QTextEdit* own) {
 
 void TextEditWindow::finishLoading() {
     loading_ = false;
-    keptChars_ = edit_ ? edit_->document()->characterCount() - 1 : 0;
+    if (edit_)
+        text_.reset(edit_->document());
+    keptChars_ = text_.characters();
 }
 
 void TextEditWindow::contentsChanged() {
-    if (loading_ || !edit_)
+    if (loading_ || !edit_ || takingBack_)
         return;
-    int chars = edit_->document()->characterCount() - 1;
-    if (takingBack_)
-        return;
+    qsizetype chars = text_.characters();
     if (chars > MaxTextChars && chars > keptChars_) {
         // A change that grows the text past the limit keeps, once the document has finished changing,
         // only what fits of what it put in (nothing of it for a text read in over the limit), and the
-        // user is told that the rest did not fit.
+        // user is told that the rest did not fit. The cut falls on what the change put in alone.
         bool readOver = keptChars_ > MaxTextChars;
-        int room = readOver ? 0 : MaxTextChars - (chars - changeAdded_);
-        int kept = std::clamp(room, 0, changeAdded_);
-        int position = changedAt_, added = changeAdded_;
+        const TextChange& change = lastChange_;
+        qsizetype room = readOver ? 0 : MaxTextChars - (chars - change.insertedChars);
+        qsizetype kept = std::clamp<qsizetype>(room, 0, change.insertedChars);
+        int keptEnd = change.position + static_cast<int>(unitsOfCharacters(change.inserted, kept));
+        int end = change.position + static_cast<int>(change.inserted.size());
+        // A change that keeps nothing and replaced text, or went into a text over the limit, is undone
+        // whole: what it replaced comes back as it was, formats and all.
+        bool undo = kept == 0 && (readOver || !change.removed.isEmpty());
         takingBack_ = true;
         QMetaObject::invokeMethod(
             this,
-            [this, kept, position, added, readOver] {
+            [this, keptEnd, end, undo, kept, readOver] {
                 if (edit_) {
                     QTextDocument* document = edit_->document();
-                    QTextCursor cursor(document);
-                    if (kept > 0 && kept < added && position + added < document->characterCount()) {
-                        int from = position + kept;
-                        if (document->characterAt(from - 1).isHighSurrogate())
-                            --from;  // a character is kept whole or not at all
-                        cursor.setPosition(from);
-                        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
-                        cursor.removeSelectedText();
-                        setModified(true);
-                    } else {
+                    if (undo) {
                         edit_->undo();
+                    } else if (end < document->characterCount()) {
+                        QTextCursor cursor(document);
+                        // Part of the change's own undo step: one Undo takes the whole change back.
+                        cursor.joinPreviousEditBlock();
+                        cursor.setPosition(keptEnd);
+                        cursor.setPosition(end, QTextCursor::KeepAnchor);
+                        cursor.removeSelectedText();
+                        cursor.endEditBlock();
+                        if (kept > 0)
+                            setModified(true);
                     }
-                    keptChars_ = document->characterCount() - 1;
+                    keptChars_ = text_.characters();
                 }
                 takingBack_ = false;
                 if (readOver && !overLimitSaid_) {
@@ -185,6 +191,10 @@ void TextEditWindow::activated(bool active) {
 bool TextEditWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_ && event->type() == QEvent::FocusIn)
         shellState().currentTable = acceleratorTable();
+    // A text read in over the limit refuses keys as it refuses every growth, with its message.
+    if (watched == edit_ && !loading_ && keptChars_ <= MaxTextChars &&
+        refuseTypingPastLimit(event, edit_->textCursor().hasSelection(), text_.characters(), MaxTextChars))
+        return true;
     return MdiChild::eventFilter(watched, event);
 }
 
@@ -214,6 +224,9 @@ int TextEditWindow::replace(const QString& search, const QString& replacement, i
     int limit = -1;  // the first range runs to the end of the text
     bool wrapped = false;
     int count = 0;
+    qsizetype chars = text_.characters();
+    const qsizetype replacementChars = characterCount(replacement);
+    bool cutShort = false;
     QTextCursor edits(document);
     edits.beginEditBlock();
     for (;;) {
@@ -227,6 +240,14 @@ int TextEditWindow::replace(const QString& search, const QString& replacement, i
             continue;
         }
         int length = match.selectionEnd() - match.selectionStart();
+        // Every match replaced at once makes one change over many places, too many to be cut where
+        // each went in: replacing stops before the one that would take the text past the limit.
+        qsizetype growth = replacementChars - characterCount(match.selectedText());
+        if (all && growth > 0 && chars + growth > MaxTextChars) {
+            cutShort = true;
+            break;
+        }
+        chars += growth;
         match.insertText(replacement);
         setModified(true);
         ++count;
@@ -241,6 +262,8 @@ int TextEditWindow::replace(const QString& search, const QString& replacement, i
     }
     edits.endEditBlock();
     edit_->ensureCursorVisible();
+    if (cutShort)
+        reportTextCutShort(this);
     if (all) {
         if (count > 0)
             showMessageBox("Replacement Complete", MsgIconWarning, "%d replacement(s) were made.", count);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTextEdit>
 
+#include "gui/platform/edit_limits.h"
 #include "gui/platform/shell_state.h"
 #include "gui/windows/mdi_child.h"
 
@@ -82,11 +83,11 @@ private:
 
     bool loading_ = true;
     bool modified_ = false;
-    int keptChars_ = 0;        // the length of the text after the last change kept
+    qsizetype keptChars_ = 0;  // the length of the text in characters after the last change kept
     bool takingBack_ = false;  // the undo of a change past the limit is queued
     bool overLimitSaid_ = false;  // the user was told that a text over the limit takes no more
-    int changedAt_ = 0;        // where the last change of the text began
-    int changeAdded_ = 0;      // and how many characters it put in
+    DocumentTextWatch text_;   // the text as the last change left it
+    TextChange lastChange_;    // and what that change took out and put in
     QPointer<QTextEdit> edit_;
     QString title_;
 };
