@@ -411,6 +411,7 @@ private slots:
         QTest::newRow("Cancel clicked") << QStringLiteral("click");
         QTest::newRow("Esc") << QStringLiteral("esc");
         QTest::newRow("window closed") << QStringLiteral("close");
+        QTest::newRow("Esc met by a formula's poll") << QStringLiteral("poll");
     }
     void aStoppedUpdateLeavesTheRestAsTheyWere() {
         QFETCH(QString, way);
@@ -452,9 +453,36 @@ private slots:
             }
             standsAfterPress = progress->isVisible();
         });
-        user.start(0);
+        // Or, on the program's own host with a clock the test steps, the Esc comes in the first look
+        // of the poll of a formula the first file's update evaluates, which takes it first.
+        QtHost programHost;
+        qint64 now = 0;
+        programHost.setClock([&] {
+            now += QtHost::CancelGraceMs;
+            QWidget* progress = updateProgressWindow();
+            if (way == QLatin1String("poll") && progress && pressed == 0) {
+                ++pressed;
+                statusBefore = progress->findChild<QLabel*>()->text();
+                for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                    QCoreApplication::postEvent(progress->windowHandle(), new QKeyEvent(type, Qt::Key_Escape,
+                                                                                        Qt::NoModifier));
+                standsAfterPress = true;
+            }
+            return now;
+        });
+        Host* previous = nullptr;
+        QTimer hostSwitch;
+        QObject::connect(&hostSwitch, &QTimer::timeout, [&] {
+            if (updateProgressWindow() && !previous)
+                previous = setHost(&programHost);
+        });
+        (way == QLatin1String("poll") ? hostSwitch : user).start(0);
         QString report = runUpdate(shell, files, {});
         user.stop();
+        hostSwitch.stop();
+        if (previous)
+            setHost(previous);
+        QVERIFY(way != QLatin1String("poll") || previous);
         QCOMPARE(pressed, 1);
         QCOMPARE(statusBefore, QStringLiteral("Processing c001.chr..."));
         QVERIFY(standsAfterPress);

@@ -19,6 +19,7 @@
 #include "files/files.h"
 #include "gui/platform/filter_clipboard.h"
 #include "gui/platform/idle_requests.h"
+#include "gui/platform/qt_host.h"
 #include "gui/platform/qt_list_box.h"
 #include "sheet/sheet_state.h"
 
@@ -293,6 +294,9 @@ void MultipleFilterDialog::showStatus(std::string_view text) {
 
 bool MultipleFilterDialog::stopRequested() {
     pumpEvents();
+    // An Esc that a formula's poll met while the last file was opened or sorted.
+    if (takeKeptEscape())
+        stop_ = true;
     return stop_;
 }
 

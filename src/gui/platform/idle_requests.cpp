@@ -172,6 +172,8 @@ bool windowCloseMayRun(const QWidget* window) {
 
 void setCloseOnlyCancels(QWidget* window) { window->setProperty(CloseOnlyCancels, true); }
 
+bool closeOnlyCancels(const QWidget* window) { return window && window->property(CloseOnlyCancels).toBool(); }
+
 WindowCloseHold::WindowCloseHold() { ++closeHolds; }
 
 WindowCloseHold::~WindowCloseHold() { --closeHolds; }

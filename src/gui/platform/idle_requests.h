@@ -73,6 +73,8 @@ int waitingRequests();
 bool windowCloseMayRun(const QWidget* window);
 // The window's close only sets a flag that the running work reads (a progress window's Cancel).
 void setCloseOnlyCancels(QWidget* window);
+// The window is such a run's own window: it takes the user's input while the run works.
+bool closeOnlyCancels(const QWidget* window);
 
 // Holds the window system's closes and the requests for its length as a nested loop does, where
 // work spans events of the top-level loop (a drag of list rows: the windows it drags between stay,

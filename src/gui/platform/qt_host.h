@@ -50,12 +50,14 @@ public:
     // events. A run shorter than CancelGraceMs leaves the pending events alone (keys typed ahead
     // stay for the program); after it, at most every CancelPollIntervalMs the pending events are
     // handled: the windows repaint, nothing the user does acts inside the evaluation, keys are
-    // dropped, and the mouse's clicks and the window system's closes are kept for the next event
-    // pump (keepInputForLater): a progress window's Cancel or a dialog's Close is taken there.
+    // dropped, and the mouse's clicks, the window system's closes and the keys typed in a run's own
+    // window (closeOnlyCancels: a progress window's Return or Space on its focused button) are kept
+    // for the next event pump (keepInputForLater): a progress window's Cancel or a dialog's Close is
+    // taken there.
     bool cancelRequested() override;
     // The formula engine's poll: the same look at the events, but only Ctrl+Break answers true. An
-    // Esc it meets is kept for the next cancel poll (a script's or a filter's, which stop on it),
-    // until the event loop waits for events again.
+    // Esc it meets is kept for the next cancel poll (a script's or a filter's, which stop on it) or
+    // the next run that asks takeKeptEscape(), until the event loop waits for events again.
     bool interruptRequested() override;
     // A script's roll goes to the die roller window through the roller the die roller installs.
     bool rollInDieRoller(const std::string& expression, std::string* result) override;
@@ -105,6 +107,11 @@ private:
 // except Esc and Ctrl+Break, which it keeps from the program and answers with true. A dialog, a
 // menu or a pause that a click in the pump opens takes its own Esc.
 bool pumpScriptEvents();
+
+// An Esc that the formula engine's poll met and kept: true once, then it is gone. A run that looks
+// for Esc in its own window's events (a progress window's pump between files, a print's page loop)
+// asks here too, for the poll of a formula inside the run takes the key before its window sees it.
+bool takeKeptEscape();
 
 // For its length, takes Esc and Ctrl+Break (the key press, and the shortcut test before it) from
 // every window, calling onPress for each press, in the loop it was made in: a modal dialog, a
