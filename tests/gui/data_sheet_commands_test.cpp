@@ -470,19 +470,21 @@ private slots:
             }
             return now;
         });
-        Host* previous = nullptr;
-        QTimer hostSwitch;
-        QObject::connect(&hostSwitch, &QTimer::timeout, [&] {
-            if (updateProgressWindow() && !previous)
-                previous = setHost(&programHost);
+        struct PollsOfTheProgram final : HostRelay {
+            PollsOfTheProgram(Host& to, QtHost& polls) : HostRelay(to), polls(polls) {}
+            bool cancelRequested() override { return polls.cancelRequested(); }
+            bool interruptRequested() override { return polls.interruptRequested(); }
+            QtHost& polls;
+        } relay(shell.host, programHost);
+        Host* previous = way == QLatin1String("poll") ? setHost(&relay) : nullptr;
+        auto restore = qScopeGuard([&] {
+            if (previous)
+                setHost(previous);
         });
-        (way == QLatin1String("poll") ? hostSwitch : user).start(0);
+        if (!previous)
+            user.start(0);
         QString report = runUpdate(shell, files, {});
         user.stop();
-        hostSwitch.stop();
-        if (previous)
-            setHost(previous);
-        QVERIFY(way != QLatin1String("poll") || previous);
         QCOMPARE(pressed, 1);
         QCOMPARE(statusBefore, QStringLiteral("Processing c001.chr..."));
         QVERIFY(standsAfterPress);
@@ -498,6 +500,54 @@ private slots:
                                                   "left as they were:\n    c002.chr\n    c003.chr\n\nc001.chr:\n")),
                  qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("    Skills: Eel Lore: formula, options\n")), qPrintable(report));
+    }
+
+    // A damaged sheet and a read-only one among many: no message to answer per sheet over the
+    // progress window; each one's part of the report says why it was not updated, and the others
+    // are updated.
+    void aDamagedOrReadOnlySheetIsALineOfTheReport() {
+        ShellFixture shell(sourceSetup());
+        QVERIFY(loadDataSheet(source_.filePath("sample/eels.cds").toStdString(), "eels.cds"));
+        QString folder = source_.filePath(QStringLiteral("sample/Examples/Dravik/"));
+        QStringList files;
+        for (const char* name : {"damaged.chr", "locked.chr", "good.chr"}) {
+            QString path = folder + QLatin1String(name);
+            QVERIFY(QFile::copy(source_.filePath("sample/Examples/Dravik/osric_fenmoor.chr"), path));
+            QVERIFY(takeEelLore(path));
+            QFile::remove(QString::fromStdString(backupNameOf(path.toStdString())));
+            files << path;
+        }
+        {
+            QFile damaged(files[0]);
+            QVERIFY(damaged.open(QIODevice::ReadWrite));
+            QByteArray bytes = damaged.readAll();
+            damaged.resize(bytes.size() / 2);
+        }
+        QByteArray damagedBefore = fileBytes(files[0]), lockedBefore = fileBytes(files[1]);
+        QVERIFY(QFile::setPermissions(files[1], QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        auto unlock = qScopeGuard(
+            [&] { QFile::setPermissions(files[1], QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+        writePacked(source_.filePath("sample/eels.cds"), eelLore("x*3", "?:1;River,1;Marsh,2;Sea,3"));
+        QVERIFY(loadDataSheet(source_.filePath("sample/eels.cds").toStdString(), "eels.cds"));
+        shell.host.messages.clear();
+
+        QString report = runUpdate(shell, files, {});
+        QVERIFY(shell.host.messages.empty());
+        QVERIFY2(report.contains(QStringLiteral("damaged.chr:\n    Not updated: it could not be read or saved.\n"
+                                                "    Read Error: The file damaged.chr is damaged: ")),
+                 qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("locked.chr:\n    Not updated: it could not be read or saved.\n"
+                                                "    Read-Only File: The file ")) &&
+                     report.contains(QStringLiteral("locked.chr is read-only and was not replaced. Use Save As to "
+                                                    "save under another name.\n")),
+                 qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("good.chr:\nBrought up to date:\n    Skills: Eel Lore: formula, options\n")),
+                 qPrintable(report));
+        QCOMPARE(fileBytes(files[0]), damagedBefore);
+        QCOMPARE(fileBytes(files[1]), lockedBefore);
+        auto updated = loadSheetFile(files[2].toStdString());
+        QVERIFY(updated && skill(updated.get(), "Eel Lore"));
+        QCOMPARE(QString::fromStdString(skill(updated.get(), "Eel Lore")->formula), QStringLiteral("x*3"));
     }
 
     // The next version of a game system: the typed oath stays against a new default, the new

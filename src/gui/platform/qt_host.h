@@ -102,6 +102,45 @@ private:
     QPointer<SplashWidget> splash_;
 };
 
+// A host that passes every call on to another one: a command that answers some calls itself for
+// its length (an update that writes its files' notes into its report) overrides those.
+class HostRelay : public Host {
+public:
+    explicit HostRelay(Host& to) : to_(to) {}
+
+    int runMessageDialog(const MessageRequest& request) override { return to_.runMessageDialog(request); }
+    void systemMessageBox(const std::string& caption, const std::string& text, int style) override {
+        to_.systemMessageBox(caption, text, style);
+    }
+    bool openWithDesktop(const std::string& pathOrUrl) override { return to_.openWithDesktop(pathOrUrl); }
+    void setWaitCursor(bool on) override { to_.setWaitCursor(on); }
+    void beep() override { to_.beep(); }
+    FileChoice chooseFile(const FileDialogRequest& request) override { return to_.chooseFile(request); }
+    bool showHelp(const std::string& helpFile, const std::string& keyword) override {
+        return to_.showHelp(helpFile, keyword);
+    }
+    void showSplash(const SplashRequest& request) override { to_.showSplash(request); }
+    bool closeSplash(int waitMs, bool takeInput) override { return to_.closeSplash(waitMs, takeInput); }
+    void processPendingEvents() override { to_.processPendingEvents(); }
+    bool cancelRequested() override { return to_.cancelRequested(); }
+    bool interruptRequested() override { return to_.interruptRequested(); }
+    std::optional<std::vector<int>> chooseItems(const ChooseItemsRequest& request) override {
+        return to_.chooseItems(request);
+    }
+    int getItemRef(const ItemRefRequest& request) override { return to_.getItemRef(request); }
+    int setValue(const SetValueRequest& request) override { return to_.setValue(request); }
+    bool runSatisfyCategory(SatisfyCategoryDialog& dialog) override { return to_.runSatisfyCategory(dialog); }
+    bool rollInDieRoller(const std::string& expression, std::string* result) override {
+        return to_.rollInDieRoller(expression, result);
+    }
+    std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) override {
+        return to_.chooseFolder(title, start);
+    }
+
+protected:
+    Host& to_;
+};
+
 // The event pump of a running script: handles the waiting events (at most every
 // CancelPollIntervalMs) so that the windows repaint and the user reaches the program's commands,
 // except Esc and Ctrl+Break, which it keeps from the program and answers with true. A dialog, a
