@@ -316,7 +316,11 @@ void MultipleFilterDialog::run() {
     running_ = true;
     stop_ = false;
     updateControls();
+    // While it runs, Close only asks the run to stop: what is typed on it while a formula's poll
+    // looks at the events is kept for the run's next pump, as a click is.
+    setCloseOnlyCancels(this);
     MultipleFilterResult result = runMultipleFilterJob(job, paths, *this);
+    setCloseOnlyCancels(this, false);
     running_ = false;
     // Files that produced output leave the list; the others stay for another run.
     for (int row = static_cast<int>(result.processed.size()) - 1; row >= 0; --row)

@@ -71,8 +71,9 @@ int waitingRequests();
 // a wait watches (`WaitOnWindow`), a window whose close only asks the work to stop
 // (`setCloseOnlyCancels`), and a popup. The input rule's filter applies this to every window.
 bool windowCloseMayRun(const QWidget* window);
-// The window's close only sets a flag that the running work reads (a progress window's Cancel).
-void setCloseOnlyCancels(QWidget* window);
+// The window's close only sets a flag that the running work reads (a progress window's Cancel; a
+// dialog that runs work of its own, for the length of the work: on false after it).
+void setCloseOnlyCancels(QWidget* window, bool on = true);
 // The window is such a run's own window: it takes the user's input while the run works.
 bool closeOnlyCancels(const QWidget* window);
 
