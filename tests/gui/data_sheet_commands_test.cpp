@@ -541,7 +541,8 @@ private slots:
                      report.contains(QStringLiteral("locked.chr is read-only and was not replaced. Use Save As to "
                                                     "save under another name.\n")),
                  qPrintable(report));
-        QVERIFY2(report.contains(QStringLiteral("good.chr:\nBrought up to date:\n    Skills: Eel Lore: formula, options\n")),
+        QVERIFY2(report.contains(
+                     QStringLiteral("good.chr:\nBrought up to date:\n    Skills: Eel Lore: formula, options\n")),
                  qPrintable(report));
         QCOMPARE(fileBytes(files[0]), damagedBefore);
         QCOMPARE(fileBytes(files[1]), lockedBefore);
