@@ -411,6 +411,7 @@ private slots:
         QTest::newRow("Cancel clicked") << QStringLiteral("click");
         QTest::newRow("Esc") << QStringLiteral("esc");
         QTest::newRow("window closed") << QStringLiteral("close");
+        QTest::newRow("Esc met by a formula's poll") << QStringLiteral("poll");
     }
     void aStoppedUpdateLeavesTheRestAsTheyWere() {
         QFETCH(QString, way);
@@ -452,7 +453,36 @@ private slots:
             }
             standsAfterPress = progress->isVisible();
         });
-        user.start(0);
+        // Or, on the program's own host with a clock the test steps, the Esc comes in the first look
+        // of the poll of a formula the first file's update evaluates, which takes it first.
+        QtHost programHost;
+        qint64 now = 0;
+        programHost.setClock([&] {
+            now += QtHost::CancelGraceMs;
+            QWidget* progress = updateProgressWindow();
+            if (way == QLatin1String("poll") && progress && pressed == 0) {
+                ++pressed;
+                statusBefore = progress->findChild<QLabel*>()->text();
+                for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                    QCoreApplication::postEvent(progress->windowHandle(), new QKeyEvent(type, Qt::Key_Escape,
+                                                                                        Qt::NoModifier));
+                standsAfterPress = true;
+            }
+            return now;
+        });
+        struct PollsOfTheProgram final : HostRelay {
+            PollsOfTheProgram(Host& to, QtHost& polls) : HostRelay(to), polls(polls) {}
+            bool cancelRequested() override { return polls.cancelRequested(); }
+            bool interruptRequested() override { return polls.interruptRequested(); }
+            QtHost& polls;
+        } relay(shell.host, programHost);
+        Host* previous = way == QLatin1String("poll") ? setHost(&relay) : nullptr;
+        auto restore = qScopeGuard([&] {
+            if (previous)
+                setHost(previous);
+        });
+        if (!previous)
+            user.start(0);
         QString report = runUpdate(shell, files, {});
         user.stop();
         QCOMPARE(pressed, 1);
@@ -470,6 +500,55 @@ private slots:
                                                   "left as they were:\n    c002.chr\n    c003.chr\n\nc001.chr:\n")),
                  qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("    Skills: Eel Lore: formula, options\n")), qPrintable(report));
+    }
+
+    // A damaged sheet and a read-only one among many: no message to answer per sheet over the
+    // progress window; each one's part of the report says why it was not updated, and the others
+    // are updated.
+    void aDamagedOrReadOnlySheetIsALineOfTheReport() {
+        ShellFixture shell(sourceSetup());
+        QVERIFY(loadDataSheet(source_.filePath("sample/eels.cds").toStdString(), "eels.cds"));
+        QString folder = source_.filePath(QStringLiteral("sample/Examples/Dravik/"));
+        QStringList files;
+        for (const char* name : {"damaged.chr", "locked.chr", "good.chr"}) {
+            QString path = folder + QLatin1String(name);
+            QVERIFY(QFile::copy(source_.filePath("sample/Examples/Dravik/osric_fenmoor.chr"), path));
+            QVERIFY(takeEelLore(path));
+            QFile::remove(QString::fromStdString(backupNameOf(path.toStdString())));
+            files << path;
+        }
+        {
+            QFile damaged(files[0]);
+            QVERIFY(damaged.open(QIODevice::ReadWrite));
+            QByteArray bytes = damaged.readAll();
+            damaged.resize(bytes.size() / 2);
+        }
+        QByteArray damagedBefore = fileBytes(files[0]), lockedBefore = fileBytes(files[1]);
+        QVERIFY(QFile::setPermissions(files[1], QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        auto unlock = qScopeGuard(
+            [&] { QFile::setPermissions(files[1], QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+        writePacked(source_.filePath("sample/eels.cds"), eelLore("x*3", "?:1;River,1;Marsh,2;Sea,3"));
+        QVERIFY(loadDataSheet(source_.filePath("sample/eels.cds").toStdString(), "eels.cds"));
+        shell.host.messages.clear();
+
+        QString report = runUpdate(shell, files, {});
+        QVERIFY(shell.host.messages.empty());
+        QVERIFY2(report.contains(QStringLiteral("damaged.chr:\n    Not updated: it could not be read or saved.\n"
+                                                "    Read Error: The file damaged.chr is damaged: ")),
+                 qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("locked.chr:\n    Not updated: it could not be read or saved.\n"
+                                                "    Read-Only File: The file ")) &&
+                     report.contains(QStringLiteral("locked.chr is read-only and was not replaced. Use Save As to "
+                                                    "save under another name.\n")),
+                 qPrintable(report));
+        QVERIFY2(report.contains(
+                     QStringLiteral("good.chr:\nBrought up to date:\n    Skills: Eel Lore: formula, options\n")),
+                 qPrintable(report));
+        QCOMPARE(fileBytes(files[0]), damagedBefore);
+        QCOMPARE(fileBytes(files[1]), lockedBefore);
+        auto updated = loadSheetFile(files[2].toStdString());
+        QVERIFY(updated && skill(updated.get(), "Eel Lore"));
+        QCOMPARE(QString::fromStdString(skill(updated.get(), "Eel Lore")->formula), QStringLiteral("x*3"));
     }
 
     // The next version of a game system: the typed oath stays against a new default, the new

@@ -191,12 +191,14 @@ private slots:
     // file evaluates: the filter's poll meets it, the dialog takes it between the files, and the
     // run stops there; the other files stay in the list, with no output.
     void closeDuringTheFilterStopsAfterTheCurrentFile_data() {
-        QTest::addColumn<bool>("byWindowManager");
-        QTest::newRow("Close clicked") << false;
-        QTest::newRow("dialog closed") << true;
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Close clicked") << QStringLiteral("click");
+        QTest::newRow("dialog closed") << QStringLiteral("close");
+        QTest::newRow("Space on the focused Close") << QStringLiteral("space");
     }
     void closeDuringTheFilterStopsAfterTheCurrentFile() {
-        QFETCH(bool, byWindowManager);
+        QFETCH(QString, way);
+        bool byWindowManager = way == QLatin1String("close");
         QTemporaryDir source;
         QVERIFY(copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), source.path()));
         {
@@ -227,6 +229,12 @@ private slots:
                     QWidget* target = byWindowManager ? static_cast<QWidget*>(c.dialog) : c.item(2);
                     if (byWindowManager) {
                         postWindowSystemClose(c.dialog);
+                    } else if (way != QLatin1String("click")) {
+                        target->setFocus();
+                        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                            QCoreApplication::postEvent(c.dialog->windowHandle(),
+                                                        new QKeyEvent(type, Qt::Key_Space, Qt::NoModifier,
+                                                                      QStringLiteral(" ")));
                     } else {
                         QPointF at = target->mapTo(c.dialog, target->rect().center());
                         QPointF global = target->mapToGlobal(target->rect().center());

@@ -418,13 +418,22 @@ private slots:
     // A click on the progress window's Cancel, or the window manager's close of the window, that
     // comes while a formula of the run evaluates: the formula engine's poll handles the events
     // then, and the press reaches the window in the run's next pump, which stops the run.
+    // Return and Space go to the focused button: Cancel stops the run, Pause pauses it (and Cancel
+    // in the pause then stops it).
     void aPressMetByTheFormulasPollStopsTheRun_data() {
-        QTest::addColumn<bool>("close");
-        QTest::newRow("Cancel clicked") << false;
-        QTest::newRow("window closed") << true;
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("focused");
+        QTest::addColumn<bool>("pauses");
+        QTest::newRow("Cancel clicked") << QStringLiteral("click") << 2 << false;
+        QTest::newRow("window closed") << QStringLiteral("close") << 2 << false;
+        QTest::newRow("Space on the focused Cancel") << QStringLiteral("space") << 2 << false;
+        QTest::newRow("Return on the focused Pause") << QStringLiteral("return") << 101 << true;
+        QTest::newRow("Space on the focused Pause") << QStringLiteral("space") << 101 << true;
     }
     void aPressMetByTheFormulasPollStopsTheRun() {
-        QFETCH(bool, close);
+        QFETCH(QString, way);
+        QFETCH(int, focused);
+        QFETCH(bool, pauses);
         ShellFixture shell;
         SheetWindow* window = openSample("dravik.cst");
         QVERIFY(window);
@@ -440,19 +449,42 @@ private slots:
             UserProgressWindow* progress = progressWindow();
             if (!pressed && progress && progress->isVisible()) {
                 pressed = true;
-                if (close)
+                QWidget* button = controlWithId(progress, focused);
+                if (way == QLatin1String("close")) {
                     postWindowSystemClose(progress);
-                else
-                    postClick(controlWithId(progress, 2));
+                } else if (way == QLatin1String("click")) {
+                    postClick(button);
+                } else {
+                    // Typed as the window system sends it, to the window with the button focused.
+                    button->setFocus();
+                    int key = way == QLatin1String("return") ? Qt::Key_Return : Qt::Key_Space;
+                    QString text = way == QLatin1String("return") ? QStringLiteral("\r") : QStringLiteral(" ");
+                    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                        QCoreApplication::postEvent(progress->windowHandle(),
+                                                    new QKeyEvent(type, key, Qt::NoModifier, text));
+                }
             }
             return now;
         });
+        // A pause is ended with Cancel.
+        bool paused = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            UserProgressWindow* progress = progressWindow();
+            if (progress && progress->paused()) {
+                paused = true;
+                static_cast<QPushButton*>(controlWithId(progress, 2))->click();
+            }
+        });
+        user.start(5);
         Host* previous = setHost(&programHost);
         QVERIFY(!programHost.interruptRequested());  // the run starts here
         MenuRun run;
         run.ok = runMenuScript(window->sheet(), "count.scp", CountUntilCancel, run.chain, run.table);
         setHost(previous);
+        user.stop();
         QVERIFY(pressed);
+        QCOMPARE(paused, pauses);
         QCOMPARE(run.ok, 1);
         QVERIFY2(run.variable("stop") != QStringLiteral("0"), "the run went on to its end");
         closeUserProgress();

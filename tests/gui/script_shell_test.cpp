@@ -269,12 +269,14 @@ private slots:
     // handles the events then) stops the run at its next statement: "Conversion canceled.", and no
     // new sheet.
     void cancelInGenerateCharactersWindowStopsTheRun_data() {
-        QTest::addColumn<bool>("close");
-        QTest::newRow("Cancel clicked") << false;
-        QTest::newRow("window closed") << true;
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Cancel clicked") << QStringLiteral("click");
+        QTest::newRow("window closed") << QStringLiteral("close");
+        QTest::newRow("Return on the focused Cancel") << QStringLiteral("return");
+        QTest::newRow("Space on the focused Cancel") << QStringLiteral("space");
     }
     void cancelInGenerateCharactersWindowStopsTheRun() {
-        QFETCH(bool, close);
+        QFETCH(QString, way);
         ShellFixture shell;
         SheetWindow* window = openSample("Examples/Dravik/osric_fenmoor.chr");
         QVERIFY(window);
@@ -302,10 +304,18 @@ private slots:
                     progress = widget;
             if (!pressed && progress) {
                 pressed = true;
-                if (close) {
+                auto* cancel = progress->findChild<QPushButton*>();
+                if (way == QLatin1String("close")) {
                     postWindowSystemClose(progress);
+                } else if (way != QLatin1String("click")) {
+                    // Typed as the window system sends it, to the window with Cancel focused.
+                    cancel->setFocus();
+                    int key = way == QLatin1String("return") ? Qt::Key_Return : Qt::Key_Space;
+                    QString text = way == QLatin1String("return") ? QStringLiteral("\r") : QStringLiteral(" ");
+                    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                        QCoreApplication::postEvent(progress->windowHandle(),
+                                                    new QKeyEvent(type, key, Qt::NoModifier, text));
                 } else {
-                    auto* cancel = progress->findChild<QPushButton*>();
                     QPointF at = cancel->mapTo(progress, cancel->rect().center());
                     QPointF global = cancel->mapToGlobal(cancel->rect().center());
                     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})

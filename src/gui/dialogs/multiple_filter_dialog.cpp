@@ -19,6 +19,7 @@
 #include "files/files.h"
 #include "gui/platform/filter_clipboard.h"
 #include "gui/platform/idle_requests.h"
+#include "gui/platform/qt_host.h"
 #include "gui/platform/qt_list_box.h"
 #include "sheet/sheet_state.h"
 
@@ -293,6 +294,9 @@ void MultipleFilterDialog::showStatus(std::string_view text) {
 
 bool MultipleFilterDialog::stopRequested() {
     pumpEvents();
+    // An Esc that a formula's poll met while the last file was opened or sorted.
+    if (takeKeptEscape())
+        stop_ = true;
     return stop_;
 }
 
@@ -312,7 +316,11 @@ void MultipleFilterDialog::run() {
     running_ = true;
     stop_ = false;
     updateControls();
+    // While it runs, Close only asks the run to stop: what is typed on it while a formula's poll
+    // looks at the events is kept for the run's next pump, as a click is.
+    setCloseOnlyCancels(this);
     MultipleFilterResult result = runMultipleFilterJob(job, paths, *this);
+    setCloseOnlyCancels(this, false);
     running_ = false;
     // Files that produced output leave the list; the others stay for another run.
     for (int row = static_cast<int>(result.processed.size()) - 1; row >= 0; --row)

@@ -176,6 +176,9 @@ void FilesProgressWindow::showStatus(std::string_view text) {
 
 bool FilesProgressWindow::stopRequested() {
     pumpEvents();
+    // An Esc that a formula's poll met during the file just done was pressed in this window.
+    if (takeKeptEscape())
+        stop_ = true;
     return stop_;
 }
 

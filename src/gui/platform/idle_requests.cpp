@@ -183,7 +183,9 @@ bool windowCloseMayRun(const QWidget* window) {
     return window == waitedWindow && loopDepth() == waitedDepth + 1;
 }
 
-void setCloseOnlyCancels(QWidget* window) { window->setProperty(CloseOnlyCancels, true); }
+void setCloseOnlyCancels(QWidget* window, bool on) { window->setProperty(CloseOnlyCancels, on); }
+
+bool closeOnlyCancels(const QWidget* window) { return window && window->property(CloseOnlyCancels).toBool(); }
 
 void setCloseHoldsNothing(QWidget* window) { window->setProperty(CloseHoldsNothing, true); }
 

@@ -72,8 +72,11 @@ int waitingRequests();
 // (`setCloseOnlyCancels`), a window that holds nothing (`setCloseHoldsNothing`), and a popup. The
 // input rule's filter applies this to every window.
 bool windowCloseMayRun(const QWidget* window);
-// The window's close only sets a flag that the running work reads (a progress window's Cancel).
-void setCloseOnlyCancels(QWidget* window);
+// The window's close only sets a flag that the running work reads (a progress window's Cancel; a
+// dialog that runs work of its own, for the length of the work: on false after it).
+void setCloseOnlyCancels(QWidget* window, bool on = true);
+// The window is such a run's own window: it takes the user's input while the run works.
+bool closeOnlyCancels(const QWidget* window);
 // The window holds nothing that a run or the code under a loop may use (no record, no pointer
 // anything keeps to it): it may close during a loop that does not run in it (the help viewer).
 void setCloseHoldsNothing(QWidget* window);

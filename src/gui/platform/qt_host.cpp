@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QWindow>
 
 #include "base/message_style.h"
 #include "files/files.h"
@@ -165,10 +166,35 @@ bool isMouseButtonEvent(const QEvent* event) {
     }
 }
 
+// The widget whose events come to the object: itself, or the top-level widget of a window-system
+// window (where the window system's input arrives first).
+QWidget* widgetOf(QObject* watched) {
+    if (watched->isWidgetType())
+        return static_cast<QWidget*>(watched);
+    if (watched->isWindowType())
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == watched)
+                return top;
+    return nullptr;
+}
+
+// A key typed in a run's own window (its progress window), which takes input while the run works:
+// Return or Space on its focused button. Esc and Ctrl+Break are the poll's own.
+bool isKeyForTheRun(QObject* watched, const QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape || isBreakKey(*key))
+        return false;
+    QWidget* widget = widgetOf(watched);
+    return widget && closeOnlyCancels(widget->window());
+}
+
 // Watches the events handled during a cancel poll: notes Esc and Ctrl+Break. The poll runs inside an
 // evaluation, where no input may act: keys, the wheel and the pointer's moves are dropped; the mouse
-// buttons and the window system's closes (a close of a window comes to its window-system window
-// first) are kept for the next pump that lets input through (keepInputForLater).
+// buttons, the window system's closes (a close of a window comes to its window-system window
+// first) and the keys typed in the run's own window are kept for the next pump that lets input
+// through (keepInputForLater).
 class CancelKeyWatch final : public QObject {
 public:
     bool escape = false;
@@ -179,7 +205,7 @@ protected:
         escape = escape || isEscapePress(event);
         ctrlBreak = ctrlBreak || isBreakPress(event);
         // A close taken here is refused where it came from: the window stays.
-        if (isMouseButtonEvent(event) ||
+        if (isMouseButtonEvent(event) || isKeyForTheRun(watched, event) ||
             (event->type() == QEvent::Close && event->spontaneous() && watched->isWindowType())) {
             keepInputForLater(watched, *event);
             if (event->type() == QEvent::Close)
@@ -507,6 +533,8 @@ bool isBreakKey(const QKeyEvent& key) {
     return (key.key() == Qt::Key_Pause && (key.modifiers() & Qt::ControlModifier)) || key.key() == Qt::Key_Cancel ||
            key.nativeVirtualKey() == BreakKeySymbol;
 }
+
+bool takeKeptEscape() { return std::exchange(escapeKept, false); }
 
 bool pumpScriptEvents() {
     static bool pumping = false;

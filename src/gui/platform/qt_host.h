@@ -50,12 +50,14 @@ public:
     // events. A run shorter than CancelGraceMs leaves the pending events alone (keys typed ahead
     // stay for the program); after it, at most every CancelPollIntervalMs the pending events are
     // handled: the windows repaint, nothing the user does acts inside the evaluation, keys are
-    // dropped, and the mouse's clicks and the window system's closes are kept for the next event
-    // pump (keepInputForLater): a progress window's Cancel or a dialog's Close is taken there.
+    // dropped, and the mouse's clicks, the window system's closes and the keys typed in a run's own
+    // window (closeOnlyCancels: a progress window's Return or Space on its focused button) are kept
+    // for the next event pump (keepInputForLater): a progress window's Cancel or a dialog's Close is
+    // taken there.
     bool cancelRequested() override;
     // The formula engine's poll: the same look at the events, but only Ctrl+Break answers true. An
-    // Esc it meets is kept for the next cancel poll (a script's or a filter's, which stop on it),
-    // until the event loop waits for events again.
+    // Esc it meets is kept for the next cancel poll (a script's or a filter's, which stop on it) or
+    // the next run that asks takeKeptEscape(), until the event loop waits for events again.
     bool interruptRequested() override;
     // A script's roll goes to the die roller window through the roller the die roller installs.
     bool rollInDieRoller(const std::string& expression, std::string* result) override;
@@ -100,11 +102,55 @@ private:
     QPointer<SplashWidget> splash_;
 };
 
+// A host that passes every call on to another one: a command that answers some calls itself for
+// its length (an update that writes its files' notes into its report) overrides those.
+class HostRelay : public Host {
+public:
+    explicit HostRelay(Host& to) : to_(to) {}
+
+    int runMessageDialog(const MessageRequest& request) override { return to_.runMessageDialog(request); }
+    void systemMessageBox(const std::string& caption, const std::string& text, int style) override {
+        to_.systemMessageBox(caption, text, style);
+    }
+    bool openWithDesktop(const std::string& pathOrUrl) override { return to_.openWithDesktop(pathOrUrl); }
+    void setWaitCursor(bool on) override { to_.setWaitCursor(on); }
+    void beep() override { to_.beep(); }
+    FileChoice chooseFile(const FileDialogRequest& request) override { return to_.chooseFile(request); }
+    bool showHelp(const std::string& helpFile, const std::string& keyword) override {
+        return to_.showHelp(helpFile, keyword);
+    }
+    void showSplash(const SplashRequest& request) override { to_.showSplash(request); }
+    bool closeSplash(int waitMs, bool takeInput) override { return to_.closeSplash(waitMs, takeInput); }
+    void processPendingEvents() override { to_.processPendingEvents(); }
+    bool cancelRequested() override { return to_.cancelRequested(); }
+    bool interruptRequested() override { return to_.interruptRequested(); }
+    std::optional<std::vector<int>> chooseItems(const ChooseItemsRequest& request) override {
+        return to_.chooseItems(request);
+    }
+    int getItemRef(const ItemRefRequest& request) override { return to_.getItemRef(request); }
+    int setValue(const SetValueRequest& request) override { return to_.setValue(request); }
+    bool runSatisfyCategory(SatisfyCategoryDialog& dialog) override { return to_.runSatisfyCategory(dialog); }
+    bool rollInDieRoller(const std::string& expression, std::string* result) override {
+        return to_.rollInDieRoller(expression, result);
+    }
+    std::optional<std::string> chooseFolder(const std::string& title, const std::string& start) override {
+        return to_.chooseFolder(title, start);
+    }
+
+protected:
+    Host& to_;
+};
+
 // The event pump of a running script: handles the waiting events (at most every
 // CancelPollIntervalMs) so that the windows repaint and the user reaches the program's commands,
 // except Esc and Ctrl+Break, which it keeps from the program and answers with true. A dialog, a
 // menu or a pause that a click in the pump opens takes its own Esc.
 bool pumpScriptEvents();
+
+// An Esc that the formula engine's poll met and kept: true once, then it is gone. A run that looks
+// for Esc in its own window's events (a progress window's pump between files, a print's page loop)
+// asks here too, for the poll of a formula inside the run takes the key before its window sees it.
+bool takeKeptEscape();
 
 // For its length, takes Esc and Ctrl+Break (the key press, and the shortcut test before it) from
 // every window, calling onPress for each press, in the loop it was made in: a modal dialog, a

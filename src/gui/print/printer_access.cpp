@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "gui/platform/idle_requests.h"
+#include "gui/platform/qt_host.h"
 #include "gui/print/paint/page_printing.h"
 #include "gui/print/paint/pdf_printing.h"
 
@@ -178,6 +179,9 @@ bool abortProc() {
     if (!theCancel) {
         PageLoopInput held;
         pumpEvents();
+        // An Esc that a formula's poll met on the page just done was pressed for the print.
+        if (takeKeptEscape())
+            setPrintCancelled(true);
     }
     return !theCancel;
 }

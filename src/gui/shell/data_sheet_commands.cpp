@@ -35,6 +35,7 @@
 #include "gui/platform/command_registry.h"
 #include "gui/platform/focus_rows.h"
 #include "gui/platform/idle_requests.h"
+#include "gui/platform/qt_host.h"
 #include "gui/platform/qt_list_box.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/sheet_message.h"
@@ -648,14 +649,40 @@ std::string updateInTurn(QWidget* owner, const std::vector<int32_t>& sheets, con
         FileInfo* sheet = findOpenSheet(turn.openId);
         return sheet ? sheet->name.str() : std::string();
     };
+    // What a sheet's read or save says and only tells (a damaged file, a read-only one) is a line
+    // of its part of the report, under its name, not a message to answer per sheet over the progress
+    // window; a question is asked as usual.
+    class NotesIntoReport final : public HostRelay {
+    public:
+        explicit NotesIntoReport(Host& to) : HostRelay(to), previous_(setHost(this)) {}
+        ~NotesIntoReport() override { setHost(previous_); }
+        int runMessageDialog(const MessageRequest& request) override {
+            if ((request.style & MsgButtonMask) != MsgOk)
+                return HostRelay::runMessageDialog(request);
+            std::string text;  // on one line
+            for (char c : request.text)
+                if (c != '\r' && c != '\n')
+                    text += c;
+                else if (!text.empty() && text.back() != ' ')
+                    text += ' ';
+            notes += "    " + (request.caption.empty() ? text : request.caption + ": " + text) + "\n";
+            return ResultOk;
+        }
+        std::string notes;
+
+    private:
+        Host* previous_;
+    };
     std::string report;
     size_t done = 0;
     {
         FilesProgressWindow progress(owner, QStringLiteral("Update Character Sheets"));
+        NotesIntoReport notes(host());
         showBusyCursor(true);
         for (; done < turns.size(); ++done) {
             if (progress.stopRequested())
                 break;
+            notes.notes.clear();
             const UpdateTurn& turn = turns[done];
             progress.showStatus(formatText("Processing %s...", nameOf(turn).c_str()));
             std::string part;
@@ -666,6 +693,8 @@ std::string updateInTurn(QWidget* owner, const std::vector<int32_t>& sheets, con
                 FileInfo* open = openSheetOfPath(turn.path);
                 part = open ? updateOpenSheet(open) : updateFile(turn.path);
             }
+            if (!notes.notes.empty())
+                part = (part.empty() ? nameOf(turn) + ":\n" : part) + notes.notes;
             if (!part.empty())
                 report += (report.empty() ? "" : "\n") + part;
         }
