@@ -1417,8 +1417,8 @@ void TextWindowsTest::detailsDrawPrintAndCopyTheListNumbersTheyKeep() {
         }
     }
 }
-
-// Details of several pages: each line is printed on one page only, not also under the clip of the
+// Details of several pages: each line is printed on one page only, neither under the clip of the
+// page before nor of the page after, a paragraph that goes on over a page's end included.
 // page before.
 void TextWindowsTest::printedDetailsPutEachLineOnOnePage() {
     if (!popplerInstalled())
@@ -1433,6 +1433,12 @@ void TextWindowsTest::printedDetailsPutEachLineOnOnePage() {
     for (int line = 1; line <= 130; ++line)
         lines += QStringLiteral("Line %1 of the details: \u0158\u00E1dek \u0E20\u0E32\u0E29\u0E32 \uD55C\uAD6D\uC5B4\n")
                      .arg(line, 3, 10, QLatin1Char('0'));
+    // Paragraphs of several lines, some of which go on over a page's end.
+    for (int paragraph = 0; paragraph < 40; ++paragraph) {
+        for (int word = 0; word < 40; ++word)
+            lines += QStringLiteral("p%1w%2 ").arg(paragraph, 3, 10, QLatin1Char('0')).arg(word, 2, 10, QLatin1Char('0'));
+        lines += QLatin1Char('\n');
+    }
     auto* offer = new QMimeData;
     offer->setText(lines);
     QGuiApplication::clipboard()->setMimeData(offer);
@@ -1449,6 +1455,11 @@ void TextWindowsTest::printedDetailsPutEachLineOnOnePage() {
         QString text = QStringLiteral("Line %1 ").arg(line, 3, 10, QLatin1Char('0'));
         QVERIFY2(printed.count(text) == 1, qPrintable(text + QString::number(printed.count(text))));
     }
+    for (int paragraph = 0; paragraph < 40; ++paragraph)
+        for (int word = 0; word < 40; ++word) {
+            QString text = QStringLiteral("p%1w%2").arg(paragraph, 3, 10, QLatin1Char('0')).arg(word, 2, 10, QLatin1Char('0'));
+            QVERIFY2(printed.count(text) == 1, qPrintable(text + QLatin1Char(' ') + QString::number(printed.count(text))));
+        }
     details->setModified(false);
     QVERIFY(details->closeIfAgreed());
 }
