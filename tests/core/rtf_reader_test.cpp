@@ -440,6 +440,44 @@ TEST(RtfReader, ListTablesNumberTheirParagraphs) {
         EXPECT_NE(text.find(item), std::string::npos) << item << "\n" << text;
 }
 
+// Paragraph numbering keeps the numbers a word processor showed: digits and a point are the model's
+// numbers (the number text shown holds where it is not the one counted); letters, Roman numbers and
+// text around the number stay as the paragraph's text, made from the numbering where none is given.
+TEST(RtfReader, ParagraphNumberingKeepsItsNumbers) {
+    auto numbering = [](const char* words) { return std::string("{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0") + words + "}"; };
+    struct Case { std::string rtf; const char* text; } cases[] = {
+        {"{\\pntext\\f0 a)\\tab}" + numbering("\\pnstart1\\pnlcltr{\\pntxta)}") + "\\fi-360\\li720 a item\\par"
+         "{\\pntext\\f0 b)\\tab}b item\\par\\pard End\\par",
+         "a)\ta item\r\nb)\tb item\r\nEnd\r\n"},
+        {"{\\pntext 1)\\tab}" + numbering("\\pnstart1\\pndec{\\pntxta)}") + "one\\par{\\pntext 2)\\tab}two\\par",
+         "1)\tone\r\n2)\ttwo\r\n"},
+        {"{\\pntext\\f0 c.\\tab}" + numbering("\\pnstart3\\pnlcltr{\\pntxta.}") + "cee\\par{\\pntext\\f0 d.\\tab}dee\\par",
+         "c.\tcee\r\nd.\tdee\r\n"},
+        {"{\\pntext IV.\\tab}" + numbering("\\pnstart4\\pnucrm{\\pntxta.}") + "four\\par{\\pntext V.\\tab}five\\par",
+         "IV.\tfour\r\nV.\tfive\r\n"},
+        // No number text: made from the numbering, on over the paragraphs that keep it.
+        {numbering("\\pnstart2\\pnucltr{\\pntxta.}") + "B\\par C\\par\\pard x\\par" +
+             numbering("\\pnlcrm{\\pntxtb(}{\\pntxta)}") + "i\\par ii\\par",
+         "B.\tB\r\nC.\tC\r\nx\r\n(i)\ti\r\n(ii)\tii\r\n"},
+        // Digits and a point: the model's numbers, from the start or from the number shown.
+        {"{\\pntext 4.\\tab}" + numbering("\\pnstart4\\pndec{\\pntxta.}") + "four\\par{\\pntext 5.\\tab}five\\par"
+         "\\pard x\\par{\\pntext 7.\\tab}" + numbering("\\pnstart1\\pndec{\\pntxta.}") + "seven\\par"
+         "{\\pntext 8.\\tab}eight\\par",
+         "4.\tfour\r\n5.\tfive\r\nx\r\n7.\tseven\r\n8.\teight\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(writePlainText(read("{\\rtf1 " + c.rtf + "}")), c.text) << c.rtf;
+    // A list the model numbers is a list; one it does not is text.
+    RichTextModel digits = read("{\\rtf1 {\\pntext 7.\\tab}" + numbering("\\pnstart1\\pndec{\\pntxta.}") + "a\\par}");
+    EXPECT_EQ(digits.text, "a\r\n");
+    EXPECT_EQ(digits.paragraphs[0].format.bullet, NumberMark);
+    EXPECT_EQ(digits.paragraphs[0].format.listStart, 7);
+    RichTextModel letters = read("{\\rtf1 {\\pntext a)\\tab}" + numbering("\\pnlcltr{\\pntxta)}") + "\\li720 a\\par}");
+    EXPECT_EQ(letters.text, "a)\ta\r\n");
+    EXPECT_EQ(letters.paragraphs[0].format.bullet, NoListMark);
+    EXPECT_EQ(letters.paragraphs[0].format.leftIndent, 720);
+}
+
 TEST(RtfReader, ErrorCodes) {
     struct Case { std::string rtf; int result; } cases[] = {
         {"{a}}", RtfUnmatchedClose},
@@ -475,8 +513,8 @@ TEST(RtfKeywords, TableHoldsEachWordOnceWithItsKind) {
     }
     // 85 words of the reader, "u", "uc", tab stops, bullets and line spacing; the words that stand for
     // characters, breaks, cells and rows, numbered lists and colours; code pages, notes and shapes,
-    // and list tables.
-    EXPECT_EQ(count, 161u);
+    // list tables, and the kinds of paragraph numbers with the text around them.
+    EXPECT_EQ(count, 179u);
     EXPECT_EQ(findRtfKeyword("B"), nullptr);  // case matters
     EXPECT_EQ(findRtfKeyword("fonttbl")->index, RtfFontTableDestination);
     EXPECT_EQ(findRtfKeyword("pn")->index, RtfNumberingDestination);

@@ -231,6 +231,7 @@ private slots:
     void detailsPasteShowsWhatIsSaved();
     void detailsPasteKeepsCodePagesNotesAndListNumbers();
     void detailsDrawPrintAndCopyTheListNumbersTheyKeep();
+    void copiedMarkdownNumbersAsTheWindowDoes();
     void printedDetailsPutEachLineOnOnePage();
     void detailsCutShortShowAsFarAsTheyGo();
     void aOneLineFieldTakesOneLine();
@@ -1489,8 +1490,71 @@ void TextWindowsTest::detailsDrawPrintAndCopyTheListNumbersTheyKeep() {
         }
     }
 }
+// The copy's Markdown, read by a CommonMark reader, numbers the lists as the window does: a list
+// that goes on after another one, nested lists, and a copy that begins inside a nested item.
+void TextWindowsTest::copiedMarkdownNumbersAsTheWindowDoes() {
+    QString reader = QStandardPaths::findExecutable(QStringLiteral("cmark"));
+    if (reader.isEmpty())
+        QSKIP("cmark is not installed");
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/wenna_ash.chr");
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    QVERIFY(openDetailsWindow(sheet));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    QTextEdit* edit = details->edit();
+    // The Markdown of the selection made into the text its HTML reads as.
+    auto markdownRead = [&] {
+        QVERIFY(details->onCommand(CmdCopy));
+        QProcess process;
+        process.start(reader, {});
+        process.write(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/markdown")));
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(-1));
+        QString html = QString::fromUtf8(process.readAllStandardOutput());
+        QTextDocument read;
+        read.setHtml(html);
+        keepHtmlListStarts(html, read);
+        QString text = QString::fromStdString(writePlainText(documentToModel(read)));
+        QCOMPARE(text.replace(QLatin1String("\r\n"), QLatin1String("\n")).trimmed(),
+                 QGuiApplication::clipboard()->mimeData()->text().trimmed());
+    };
+    const char* tables =
+        "{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}\\fi-360\\li720}"
+        "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'01.;}\\fi-360\\li1440}\\listid1}"
+        "{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}\\fi-360\\li720}\\listid2}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}";
+    const std::string rtf = std::string("{\\rtf1") + tables +
+        "\\pard Lead\\par"
+        "\\pard{\\listtext 4.\\tab}\\ls1\\ilvl0\\fi-360\\li720 four\\par"
+        "\\pard{\\listtext 3.\\tab}\\ls1\\ilvl1\\fi-360\\li1440 sub three\\par"
+        "\\pard{\\listtext 4.\\tab}\\ls1\\ilvl1\\fi-360\\li1440 sub four\\par"
+        "\\pard{\\listtext 5.\\tab}\\ls1\\ilvl0\\fi-360\\li720 five\\par"
+        "\\pard{\\listtext 1.\\tab}\\ls2\\ilvl0\\fi-360\\li720 other one\\par"
+        "\\pard{\\listtext 6.\\tab}\\ls1\\ilvl0\\fi-360\\li720 six\\par"
+        "\\pard{\\listtext 7.\\tab}\\ls1\\ilvl0\\fi-360\\li720 seven\\par"
+        "\\pard Tail\\par}";
+    auto* offer = new QMimeData;
+    offer->setData(QStringLiteral("text/rtf"), QByteArray::fromStdString(rtf));
+    QGuiApplication::clipboard()->setMimeData(offer);
+    edit->selectAll();
+    details->onCommand(CmdClear);
+    QVERIFY(details->onCommand(CmdPaste));
+    edit->selectAll();
+    markdownRead();
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->text().contains(QStringLiteral("\n6.\tsix\n7.\tseven")));
+    // From inside the nested list, and from inside the list's first item.
+    for (const QString& from : {QStringLiteral("ub four"), QStringLiteral("our")}) {
+        QTextCursor cursor = edit->document()->find(from);
+        placeCaret(edit, edit->document()->characterCount() - 1, cursor.selectionStart());
+        markdownRead();
+    }
+    details->setModified(false);
+    QVERIFY(details->closeIfAgreed());
+}
 
-// Details of several pages: each line is printed on one page only, not also under the clip of the
+// Details of several pages: each line is printed on one page only, neither under the clip of the
+// page before nor of the page after, a paragraph that goes on over a page's end included.
 // page before.
 void TextWindowsTest::printedDetailsPutEachLineOnOnePage() {
     if (!popplerInstalled())
@@ -1505,6 +1569,12 @@ void TextWindowsTest::printedDetailsPutEachLineOnOnePage() {
     for (int line = 1; line <= 130; ++line)
         lines += QStringLiteral("Line %1 of the details: \u0158\u00E1dek \u0E20\u0E32\u0E29\u0E32 \uD55C\uAD6D\uC5B4\n")
                      .arg(line, 3, 10, QLatin1Char('0'));
+    // Paragraphs of several lines, some of which go on over a page's end.
+    for (int paragraph = 0; paragraph < 40; ++paragraph) {
+        for (int word = 0; word < 40; ++word)
+            lines += QStringLiteral("p%1w%2 ").arg(paragraph, 3, 10, QLatin1Char('0')).arg(word, 2, 10, QLatin1Char('0'));
+        lines += QLatin1Char('\n');
+    }
     auto* offer = new QMimeData;
     offer->setText(lines);
     QGuiApplication::clipboard()->setMimeData(offer);
@@ -1521,6 +1591,11 @@ void TextWindowsTest::printedDetailsPutEachLineOnOnePage() {
         QString text = QStringLiteral("Line %1 ").arg(line, 3, 10, QLatin1Char('0'));
         QVERIFY2(printed.count(text) == 1, qPrintable(text + QString::number(printed.count(text))));
     }
+    for (int paragraph = 0; paragraph < 40; ++paragraph)
+        for (int word = 0; word < 40; ++word) {
+            QString text = QStringLiteral("p%1w%2").arg(paragraph, 3, 10, QLatin1Char('0')).arg(word, 2, 10, QLatin1Char('0'));
+            QVERIFY2(printed.count(text) == 1, qPrintable(text + QLatin1Char(' ') + QString::number(printed.count(text))));
+        }
     details->setModified(false);
     QVERIFY(details->closeIfAgreed());
 }

@@ -70,6 +70,8 @@ enum RtfProperty : int {
     PropLevelStart = 49,    // "levelstartat": a list level's first number
     PropOverrideStart = 50, // "listoverridestartat": an override's level starts at its own number
     PropNumberingStart = 51,// "pnstart" in paragraph numbering: the list's first number
+    PropNumberingStyle = 52,// "pndec" (0), "pnlcltr" (1), "pnucltr" (2), "pnlcrm" (3), "pnucrm" (4) and the
+                            // kinds of number the model has no text for (5), in paragraph numbering
 };
 
 enum RtfSpecial : int {
@@ -101,7 +103,9 @@ constexpr int RtfListTableDestination = 10;     // "listtable": the list definit
 constexpr int RtfOverrideTableDestination = 11; // "listoverridetable": the lists paragraphs name
 constexpr int RtfLevelTextDestination = 12;     // "leveltext": a list level's number text
 constexpr int RtfListTextDestination = 13;      // "listtext": a list paragraph's number as text, for
-                                                // readers without lists
+                                                // readers without lists; "pntext" the same for paragraph numbering
+constexpr int RtfNumberingAfterDestination = 14;  // "pntxta": the text after a paragraph number
+constexpr int RtfNumberingBeforeDestination = 15; // "pntxtb": the text before it
 
 struct RtfKeyword {
     std::string_view word;

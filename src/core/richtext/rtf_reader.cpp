@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <new>
 #include <optional>
@@ -21,7 +22,10 @@ namespace {
 
 // Shape: a shape's description, of which only its text is read.
 // ListTable, Overrides: the list tables; LevelText: a list level's number text.
-enum class Destination { Normal, Skip, FontTable, FontEntry, Numbering, ColorTable, Shape, ListTable, Overrides, LevelText };
+// NumberingText: the text before or after a paragraph number.
+enum class Destination {
+    Normal, Skip, FontTable, FontEntry, Numbering, NumberingText, ColorTable, Shape, ListTable, Overrides, LevelText
+};
 enum class InputState { Normal, RawBytes, Hex };
 
 // Cells ended in a row before more text; past this many the empty ones between give no more tabs.
@@ -29,6 +33,16 @@ constexpr int MaxPendingCells = 1 << 20;
 
 // Large enough to tell every parameter above the 32-bit range from those within it.
 constexpr int64_t ParameterCap = int64_t{1} << 40;
+
+// Paragraph numbering whose marks the model cannot show (letters, Roman numbers, a number with text
+// of its own around it): its number text becomes the paragraph's text, made here when the RTF gives none.
+struct OwnNumbering {
+    bool active = false;
+    int32_t style = 0;  // as numberText's
+    int32_t start = 1;
+    std::string before, after;
+    bool operator==(const OwnNumbering&) const = default;
+};
 
 struct SavedGroup {
     CharFormat character;
@@ -41,6 +55,7 @@ struct SavedGroup {
     int target;
     int32_t listNumber;  // "\ls"
     int32_t listLevel;   // "\ilvl"
+    OwnNumbering ownNumbering;
 };
 
 // The target of a list paragraph's number text, which is held until the paragraph shows whether
@@ -297,6 +312,10 @@ private:
                     return RtfTextFull;
             return text().appendText(encodeUtf8(code), character_) ? RtfOk : RtfTextFull;
         case Destination::FontEntry: appendUtf8(fontName_, code); return RtfOk;
+        case Destination::NumberingText:
+            if (std::string& around = numberingTextAfter_ ? numberingAfter_ : numberingBefore_; around.size() < 32)
+                appendUtf8(around, code);
+            return RtfOk;
         case Destination::ColorTable:
             if (code == ';')
                 endColorEntry();
@@ -384,6 +403,16 @@ private:
             switch (keyword->index) {
             case RtfFontTableDestination: destination_ = Destination::FontTable; return RtfOk;
             case RtfNumberingDestination: destination_ = Destination::Numbering; return RtfOk;
+            case RtfNumberingAfterDestination:
+            case RtfNumberingBeforeDestination:
+                if (destination_ != Destination::Numbering) {
+                    destination_ = Destination::Skip;
+                    return RtfOk;
+                }
+                destination_ = Destination::NumberingText;
+                numberingTextAfter_ = keyword->index == RtfNumberingAfterDestination;
+                (numberingTextAfter_ ? numberingAfter_ : numberingBefore_).clear();
+                return RtfOk;
             case RtfColorTableDestination: destination_ = Destination::ColorTable; return RtfOk;
             case RtfFootnoteDestination: return startNote(NoteKind::Footnote);
             case RtfCommentDestination: return startNote(NoteKind::Comment);
@@ -410,6 +439,7 @@ private:
                 target_ = ListTextTarget;
                 listText_ = RichTextModel{};
                 listTextHeld_ = true;
+                numberingText_ = keyword->word == "pntext";
                 return RtfOk;
             default: destination_ = Destination::Skip; return RtfOk;
             }
@@ -494,10 +524,13 @@ private:
     }
 
     int applyProperty(int index, int32_t value) {
-        if (destination_ == Destination::Skip || destination_ == Destination::Shape)
+        if (destination_ == Destination::Skip || destination_ == Destination::Shape ||
+            destination_ == Destination::NumberingText)
             return RtfOk;
-        // Inside paragraph numbering only the list level and start count; its other words describe the mark.
-        if ((destination_ == Destination::Numbering) != (index == PropBulletLevel || index == PropNumberingStart))
+        // Inside paragraph numbering only the list level, the kind of number and the start count; its
+        // other words describe the mark.
+        if ((destination_ == Destination::Numbering) !=
+            (index == PropBulletLevel || index == PropNumberingStart || index == PropNumberingStyle))
             return RtfOk;
         // The list tables take their own words and no others.
         bool tables = destination_ == Destination::ListTable || destination_ == Destination::Overrides ||
@@ -537,6 +570,7 @@ private:
         case PropAlignment: paragraph_.alignment = static_cast<uint8_t>(value); break;
         case PropParagraphReset:
             paragraph_ = ParagraphFormat{};
+            ownNumbering_ = OwnNumbering{};
             tabKind_ = TabLeft;
             listNumber_ = listLevel_ = 0;
             break;
@@ -602,6 +636,7 @@ private:
                 overrides_.back().starts.back().first = true;
             break;
         case PropNumberingStart: numberingStart_ = value; break;
+        case PropNumberingStyle: numberingStyle_ = value; break;
         case PropEndnote:
             if (target_ >= 0 && notes_[static_cast<size_t>(target_)].kind == NoteKind::Footnote &&
                 !notes_[static_cast<size_t>(target_)].numbered)
@@ -639,7 +674,7 @@ private:
             return RtfGroupTooDeep;
         groups_.push_back(
             {character_, paragraph_, model_.section, model_.document, destination_, state_, unicodeSkip_, target_,
-             listNumber_, listLevel_});
+             listNumber_, listLevel_, ownNumbering_});
         if (destination_ == Destination::FontTable)
             destination_ = Destination::FontEntry;
         state_ = InputState::Normal;
@@ -672,11 +707,22 @@ private:
         model_.section = saved.section;
         if (!documentEnds)
             model_.document = saved.document;  // the document keeps its own default font and page
+        ownNumbering_ = saved.ownNumbering;
         if (destination_ == Destination::Numbering && saved.destination != Destination::Numbering) {
-            paragraph_.bullet = listMark_;  // the numbering belongs to the paragraph around it
-            paragraph_.listStart = numberingStart_;
+            // The numbering belongs to the paragraph around it: the model numbers it where its
+            // numbers are digits and a point.
+            bool plain = listMark_ != NumberMark ||
+                         (numberingStyle_ == 0 && numberingBefore_.empty() &&
+                          (numberingAfter_.empty() || numberingAfter_ == "."));
+            paragraph_.bullet = plain ? listMark_ : NoListMark;
+            paragraph_.listStart = plain ? numberingStart_ : 1;
+            ownNumbering_ = plain ? OwnNumbering{}
+                                  : OwnNumbering{true, numberingStyle_, numberingStart_, numberingBefore_, numberingAfter_};
             listMark_ = NoListMark;
             numberingStart_ = 1;
+            numberingStyle_ = 0;
+            numberingBefore_.clear();
+            numberingAfter_.clear();
         }
         listNumber_ = saved.listNumber;
         listLevel_ = saved.listLevel;
@@ -759,6 +805,12 @@ private:
         int64_t shown = shownNumberTarget_ == target_ && shownNumberStart_ == text().paragraphStart ? shownNumber_ : 0;
         shownNumber_ = 0;
         shownNumberTarget_ = ListTextTarget;
+        if (ownNumbering_.active && listNumber_ == 0) {
+            nextOwnNumber_ = ownNumber() + 1;
+            lastOwnNumbering_ = ownNumbering_;
+        } else {
+            lastOwnNumbering_ = OwnNumbering{};
+        }
         if (listNumber_ != 0) {
             const ListOverride* override = nullptr;
             const ListLevelDefinition* level = listLevelOf(listNumber_, listLevel_, &override);
@@ -807,6 +859,16 @@ private:
             lastNumberingMark_ = paragraph_.bullet;
             lastNumberingStart_ = paragraph_.listStart;
         }
+        // As in the tables' lists, a number shown that is not the one counted starts the list there.
+        if (paragraph_.bullet == NumberMark && shown > 0 && shown != lastNumberingStart_ + listItems_[lastNumbering_]) {
+            lastNumbering_ = ++listCount_;
+            lastNumberingStart_ = static_cast<int32_t>(shown);
+        }
+        if (countedTarget_ != target_ || countedStart_ != text().paragraphStart) {
+            ++listItems_[lastNumbering_];
+            countedTarget_ = target_;
+            countedStart_ = text().paragraphStart;
+        }
         paragraph_.list = lastNumbering_;
         paragraph_.listLevel = 0;
         paragraph_.listStart = lastNumberingStart_;
@@ -815,9 +877,13 @@ private:
     // A list paragraph's number as text is dropped where the model numbers the paragraph itself,
     // and is the paragraph's text otherwise (letters, Roman numbers, marks of their own).
     int releaseListText() {
-        if (!listTextHeld_ || target_ == ListTextTarget)
+        if (target_ == ListTextTarget)
             return RtfOk;
+        if (!listTextHeld_)
+            return writeOwnNumber();
         listTextHeld_ = false;
+        ownMarkTarget_ = target_;  // the paragraph has its number text
+        ownMarkStart_ = text().paragraphStart;
         if (int32_t mark = paragraphMark(); mark != NoListMark) {
             if (mark == NumberMark) {
                 shownNumber_ = shownListNumber(listText_.text);
@@ -826,6 +892,9 @@ private:
             }
             return RtfOk;
         }
+        // Paragraph numbering's text is for readers without that numbering: outside it, it is dropped.
+        if (numberingText_ && !ownNumbering_.active)
+            return RtfOk;
         for (const RunSpan& span : runSpans(listText_)) {
             std::string piece;
             for (size_t i = span.begin; i < span.end; ++i)
@@ -835,6 +904,27 @@ private:
                 return RtfTextFull;
         }
         return RtfOk;
+    }
+
+    // The number of the paragraph being read in numbering the model does not number: on from the
+    // paragraph before in the same numbering, else the numbering's start.
+    int64_t ownNumber() const {
+        return lastOwnNumbering_ == ownNumbering_ ? nextOwnNumber_ : ownNumbering_.start;
+    }
+
+    // A paragraph in numbering the model does not number, for which the RTF gives no number text,
+    // starts with the number made from its numbering.
+    int writeOwnNumber() {
+        if (!ownNumbering_.active || listNumber_ != 0 ||
+            (ownMarkTarget_ == target_ && ownMarkStart_ == text().paragraphStart))
+            return RtfOk;
+        ownMarkTarget_ = target_;
+        ownMarkStart_ = text().paragraphStart;
+        if (text().text.size() != static_cast<size_t>(text().paragraphStart))
+            return RtfOk;
+        int number = static_cast<int>(std::clamp<int64_t>(ownNumber(), 0, std::numeric_limits<int>::max()));
+        std::string mark = ownNumbering_.before + numberText(number, ownNumbering_.style) + ownNumbering_.after + "\t";
+        return text().appendText(mark, character_) ? RtfOk : RtfTextFull;
     }
 
     // Text of the document drops a number mark that no note followed; a note's first text comes
@@ -1074,8 +1164,17 @@ private:
     int32_t lastNumberingMark_ = NoListMark;
     int32_t lastNumberingStart_ = 1;
     int32_t numberingStart_ = 1;               // "\pnstart" in the numbering being read
+    int32_t numberingStyle_ = 0;               // its kind of number
+    std::string numberingBefore_, numberingAfter_;  // the text around its number
+    bool numberingTextAfter_ = false;          // the text around being read is the one after
+    OwnNumbering ownNumbering_;                // the paragraph's numbering the model does not number
+    OwnNumbering lastOwnNumbering_;            // that of the paragraph before, when it had one
+    int64_t nextOwnNumber_ = 1;                // the number after that paragraph's
+    int ownMarkTarget_ = ListTextTarget;       // the paragraph whose number text is in (or came)
+    int32_t ownMarkStart_ = 0;
     RichTextModel listText_;
     bool listTextHeld_ = false;
+    bool numberingText_ = false;  // that text is paragraph numbering's ("\pntext")
     // The number a list paragraph's number text showed, with the text and paragraph it was given for.
     int64_t shownNumber_ = 0;
     int shownNumberTarget_ = ListTextTarget;

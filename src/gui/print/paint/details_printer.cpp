@@ -3,6 +3,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "base/short_date.h"
@@ -21,6 +24,9 @@ constexpr int16_t FooterSizeTwips = 120;
 
 // The resolution of a text document's pixels.
 constexpr qreal DocumentDpi = 96.0;
+
+// Two of the layout's units (a 64th of a pixel each): more than its rounding, far less than a line.
+constexpr qreal PageEdgeHair = 1.0 / 32;
 
 DetailsDocumentFinder theDetailsFinder = nullptr;
 
@@ -90,6 +96,53 @@ void DetailsPrinter::layout(const PrinterMetrics& metrics) {
     document_->documentLayout()->setPaintDevice(&layoutDevice_);
     document_->setPageSize(QSizeF(rect_.width() / scaleX_, rect_.height() / scaleY_));
     pages_ = document_->pageCount();
+    findPages();
+}
+
+size_t DetailsPrinter::pageOf(qreal top) const {
+    auto page = static_cast<int64_t>(std::ceil((top + PageEdgeHair) / document_->pageSize().height())) - 1;
+    return static_cast<size_t>(std::clamp<int64_t>(page, 0, pages_ - 1));
+}
+
+// A line belongs to the page on which its top lies (as far as the layout can tell, within a hair).
+// The layout draws the blocks that touch the rectangle it is given, and of a block every line that
+// touches it and the line before: a page leaves it the blocks that begin on the page, and draws the
+// lines of a block that goes on from a page before by itself. Hidden by the clip, what the layout
+// drew beyond the page would still be in a PDF twice.
+void DetailsPrinter::findPages() {
+    qreal height = document_->pageSize().height();
+    pageParts_.assign(static_cast<size_t>(std::max(pages_, 0)), PageParts{});
+    if (pages_ <= 0 || height <= 0)
+        return;
+    std::vector<qreal> bottoms(pageParts_.size(), 0);  // the lowest bottom of the lines that begin on each page
+    QAbstractTextDocumentLayout* layout = document_->documentLayout();
+    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
+        QTextLayout* lines = block.layout();
+        if (!lines || lines->lineCount() == 0)
+            continue;
+        QRectF bounds = layout->blockBoundingRect(block);
+        size_t first = pageOf(bounds.top() + lines->lineAt(0).y());
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            QTextLine line = lines->lineAt(i);
+            qreal top = bounds.top() + line.y();
+            size_t page = pageOf(top);
+            bottoms[page] = std::max(bottoms[page], top + line.height());
+            // A block of the document's own flow (not a table's cell) that began on a page before.
+            if (page != first && document_->frameAt(block.position()) == document_->rootFrame()) {
+                PageParts& parts = pageParts_[page];
+                parts.continued = block;
+                parts.layoutTop = std::max(parts.layoutTop, bounds.bottom() + PageEdgeHair);
+            }
+        }
+    }
+    qreal reach = 0;  // how far down the lines of the pages so far go
+    for (size_t page = 0; page < pageParts_.size(); ++page) {
+        qreal top = static_cast<qreal>(page) * height;
+        PageParts& parts = pageParts_[page];
+        parts.top = page == 0 ? top : std::max(top, reach) + PageEdgeHair;
+        parts.layoutTop = std::max(parts.layoutTop, parts.top);
+        reach = std::max(reach, bottoms[page]);
+    }
 }
 
 int DetailsPrinter::countPages(const PrinterMetrics& metrics) {
@@ -127,10 +180,23 @@ void DetailsPrinter::drawPage(QPainter& painter, PainterCanvas& canvas, const Pr
     painter.scale(scaleX_, scaleY_);
     painter.translate(0, -shown.top());
     painter.setClipRect(shown);
-    // The page's lines only: the layout draws a line that starts at the clip's bottom edge (the
-    // next page's first one) too, which the clip hides but a PDF would hold twice.
-    QRectF lines = shown.adjusted(0, 0, 0, -0.5);
-    document_->drawContents(&painter, lines);
+    const PageParts& parts = pageParts_[static_cast<size_t>(index)];
+    qreal bottom = shown.bottom() - PageEdgeHair;
+    if (parts.layoutTop < bottom) {
+        document_->drawContents(&painter, QRectF(shown.left(), parts.layoutTop, shown.width(), bottom - parts.layoutTop));
+        painter.setClipRect(shown);
+    }
+    if (parts.continued.isValid()) {
+        QTextLayout* lines = parts.continued.layout();
+        QPointF origin = document_->documentLayout()->blockBoundingRect(parts.continued).topLeft();
+        painter.setPen(Qt::black);
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            QTextLine line = lines->lineAt(i);
+            if (pageOf(origin.y() + line.y()) == static_cast<size_t>(index))
+                line.draw(&painter, origin);
+        }
+    }
+    QRectF lines(shown.left(), parts.top, shown.width(), bottom - parts.top);
     drawListNumbers(painter, *document_, lines, Qt::black);
     painter.restore();
     if (setup_.showFooters)

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QImage>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "print/printer_metrics.h"
 
@@ -54,6 +56,8 @@ public:
 private:
     void prepareDocument();
     void layout(const PrinterMetrics& metrics);
+    void findPages();
+    size_t pageOf(qreal top) const;  // the page on which a line whose top is there lies
     void drawFooter(PainterCanvas& canvas, int number);
 
     std::string footerName_;
@@ -64,6 +68,14 @@ private:
     DeviceRect rect_;
     qreal scaleX_ = 1, scaleY_ = 1;  // device pixels per document pixel
     int pages_ = 0;
+    // What each page draws: its lines begin from top down; the layout draws its blocks from
+    // layoutTop, and the lines of the block that goes on from the page before are drawn one by one.
+    struct PageParts {
+        qreal top = 0;
+        qreal layoutTop = 0;
+        QTextBlock continued;
+    };
+    std::vector<PageParts> pageParts_;
     bool laidOut_ = false;
 };
 

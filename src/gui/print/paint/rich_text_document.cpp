@@ -648,59 +648,124 @@ QString htmlWithListStarts(const QTextDocument& document) {
     return out;
 }
 
+namespace {
+
+// A block's text as the edit control writes it in Markdown (its emphasis, escapes and wrapping),
+// without its paragraph or list format; its lines without the line end after the last one.
+QStringList blockMarkdown(const QTextBlock& block, QTextDocument& scratch) {
+    scratch.clear();
+    QTextCursor from(block);
+    from.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTextCursor into(&scratch);
+    QTextBlockFormat plain;
+    plain.setHeadingLevel(block.blockFormat().headingLevel());
+    into.setBlockFormat(plain);
+    into.setBlockCharFormat(block.charFormat());
+    into.insertFragment(from.selection());
+    // A fragment from a block's start brings the block's list and format along.
+    for (QTextBlock copied = scratch.begin(); copied.isValid(); copied = copied.next()) {
+        if (QTextList* list = copied.textList())
+            list->remove(copied);
+        QTextCursor(copied).setBlockFormat(plain);
+    }
+    QString written = scratch.toMarkdown();
+    while (written.endsWith(QLatin1Char('\n')))
+        written.chop(1);
+    return written.split(QLatin1Char('\n'));
+}
+
+}  // namespace
+
 QString markdownWithListStarts(const QTextDocument& document) {
-    QString markdown = document.toMarkdown();
-    struct Item {
-        int written;     // the number the writer gives it
-        int64_t number;  // its own
-        bool first;
+    bool lists = false;
+    for (QTextBlock block = document.begin(); block.isValid() && !lists; block = block.next())
+        lists = block.textList() != nullptr;
+    // Without lists, and with tables (whose cells are blocks too), as the edit control writes it.
+    if (!lists || !document.rootFrame()->childFrames().isEmpty())
+        return document.toMarkdown();
+    // The lists open at the block being written, outermost first: a Markdown reader's lists.
+    struct Open {
+        int indent;      // the list format's
+        int column;      // where its marks stand
+        bool numbered;
+        bool otherMark;  // ")" or "*" rather than "." or "-": a list right after another one at its place
+        const QTextList* list;
+        int64_t next;  // the number a reader gives the next item
+        int contentColumn = 0;  // where its last item's text stands
     };
-    std::vector<Item> items;  // the numbered list paragraphs in the order of the text
-    std::unordered_map<const QTextList*, int> counted;  // the items of each list so far
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        if (QTextList* list = block.textList(); list && listMarkOf(block) == NumberMark) {
-            QTextListFormat format = list->format();
-            int64_t start = format.hasProperty(ListStartNumber) ? format.intProperty(ListStartNumber) : 1;
-            int index = counted[list]++;
-#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
-            int written = format.start() + index;
-#else
-            int written = index + 1;
-#endif
-            items.push_back({written, start + index, index == 0});
-        }
-    static const QRegularExpression Numbered(QStringLiteral("^(\\s*)(\\d+)([.)]\\s)"));
-    static const QRegularExpression Listed(QStringLiteral("^(\\s*)(\\d+[.)]|[-*+])\\s"));
-    QStringList lines = markdown.split(QLatin1Char('\n'));
+    std::vector<Open> open;
+    std::unordered_map<const QTextList*, int64_t> counted;  // the items of each list so far
+    QTextDocument scratch;
+    scratch.setDefaultFont(document.defaultFont());
     QStringList out;
-    size_t item = 0;
-    // The indent of the list item the lines since are in, or -1.
-    qsizetype afterItem = -1;
-    for (const QString& line : lines) {
-        QRegularExpressionMatch match = Numbered.match(line);
-        if (item < items.size() && match.hasMatch() && match.captured(2).toInt() == items[item].written) {
-            // A list that starts beside or below the items of another (not inside one of them).
-            if (items[item].first && afterItem >= 0 && match.capturedLength(1) <= afterItem) {
-                if (!out.isEmpty() && !out.last().isEmpty())
-                    out << QString();
-                out << QStringLiteral("<!-- -->") << QString();
-            }
-            out << match.captured(1) + QString::number(items[item].number) + match.captured(3) +
-                       line.mid(match.capturedEnd(3));
-            ++item;
-            afterItem = match.capturedLength(1);
+    bool listLine = false;  // the line before is a list item's, with no blank line after it
+    auto blank = [&] {
+        if (!out.isEmpty() && !out.last().isEmpty())
+            out << QString();
+    };
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextList* list = block.textList();
+        QStringList lines = blockMarkdown(block, scratch);
+        if (!list) {
+            open.clear();
+            blank();
+            out << lines;
+            listLine = false;
             continue;
         }
-        out << line;
-        // An indented line goes on in the item above it; a line at the margin ends the list.
-        if (QRegularExpressionMatch listed = Listed.match(line); listed.hasMatch())
-            afterItem = listed.capturedLength(1);
-        else if (!line.isEmpty() && !line.front().isSpace())
-            afterItem = -1;
+        QTextListFormat format = list->format();
+        int64_t start = format.hasProperty(ListStartNumber) ? format.intProperty(ListStartNumber) : 1;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+        if (!format.hasProperty(ListStartNumber))
+            start = format.start();
+#endif
+        int64_t number = start + counted[list]++;
+        bool numbered = listMarkOf(block) == NumberMark;
+        int indent = format.indent();
+        // The lists nested deeper than this item end; the outermost stands at the margin whatever
+        // its indent (a copy that begins inside a nested item starts there).
+        while (open.size() > 1 && open.back().indent > indent)
+            open.pop_back();
+        bool fresh = open.empty() || open.back().indent < indent;
+        if (!fresh) {
+            Open& same = open.back();
+            same.indent = std::min(same.indent, indent);
+            if (same.numbered != numbered || (numbered ? number != same.next : list != same.list)) {
+                // A list of its own where the one before stands: a reader would number it on.
+                blank();
+                if (open.size() == 1) {
+                    out << QStringLiteral("<!-- -->") << QString();
+                    same.otherMark = false;
+                } else {
+                    same.otherMark = !same.otherMark;
+                }
+                same.numbered = numbered;
+                same.list = list;
+            } else if (!listLine) {
+                blank();
+            }
+        } else {
+            // A list begins, nested in the item before or at the margin: a blank line before it, as
+            // a list from another number than 1 cannot interrupt the text before it.
+            int column = open.empty() ? 0 : open.back().contentColumn;
+            blank();
+            open.push_back({indent, column, numbered, false, list, 0});
+        }
+        Open& at = open.back();
+        QString mark = numbered ? QString::number(number) + (at.otherMark ? QLatin1Char(')') : QLatin1Char('.'))
+                                : QString(at.otherMark ? QLatin1Char('*') : QLatin1Char('-'));
+        mark += numbered ? QLatin1String("  ") : QLatin1String(" ");
+        at.next = number + 1;
+        at.contentColumn = at.column + static_cast<int>(mark.size());
+        QString margin(at.column, QLatin1Char(' '));
+        QString inside(at.contentColumn, QLatin1Char(' '));
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            out << (i == 0 ? margin + mark + lines[i] : lines[i].isEmpty() ? QString() : inside + lines[i]);
+        listLine = true;
     }
-    if (item != items.size())
-        return markdown;  // not the items counted: as written rather than numbered wrong
-    return out.join(QLatin1Char('\n'));
+    while (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 bool rtfToDocument(std::string_view rtf, QTextDocument& document, bool* cutShort) {

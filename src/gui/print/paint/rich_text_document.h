@@ -58,14 +58,17 @@ void restoreListStyles(QTextDocument& document);
 // where they are not 1 (an ordered list that opens again after other paragraphs included).
 QString htmlWithListStarts(const QTextDocument& document);
 
-// The document loaded from RTF; false (the document left empty) when the RTF does not read. RTF cut
-// short (its groups left open) loads as far as it goes, and cutShort, when given, says so.
-// The document as the edit control writes it in Markdown, each numbered list numbered from its
-// start, and a list that follows another one's items parted from it (an empty comment between), so
-// that a Markdown reader does not number it on in the list before. The lists' styles are those of
+// The document in Markdown as a Markdown reader numbers it as the window does: each list from its
+// start, a list nested in an item after a blank line, a list or item that does not number on from
+// the one before it at its place set apart from it (an empty comment between at the margin, the
+// other mark of the kind inside an item), and a copy that begins inside a nested list at the
+// margin. The text of each paragraph is as the edit control writes it; a document without lists,
+// or with tables, is as the edit control writes it whole. The lists' styles are those of
 // restoreListStyles.
 QString markdownWithListStarts(const QTextDocument& document);
 
+// The document loaded from RTF; false (the document left empty) when the RTF does not read. RTF cut
+// short (its groups left open) loads as far as it goes, and cutShort, when given, says so.
 bool rtfToDocument(std::string_view rtf, QTextDocument& document, bool* cutShort = nullptr);
 // The document written as RTF by the project's writer.
 std::string documentToRtf(const QTextDocument& document);
