@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
@@ -136,6 +137,63 @@ TextChange DocumentTextWatch::follow(const QTextDocument* document, int position
     text_.replace(position, removed, now);
     characters_ += change.insertedChars - change.removedChars;
     return change;
+}
+
+PlainTextLimit::PlainTextLimit(QPlainTextEdit* edit, qsizetype limit) : QObject(edit), edit_(edit), limit_(limit) {
+    text_.reset(edit->document());
+    given_ = edit->toPlainText();
+    connect(edit->document(), &QTextDocument::contentsChange, this, &PlainTextLimit::follow);
+    edit->installEventFilter(this);
+}
+
+void PlainTextLimit::setText(const QString& text) {
+    settingText_ = true;
+    edit_->setPlainText(text);
+    settingText_ = false;
+    refused_ = false;
+    text_.reset(edit_->document());
+    given_ = edit_->toPlainText();
+}
+
+bool PlainTextLimit::edited() const { return edit_->toPlainText() != given_; }
+
+bool PlainTextLimit::eventFilter(QObject* watched, QEvent* event) {
+    return watched == edit_ && event->type() == QEvent::KeyPress &&
+           refuseTypingPastLimit(event, edit_->textCursor().hasSelection(), text_.characters(), limit_);
+}
+
+void PlainTextLimit::follow(int position, int removed, int added) {
+    QTextDocument* document = edit_->document();
+    if (settingText_)
+        return;
+    refused_ = false;  // a new change: its own reports follow
+    TextChange change = text_.follow(document, position, removed, added);
+    qsizetype length = text_.characters();
+    if (change.insertedChars <= change.removedChars || length <= limit_)
+        return;
+    // What was there before the change, less what it replaced, leaves this much room.
+    qsizetype room = limit_ - (length - change.insertedChars);
+    qsizetype kept = std::clamp<qsizetype>(room, 0, change.insertedChars);
+    int end = change.position + static_cast<int>(change.inserted.size());
+    settingText_ = true;
+    QTextCursor cursor(document);
+    // Part of the change's own undo step: one Undo takes the whole change back.
+    cursor.joinPreviousEditBlock();
+    if (kept > 0) {
+        cursor.setPosition(change.position + static_cast<int>(unitsOfCharacters(change.inserted, kept)));
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    } else {
+        refused_ = true;  // nothing of it stays: the text is as it was
+        cursor.setPosition(change.position);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.insertText(change.removed);
+    }
+    cursor.endEditBlock();
+    edit_->setTextCursor(cursor);
+    text_.reset(document);
+    settingText_ = false;
+    reportTextCutShort(this);
 }
 
 QString oneLine(const QString& text) {
