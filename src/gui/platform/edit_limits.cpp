@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "base/message_style.h"
 #include "base/messages.h"
@@ -141,9 +142,14 @@ TextChange DocumentTextWatch::follow(const QTextDocument* document, int position
 
 PlainTextLimit::PlainTextLimit(QPlainTextEdit* edit, qsizetype limit) : QObject(edit), edit_(edit), limit_(limit) {
     text_.reset(edit->document());
+    undoSteps_ = edit->document()->availableUndoSteps();
     given_ = edit->toPlainText();
     connect(edit->document(), &QTextDocument::contentsChange, this, &PlainTextLimit::follow);
     edit->installEventFilter(this);
+}
+
+PlainTextLimit* PlainTextLimit::of(const QPlainTextEdit* edit) {
+    return edit ? edit->findChild<PlainTextLimit*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 void PlainTextLimit::setText(const QString& text) {
@@ -152,6 +158,7 @@ void PlainTextLimit::setText(const QString& text) {
     settingText_ = false;
     refused_ = false;
     text_.reset(edit_->document());
+    undoSteps_ = edit_->document()->availableUndoSteps();
     given_ = edit_->toPlainText();
 }
 
@@ -169,7 +176,10 @@ void PlainTextLimit::follow(int position, int removed, int added) {
     refused_ = false;  // a new change: its own reports follow
     TextChange change = text_.follow(document, position, removed, added);
     qsizetype length = text_.characters();
-    if (change.insertedChars <= change.removedChars || length <= limit_)
+    // An Undo takes the text back to what it was, a text read in past the limit too: it stays. (A
+    // new edit never leaves fewer steps to undo; a Redo puts back what the limit kept.)
+    const int undoSteps = std::exchange(undoSteps_, document->availableUndoSteps());
+    if (undoSteps_ < undoSteps || change.insertedChars <= change.removedChars || length <= limit_)
         return;
     // What was there before the change, less what it replaced, leaves this much room.
     qsizetype room = limit_ - (length - change.insertedChars);
@@ -192,6 +202,7 @@ void PlainTextLimit::follow(int position, int removed, int added) {
     cursor.endEditBlock();
     edit_->setTextCursor(cursor);
     text_.reset(document);
+    undoSteps_ = document->availableUndoSteps();
     settingText_ = false;
     reportTextCutShort(this);
 }

@@ -56,11 +56,15 @@ private:
 // put in only what fits, never what was there, and one Undo takes the whole change back; the cut is
 // reported as every full edit reports it (reportTextCutShort), and a key that would type past the
 // limit is refused with a beep. A text already longer (read from a file, set by a script) stays
-// whole, takes nothing more, and may always be shortened. It goes with the edit.
+// whole, takes nothing more, and may always be shortened, and Undo may take it back to its
+// length. It goes with the edit.
 class PlainTextLimit final : public QObject {
+    Q_OBJECT
 public:
     // Takes the edit's text as it stands, whatever its length.
     PlainTextLimit(QPlainTextEdit* edit, qsizetype limit);
+    // The limit an edit took, or null.
+    static PlainTextLimit* of(const QPlainTextEdit* edit);
 
     // Puts the text into the edit whole, past the limit too, as a new start: no undo step before it.
     void setText(const QString& text);
@@ -81,6 +85,7 @@ private:
     QPlainTextEdit* edit_;  // the parent
     qsizetype limit_;
     DocumentTextWatch text_;  // the edit's text after the last change kept
+    int undoSteps_ = 0;       // the document's steps to undo then
     QString given_;
     bool settingText_ = false;
     bool refused_ = false;
