@@ -1,5 +1,6 @@
 // The print-template editor: the sample template opened from File Open, the tools driven by the
-// mouse, keys moving the selection, text typed in place with the ruler's stops and indents, the page
+// mouse, keys moving the selection, text typed in place with the ruler's stops and indents, a text
+// object's length limit in the Edit Object dialog and in place, the page
 // dialogs with the background references that follow, objects pasted into another template, saving
 // and reopening, and the open sample character printed through the edited template to PDF; with the
 // tour pictures of the editor and its dialogs.
