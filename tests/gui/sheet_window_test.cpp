@@ -599,6 +599,8 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Backspace);
         QCOMPARE(edit->toPlainText().size(), Max + 1999);
         QVERIFY(isModified(sheet->sheet()));
+        edit->undo();  // Undo takes the notes back to their length
+        QCOMPARE(edit->toPlainText().size(), Max + 2000);
 
         notes->setNotesText(QString(Max - 1, QLatin1Char('n')));  // as a script's notes statement does
         edit->moveCursor(QTextCursor::Start);

@@ -1,5 +1,6 @@
 // The print-template editor: the sample template opened from File Open, the tools driven by the
-// mouse, keys moving the selection, text typed in place with the ruler's stops and indents, the page
+// mouse, keys moving the selection, text typed in place with the ruler's stops and indents, a text
+// object's length limit in the Edit Object dialog and in place, the page
 // dialogs with the background references that follow, objects pasted into another template, saving
 // and reopening, and the open sample character printed through the edited template to PDF; with the
 // tour pictures of the editor and its dialogs.
@@ -591,6 +592,120 @@ private slots:
         QVERIFY(again);
         QCOMPARE(again->printTemplate().level, 32767);
         again->destroyWindow();
+    }
+
+    // A text object's text edits, in the Edit Object dialog and in place, stop at 5000 characters
+    // (a surrogate pair is one, never split): a change past it keeps of what it put in only what
+    // fits, wherever it went, says so, and one Undo takes it back; a key at the limit is refused. A
+    // stored text longer already stays whole, byte for byte while it is not edited, takes nothing
+    // more and may be shortened.
+    void aTextObjectsEditsStopAtTheLimitAndKeepWhatWasThere() {
+        ShellFixture shell;
+        PrintTemplateWindow* window = openTemplate(sampleFile("dravik.prt"));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        TemplateView* view = window->view();
+        const QString near = QStringLiteral("0123456789").repeated(499);  // ten short of the limit
+        const QString full = near + QStringLiteral("ABCDEFGHIJ");
+        const QString face = QStringLiteral("\U0001F600");
+        const QString pasted = QStringLiteral("abcdefghijklmnopqrst");
+        // Past the limit, with line ends as a file may hold them: a lone LF among the CR LFs.
+        std::string over;
+        for (int i = 0; i < 500; ++i)
+            over += "0123456789\r\n";
+        over += "lone\nend";
+        const QString overShown = QString::fromStdString(over).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        struct Case {
+            const char* name;
+            QString stored;  // as the edit shows it; `over` when empty
+            int at;          // the cursor, in UTF-16 units
+            QString pasted;  // a paste, or
+            Qt::Key key;     // a key typed
+            QString typed;
+            QString shown;  // the edit's text after it
+            bool said;      // "Insufficient memory."
+        };
+        const Case cases[] = {
+            {"a paste at the start", near, 0, pasted, {}, {}, pasted.left(10) + near, true},
+            {"a paste in the middle", near, 2000, pasted, {}, {}, near.left(2000) + pasted.left(10) + near.mid(2000), true},
+            {"a paste at the end", near, int(near.size()), pasted, {}, {}, near + pasted.left(10), true},
+            {"a pair in the last room", full.left(4999), 4999, face + face, {}, {}, full.left(4999) + face, true},
+            {"a pair typed in the last room", full.left(4999), 4999, {}, Qt::Key_unknown, face, full.left(4999) + face, false},
+            {"a key at the limit", full, 100, {}, Qt::Key_X, QStringLiteral("x"), full, false},
+            {"over the limit, untouched", {}, 0, {}, {}, {}, overShown, false},
+            {"over the limit, a key", {}, 10, {}, Qt::Key_X, QStringLiteral("x"), overShown, false},
+            {"over the limit, a paste", {}, 10, pasted, {}, {}, overShown, true},
+            {"over the limit, shortened", {}, 10, {}, Qt::Key_Backspace, {}, overShown.left(9) + overShown.mid(10), false},
+        };
+        TemplateObject* box = createObject(t, ObjectTextBox, {100, 100}, {2000, 600}, false);
+        QVERIFY(box);
+        for (bool inPlace : {false, true}) {
+            for (const Case& c : cases) {
+                const QString name = QLatin1String(inPlace ? "in place, " : "dialog, ") + QLatin1String(c.name);
+                const std::string stored = c.stored.isEmpty() ? over : c.stored.toStdString();
+                box->text = stored;
+                selectAll(t, false);
+                setSelected(*box, true);
+                shell.host.messages.clear();
+                QString before, after, undone, redone;
+                bool said = false;
+                auto edit = [&](QPlainTextEdit* edit) {
+                    before = edit->toPlainText();
+                    QTextCursor caret = edit->textCursor();
+                    caret.setPosition(c.at);
+                    edit->setTextCursor(caret);
+                    if (!c.pasted.isEmpty()) {
+                        QApplication::clipboard()->setText(c.pasted);
+                        edit->paste();
+                    } else if (c.key) {
+                        QTest::sendKeyEvent(QTest::Click, edit, c.key, c.typed, Qt::NoModifier);
+                    }
+                    after = edit->toPlainText();
+                    if (c.said)
+                        said = QTest::qWaitFor([&] { return !shell.host.messages.empty(); }, HangGuardMs);
+                    ShellFixture::settle();
+                    if (after != before) {
+                        edit->undo();
+                        undone = edit->toPlainText();
+                        edit->redo();
+                        redone = edit->toPlainText();
+                    }
+                };
+                if (inPlace) {
+                    view->openInPlaceEdit(*box);
+                    QVERIFY(view->inPlaceEdit());
+                    edit(view->inPlaceEdit());
+                    view->commitInPlaceEdit();
+                } else {
+                    whenModalShows([&](QDialog* dialog) {
+                        if (auto* text = control<QPlainTextEdit>(dialog, 108))
+                            edit(text);
+                        control<QPushButton>(dialog, 1)->click();
+                    });
+                    window->onCommand(1087);
+                }
+                QVERIFY2(before == (c.stored.isEmpty() ? overShown : c.stored), qPrintable(name));
+                QVERIFY2(after == c.shown, qPrintable(QStringLiteral("%1: %2 units: %3")
+                                                          .arg(name)
+                                                          .arg(after.size())
+                                                          .arg(after.left(24))));
+                if (after != before) {
+                    QVERIFY2(undone == before, qPrintable(name));
+                    QVERIFY2(redone == after, qPrintable(name));
+                }
+                QVERIFY2(said == c.said, qPrintable(name));
+                if (!c.said)
+                    QVERIFY2(shell.host.messages.empty(), qPrintable(name));
+                else
+                    QCOMPARE(shell.host.lastText(), std::string("Insufficient memory."));
+                // What the edit shows goes into the object; a text not changed stays as it was stored.
+                const std::string kept =
+                    after == before ? stored : QString(after).replace(QLatin1Char('\n'), QLatin1String("\r\n")).toStdString();
+                QVERIFY2(box->text.value_or("") == kept,
+                         qPrintable(QStringLiteral("%1: %2 bytes kept").arg(name).arg(box->text.value_or("").size())));
+            }
+        }
+        window->destroyWindow();
     }
 
     // The font choice sets a text object's face, size, pitch and family, and its colour.

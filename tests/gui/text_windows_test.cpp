@@ -669,6 +669,13 @@ void TextWindowsTest::aTextOverTheLimitShortensButDoesNotGrow() {
     edit->textCursor().removeSelectedText();
     ShellFixture::settle();
     QCOMPARE(length(), 999800);
+    edit->undo();  // Undo takes the text back to its length past the limit, and Redo forward again
+    ShellFixture::settle();
+    QCOMPARE(length(), 1000800);
+    edit->redo();
+    ShellFixture::settle();
+    QCOMPARE(length(), 999800);
+    QCOMPARE(shell.host.messages.size(), size_t(1));
     edit->textCursor().insertText(QStringLiteral("fits"));  // under the limit again: kept
     ShellFixture::settle();
     QCOMPARE(length(), 999804);

@@ -7,11 +7,13 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "base/message_style.h"
 #include "base/messages.h"
@@ -136,6 +138,73 @@ TextChange DocumentTextWatch::follow(const QTextDocument* document, int position
     text_.replace(position, removed, now);
     characters_ += change.insertedChars - change.removedChars;
     return change;
+}
+
+PlainTextLimit::PlainTextLimit(QPlainTextEdit* edit, qsizetype limit) : QObject(edit), edit_(edit), limit_(limit) {
+    text_.reset(edit->document());
+    undoSteps_ = edit->document()->availableUndoSteps();
+    given_ = edit->toPlainText();
+    connect(edit->document(), &QTextDocument::contentsChange, this, &PlainTextLimit::follow);
+    edit->installEventFilter(this);
+}
+
+PlainTextLimit* PlainTextLimit::of(const QPlainTextEdit* edit) {
+    return edit ? edit->findChild<PlainTextLimit*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void PlainTextLimit::setText(const QString& text) {
+    settingText_ = true;
+    edit_->setPlainText(text);
+    settingText_ = false;
+    refused_ = false;
+    text_.reset(edit_->document());
+    undoSteps_ = edit_->document()->availableUndoSteps();
+    given_ = edit_->toPlainText();
+}
+
+bool PlainTextLimit::edited() const { return edit_->toPlainText() != given_; }
+
+bool PlainTextLimit::eventFilter(QObject* watched, QEvent* event) {
+    return watched == edit_ && event->type() == QEvent::KeyPress &&
+           refuseTypingPastLimit(event, edit_->textCursor().hasSelection(), text_.characters(), limit_);
+}
+
+void PlainTextLimit::follow(int position, int removed, int added) {
+    QTextDocument* document = edit_->document();
+    if (settingText_)
+        return;
+    refused_ = false;  // a new change: its own reports follow
+    TextChange change = text_.follow(document, position, removed, added);
+    qsizetype length = text_.characters();
+    // An Undo takes the text back to what it was, a text read in past the limit too: it stays. (A
+    // new edit never leaves fewer steps to undo; a Redo puts back what the limit kept.)
+    const int undoSteps = std::exchange(undoSteps_, document->availableUndoSteps());
+    if (undoSteps_ < undoSteps || change.insertedChars <= change.removedChars || length <= limit_)
+        return;
+    // What was there before the change, less what it replaced, leaves this much room.
+    qsizetype room = limit_ - (length - change.insertedChars);
+    qsizetype kept = std::clamp<qsizetype>(room, 0, change.insertedChars);
+    int end = change.position + static_cast<int>(change.inserted.size());
+    settingText_ = true;
+    QTextCursor cursor(document);
+    // Part of the change's own undo step: one Undo takes the whole change back.
+    cursor.joinPreviousEditBlock();
+    if (kept > 0) {
+        cursor.setPosition(change.position + static_cast<int>(unitsOfCharacters(change.inserted, kept)));
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    } else {
+        refused_ = true;  // nothing of it stays: the text is as it was
+        cursor.setPosition(change.position);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.insertText(change.removed);
+    }
+    cursor.endEditBlock();
+    edit_->setTextCursor(cursor);
+    text_.reset(document);
+    undoSteps_ = document->availableUndoSteps();
+    settingText_ = false;
+    reportTextCutShort(this);
 }
 
 QString oneLine(const QString& text) {

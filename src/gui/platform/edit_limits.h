@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <QValidator>
 
+class QPlainTextEdit;
 class QTextDocument;
 
 namespace scrivan {
@@ -48,6 +49,46 @@ public:
 private:
     QString text_;  // with the document's last paragraph separator
     qsizetype characters_ = 0;
+};
+
+// Keeps a multi-line edit's text within a number of characters (a surrogate pair is one, never
+// split). A change that leaves the text longer than the limit and made it longer keeps of what it
+// put in only what fits, never what was there, and one Undo takes the whole change back; the cut is
+// reported as every full edit reports it (reportTextCutShort), and a key that would type past the
+// limit is refused with a beep. A text already longer (read from a file, set by a script) stays
+// whole, takes nothing more, and may always be shortened, and Undo may take it back to its
+// length. It goes with the edit.
+class PlainTextLimit final : public QObject {
+    Q_OBJECT
+public:
+    // Takes the edit's text as it stands, whatever its length.
+    PlainTextLimit(QPlainTextEdit* edit, qsizetype limit);
+    // The limit an edit took, or null.
+    static PlainTextLimit* of(const QPlainTextEdit* edit);
+
+    // Puts the text into the edit whole, past the limit too, as a new start: no undo step before it.
+    void setText(const QString& text);
+    // The edit's text differs from the one it was given (at the start or by setText): a caller
+    // that keeps a stored text then keeps it as it was, byte for byte, while this is false.
+    bool edited() const;
+    // The change the document is reporting was taken back whole: the text is as it was.
+    bool refused() const { return refused_; }
+    qsizetype characters() const { return text_.characters(); }
+    qsizetype limit() const { return limit_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void follow(int position, int removed, int added);
+
+    QPlainTextEdit* edit_;  // the parent
+    qsizetype limit_;
+    DocumentTextWatch text_;  // the edit's text after the last change kept
+    int undoSteps_ = 0;       // the document's steps to undo then
+    QString given_;
+    bool settingText_ = false;
+    bool refused_ = false;
 };
 
 // Shows string 33 after the present event, over nothing that can go away meanwhile: the notice is

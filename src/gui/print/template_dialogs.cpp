@@ -24,6 +24,7 @@
 #include "base/text.h"
 #include "gamesystem/game_systems.h"
 #include "gamesystem/new_file_choices.h"
+#include "gui/platform/edit_limits.h"
 #include "gui/platform/run_dialog.h"
 #include "print/template_editing.h"
 #include "print/template_page_edits.h"
@@ -31,6 +32,9 @@
 
 namespace scrivan {
 namespace {
+
+// Typing and pasting into a text object's text stop here, as in the edit in place.
+constexpr qsizetype MaxObjectTextChars = 5000;
 
 QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 std::string text(const QLineEdit* edit) { return edit->text().toStdString(); }
@@ -312,6 +316,7 @@ EditObjectDialog::EditObjectDialog(QWidget* owner, PrintTemplate& tmpl, Template
     if (text) {
         text_ = new QPlainTextEdit(this);
         setControlId(text_, 108);
+        new PlainTextLimit(text_, MaxObjectTextChars);
         layout->addWidget(text_, 1);
         setSizeGripEnabled(true);
     } else if (object.kind != ObjectRoundRect) {
@@ -332,10 +337,8 @@ bool EditObjectDialog::OnInitDialog() {
         showLength(fields_[4], object_.cornerWidth);
         showLength(fields_[5], object_.cornerHeight);
     }
-    if (text_) {
-        text_->setPlainText(qs(object_.text.value_or("")).replace(QLatin1String("\r\n"), QLatin1String("\n")));
-        text_->setProperty("maxLength", 5000);
-    }
+    if (text_)
+        PlainTextLimit::of(text_)->setText(qs(object_.text.value_or("")).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     for (int i = 0; i < 6; ++i)
         if (fields_[i])
             shown_[i] = fields_[i]->text();
@@ -351,8 +354,9 @@ int32_t EditObjectDialog::lengthOf(int field, int32_t exact) const {
 
 bool EditObjectDialog::OnCommand(int id) {
     if (id == 1) {
-        if (text_) {
-            std::string typed = text_->toPlainText().left(5000).replace(QLatin1Char('\n'), QLatin1String("\r\n")).toStdString();
+        // A text not edited stays as stored, past the limit too and byte for byte.
+        if (text_ && PlainTextLimit::of(text_)->edited()) {
+            std::string typed = text_->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")).toStdString();
             object_.text = typed.empty() ? std::nullopt : std::optional(typed);
         }
         if (sizeChanged_ || fields_[4]) {

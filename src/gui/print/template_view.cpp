@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "base/messages.h"
+#include "gui/platform/edit_limits.h"
 #include "gui/print/paint/font_matching.h"
 #include "gui/print/paint/painter_canvas.h"
 #include "gui/print/printer_access.h"
@@ -22,35 +23,8 @@ namespace scrivan {
 namespace {
 
 constexpr int InPlaceEditId = 1000;
-constexpr int MaxInPlaceChars = 5000;
+constexpr qsizetype MaxInPlaceChars = 5000;  // typing and pasting stop here
 constexpr int LineStep = 8;
-
-// Text over the in-place limit is taken off before the cursor, where typing or a paste put it, in
-// one edit: the edit's own change notice then finds the text within the limit.
-void cutToInPlaceLimit(QPlainTextEdit& edit) {
-    QTextDocument* document = edit.document();
-    int over = document->characterCount() - 1 - MaxInPlaceChars;
-    if (over <= 0)
-        return;
-    QTextCursor cursor = edit.textCursor();
-    int end = cursor.position();
-    int start = std::max(0, end - over);
-    if (start > 0 && document->characterAt(start).isLowSurrogate())
-        --start;  // a character is not split
-    cursor.setPosition(start);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    cursor.beginEditBlock();
-    cursor.removeSelectedText();
-    over = document->characterCount() - 1 - MaxInPlaceChars;
-    if (over > 0) {
-        // The cursor stood too near the start: the rest goes from the end.
-        cursor.movePosition(QTextCursor::End);
-        cursor.setPosition(std::max(0, cursor.position() - over), QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    }
-    cursor.endEditBlock();
-    edit.setTextCursor(cursor);
-}
 
 QRect toQRect(const DeviceRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
 
@@ -484,16 +458,16 @@ void TemplateView::openInPlaceEdit(TemplateObject& object) {
     else
         option.setTabs(stops);
     edit_->document()->setDefaultTextOption(option);
+    auto* limit = new PlainTextLimit(edit_, MaxInPlaceChars);
     QFontMetrics metrics(font);
     QRect place = toQRect(r).translated(-tmpl_.originX, -tmpl_.originY);
     place.setWidth(std::max(place.width(), 5 * metrics.averageCharWidth()));
     place.setHeight(std::max(place.height(), metrics.height() + 4));
     edit_->setGeometry(place);
     edit_->installEventFilter(this);
-    connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
-        if (edit_)
-            cutToInPlaceLimit(*edit_);
-        if (edit_ && edit_->hasFocus())
+    connect(edit_, &QPlainTextEdit::textChanged, this, [this, edit = edit_.data(), limit] {
+        // A change the limit took back whole changes nothing.
+        if (edit_ == edit && edit->hasFocus() && !limit->refused())
             modified();
     });
     edit_->show();
@@ -515,9 +489,10 @@ void TemplateView::commitInPlaceEdit() {
         closeInPlaceEdit();
         return;
     }
+    // A text not edited stays as stored, byte for byte.
     QString text = edit_->toPlainText();
     std::string stored = text.replace(QLatin1Char('\n'), QLatin1String("\r\n")).toStdString();
-    if (editObject_->text.value_or(std::string()) != stored) {
+    if (PlainTextLimit::of(edit_)->edited() && editObject_->text.value_or(std::string()) != stored) {
         editObject_->text = stored.empty() ? std::nullopt : std::optional(stored);
         markModified(tmpl_);
     }

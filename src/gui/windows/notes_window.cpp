@@ -1,13 +1,10 @@
 // The notes window.
 #include "gui/windows/notes_window.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTextDocument>
 
 #include "files/help_files.h"
@@ -46,11 +43,12 @@ NotesWindow::NotesWindow(FileInfo* sheet) : MdiChild("MdiNotesChild", sheet, 0) 
     edit->setObjectName(QStringLiteral("notes"));
     edit->setFont(notesFont(sheet));
     edit->document()->setDocumentMargin(4);
+    // Typing and pasting stop at the limit, counted in characters as the sheet's notes are.
+    limit_ = new PlainTextLimit(edit, MaxNotesChars);
     setNotesText(QString::fromStdString(sheet->notes));
     edit->installEventFilter(this);
-    connect(edit->document(), &QTextDocument::contentsChange, this, &NotesWindow::refuseGrowthPastLimit);
     connect(edit, &QPlainTextEdit::textChanged, this, [this] {
-        if (!settingText_ && !refused_ && this->sheet())
+        if (!settingText_ && !limit_->refused() && this->sheet())
             markModified(this->sheet(), 1);
     });
     setWidget(edit);
@@ -66,46 +64,8 @@ void NotesWindow::setNotesText(const QString& text) {
     if (!edit_)
         return;
     settingText_ = true;
-    edit_->setPlainText(text);
-    text_.reset(edit_->document());
+    limit_->setText(text);
     settingText_ = false;
-}
-
-// An edit that leaves more than the limit and made the text longer keeps of what it put in only what
-// fits, and the user is told that the rest did not (string 33); text already past the limit stays,
-// and shortening it is always allowed. The limit counts characters, as the sheet's notes do.
-void NotesWindow::refuseGrowthPastLimit(int position, int removed, int added) {
-    QTextDocument* document = edit_ ? edit_->document() : nullptr;
-    if (!document || settingText_)
-        return;
-    refused_ = false;  // a new edit: its own change reports follow
-    TextChange change = text_.follow(document, position, removed, added);
-    qsizetype length = text_.characters();
-    if (change.insertedChars <= change.removedChars || length <= MaxNotesChars)
-        return;
-    // What was there before the edit, less what it replaced, leaves this much room.
-    qsizetype room = MaxNotesChars - (length - change.insertedChars);
-    qsizetype kept = std::clamp<qsizetype>(room, 0, change.insertedChars);
-    int end = change.position + static_cast<int>(change.inserted.size());
-    settingText_ = true;
-    QTextCursor cursor(document);
-    // Part of the edit's own undo step: one Undo takes the whole edit back.
-    cursor.joinPreviousEditBlock();
-    if (kept > 0) {
-        cursor.setPosition(change.position + static_cast<int>(unitsOfCharacters(change.inserted, kept)));
-        cursor.setPosition(end, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    } else {
-        refused_ = true;  // nothing of it stays: the text is as it was
-        cursor.setPosition(change.position);
-        cursor.setPosition(end, QTextCursor::KeepAnchor);
-        cursor.insertText(change.removed);
-    }
-    cursor.endEditBlock();
-    edit_->setTextCursor(cursor);
-    text_.reset(document);
-    settingText_ = false;
-    reportTextCutShort(this);
 }
 
 void NotesWindow::saveNotesText() {
@@ -148,8 +108,6 @@ bool NotesWindow::eventFilter(QObject* watched, QEvent* event) {
         saveNotesText();
     if (watched == edit_ && event->type() == QEvent::FocusIn)
         shellState().currentTable = AcceleratorTable::Edit;
-    if (watched == edit_ && refuseTypingPastLimit(event, edit_->textCursor().hasSelection(), text_.characters(), MaxNotesChars))
-        return true;
     return MdiChild::eventFilter(watched, event);
 }
 

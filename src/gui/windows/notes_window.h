@@ -41,12 +41,10 @@ protected:
 
 private:
     void storePlacement();
-    void refuseGrowthPastLimit(int position, int removed, int added);
 
     QPointer<QPlainTextEdit> edit_;
-    DocumentTextWatch text_;  // the edit's text after the last change it kept
+    PlainTextLimit* limit_ = nullptr;  // the edit's
     bool settingText_ = false;
-    bool refused_ = false;  // the change being reported was taken back
 };
 
 }  // namespace scrivan

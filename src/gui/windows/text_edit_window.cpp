@@ -2,6 +2,7 @@
 #include "gui/windows/text_edit_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QClipboard>
@@ -101,8 +102,11 @@ QTextEdit* TextEditWindow::createEditControl(bool wrapLines, QTextEdit* own) {
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     edit->installEventFilter(this);
     connect(edit->document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
-        if (!loading_ && edit_)
+        if (!loading_ && edit_) {
             lastChange_ = text_.follow(edit_->document(), position, removed, added);
+            // A new edit never leaves fewer steps to undo than there were.
+            undone_ = std::exchange(undoSteps_, edit_->document()->availableUndoSteps()) > undoSteps_;
+        }
     });
     connect(edit->document(), &QTextDocument::contentsChanged, this, [this] { contentsChanged(); });
     return edit;
@@ -113,13 +117,15 @@ void TextEditWindow::finishLoading() {
     if (edit_)
         text_.reset(edit_->document());
     keptChars_ = text_.characters();
+    undoSteps_ = edit_ ? edit_->document()->availableUndoSteps() : 0;
 }
 
 void TextEditWindow::contentsChanged() {
     if (loading_ || !edit_ || takingBack_)
         return;
     qsizetype chars = text_.characters();
-    if (chars > MaxTextChars && chars > keptChars_) {
+    // An Undo takes the text back to what it was, a text read in past the limit too: it stays.
+    if (chars > MaxTextChars && chars > keptChars_ && !undone_) {
         // A change that grows the text past the limit keeps, once the document has finished changing,
         // only what fits of what it put in (nothing of it for a text read in over the limit), and the
         // user is told that the rest did not fit. The cut falls on what the change put in alone.
@@ -152,6 +158,7 @@ void TextEditWindow::contentsChanged() {
                             setModified(true);
                     }
                     keptChars_ = text_.characters();
+                    undoSteps_ = document->availableUndoSteps();
                 }
                 takingBack_ = false;
                 if (readOver && !overLimitSaid_) {

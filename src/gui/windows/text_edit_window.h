@@ -88,6 +88,8 @@ private:
     bool overLimitSaid_ = false;  // the user was told that a text over the limit takes no more
     DocumentTextWatch text_;   // the text as the last change left it
     TextChange lastChange_;    // and what that change took out and put in
+    int undoSteps_ = 0;        // the document's steps to undo after the last change
+    bool undone_ = false;      // the last change was an Undo
     QPointer<QTextEdit> edit_;
     QString title_;
 };
