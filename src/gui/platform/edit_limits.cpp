@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
+#include <QValidator>
 #include <memory>
 
 #include "base/message_style.h"
@@ -112,6 +113,39 @@ bool EditLimitWatch::eventFilter(QObject* watched, QEvent* event) {
         edit->setCursorPosition(caret);
     });
     return false;
+}
+
+namespace {
+
+class CharacterCount final : public QValidator {
+public:
+    CharacterCount(int limit, QLineEdit* edit) : QValidator(edit), limit_(limit), chars_(edit->text().toUcs4().size()) {}
+
+    State validate(QString& text, int& pos) const override {
+        qsizetype chars = text.toUcs4().size();
+        qsizetype cut = std::min(chars - limit_, chars - chars_);
+        bool cutShort = cut > 0 && pos > 0;
+        for (; cut > 0 && pos > 0; --cut, --chars) {
+            int length = pos > 1 && text.at(pos - 1).isLowSurrogate() && text.at(pos - 2).isHighSurrogate() ? 2 : 1;
+            text.remove(pos - length, length);
+            pos -= length;
+        }
+        chars_ = chars;
+        if (cutShort)
+            reportTextCutShort(parent());
+        return Acceptable;
+    }
+
+private:
+    qsizetype limit_;
+    mutable qsizetype chars_;  // the length of the text last taken
+};
+
+}  // namespace
+
+void limitCharacters(QLineEdit* edit, int limit) {
+    edit->setMaxLength(32767);
+    edit->setValidator(new CharacterCount(limit, edit));
 }
 
 }  // namespace scrivan

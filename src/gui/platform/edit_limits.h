@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+class QLineEdit;
+
 namespace scrivan {
 
 // Shows string 33 after the present event, over nothing that can go away meanwhile: the notice is
@@ -27,5 +29,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+// Keeps the edit's text within `limit` characters (a surrogate pair is one; maxLength counts UTF-16
+// units): what the user puts in past the limit is cut where it went in and reported as every full
+// edit reports it. The text the edit holds now, longer already, is left for the user to shorten.
+void limitCharacters(QLineEdit* edit, int limit);
 
 }  // namespace scrivan
