@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <iterator>
 #include <tuple>
 
 #include "base/text.h"
@@ -313,10 +314,10 @@ UnitScript scriptOf(char32_t code) {
             return {Script::Han, true};
         return {Script::Neutral, false, code >= 0x1F000 && code <= 0x1FAFF};
     }
-    for (const Block& block : blocks)
-        if (code >= block.first && code <= block.last)
-            return {block.script};
-    return {Script::None};
+    // The blocks in order: the first that ends at the code or after it.
+    const Block* block = std::lower_bound(std::begin(blocks), std::end(blocks), code,
+                                          [](const Block& b, char32_t c) { return b.last < c; });
+    return block != std::end(blocks) && code >= block->first ? UnitScript{block->script} : UnitScript{Script::None};
 }
 
 // A UTF-16 reading of a file without a NUL byte, in one byte order.
@@ -470,9 +471,6 @@ bool doubleByteText(std::string_view bytes) {
 std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& mayBeUtf16) {
     if (bytes.size() < 4)
         return std::nullopt;
-    const Utf16Reading readings[] = {readUtf16(bytes, TextEncoding::Utf16Le), readUtf16(bytes, TextEncoding::Utf16Be)};
-    if (!readings[0].text && !readings[1].text)
-        return std::nullopt;
     bool controls = false;
     bool low[2] = {true, true}, high[2] = {true, true};  // at even places, at odd ones
     for (size_t at = 0; at < bytes.size(); ++at) {
@@ -481,6 +479,13 @@ std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& mayBeUtf16)
         low[at % 2] = low[at % 2] && byte < 0x20;
         high[at % 2] = high[at % 2] && byte >= 0x80;
     }
+    // UTF-8 is UTF-16 only where every other byte lies below 20.
+    const bool utf8 = isValidUtf8(bytes);
+    if (utf8 && !low[0] && !low[1])
+        return std::nullopt;
+    const Utf16Reading readings[] = {readUtf16(bytes, TextEncoding::Utf16Le), readUtf16(bytes, TextEncoding::Utf16Be)};
+    if (!readings[0].text && !readings[1].text)
+        return std::nullopt;
     // Of the consistent readings that pass, the one of fewer runs, then of more units that are no
     // two ASCII bytes, fewer rare ideographs, fewer signs; LE when they tie.
     auto better = [](const Utf16Reading& a, const Utf16Reading& b) {
@@ -499,7 +504,7 @@ std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& mayBeUtf16)
         }))
         return found;
     // UTF-8 with stray bytes is a reading of its own that UTF-16 of ideographs can make by chance.
-    if (isValidUtf8(bytes))
+    if (utf8)
         return std::nullopt;
     if (controls) {
         if (std::optional<TextEncoding> found = best([](const Utf16Reading&) { return true; }))
