@@ -465,9 +465,10 @@ bool doubleByteText(std::string_view bytes) {
 //   U+1FFF), and the file holds control bytes no text holds, or its other bytes lie above 7F;
 // - or the file is no UTF-8 and holds such control bytes;
 // - or its 8-bit readings are no text of words or of a double-byte code page, and it holds two
-//   pictographs or more, or it is a line of ideographs or of Hangul, four units or more, half of
-//   them at least no two ASCII bytes and none of them rare.
-// `mayBeUtf16`: the bytes would read as such text, but they tell neither way.
+//   pictographs or more, or it is a line of ideographs or of Hangul, four units or more, a third
+//   of them at least no two ASCII bytes and none of them rare.
+// `mayBeUtf16`: the bytes read as UTF-16 text of common scripts, but they tell neither way.
+// (UTF-8 with stray bytes is a reading of its own, which UTF-16 of ideographs makes by chance.)
 std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& mayBeUtf16) {
     if (bytes.size() < 4)
         return std::nullopt;
@@ -503,7 +504,6 @@ std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& mayBeUtf16)
             return low[highPlace] && (controls || high[1 - highPlace]);
         }))
         return found;
-    // UTF-8 with stray bytes is a reading of its own that UTF-16 of ideographs can make by chance.
     if (utf8)
         return std::nullopt;
     if (controls) {

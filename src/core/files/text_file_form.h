@@ -57,7 +57,7 @@ struct DecodedTextFile {
 // or bytes above 7F, or the file is no UTF-8 and holds such control bytes, or its 8-bit readings
 // are neither Windows-1252 words nor text of a double-byte code page of Chinese, Japanese or Korean
 // (a valid such code page keeps the file 8-bit) while it holds two pictographs or more or is a
-// line of ideographs and kana, or of Hangul, with half its units no two ASCII bytes. Read as
+// line of ideographs and kana, or of Hangul, a third of its units no two ASCII bytes. Read as
 // Windows-1252, a file that would be such UTF-16 but for those tests is a guess (`mayBeUtf16`).
 // A unit without its pair, or a last odd byte, reads as U+FFFD. Valid UTF-8 (with or without a
 // byte-order mark) reads as UTF-8, and so does UTF-8 with stray bytes when its UTF-8 characters
