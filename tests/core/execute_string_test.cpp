@@ -18,6 +18,7 @@ struct Recorder {
         actions.printActive = [this] { log.push_back("print"); };
         actions.exitProgram = [this] { log.push_back("exit"); };
         actions.closeActive = [this] { log.push_back("close"); };
+        actions.pathTooLong = [this](const std::string& path) { log.push_back("too long " + path); };
         return runExecuteString(text, actions);
     }
 };
@@ -79,10 +80,19 @@ TEST(ExecuteString, LongNamesAreCutAndLongPathsRefused) {
     std::optional<std::vector<ExecuteGroup>> groups = parseExecuteString("[" + name + "]");
     ASSERT_TRUE(groups);
     EXPECT_EQ(groups->front().command.size(), MaxExecuteCommandChars);
-    Recorder recorder;
-    EXPECT_FALSE(recorder.run("[FileOpen(" + std::string(256, 'g') + "good)]"));
-    EXPECT_TRUE(recorder.log.empty()) << "a path of 260 characters is refused before opening";
-    EXPECT_TRUE(recorder.run("[FileOpen(" + std::string(255, 'g') + "good)]"));
+    // A path is as long as its characters: 260 of them are refused before opening, and said so.
+    std::string hangul;
+    for (int i = 0; i < 256; ++i)
+        hangul += "\xED\x95\x9C";
+    for (const std::string& letters : {std::string(256, 'g'), hangul}) {
+        Recorder recorder;
+        EXPECT_FALSE(recorder.run("[FileOpen(\"" + letters + "good\")]"));
+        EXPECT_EQ(recorder.log, std::vector<std::string>{"too long " + letters + "good"});
+        recorder.log.clear();
+        std::string shorter = letters.substr(letters.size() / 256);  // one letter fewer
+        EXPECT_TRUE(recorder.run("[FileOpen(\"" + shorter + "good\")]"));
+        EXPECT_EQ(recorder.log, std::vector<std::string>{"open " + shorter + "good"});
+    }
 }
 
 TEST(ExecuteString, TheForwardedOpenReadsBackAsOnePath) {

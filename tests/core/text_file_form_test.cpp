@@ -155,80 +155,116 @@ std::string textFile(const char* name) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Files other programs wrote that hold no mark of their form: UTF-16 without a NUL byte (a line of
-// ideographs, Hangul and Thai), UTF-8 joined with a Latin-1 file, and 8-bit code pages other than
-// Windows-1252. Each reads as what it holds where its bytes tell; where they do not, the reading is
-// a guess the window asks about before it writes.
+// The Windows-1252 reading of bytes, in UTF-8.
+std::string fromWindows1252(std::string_view bytes) {
+    std::string text;
+    for (char c : bytes)
+        appendUtf8(text, windows1252Code(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Files other programs wrote that hold no mark of their form: UTF-16 without a NUL byte, UTF-8
+// joined with a Latin-1 file, Windows-1252 words, 8-bit and double-byte code pages. Each reads as
+// what it holds where its bytes tell, and an "X" typed at its start goes in as that form has it;
+// where the bytes tell neither way, the reading is a guess the window asks about, and the edit is
+// written whole in UTF-8, no single byte put among units it would shift.
 TEST(TextFileForm, FilesWithoutAMarkReadAsWhatTheyHold) {
-    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD"
-                                 "\xE3\x82\xB9\xE3\x83\x88\xE3\x80\x82";
-    const std::string korean = "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4\xEB\xAC\xB8\xEC\x9E\xA5\xEC\x9E\x85\xEB\x8B\x88"
-                               "\xEB\x8B\xA4";
     const std::string cjk = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9"
                             "\xE3\x83\x88\xE4\xB8\xAD\xE6\x96\x87\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4";
-    const std::string thai = "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2\xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2";
-    const std::string rcaron = "\xC5\x98";
+    const std::string thaiShort = "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2\xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2";
+    const std::string thai = "\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2\xE0\xB9\x84\xE0\xB8\x97\xE0\xB8\xA2\xE0\xB9"
+                             "\x80\xE0\xB8\x9B\xE0\xB9\x87\xE0\xB8\x99\xE0\xB8\xA0\xE0\xB8\xB2\xE0\xB8\xA9\xE0\xB8\xB2\xE0"
+                             "\xB8\x97\xE0\xB8\xB5\xE0\xB9\x88\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xA2\xE0\xB8\x87\xE0\xB8\xB2"
+                             "\xE0\xB8\xA1";
+    const std::string myanmar = "\xE1\x80\x99\xE1\x80\xBC\xE1\x80\x94\xE1\x80\xBA\xE1\x80\x99\xE1\x80\xAC\xE1\x80\x85"
+                                "\xE1\x80\xAC";
+    const std::string khmer = "\xE1\x9E\x97\xE1\x9E\xB6\xE1\x9E\x9F\xE1\x9E\xB6\xE1\x9E\x81\xE1\x9F\x92\xE1\x9E\x98\xE1"
+                              "\x9F\x82\xE1\x9E\x9A";
+    const std::string emoji = "\xF0\x9F\x8E\xB2\xF0\x9F\x90\x89\xF0\x9F\x8E\x92";
+    const std::string gujarati = "\xE0\xAA\x97\xE0\xAB\x81\xE0\xAA\x9C\xE0\xAA\xB0\xE0\xAA\xBE\xE0\xAA\xA4\xE0\xAB\x80";
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD"
+                                 "\xE3\x82\xB9\xE3\x83\x88\xE3\x80\x82";
+    const std::string hiragana = "\xE3\x81\xB2\xE3\x82\x89\xE3\x81\x8C\xE3\x81\xAA\xE3\x81\xAE\xE3\x81\xBF\xE3\x81\xA7"
+                                 "\xE3\x81\x99";
+    const std::string korean = "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4\xEB\xAC\xB8\xEC\x9E\xA5\xEC\x9E\x85\xEB\x8B\x88"
+                               "\xEB\x8B\xA4";
+    const std::string chinese = "\xE8\xA7\x92\xE8\x89\xB2\xE5\x8D\xA1\xE7\x89\x87\xE6\xB5\x8B\xE8\xAF\x95\xE6\x95\xB0"
+                                "\xE6\x8D\xAE";
+    const std::string japaneseKorean = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4";
+    const TextEncoding le = TextEncoding::Utf16Le, be = TextEncoding::Utf16Be, cp = TextEncoding::Windows1252,
+                       utf8 = TextEncoding::Utf8;
+    enum class Saved { Bytes, Utf16, Utf8OfShown };  // "X" and the bytes read; UTF-16 of the text; UTF-8 of it
     struct Case {
         const char* what;
         std::string bytes;
-        TextFileForm form;
+        TextEncoding encoding;
         bool guessed;
-        std::string shown;
-        std::string edited;  // the text with a letter typed
-        std::string saved;
+        Saved saved;
+        std::string shown = {};  // the text as the editor holds it, where it matters
     } cases[] = {
-        {"UTF-16 LE ideographs, Hangul and Thai without a NUL", textFile("utf16le_cjk_thai_no_nul.txt"),
-         {TextEncoding::Utf16Le, LineEnd::Lf, false}, false, cjk + thai, "X" + cjk + thai,
-         utf16Of("X" + cjk + thai, false, false)},
-        {"the same, a letter of another script typed", textFile("utf16le_cjk_thai_no_nul.txt"),
-         {TextEncoding::Utf16Le, LineEnd::Lf, false}, false, cjk + thai, rcaron + cjk + thai,
-         utf16Of(rcaron + cjk + thai, false, false)},
-        {"UTF-16 LE Japanese", utf16Of(japanese, false, false), {TextEncoding::Utf16Le, LineEnd::Lf, false}, false,
-         japanese, japanese + "X", utf16Of(japanese + "X", false, false)},
-        {"UTF-16 LE hiragana", utf16Of("\xE3\x81\xB2\xE3\x82\x89\xE3\x81\x8C\xE3\x81\xAA\xE3\x81\xAE\xE3\x81\xBF"
-                                       "\xE3\x81\xA7\xE3\x81\x99", false, false),
-         {TextEncoding::Utf16Le, LineEnd::Lf, false}, false, "", "", ""},
-        {"UTF-16 BE Korean", utf16Of(korean, true, false), {TextEncoding::Utf16Be, LineEnd::Lf, false}, false, korean,
-         "", ""},
-        {"UTF-16 BE of many scripts", utf16Of(cjk + thai, true, false), {TextEncoding::Utf16Be, LineEnd::Lf, false},
-         false, cjk + thai, "", ""},
-        // Ideographs and Hangul mixed without a control byte: no text tells which it is.
-        {"ideographs, kana and Hangul", utf16Of(cjk, false, false), {TextEncoding::Windows1252, LineEnd::Lf, false},
-         true, "", "", ""},
-        {"UTF-8 joined with Latin-1", textFile("utf8_joined_latin1.txt"), {TextEncoding::Utf8, LineEnd::Lf, false}, false,
+        {"UTF-16 LE ideographs, Hangul and Thai without a NUL", textFile("utf16le_cjk_thai_no_nul.txt"), le, false,
+         Saved::Utf16, cjk + thaiShort},
+        {"UTF-16 LE Japanese", utf16Of(japanese, false, false), le, false, Saved::Utf16, japanese},
+        {"UTF-16 LE hiragana", utf16Of(hiragana, false, false), le, false, Saved::Utf16, hiragana},
+        {"UTF-16 BE Korean", utf16Of(korean, true, false), be, false, Saved::Utf16, korean},
+        {"UTF-16 BE of many scripts", utf16Of(cjk + thaiShort, true, false), be, false, Saved::Utf16, cjk + thaiShort},
+        {"UTF-16 LE Chinese", utf16Of(chinese, false, false), le, false, Saved::Utf16, chinese},
+        // Scripts whose high bytes lie below 20, every other byte, the file ASCII or no UTF-8 at all.
+        {"UTF-16 LE Thai", utf16Of(thai, false, false), le, false, Saved::Utf16, thai},
+        {"UTF-16 BE Thai", utf16Of(thai, true, false), be, false, Saved::Utf16, thai},
+        {"UTF-16 LE Myanmar", utf16Of(myanmar, false, false), le, false, Saved::Utf16, myanmar},
+        {"UTF-16 LE Khmer", utf16Of(khmer, false, false), le, false, Saved::Utf16, khmer},
+        {"UTF-16 LE Gujarati", utf16Of(gujarati, false, false), le, false, Saved::Utf16, gujarati},
+        {"UTF-16 LE pictographs", utf16Of(emoji, false, false), le, false, Saved::Utf16, emoji},
+        // Ideographs beside Hangul without a control byte: no text tells which it is.
+        {"ideographs, kana and Hangul", utf16Of(cjk, false, false), cp, true, Saved::Utf8OfShown},
+        {"ideographs and Hangul", utf16Of(japaneseKorean, false, false), cp, true, Saved::Utf8OfShown},
+        // Double-byte code pages stay bytes (Shift-JIS holds bytes Windows-1252 leaves unassigned).
+        {"GBK", "\xBD\xC7\xC9\xAB\xBF\xA8\xC6\xAC\xB2\xE2\xCA\xD4\xCA\xFD\xBE\xDD", cp, false, Saved::Bytes},
+        {"EUC-KR", "\xC4\xB3\xB8\xAF\xC5\xCD\xBD\xC3\xC6\xAE\xC0\xD4\xB4\xCF\xB4\xD9", cp, false, Saved::Bytes},
+        {"Big5", "\xA8\xA4\xA6\xE2\xA5\x64\xA4\xF9\xB4\xFA\xB8\xD5\xB8\xEA\xAE\xC6", cp, false, Saved::Bytes},
+        {"Shift-JIS", "\x83\x4C\x83\x83\x83\x89\x83\x4E\x83\x5E\x81\x5B\x83\x56\x81\x5B\x83\x67", cp, true, Saved::Bytes},
+        {"UTF-8 joined with Latin-1", textFile("utf8_joined_latin1.txt"), utf8, false, Saved::Bytes,
          "Zeile eins: Gr\xC3\xBC\xC3\x9F" "e\nLigne deux: caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e "
-         "na\xC3\xAFve \xC3\xA0 la fa\xC3\xA7on\nLine three: end\n",
-         "Zeile eins: Gr\xC3\xBC\xC3\x9F" "e\n\xC5\x99Ligne deux: caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e "
-         "na\xC3\xAFve \xC3\xA0 la fa\xC3\xA7on\nLine three: end\n",
-         "Zeile eins: Gr\xC3\xBC\xC3\x9F" "e\n\xC5\x99Ligne deux: caf\xE9 cr\xE8me br\xFBl\xE9" "e "
-         "na\xEFve \xE0 la fa\xE7on\nLine three: end\n"},
-        // Czech in Windows-1250 holds bytes Windows-1252 leaves unassigned: a guess.
-        {"Windows-1250", textFile("czech_1250.txt"), {TextEncoding::Windows1252, LineEnd::CrLf, false}, true, "", "", ""},
-        {"KOI8-R", textFile("russian_koi8r.txt"), {TextEncoding::Windows1252, LineEnd::Lf, false}, false, "", "", ""},
-        {"Windows-1252 control bytes", std::string("caf\xE9\x01\x02\0x\n", 9), {TextEncoding::Windows1252, LineEnd::Lf, false},
-         true, "", "", ""},
-        // Windows-1252 words that read as ideographs two bytes at a time stay Windows-1252, a guess.
-        {"Windows-1252 without a blank", "Lebensgef\xFChlsstra\xDF" "en", {TextEncoding::Windows1252, LineEnd::Lf, false},
-         true, "", "", ""},
-        {"Windows-1252 ideograph look-alikes", "ma\xEFs\xE9taits", {TextEncoding::Windows1252, LineEnd::Lf, false},
-         true, "", "", ""},
-        {"Windows-1252 words written together", "Jo\xE3oStra\xDF" "ebr\xFBl\xE9" "ena\xEFv",
-         {TextEncoding::Windows1252, LineEnd::Lf, false}, true, "", "", ""},
-        {"Windows-1252 with blanks", "Stra\xDF" "e \xFC" "ber Gr\xFC\xDF" "en", {TextEncoding::Windows1252, LineEnd::Lf, false},
-         false, "", "", ""},
-        {"Windows-1252 capitals", "\xC7" "AF\xC9\xAB\xCA" "TRE\xBB", {TextEncoding::Windows1252, LineEnd::Lf, false},
-         true, "", "", ""},
+         "na\xC3\xAFve \xC3\xA0 la fa\xC3\xA7on\nLine three: end\n"},
+        // Czech in Windows-1250 holds bytes Windows-1252 leaves unassigned: a guess, of an 8-bit form.
+        {"Windows-1250", textFile("czech_1250.txt"), cp, true, Saved::Bytes},
+        {"KOI8-R", textFile("russian_koi8r.txt"), cp, false, Saved::Bytes},
+        {"Windows-1252 control bytes", std::string("caf\xE9\x01\x02\0x\n", 9), cp, true, Saved::Bytes},
+        // Windows-1252 words, even-sized, that read as ideographs two bytes at a time.
+        {"a word after a blank", "der \xC4rger.", cp, false, Saved::Bytes},
+        {"K\xC3\xB6ln", "K\xF6ln", cp, false, Saved::Bytes},
+        {"Stra\xC3\x9F" "e", "Stra\xDF" "e", cp, false, Saved::Bytes},
+        {"D\xC3\xBCsseldorf", "D\xFCsseldorf", cp, false, Saved::Bytes},
+        {"Gen\xC3\xA8ve", "Gen\xE8ve", cp, false, Saved::Bytes},
+        {"the caf\xC3\xA9", "the caf\xE9", cp, false, Saved::Bytes},
+        {"el a\xC3\xB1o", "el a\xF1o", cp, false, Saved::Bytes},
+        {"curly quotes and a dash", "It\x92s a \x93test\x94 \x96 really.", cp, false, Saved::Bytes},
+        {"words written together", "Jo\xE3oStra\xDF" "ebr\xFBl\xE9" "ena\xEFv", cp, false, Saved::Bytes},
+        {"one long word", "Lebensgef\xFChlsstra\xDF" "en", cp, false, Saved::Bytes},
+        {"Windows-1252 with blanks", "Stra\xDF" "e \xFC" "ber Gr\xFC\xDF" "en", cp, false, Saved::Bytes},
     };
     for (const Case& c : cases) {
         DecodedTextFile decoded = decodeTextFileForm(c.bytes);
-        EXPECT_EQ(decoded.form, c.form) << c.what;
+        EXPECT_EQ(decoded.form.encoding, c.encoding) << c.what;
+        EXPECT_FALSE(decoded.form.byteOrderMark) << c.what;
         EXPECT_EQ(decoded.guessed, c.guessed) << c.what;
+        EXPECT_EQ(decoded.mayBeUtf16, c.saved == Saved::Utf8OfShown) << c.what;
+        std::string shown = editorText(decoded);
         if (!c.shown.empty())
-            EXPECT_EQ(editorText(decoded), c.shown) << c.what;
-        if (!c.edited.empty())
-            EXPECT_EQ(encodeEditedTextFile(c.edited, decoded.form, decoded, c.bytes), c.saved) << c.what;
-        EXPECT_EQ(encodeEditedTextFile(editorText(decoded), decoded.form, decoded, c.bytes), c.bytes) << c.what;
+            EXPECT_EQ(shown, c.shown) << c.what;
+        // Saved unchanged, every file comes back as it was.
+        EXPECT_EQ(encodeEditedTextFile(shown, decoded.form, decoded, c.bytes), c.bytes) << c.what;
+        std::string expected = c.saved == Saved::Bytes   ? "X" + c.bytes
+                               : c.saved == Saved::Utf16 ? utf16Of("X" + shown, c.encoding == be, false)
+                                                         : "X" + fromWindows1252(c.bytes);
+        EXPECT_EQ(encodeEditedTextFile("X" + shown, agreedForm(decoded), decoded, c.bytes), expected) << c.what;
     }
+    // A letter of another script typed into UTF-16 goes in as UTF-16 too.
+    const std::string fixture = textFile("utf16le_cjk_thai_no_nul.txt");
+    DecodedTextFile wide = decodeTextFileForm(fixture);
+    EXPECT_EQ(encodeEditedTextFile("\xC5\x98" + editorText(wide), wide.form, wide, fixture),
+              utf16Of("\xC5\x98" + cjk + thaiShort, false, false));
 }
 
 // An edit in a line of any length writes the characters it did not touch as the bytes they were

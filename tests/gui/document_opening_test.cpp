@@ -4,8 +4,10 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <cstring>
 
 #include <linux/capability.h>
@@ -14,7 +16,10 @@
 
 #include "base/message_style.h"
 #include "base/registry_settings.h"
+#include "files/execute_string.h"
 #include "files/recent_files.h"
+#include "gui/platform/command_ids.h"
+#include "gui/shell/execute_service.h"
 #include "gui/shell/list_tool_commands.h"
 #include "gui/windows/sheet_commands.h"
 #include "gui/windows/sheet_window.h"
@@ -162,6 +167,48 @@ private slots:
         QVERIFY(QFile::copy(path, tooLong));
         QVERIFY(!openPath(tooLong));
         QCOMPARE(shell.host.lastText(), std::string("Names too long"));
+
+        // A second start hands the too long path over: it is told as File > Open tells it.
+        shell.host.messages.clear();
+        QVERIFY(!runFrameExecuteString(shell.frame.get(), fileOpenExecuteString(tooLong.toStdString())));
+        QCOMPARE(shell.host.lastText(), std::string("Names too long"));
+        QVERIFY(shell.children().isEmpty());
+
+        // A recent file of the longest path there may be reopens from the menu, its path whole.
+        QString longest = QDir(deeper).filePath(syllables(254 - static_cast<int>(deeper.size())) + QStringLiteral(".chr"));
+        QCOMPARE(longest.size(), 259);
+        QVERIFY(QFile::copy(path, longest));
+        QVERIFY(openPath(longest));
+        closeAll(*shell.frame);
+        QCOMPARE(recentFiles().at(0), longest.toStdString());
+        shell.host.messages.clear();
+        QVERIFY(shell.frame->onCommand(CmdRecentFile0));
+        QCOMPARE(sheetTitles(), QStringList{QFileInfo(longest).fileName()});
+        QVERIFY(shell.host.messages.empty());
+        closeAll(*shell.frame);
+
+        // The Preferences' paths take 260 characters of any script: a pasted path of pictographs
+        // keeps 260 of them, not the 130 that 260 UTF-16 units hold.
+        QString pictographs;
+        for (int i = 0; i < 300; ++i)
+            pictographs += QString::fromUcs4(U"\U0001F3B2", 1);
+        qsizetype editorChars = 0, sourceChars = 0;
+        whenModalShows([&](QDialog* dialog) {
+            for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+                int id = edit->property("ctlId").toInt();
+                if (id != 106 && id != 120)
+                    continue;
+                edit->clear();
+                edit->insert(pictographs);
+                (id == 106 ? editorChars : sourceChars) = edit->text().toUcs4().size();
+            }
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->property("ctlId").toInt() == 2)
+                    button->click();
+        });
+        QVERIFY(shell.frame->onCommand(CmdPreferences));
+        QCOMPARE(editorChars, qsizetype{260});
+        QCOMPARE(sourceChars, qsizetype{260});
     }
 
     void droppedFilesOpenInTheOrderOfTheDrop() {

@@ -446,6 +446,47 @@ void TextWindowsTest::filesOfAnUnknownFormAreRewrittenOnlyWhenTheUserAgrees() {
     QVERIFY(shell.host.messages.empty());
     both->destroyWindow();
 
+    // Even-sized files a letter is typed into: Thai in UTF-16 without a NUL byte (every byte ASCII)
+    // takes it as a unit, Windows-1252 words and Chinese in GBK as a byte, without a question.
+    struct Plain { const char* name; QByteArray bytes; QByteArray saved; } plain[] = {
+        {"thai.txt", QByteArray(" \x0E" "2\x0E)\x0E" "2\x0E" "D\x0E\x17\x0E\"\x0E", 14),
+         QByteArray("X\0 \x0E" "2\x0E)\x0E" "2\x0E" "D\x0E\x17\x0E\"\x0E", 16)},
+        {"strasse.txt", "Stra\xDF" "e", "XStra\xDF" "e"},
+        {"gbk.txt", "\xBD\xC7\xC9\xAB\xBF\xA8\xC6\xAC", "X\xBD\xC7\xC9\xAB\xBF\xA8\xC6\xAC"},
+    };
+    for (const Plain& file : plain) {
+        QString path = writeFile(folder, file.name, file.bytes);
+        TextFileWindow* window = openText(path);
+        QVERIFY(window);
+        typeAtLine(window, 0, QStringLiteral("X"));
+        QVERIFY(window->save(false));
+        QCOMPARE(readBytes(path), file.saved);
+        QVERIFY(shell.host.messages.empty());
+        window->destroyWindow();
+    }
+
+    // Ideographs and Hangul in UTF-16 without a NUL byte cannot be told from Windows-1252: a byte
+    // typed among them would shift every unit, so the user may have the whole text in UTF-8 or Cancel.
+    const QByteArray mixed("\xE5\x65\x2C\x67\x9E\x8A\x5C\xD5\x6D\xAD\xB4\xC5", 12);
+    QString mixedPath = writeFile(folder, "mixed.txt", mixed);
+    TextFileWindow* unsure = openText(mixedPath);
+    QVERIFY(unsure);
+    typeAtLine(unsure, 0, QStringLiteral("X"));
+    shell.host.queueAnswer(ResultCancel);
+    QVERIFY(!unsure->save(false));
+    QCOMPARE(shell.host.messages.size(), size_t{1});
+    QCOMPARE(QString::fromStdString(shell.host.messages.back().text),
+             QStringLiteral("mixed.txt may be UTF-16 text without a byte-order mark, which cannot be told from the "
+                            "Windows-1252 the window shows. Save it in UTF-8, writing the whole text as the window "
+                            "shows it?"));
+    QCOMPARE(readBytes(mixedPath), mixed);
+    shell.host.queueAnswer(ResultOk);
+    QVERIFY(unsure->save(false));
+    QCOMPARE(readBytes(mixedPath), QStringLiteral("X\u00E5e,g\u017E\u0160\\\u00D5m\u00AD\u00B4\u00C5").toUtf8());
+    QCOMPARE(unsure->form().encoding, TextEncoding::Utf8);
+    unsure->destroyWindow();
+    shell.host.messages.clear();
+
     // Czech in Windows-1250 holds bytes Windows-1252 lacks: even a letter it has is written only
     // when the user agrees. A letter it lacks asks to go over to UTF-8.
     const QByteArray czech = fixture("czech_1250.txt");

@@ -50,8 +50,13 @@ std::optional<size_t> readGroup(std::string_view text, size_t pos, ExecuteGroup&
 
 bool runGroup(const ExecuteGroup& group, const ExecuteActions& actions) {
     if (equalsNoCase(group.command, "FileOpen")) {
-        if (group.arguments.size() != 1 || utf8Length(group.arguments[0]) >= MaxExecutePathChars)
+        if (group.arguments.size() != 1)
             return false;
+        if (utf8Length(group.arguments[0]) >= MaxExecutePathChars) {
+            if (actions.pathTooLong)
+                actions.pathTooLong(group.arguments[0]);
+            return false;
+        }
         return actions.openFile && actions.openFile(group.arguments[0]);
     }
     if (equalsNoCase(group.command, "FilePrint")) {

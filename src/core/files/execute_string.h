@@ -35,12 +35,14 @@ struct ExecuteActions {
     std::function<void()> printActive;  // FilePrint
     std::function<void()> exitProgram;  // FileExit
     std::function<void()> closeActive;  // FileClose
+    // FileOpen of a path of MaxExecutePathChars characters or more, which it refuses: told here.
+    std::function<void(const std::string& path)> pathTooLong;
 };
 
 // Runs the groups one after the other until the end (true) or the first group that fails (false):
 // a syntax error, a blank between "]" and the next "[", or a FileOpen without exactly one argument,
-// with a too long path, or whose file did not open. The groups before a failure have had their
-// effect. Other command names are passed over.
+// with a too long path (told through pathTooLong), or whose file did not open. The groups before a
+// failure have had their effect. Other command names are passed over.
 bool runExecuteString(std::string_view text, const ExecuteActions& actions);
 
 // The groups of a well-formed execute string, for tests and tools; none when it fails to parse.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <iterator>
+#include <tuple>
 
 #include "base/text.h"
 
@@ -196,9 +198,9 @@ const char* lineEndText(LineEnd end) {
 // units such as U+4E00); they are the high bytes of at least an eighth of its units, or of a line
 // end (a text of ideographs has few other NULs); and its units are text: paired surrogates, no
 // control character but the white-space ones.
-std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& ambiguous);
+std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& mayBeUtf16);
 
-std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes, bool& ambiguous) {
+std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes, bool& mayBeUtf16) {
     if (bytes.size() < 2 || bytes.size() % 2 != 0)
         return std::nullopt;
     size_t nulAtEven = 0, nulAtOdd = 0;
@@ -208,7 +210,7 @@ std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes, bool& ambig
     TextEncoding encoding;
     size_t nuls = 0;
     if (nulAtOdd == 0 && nulAtEven == 0) {
-        return noNulUtf16(bytes, ambiguous);
+        return noNulUtf16(bytes, mayBeUtf16);
     } else if (nulAtOdd > 0 && nulAtEven * 4 < nulAtOdd) {
         encoding = TextEncoding::Utf16Le;
         nuls = nulAtOdd;
@@ -257,119 +259,279 @@ bool mostlyUtf8(std::string_view bytes) {
     return characters > stray || (characters > 0 && !mixedLine);
 }
 
-// What a UTF-16 unit without a NUL byte (none below U+0100) is: a character of a common script's
-// letters, marks and punctuation (General), or of the scripts written without blanks: their
-// punctuation and full-width forms, kana, ideographs (the rare ones of extension A apart), Hangul.
-enum class UnitKind { None, General, WidePunctuation, Kana, Han, RareHan, Hangul };
-
-struct UnitClass {
-    UnitKind kind;
-    int block;  // the block's place in the table, -1 for none
+// The script a UTF-16 unit of a file without a NUL byte (none below U+0100) is written in, as far
+// as telling the file's form needs: Neutral for the punctuation, symbols, marks and pictographs
+// every script uses, None for what no text holds (private use, blocks of no living script, a unit
+// without its pair). Kana and bopomofo go with the ideographs, as Japanese and Chinese mix them.
+enum class Script : uint8_t {
+    None, Neutral, Latin, Greek, Cyrillic, Armenian, Hebrew, Arabic, Syriac, Thaana, Devanagari, Bengali,
+    Gurmukhi, Gujarati, Oriya, Tamil, Telugu, Kannada, Malayalam, Sinhala, Thai, Lao, Tibetan, Myanmar,
+    Georgian, Ethiopic, Cherokee, Canadian, Khmer, Mongolian, Han, Hangul
 };
 
-UnitClass classOfUnit(uint32_t unit) {
-    struct Block { uint32_t first, last; UnitKind kind; };
+struct UnitScript {
+    Script script;
+    bool rare = false;   // an ideograph of the extensions or a compatibility one, which texts seldom hold
+    bool emoji = false;  // a pictograph beyond the first plane
+};
+
+UnitScript scriptOf(char32_t code) {
+    struct Block { char32_t first, last; Script script; };
     static constexpr Block blocks[] = {
-        {0x0100, 0x058F, UnitKind::General},  // Latin extended, IPA, combining marks, Greek, Cyrillic, Armenian
-        {0x0590, 0x06FF, UnitKind::General},  // Hebrew, Arabic
-        {0x0900, 0x0DFF, UnitKind::General},  // the Indic scripts
-        {0x0E00, 0x0EFF, UnitKind::General},  // Thai, Lao
-        {0x10A0, 0x10FF, UnitKind::General},  // Georgian
-        {0x1100, 0x11FF, UnitKind::Hangul},   // Hangul jamo
-        {0x1E00, 0x1FFF, UnitKind::General},  // Latin and Greek extended
-        {0x2000, 0x205F, UnitKind::General},  // punctuation
-        {0x2070, 0x20CF, UnitKind::General},  // super- and subscripts, currency
-        {0x2100, 0x2BFF, UnitKind::General},  // letter-like forms, numbers, arrows, symbols
-        {0x3000, 0x303F, UnitKind::WidePunctuation},
-        {0x3040, 0x30FF, UnitKind::Kana},
-        {0x3100, 0x312F, UnitKind::WidePunctuation},  // bopomofo
-        {0x3130, 0x318F, UnitKind::Hangul},           // compatibility jamo
-        {0x3400, 0x4DBF, UnitKind::RareHan},
-        {0x4E00, 0x9FFF, UnitKind::Han},
-        {0xAC00, 0xD7A3, UnitKind::Hangul},
-        {0xF900, 0xFAFF, UnitKind::Han},              // compatibility ideographs
-        {0xFF00, 0xFFEF, UnitKind::WidePunctuation},  // full- and half-width forms
+        {0x0100, 0x02AF, Script::Latin},      {0x02B0, 0x036F, Script::Neutral},  // modifier letters, marks
+        {0x0370, 0x03FF, Script::Greek},      {0x0400, 0x052F, Script::Cyrillic},
+        {0x0530, 0x058F, Script::Armenian},   {0x0590, 0x05FF, Script::Hebrew},
+        {0x0600, 0x06FF, Script::Arabic},     {0x0700, 0x074F, Script::Syriac},
+        {0x0750, 0x077F, Script::Arabic},     {0x0780, 0x07BF, Script::Thaana},
+        {0x08A0, 0x08FF, Script::Arabic},     {0x0900, 0x097F, Script::Devanagari},
+        {0x0980, 0x09FF, Script::Bengali},    {0x0A00, 0x0A7F, Script::Gurmukhi},
+        {0x0A80, 0x0AFF, Script::Gujarati},   {0x0B00, 0x0B7F, Script::Oriya},
+        {0x0B80, 0x0BFF, Script::Tamil},      {0x0C00, 0x0C7F, Script::Telugu},
+        {0x0C80, 0x0CFF, Script::Kannada},    {0x0D00, 0x0D7F, Script::Malayalam},
+        {0x0D80, 0x0DFF, Script::Sinhala},    {0x0E00, 0x0E7F, Script::Thai},
+        {0x0E80, 0x0EFF, Script::Lao},        {0x0F00, 0x0FFF, Script::Tibetan},
+        {0x1000, 0x109F, Script::Myanmar},    {0x10A0, 0x10FF, Script::Georgian},
+        {0x1100, 0x11FF, Script::Hangul},     {0x1200, 0x139F, Script::Ethiopic},
+        {0x13A0, 0x13FF, Script::Cherokee},   {0x1400, 0x167F, Script::Canadian},
+        {0x1780, 0x17FF, Script::Khmer},      {0x1800, 0x18AF, Script::Mongolian},
+        {0x19E0, 0x19FF, Script::Khmer},      {0x1D00, 0x1DBF, Script::Latin},
+        {0x1DC0, 0x1DFF, Script::Neutral},    {0x1E00, 0x1EFF, Script::Latin},
+        {0x1F00, 0x1FFF, Script::Greek},      {0x2000, 0x2BFF, Script::Neutral},  // punctuation, symbols
+        {0x2C60, 0x2C7F, Script::Latin},      {0x2DE0, 0x2DFF, Script::Cyrillic},
+        {0x2E00, 0x2E7F, Script::Neutral},    {0x2E80, 0x2FDF, Script::Han},      // radicals
+        {0x3000, 0x303F, Script::Neutral},    {0x3040, 0x312F, Script::Han},      // kana, bopomofo
+        {0x3130, 0x318F, Script::Hangul},     {0x3190, 0x31FF, Script::Han},
+        {0x3200, 0x33FF, Script::Neutral},    {0x4E00, 0x9FFF, Script::Han},
+        {0xA640, 0xA69F, Script::Cyrillic},   {0xA720, 0xA7FF, Script::Latin},
+        {0xAC00, 0xD7A3, Script::Hangul},     {0xD7B0, 0xD7FF, Script::Hangul},
+        {0xFE10, 0xFE1F, Script::Neutral},    // vertical forms
+        {0xFE30, 0xFE6F, Script::Neutral},    {0xFF00, 0xFFEF, Script::Neutral},  // full and half width
     };
-    for (const Block& block : blocks)
-        if (unit >= block.first && unit <= block.last)
-            return {block.kind, static_cast<int>(&block - blocks)};
-    return {UnitKind::None, -1};
+    if ((code >= 0x3400 && code <= 0x4DBF) || (code >= 0xF900 && code <= 0xFAFF))
+        return {Script::Han, true};
+    if (code >= 0x10000) {
+        if (code >= 0x20000 && code <= 0x3FFFF)
+            return {Script::Han, true};
+        return {Script::Neutral, false, code >= 0x1F000 && code <= 0x1FAFF};
+    }
+    // The blocks in order: the first that ends at the code or after it.
+    const Block* block = std::lower_bound(std::begin(blocks), std::end(blocks), code,
+                                          [](const Block& b, char32_t c) { return b.last < c; });
+    return block != std::end(blocks) && code >= block->first ? UnitScript{block->script} : UnitScript{Script::None};
+}
+
+// A UTF-16 reading of a file without a NUL byte, in one byte order.
+struct Utf16Reading {
+    TextEncoding encoding;
+    bool text = true;     // every unit a character of a script, the pairs paired
+    size_t units = 0;
+    size_t runs = 0;      // runs of one script, the neutral units standing in the run they are in
+    size_t rare = 0;      // rare ideographs
+    size_t neutral = 0;   // punctuation, symbols
+    size_t emoji = 0;     // pictographs, each a pair
+    size_t evident = 0;   // units that are no two ASCII bytes: a byte above 7F, kana, wide punctuation
+    Script script = Script::None;  // the script of the last run
+    // A text of a few scripts, each in a run of its own (a line of Japanese, then one of Korean);
+    // units read from 8-bit text change script at every few letters.
+    bool consistent() const { return text && runs <= std::max<size_t>(2, units / 4); }
+};
+
+Utf16Reading readUtf16(std::string_view bytes, TextEncoding encoding) {
+    Utf16Reading reading{encoding};
+    for (size_t at = 0; at < bytes.size() && reading.text;) {
+        ReadChar ch = readCharAt(bytes, at, encoding);
+        at += ch.length;
+        UnitScript unit = ch.code == ReplacementChar ? UnitScript{Script::None} : scriptOf(ch.code);
+        if (unit.script == Script::None) {
+            reading.text = false;
+            break;
+        }
+        ++reading.units;
+        reading.rare += unit.rare;
+        reading.emoji += unit.emoji;
+        reading.neutral += unit.script == Script::Neutral;
+        reading.evident += ch.code >= 0x8000 || (ch.code & 0x80) != 0 || (ch.code >= 0x3000 && ch.code <= 0x30FF) ||
+                           ch.code >= 0xFF00;
+        if (unit.script != Script::Neutral && unit.script != reading.script) {
+            ++reading.runs;
+            reading.script = unit.script;
+        }
+    }
+    return reading;
 }
 
 // A letter of Windows-1252.
-bool windows1252Letter(uint32_t byte) {
+bool windows1252Letter(unsigned char byte) {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= 0xC0 && byte != 0xD7 && byte != 0xF7) ||
            byte == 0x8A || byte == 0x8C || byte == 0x8E || byte == 0x9A || byte == 0x9C || byte == 0x9E || byte == 0x9F;
 }
 
-// UTF-16 without a mark and without a NUL byte (see decodeTextFileForm): of the two byte orders
-// whose units are all characters of the common scripts, the one whose units lie in fewer blocks
-// (LE when they tie). Without control bytes in the file, a line of the wide scripts only: eight
-// units or more, at least half of them kana, their punctuation, or units with a byte above 7F
-// (ideographs and syllables spread over every low byte, where two letters of an 8-bit text make
-// an ideograph too), at most three quarters of them two Windows-1252 letters (words written
-// together), and no mix of scripts no text mixes (Hangul with kana or ideographs, the rare
-// ideographs). `ambiguous`: the bytes read as units of the wide scripts that fail those tests;
-// they are taken for 8-bit text that the reader could not place.
-std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& ambiguous) {
-    // A last byte LF or CR ends the last line of an 8-bit text; UTF-16 ends a line with a NUL.
-    if (bytes.size() < 4 || bytes.back() == '\n' || bytes.back() == '\r' || isValidUtf8(bytes) || mostlyUtf8(bytes))
-        return std::nullopt;
-    bool controls = false;
-    for (char c : bytes) {
-        auto byte = static_cast<unsigned char>(c);
-        controls = controls || (byte < 0x20 && (byte < '\t' || byte > '\r')) || byte == 0x7F;
-    }
-    std::optional<TextEncoding> best;
-    int bestBlocks = 0;
-    for (TextEncoding encoding : {TextEncoding::Utf16Le, TextEncoding::Utf16Be}) {
-        bool text = true, hangul = false, kanaOrHan = false, rare = false;
-        size_t units = 0, evident = 0, letters = 0;
-        uint32_t blocks = 0;
-        for (size_t at = 0; at < bytes.size() && text;) {
-            ReadChar ch = readCharAt(bytes, at, encoding);
-            at += ch.length;
-            // A pair stands for a character beyond the first plane: ideographs, or any when the
-            // control bytes tell.
-            UnitClass unit = ch.length < 4                               ? classOfUnit(ch.code)
-                             : ch.code >= 0x20000 && ch.code <= 0x3FFFF ? UnitClass{UnitKind::RareHan, 31}
-                                                                         : UnitClass{UnitKind::General, 30};
-            UnitKind kind = unit.kind;
-            text = kind != UnitKind::None && (controls || kind != UnitKind::General);
-            if (unit.block >= 0)
-                blocks |= uint32_t{1} << unit.block;
-            ++units;
-            letters += ch.length == 2 && windows1252Letter(ch.code >> 8) && windows1252Letter(ch.code & 0xFF);
-            evident += ch.length == 4 || ch.code >= 0x8000 || (ch.code & 0x80) != 0 || kind == UnitKind::Kana ||
-                       kind == UnitKind::WidePunctuation;
-            hangul = hangul || kind == UnitKind::Hangul;
-            kanaOrHan = kanaOrHan || kind == UnitKind::Kana || kind == UnitKind::Han;
-            rare = rare || kind == UnitKind::RareHan;
-        }
-        if (!text)
-            continue;
-        if (!controls &&
-            (units < 8 || evident * 2 < units || letters * 4 > units * 3 || rare || (hangul && kanaOrHan))) {
-            ambiguous = true;
+// A control byte no text holds: a C0 control other than tab, line feed and carriage return, or DEL.
+bool controlByte(unsigned char byte) { return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F; }
+
+bool asciiDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
+
+// Windows-1252 that reads as words of a language written in Latin letters: no control byte; each
+// letter beyond ASCII in a word (letters, an apostrophe, hyphen or middle dot between two of them)
+// that touches no digit and holds ASCII letters, no more than one fewer than the others (or is that
+// one letter alone); no other character beyond ASCII between two letters, and of the signs 80-9F
+// only those texts use (euro, low and curly quotes, ellipsis, bullet, dashes, trade mark). The
+// bytes of other text read in that code page seldom make such words.
+bool windows1252Words(std::string_view bytes) {
+    const size_t size = bytes.size();
+    auto byteAt = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    auto letterAt = [&](size_t at) { return at < size && windows1252Letter(byteAt(at)); };
+    auto digitAt = [&](size_t at) { return at < size && asciiDigit(byteAt(at)); };
+    for (size_t at = 0; at < size;) {
+        unsigned char byte = byteAt(at);
+        if (controlByte(byte))
+            return false;
+        if (!windows1252Letter(byte)) {
+            // ASCII signs that stand in words (an apostrophe, a hyphen, a path, a list) may stand
+            // between two letters; no bracket, quote or other sign, and no digit, does.
+            bool between = at > 0 && letterAt(at - 1) && letterAt(at + 1);
+            if (between && byte < 0x80 && std::string_view("'-./&_:,;@+ \t\r\n").find(static_cast<char>(byte)) == std::string_view::npos)
+                return false;
+            bool sign = byte == 0x80 || byte == 0x84 || byte == 0x85 || (byte >= 0x91 && byte <= 0x97) || byte == 0x99;
+            if ((byte >= 0x80 && byte < 0xA0 && !sign) ||
+                (byte >= 0x80 && byte != 0xA0 && at > 0 && letterAt(at - 1) && letterAt(at + 1)))
+                return false;
+            ++at;
             continue;
         }
-        int count = std::popcount(blocks);
-        if (!best || count < bestBlocks) {
-            best = encoding;
-            bestBlocks = count;
+        size_t start = at, ascii = 0, beyond = 0;
+        for (; at < size; ++at) {
+            unsigned char c = byteAt(at);
+            if (windows1252Letter(c))
+                ++(c < 0x80 ? ascii : beyond);
+            else if (!((c == '\'' || c == '-' || c == 0x92 || c == 0xB7) && letterAt(at + 1)))
+                break;
         }
+        bool afterDigit = start > 0 && digitAt(start - 1);
+        if (beyond > 0 && (afterDigit || digitAt(at)))
+            return false;
+        if (at - start == 1 && afterDigit && digitAt(at) && byte != 'x')  // one letter between digits
+            return false;
+        if (beyond > (ascii == 0 ? 1 : ascii + 1))
+            return false;
     }
-    if (best)
-        ambiguous = false;
-    return best;
+    return true;
 }
 
-TextFileForm formOf(std::string_view bytes, bool& ambiguous) {
+// Text in one of the double-byte code pages of Chinese, Japanese and Korean: one character or more
+// of two bytes in the range the code page's common characters lie in (EUC of Chinese and Korean,
+// Big5, Shift-JIS), and between them ASCII without a control byte, its letters in words of two or
+// more. (UTF-16 read in such a code page puts single ASCII letters between the characters.)
+bool doubleByteText(std::string_view bytes) {
+    struct CodePage { unsigned char leadFirst, leadLast, lead2First, lead2Last; bool (*trail)(unsigned char); };
+    static constexpr CodePage pages[] = {
+        {0xA1, 0xFE, 0xA1, 0xFE, [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; }},                      // EUC
+        {0xA1, 0xF9, 0xA1, 0xF9, [](unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE); }},  // Big5
+        {0x81, 0x9F, 0xE0, 0xEF, [](unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }},         // Shift-JIS
+    };
+    auto asciiLetter = [](unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); };
+    for (const CodePage& page : pages) {
+        bool valid = true;
+        size_t pairs = 0, letters = 0;  // the letters of the ASCII word being read
+        for (size_t at = 0; at < bytes.size() && valid;) {
+            auto byte = static_cast<unsigned char>(bytes[at]);
+            if (byte < 0x80) {
+                valid = !controlByte(byte);
+                if (asciiLetter(byte)) {
+                    ++letters;
+                } else {
+                    valid = valid && letters != 1;
+                    letters = 0;
+                }
+                ++at;
+                continue;
+            }
+            bool lead = (byte >= page.leadFirst && byte <= page.leadLast) || (byte >= page.lead2First && byte <= page.lead2Last);
+            valid = letters != 1 && lead && at + 1 < bytes.size() && page.trail(static_cast<unsigned char>(bytes[at + 1]));
+            letters = 0;
+            ++pairs;
+            at += 2;
+        }
+        if (valid && letters != 1 && pairs > 0)
+            return true;
+    }
+    return false;
+}
+
+// UTF-16 without a mark and without a NUL byte (see decodeTextFileForm). Of the byte orders whose
+// units read as text of a few scripts in runs, the one of fewer runs (LE when they tie), where the
+// bytes tell:
+// - every byte at the high bytes' places lies below 20 (the letters of the scripts from U+0100 to
+//   U+1FFF), and the file holds control bytes no text holds, or its other bytes lie above 7F;
+// - or the file is no UTF-8 and holds such control bytes;
+// - or its 8-bit readings are no text of words or of a double-byte code page, and it holds two
+//   pictographs or more, or it is a line of ideographs or of Hangul, four units or more, a third
+//   of them at least no two ASCII bytes and none of them rare.
+// `mayBeUtf16`: the bytes read as UTF-16 text of common scripts, but they tell neither way.
+// (UTF-8 with stray bytes is a reading of its own, which UTF-16 of ideographs makes by chance.)
+std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& mayBeUtf16) {
+    if (bytes.size() < 4)
+        return std::nullopt;
+    bool controls = false;
+    bool low[2] = {true, true}, high[2] = {true, true};  // at even places, at odd ones
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        auto byte = static_cast<unsigned char>(bytes[at]);
+        controls = controls || controlByte(byte);
+        low[at % 2] = low[at % 2] && byte < 0x20;
+        high[at % 2] = high[at % 2] && byte >= 0x80;
+    }
+    // UTF-8 is UTF-16 only where every other byte lies below 20.
+    const bool utf8 = isValidUtf8(bytes);
+    if (utf8 && !low[0] && !low[1])
+        return std::nullopt;
+    const Utf16Reading readings[] = {readUtf16(bytes, TextEncoding::Utf16Le), readUtf16(bytes, TextEncoding::Utf16Be)};
+    if (!readings[0].text && !readings[1].text)
+        return std::nullopt;
+    // Of the consistent readings that pass, the one of fewer runs, then of more units that are no
+    // two ASCII bytes, fewer rare ideographs, fewer signs; LE when they tie.
+    auto better = [](const Utf16Reading& a, const Utf16Reading& b) {
+        return std::tuple(a.runs, b.evident, a.rare, a.neutral) < std::tuple(b.runs, a.evident, b.rare, b.neutral);
+    };
+    auto best = [&](auto passes) -> std::optional<TextEncoding> {
+        const Utf16Reading* chosen = nullptr;
+        for (const Utf16Reading& reading : readings)
+            if (reading.consistent() && passes(reading) && (!chosen || better(reading, *chosen)))
+                chosen = &reading;
+        return chosen ? std::optional(chosen->encoding) : std::nullopt;
+    };
+    if (std::optional<TextEncoding> found = best([&](const Utf16Reading& reading) {
+            size_t highPlace = reading.encoding == TextEncoding::Utf16Le ? 1 : 0;
+            return low[highPlace] && (controls || high[1 - highPlace]);
+        }))
+        return found;
+    if (utf8)
+        return std::nullopt;
+    if (controls) {
+        if (std::optional<TextEncoding> found = best([](const Utf16Reading&) { return true; }))
+            return found;
+    } else if (windows1252Words(bytes) || doubleByteText(bytes)) {
+        return std::nullopt;
+    } else if (std::optional<TextEncoding> found = best([&](const Utf16Reading& reading) {
+                   // A last byte LF or CR ends the last line of an 8-bit text.
+                   if (bytes.back() == '\n' || bytes.back() == '\r')
+                       return false;
+                   bool wide = reading.runs == 1 && (reading.script == Script::Han || reading.script == Script::Hangul);
+                   return reading.emoji >= 2 ||
+                          (wide && reading.units >= 4 && reading.evident * 3 >= reading.units && reading.rare == 0);
+               })) {
+        return found;
+    }
+    for (const Utf16Reading& reading : readings)
+        mayBeUtf16 = mayBeUtf16 || (reading.text && reading.evident * 4 >= reading.units);
+    return std::nullopt;
+}
+
+TextFileForm formOf(std::string_view bytes, bool& mayBeUtf16) {
     TextFileForm form;
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
         form.encoding = bytes[0] == '\xFE' ? TextEncoding::Utf16Be : TextEncoding::Utf16Le;
         form.byteOrderMark = true;
-    } else if (std::optional<TextEncoding> utf16 = utf16WithoutMark(bytes, ambiguous)) {
+    } else if (std::optional<TextEncoding> utf16 = utf16WithoutMark(bytes, mayBeUtf16)) {
         form.encoding = *utf16;
     } else if (isValidUtf8(bytes) || mostlyUtf8(bytes)) {
         form.byteOrderMark = bytes.starts_with(Bom);
@@ -462,10 +624,17 @@ bool windows1252Text(std::string_view bytes) {
 }  // namespace
 
 DecodedTextFile decodeTextFileForm(std::string_view bytes) {
-    bool ambiguous = false;
-    DecodedTextFile decoded = decodeTextFileAs(bytes, formOf(bytes, ambiguous));
-    decoded.guessed = decoded.form.encoding == TextEncoding::Windows1252 && (ambiguous || !windows1252Text(bytes));
+    bool mayBeUtf16 = false;
+    DecodedTextFile decoded = decodeTextFileAs(bytes, formOf(bytes, mayBeUtf16));
+    decoded.mayBeUtf16 = decoded.form.encoding == TextEncoding::Windows1252 && mayBeUtf16;
+    decoded.guessed = decoded.form.encoding == TextEncoding::Windows1252 && (mayBeUtf16 || !windows1252Text(bytes));
     return decoded;
+}
+
+TextFileForm agreedForm(const DecodedTextFile& read) {
+    if (!read.mayBeUtf16)
+        return read.form;
+    return {TextEncoding::Utf8, read.form.lineEnd, false};
 }
 
 std::string editorText(const DecodedTextFile& read) {

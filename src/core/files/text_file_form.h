@@ -38,32 +38,40 @@ struct DecodedTextFile {
     std::vector<TextFileLine> lines;  // the lines with the line ends they had, a lone CR ending one
     // The bytes did not tell the form: read as Windows-1252, they hold bytes no text in that code
     // page holds (a C0 control byte other than the white-space ones, or one of its five unassigned
-    // bytes), or they could be UTF-16 of ideographs or Hangul. Writing such a file in that form may
+    // bytes), or they may as well be UTF-16 without a mark. Writing such a file in that form may
     // change what it holds; the caller asks first.
     bool guessed = false;
+    // Read as Windows-1252, the bytes would read as UTF-16 text too: a byte put into them would
+    // shift every unit after it, so an edit is written in the form agreedForm gives.
+    bool mayBeUtf16 = false;
 };
 
 // A file that starts with a UTF-16 byte-order mark (FF FE or FE FF) reads as UTF-16 in that byte
 // order; one without a mark whose NUL bytes lie at odd positions (or at even ones), four times as
 // many as at the other kind of position, as the high bytes of at least an eighth of its units or of
 // a line end, and that reads as text, as UTF-16 LE (or BE). An even-sized file without any NUL
-// byte that is no UTF-8 and does not end in LF or CR reads as UTF-16 when every unit is a
-// character of a common script, paired surrogates included (of the two byte orders, the one whose
-// units lie in fewer blocks; LE when they tie), and either its 8-bit reading holds C0 control
-// bytes no text holds (the high bytes of Latin, Greek, Cyrillic, Hebrew, Arabic or Thai units) or
-// it has eight units or more, half of them kana or with a byte above 7F, and its units are the
-// ideographs and kana of Chinese or Japanese, or the Hangul of Korean, with their punctuation (a
-// line of text in scripts written without blanks); read as Windows-1252, a file that would be
-// such UTF-16 but for those tests is a guess. A unit without its pair, or a last odd byte, reads as
-// U+FFFD. Valid UTF-8 (with or without a byte-order mark) reads as UTF-8, and so does UTF-8 with
-// stray bytes when its UTF-8 characters beyond ASCII outnumber them, or when no line holds both a
-// well-formed sequence of two bytes or more and a stray byte (files joined): a stray byte reads as
-// its Windows-1252 character. Anything else reads as Windows-1252. The first line end decides CR
-// LF, LF or CR (LF when there is none); CR LF pairs become LF, and in a file of CR line ends lone
-// CRs too.
+// byte reads as UTF-16 where its bytes tell: its units are characters of a few scripts, each in a
+// run of its own, paired surrogates included (of the two byte orders, the one of fewer runs; LE
+// when they tie), and either every other byte lies below 20 (the high bytes of Greek, Cyrillic,
+// Hebrew, Arabic, the Indic scripts, Thai, Myanmar, Khmer...) beside control bytes no text holds
+// or bytes above 7F, or the file is no UTF-8 and holds such control bytes, or its 8-bit readings
+// are neither Windows-1252 words nor text of a double-byte code page of Chinese, Japanese or Korean
+// (a valid such code page keeps the file 8-bit) while it holds two pictographs or more or is a
+// line of ideographs and kana, or of Hangul, a third of its units no two ASCII bytes. Read as
+// Windows-1252, a file that would be such UTF-16 but for those tests is a guess (`mayBeUtf16`).
+// A unit without its pair, or a last odd byte, reads as U+FFFD. Valid UTF-8 (with or without a
+// byte-order mark) reads as UTF-8, and so does UTF-8 with stray bytes when its UTF-8 characters
+// beyond ASCII outnumber them, or when no line holds both a well-formed sequence of two bytes or
+// more and a stray byte (files joined): a stray byte reads as its Windows-1252 character. Anything
+// else reads as Windows-1252. The first line end decides CR LF, LF or CR (LF when there is none);
+// CR LF pairs become LF, and in a file of CR line ends lone CRs too.
 DecodedTextFile decodeTextFileForm(std::string_view bytes);
 // The bytes read in a form known already (a file just written in it).
 DecodedTextFile decodeTextFileAs(std::string_view bytes, const TextFileForm& form);
+// The form an edit of a file read as `read` is written in once the user agrees to write it: the
+// form read, or where the bytes may be UTF-16 as well, UTF-8 with its line end (the whole text as
+// the window shows it, no byte of it put among units it would shift).
+TextFileForm agreedForm(const DecodedTextFile& read);
 // The text as the editor holds it: the lines read, joined by LF (U+2028, U+2029, U+FDD0 and U+FDD1
 // are line breaks there too).
 std::string editorText(const DecodedTextFile& read);

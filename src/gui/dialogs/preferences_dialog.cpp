@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "files/files.h"
+#include "gui/platform/edit_limits.h"
 
 namespace scrivan {
 namespace {
@@ -106,10 +107,8 @@ PreferencesDialog::PreferencesDialog(QWidget* parent) : DialogObject("Preference
     delay_->setMaxLength(10);
     setControlId(delay_, DelayId);
     editor_ = new QLineEdit(this);
-    editor_->setMaxLength(260);
     setControlId(editor_, EditorId);
     source_ = new QLineEdit(this);
-    source_->setMaxLength(260);
     setControlId(source_, SourceId);
     fields->addWidget(labelFor(QStringLiteral("Data Sheet Loading Delay:"), delay_), 0, 0);
     fields->addWidget(delay_, 0, 1);
@@ -149,6 +148,9 @@ bool PreferencesDialog::OnInitDialog() {
     delay_->setText(QString::fromStdString(before_.delaySeconds));
     editor_->setText(QString::fromStdString(before_.editor));
     source_->setText(QString::fromStdString(before_.sourceDirectory));
+    // The two paths take 260 characters in any script.
+    limitCharacters(editor_, 260);
+    limitCharacters(source_, 260);
     center();
     return true;
 }

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+#include <QValidator>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -292,6 +293,11 @@ bool EditLimitWatch::eventFilter(QObject* watched, QEvent* event) {
         edit->setCursorPosition(caret);
     });
     return false;
+}
+
+void limitCharacters(QLineEdit* edit, int limit) {
+    edit->setMaxLength(32767);
+    edit->setValidator(new CharacterLimit(limit, edit->text(), edit));
 }
 
 }  // namespace scrivan

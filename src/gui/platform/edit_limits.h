@@ -11,6 +11,8 @@
 class QPlainTextEdit;
 class QTextDocument;
 
+class QLineEdit;
+
 namespace scrivan {
 
 // The characters of a text: a surrogate pair is one.
@@ -126,5 +128,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+// Keeps the edit's text within `limit` characters (a surrogate pair is one; maxLength counts UTF-16
+// units): what the user puts in past the limit is cut where it went in and reported as every full
+// edit reports it. The text the edit holds now, longer already, is left for the user to shorten.
+void limitCharacters(QLineEdit* edit, int limit);
 
 }  // namespace scrivan

@@ -266,7 +266,8 @@ void openRecentFile(int index) {
     RecentFiles& files = recentFiles();
     if (index < 0 || index >= files.count())
         return;
-    std::string path = utf8Cut(files.at(index), 255);
+    // The stored path whole: opening it says "Names too long" where it is longer than a path may be.
+    std::string path = files.at(index);
     std::string shown = splitFileName(path, MaxPathChars + 1).value_or(path);
     openDocument(nullptr, path, shown, nullptr, false);
 }

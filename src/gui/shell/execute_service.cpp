@@ -67,6 +67,8 @@ bool runFrameExecuteString(FrameWindow* frame, const std::string& text) {
     }
     ExecuteActions actions;
     actions.openFile = [frame](const std::string& path) { return executeOpenFile(frame, path); };
+    // As File > Open says of a path longer than a path may be.
+    actions.pathTooLong = [](const std::string&) { showMessage("Names too long"); };
     actions.printActive = [frame] { printActive(frame); };
     // Closing waits for the rest of the string (and for any question that string raised).
     actions.exitProgram = [frame] {

@@ -99,6 +99,19 @@ std::optional<std::string> TextFileWindow::bytesToSave() {
     if (current == readText_)
         return readBytes_;
     std::string name = title().toStdString();
+    // Bytes that may as well be UTF-16 take no byte typed among them, which would shift every unit
+    // after it: the user may have the whole text written in UTF-8, as the window shows it.
+    if (formGuessed_ && read_.mayBeUtf16) {
+        if (showMessageBox("Save", MsgOkCancel | MsgIconWarning,
+                           "%s may be UTF-16 text without a byte-order mark, which cannot be told from the "
+                           "Windows-1252 the window shows. Save it in UTF-8, writing the whole text as the window "
+                           "shows it?",
+                           name.c_str()) != ResultOk)
+            return std::nullopt;
+        formGuessed_ = false;
+        form_ = agreedForm(read_);
+        return encodeEditedTextFile(current, form_, read_, readBytes_).value_or(current);
+    }
     if (std::optional<std::string> bytes = encodeEditedTextFile(current, form_, read_, readBytes_)) {
         // A file whose form was a guess is written in that form only when the user agrees.
         if (formGuessed_) {
