@@ -244,6 +244,13 @@ struct ChainWalk {
 }  // namespace
 
 int recomputeDependents(SymbolTable* table, Symbol* symbol) {
+    // Within work that leaves dependants for later, every change pass waits, the deletion of a
+    // symbol others use included: they are recomputed once, as they finally read.
+    if (dependantsLaterDepth > 0) {
+        if (!symbol->dependants.empty() && handlesWaiting.insert(symbol->handle).second)
+            dependantsWaiting.emplace_back(table, symbol->handle);
+        return 0;
+    }
     ++changeEpoch;  // inputs computed before this walk may predate the change
     std::vector<ChainWalk> frames{{symbol->handle}};
     while (!frames.empty()) {

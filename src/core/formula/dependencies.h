@@ -19,6 +19,7 @@ int removeDependencies(Symbol* symbol);
 // After a symbol's value or formula changed: its callback, then every transitive dependant recomputed.
 int propagateChange(SymbolTable* table, Symbol* symbol);
 void clearCurrentFlags(Symbol* symbol);
+// Every transitive dependant recomputed; while a DependantsLater lives, left for it.
 int recomputeDependents(SymbolTable* table, Symbol* symbol);
 int recomputeInputs(SymbolTable* table, Symbol* symbol);
 // 0, or -1 when the code refers back to the symbol (ExprError -4) or holds an illegal byte.
