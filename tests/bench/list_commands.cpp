@@ -1,8 +1,8 @@
 // The list commands over many rows, offscreen, each at 2,500 and 10,000 rows of a list window (the
 // large over the small printed at the end; linear is 4): Select All, the menu state of the list
 // commands and Save while every row is selected, Copy of every row, Delete of every row, the Undo of
-// that deletion, Paste of every row into another sheet's list of as many rows and into its own list,
-// and the list window filled anew from its list.
+// that deletion, Paste of every row into another sheet's list of as many rows and into its own list
+// (also with requirements that read variables), and the list window filled anew from its list.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
@@ -35,8 +35,10 @@ constexpr int kBases = 20;
 std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 // One list of `rows` items: 20 bases, then items whose cost reads a base and its bonus, every 50th
-// adjusting the base it reads. The names begin with the prefix, so that two sheets share none.
-std::string generatedSheet(int rows, const std::string& prefix) {
+// adjusting the base it reads; asked for, every 7th has a requirement that names its base's row and
+// reads its variable, and every 10th an option whose formula reads the base. The names begin with
+// the prefix, so that two sheets share none.
+std::string generatedSheet(int rows, const std::string& prefix, bool requirements) {
     std::string text = "\"Character Sheet file v. 1\"\ngamesystem Dravik\nlevel 1\n"
                        "datafile \"dravik.mds\" \"dravik_gear.cds\" end\n"
                        "dialog \"Sheet\" 200 60\n\tfont \"Sans Serif\" 9\n"
@@ -53,6 +55,12 @@ std::string generatedSheet(int rows, const std::string& prefix) {
                 ")/4)\"\n\t\tcheckexp \"x>=1 and x<=9\"\n";
         if (i % 50 == 7)
             text += "\t\tadj \"" + base + "+1\"\n";
+        if (requirements && i % 7 == 3)
+            text += "\t\tprereq \"L00:" + prefix + " Base " + twoDigits(i % kBases) + ">=1|$" + base +
+                    ">=8::Needs its base.\"\n";
+        if (requirements && i % 10 == 1)
+            text += "\t\topt\n\t\t\tpercent \"Fine\" \"?+0;+10%\"\n\t\t\texp \"Power\" \"x+" + base +
+                    "\"\n\t\tend\n";
     }
     return text + "end\nend\n";
 }
@@ -70,10 +78,10 @@ struct Shell {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Opens the sheet with its list window; null when either failed.
-    ListWindowChild* open(int rows, const std::string& prefix) {
+    ListWindowChild* open(int rows, const std::string& prefix, bool requirements = false) {
         std::string path =
             folder.filePath(QString::fromStdString(prefix + std::to_string(rows) + ".chr")).toStdString();
-        std::vector<uint8_t> bytes = packBlocks(generatedSheet(rows, prefix));
+        std::vector<uint8_t> bytes = packBlocks(generatedSheet(rows, prefix, requirements));
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         MdiChild* made = nullptr;
@@ -132,8 +140,8 @@ void selectAll(ListWindowChild* window) {
     command(window, CmdSelectAll);
 }
 
-ListWindowChild* openOrSkip(benchmark::State& state, const std::string& prefix) {
-    ListWindowChild* window = shell().open(static_cast<int>(state.range(0)), prefix);
+ListWindowChild* openOrSkip(benchmark::State& state, const std::string& prefix, bool requirements = false) {
+    ListWindowChild* window = shell().open(static_cast<int>(state.range(0)), prefix, requirements);
     if (!window || window->listWidget()->count() != state.range(0))
         state.SkipWithError("the list window does not show every row");
     return window && window->listWidget()->count() == state.range(0) ? window : nullptr;
@@ -269,13 +277,14 @@ void answerYesWhenAsked() {
 }
 
 // Every row pasted again into its own list after the second row, Yes to "already listed": each
-// copy wants the variable name of the row it copies, and the first in the list takes it.
-void BM_PasteCopiesIntoSameList(benchmark::State& state) {
-    ListWindowChild* window = openOrSkip(state, "W");
+// copy wants the variable name of the row it copies, and the first in the list takes it. With
+// requirements, the copies' requirements are checked as they come in.
+void pasteCopiesIntoSameList(benchmark::State& state, const std::string& prefix, bool requirements) {
+    ListWindowChild* window = openOrSkip(state, prefix, requirements);
     for (auto _ : state) {
         state.PauseTiming();
         Shell::close(window);
-        window = shell().open(static_cast<int>(state.range(0)), "W");
+        window = shell().open(static_cast<int>(state.range(0)), prefix, requirements);
         selectAll(window);
         command(window, CmdCopy);
         window->listWidget()->setCurrentRow(1);
@@ -290,6 +299,9 @@ void BM_PasteCopiesIntoSameList(benchmark::State& state) {
     }
     Shell::close(window);
 }
+
+void BM_PasteCopiesIntoSameList(benchmark::State& state) { pasteCopiesIntoSameList(state, "W", false); }
+void BM_PasteCopiesWithRequirements(benchmark::State& state) { pasteCopiesIntoSameList(state, "K", true); }
 
 // The rows filled anew from the list, as a change of the selection rules fills them.
 void BM_RefillListWindow(benchmark::State& state) {
@@ -312,6 +324,7 @@ BENCHMARK(BM_DeleteAll)->SIZES->Iterations(3);
 BENCHMARK(BM_UndoDeleteAll)->SIZES->Iterations(3);
 BENCHMARK(BM_PasteAll)->SIZES->Iterations(3);
 BENCHMARK(BM_PasteCopiesIntoSameList)->SIZES->Iterations(1)->Repetitions(2);
+BENCHMARK(BM_PasteCopiesWithRequirements)->SIZES->Iterations(1)->Repetitions(2);
 BENCHMARK(BM_RefillListWindow)->SIZES;
 
 }  // namespace
@@ -324,6 +337,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const char* name : {"BM_SelectAll", "BM_CommandStatesAllSelected", "BM_SaveAllSelected", "BM_CopyAll",
                              "BM_DeleteAll", "BM_UndoDeleteAll", "BM_PasteAll", "BM_PasteCopiesIntoSameList",
+                             "BM_PasteCopiesWithRequirements",
                              "BM_RefillListWindow"})
         pairs.emplace_back(std::string(name) + "/10000", std::string(name) + "/2500");
     int status = scrivan::bench::runWithSizeRatios(argc, argv, std::move(pairs));

@@ -141,5 +141,45 @@ TEST_F(ManyRowsValuesTest, APastedCopysCheckReadsTheTotalTheCopiesBeforeItMade) 
     EXPECT_EQ(shownValues(sheet), reopened(sheet));
 }
 
+TEST_F(ManyRowsValuesTest, APastedCopysRequirementSeesTheValuesTheCopiesBeforeItChanged) {
+    // Lift raises B's bonus by one (11 with it, as read); Twice and Quad are computed from B, CTwice
+    // from another base. The copy of Lift makes it 12 before the copy of Gate is checked: a
+    // requirement that reads what B's change recomputes sees it, one that reads B itself or
+    // something else needs no wait.
+    struct Case {
+        const char* requirement;
+        int pasted;
+    };
+    for (const Case& c : {Case{"$Twice>=24", 2}, Case{"$Twice<24", 1}, Case{"$Quad>=48", 2}, Case{"$B+&B>=12", 2},
+                          Case{"$CTwice>=20", 2}, Case{"$CTwice>20", 1}}) {
+        SCOPED_TRACE(c.requirement);
+        std::string text = "\"Character Sheet file v. 1\"\ngamesystem Scale\nlevel 1\n"
+                           "dialog \"Sheet\" 200 60\n\tfont \"Sans Serif\" 9\n"
+                           "\tformula \"(B+&B)*2\" 8 8 60 10 right Twice\n"
+                           "\tformula \"Twice*2\" 8 20 60 10 right Quad\n"
+                           "\tformula \"C*2\" 8 32 60 10 right CTwice\nend\n"
+                           "list \"L00\"\n\tcatname \"L00\"\n\tformat \"%0ln%-8rc\"\n\tvar LC00 0\n"
+                           "\titem \"Base\"\n\t\tvarname \"B\"\n\t\tlevel \"10\"\n\t\tformula \"(x-10)*5\"\n"
+                           "\titem \"Other\"\n\t\tvarname \"C\"\n\t\tlevel \"10\"\n\t\tformula \"(x-10)*5\"\n"
+                           "\titem \"Lift\"\n\t\tcost 1\n\t\tadj \"B+1\"\n"
+                           "\titem \"Gate\"\n\t\tcost 1\n\t\tprereq \"" +
+                           std::string(c.requirement) + "::Not yet.\"\nend\nend\n";
+        FileInfo* sheet = read(text);
+        ASSERT_NE(sheet, nullptr);
+        settings.set("CheckReq", "1");
+        ListBox& box = show(sheet, "L00");
+        box.setCurSel(2);
+        box.selectRange(2, 3);
+        auto set = std::make_unique<ItemTransferSet>(sheet);
+        ASSERT_TRUE(set->collect(sheet, box));
+        ASSERT_EQ(set->selected().size(), 2u);
+        ASSERT_EQ(copyItems(sheet, &sheet->lists[0], &box, std::move(set), false), 1);
+        host.queueAnswer(ResultYes);  // "already listed"
+        int row = 3;
+        EXPECT_EQ(pasteItems(sheet, &sheet->lists[0], &box, row), c.pasted);
+        EXPECT_EQ(shownValues(sheet), reopened(sheet));
+    }
+}
+
 }  // namespace
 }  // namespace scrivan::test

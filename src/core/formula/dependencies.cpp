@@ -244,6 +244,13 @@ struct ChainWalk {
 }  // namespace
 
 int recomputeDependents(SymbolTable* table, Symbol* symbol) {
+    // Within work that leaves dependants for later, every change pass waits, the deletion of a
+    // symbol others use included: they are recomputed once, as they finally read.
+    if (dependantsLaterDepth > 0) {
+        if (!symbol->dependants.empty() && handlesWaiting.insert(symbol->handle).second)
+            dependantsWaiting.emplace_back(table, symbol->handle);
+        return 0;
+    }
     ++changeEpoch;  // inputs computed before this walk may predate the change
     std::vector<ChainWalk> frames{{symbol->handle}};
     while (!frames.empty()) {
@@ -317,13 +324,13 @@ DependantsLater::~DependantsLater() {
         catchUp();
 }
 
-void DependantsLater::catchUp() {
+namespace {
+
+// The dependants of each waiting symbol recomputed, in the order they began to wait.
+void recomputeWaiting(const std::vector<std::pair<SymbolTable*, SymbolHandle>>& waiting) {
     // The recomputes below run their own change passes at once.
     int depth = dependantsLaterDepth;
     dependantsLaterDepth = 0;
-    std::vector<std::pair<SymbolTable*, SymbolHandle>> waiting;
-    waiting.swap(dependantsWaiting);
-    handlesWaiting.clear();
     for (auto [table, handle] : waiting) {
         Symbol* symbol = symbolFromHandle(handle);
         if (!symbol || symbol->propagationDepth >= MaxPropagationDepth)
@@ -340,6 +347,61 @@ void DependantsLater::catchUp() {
             --symbol->propagationDepth;
     }
     dependantsLaterDepth = depth;
+}
+
+// Beyond this many inputs a catch-up of only some waiting symbols is not worth the walk.
+constexpr size_t MaxFollowedInputs = 4096;
+
+}  // namespace
+
+void DependantsLater::catchUp() {
+    std::vector<std::pair<SymbolTable*, SymbolHandle>> waiting;
+    waiting.swap(dependantsWaiting);
+    handlesWaiting.clear();
+    recomputeWaiting(waiting);
+}
+
+bool DependantsLater::catchUpInputsOf(std::span<Symbol* const> reads,
+                                      const std::function<bool(const Symbol*)>& opaque) {
+    const uint32_t stamp = nextStamp();
+    std::vector<Symbol*> pending;
+    std::unordered_set<SymbolHandle> wanted;
+    for (Symbol* read : reads) {
+        if (!read || read->walkMark == stamp)
+            continue;
+        if (opaque(read))
+            return false;
+        read->walkMark = stamp;
+        pending.push_back(read);
+    }
+    // A read symbol that waits itself holds its own value already; only what it is computed from can
+    // be behind.
+    size_t followed = 0;
+    while (!pending.empty()) {
+        Symbol* next = pending.back();
+        pending.pop_back();
+        for (Symbol* input : next->linkedInto) {
+            if (input->walkMark == stamp)
+                continue;
+            if (++followed > MaxFollowedInputs || opaque(input))
+                return false;
+            input->walkMark = stamp;
+            if (handlesWaiting.count(input->handle))
+                wanted.insert(input->handle);
+            pending.push_back(input);
+        }
+    }
+    if (wanted.empty())
+        return true;
+    std::vector<std::pair<SymbolTable*, SymbolHandle>> now;
+    std::vector<std::pair<SymbolTable*, SymbolHandle>> later;
+    for (const auto& entry : dependantsWaiting)
+        (wanted.count(entry.second) ? now : later).push_back(entry);
+    dependantsWaiting.swap(later);
+    for (const auto& entry : now)
+        handlesWaiting.erase(entry.second);
+    recomputeWaiting(now);
+    return true;
 }
 
 int checkSelfReference(Symbol* symbol, std::span<const ByteCode> code) {

@@ -2,6 +2,7 @@
 // refusal of code that would make a formula depend on itself.
 #pragma once
 
+#include <functional>
 #include <span>
 
 #include "formula/opcodes.h"
@@ -18,6 +19,7 @@ int removeDependencies(Symbol* symbol);
 // After a symbol's value or formula changed: its callback, then every transitive dependant recomputed.
 int propagateChange(SymbolTable* table, Symbol* symbol);
 void clearCurrentFlags(Symbol* symbol);
+// Every transitive dependant recomputed; while a DependantsLater lives, left for it.
 int recomputeDependents(SymbolTable* table, Symbol* symbol);
 int recomputeInputs(SymbolTable* table, Symbol* symbol);
 // 0, or -1 when the code refers back to the symbol (ExprError -4) or holds an illegal byte.
@@ -32,6 +34,12 @@ public:
     ~DependantsLater();
     // Recomputes now the dependants left so far (before a formula that may read them is evaluated).
     static void catchUp();
+    // Recomputes now only what the values of the symbols may wait on: the dependants of each waiting
+    // symbol among their inputs at any depth (the symbols read by a formula about to be evaluated).
+    // False, with nothing recomputed, when one of them or of their inputs is opaque (a value that
+    // callbacks, not links, derive from others) or the inputs are too many to follow: the caller
+    // then catches up everything.
+    static bool catchUpInputsOf(std::span<Symbol* const> reads, const std::function<bool(const Symbol*)>& opaque);
     DependantsLater(const DependantsLater&) = delete;
     DependantsLater& operator=(const DependantsLater&) = delete;
 };

@@ -15,13 +15,19 @@
 #include "base/string_table.h"
 #include "base/text.h"
 #include "base/text_utils.h"
+#include "formula/builtin_table.h"
 #include "formula/dependencies.h"
+#include "formula/engine_limits.h"
+#include "formula/expression_lexer.h"
+#include "formula/opcodes.h"
+#include "formula/symbol_table.h"
 #include "items/item_values.h"
 #include "rules/item_transfer.h"
 #include "rules/list_item_edit.h"
 #include "rules/list_operations.h"
 #include "rules/list_view.h"
 #include "rules/requirement_eval.h"
+#include "rules/requirements.h"
 #include "sheet/item_tools.h"
 #include "sheet/records.h"
 #include "sheet/sheet_lookup.h"
@@ -64,6 +70,11 @@ bool requirementsAccepted(FileInfo* sheet, ListWindow* list, ListItem* item, boo
                           bool checking = settingOn(setting::CheckReq)) {
     if (!checking || requirementsMet(sheet, list, item, true, true))
         return true;
+    // What the question shows (the unmet requirements, their messages) sees every value as it stands.
+    if (thePrompt) {
+        DependantsLater::catchUp();
+        ListTotalsBatch::flush();
+    }
     if (prompted)
         *prompted = thePrompt != nullptr;
     return thePrompt && thePrompt(sheet, list, item);
@@ -105,6 +116,123 @@ bool checkMayReadTotals(const ListItem* item) {
             if (!option->checkExpression.empty())
                 return true;
     return false;
+}
+
+// Adds the variables a formula text names to the reads; false when it names anything else (a
+// function, an item's own variable, an array, a name not defined) or is a procedure, whose reads
+// are not told by its names.
+bool formulaReads(SymbolTable* table, std::string_view text, std::vector<Symbol*>& reads) {
+    char buffer[IdentifierBufferBytes];
+    ExprToken token;
+    for (size_t position = 0; position != LexEnd;) {
+        position = nextExprToken(text, position, token, buffer, sizeof buffer);
+        if (position == LexEnd && token.code != OpEnd)
+            return false;
+        if (token.code == TokOpenBrace)
+            return false;
+        if (token.code != TokIdentifier)
+            continue;
+        std::string_view name(buffer);
+        if (name.starts_with('&') || name.starts_with('~'))
+            name.remove_prefix(1);
+        if (name.empty() || name.starts_with('@') || findBuiltin(name))
+            return false;
+        Symbol* symbol = findSymbol(table, name);
+        if (!symbol || !symbol->isVariable())
+            return false;
+        reads.push_back(symbol);
+    }
+    return true;
+}
+
+// Gathers the symbols whose values judging a requirement text reads: the variables of its formulas
+// and comparison values, the variables of the fields and items it compares. Failed when an element
+// reads more than that (counts over a list compare every item's value).
+class RequirementReads final : public RequirementJudge {
+public:
+    RequirementReads(SymbolTable* table, ListWindow* list, std::vector<Symbol*>& reads)
+        : table_(table), list_(list), reads_(reads) {}
+
+    ElementOutcome judgeElement(PrereqElement& element, const StageCount&) override {
+        switch (element.kind) {
+        case PrereqExpression: told_ = told_ && formulaReads(table_, element.text, reads_); break;
+        case PrereqItemPresent: break;
+        case PrereqComparison: comparison(element); break;
+        default: told_ = false; break;
+        }
+        return ElementOutcome::Passed;
+    }
+    bool stopsAtFailedStage() const override { return false; }
+    bool told() const { return told_; }
+
+private:
+    void comparison(const PrereqElement& element) {
+        if (element.valueText.size() >= MaxPrereqTextChars || !formulaReads(table_, element.valueText, reads_)) {
+            told_ = false;
+            return;
+        }
+        if (element.dialogField) {
+            if (element.dialogField->kind != FieldComboBox && element.dialogField->variable)
+                reads_.push_back(element.dialogField->variable);
+            return;
+        }
+        ListWindow* named = element.list ? element.list : list_;
+        ListItem* item = named ? findItemByAnyName(named->items, element.text) : nullptr;
+        if (!item)
+            return;
+        // A sublist's total sums its children; an item's options may add to its total.
+        if (item->isSublist() || (item->formula.empty() && item->options)) {
+            told_ = false;
+            return;
+        }
+        reads_.push_back(item->levelVariable);
+        reads_.push_back(item->costVariable);
+    }
+
+    SymbolTable* table_;
+    ListWindow* list_;
+    std::vector<Symbol*>& reads_;
+    bool told_ = true;
+};
+
+bool requirementReads(FileInfo* sheet, ListWindow* list, const std::string& text, std::vector<Symbol*>& reads) {
+    if (text.empty())
+        return true;
+    RequirementReads judge(sheet->symbolTable, list, reads);
+    return !walkRequirementText(sheet, text, judge).syntaxError && judge.told();
+}
+
+// The symbols whose values checking the item reads (its requirements, its check and those of the
+// sheet's items that can refuse it); false when that cannot be told.
+bool checkReads(FileInfo* sheet, ListWindow* list, ListItem* item, ExcludingItemsScope& excluders,
+                std::vector<Symbol*>& reads) {
+    if (!sheet->symbolTable)
+        return false;
+    if (!item->checkExpression.empty() && !namesOnlyItsValue(item->checkExpression))
+        return false;
+    for (const ListItem* owner = item; owner; owner = owner->parent)
+        for (const ItemOption* option = owner->options; option; option = option->next)
+            if (!option->checkExpression.empty())
+                return false;
+    if (!requirementReads(sheet, list, item->requirements, reads))
+        return false;
+    for (ListItem* holder : excluders.holders())
+        if (!requirementReads(sheet, list, holder->requirements, reads))
+            return false;
+    return true;
+}
+
+// The list totals of the sheet: callbacks set them from the items' costs, no link leads to them.
+std::unordered_set<const Symbol*> listTotalVariables(FileInfo* sheet) {
+    std::unordered_set<const Symbol*> totals;
+    for (int i = 0; i < sheet->listCount && i < MaxSheetLists; ++i)
+        if (sheet->lists[i].totalVariable)
+            totals.insert(sheet->lists[i].totalVariable);
+    for (int d = 0; d < sheet->dialogCount && d < MaxSheetDialogs; ++d)
+        for (DialogField* field = sheet->dialogs[d].fields; field; field = field->next)
+            if (field->kind == FieldList && field->list && field->list->totalVariable)
+                totals.insert(field->list->totalVariable);
+    return totals;
 }
 
 void setTreeSheet(ListItem* item, FileInfo* sheet) {
@@ -280,13 +408,23 @@ int pasteSet(FileInfo* sheet, ListWindow* list, ListBox* box, int& row, ItemTran
         // Each item goes after the one before; the rows follow once, at the end.
         ListCursor cursor{box ? rowItem(*box, row) : nullptr};
         const bool checking = settingOn(setting::CheckReq);
+        const std::unordered_set<const Symbol*> totalVariables = listTotalVariables(sheet);
+        std::vector<Symbol*> reads;
         for (ListItem* item : selected) {
             setTreeSheet(item, sheet);
             // A formula about to be evaluated sees every list's total as it stands (the requirements
             // and checks are evaluated only when they are checked).
+            // Only what the check reads is caught up when that can be told: catching up every
+            // waiting change before each check made the paste grow with the square of the rows.
             if (checking && (checkMayReadTotals(item) || !excluders.holders().empty())) {
-                DependantsLater::catchUp();
-                ListTotalsBatch::flush();
+                reads.clear();
+                if (!checkReads(sheet, list, item, excluders, reads) ||
+                    !DependantsLater::catchUpInputsOf(reads, [&](const Symbol* symbol) {
+                        return totalVariables.count(symbol) != 0;
+                    })) {
+                    DependantsLater::catchUp();
+                    ListTotalsBatch::flush();
+                }
             }
             bool prompted = false;
             bool accepted = requirementsAccepted(sheet, list, item, &prompted, checking);
