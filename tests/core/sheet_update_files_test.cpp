@@ -11,6 +11,7 @@
 
 #include "core/data_sheet_test_support.h"
 #include "files/files.h"
+#include "gamesystem/data_sheet_loading.h"
 #include "items/item_values.h"
 #include "rules/sheet_update.h"
 #include "script/script_runs.h"
@@ -167,6 +168,46 @@ TEST_F(SheetUpdateFiles, TheDataSheetsASheetNamesFollowWhereItsMastersAre) {
     SheetUpdateReport again;
     ASSERT_TRUE(updateSheetFile(path, again)) << allMessages();
     EXPECT_EQ(describeSheetUpdate(again), "No items changed.\n");
+}
+
+// Over many sheets, a data sheet they name that does not read is read once, its message told once,
+// and each sheet's report names it as why its items have no master; one the user unloaded is
+// loaded again by the first sheet that names it, and its report says so. Nothing is saved.
+TEST_F(SheetUpdateFiles, AnUpdateNamesTheDataSheetsItLoadedAndThoseThatDidNotRead) {
+    ship("lamp.cds", lamp("2"));
+    ship("wares.cds", gear("2"));
+    std::vector<std::string> paths;
+    for (const char* name : {"orla.chr", "idris.chr"})
+        paths.push_back(writePacked(name, sheetText("\"lamp.cds\" \"wares.cds\"")));
+    ASSERT_EQ(unloadDataSheet("Lampway", "wares.cds"), 1);
+    std::string broken = lamp("2");
+    writePacked("lamp.cds", broken.insert(broken.find("cat "), "cta \"Birth\"\n"));
+    EXPECT_EQ(loadDataSheet((dir / "lamp.cds").string(), "lamp.cds"), 0);
+    std::vector<std::string> before;
+    for (const std::string& path : paths)
+        before.push_back(fileText(path));
+
+    host.messages.clear();
+    std::vector<SheetUpdateReport> reports(paths.size());
+    {
+        MissingDataSheetsGathered gathered;
+        for (size_t i = 0; i < paths.size(); ++i)
+            ASSERT_TRUE(updateSheetFile(paths[i], reports[i])) << allMessages();
+    }
+    ASSERT_EQ(host.messages.size(), 1u) << allMessages();
+    EXPECT_NE(host.messages[0].text.find("token: cta"), std::string::npos) << allMessages();
+    EXPECT_EQ(reports[0].loadedDataSheets, std::vector<std::string>{"wares.cds"});
+    EXPECT_TRUE(reports[1].loadedDataSheets.empty());
+    std::string text = describeSheetUpdate(reports[0]);
+    EXPECT_EQ(text.find("Loaded wares.cds, which the sheet names.\n"
+                        "The data sheet lamp.cds could not be read: the sheet's items from it have no master item.\n"
+                        "No master item (kept as it was):\n    Spells: Flare\n"),
+              0u)
+        << text;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(reports[i].unreadDataSheets, std::vector<std::string>{"lamp.cds"});
+        EXPECT_EQ(fileText(paths[i]), before[i]);
+    }
 }
 
 // A master cost formula naming a value no loaded data sheet defines would price as if it were 0:

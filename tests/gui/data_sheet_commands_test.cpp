@@ -766,6 +766,63 @@ private slots:
             QVERIFY(widget->objectName() != QLatin1String("dataSheetSplash") || !widget->isVisible());
     }
 
+    // A data sheet that does not read is told of once in an update of three open sheets, and each
+    // sheet's part says why its items have no master; none is saved. A data sheet the user unloaded
+    // and a sheet names is loaded again by the update, and its part says so.
+    void anUpdateTellsOfADataSheetThatDoesNotReadOnceAndOfOneItLoads() {
+        QString cds = source_.filePath("sample/hearth.cds");
+        QString lore = source_.filePath("sample/hearth_lore.cds");
+        writePacked(cds, Hearth);
+        writePacked(lore, "\"Data Sheet file v. 1\"\ngamesystem Hearth\nlevel 1\nversion 244\ncat \"Lore\"\n"
+                          "\titem \"Runes\"\n\t\tcost 1\nend\nend\n");
+        ShellFixture shell(sourceSetup());
+        QVERIFY(loadDataSheet(cds.toStdString(), "hearth.cds"));
+        QStringList sheets;
+        for (const char* name : {"brenna.chr", "dunmar.chr", "carys.chr"}) {
+            QString path = source_.filePath(QStringLiteral("sample/Examples/") + QLatin1String(name));
+            QVERIFY(makeHearthCharacter(path));
+            sheets << path;
+        }
+        // The last names the lore sheet too.
+        {
+            auto sheet = loadSheetFile(sheets[2].toStdString());
+            QVERIFY(sheet);
+            addDataFileRef(*sheet, "hearth_lore.cds");
+            QVERIFY(saveSheet(*sheet, sheets[2].toStdString()));
+        }
+        for (const QString& path : sheets)
+            QVERIFY(openPath(path));
+        QVERIFY(findOpenDataSheet("hearth_lore.cds", nullptr));
+        QVERIFY(unloadDataSheet("Hearth", "hearth_lore.cds"));
+
+        writePacked(cds, hearth({{"\titem \"Oathbound\"", "\tcta \"Birth\"\n\titem \"Oathbound\""}}));
+        shell.host.messages.clear();
+        QVERIFY(!loadDataSheet(cds.toStdString(), "hearth.cds"));
+        QCOMPARE(shell.host.messages.size(), size_t(1));
+        const QString box = QString::fromStdString(shell.host.messages[0].text);
+        QVERIFY2(box.contains(QStringLiteral("Unexpected token: cta")), qPrintable(box));
+        QVERIFY(!findOpenDataSheet("hearth.cds", nullptr));
+        std::vector<QByteArray> before;
+        for (const QString& path : sheets)
+            before.push_back(fileBytes(path));
+
+        shell.host.messages.clear();
+        QString report = runUpdate(shell, {}, {});
+        int told = report.count(QStringLiteral("Unexpected token: cta"));
+        for (const MessageRequest& message : shell.host.messages)
+            told += QString::fromStdString(message.text).count(QStringLiteral("Unexpected token: cta"));
+        QVERIFY2(told == 1, qPrintable(report));
+        QCOMPARE(report.count(QStringLiteral(
+                     "\nThe data sheet hearth.cds could not be read: the sheet's items from it have no master item.\n")),
+                 3);
+        QCOMPARE(report.count(QStringLiteral("\nLoaded hearth_lore.cds, which the sheet names.\n")), 1);
+        QVERIFY2(report.indexOf(QStringLiteral("Loaded hearth_lore.cds")) > report.indexOf(QStringLiteral("carys.chr:")),
+                 qPrintable(report));
+        QVERIFY(findOpenDataSheet("hearth_lore.cds", nullptr));
+        for (size_t i = 0; i < before.size(); ++i)
+            QCOMPARE(fileBytes(sheets[static_cast<qsizetype>(i)]), before[i]);
+    }
+
     // An update opens the sheets it changed again, and the window the user was in stays in front
     // with its field: what is typed next goes there, not into the sheet updated. When that sheet
     // was the one in front, its new window is, the same field with the caret and what was typed

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/messages.h"
@@ -148,6 +149,18 @@ void notFound(const std::string& fileName, const std::string& namer) {
     }
 }
 
+// The data sheets that did not read under the gathering, and the noting of the sheet being read.
+std::vector<std::string> unreadGathered;
+DataSheetLoadsNoted* noting = nullptr;
+
+void noteLoad(const FileInfo* sheet, const std::string& fileName, bool loaded) {
+    if (!noting || (sheet && sheet->kind == FileDataSheet))  // one data sheet naming another: not the sheet's
+        return;
+    std::vector<std::string>& into = loaded ? noting->loaded : noting->unread;
+    if (std::none_of(into.begin(), into.end(), [&](const std::string& name) { return equalsNoCase(name, fileName); }))
+        into.push_back(fileName);
+}
+
 }  // namespace
 
 int readDataSheet(FileInfo& record, GameSystem*& list, int32_t* tagOut, bool loadReferenced, bool removeDuplicates,
@@ -193,17 +206,30 @@ int ensureDataSheetLoaded(FileInfo* sheet, std::string_view name, bool addRefere
         notFound(fileName, namer);
         return 0;
     }
+    if (gatherings > 0 && std::any_of(unreadGathered.begin(), unreadGathered.end(),
+                                      [&](const std::string& name) { return equalsNoCase(name, fileName); })) {
+        noteLoad(sheet, fileName, false);
+        return 0;
+    }
     auto record = std::make_unique<FileInfo>();
-    if (!openStoredFile(record->reader, locateFile(path)))
-        return cannotOpen(fileName);
-    return readAndRegister(*record, path, fileName);
+    int ok = openStoredFile(record->reader, locateFile(path)) ? readAndRegister(*record, path, fileName)
+                                                              : cannotOpen(fileName);
+    noteLoad(sheet, fileName, ok != 0);
+    if (!ok && gatherings > 0 && suppressMessages == 0)  // told: not read again for the next sheet
+        unreadGathered.push_back(fileName);
+    return ok;
 }
+
+DataSheetLoadsNoted::DataSheetLoadsNoted() : previous_(std::exchange(noting, this)) {}
+
+DataSheetLoadsNoted::~DataSheetLoadsNoted() { noting = previous_; }
 
 MissingDataSheetsGathered::MissingDataSheetsGathered() { ++gatherings; }
 
 MissingDataSheetsGathered::~MissingDataSheetsGathered() {
     if (--gatherings > 0)
         return;
+    unreadGathered.clear();
     std::vector<MissingDataSheet> shown = std::move(missing);
     missing.clear();
     for (const MissingDataSheet& file : shown)

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "sheet/records.h"
 
@@ -30,6 +32,22 @@ public:
     ~MissingDataSheetsGathered();
     MissingDataSheetsGathered(const MissingDataSheetsGathered&) = delete;
     MissingDataSheetsGathered& operator=(const MissingDataSheetsGathered&) = delete;
+};
+// While one lives, the data sheets that a sheet's read loads because the sheet names them, and
+// those it names that could not be read, are noted in it by file name (the innermost one notes).
+// Under a MissingDataSheetsGathered, a data sheet that could not be read is not read again for
+// another sheet: its message comes once.
+class DataSheetLoadsNoted {
+public:
+    DataSheetLoadsNoted();
+    ~DataSheetLoadsNoted();
+    DataSheetLoadsNoted(const DataSheetLoadsNoted&) = delete;
+    DataSheetLoadsNoted& operator=(const DataSheetLoadsNoted&) = delete;
+    std::vector<std::string> loaded;
+    std::vector<std::string> unread;
+
+private:
+    DataSheetLoadsNoted* previous_;
 };
 // Installs the sheet reader's hooks of this layer: the game system of a "gamesystem" name, the
 // loading of the data sheets a sheet names (ensureDataSheetLoaded) and the shared definitions.

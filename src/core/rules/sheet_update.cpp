@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "files/files.h"
 #include "files/paths.h"
+#include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_system_bridge.h"
 #include "gamesystem/game_systems.h"
 #include "base/text_utils.h"
@@ -1258,6 +1259,11 @@ private:
     RevisedItems items_;
 };
 
+void takeNotedLoads(DataSheetLoadsNoted& noted, SheetUpdateReport& report) {
+    report.loadedDataSheets = std::move(noted.loaded);
+    report.unreadDataSheets = std::move(noted.unread);
+}
+
 }  // namespace
 
 void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<std::string>& parts,
@@ -1337,6 +1343,7 @@ void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<st
 
 UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name, int32_t kind,
                               SheetUpdateReport& report, bool follow, const FileInfo* open) {
+    DataSheetLoadsNoted noted;
     std::vector<std::string> met = follow ? requirementsMetIn(bytes, name, kind) : std::vector<std::string>();
     UpdatedSheet sheet(new FileInfo, freeSheet);
     UpdateWhileReading update(*sheet, report);
@@ -1344,6 +1351,7 @@ UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name,
     const FileInfo* previousOpen = std::exchange(updatingOpen, open);
     bool read = readSheetBytes(*sheet, std::move(bytes), name, kind) != 0;
     updatingOpen = previousOpen;
+    takeNotedLoads(noted, report);
     if (!read)
         sheet.reset();
     else if (follow)
@@ -1352,6 +1360,7 @@ UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name,
 }
 
 bool updateSheetFile(const std::string& path, SheetUpdateReport& report) {
+    DataSheetLoadsNoted noted;
     std::vector<std::string> met;
     {
         std::ifstream in(locateFile(path), std::ios::binary);
@@ -1364,7 +1373,9 @@ bool updateSheetFile(const std::string& path, SheetUpdateReport& report) {
     {
         UpdateWhileReading update(*sheet, report);
         update.setMetBefore(std::move(met));
-        if (!readSheetFile(*sheet, locateFile(path)))
+        bool read = readSheetFile(*sheet, locateFile(path)) != 0;
+        takeNotedLoads(noted, report);
+        if (!read)
             return false;
         update.finish(*sheet, report);
     }
@@ -1385,6 +1396,11 @@ std::string describeSheetUpdate(const SheetUpdateReport& report) {
         for (const std::string& line : lines)
             text += "    " + line + "\n";
     };
+    std::string head;
+    for (const std::string& name : report.loadedDataSheets)
+        head += "Loaded " + name + ", which the sheet names.\n";
+    for (const std::string& name : report.unreadDataSheets)
+        head += "The data sheet " + name + " could not be read: the sheet's items from it have no master item.\n";
     for (const std::string& line : report.stopped)
         text += "Not updated: " + line + " (the sheet is left as it was).\n";
     section("Not updated: a new definition does not compile (the sheet is left as it was):", report.failed);
@@ -1394,12 +1410,12 @@ std::string describeSheetUpdate(const SheetUpdateReport& report) {
     section(report.failed.empty() ? "Brought up to date:" : "Would be brought up to date:", changed);
     // A sheet left as it was keeps everything: what keeping or noting would have done is not said.
     if (!report.failed.empty() || !report.stopped.empty())
-        return text;
+        return head + text;
     section("No master item (kept as it was):", report.unmatched);
     section("Automatic items:", report.automatic);
     section("Not allowed by the new definitions (to mend):", report.refused);
     section("Notes:", report.notes);
-    return text.empty() ? std::string("No items changed.\n") : text;
+    return head + (text.empty() ? std::string("No items changed.\n") : text);
 }
 
 }  // namespace scrivan

@@ -17,6 +17,10 @@ namespace scrivan {
 
 // What an update did to one sheet, one line an item ("Skills: Herblore: formula, options").
 struct SheetUpdateReport {
+    // The data sheets the sheet names that its read loaded (they were not loaded), and those it
+    // names that could not be read (their items then have no master item).
+    std::vector<std::string> loadedDataSheets;
+    std::vector<std::string> unreadDataSheets;
     // Master items whose cost formula does not compile, with the formula and the data sheet's file
     // and line: a sheet with any is left as it was (not saved).
     std::vector<std::string> failed;
@@ -62,7 +66,7 @@ bool updateSheetFile(const std::string& path, SheetUpdateReport& report);
 void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<std::string>& parts,
                           std::vector<std::string>& notes);
 
-// The report as the user reads it: what stopped the update, the changed items, those without a
+// The report as the user reads it: the data sheets its read loaded or could not read, what stopped the update, the changed items, those without a
 // master item, the automatic items, what the new definitions refuse, the notes; "No items
 // changed." when there is nothing to say. A sheet left as it was is told only why.
 std::string describeSheetUpdate(const SheetUpdateReport& report);
