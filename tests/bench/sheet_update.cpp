@@ -3,9 +3,10 @@
 // one, every 7th has a requirement, every 10th two options) whose second version changes every cost
 // formula; N character files of 100 items stored with the first version, each brought up to date in
 // turn as the program does it (read, every item given its master's definition, saved with its
-// backup). 75 and 300 files, the large over the small printed at the end (linear is 4). The files are
-// written afresh before each pass, outside the timing, and every report is checked after it: each
-// file must have been brought up to date and saved, so that the pass measures the real work.
+// backup). 75 and 300 files, the fastest repetition of each, the large over the small printed at the
+// end (linear is 4). The files are written afresh before each pass, outside the timing, and every
+// report is checked after it: each file must have been brought up to date and saved, so that the
+// pass measures the real work.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -212,7 +213,7 @@ void BM_UpdateCharacterSheets(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate);
     state.counters["ms/file"] = 1000 * seconds / (static_cast<double>(files) * static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_UpdateCharacterSheets)->Arg(75)->Arg(300)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateCharacterSheets)->Arg(75)->Arg(300)->Iterations(2)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace scrivan
