@@ -52,6 +52,26 @@ public:
     std::string last;
 };
 
+// The memory store, counting the reads and the flushes: the program's store goes to its settings
+// file for each group of reads (a flush), which a memory store does not show in the time.
+class CountingStore final : public SettingsStore {
+public:
+    std::optional<std::string> read(const std::string& section, const std::string& name) override {
+        ++reads;
+        return held_.read(section, name);
+    }
+    bool write(const std::string& section, const std::string& name, const std::string& text) override {
+        return held_.write(section, name, text);
+    }
+    bool remove(const std::string& section, const std::string& name) override { return held_.remove(section, name); }
+    void flush() override { ++flushes; }
+    long long reads = 0;
+    long long flushes = 0;
+
+private:
+    MemorySettingsStore held_;
+};
+
 std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 std::string itemName(int list, int i) {
@@ -130,7 +150,7 @@ std::vector<uint8_t> readFile(const fs::path& path) {
 // The source directory with the second version of the data sheet loaded, and the characters' folder.
 struct Folder {
     QuietHost host;
-    MemorySettingsStore store;
+    CountingStore store;
     fs::path dir = fs::temp_directory_path() / ("scrivan_bench_update_" + std::to_string(::getpid()));
     fs::path chars = dir / "Chars";
     std::vector<std::vector<uint8_t>> sheets;  // as stored before the update, one a file
@@ -193,16 +213,19 @@ void BM_UpdateCharacterSheets(benchmark::State& state) {
     }
     const int files = static_cast<int>(state.range(0));
     double seconds = 0;
+    long long flushes = 0;
     for (auto _ : state) {
         data.refill(files);
         std::vector<SheetUpdateReport> reports(files);
         std::vector<bool> done(files);
+        long long flushesBefore = data.store.flushes;
         auto start = std::chrono::steady_clock::now();
         for (int number = 0; number < files; ++number)
             done[number] = updateSheetFile(data.file(number).string(), reports[number]);
         double pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(pass);
         seconds += pass;
+        flushes += data.store.flushes - flushesBefore;
         std::string fault = checkPass(data, reports, done);
         if (!fault.empty()) {
             state.SkipWithError(fault.c_str());
@@ -211,7 +234,9 @@ void BM_UpdateCharacterSheets(benchmark::State& state) {
     }
     state.counters["files/s"] = benchmark::Counter(static_cast<double>(files) * static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate);
-    state.counters["ms/file"] = 1000 * seconds / (static_cast<double>(files) * static_cast<double>(state.iterations()));
+    const double done = static_cast<double>(files) * static_cast<double>(state.iterations());
+    state.counters["ms/file"] = 1000 * seconds / done;
+    state.counters["settings/file"] = static_cast<double>(flushes) / done;
 }
 BENCHMARK(BM_UpdateCharacterSheets)->Arg(75)->Arg(300)->Iterations(2)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
