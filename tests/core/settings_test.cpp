@@ -248,7 +248,12 @@ TEST_F(SettingsTest, TheBusyCursorFollowsTheHourGlassPreference) {
     writeSetting(key.get(), setting::ShowHourGlass, 1);
     showBusyCursor(true);
     writeSetting(key.get(), setting::ShowHourGlass, 0);  // switched off while the cursor is up
+    showBusyCursor(true);                                 // a raise inside it goes with it
+    EXPECT_EQ(host.waitCount, 2);
     showBusyCursor(false);
+    showBusyCursor(false);
+    EXPECT_EQ(host.waitCount, 0);
+    showBusyCursor(true);
     EXPECT_EQ(host.waitCount, 0);
 }
 

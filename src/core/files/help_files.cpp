@@ -102,7 +102,9 @@ void showOnlineSupport() { openLinkFromString(StrOnlineSupportPage); }
 
 void showBusyCursor(bool on) {
     if (on) {
-        if (!settingOn(setting::ShowHourGlass))
+        // A raise inside a raised cursor follows it without reading the preference again: work over
+        // many items raises it once per item, and each read of the settings goes to the store.
+        if (raisedCursors == 0 && !settingOn(setting::ShowHourGlass))
             return;
         ++raisedCursors;
         host().setWaitCursor(true);

@@ -27,8 +27,9 @@ void openLinkFromString(int stringId);
 // The online-support page (string 515).
 void showOnlineSupport();
 
-// Raises (on) or lowers (off) the wait cursor while the "ShowHourGlass" preference is on. A lower
-// without a raise of its own does nothing, so a preference changed in between cannot unbalance it.
+// Raises (on) or lowers (off) the wait cursor while the "ShowHourGlass" preference is on; a raise
+// while the cursor is up goes with it. A lower without a raise of its own does nothing, so a
+// preference changed in between cannot unbalance it.
 void showBusyCursor(bool on);
 
 }  // namespace scrivan

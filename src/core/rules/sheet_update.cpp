@@ -15,6 +15,7 @@
 #include "base/messages.h"
 #include "base/text.h"
 #include "files/files.h"
+#include "files/help_files.h"
 #include "files/paths.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_system_bridge.h"
@@ -1361,6 +1362,11 @@ UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name,
 
 bool updateSheetFile(const std::string& path, SheetUpdateReport& report) {
     DataSheetLoadsNoted noted;
+    // The wait cursor is raised once for the file: its items raise it one by one inside.
+    struct FileBusy {
+        FileBusy() { showBusyCursor(true); }
+        ~FileBusy() { showBusyCursor(false); }
+    } busy;
     std::vector<std::string> met;
     {
         std::ifstream in(locateFile(path), std::ios::binary);
