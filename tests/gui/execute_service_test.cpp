@@ -1,7 +1,9 @@
 // The execute-string service over a real local socket: a forwarded FileOpen opens the sheet in the
 // running program; a converter's input is converted; a file of no kind of the program's is refused
 // with its message and never reaches the desktop's opener; a sender that goes while the request
-// waits on the user leaves nothing freed under it; a second start hands its files over and ends.
+// waits on the user leaves nothing freed under it; a second start hands its files over and ends,
+// waits for a program that holds the name but does not listen yet, and takes the name itself from
+// one that goes before answering.
 #include <QtTest>
 
 #include <QLocalSocket>
