@@ -185,7 +185,13 @@ TEST_F(EditorFixture, CommonFormatFallsBackToTheDefaultsWhereTheSelectionDiffers
     for (TemplateObject* o : {&a, &b, &t1, &t2})
         setSelected(*o, true);
     EditorTools tools;
-    EXPECT_TRUE(editorMenuState(*tmpl, tools, FmtHairline).checked);
+    // The menu ticks no value the objects differ in (pens 20 and 40, sizes 10 and 12 points), not
+    // even the default's; those they share are ticked.
+    EXPECT_FALSE(editorMenuState(*tmpl, tools, FmtHairline).checked);
+    for (int command : {int{FmtPenOther}, FmtSize6 + 3, FmtSize6 + 4, int{FmtSizeOther}})  // 10 and 12 points
+        EXPECT_FALSE(editorMenuState(*tmpl, tools, command).checked) << command;
+    EXPECT_TRUE(editorMenuState(*tmpl, tools, FmtPlain).checked);
+    EXPECT_TRUE(editorMenuState(*tmpl, tools, FmtLeft).checked);
     EXPECT_TRUE(editorMenuState(*tmpl, tools, FmtFramed).checked);
     WorkingFormat w = commonSelectionFormat(*tmpl);
     EXPECT_EQ(w.text.face.view(), "Serif") << "faces compare without case";

@@ -401,9 +401,24 @@ private slots:
 
     void theOptionsAreCheckedAndStored() {
         ShellFixture shell;
+        // Values the dialog can only show: a ticked box stored as 2, a size out of range shown as
+        // the default. An OK with nothing changed keeps them as stored.
+        shell.store->write("Die Roller", "Show BODY", "2");
+        shell.store->write("Die Roller", "Die Font Size", "500");
         RollerControls roller = openRoller(shell);
         QVERIFY(roller.window);
         int fullWidth = roller.window->width();
+        whenModalShows([](QDialog* dialog) {
+            auto* options = qobject_cast<DieRollerOptionsDlg*>(dialog);
+            bool shown = options->isChecked(DieRollerOptionsDlg::ShowBodyId);
+            options->dispatchCommand(1);
+            QVERIFY(shown);
+        });
+        roller.window->dispatchCommand(DieRollerDlg::OptionsId);
+        QCOMPARE(dieRollerSetting("Show BODY"), std::string("2"));
+        QCOMPARE(dieRollerSetting("Die Font Size"), std::string("500"));
+        QCOMPARE(dieRollerSetting("Show Rolls"), std::string());
+
         bool refusedSmallSize = false;
         whenModalShows([&](QDialog* dialog) {
             auto* options = qobject_cast<DieRollerOptionsDlg*>(dialog);

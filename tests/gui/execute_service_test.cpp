@@ -1,11 +1,16 @@
 // The execute-string service over a real local socket: a forwarded FileOpen opens the sheet in the
 // running program; a converter's input is converted; a file of no kind of the program's is refused
 // with its message and never reaches the desktop's opener; a sender that goes while the request
-// waits on the user leaves nothing freed under it; a second start hands its files over and ends.
+// waits on the user leaves nothing freed under it; a second start hands its files over and ends,
+// waits for a program that holds the name but does not listen yet, and takes the name itself from
+// one that goes before answering.
 #include <QtTest>
 
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QThread>
 #include <QTemporaryDir>
+#include <atomic>
 #include <future>
 #include <optional>
 
@@ -28,6 +33,21 @@ auto whileServing(Call call) {
     while (answer.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         QCoreApplication::processEvents();
     return answer.get();
+}
+
+// A start's claim on the name, as another program's: the name's lock, held once taken.
+std::function<bool()> claimOf(const QString& name) {
+    auto lock = std::make_shared<std::unique_ptr<QLockFile>>();
+    return [lock, name] {
+        if (*lock)
+            return true;
+        auto taken = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
+        taken->setStaleLockTime(0);
+        if (!taken->tryLock(0))
+            return false;
+        *lock = std::move(taken);
+        return true;
+    };
 }
 
 std::optional<bool> sendAndWait(const std::string& text, const QString& name) {
@@ -184,7 +204,9 @@ private slots:
         ShellFixture::settle();
         CommandLine line = parseCommandArguments(
             {list.toStdString(), sampleFile("Examples/Dravik/wenna_ash.chr").toStdString()});
-        QVERIFY(whileServing([line, name] { return forwardToRunningProgram(line, name); }));
+        StartClaim start = whileServing([line, name] { return claimOrHandOver(line, claimOf(name), name); });
+        QVERIFY(start.handedOver && !start.serves);
+        QVERIFY2(!start.acknowledged, "the converter's input answers that it failed");
         QCOMPARE(sheetTitles(), (QStringList{"tally_reed.chr", "wenna_ash.chr"}));
     }
 
@@ -203,7 +225,8 @@ private slots:
 
         CommandLine line = parseCommandArguments({sampleFile("Examples/Dravik/wenna_ash.chr").toStdString(),
                                                   sampleFile("Examples/Dravik/osric_fenmoor.chr").toStdString()});
-        auto handed = std::async(std::launch::async, [line, name] { return forwardToRunningProgram(line, name); });
+        auto handed = std::async(std::launch::async,
+                                 [line, name] { return claimOrHandOver(line, claimOf(name), name).handedOver; });
         QDeadlineTimer limit = hangGuard();
         while (starting.heldRequests() < 1 && !limit.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -221,13 +244,82 @@ private slots:
         QCOMPARE(starting.heldRequests(), qsizetype(0));
     }
 
+    // A program that holds the name but does not listen yet is not passed by: the start tries
+    // again until it listens, then hands its file over.
+    void aStartWaitsForAHolderThatListensLate() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QString name = folder.filePath(QStringLiteral("late"));
+        FrameWindow* frame = shell.frame.get();
+        ExecuteServer owner([frame](const std::string& text) { return runFrameExecuteString(frame, text); }, name);
+        QVERIFY(owner.claim());
+
+        std::promise<void> listening;
+        std::shared_future<void> listened = listening.get_future().share();
+        std::atomic<int> pauses = 0;
+        CommandLine line = parseCommandArguments({sampleFile("Examples/Dravik/wenna_ash.chr").toStdString()});
+        auto handed = std::async(std::launch::async, [line, name, listened, &pauses] {
+            return claimOrHandOver(line, claimOf(name), name, [listened, &pauses] {
+                ++pauses;
+                listened.wait();
+            });
+        });
+        QDeadlineTimer limit = hangGuard();
+        while (pauses == 0 && !limit.hasExpired())
+            QThread::msleep(1);
+        QCOMPARE(pauses.load(), 1);
+        QVERIFY(owner.listen());
+        listening.set_value();
+        while (handed.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            QCoreApplication::processEvents();
+        StartClaim start = handed.get();
+        QVERIFY(start.handedOver && start.acknowledged && !start.serves);
+        QCOMPARE(pauses.load(), 1);
+        QCOMPARE(sheetTitles(), QStringList{"wenna_ash.chr"});
+    }
+
+    // The program told the start to wait, then went before its answer: nothing was handed over,
+    // and the start claims the name itself and opens all its files.
+    void aStartWhoseHolderGoesBeforeItsAnswerServesItself() {
+        QTemporaryDir folder;
+        QString name = folder.filePath(QStringLiteral("gone"));
+        auto owner = std::make_unique<ExecuteServer>(nullptr, name);
+        owner->holdRequests();
+        QVERIFY(owner->listen());
+        std::string first = folder.filePath(QStringLiteral("a.chr")).toStdString();
+        std::string second = folder.filePath(QStringLiteral("b.chr")).toStdString();
+        CommandLine line = parseCommandArguments({first, second});
+        std::function<bool()> claim = claimOf(name);
+        auto handed = std::async(std::launch::async, [line, name, claim] { return claimOrHandOver(line, claim, name); });
+        QDeadlineTimer limit = hangGuard();
+        while (owner->heldRequests() < 1 && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCOMPARE(owner->heldRequests(), qsizetype(1));
+        owner.reset();
+        StartClaim start = handed.get();
+        QVERIFY2(!start.handedOver, "a start told to wait whose program went has handed nothing over");
+        QVERIFY(start.serves);
+        QCOMPARE(start.ownFiles, (std::vector<std::string>{first, second}));
+        ExecuteServer third(nullptr, name);
+        QVERIFY2(!third.claim(), "the start holds the name now");
+    }
+
     void aSecondStartHandsItsFilesOverOnlyWhenAProgramServes() {
         ShellFixture shell;
         QTemporaryDir folder;
         QString name = folder.filePath(QStringLiteral("nobody"));
         QCOMPARE(sendExecuteString("[FileExit]", 500, name), std::nullopt);
         CommandLine none = parseCommandArguments({"/d", "x.chr"});
-        QVERIFY2(!forwardToRunningProgram(none), "/d opens nothing, so nothing is forwarded");
+        ExecuteServer owner(nullptr, name);
+        QVERIFY(owner.claim());
+        StartClaim start = claimOrHandOver(none, claimOf(name), name, [] { QFAIL("/d hands nothing over"); });
+        QVERIFY2(!start.handedOver && !start.serves, "/d opens nothing, so nothing is forwarded");
+        // With no program at all, a start with files is the program.
+        QTemporaryDir other;
+        QString free = other.filePath(QStringLiteral("free"));
+        StartClaim alone = claimOrHandOver(parseCommandArguments({"x.chr"}), claimOf(free), free);
+        QVERIFY(alone.serves && !alone.handedOver);
+        QCOMPARE(alone.ownFiles, std::vector<std::string>{QFileInfo(QStringLiteral("x.chr")).absoluteFilePath().toStdString()});
     }
 };
 

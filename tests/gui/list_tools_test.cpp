@@ -89,6 +89,17 @@ private slots:
         QVERIFY(s.window->sheet()->flags & SheetModified);
         QCOMPARE(s.list->currentRow(), 0);
 
+        // The list already in that order: OK changes nothing and records nothing.
+        s.window->sheet()->flags &= ~SheetModified;
+        whenModalShows([](QDialog* dialog) {
+            press(dialog, 104);
+            press(dialog, 106);
+            press(dialog, 1);
+        });
+        s.window->onCommand(CmdSort);
+        QCOMPARE(rowNames(s.list), (QStringList{"Glimmer", "Wit", "Mettle", "Knack", "Heft"}));
+        QVERIFY2(!(s.window->sheet()->flags & SheetModified), "a sort that moved nothing marks nothing");
+
         whenModalShows([](QDialog* dialog) { press(dialog, 2); });
         QVERIFY(s.window->onCommand(CmdSort));
         QCOMPARE(rowNames(s.list).front(), QStringLiteral("Glimmer"));

@@ -42,6 +42,7 @@
 #include "support/scripted_host.h"
 #include "pdf_support.h"
 #include "screenshot_support.h"
+#include "font_dialog_support.h"
 #include "shell_test_support.h"
 
 namespace scrivan::test {
@@ -616,10 +617,7 @@ private slots:
         for (auto [size, after] : {std::pair{0, before}, {14, QStringLiteral("Times New Roman 280 9 18 1056816")}}) {
             whenModalShows([size = size](QDialog* dialog) {
                 if (size) {
-                    auto* fonts = dialog->findChild<QFontDialog*>();
-                    QFont f = fonts->currentFont();
-                    f.setPointSize(size);
-                    fonts->setCurrentFont(f);
+                    typeFontSize(dialog->findChild<QFontDialog*>(), size);
                 }
                 dialog->accept();
             });

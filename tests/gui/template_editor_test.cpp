@@ -42,6 +42,7 @@
 #include "print/template_writer.h"
 #include "support/scripted_host.h"
 #include "screenshot_support.h"
+#include "font_dialog_support.h"
 #include "shell_test_support.h"
 
 namespace scrivan::test {
@@ -719,7 +720,9 @@ private slots:
         bool colourShown = false;
         whenModalShows([&colourShown](QDialog* dialog) {
             QCOMPARE(dialog->objectName(), QStringLiteral("TextFontDialog"));
-            dialog->findChild<QFontDialog*>()->setCurrentFont(QFont(QStringLiteral("Liberation Serif"), 14));
+            auto* fonts = dialog->findChild<QFontDialog*>();
+            QVERIFY(clickFontFace(fonts, QStringLiteral("Liberation Serif")));
+            typeFontSize(fonts, 14);
             whenModalShows([&colourShown](QDialog* colours) {
                 auto* chooser = qobject_cast<QColorDialog*>(colours);
                 QVERIFY(chooser);
@@ -741,7 +744,9 @@ private slots:
 
         // Cancel leaves the text as it was.
         whenModalShows([](QDialog* dialog) {
-            dialog->findChild<QFontDialog*>()->setCurrentFont(QFont(QStringLiteral("Liberation Mono"), 20));
+            auto* fonts = dialog->findChild<QFontDialog*>();
+            QVERIFY(clickFontFace(fonts, QStringLiteral("Liberation Mono")));
+            typeFontSize(fonts, 20);
             dialog->reject();
         });
         window->onCommand(FmtFont);
@@ -910,6 +915,78 @@ private slots:
         QCOMPARE(first->textFormat.alignment, firstBefore.alignment);
         QCOMPARE(second->textFormat.defTab, secondBefore.defTab);
         QCOMPARE(second->textFormat.alignment, secondBefore.alignment);
+    }
+
+    // The font dialog over texts that differ in face, size, style and colour: each object takes
+    // exactly the one field worked in the dialog, never the style or size the dialog fills in
+    // itself, nor the size of a blank size field.
+    void theFontDialogOverSeveralTextsChangesOnlyTheFieldWorked() {
+        ShellFixture shell;
+        PrintTemplateWindow* window = openTemplate(sampleFile("dravik.prt"));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        selectAll(t, false);
+        TemplateObject* texts[] = {createObject(t, ObjectText, {40, 900}, {400, 940}, false),
+                                   createObject(t, ObjectText, {40, 960}, {400, 1000}, false),
+                                   createObject(t, ObjectTextBox, {40, 1020}, {400, 1060}, false)};
+        const struct {
+            const char* face;
+            int16_t size;
+            int16_t style;
+            uint32_t color;
+        } starts[] = {{"Liberation Serif", 200, TextItalic, 0x204080},
+                      {"Garamond Premier Pro", 210, 0, 0},
+                      {"Liberation Sans", 180, TextBold, 0x336699}};
+        auto described = [](const TextProperties& f) {
+            return QStringLiteral("%1 %2 %3 %4").arg(QString::fromStdString(f.face.str())).arg(f.size).arg(f.style).arg(f.textColor);
+        };
+        struct Case {
+            const char* what;
+            std::function<void(QDialog*, QFontDialog*)> work;
+            std::function<void(TextProperties&)> expect;
+        };
+        const Case cases[] = {
+            {"underline", [](QDialog*, QFontDialog* fonts) { clickFontEffect(fonts, true); },
+             [](TextProperties& f) { f.style |= TextUnderline; }},
+            {"strikeout", [](QDialog*, QFontDialog* fonts) { clickFontEffect(fonts, false); },
+             [](TextProperties& f) { f.style |= TextStrikeout; }},
+            {"face", [](QDialog*, QFontDialog* fonts) { QVERIFY(clickFontFace(fonts, QStringLiteral("DejaVu Sans"))); },
+             [](TextProperties& f) { f.face = "DejaVu Sans"; }},
+            {"size", [](QDialog*, QFontDialog* fonts) { typeFontSize(fonts, 14); },
+             [](TextProperties& f) { f.size = 280; }},
+            {"colour",
+             [](QDialog* dialog, QFontDialog*) {
+                 whenModalShows([](QDialog* colours) {
+                     qobject_cast<QColorDialog*>(colours)->setCurrentColor(QColor(200, 16, 32));
+                     colours->accept();
+                 });
+                 dialog->findChild<QPushButton*>(QStringLiteral("fontColor"))->click();
+             },
+             [](TextProperties& f) { f.textColor = 200 | 16 << 8 | 32 << 16; }},
+        };
+        for (const Case& c : cases) {
+            QStringList expected;
+            for (int i = 0; i < 3; ++i) {
+                TextProperties& f = texts[i]->textFormat;
+                f.face = starts[i].face;
+                f.size = starts[i].size;
+                f.style = starts[i].style;
+                f.textColor = starts[i].color;
+                setSelected(*texts[i], true);
+                TextProperties after = f;
+                c.expect(after);
+                expected << described(after);
+            }
+            whenModalShows([&c](QDialog* dialog) {
+                c.work(dialog, dialog->findChild<QFontDialog*>());
+                dialog->accept();
+            });
+            window->onCommand(FmtFont);
+            QStringList seen;
+            for (TemplateObject* o : texts)
+                seen << described(o->textFormat);
+            QVERIFY2(seen == expected, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.what), seen.join(QStringLiteral(", ")))));
+        }
     }
 
     void fontFaceSetsTheFaceAloneAndEscEndsTheFontDialogs() {

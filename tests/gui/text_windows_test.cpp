@@ -36,6 +36,7 @@
 #include "sheet/sheet_reader.h"
 #include "pdf_support.h"
 #include "screenshot_support.h"
+#include "font_dialog_support.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -225,6 +226,7 @@ private slots:
     void detailsControls();
     void detailsParagraphOverSeveralChangesOnlyWhatWasChanged();
     void detailsFontChangesOnlyWhatWasChosen();
+    void detailsFontOverDifferingRunsChangesOnlyTheFieldWorked();
     void paragraphOkKeepsTheLengthsNotTypedInto();
     void textWindowFontKeepsWhatWasNotChanged();
     void detailsCopyCarriesRichTextAndListsKeepTheirBullets();
@@ -1078,17 +1080,9 @@ void TextWindowsTest::detailsFontChangesOnlyWhatWasChosen() {
         QStringList after;
     } cases[] = {
         {[](QFontDialog*) {}, before},
-        {[](QFontDialog* fonts) {
-             QFont f = fonts->currentFont();
-             f.setPointSize(14);
-             fonts->setCurrentFont(f);
-         },
+        {[](QFontDialog* fonts) { typeFontSize(fonts, 14); },
          {"Times New Roman 14 Odo keeps ", "Times New Roman 14 bold the", "Times New Roman 14  ferry."}},
-        {[](QFontDialog* fonts) {
-             QFont f = fonts->currentFont();
-             f.setFamily(QStringLiteral("DejaVu Sans"));
-             fonts->setCurrentFont(f);
-         },
+        {[](QFontDialog* fonts) { QVERIFY(clickFontFace(fonts, QStringLiteral("DejaVu Sans"))); },
          {"DejaVu Sans 14 Odo keeps ", "DejaVu Sans 14 bold the", "DejaVu Sans 14  ferry."}},
     };
     bool first = true;
@@ -1118,6 +1112,65 @@ void TextWindowsTest::detailsFontChangesOnlyWhatWasChosen() {
         first = false;
     }
     QVERIFY(details->closeIfAgreed());
+}
+
+// Over runs that differ in size and slant, the font dialog gives each run exactly the one field
+// worked: an effect, the face or the size; never the blank size field's value nor the style the
+// dialog fills in after a click on a face.
+void TextWindowsTest::detailsFontOverDifferingRunsChangesOnlyTheFieldWorked() {
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/wenna_ash.chr");
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    const std::string rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\fs24 Odo keeps \\i\\fs20 the\\i0\\fs28  ferry.\\par}";
+    auto runs = [](QTextEdit* edit) {
+        QStringList seen;
+        for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                QTextCharFormat f = it.fragment().charFormat();
+                seen << QStringLiteral("%1 %2%3%4%5")
+                            .arg(f.fontFamilies().toStringList().value(0))
+                            .arg(f.fontPointSize())
+                            .arg(f.fontItalic() ? QStringLiteral(" italic") : QString())
+                            .arg(f.fontUnderline() ? QStringLiteral(" underline") : QString())
+                            .arg(f.fontStrikeOut() ? QStringLiteral(" strikeout") : QString());
+            }
+        return seen;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(QFontDialog*)> work;
+        QStringList after;
+    };
+    const Case cases[] = {
+        {"underline", [](QFontDialog* fonts) { clickFontEffect(fonts, true); },
+         {"Liberation Serif 12 underline", "Liberation Serif 10 italic underline", "Liberation Serif 14 underline"}},
+        {"strikeout", [](QFontDialog* fonts) { clickFontEffect(fonts, false); },
+         {"Liberation Serif 12 strikeout", "Liberation Serif 10 italic strikeout", "Liberation Serif 14 strikeout"}},
+        {"face", [](QFontDialog* fonts) { QVERIFY(clickFontFace(fonts, QStringLiteral("DejaVu Sans"))); },
+         {"DejaVu Sans 12", "DejaVu Sans 10 italic", "DejaVu Sans 14"}},
+        {"size", [](QFontDialog* fonts) { typeFontSize(fonts, 16); },
+         {"Liberation Serif 16", "Liberation Serif 16 italic", "Liberation Serif 16"}},
+    };
+    for (const Case& c : cases) {
+        sheet->details = rtf;
+        QVERIFY(openDetailsWindow(sheet));
+        auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+        QTextEdit* edit = details->edit();
+        QCOMPARE(runs(edit), (QStringList{"Liberation Serif 12", "Liberation Serif 10 italic", "Liberation Serif 14"}));
+        edit->selectAll();
+        whenModalShows([&c](QDialog* dialog) {
+            auto* fonts = qobject_cast<QFontDialog*>(dialog);
+            QVERIFY(fonts);
+            c.work(fonts);
+            dialog->accept();
+        });
+        details->onCommand(CmdCharFont);
+        QVERIFY2(runs(edit) == c.after, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.what), runs(edit).join(", "))));
+        QVERIFY(details->closeIfAgreed());
+        ShellFixture::settle();
+    }
 }
 
 // The paragraph dialog's lengths come back as they were after an OK with nothing typed, in either
@@ -1171,11 +1224,8 @@ void TextWindowsTest::textWindowFontKeepsWhatWasNotChanged() {
         whenModalShows([size = size](QDialog* dialog) {
             auto* fonts = qobject_cast<QFontDialog*>(dialog);
             QVERIFY(fonts);
-            if (size) {
-                QFont f = fonts->currentFont();
-                f.setPointSize(size);
-                fonts->setCurrentFont(f);
-            }
+            if (size)
+                typeFontSize(fonts, size);
             dialog->accept();
         });
         window->onCommand(CmdTextFont);

@@ -384,30 +384,41 @@ EditorMenuItem editorMenuState(const PrintTemplate& tmpl, const EditorTools& too
     else if ((command >= 1370 && command <= 1375) || (command >= 1377 && command <= 1380))
         item.enabled = count >= 2;
     WorkingFormat w = workingFormat(tmpl);
-    const TextProperties& t = w.text;
+    // Over several objects the ticks show the selection's own values, and none where they differ.
+    FormatItems mixed = count >= 2 ? mixedItems(tmpl) : 0;
+    WorkingFormat shown = count >= 2 ? dialogWorkingFormat(tmpl) : w;
+    const TextProperties& t = shown.text;
     const LineFill& lf = w.lineFill;
+    const LineFill& pen = shown.lineFill;
     switch (command) {
     case 1201: item.checked = tools.snapToGrid; break;
     case 1272: item.checked = tools.showRulers; break;
-    case FmtPlain: item.checked = t.style == 0; break;
-    case FmtBold: item.checked = t.style & TextBold; break;
-    case FmtItalic: item.checked = t.style & TextItalic; break;
-    case FmtUnderline: item.checked = t.style & TextUnderline; break;
-    case FmtLeft: item.checked = t.alignment == 0; break;
-    case FmtRight: item.checked = t.alignment == 1; break;
-    case FmtCenter: item.checked = t.alignment == 2; break;
-    case FmtJustified: item.checked = t.alignment == 3; break;
+    case FmtPlain:
+        item.checked = t.style == 0 && !(mixed & (ItemBold | ItemItalic | ItemUnderline | ItemStrikeout));
+        break;
+    case FmtBold: item.checked = (t.style & TextBold) && !(mixed & ItemBold); break;
+    case FmtItalic: item.checked = (t.style & TextItalic) && !(mixed & ItemItalic); break;
+    case FmtUnderline: item.checked = (t.style & TextUnderline) && !(mixed & ItemUnderline); break;
+    case FmtLeft: item.checked = t.alignment == 0 && !(mixed & ItemAlignment); break;
+    case FmtRight: item.checked = t.alignment == 1 && !(mixed & ItemAlignment); break;
+    case FmtCenter: item.checked = t.alignment == 2 && !(mixed & ItemAlignment); break;
+    case FmtJustified: item.checked = t.alignment == 3 && !(mixed & ItemAlignment); break;
     case FmtFramed: item.checked = lf.framed(); break;
     case FmtFilled: item.checked = lf.filled(); break;
     case FmtRuled: item.checked = lf.ruled(); break;
-    case FmtSizeOther: item.checked = std::find(SizeTwips.begin(), SizeTwips.end(), t.size) == SizeTwips.end(); break;
-    case FmtPenOther: item.checked = std::find(PenTwips.begin(), PenTwips.end(), lf.penTwips) == PenTwips.end(); break;
+    case FmtSizeOther:
+        item.checked = !(mixed & ItemSize) && std::find(SizeTwips.begin(), SizeTwips.end(), t.size) == SizeTwips.end();
+        break;
+    case FmtPenOther:
+        item.checked =
+            !(mixed & ItemPen) && std::find(PenTwips.begin(), PenTwips.end(), pen.penTwips) == PenTwips.end();
+        break;
     default:
         if (command >= FmtSize6 && command <= FmtSize28)
-            item.checked = t.size == SizeTwips[static_cast<size_t>(command - FmtSize6)];
+            item.checked = !(mixed & ItemSize) && t.size == SizeTwips[static_cast<size_t>(command - FmtSize6)];
         for (size_t i = 0; i < PenCommands.size(); ++i)
             if (command == PenCommands[i])
-                item.checked = lf.penTwips == PenTwips[i];
+                item.checked = !(mixed & ItemPen) && pen.penTwips == PenTwips[i];
     }
     return item;
 }

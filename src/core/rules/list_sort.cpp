@@ -58,19 +58,27 @@ int sortItems(FileInfo* sheet, ListItem*& chain, int key, bool reverse, bool clo
         items.push_back(item);
     if (items.empty())
         return 0;
+    // A sort that leaves the chain as it stood records nothing.
+    bool changed = false;
     if (closeSublists)
         for (ListItem* item : items)
-            if (item->isSublist())
+            if (item->isSublist() && (item->flags & ItemOpen)) {
                 item->flags &= ~ItemOpen;
+                changed = true;
+            }
+    std::vector<ListItem*> before = items;
     shellSort(std::span<ListItem*>(items), [key, reverse](ListItem* a, ListItem* b) {
         return compareForSort(*a, *b, key, reverse);
     });
+    changed = changed || items != before;
     chain = items.front();
     for (size_t i = 0; i < items.size(); ++i) {
         items[i]->next = i + 1 < items.size() ? items[i + 1] : nullptr;
+        changed = changed || items[i]->position != static_cast<int32_t>(i);
         items[i]->position = static_cast<int32_t>(i);
     }
-    markModified(sheet, 1);
+    if (changed)
+        markModified(sheet, 1);
     return static_cast<int>(items.size());
 }
 

@@ -22,7 +22,7 @@ int compareForSort(const ListItem& a, const ListItem& b, int key, bool reverse);
 
 // Reorders the chain (its first link) by the key and renumbers the positions. With closeSublists the
 // chain's open sublists are closed first (a list box shows the chain's rows together). The sheet is
-// marked modified. The number of items sorted; 0 for an empty chain.
+// marked modified when the order, a position or a sublist's state changed. The number of items sorted; 0 for an empty chain.
 int sortItems(FileInfo* sheet, ListItem*& chain, int key, bool reverse, bool closeSublists);
 
 }  // namespace scrivan

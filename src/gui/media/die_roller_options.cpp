@@ -33,15 +33,22 @@ DieRollerOptions readDieRollerOptions() {
 }
 
 void writeDieRollerOptions(const DieRollerOptions& options) {
+    // Only a value whose meaning changed is written: a stored 2 stays 2 while the box stays ticked,
+    // and a size out of range, shown as the default, stays while the default is kept.
+    const DieRollerOptions stored = readDieRollerOptions();
     auto key = openProgramKey();
-    writeSetting(key.get(), setting::DieShowRolls, options.showRolls);
-    writeSetting(key.get(), setting::DieShowBody, options.showBody);
-    writeSetting(key.get(), setting::DieAlwaysOnTop, options.alwaysOnTop);
-    writeSetting(key.get(), setting::DiePlaySounds, options.playSounds);
-    writeSetting(key.get(), setting::DieDrawDice, options.draw.drawDice);
-    writeSetting(key.get(), setting::DieDrawPips, options.draw.drawPips);
-    writeSetting(key.get(), setting::DieUseBitmaps, options.draw.useBitmaps);
-    writeSetting(key.get(), setting::DieFontSize, options.draw.fontSize);
+    auto write = [&key](const IntSetting& setting, long value, long was) {
+        if (value != was)
+            writeSetting(key.get(), setting, value);
+    };
+    write(setting::DieShowRolls, options.showRolls, stored.showRolls);
+    write(setting::DieShowBody, options.showBody, stored.showBody);
+    write(setting::DieAlwaysOnTop, options.alwaysOnTop, stored.alwaysOnTop);
+    write(setting::DiePlaySounds, options.playSounds, stored.playSounds);
+    write(setting::DieDrawDice, options.draw.drawDice, stored.draw.drawDice);
+    write(setting::DieDrawPips, options.draw.drawPips, stored.draw.drawPips);
+    write(setting::DieUseBitmaps, options.draw.useBitmaps, stored.draw.useBitmaps);
+    write(setting::DieFontSize, options.draw.fontSize, stored.draw.fontSize);
 }
 
 DieRollerOptionsDlg::DieRollerOptionsDlg(const DieRollerOptions& options, QWidget* parent)

@@ -74,7 +74,7 @@ ExecuteServer::ExecuteServer(std::function<bool(const std::string&)> run, QStrin
 
 ExecuteServer::~ExecuteServer() = default;
 
-bool ExecuteServer::listen() {
+bool ExecuteServer::claim() {
     // The lock beside the name says which program owns it: the socket's own name does not, as a
     // listen over a name in use takes it over. A lock left by a program that ended is taken over.
     if (!lock_) {
@@ -84,6 +84,12 @@ bool ExecuteServer::listen() {
             return false;
         lock_ = std::move(lock);
     }
+    return true;
+}
+
+bool ExecuteServer::listen() {
+    if (!claim())
+        return false;
     delete server_;
     // The server and its connections are children of this one, and go with it.
     server_ = new QLocalServer(this);
@@ -173,28 +179,44 @@ void ExecuteServer::answer(QPointer<QLocalSocket> connection, const std::string&
 }
 
 std::optional<bool> sendExecuteString(const std::string& text, int timeoutMs, const QString& name) {
+    switch (deliverExecuteString(text, timeoutMs, name)) {
+    case Delivery::NoServer:
+        return std::nullopt;
+    case Delivery::Acknowledged:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Delivery deliverExecuteString(const std::string& text, int timeoutMs, const QString& name) {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs) || !peerIsSameUser(socket))
-        return std::nullopt;
+        return Delivery::NoServer;
     QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
     bytes.append('\0');
     socket.write(bytes);
-    // Once the string is on its way the running program has it: no answer in time is a failure,
-    // never a reason to open the files elsewhere.
     if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+        return socket.state() == QLocalSocket::ConnectedState ? Delivery::Refused : Delivery::Lost;
+    // Once the string is on its way the running program has it: no answer in time is a failure,
+    // never a reason to open the files elsewhere. A connection that ends first is a program gone.
     char answer = Starting;
     bool starting = false;
     while (answer == Starting) {
-        while (socket.bytesAvailable() < 1)
-            if (!socket.waitForReadyRead(timeoutMs) && !(starting && socket.state() == QLocalSocket::ConnectedState))
-                return false;
+        while (socket.bytesAvailable() < 1) {
+            if (socket.waitForReadyRead(timeoutMs))
+                continue;
+            if (socket.state() != QLocalSocket::ConnectedState)
+                return Delivery::Lost;
+            if (!starting)
+                return Delivery::Refused;
+        }
         socket.getChar(&answer);
         starting = answer == Starting;
     }
     socket.disconnectFromServer();
-    return answer == Acknowledged;
+    return answer == Acknowledged ? Delivery::Acknowledged : Delivery::Refused;
 }
 
 }  // namespace scrivan

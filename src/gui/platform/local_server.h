@@ -30,7 +30,10 @@ public:
     // run answers an execute string: true when the whole string was processed.
     explicit ExecuteServer(std::function<bool(const std::string&)> run, QString name = executeServerName());
     ~ExecuteServer() override;
-    // Takes the name's lock and starts listening; false when another running program holds it.
+    // Takes the name's lock (one left by a program that ended is taken over); false when another
+    // running program holds it.
+    bool claim();
+    // Takes the lock if not yet held and starts listening; false when another running program holds it.
     bool listen();
     // A program claims the name before its start-up (the splash, the data sheets) and serves once
     // its frame is ready: meanwhile each request is held in order, its sender told to wait.
@@ -65,5 +68,14 @@ bool peerIsSameUser(const QLocalSocket& socket);
 // the connection holds.
 std::optional<bool> sendExecuteString(const std::string& text, int timeoutMs = 5000,
                                       const QString& name = executeServerName());
+
+// What became of an execute string sent.
+enum class Delivery {
+    NoServer,      // nothing took the connection
+    Acknowledged,  // the running program processed the whole string
+    Refused,       // it answered that it did not, or gave no answer in time
+    Lost,          // the connection ended before the answer: the program went
+};
+Delivery deliverExecuteString(const std::string& text, int timeoutMs = 5000, const QString& name = executeServerName());
 
 }  // namespace scrivan

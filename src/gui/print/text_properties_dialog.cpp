@@ -588,8 +588,9 @@ private:
 class TextFontDialog : public QDialog {
 public:
     // start names the text's own face; drawnIn is the family it is drawn in.
+    // A colour the texts differ in counts as chosen whatever is picked; else only a new one does.
     TextFontDialog(QWidget* owner, const QFont& start, const QString& drawnIn, const QColor& color,
-                   const FontEdits& mixed)
+                   const FontEdits& mixed, bool mixedColor)
         : QDialog(owner), color_(color) {
         setObjectName(QStringLiteral("TextFontDialog"));
         setWindowTitle(QStringLiteral("Font"));
@@ -603,10 +604,10 @@ public:
         colorButton_ = new QPushButton(QStringLiteral("&Color..."), this);
         colorButton_->setObjectName(QStringLiteral("fontColor"));
         showColor();
-        connect(colorButton_, &QPushButton::clicked, this, [this] {
+        connect(colorButton_, &QPushButton::clicked, this, [this, shownColor = color, mixedColor] {
             QColor chosen = QColorDialog::getColor(color_, this, QStringLiteral("Color"));
             if (chosen.isValid()) {
-                colorChosen_ = true;
+                colorChosen_ = mixedColor || chosen.rgb() != shownColor.rgb();
                 color_ = chosen;
                 showColor();
             }
@@ -661,7 +662,10 @@ bool chooseTextFont(QWidget* owner, TextProperties& properties, FormatItems mixe
     mixedFields.size = mixed & ItemSize;
     mixedFields.bold = mixed & ItemBold;
     mixedFields.italic = mixed & ItemItalic;
-    TextFontDialog dialog(owner, start, drawnIn, colorOfRgb(properties.textColor), mixedFields);
+    mixedFields.underline = mixed & ItemUnderline;
+    mixedFields.strikeOut = mixed & ItemStrikeout;
+    TextFontDialog dialog(owner, start, drawnIn, colorOfRgb(properties.textColor), mixedFields,
+                          mixed & ItemTextColor);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     // What was changed in the dialog is taken; the face, size and styles left alone stay as stored,

@@ -2,6 +2,7 @@
 #include "gui/shell/execute_service.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
 #include "base/messages.h"
@@ -90,24 +91,58 @@ std::unique_ptr<ExecuteServer> startExecuteService(FrameWindow* frame) {
     return server;
 }
 
-bool forwardToRunningProgram(const CommandLine& line, const QString& serverName) {
-    if (line.files.empty() || line.openNothing || line.print)
-        return false;
-    std::vector<std::string> requests;
+StartClaim claimOrHandOver(const CommandLine& line, const std::function<bool()>& claim, const QString& serverName,
+                           const std::function<void()>& pause) {
+    StartClaim result;
+    bool forward = !line.files.empty() && !line.openNothing && !line.print;
     for (const std::string& file : line.files) {
         // Relative to this start's folder, not the running program's, even for a name that is missing.
-        std::string path = QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString();
+        std::string path = forward ? QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString() : file;
         // A path with a quote cannot be written in an execute string: this start opens it itself.
         if (path.find('"') != std::string::npos)
-            return false;
-        requests.push_back(fileOpenExecuteString(path));
+            forward = false;
+        result.ownFiles.push_back(path);
+    }
+    if (!forward) {
+        result.ownFiles = line.files;
+        result.serves = claim();
+        return result;
     }
     // Each file in a request of its own: one that is refused or converted (a failure for the
     // request) does not keep the files after it from opening.
-    for (size_t i = 0; i < requests.size(); ++i)
-        if (!sendExecuteString(requests[i], 5000, serverName).has_value() && i == 0)
-            return false;
-    return true;
+    size_t next = 0;
+    for (int tries = 0; tries < HandOverTries; ++tries) {
+        if (claim()) {
+            result.serves = true;
+            result.ownFiles.erase(result.ownFiles.begin(), result.ownFiles.begin() + static_cast<std::ptrdiff_t>(next));
+            result.handedOver = false;
+            return result;
+        }
+        bool retry = false;
+        while (next < result.ownFiles.size() && !retry) {
+            Delivery delivery = deliverExecuteString(fileOpenExecuteString(result.ownFiles[next]), 5000, serverName);
+            if (delivery == Delivery::NoServer || delivery == Delivery::Lost) {
+                retry = true;
+                break;
+            }
+            result.acknowledged = result.acknowledged && delivery == Delivery::Acknowledged;
+            result.handedOver = true;
+            ++next;
+        }
+        if (!retry) {
+            result.ownFiles.clear();
+            return result;
+        }
+        // The name's holder lives but does not listen yet, or went: wait a little and try again.
+        if (pause)
+            pause();
+        else
+            QThread::msleep(50);
+    }
+    // A holder that never listens: the files not handed over are opened here rather than lost.
+    result.ownFiles.erase(result.ownFiles.begin(), result.ownFiles.begin() + static_cast<std::ptrdiff_t>(next));
+    result.handedOver = false;
+    return result;
 }
 
 }  // namespace scrivan

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -24,8 +26,27 @@ bool executeOpenFile(FrameWindow* frame, const std::string& path);
 // Starts the service for the frame; null when another program of this user already serves.
 std::unique_ptr<ExecuteServer> startExecuteService(FrameWindow* frame);
 
-// A start with files (and without "/d" or "/p") hands them to the running program, one request
-// per file: true when a running program took them, and this start is to end.
-bool forwardToRunningProgram(const CommandLine& line, const QString& serverName = executeServerName());
+// How a start settled with the program already running, if any.
+struct StartClaim {
+    bool serves = false;       // this start holds the service's name: it is the program
+    bool handedOver = false;   // its files went to the running program, and this start is to end
+    bool acknowledged = true;  // the running program took every file handed over
+    // The files this start opens itself: when it serves, those the running program did not take.
+    std::vector<std::string> ownFiles;
+};
+
+// A start settles who opens its files. It tries to claim the name (a claim left by a program that
+// ended is taken over) and serves if it can; otherwise, with files (and without "/d" or "/p"), it
+// hands them to the program holding the name, one request per file. A program that holds the
+// name but does not listen yet is tried again after a pause, a bounded number of times; one
+// that goes before answering leaves its claim to be taken again, from the start. With neither a
+// claim nor a hand-over the start runs on its own.
+// claim takes the name; pause waits a little before the next try.
+StartClaim claimOrHandOver(const CommandLine& line, const std::function<bool()>& claim,
+                           const QString& serverName = executeServerName(),
+                           const std::function<void()>& pause = {});
+
+// How many times a start tries before it runs on its own.
+inline constexpr int HandOverTries = 100;
 
 }  // namespace scrivan

@@ -338,16 +338,22 @@ int runScrivan(int argc, char** argv) {
     qtHost.setHelpViewer(showHelpRequest);
     // The service's name is claimed before anything of the start-up, so that a start made while
     // this one is still under way finds it and waits; the requests are held until the frame is
-    // ready. A start that finds the name claimed hands its files to that program and ends.
+    // ready. A start that finds the name claimed hands its files to that program and ends; if
+    // that program goes first, this start claims the name in its place.
     auto claimed = std::make_unique<ExecuteServer>(nullptr);
     claimed->holdRequests();
-    if (claimed->listen()) {
-        executeServer() = std::move(claimed);
-    } else if (forwardToRunningProgram(parseCommandArguments(options.arguments))) {
+    CommandLine line = parseCommandArguments(options.arguments);
+    StartClaim start = claimOrHandOver(line, [&claimed] { return claimed->listen(); });
+    if (start.handedOver) {
         setSettingsStore(nullptr);
         setHost(nullptr);
-        return 0;
+        return start.acknowledged ? 0 : 1;
     }
+    if (start.serves)
+        executeServer() = std::move(claimed);
+    // Files the running program took before it went are not opened again.
+    if (start.ownFiles.size() != line.files.size())
+        options.arguments = start.ownFiles;
     int status = 0;
     {
         std::unique_ptr<FrameWindow> frame = startShell(options);

@@ -603,6 +603,8 @@ FontEdits DetailsWindow::mixedRuns() const {
             mixed.size |= format.fontPointSize() != first->fontPointSize();
             mixed.bold |= (format.fontWeight() > QFont::Normal) != (first->fontWeight() > QFont::Normal);
             mixed.italic |= format.fontItalic() != first->fontItalic();
+            mixed.underline |= format.fontUnderline() != first->fontUnderline();
+            mixed.strikeOut |= format.fontStrikeOut() != first->fontStrikeOut();
         }
     return mixed;
 }
@@ -632,6 +634,8 @@ void DetailsWindow::charFontDialog() {
         change.setFontItalic(chosen.italic());
     if (edits.underline)
         change.setFontUnderline(chosen.underline());
+    if (edits.strikeOut)
+        change.setFontStrikeOut(chosen.strikeOut());
     if (!change.properties().isEmpty())
         mergeFormat(change);
 }
