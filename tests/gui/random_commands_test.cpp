@@ -54,6 +54,7 @@
 #include "gui/print/template_ruler.h"
 #include "gui/print/template_view.h"
 #include "gamesystem/data_sheet_list.h"
+#include "gamesystem/data_sheet_loading.h"
 #include "gui/shell/button_bar.h"
 #include "gui/shell/data_sheet_commands.h"
 #include "gui/shell/drag_drop.h"
@@ -411,19 +412,15 @@ private:
         line.replace(at, std::string::npos, ".tag: from a data sheet");
     }
 
-    // Which of the sheet's definitions its game system gives unchanged, by place: the file leaves
-    // those out and they come back from the game system. One whose data sheet was unloaded, or whose
-    // text the data sheet no longer has, is written and comes back as the sheet's own.
+    // Which of the sheet's definitions the file leaves to the data sheets, by place: a copy of a
+    // data sheet's definition that no script set, whether or not that data sheet is loaded now (an
+    // unload or a failed reload leaves the copies in the open sheet). The read takes them from the
+    // data sheets the file names, so their texts and values are compared all the same; a copy the
+    // read cannot give back shows as missing.
     static std::vector<bool> leftToGameSystem(const FileInfo& sheet) {
         std::vector<bool> left;
-        for (const Definition* definition = sheet.definitions; definition; definition = definition->next) {
-            bool given = false;
-            if (definition->dataSheetTag != 0 && !(definition->flags & DefinitionScriptAdded) && sheet.gameSystem)
-                for (const Definition* shared = sheet.gameSystem->definitions; shared && !given; shared = shared->next)
-                    given = shared->kind == definition->kind && shared->name == definition->name &&
-                            shared->text == definition->text;
-            left.push_back(given);
-        }
+        for (const Definition* definition = sheet.definitions; definition; definition = definition->next)
+            left.push_back(definition->dataSheetTag != 0 && !(definition->flags & DefinitionScriptAdded));
         return left;
     }
 
@@ -1680,6 +1677,19 @@ private slots:
         run.keyCase(attributes, {row}, Qt::Key_Delete);
         QCOMPARE(attributes->count(), 5);
         CASE_VERIFY(run, run.verify());
+    }
+
+    // The template open with its data sheets' definitions, then both data sheets unloaded: the
+    // file saved leaves those definitions to the data sheets it names, and it reads back with them,
+    // as the open sheet holds them.
+    void aTemplateLeftByBothDataSheetsReadsBackWithTheirDefinitions() {
+        RandomRun run(0, {});
+        QVERIFY(run.start(false));
+        QVERIFY(run.openCase("dravik_v2.cst"));
+        for (const char* name : {"dravik_gear.cds", "dravik.mds"})
+            QVERIFY(unloadDataSheet("Dravik", name));
+        CASE_VERIFY(run, run.verify());
+        CASE_VERIFY(run, run.finish());
     }
 
     // Fresh seeds: a fixed set in CI, or as many as the minutes allow.
