@@ -30,6 +30,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <atomic>
+#include <climits>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -134,6 +135,49 @@ QString describe(QWidget* w) {
 }  // namespace
 
 // One run of a seed: its own copy of the sample, its own shell, its step list.
+// Stops an update's run over many sheets at the pump before the sheet it is told (its progress
+// window's Cancel clicked, or Esc), counting the run's own pumps of the events: a posted event is
+// handled once a pump, so where the run stops does not depend on the machine's speed. Past the
+// last sheet it lets the run end by itself.
+class UpdateStopper : public QObject {
+public:
+    UpdateStopper(int stopAfter, bool byEscape) : stopAfter_(stopAfter), byEscape_(byEscape) {
+        qApp->installEventFilter(this);
+    }
+    ~UpdateStopper() override { qApp->removeEventFilter(this); }
+    bool stopped() const { return stopped_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !window_ && !stopped_ && watched->isWidgetType() &&
+            watched->objectName() == QLatin1String("FilesProgress")) {
+            window_ = static_cast<QWidget*>(watched);
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        }
+        return false;
+    }
+    void customEvent(QEvent*) override {
+        if (!window_ || !window_->isVisible() || stopped_)
+            return;
+        if (++pumps_ <= stopAfter_) {
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+            return;
+        }
+        stopped_ = true;
+        if (byEscape_)
+            QTest::keyClick(window_, Qt::Key_Escape);
+        else if (auto* cancel = controlWithId<QPushButton>(window_, 2))
+            cancel->click();
+    }
+
+private:
+    int stopAfter_;
+    bool byEscape_;
+    QPointer<QWidget> window_;
+    int pumps_ = 0;
+    bool stopped_ = false;
+};
+
 class RandomRun : public QObject {
     Q_OBJECT
 public:
@@ -576,6 +620,13 @@ private:
             shown << QDir(sample_).relativeFilePath(document);
         }
         note(QStringLiteral("Utilities > Update Character Sheets: %1").arg(shown.join(QStringLiteral(", "))));
+        // Stopped after so many sheets (or let run through), by its Cancel or Esc.
+        const int count = static_cast<int>(sheets.size() + files.size());
+        const int stopAfter = below(count + 2);
+        const bool byEscape = chance(30);
+        if (stopAfter <= count)
+            note(QStringLiteral("  dialog FilesProgress: %1 after %2 sheets").arg(byEscape ? "Esc" : "Cancel").arg(stopAfter));
+        UpdateStopper stopper(stopAfter <= count ? stopAfter : INT_MAX, byEscape);
         updateCharacterSheets(shell_->frame.get(), sheets, files);
     }
 
@@ -1193,6 +1244,9 @@ private:
         if ((!dialog || !dialog->isVisible()) && isScriptRunning())
             return actInScriptWait();
         if (!dialog || !dialog->isVisible())
+            return;
+        // The update's progress window is answered by its stopper, at a pump it counts.
+        if (dialog->objectName() == QLatin1String("FilesProgress"))
             return;
         QPointer<QDialog> alive = dialog;
         int& acted = dialogActs_[dialog];
