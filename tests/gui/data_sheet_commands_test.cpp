@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "base/message_style.h"
@@ -905,6 +906,57 @@ private slots:
                 if (sheet != active->sheet())
                     QVERIFY(!fieldNamed(sheet, 0, "PlayerName")->text.ends_with('D'));
         }
+    }
+
+    // The open template brought up to date (or the update stopped before it, or after a data sheet
+    // went out), then both data sheets unloaded and the template saved: what opens again from the
+    // file has the definitions the open sheet shows, each the sheet's own or a data sheet's as it
+    // was, and none of a data sheet's is written as the sheet's own.
+    void aTemplateUpdatedThenLeftByItsDataSheetsOpensAgainAsItWas_data() {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("not updated") << QString();
+        QTest::newRow("updated") << QStringLiteral("update");
+        QTest::newRow("updated with the gear out") << QStringLiteral("gear out, update");
+        QTest::newRow("updated twice, the gear out between") << QStringLiteral("update, gear out, update");
+    }
+    void aTemplateUpdatedThenLeftByItsDataSheetsOpensAgainAsItWas() {
+        QFETCH(QString, before);
+        ShellFixture shell(sourceSetup());
+        QVERIFY(findOpenDataSheet("dravik.mds", nullptr) && findOpenDataSheet("dravik_gear.cds", nullptr));
+        QString path = source_.filePath("sample/dravik_v2.cst");
+        QVERIFY(openPath(path));
+        for (const QString& step : before.split(QStringLiteral(", "), Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("update"))
+                runUpdate(shell, {}, {});
+            else
+                QVERIFY(unloadDataSheet("Dravik", "dravik_gear.cds"));
+        }
+        for (const char* name : {"dravik_gear.cds", "dravik.mds"})
+            if (findOpenDataSheet(name, nullptr))
+                QVERIFY(unloadDataSheet("Dravik", name));
+        QCOMPARE(openSheets().size(), size_t(1));
+        FileInfo* sheet = openSheets().front();
+        auto definitions = [](const FileInfo& of) {
+            std::map<std::string, std::string> made;
+            for (const Definition* d = of.definitions; d; d = d->next)
+                made[d->name] = d->text + ((d->dataSheetTag == 0 || (d->flags & DefinitionScriptAdded))
+                                               ? " (own)" : " (a data sheet's)");
+            return made;
+        };
+        std::map<std::string, std::string> shown = definitions(*sheet);
+        QVERIFY(shown.count("StartBudget") && shown.count("CarryBase"));
+        QVERIFY(saveSheet(*sheet, path.toStdString()));
+        auto payload = writeSheetPayload(*sheet, TokenForm::Text);
+        QVERIFY(payload);
+        for (const auto& [name, text] : shown)
+            if (text.ends_with(" (a data sheet's)"))
+                QVERIFY2(payload->find("\"" + name + "\"") == std::string::npos, name.c_str());
+        auto again = loadSheetFile(path.toStdString());
+        QVERIFY(again);
+        std::map<std::string, std::string> read = definitions(*again);
+        for (const auto& [name, text] : shown)
+            QVERIFY2(read[name] == text, (name + ": shown " + text + ", read " + read[name]).c_str());
+        QCOMPARE(read.size(), shown.size());
     }
 
 private:

@@ -30,6 +30,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <atomic>
+#include <climits>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -54,6 +55,7 @@
 #include "gui/print/template_ruler.h"
 #include "gui/print/template_view.h"
 #include "gamesystem/data_sheet_list.h"
+#include "gamesystem/data_sheet_loading.h"
 #include "gui/shell/button_bar.h"
 #include "gui/shell/data_sheet_commands.h"
 #include "gui/shell/drag_drop.h"
@@ -133,6 +135,49 @@ QString describe(QWidget* w) {
 }  // namespace
 
 // One run of a seed: its own copy of the sample, its own shell, its step list.
+// Stops an update's run over many sheets at the pump before the sheet it is told (its progress
+// window's Cancel clicked, or Esc), counting the run's own pumps of the events: a posted event is
+// handled once a pump, so where the run stops does not depend on the machine's speed. Past the
+// last sheet it lets the run end by itself.
+class UpdateStopper : public QObject {
+public:
+    UpdateStopper(int stopAfter, bool byEscape) : stopAfter_(stopAfter), byEscape_(byEscape) {
+        qApp->installEventFilter(this);
+    }
+    ~UpdateStopper() override { qApp->removeEventFilter(this); }
+    bool stopped() const { return stopped_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !window_ && !stopped_ && watched->isWidgetType() &&
+            watched->objectName() == QLatin1String("FilesProgress")) {
+            window_ = static_cast<QWidget*>(watched);
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        }
+        return false;
+    }
+    void customEvent(QEvent*) override {
+        if (!window_ || !window_->isVisible() || stopped_)
+            return;
+        if (++pumps_ <= stopAfter_) {
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+            return;
+        }
+        stopped_ = true;
+        if (byEscape_)
+            QTest::keyClick(window_, Qt::Key_Escape);
+        else if (auto* cancel = controlWithId<QPushButton>(window_, 2))
+            cancel->click();
+    }
+
+private:
+    int stopAfter_;
+    bool byEscape_;
+    QPointer<QWidget> window_;
+    int pumps_ = 0;
+    bool stopped_ = false;
+};
+
 class RandomRun : public QObject {
     Q_OBJECT
 public:
@@ -411,19 +456,15 @@ private:
         line.replace(at, std::string::npos, ".tag: from a data sheet");
     }
 
-    // Which of the sheet's definitions its game system gives unchanged, by place: the file leaves
-    // those out and they come back from the game system. One whose data sheet was unloaded, or whose
-    // text the data sheet no longer has, is written and comes back as the sheet's own.
+    // Which of the sheet's definitions the file leaves to the data sheets, by place: a copy of a
+    // data sheet's definition that no script set, whether or not that data sheet is loaded now (an
+    // unload or a failed reload leaves the copies in the open sheet). The read takes them from the
+    // data sheets the file names, so their texts and values are compared all the same; a copy the
+    // read cannot give back shows as missing.
     static std::vector<bool> leftToGameSystem(const FileInfo& sheet) {
         std::vector<bool> left;
-        for (const Definition* definition = sheet.definitions; definition; definition = definition->next) {
-            bool given = false;
-            if (definition->dataSheetTag != 0 && !(definition->flags & DefinitionScriptAdded) && sheet.gameSystem)
-                for (const Definition* shared = sheet.gameSystem->definitions; shared && !given; shared = shared->next)
-                    given = shared->kind == definition->kind && shared->name == definition->name &&
-                            shared->text == definition->text;
-            left.push_back(given);
-        }
+        for (const Definition* definition = sheet.definitions; definition; definition = definition->next)
+            left.push_back(definition->dataSheetTag != 0 && !(definition->flags & DefinitionScriptAdded));
         return left;
     }
 
@@ -579,6 +620,13 @@ private:
             shown << QDir(sample_).relativeFilePath(document);
         }
         note(QStringLiteral("Utilities > Update Character Sheets: %1").arg(shown.join(QStringLiteral(", "))));
+        // Stopped after so many sheets (or let run through), by its Cancel or Esc.
+        const int count = static_cast<int>(sheets.size() + files.size());
+        const int stopAfter = below(count + 2);
+        const bool byEscape = chance(30);
+        if (stopAfter <= count)
+            note(QStringLiteral("  dialog FilesProgress: %1 after %2 sheets").arg(byEscape ? "Esc" : "Cancel").arg(stopAfter));
+        UpdateStopper stopper(stopAfter <= count ? stopAfter : INT_MAX, byEscape);
         updateCharacterSheets(shell_->frame.get(), sheets, files);
     }
 
@@ -1197,6 +1245,9 @@ private:
             return actInScriptWait();
         if (!dialog || !dialog->isVisible())
             return;
+        // The update's progress window is answered by its stopper, at a pump it counts.
+        if (dialog->objectName() == QLatin1String("FilesProgress"))
+            return;
         QPointer<QDialog> alive = dialog;
         int& acted = dialogActs_[dialog];
         if (acted++ >= 4 || chance(25)) {
@@ -1680,6 +1731,19 @@ private slots:
         run.keyCase(attributes, {row}, Qt::Key_Delete);
         QCOMPARE(attributes->count(), 5);
         CASE_VERIFY(run, run.verify());
+    }
+
+    // The template open with its data sheets' definitions, then both data sheets unloaded: the
+    // file saved leaves those definitions to the data sheets it names, and it reads back with them,
+    // as the open sheet holds them.
+    void aTemplateLeftByBothDataSheetsReadsBackWithTheirDefinitions() {
+        RandomRun run(0, {});
+        QVERIFY(run.start(false));
+        QVERIFY(run.openCase("dravik_v2.cst"));
+        for (const char* name : {"dravik_gear.cds", "dravik.mds"})
+            QVERIFY(unloadDataSheet("Dravik", name));
+        CASE_VERIFY(run, run.verify());
+        CASE_VERIFY(run, run.finish());
     }
 
     // Fresh seeds: a fixed set in CI, or as many as the minutes allow.
