@@ -2,6 +2,7 @@
 #include "items/item_values.h"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -973,6 +974,40 @@ double levelTextLevel(const ListItem* item) {
     return level;
 }
 
+// True when the text names nothing but the value "x" (put in for it before evaluation) and the
+// words and, or, not, mod: numbers and operators only, which read no variable and no total.
+bool namesOnlyItsValue(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+            size_t start = i;
+            while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+                ++i;
+            std::string_view word = text.substr(start, i - start);
+            if (word != "x" && !equalsNoCase(word, "and") && !equalsNoCase(word, "or") &&
+                !equalsNoCase(word, "not") && !equalsNoCase(word, "mod"))
+                return false;
+            continue;
+        }
+        if (!(std::isdigit(c) || std::isspace(c) || std::string_view(".+-*/()<>=!").find(static_cast<char>(c)) !=
+                                                          std::string_view::npos))
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+bool checksReadOnlyTheirValue(const ListItem* item) {
+    if (!item->checkExpression.empty() && !namesOnlyItsValue(item->checkExpression))
+        return false;
+    for (const ListItem* owner = item; owner; owner = owner->parent)
+        for (const ItemOption* option = owner->options; option; option = option->next)
+            if (!option->checkExpression.empty())
+                return false;
+    return true;
+}
+
 void recheckItem(FileInfo* sheet, ListItem* item) {
     if (!item)
         return;
@@ -1454,7 +1489,15 @@ void installItemValueEngine() {
     }
     SheetReadHooks& hooks = sheetReadHooks();
     hooks.setItemLevel = readItemLevel;
-    hooks.recheckItem = [](FileInfo& sheet, ListItem& item) { recheckItem(&sheet, &item); };
+    hooks.recheckItem = [](FileInfo& sheet, ListItem& item) {
+        // While the levels are set the dependants of what they changed wait: a check that may read
+        // one sees it as it stands.
+        if (itemLevelsDepth > 0 && !checksReadOnlyTheirValue(&item)) {
+            DependantsLater::catchUp();
+            flushReadingTotals();
+        }
+        recheckItem(&sheet, &item);
+    };
     hooks.computeListTotal = finishListLevels;
     hooks.itemLevelsScope = [](FileInfo&, bool entering) {
         if (entering) {
