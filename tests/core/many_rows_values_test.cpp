@@ -13,6 +13,7 @@
 #include "rules/item_transfer.h"
 #include "rules/item_delete.h"
 #include "rules/list_view.h"
+#include "sheet/item_tools.h"
 #include "sheet/records.h"
 #include "sheet/sheet_records.h"
 #include "sheet/sheet_writer.h"
@@ -179,6 +180,32 @@ TEST_F(ManyRowsValuesTest, APastedCopysRequirementSeesTheValuesTheCopiesBeforeIt
         EXPECT_EQ(pasteItems(sheet, &sheet->lists[0], &box, row), c.pasted);
         EXPECT_EQ(shownValues(sheet), reopened(sheet));
     }
+}
+
+TEST_F(ManyRowsValuesTest, OpeningASheetTheChecksAfterAnAdjustmentSeeWhatItChanged) {
+    // Lift, in the second list, raises B's bonus after the first list was set; the checks of the
+    // items after it read what that change recomputes (Twice, and Quad from Twice), or B itself.
+    std::string text = "\"Character Sheet file v. 1\"\ngamesystem Scale\nlevel 1\n"
+                       "dialog \"Sheet\" 200 60\n\tfont \"Sans Serif\" 9\n"
+                       "\tformula \"(B+&B)*2\" 8 8 60 10 right Twice\n"
+                       "\tformula \"Twice*2\" 8 20 60 10 right Quad\nend\n"
+                       "list \"L00\"\n\tcatname \"L00\"\n\tformat \"%0ln%-8rc\"\n\tvar LC00 0\n"
+                       "\titem \"Base\"\n\t\tvarname \"B\"\n\t\tlevel \"10\"\n\t\tformula \"(x-10)*5\"\nend\n"
+                       "list \"L01\"\n\tcatname \"L01\"\n\tformat \"%0ln%-8rc\"\n\tvar LC01 0\n"
+                       "\titem \"Lift\"\n\t\tcost 1\n\t\tadj \"B+1\"\n";
+    const char* checks[] = {"Twice>=22", "Quad>=44", "B+&B>=11", "x>=1 and Quad>43"};
+    for (int i = 0; i < 4; ++i)
+        text += "\titem \"Gate " + std::to_string(i) + "\"\n\t\tlevel \"1\"\n\t\tformula \"x\"\n\t\tcheckexp \"" +
+                checks[i] + "\"\n";
+    FileInfo* sheet = read(text + "end\nend\n");
+    ASSERT_NE(sheet, nullptr);
+    std::string fields;
+    for (DialogField* field = sheet->dialogs[0].fields; field; field = field->next)
+        if (field->kind == FieldFormula && field->variable)
+            fields += field->name + " " + valueToText(symbolValue(field->variable)) + "\n";
+    EXPECT_EQ(fields, "Twice 22\nQuad 44\n");
+    for (ListItem* item = sheet->lists[1].items; item; item = item->next)
+        EXPECT_FALSE(item->flags2 & ItemViolation) << item->name;
 }
 
 }  // namespace

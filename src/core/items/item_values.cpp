@@ -2,6 +2,7 @@
 #include "items/item_values.h"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -973,6 +974,40 @@ double levelTextLevel(const ListItem* item) {
     return level;
 }
 
+// True when the text names nothing but the value "x" (put in for it before evaluation) and the
+// words and, or, not, mod: numbers and operators only, which read no variable and no total.
+bool namesOnlyItsValue(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+            size_t start = i;
+            while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+                ++i;
+            std::string_view word = text.substr(start, i - start);
+            if (word != "x" && !equalsNoCase(word, "and") && !equalsNoCase(word, "or") &&
+                !equalsNoCase(word, "not") && !equalsNoCase(word, "mod"))
+                return false;
+            continue;
+        }
+        if (!(std::isdigit(c) || std::isspace(c) || std::string_view(".+-*/()<>=!").find(static_cast<char>(c)) !=
+                                                          std::string_view::npos))
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+bool checksReadOnlyTheirValue(const ListItem* item) {
+    if (!item->checkExpression.empty() && !namesOnlyItsValue(item->checkExpression))
+        return false;
+    for (const ListItem* owner = item; owner; owner = owner->parent)
+        for (const ItemOption* option = owner->options; option; option = option->next)
+            if (!option->checkExpression.empty())
+                return false;
+    return true;
+}
+
 void recheckItem(FileInfo* sheet, ListItem* item) {
     if (!item)
         return;
@@ -1000,10 +1035,32 @@ std::vector<ReferringScan> referringScans;
 
 std::vector<std::pair<ListWindow*, FileInfo*>> waitingTotals;
 
+// While the reader sets an item's level, the totals of the other lists its change reaches: each is
+// totalled once when the item is done, not once for every item of it that the change recomputes.
+std::vector<std::pair<ListWindow*, FileInfo*>> readingTotals;
+// Nesting of the reader's item levels scopes: while one lives, list totals wait in readingTotals too.
+int itemLevelsDepth = 0;
+
 void computeShownListTotal(FileInfo* sheet, ListWindow* list) {
     computeListTotal(sheet, list);
     if (theHooks.invalidateListFooter)
         theHooks.invalidateListFooter(list);
+}
+
+void addWaiting(std::vector<std::pair<ListWindow*, FileInfo*>>& waiting, FileInfo* sheet, ListWindow* list) {
+    auto at = std::find_if(waiting.begin(), waiting.end(), [&](const auto& entry) { return entry.first == list; });
+    if (at == waiting.end())
+        waiting.emplace_back(list, sheet);
+}
+
+void flushReadingTotals() {
+    // A total set here may reach other lists again: they are totalled in the same pass.
+    while (!readingTotals.empty()) {
+        std::vector<std::pair<ListWindow*, FileInfo*>> lists;
+        lists.swap(readingTotals);
+        for (auto [list, sheet] : lists)
+            computeShownListTotal(sheet, list);
+    }
 }
 
 }  // namespace
@@ -1044,19 +1101,21 @@ void ListTotalsBatch::totalLater(FileInfo* sheet, ListWindow* list) {
         computeShownListTotal(sheet, list);
         return;
     }
-    auto waiting = std::find_if(waitingTotals.begin(), waitingTotals.end(),
-                                [&](const auto& entry) { return entry.first == list; });
-    if (waiting == waitingTotals.end())
-        waitingTotals.emplace_back(list, sheet);
+    addWaiting(waitingTotals, sheet, list);
 }
 
 void updateItemTotals(ListItem* item) {
     if (!item || isDeferred(item))
         return;
-    if (item->parent)
+    if (item->parent) {
         computeSublistTotal(item->parent);
-    else if (item->list)
-        ListTotalsBatch::totalLater(item->sheet ? item->sheet : item->list->sheet, item->list);
+    } else if (item->list) {
+        FileInfo* sheet = item->sheet ? item->sheet : item->list->sheet;
+        if ((listBeingRead || itemLevelsDepth > 0) && totalsBatchDepth == 0)
+            addWaiting(readingTotals, sheet, item->list);
+        else
+            ListTotalsBatch::totalLater(sheet, item->list);
+    }
 }
 
 namespace {
@@ -1365,7 +1424,11 @@ namespace {
 struct ReadingList {
     const ListWindow* saved;
     explicit ReadingList(const ListWindow* list) : saved(listBeingRead) { listBeingRead = list; }
-    ~ReadingList() { listBeingRead = saved; }
+    ~ReadingList() {
+        listBeingRead = saved;
+        if (!saved)
+            flushReadingTotals();
+    }
 };
 
 int readItemLevel(FileInfo& sheet, ListItem& item) {
@@ -1376,6 +1439,9 @@ int readItemLevel(FileInfo& sheet, ListItem& item) {
 // The end of a list's levels: the items that refer to others are set again once, now that every
 // item has its value, then the sublists' totals (innermost first) and the list's total.
 void finishListLevels(FileInfo& sheet, ListWindow& list) {
+    // What the list's levels changed is recomputed before the referring items read it.
+    DependantsLater::catchUp();
+    flushReadingTotals();
     std::vector<ListItem*> referring;
     std::vector<ListItem*> sublists;
     walkItemTree(list.items, [&](ListItem* item) {
@@ -1423,8 +1489,23 @@ void installItemValueEngine() {
     }
     SheetReadHooks& hooks = sheetReadHooks();
     hooks.setItemLevel = readItemLevel;
-    hooks.recheckItem = [](FileInfo& sheet, ListItem& item) { recheckItem(&sheet, &item); };
+    hooks.recheckItem = [](FileInfo& sheet, ListItem& item) {
+        // While the levels are set the dependants of what they changed wait: a check that may read
+        // one sees it as it stands.
+        if (itemLevelsDepth > 0 && !checksReadOnlyTheirValue(&item)) {
+            DependantsLater::catchUp();
+            flushReadingTotals();
+        }
+        recheckItem(&sheet, &item);
+    };
     hooks.computeListTotal = finishListLevels;
+    hooks.itemLevelsScope = [](FileInfo&, bool entering) {
+        if (entering) {
+            ++itemLevelsDepth;
+        } else if (--itemLevelsDepth == 0) {
+            flushReadingTotals();
+        }
+    };
     hooks.computeItemCosts = [](FileInfo&, ListItem& item) {
         computeCostModifiers(&item);
         computeTotalCost(&item);

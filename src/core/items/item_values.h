@@ -79,6 +79,11 @@ void computeItemValue(ListItem* item);
 // that searches and steps find are of this kind, so that putting one back as the level text leaves
 // the item where it was.
 double levelTextLevel(const ListItem* item);
+// True when the text names nothing but the value "x" (put in for it before evaluation) and the
+// words and, or, not, mod: numbers and operators only, which read no variable and no total.
+bool namesOnlyItsValue(std::string_view text);
+// True when the item's checks (its own, its options' and its parents' options') read nothing but its value.
+bool checksReadOnlyTheirValue(const ListItem* item);
 void recheckItem(FileInfo* sheet, ListItem* item);
 void redrawItem(ListItem* item);
 void updateItemTotals(ListItem* item);

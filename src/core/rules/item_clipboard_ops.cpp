@@ -80,30 +80,6 @@ bool requirementsAccepted(FileInfo* sheet, ListWindow* list, ListItem* item, boo
     return thePrompt && thePrompt(sheet, list, item);
 }
 
-// True when the text names nothing but the value "x" (put in for it before evaluation) and the
-// words and, or, not, mod: numbers and operators only, which read no variable and no total.
-bool namesOnlyItsValue(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
-            size_t start = i;
-            while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
-                ++i;
-            std::string_view word = text.substr(start, i - start);
-            if (word != "x" && !equalsNoCase(word, "and") && !equalsNoCase(word, "or") &&
-                !equalsNoCase(word, "not") && !equalsNoCase(word, "mod"))
-                return false;
-            continue;
-        }
-        if (!(std::isdigit(c) || std::isspace(c) || std::string_view(".+-*/()<>=!").find(static_cast<char>(c)) !=
-                                                          std::string_view::npos))
-            return false;
-        ++i;
-    }
-    return true;
-}
-
 // True when checking the item evaluates a formula that may read a list's total: a requirement, or a
 // check of its own or of an option that reads any name but its value.
 bool checkMayReadTotals(const ListItem* item) {

@@ -33,6 +33,9 @@ struct SheetReadHooks {
     void (*recheckItem)(FileInfo& sheet, ListItem& item) = nullptr;
     void (*computeListTotal)(FileInfo& sheet, ListWindow& list) = nullptr;
     void (*computeItemCosts)(FileInfo& sheet, ListItem& item) = nullptr;
+    // Called with true before the levels of a sheet's items are set, with false after: what the
+    // levels change meanwhile may wait to be recomputed once at the end.
+    void (*itemLevelsScope)(FileInfo& sheet, bool entering) = nullptr;
 
     // Fills kind, size and depth of a stored picture from its bytes; 0 when the bytes are no
     // picture it knows (the field then fails).

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "format/file_tokenizer.h"
 #include "format/stored_file_reader.h"
+#include "formula/dependencies.h"
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
@@ -647,7 +648,29 @@ int readAssocFiles(FileInfo& sheet) {
 
 // ---- item levels
 
+namespace {
+
+// The levels of a sheet are set with the dependants of what they change recomputed once, at the end
+// (or before a list's closing pass reads them), not once for every item that changes a variable.
+struct ItemLevelsScope {
+    FileInfo& sheet;
+    explicit ItemLevelsScope(FileInfo& sheet) : sheet(sheet) {
+        if (auto scope = sheetReadHooks().itemLevelsScope)
+            scope(sheet, true);
+    }
+    ~ItemLevelsScope() {
+        if (auto scope = sheetReadHooks().itemLevelsScope)
+            scope(sheet, false);
+    }
+    ItemLevelsScope(const ItemLevelsScope&) = delete;
+    ItemLevelsScope& operator=(const ItemLevelsScope&) = delete;
+};
+
+}  // namespace
+
 int setSheetItemLevels(FileInfo& sheet) {
+    ItemLevelsScope scope(sheet);
+    DependantsLater later;
     for (int i = 0; i < sheet.listCount; ++i)
         if (!setListItemLevels(sheet, sheet.lists[static_cast<size_t>(i)]))
             return 0;

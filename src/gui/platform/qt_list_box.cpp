@@ -115,8 +115,11 @@ std::vector<int> QtListBox::selectedRowList() const {
     return rows;
 }
 
+// The shown rows are painted again together when the events are next dispatched: work that changes
+// thousands of rows asks for one paint, not a look-up of each row's place in the view.
 void QtListBox::redrawRow(int row) {
-    widget_->viewport()->update(widget_->visualItemRect(widget_->item(row)));
+    if (widget_ && row >= 0 && row < widget_->count() && widget_->updatesEnabled() && widget_->isVisible())
+        widget_->viewport()->update();
 }
 
 }  // namespace scrivan
