@@ -1436,6 +1436,48 @@ int readItemLevel(FileInfo& sheet, ListItem& item) {
     return setItemLevel(&sheet, item.list, &item, item.levelText, false, false);
 }
 
+// While the reader sets an item, a change of its cost is its own level's: the item is quiet to it, as
+// it was before its dependants waited. Recomputed later, not quiet, the cost change would move a
+// level held out of range as it was stored into range (see snapOnCostChange).
+struct QuietItem {
+    ListItem& item;
+    uint32_t saved;
+    explicit QuietItem(ListItem& item) : item(item), saved(item.flags & ItemQuiet) { item.flags |= ItemQuiet; }
+    ~QuietItem() { item.flags = (item.flags & ~ItemQuiet) | saved; }
+    QuietItem(const QuietItem&) = delete;
+    QuietItem& operator=(const QuietItem&) = delete;
+};
+
+// True when a change of the item's cost, not quiet, would move its level: its check (just run on
+// its level text) failed, or its level is empty or was found by a search.
+bool costChangeWouldSnap(const ListItem& item) {
+    if (!item.costVariable || item.checkExpression.empty())
+        return false;
+    return item.isSublist() || (item.flags & ItemSnapped) || item.levelText.empty() ||
+           (item.flags2 & ItemViolation);
+}
+
+void recheckReadItem(FileInfo& sheet, ListItem& item) {
+    if (itemLevelsDepth == 0) {
+        recheckItem(&sheet, &item);
+        return;
+    }
+    // The dependants of what the levels changed wait: a check that may read one sees it as it stands.
+    if (!checksReadOnlyTheirValue(&item)) {
+        QuietItem quiet(item);
+        DependantsLater::catchUp();
+        flushReadingTotals();
+    }
+    recheckItem(&sheet, &item);
+    if (costChangeWouldSnap(item)) {
+        QuietItem quiet(item);
+        Symbol* cost = item.costVariable;
+        if (!DependantsLater::catchUpInputsOf(std::span<Symbol* const>(&cost, 1),
+                                              [](const Symbol*) { return false; }))
+            DependantsLater::catchUp();
+    }
+}
+
 // The end of a list's levels: the items that refer to others are set again once, now that every
 // item has its value, then the sublists' totals (innermost first) and the list's total.
 void finishListLevels(FileInfo& sheet, ListWindow& list) {
@@ -1489,15 +1531,7 @@ void installItemValueEngine() {
     }
     SheetReadHooks& hooks = sheetReadHooks();
     hooks.setItemLevel = readItemLevel;
-    hooks.recheckItem = [](FileInfo& sheet, ListItem& item) {
-        // While the levels are set the dependants of what they changed wait: a check that may read
-        // one sees it as it stands.
-        if (itemLevelsDepth > 0 && !checksReadOnlyTheirValue(&item)) {
-            DependantsLater::catchUp();
-            flushReadingTotals();
-        }
-        recheckItem(&sheet, &item);
-    };
+    hooks.recheckItem = recheckReadItem;
     hooks.computeListTotal = finishListLevels;
     hooks.itemLevelsScope = [](FileInfo&, bool entering) {
         if (entering) {
