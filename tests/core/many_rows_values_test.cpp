@@ -208,5 +208,42 @@ TEST_F(ManyRowsValuesTest, OpeningASheetTheChecksAfterAnAdjustmentSeeWhatItChang
         EXPECT_FALSE(item->flags2 & ItemViolation) << item->name;
 }
 
+TEST_F(ManyRowsValuesTest, OpeningASheetTheCostsInAnEarlierListSeeALaterListsAdjustment) {
+    // Reader's cost reads B's bonus (or a later item's value), which an item after it sets: the sheet
+    // as opened shows what every item set again shows, not the value from before that item.
+    auto list = [](const char* name, const std::string& items) {
+        return std::string("list \"") + name + "\"\n\tcatname \"" + name + "\"\n\tformat \"%0ln%-8rc\"\n\tvar LC" +
+               (name + 1) + " 0\n" + items + "end\n";
+    };
+    const std::string base = "\titem \"Base\"\n\t\tvarname \"B\"\n\t\tlevel \"10\"\n\t\tformula \"(x-10)*5\"\n";
+    const std::string readers = "\titem \"Reader\"\n\t\tlevel \"1\"\n\t\tformula \"x+B+&B\"\n"
+                                "\titem \"Named\"\n\t\tvarname \"N\"\n\t\tlevel \"1\"\n\t\tformula \"x+B+&B\"\n";
+    const std::string lift = "\titem \"Lift\"\n\t\tcost 1\n\t\tadj \"B+1\"\n";
+    const std::string later = "\titem \"Later\"\n\t\tvarname \"M\"\n\t\tlevel \"3\"\n\t\tformula \"0\"\n";
+    const std::string forward = "\titem \"Forward\"\n\t\tlevel \"1\"\n\t\tformula \"x+M\"\n";
+    struct Case {
+        const char* what;
+        std::string lists;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"in a later list", list("L00", base + readers) + list("L01", lift),
+                               "Base 0\nReader 12\nNamed 12\ntotal 24\nTotal 24\n"},
+                          Case{"later in the list", list("L00", base + readers + lift),
+                               "Base 0\nReader 12\nNamed 12\nLift 1\ntotal 25\nTotal 25\n"},
+                          Case{"a later item's value", list("L00", base + forward) + list("L01", later),
+                               "Base 0\nForward 4\ntotal 4\nTotal 4\n"}}) {
+        SCOPED_TRACE(c.what);
+        FileInfo* sheet = read("\"Character Sheet file v. 1\"\ngamesystem Scale\nlevel 1\n"
+                               "dialog \"Sheet\" 200 60\n\tfont \"Sans Serif\" 9\n"
+                               "\tformula \"LC00\" 8 8 60 10 right Total\nend\n" +
+                               c.lists + "end\n");
+        ASSERT_NE(sheet, nullptr);
+        std::string opened = shownValues(sheet);
+        refreshListTexts(sheet);
+        EXPECT_EQ(opened, shownValues(sheet));
+        EXPECT_EQ(opened, c.shown);
+    }
+}
+
 }  // namespace
 }  // namespace scrivan::test

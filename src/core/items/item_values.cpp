@@ -1511,6 +1511,64 @@ void finishListLevels(FileInfo& sheet, ListWindow& list) {
     computeListTotal(&sheet, &list);
 }
 
+// An item without a variable has no links to what its texts read: its value is the one they gave
+// when it was set, before the items after it had theirs (a later item's value, an adjustment).
+bool mayReadLaterValues(const ListItem* item) {
+    if (item->isSublist() || !item->variableName.empty() || !(item->flags2 & ItemValueSet))
+        return false;
+    if ((item->flags & ItemUseDefault) && !item->defaultText.empty())
+        return true;
+    return !namesOnlyItsValue(item->levelText) || !namesOnlyItsValue(itemCostFormula(*item));
+}
+
+// Once every item of the sheet has its value, the items without a variable whose texts read
+// others are set again, and the lists holding them closed again, so that the sheet as read shows
+// what setting every item again shows.
+void setUnlinkedItemsIn(FileInfo& sheet) {
+    DependantsLater later;
+    auto again = [&sheet](ListWindow& list) {
+        std::vector<ListItem*> unlinked;
+        walkItemTree(list.items, [&](ListItem* item) {
+            if (mayReadLaterValues(item))
+                unlinked.push_back(item);
+            return ItemWalk::Continue;
+        });
+        if (unlinked.empty())
+            return;
+        {
+            ReadingList reading(&list);
+            for (ListItem* item : unlinked) {
+                double level = valueToDouble(item->level);
+                float cost = item->totalCost;
+                uint32_t quiet = item->flags & ItemQuiet;
+                item->flags |= ItemQuiet;
+                setItemLevel(&sheet, &list, item, item->levelText, false, false);
+                item->flags = (item->flags & ~ItemQuiet) | quiet;
+                // What the read keeps of a value that moved: the level asked for and the checks.
+                if (valueToDouble(item->level) != level || item->totalCost != cost) {
+                    item->levelValue = static_cast<float>(valueToDouble(item->level));
+                    recheckItem(&sheet, item);
+                }
+            }
+        }
+        finishListLevels(sheet, list);
+    };
+    for (int i = 0; i < sheet.listCount; ++i)
+        again(sheet.lists[static_cast<size_t>(i)]);
+    for (int i = 0; i < sheet.dialogCount; ++i)
+        for (DialogField* field = sheet.dialogs[static_cast<size_t>(i)].fields; field; field = field->next)
+            if (field->kind == FieldList && field->list)
+                again(*field->list);
+}
+
+void setUnlinkedItemsAgain(FileInfo& sheet) {
+    // As while the lists were read: a constant cost does not move the levels set again.
+    int32_t constCost = sheet.flags2 & SheetConstCost;
+    sheet.flags2 &= ~SheetConstCost;
+    setUnlinkedItemsIn(sheet);
+    sheet.flags2 |= constCost;
+}
+
 int setLevelForCosts(FileInfo* sheet, ListWindow* list, ListItem* item, const std::string& text, bool applyEffects,
                      bool checkFirst) {
     return setItemLevel(sheet, list, item, text, applyEffects, checkFirst);
@@ -1533,11 +1591,14 @@ void installItemValueEngine() {
     hooks.setItemLevel = readItemLevel;
     hooks.recheckItem = recheckReadItem;
     hooks.computeListTotal = finishListLevels;
-    hooks.itemLevelsScope = [](FileInfo&, bool entering) {
+    hooks.itemLevelsScope = [](FileInfo& sheet, bool entering) {
         if (entering) {
             ++itemLevelsDepth;
-        } else if (--itemLevelsDepth == 0) {
-            flushReadingTotals();
+        } else {
+            if (itemLevelsDepth == 1)
+                setUnlinkedItemsAgain(sheet);
+            if (--itemLevelsDepth == 0)
+                flushReadingTotals();
         }
     };
     hooks.computeItemCosts = [](FileInfo&, ListItem& item) {
