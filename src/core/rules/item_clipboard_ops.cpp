@@ -83,15 +83,7 @@ bool requirementsAccepted(FileInfo* sheet, ListWindow* list, ListItem* item, boo
 // True when checking the item evaluates a formula that may read a list's total: a requirement, or a
 // check of its own or of an option that reads any name but its value.
 bool checkMayReadTotals(const ListItem* item) {
-    if (!item->requirements.empty())
-        return true;
-    if (!item->checkExpression.empty() && !namesOnlyItsValue(item->checkExpression))
-        return true;
-    for (const ListItem* owner = item; owner; owner = owner->parent)
-        for (const ItemOption* option = owner->options; option; option = option->next)
-            if (!option->checkExpression.empty())
-                return true;
-    return false;
+    return !item->requirements.empty() || !checksReadOnlyTheirValue(item);
 }
 
 // Adds the variables a formula text names to the reads; false when it names anything else (a
@@ -184,12 +176,8 @@ bool checkReads(FileInfo* sheet, ListWindow* list, ListItem* item, ExcludingItem
                 std::vector<Symbol*>& reads) {
     if (!sheet->symbolTable)
         return false;
-    if (!item->checkExpression.empty() && !namesOnlyItsValue(item->checkExpression))
+    if (!checksReadOnlyTheirValue(item))
         return false;
-    for (const ListItem* owner = item; owner; owner = owner->parent)
-        for (const ItemOption* option = owner->options; option; option = option->next)
-            if (!option->checkExpression.empty())
-                return false;
     if (!requirementReads(sheet, list, item->requirements, reads))
         return false;
     for (ListItem* holder : excluders.holders())
