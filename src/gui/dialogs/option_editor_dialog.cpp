@@ -211,11 +211,13 @@ void OptionEditorDialog::showAuxiliaryCost() {
 
 void OptionEditorDialog::showEvent(QShowEvent* event) {
     DialogObject::showEvent(event);
-    if (dropDownShown_ || full_ || form_ != OptionValueForm::ItemReference)
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    if (full_ || form_ != OptionValueForm::ItemReference)
         return;
     // The first show of the value-only editor of an item reference opens the list of items, once
     // the window is up; a dialog gone or hidden by then opens nothing.
-    dropDownShown_ = true;
     QTimer::singleShot(0, this, [this] {
         QComboBox* items = combo(this, 112);
         if (isVisible() && items->isVisible() && form_ == OptionValueForm::ItemReference)

@@ -41,7 +41,7 @@ private:
     bool full_;
     OptionValueForm form_ = OptionValueForm::Plain;
     bool expressionShown_ = false;  // the full editor's Expr field holds the option's text
-    bool dropDownShown_ = false;
+    bool shownOnce_ = false;
 };
 
 // The sheet's associated files losing one file and gaining another, made when an option's file is
