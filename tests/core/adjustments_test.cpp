@@ -144,5 +144,40 @@ TEST_F(Adjustments, BadTextsAreReportedAndKeepTheEntriesBefore) {
     }
 }
 
+// One command takes an item's effects back and applies them again, often several times: a faulty
+// text is shown once per item inside a report scope, at every call outside one.
+TEST_F(Adjustments, AFaultyTextIsShownOncePerItemInAScope) {
+    const char* faulty = "ST+1;ST+(;ST+1";
+    ListItem* axe = test::appendItem(*sheet, sheet->lists[0], "Pick", "pick", "1", "", faulty);
+    ListItem* other = test::appendItem(*sheet, sheet->lists[0], "Maul", "maul", "1", "", faulty);
+    auto count = [&] {
+        size_t n = host.messages.size();
+        for (const auto& m : host.messages)
+            EXPECT_EQ(m.text, "Error in adjustment expression (()");
+        host.messages.clear();
+        return n;
+    };
+    // Setting a level takes the effects back and applies them: one box, at each setting.
+    ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], axe, "1", false, false));
+    EXPECT_EQ(count(), 1u);
+    ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], axe, "2", false, false));
+    EXPECT_EQ(count(), 1u);
+    {
+        AdjustmentReportScope command;
+        for (const char* level : {"3", "4"})
+            ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], axe, level, false, false));
+        {
+            AdjustmentReportScope inner;
+            applyAdjustments(sheet.get(), axe, false, faulty, 4);
+        }
+        EXPECT_EQ(count(), 1u) << "the inner scope's end forgets nothing";
+        ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], other, "1", false, false));
+        EXPECT_EQ(count(), 1u) << "another item's text is its own";
+    }
+    applyAdjustments(sheet.get(), axe, false, faulty, 4);
+    applyAdjustments(sheet.get(), axe, true, faulty, 4);
+    EXPECT_EQ(count(), 2u) << "outside a scope each call shows it";
+}
+
 }  // namespace
 }  // namespace scrivan

@@ -136,7 +136,11 @@ TEST_F(MultipleFilterTest, AnswersAndStopsEndTheLoopAndLeaveTheRestUnprocessed) 
     EXPECT_EQ(result.processed, (std::vector<bool>{false, false, false, true}));
     EXPECT_EQ(recorder.clipboard, "0:dee\r\n@bold\r\n");  // formatting lines kept for the clipboard
     EXPECT_EQ(recorder.clipFormat, "HTML Format");
-    EXPECT_EQ(host.messages.size(), 1u);  // no "not processed" note after a stop
+    // A step that stops the loop leaves the rest unprocessed, and the note says so.
+    ASSERT_EQ(host.messages.size(), 2u) << messages();
+    EXPECT_EQ(host.messages[1].caption, "Note");
+    EXPECT_EQ(host.messages[1].text, "Some character sheets were not processed.");
+    EXPECT_EQ(host.messages[1].style, MsgIconInformation);
 
     host.messages.clear();
     recorder.statuses.clear();
@@ -144,7 +148,7 @@ TEST_F(MultipleFilterTest, AnswersAndStopsEndTheLoopAndLeaveTheRestUnprocessed) 
     result = run(options, files);
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.order.size(), 1u);
-    EXPECT_TRUE(host.messages.empty()) << messages();
+    EXPECT_TRUE(host.messages.empty()) << "no note after the user's own stop: " << messages();
 }
 
 TEST_F(MultipleFilterTest, AFailingSheetLeavesNothingOfItsOwnAndTheUserChooses) {
@@ -178,7 +182,8 @@ TEST_F(MultipleFilterTest, OneFilePerSheetBesideEachSheet) {
     result = run(options, {files[0], files[1]});
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(messages(), "Filtered file (" + folder.at("Examples/a.CHR") +
-                              ") would overwrite original. Use a different extension.\n");
+                              ") would overwrite original. Use a different extension.\n"
+                              "[Note] Some character sheets were not processed.\n");
     EXPECT_EQ(fileBytes(files[0]), before);
     EXPECT_EQ(perFileOutputPath("C:\\x.y\\sheet", "htm"), "C:\\x.y\\sheet.htm");
 }
@@ -209,7 +214,7 @@ TEST_F(MultipleFilterTest, TheSpecifiedMessagesBeforeARun) {
     host.messages.clear();
     MultipleFilterResult result = run(printing, {files[0]});
     EXPECT_TRUE(result.stopped);
-    EXPECT_EQ(messages(), "Command not implemented\n");
+    EXPECT_EQ(messages(), "Command not implemented\n[Note] Some character sheets were not processed.\n");
     EXPECT_FALSE(multipleFilterRunnable(noOutput, 3, true));
     EXPECT_TRUE(multipleFilterRunnable(badOutput, 1, true));
     EXPECT_FALSE(multipleFilterRunnable(badOutput, 0, true));

@@ -149,6 +149,30 @@ TEST_F(ScriptStatements, AddAndOption) {
     });
 }
 
+// One statement shows a faulty adjustment text once, however often it sets the item.
+TEST_F(ScriptStatements, AFaultyAdjustmentIsShownOncePerStatement) {
+    ListItem* master = findItem(findSheetMasterList(destination.get(), "Advantages")->items, "Fog-Sight");
+    ASSERT_TRUE(master);
+    master->adjustments = "KNK+1;KNK+(;KNK+1";
+    struct Case {
+        const char* body;
+        size_t shown;  // one for each statement that sets the item
+    };
+    for (const Case& c : {Case{"add Advantages.Fog-Sight;", 1}, Case{"add Advantages.Fog-Sight; set $@level = 2;", 2},
+                          Case{"add Advantages.Fog-Sight = 2; foreach (Advantages) set level = 3; endforeach", 2}}) {
+        SCOPED_TRACE(c.body);
+        std::string path = writeScript("run.scp", std::string(Header) + c.body + "\n");
+        host.messages.clear();
+        runScriptFile(destination.get(), path, 0);
+        EXPECT_EQ(messageTexts(), std::vector<std::string>(c.shown, "Error in adjustment expression (()"));
+        for (ListItem* item = destination->lists[0].items; item;) {
+            ListItem* next = item->next;
+            test::deleteItem(*destination, item);
+            item = next;
+        }
+    }
+}
+
 TEST_F(ScriptStatements, SetExcludeDeleteSublistsAndSort) {
     runCases(*this, {
         {"set level = 2;", false, "Set may be used only within list or foreach @4", nullptr, nullptr},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/message_style.h"
 #include "base/registry_settings.h"
 #include "base/settings.h"
 #include "print/print_services.h"
@@ -466,6 +467,19 @@ TEST_F(TemplateSave, SavingReplacesTheFileAndRenamesTheTemplateOnlyOnSuccess) {
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.lastText().rfind("Unable to rename temporary file ", 0), 0u);
     EXPECT_TRUE(fs::is_directory(root / "taken.prt" / "inside"));
+
+    // No temporary file can be made in a folder that does not exist: string 18 with the template's
+    // title, as a warning, and nothing is written.
+    choice.paths = {at("nodir/t.prt")};
+    host.queueFileChoice(choice);
+    host.messages.clear();
+    EXPECT_FALSE(savePrintTemplate(*t, true));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.lastText(), "Unable to create character sheet sheet.prt.");
+    EXPECT_EQ(host.messages[0].caption, "Warning");
+    EXPECT_EQ(host.messages[0].style & 0xF0, MsgIconWarning);
+    EXPECT_EQ(t->path, at("sheet.prt"));
+    EXPECT_FALSE(fs::exists(root / "nodir"));
 
     // Cancel saves nothing; a titled template saves in place without asking.
     EXPECT_FALSE(savePrintTemplate(*t, true));

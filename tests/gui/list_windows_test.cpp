@@ -97,6 +97,7 @@ private slots:
     void everyListOfEachCharacterOpensWithItsFormat();
     void keysTypeAheadToggleSublistsAndDeleteWithTheQuestion();
     void menuStateFollowsTheListAndTheRow();
+    void aFaultyAdjustmentIsShownOncePerCommand();
     void selectItemAddsWithTheEditDialogAndClosesAtTheMaximum();
     void selectItemViewsFindRandomAndDuplicates();
     void aDuplicateAddedAndCancelledLeavesTheListAsItWas_data();
@@ -357,6 +358,28 @@ void ListWindowsTest::menuStateFollowsTheListAndTheRow() {
     gear->onCommand(CmdCut);
     QCOMPARE(rows->count(), 0);
     QVERIFY(gear->commandState(CmdPaste).enabled);
+}
+
+// Add 1 and Subtract 1 take an item's effects back and apply them again: a faulty adjustment text
+// shows its box once for each command, by the menu command and by Ctrl+Up alike.
+void ListWindowsTest::aFaultyAdjustmentIsShownOncePerCommand() {
+    ShellFixture shell;
+    FileInfo* sheet = sheetOf(openSample(kCharacters[1]));
+    ListWindowChild* skills = openList(sheet, "Skills");
+    QVERIFY(skills);
+    QListWidget* rows = skills->listWidget();
+    rows->setCurrentRow(rowOf(rows, "Lampwright"));
+    widgetRowItem(rows, rows->currentRow())->adjustments = "Probe+1;Probe+(;Probe+1";
+    shell.host.messages.clear();
+    skills->onCommand(CmdAddOne);
+    QCOMPARE(shell.host.messages.size(), size_t(1));
+    QCOMPARE(shell.host.lastText(), std::string("Error in adjustment expression (()"));
+    skills->onCommand(CmdSubtractOne);
+    QCOMPARE(shell.host.messages.size(), size_t(2));
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(shell.host.messages.size(), size_t(3));
+    QCOMPARE(QString::fromStdString(widgetRowItem(rows, rows->currentRow())->levelText), QStringLiteral("4"));
 }
 
 void ListWindowsTest::selectItemAddsWithTheEditDialogAndClosesAtTheMaximum() {

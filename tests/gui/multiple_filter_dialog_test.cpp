@@ -169,12 +169,17 @@ private slots:
             addSheets(c, folder, shell.host);
             c.mode(MultiPerFile);
             c.selectFilter("dravik_summary.flt");
-            // The sheets' own extension would overwrite them: the run stops and every file stays.
+            // The sheets' own extension would overwrite them: the run stops, every file stays and
+            // the note says that some were not processed.
             c.edit(Dialog::ExtensionId)->setText(QStringLiteral("chr"));
             c.dialog->dispatchCommand(Dialog::RunId);
             QCOMPARE(c.files()->count(), 3);
-            QVERIFY(shell.host.lastText().starts_with("Filtered file ("));
-            QVERIFY(shell.host.lastText().ends_with(") would overwrite original. Use a different extension."));
+            QCOMPARE(shell.host.messages.size(), size_t(2));
+            QVERIFY(shell.host.messages[0].text.starts_with("Filtered file ("));
+            QVERIFY(shell.host.messages[0].text.ends_with(") would overwrite original. Use a different extension."));
+            QCOMPARE(shell.host.lastText(), std::string("Some character sheets were not processed."));
+            QCOMPARE(shell.host.messages[1].caption, std::string("Note"));
+            shell.host.messages.clear();
 
             c.edit(Dialog::ExtensionId)->setText(QStringLiteral("txt"));
             c.dialog->dispatchCommand(Dialog::RunId);

@@ -3,6 +3,7 @@
 // item and its Cancel restores every variable; the pictures of each dialog.
 #include <QtTest>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -105,6 +106,8 @@ private slots:
     void optionsAreaEditsTheLiveItemAndCancelRestoresIt();
     void selectOptionFindsAFirstLetterOfAnyScript();
     void editorListsTheItemsOfTheListAndKeepsAReferenceItDoesNotList();
+    void fullEditorStartsFromTheOptionsOwnTextAndKeepsTheReferenceRows();
+    void valueOnlyEditorOfAReferenceOpensItsListAtFirstShow();
     void propertySheetKeepsTheActivePageAtOk();
     void propertySheetKeepsLongTexts();
     void requirementEditorAndPageWriteTheText();
@@ -292,6 +295,86 @@ void OptionDialogsTest::editorListsTheItemsOfTheListAndKeepsAReferenceItDoesNotL
         QCOMPARE(shown, QString::fromLatin1(c.shown));
         QCOMPARE(buffer.itemRef.str(), std::string(c.stored));
         QCOMPARE(buffer.qualifier.str(), std::string("kept"));
+    }
+}
+
+// The full editor of an auxiliary cost computes its cost from the option's own expression as it
+// opens; the rows of an item reference stand in every form, enabled only for a reference.
+void OptionDialogsTest::fullEditorStartsFromTheOptionsOwnTextAndKeepsTheReferenceRows() {
+    test::ScriptedHost host;
+    auto sheet = readFixture();
+    ListItem* climbing = findItem(sheet.get(), "Climbing");
+    QVERIFY(climbing);
+    struct Case {
+        const char* what;
+        int32_t kind;
+        const char* value;
+        const char* side;  // the text beside the value; null: not shown
+        bool reference;
+    };
+    for (const Case& c : {Case{"an auxiliary cost", OptionAuxCost, "2", "6", false},
+                          Case{"an addition", OptionAdd, "2", nullptr, false},
+                          Case{"an item reference", OptionText, "?!@v@", nullptr, true}}) {
+        OptionEditBuffer buffer;
+        buffer.kind = c.kind;
+        buffer.name = "Focus";
+        buffer.text = "x*3";
+        buffer.value = c.value;
+        OptionEditorDialog dialog(nullptr, buffer, sheet.get(), climbing, true);
+        QString side, stepped;
+        bool sideShown = false, rowsShown = true, allEnabled = true, anyEnabled = false;
+        whenModal([&](QDialog* d) {
+            sideShown = control<QLabel>(d, 110)->isVisible();
+            side = control<QLabel>(d, 110)->text();
+            for (int id : {112, 114, 125, 127}) {
+                QWidget* row = qobject_cast<DialogObject*>(d)->getItem(id);
+                rowsShown = rowsShown && row && row->isVisible();
+                allEnabled = allEnabled && row && row->isEnabled();
+                anyEnabled = anyEnabled || (row && row->isEnabled());
+            }
+            if (c.kind == OptionAuxCost) {
+                qobject_cast<OptionEditorDialog*>(d)->step(1);
+                stepped = control<QLabel>(d, 110)->text();
+                test::saveScreenshot(d, QStringLiteral("option_editor_auxiliary_cost"));
+            }
+            press(d, 2);
+        });
+        dialog.doModal();
+        QVERIFY2(host.messages.empty(), qPrintable(QString::fromStdString(host.lastText())));
+        QCOMPARE(sideShown, c.side != nullptr);
+        if (c.side) {
+            QCOMPARE(side, QString::fromLatin1(c.side));
+            QCOMPARE(stepped, QStringLiteral("9"));
+        }
+        QVERIFY2(rowsShown, c.what);
+        QVERIFY2(c.reference ? allEnabled : !anyEnabled, c.what);
+    }
+}
+
+// The value-only editor of an item reference opens the list of items when it first shows.
+void OptionDialogsTest::valueOnlyEditorOfAReferenceOpensItsListAtFirstShow() {
+    test::ScriptedHost host;
+    auto sheet = readFixture();
+    ListItem* climbing = findItem(sheet.get(), "Climbing");
+    QVERIFY(climbing);
+    for (const char* value : {"?!@v@", "3"}) {
+        OptionEditBuffer buffer;
+        buffer.kind = OptionText;
+        buffer.name = "Partner";
+        buffer.value = value;
+        OptionEditorDialog dialog(nullptr, buffer, sheet.get(), climbing, false);
+        bool opened = false;
+        whenModal([&](QDialog* d) {
+            auto* items = control<QComboBox>(d, 112);
+            QCoreApplication::processEvents();
+            opened = items->view()->isVisible();
+            if (opened)
+                test::saveScreenshot(items->view()->window(), QStringLiteral("option_editor_reference_open"));
+            press(d, 2);
+        });
+        dialog.doModal();
+        QCOMPARE(opened, value[0] == '?');
+        QVERIFY2(!control<QComboBox>(&dialog, 112)->view()->isVisible(), "the list closes with the dialog");
     }
 }
 

@@ -26,6 +26,7 @@
 #include "base/registry_settings.h"
 #include "files/paths.h"
 #include "filters/filter_file.h"
+#include "filters/filter_sheet.h"
 #include "filters/filter_writer.h"
 #include "gui/platform/shell_execute.h"
 #include "gui/print/aux_files_dialog.h"
@@ -330,6 +331,46 @@ private slots:
         });
         QCOMPARE(previewSheet(window, window->sheet(), PreviewThroughTemplate), 2);
         QCOMPARE(seen, (QStringList{"1 of 3", "2 of 3", "3 of 3"}));
+        QVERIFY(shell.host.messages.empty());
+    }
+
+    // A preview that goes while maximised leaves the frame maximised; one that goes in its normal
+    // state leaves the frame as it was. Closed by its button or by the window's close alike.
+    void aPreviewClosedMaximisedMaximisesTheFrame() {
+        ShellFixture shell;
+        setSettingOff(setting::AskForFilters);
+        SheetWindow* window = openSample("Examples/Dravik/wenna_ash.chr");
+        QVERIFY(window);
+        QWidget* frame = shell.frame.get();
+        struct Case {
+            bool maximise;
+            bool byButton;
+        };
+        for (const Case& c : {Case{true, true}, Case{true, false}, Case{false, true}}) {
+            frame->showNormal();
+            QCoreApplication::processEvents();
+            QVERIFY(!frame->isMaximized());
+            bool shown = false;
+            whenModalShows([&](QDialog* dialog) {
+                shown = true;
+                if (c.maximise) {
+                    dialog->showMaximized();
+                    QCoreApplication::processEvents();
+                }
+                if (c.byButton) {
+                    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                        if (b->text() == QLatin1String("Close"))
+                            b->click();
+                } else {
+                    dialog->close();
+                }
+            });
+            QCOMPARE(previewSheet(window, window->sheet(), PreviewThroughTemplate), 2);
+            QVERIFY(shown);
+            QCoreApplication::processEvents();
+            QCOMPARE(frame->isMaximized(), c.maximise);
+        }
+        frame->showNormal();
         QVERIFY(shell.host.messages.empty());
     }
 
@@ -911,6 +952,60 @@ private slots:
         QCOMPARE(shell.host.messages.size(), size_t(1));
         QVERIFY2(shell.host.messages[0].text.starts_with(refusal), shell.host.messages[0].text.c_str());
         freeFilter(filter);
+    }
+
+    // A filter's long output previews on the pages that printing gives it: the same count and the
+    // same last page, whatever the screen's resolution does to the height of its lines.
+    void aLongFilterOutputPreviewsOnThePagesItPrints() {
+        if (!popplerInstalled())
+            QSKIP("poppler-utils (pdfinfo) are not installed");
+        ShellFixture shell;
+        QTemporaryDir out;
+        SheetWindow* window = openSample("Examples/Dravik/wenna_ash.chr");
+        QVERIFY(window);
+        QByteArray text = "@gamesystem Dravik\r\n@dest\r\n";
+        for (int i = 1; i <= 180; ++i)
+            text += "Line " + QByteArray::number(i).rightJustified(3, '0') +
+                    " of the long output for %@Lantern Sheet.CharName%, with words enough to be a line\r\n";
+        QString path = out.filePath(QStringLiteral("long.flt"));
+        writeFile(path, text);
+        std::string name = path.toStdString();
+        DialogAnswer answer({false, 1, NoPageLimit, 1});
+        QString pdf = out.filePath(QStringLiteral("long.pdf"));
+        shell.host.queueFileChoice({{pdf.toStdString()}, 0, 0});
+        QVERIFY(printSheet(window, window->sheet(), PrintThroughFilter, nullptr, nullptr, nullptr, true, &name,
+                           nullptr));
+        int printed = pdfInfo(pdf, "Pages").toInt();
+        QVERIFY2(printed >= 3, qPrintable(QString::number(printed)));
+
+        Filter filter;
+        std::optional<std::string> output = filterSheet(window->sheet(), filter, false, &name);
+        QVERIFY(output);
+        QStringList seen;
+        whenModalShows([&](QDialog* dialog) {
+            auto* preview = qobject_cast<PrintPreviewDialog*>(dialog);
+            QVERIFY(preview);
+            auto next = preview->findChildren<QPushButton*>();
+            QPushButton* nextPage = nullptr;
+            for (QPushButton* b : next)
+                if (b->text() == QLatin1String("&Next Page"))
+                    nextPage = b;
+            for (QLabel* l : preview->findChildren<QLabel*>())
+                if (l->property("ctlId").toInt() == 104)
+                    seen << l->text();
+            while (nextPage && nextPage->isEnabled())
+                nextPage->click();
+            for (QLabel* l : preview->findChildren<QLabel*>())
+                if (l->property("ctlId").toInt() == 104)
+                    seen << l->text();
+            saveScreenshot(preview, QStringLiteral("print_preview_long_filter_last_page"));
+            dialog->done(2);
+        });
+        QCOMPARE(printPreview(window, window->sheet(), PreviewThroughFilter, &filter, &*output, nullptr), 2);
+        freeFilter(filter);
+        QCOMPARE(seen, (QStringList{QStringLiteral("1 of %1").arg(printed),
+                                    QStringLiteral("%1 of %1").arg(printed)}));
+        QVERIFY(shell.host.messages.empty());
     }
 
 private:

@@ -23,6 +23,7 @@
 #include "files/recent_files.h"
 #include "gui/dialogs/paragraph_format_dialog.h"
 #include "gui/dialogs/text_search_dialogs.h"
+#include "gui/shell/frame_furniture.h"
 #include "gui/shell/new_file_dialog.h"
 #include "gui/print/paint/details_printer.h"
 #include "gui/print/paint/pdf_printing.h"
@@ -224,6 +225,7 @@ private slots:
     void detailsShowFormattedAndCloseUnchanged();
     void detailsEditsSaveThroughTheSheet();
     void detailsControls();
+    void detailsShowTheirOwnTipAndStatusHelp();
     void detailsParagraphOverSeveralChangesOnlyWhatWasChanged();
     void detailsFontChangesOnlyWhatWasChosen();
     void detailsFontOverDifferingRunsChangesOnlyTheFieldWorked();
@@ -808,6 +810,25 @@ void TextWindowsTest::whatGoesInPastTheLimitIsCutAloneAndTheLimitCountsCharacter
     QCOMPARE(edit->toPlainText(), QString(8, QLatin1Char('x')) + base.mid(6, Max - 2 - 6));
     QVERIFY(!shell.host.messages.empty());
     QCOMPARE(shell.host.lastText(), std::string("Insufficient memory."));
+}
+
+// The Details window, active, shows the tip and status help of a window typed into (as the notes
+// window does), not the sheet window's.
+void TextWindowsTest::detailsShowTheirOwnTipAndStatusHelp() {
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/osric_fenmoor.chr");
+    QVERIFY(sheetWindow);
+    FrameFurniture& furniture = *shell.frame->furniture();
+    QVERIFY(shell.frame->onCommand(CmdShowTipsWindow));
+    QVERIFY(furniture.tipsWindow());
+    QCOMPARE(furniture.statusBar()->shownId(), 272);
+    QVERIFY(shell.frame->onCommand(CmdDetails));
+    QVERIFY(detailsWindowOf(sheetWindow->sheet()));
+    QCoreApplication::processEvents();
+    QCOMPARE(furniture.tipsWindow()->tip(), QStringLiteral("Use the keyboard to enter notes about your character."));
+    QCOMPARE(furniture.tipHelpContext(), 111);
+    QCOMPARE(furniture.statusBar()->shownId(), 59);
+    QCOMPARE(furniture.statusBar()->text(), QStringLiteral("Press F1 for help."));
 }
 
 void TextWindowsTest::detailsShowFormattedAndCloseUnchanged() {

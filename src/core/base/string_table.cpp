@@ -24,6 +24,7 @@ constexpr StringEntry kStrings[] = {
     {12, "Could not print %s"},
     {15, "Expression error: %s (%s)"},
     {16, "Internal error: edited wrong type (%d)"},
+    {18, "Unable to create character sheet %s."},
     {21, "Can't open character sheet %s."},
     {22, "Unable to rename temporary file %s to %s."},
     {24, "Can't open clipboard"},

@@ -11,6 +11,7 @@ enum StringId : int {
     StrSheetExtension = 6,         // "chr", the default extension of sheets
     StrExpressionError = 15,       // "Expression error: %s (%s)"
     StrEditedWrongType = 16,       // "Internal error: edited wrong type (%d)"
+    StrCantCreateSheet = 18,       // "Unable to create character sheet %s."
     StrCantOpenSheet = 21,         // "Can't open character sheet %s."
     StrRenameTemporaryFile = 22,   // "Unable to rename temporary file %s to %s."
     StrCantOpenClipboard = 24,     // "Can't open clipboard"

@@ -283,13 +283,20 @@ bool replaceFileKeepBackup(std::string_view newFile, std::string_view target) {
 }
 
 bool saveFileWithBackup(std::string_view target, std::string_view bytes) {
+    return saveFileWithBackup(target, bytes, {});
+}
+
+bool saveFileWithBackup(std::string_view target, std::string_view bytes, const std::function<void()>& cannotCreate) {
     fs::path destination = locateFile(target);
     if (refuseReadOnly(destination))
         return false;
     std::unique_ptr<TemporaryFile> file = TemporaryFile::createBeside(destination);
     if (!file) {
-        showMessageBox("Error", MsgIconError, "Unable to create a temporary file beside %s.",
-                       fromFsPath(destination).c_str());
+        if (cannotCreate)
+            cannotCreate();
+        else
+            showMessageBox("Error", MsgIconError, "Unable to create a temporary file beside %s.",
+                           fromFsPath(destination).c_str());
         return false;
     }
     if (!file->write(bytes)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,6 +82,9 @@ bool replaceFileKeepBackup(std::string_view newFile, std::string_view target);
 // bytes or the new ones; the temporary file a cut-off save leaves is removed by the next save of
 // the target. On failure the target is as it was and no temporary file is left.
 bool saveFileWithBackup(std::string_view target, std::string_view bytes);
+// The same, with the caller's own report of a temporary file that cannot be made beside the
+// target (in place of the shared one).
+bool saveFileWithBackup(std::string_view target, std::string_view bytes, const std::function<void()>& cannotCreate);
 // Saves bytes as the target in the same way, without a backup and without a message: false on
 // failure (a read-only target included), with the target as it was.
 bool saveFileReplacing(std::string_view target, std::string_view bytes);

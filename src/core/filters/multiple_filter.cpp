@@ -105,7 +105,7 @@ public:
             sortFiles(order);
         for (RunFile& file : order) {
             if (host_.stopRequested()) {
-                result_.stopped = true;
+                result_.stopped = stopAsked_ = true;
                 break;
             }
             host_.showStatus(formatText("Processing %s...", fileNamePart(file.path).c_str()));
@@ -329,8 +329,10 @@ private:
         if (filterLoaded_)
             freeFilter(filter_);
         setFilterOutputFolder(previousFolder_);
+        // A step that stopped the loop left the rest of the files unprocessed, which the note says;
+        // a stop the user asked for needs none.
         bool everyFile = std::all_of(result_.processed.begin(), result_.processed.end(), [](bool done) { return done; });
-        if (!result_.stopped && !everyFile)
+        if (!stopAsked_ && !everyFile)
             showMessageBox("Note", MsgIconInformation, "Some character sheets were not processed.");
     }
 
@@ -338,6 +340,7 @@ private:
     const std::vector<std::string>& files_;
     MultipleFilterHost& host_;
     MultipleFilterResult result_;
+    bool stopAsked_ = false;  // the loop ended at the user's stop request
     Filter filter_;
     bool filterLoaded_ = false;
     FilterSinkList sinks_;

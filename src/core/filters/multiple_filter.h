@@ -66,7 +66,7 @@ public:
 
 struct MultipleFilterResult {
     bool ran = false;               // false when the run could not start (its message shown)
-    bool stopped = false;           // a stop request or a failed step ended the loop
+    bool stopped = false;           // a stop request or a step that stops (a refusal, an answer, a failure) ended the loop
     std::vector<bool> processed;    // per file of the list: it produced output (it leaves the list)
     std::vector<std::string> order; // the files in the order they were processed
 };

@@ -1,8 +1,10 @@
 // Adjustment texts and category bonuses.
 #include "items/adjustments.h"
 
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "base/messages.h"
 #include "base/numbers.h"
@@ -21,6 +23,15 @@ namespace scrivan {
 namespace {
 
 constexpr size_t MaxCategoryNameChars = 31;  // the bonus record holds 32 bytes
+
+int reportScopes = 0;
+std::set<std::pair<const ListItem*, std::string>> shownErrors;
+
+// The error of the item's adjustments, unless the open scope has shown it already.
+void reportError(const ListItem* item, const std::string& text) {
+    if (adjustmentErrorToShow(item, text))
+        showMessage("%s", text.c_str());
+}
 
 struct Entry {
     std::string name;
@@ -147,7 +158,7 @@ void scaleVariable(SymbolTable* table, const Entry& entry, char op, Scale how) {
 bool addToBonus(FileInfo* sheet, ListItem* item, SymbolTable* table, const Entry& entry, bool negative) {
     TypedValue result = integerValue(0);
     if (evaluateForItem(table ? table : spareSymbolTable(), item, item, entry.operand, &result) != 0) {
-        showMessage("Error in adjustment expression (%s)", entry.operand.c_str());
+        reportError(item, formatText("Error in adjustment expression (%s)", entry.operand.c_str()));
         return false;
     }
     float amount = static_cast<float>(negative ? -valueToDouble(result) : valueToDouble(result));
@@ -202,6 +213,17 @@ bool itemMatchesCategory(const ListItem* item, std::string_view category) {
 
 }  // namespace
 
+AdjustmentReportScope::AdjustmentReportScope() { ++reportScopes; }
+
+AdjustmentReportScope::~AdjustmentReportScope() {
+    if (--reportScopes == 0)
+        shownErrors.clear();
+}
+
+bool adjustmentErrorToShow(const ListItem* item, const std::string& text) {
+    return reportScopes == 0 || shownErrors.emplace(item, text).second;
+}
+
 void applyAdjustments(FileInfo* sheet, ListItem* item, bool add, std::string_view text, int32_t level) {
     if (text.empty())
         return;
@@ -217,11 +239,11 @@ void applyAdjustments(FileInfo* sheet, ListItem* item, bool add, std::string_vie
         if (read == EntryRead::End)
             return;
         if (read == EntryRead::MissingQuote) {
-            showMessage("Missing \" in adjustment");
+            reportError(item, "Missing \" in adjustment");
             return;
         }
         if (read == EntryRead::Malformed) {
-            showMessage("Error in adjustment list (item: %s).", item ? item->name.c_str() : "");
+            reportError(item, formatText("Error in adjustment list (item: %s).", item ? item->name.c_str() : ""));
             return;
         }
         std::string op(1, entry.op);

@@ -21,6 +21,19 @@ constexpr uint32_t ItemBonusListReported = 1u << 18;
 constexpr size_t MaxAdjustmentOperandChars = 1023;
 constexpr size_t MaxAdjustmentPartChars = 1023;
 
+// While one is open, an error in an item's adjustments is shown once for that item: one command
+// takes an item's effects back and applies them again, often more than once. Scopes nest; the
+// outermost one's end forgets what was shown. With none open every error is shown.
+class AdjustmentReportScope {
+public:
+    AdjustmentReportScope();
+    ~AdjustmentReportScope();
+    AdjustmentReportScope(const AdjustmentReportScope&) = delete;
+    AdjustmentReportScope& operator=(const AdjustmentReportScope&) = delete;
+};
+// False when the same text was already shown for the item inside the open scope; records it.
+bool adjustmentErrorToShow(const ListItem* item, const std::string& text);
+
 // Applies (add) or removes an adjustment text for the item; "x" stands for the level. Errors are
 // shown; entries before a failing one stay applied.
 void applyAdjustments(FileInfo* sheet, ListItem* item, bool add, std::string_view text, int32_t level);

@@ -656,6 +656,7 @@ int setItemLevel(FileInfo* sheet, ListWindow* list, ListItem* item, std::string_
                  bool checkFirst) {
     if (!item)
         return 0;
+    AdjustmentReportScope oneReport;  // the effects are taken back and applied again
     if (!sheet)
         sheet = item->sheet;
     BusyCursor busy;

@@ -62,8 +62,10 @@ void applyAdjustmentText(ListItem* item, bool add, const TypedValue& level, floa
         replaceTokenInString(text, "v", item->variableName);
     replaceTokenInString(text, "c", formatNumber(cost));
     if (!substituteOptionRefs(item, text, room, nullptr, true, true)) {
-        showMessageBox("Error", MsgIconWarning, "There was an error replacing the options in the adjustments for %s",
-                       item->name.c_str());
+        std::string message =
+            formatText("There was an error replacing the options in the adjustments for %s", item->name.c_str());
+        if (adjustmentErrorToShow(item, message))
+            showMessageBox("Error", MsgIconWarning, "%s", message.c_str());
         return;
     }
     applyAdjustments(item->sheet, item, add, text, valueToInt(level));

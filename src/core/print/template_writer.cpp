@@ -9,6 +9,7 @@
 
 #include "base/host.h"
 #include "base/messages.h"
+#include "base/string_table.h"
 #include "files/files.h"
 #include "files/path_parts.h"
 #include "print/template_tags.h"
@@ -268,7 +269,10 @@ bool savePrintTemplate(PrintTemplate& tmpl, bool askForName) {
     if (!bytes)
         return false;
     host().setWaitCursor(true);
-    bool saved = saveFileWithBackup(*target, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    // A temporary file that cannot be made is reported with the template's title.
+    std::string title = tmpl.title.empty() ? splitFileName(*target, target->size() + 1).value_or(*target) : tmpl.title;
+    bool saved = saveFileWithBackup(*target, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                                    [&title] { showMessageId(MsgIconWarning, StrCantCreateSheet, title.c_str()); });
     host().setWaitCursor(false);
     if (!saved)
         return false;

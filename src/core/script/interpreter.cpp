@@ -4,6 +4,7 @@
 #include "formula/expression.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
+#include "items/adjustments.h"
 #include "script/control_flow.h"
 #include "script/copy_statements.h"
 #include "script/expression_cache.h"
@@ -57,6 +58,8 @@ const char* lastAddedOption(ScriptContext& context, const char* p, std::string& 
 
 const char* executeStatement(ScriptContext& context, const char* p, std::string& work, int& code) {
     ScriptRunState& run = runState();
+    // A statement (with the statements inside it) reports an item's faulty adjustments once.
+    AdjustmentReportScope oneReport;
     if (run.userCanceled) {
         scriptError(scriptmsg::UserCanceled);
         return nullptr;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -139,6 +140,7 @@ bool OptionEditorDialog::OnInitDialog() {
         getItem(104)->setEnabled(hasExpression);
         if (hasExpression)
             edit(this, 103)->setText(qs(buffer_.text.view()));
+        expressionShown_ = true;
         edit(this, 117)->setText(qs(buffer_.displayExpression.view()));
         getItem(108)->setEnabled(buffer_.kind != OptionExp);
         getItem(1)->setEnabled(!buffer_.name.empty());
@@ -175,9 +177,17 @@ void OptionEditorDialog::showValue() {
     getItem(110)->setProperty("text", qs(view.side));
     QComboBox* items = combo(this, 112);
     items->clear();
-    showControls(this, {112, 114}, ref);
-    if (full_)
-        showControls(this, {125, 127}, ref);
+    // The full editor keeps the reference's rows in every form, usable only for a reference; the
+    // value-only editor shows its list for a reference alone.
+    if (full_) {
+        for (int id : {112, 114, 125, 127})
+            if (QWidget* w = getItem(id)) {
+                w->setVisible(true);
+                w->setEnabled(ref);
+            }
+    } else {
+        showControls(this, {112, 114}, ref);
+    }
     if (ref) {
         items->addItem(QStringLiteral("(None)"), QVariant::fromValue<quintptr>(0));
         fillItemReferences(items, sheet_, item_, buffer_.itemRefCategory.view());
@@ -191,10 +201,31 @@ void OptionEditorDialog::showValue() {
 }
 
 void OptionEditorDialog::showAuxiliaryCost() {
-    std::string expression = full_ ? ss(edit(this, 103)->text()) : std::string(buffer_.text.view());
+    // The option's own expression until the full editor's Expr field holds it; then the field, as
+    // the user may have changed it.
+    std::string expression =
+        full_ && expressionShown_ ? ss(edit(this, 103)->text()) : std::string(buffer_.text.view());
     if (std::optional<std::string> cost = auxiliaryCostText(item_, expression, ss(edit(this, 102)->text())))
         getItem(110)->setProperty("text", qs(*cost));
 }
+
+void OptionEditorDialog::showEvent(QShowEvent* event) {
+    DialogObject::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    if (full_ || form_ != OptionValueForm::ItemReference)
+        return;
+    // The first show of the value-only editor of an item reference opens the list of items, once
+    // the window is up; a dialog gone or hidden by then opens nothing.
+    QTimer::singleShot(0, this, [this] {
+        QComboBox* items = combo(this, 112);
+        if (isVisible() && items->isVisible() && form_ == OptionValueForm::ItemReference)
+            items->showPopup();
+    });
+}
+
+void OptionEditorDialog::OnDestroy() { combo(this, 112)->hidePopup(); }
 
 void OptionEditorDialog::step(int amount) {
     std::optional<SteppedView> stepped = stepEditorValue(sheet_, item_, buffer_, ss(edit(this, 102)->text()), amount);

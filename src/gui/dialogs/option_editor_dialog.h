@@ -27,6 +27,8 @@ public:
 protected:
     bool OnInitDialog() override;
     bool OnCommand(int id) override;
+    void OnDestroy() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showValue();
@@ -38,6 +40,8 @@ private:
     ListItem* item_;
     bool full_;
     OptionValueForm form_ = OptionValueForm::Plain;
+    bool expressionShown_ = false;  // the full editor's Expr field holds the option's text
+    bool shownOnce_ = false;
 };
 
 // The sheet's associated files losing one file and gaining another, made when an option's file is

@@ -34,6 +34,7 @@
 #include "gui/platform/help_viewer.h"
 #include "gui/platform/list_row_painter.h"
 #include "gui/platform/run_dialog.h"
+#include "items/adjustments.h"
 #include "rules/auto_items.h"
 #include "rules/list_item_edit.h"
 #include "rules/list_operations.h"
@@ -518,6 +519,7 @@ void SelectItemDialog::selectHighlighted(int id) {
 void SelectItemDialog::onCommand(int id) {
     if (!master_)
         return;
+    AdjustmentReportScope oneReport;  // a command reports an item's faulty adjustments once
     switch (id) {
     case 1: case 107: case 108: selectHighlighted(id); break;
     case 2: close(); break;

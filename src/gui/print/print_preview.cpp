@@ -42,19 +42,27 @@ int scaled(int value, int screen, int printer) { return printer > 0 ? static_cas
 
 }  // namespace
 
+// A filter's text is laid out at the printer's resolution and drawn scaled to the screen's: its
+// lines, measured in whole device pixels, would otherwise break the pages where printing does not.
 int PreviewState::countPages() {
     if (mode == PreviewThroughTemplate)
         return prepared ? prepared->templatePages + prepared->detailsPages : 0;
-    PainterCanvas measuring(nullptr, screen.logPixelsX, screen.logPixelsY);
+    PainterCanvas measuring(nullptr, printer.logPixelsX, printer.logPixelsY);
     return textPages->countPages(measuring);
 }
 
 void PreviewState::drawPage(QPainter& painter) {
-    PainterCanvas canvas(&painter, screen.logPixelsX, screen.logPixelsY);
     if (mode == PreviewThroughFilter) {
+        painter.save();
+        if (printer.logPixelsX > 0 && printer.logPixelsY > 0)
+            painter.scale(static_cast<double>(screen.logPixelsX) / printer.logPixelsX,
+                          static_cast<double>(screen.logPixelsY) / printer.logPixelsY);
+        PainterCanvas canvas(&painter, printer.logPixelsX, printer.logPixelsY);
         textPages->drawPage(canvas, page);
+        painter.restore();
         return;
     }
+    PainterCanvas canvas(&painter, screen.logPixelsX, screen.logPixelsY);
     if (!prepared)
         return;
     if (page > prepared->templatePages) {
@@ -181,6 +189,25 @@ bool PrintPreviewDialog::OnInitDialog() {
     return true;
 }
 
+void PrintPreviewDialog::changeEvent(QEvent* event) {
+    DialogObject::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        maximised_ = isMaximized();
+}
+
+void PrintPreviewDialog::resizeEvent(QResizeEvent* event) {
+    DialogObject::resizeEvent(event);
+    maximised_ = isMaximized();
+}
+
+// A preview that goes while maximised leaves the frame maximised.
+void PrintPreviewDialog::OnDestroy() {
+    if (!maximised_)
+        return;
+    if (QWidget* frame = shellState().frame; frame && !frame->isMaximized())
+        frame->setWindowState((frame->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
+
 bool PrintPreviewDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -218,6 +245,7 @@ bool measureScreen(PreviewState& state, bool landscape, int screenDpi) {
         return false;
     }
     PrinterMetrics p = getPrinterMetrics(*printer);
+    state.printer = p;
     PrinterMetrics& s = state.screen;
     s.logPixelsX = s.logPixelsY = screenDpi;
     s.physicalWidth = scaled(p.physicalWidth, screenDpi, p.logPixelsX);
@@ -287,13 +315,13 @@ int printPreview(QWidget* owner, FileInfo* sheet, int command, Filter* filter, c
     if (!measureScreen(state, landscape, screenResolution(owner)))
         return 2;
     if (command == PreviewThroughFilter) {
-        if (std::string problem = filterMarginsProblem(state.screen, state.setup); !problem.empty()) {
+        if (std::string problem = filterMarginsProblem(state.printer, state.setup); !problem.empty()) {
             showMessageBox(captionForStyle(MsgIconWarning), MsgIconWarning, "%s",
                            couldNotPrintText(sheet ? sheet->name.str() : std::string(), problem).c_str());
             return 2;
         }
         state.textPages = std::make_unique<FilterTextPages>(state.output, state.setup,
-                                                            filterPageRect(state.screen, state.setup));
+                                                            filterPageRect(state.printer, state.setup));
     } else {
         state.tmpl = tmpl;
         state.prepared = prepareTemplatePrint(*tmpl, sheet, state.engine, state.screen);

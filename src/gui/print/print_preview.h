@@ -39,6 +39,7 @@ struct PreviewState {
     std::optional<PreparedPrint> prepared;
     EngineTemplateFilter engine;
     std::unique_ptr<FilterTextPages> textPages;
+    PrinterMetrics printer;     // the printer's page as printing lays it out
     PrinterMetrics screen;      // the printer's page at screen resolution
     QPoint insets;              // a quarter inch
     QRect printable;            // the printer's printable area at screen resolution
@@ -80,11 +81,15 @@ public:
 protected:
     bool OnInitDialog() override;
     bool OnCommand(int id) override;
+    void OnDestroy() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showPageText();
     PreviewState& state_;
+    bool maximised_ = false;  // as the dialog was at its last change of size or state
     PreviewDisplay* display_ = nullptr;
     QLabel* pageText_ = nullptr;
     QPushButton* next_ = nullptr;

@@ -567,7 +567,8 @@ void FrameFurniture::childActivated(MdiChild* child) {
     }
     FileInfo* sheet = child->sheet();
     QString name = child->objectName();
-    if (name == QLatin1String("MdiNotesChild")) {
+    // The windows typed into, the notes and the details, share the notes' tip and status help.
+    if (name == QLatin1String("MdiNotesChild") || name == QLatin1String("QRRichEdClass")) {
         childHelpId_ = StrPressF1;
         showTip(1, 111);
         setDialogShortcutContext(sheet, 0, child);

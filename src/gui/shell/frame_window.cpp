@@ -43,6 +43,7 @@
 #include "gui/windows/list_window.h"
 #include "gui/windows/mdi_child.h"
 #include "gui/windows/script_menu_entries.h"
+#include "items/adjustments.h"
 #include "script/converters.h"
 #include "script/script_menus.h"
 #include "gui/windows/sheet_windows.h"
@@ -407,6 +408,7 @@ bool FrameWindow::onCommand(int id) {
     // command runs only as its state allows now.
     if (id < CmdMdiWindow0 && !commandState(id).enabled)
         return true;
+    AdjustmentReportScope oneReport;  // a command reports an item's faulty adjustments once
     if (frameCommand(id))
         return true;
     if (id >= CmdMdiWindow0)

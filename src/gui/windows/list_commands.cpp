@@ -27,6 +27,7 @@
 #include "gui/windows/list_window.h"
 #include "gui/windows/mdi_child.h"
 #include "gui/windows/sheet_windows.h"
+#include "items/adjustments.h"
 #include "items/item_values.h"
 #include "items/level_search.h"
 #include "rules/item_delete.h"
@@ -275,6 +276,7 @@ int storedListFormat(const FileInfo* sheet, const ListWindow& list) {
 bool listProcCommand(ListView& view, int id) {
     if (!isListCommandId(id) || !view.sheet() || !view.list())
         return false;
+    AdjustmentReportScope oneReport;  // a command reports an item's faulty adjustments once
     // Undo takes back the sheet's last change (its menu state is registered with the sheet's).
     if (id == CmdUndo) {
         undoLast(view.sheet());
