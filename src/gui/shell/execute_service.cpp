@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "base/messages.h"
+#include "base/text.h"
 #include "files/command_line.h"
 #include "files/execute_string.h"
 #include "files/files.h"
@@ -18,6 +19,7 @@
 #include "gui/shell/frame_window.h"
 #include "gui/windows/mdi_child.h"
 #include "script/converters.h"
+#include "sheet/sheet_reader.h"
 #include "sheet/sheet_records.h"
 
 namespace scrivan {
@@ -57,14 +59,75 @@ bool executeOpenFile(FrameWindow* frame, const std::string& path) {
     return openDocument(frame, path, shown, nullptr, false);
 }
 
-bool runFrameExecuteString(FrameWindow* frame, const std::string& text) {
+namespace {
+
+// Why a file handed over is refused before anything of it runs, if that can be known now.
+enum class Refusal { None, NoPath, TooLong, CannotOpen, NotOwnKind };
+
+Refusal refusalOf(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 1)
+        return Refusal::NoPath;
+    const std::string& path = arguments.front();
+    if (utf8Length(path) >= MaxExecutePathChars)
+        return Refusal::TooLong;
+    // A converter's input is converted (and answers that it failed) however it goes.
+    if (findConverter(path))
+        return Refusal::None;
+    if (getFileKind(fromFsPath(locateFile(path)), nullptr, 0, nullptr) == FileCannotOpen)
+        return Refusal::CannotOpen;
+    return isOwnDocumentKind(path) ? Refusal::None : Refusal::NotOwnKind;
+}
+
+// Says what opening the file would have said: the file's folder becomes the current folder, as
+// for an open, and the message names the file.
+void tellRefusal(const std::string& path, Refusal refusal) {
+    if (refusal == Refusal::TooLong) {
+        // As File > Open says of a path longer than a path may be.
+        showMessage("Names too long");
+        return;
+    }
+    std::string shown = path;
+    if (std::optional<std::string> folder = splitDirectory(path, MaxPathChars + 1)) {
+        changeDirectory(*folder);
+        shown = splitFileName(path, MaxPathChars + 1).value_or(path);
+    }
+    if (refusal == Refusal::CannotOpen)
+        reportFileNotOpened(path, shown);
+    else if (refusal == Refusal::NotOwnKind)
+        showMessage("The file '%s' is not a recognized file type.", shown.c_str());
+}
+
+}  // namespace
+
+void runFrameRequest(FrameWindow* frame, const std::string& text, const ExecuteReply& reply) {
+    std::optional<std::vector<ExecuteGroup>> groups = parseServiceRequest(text);
+    if (!groups) {
+        reply(false);
+        return;
+    }
+    // A request whose first file is refused has no effect but its message: it is answered at once,
+    // before the message, so that its start ends whether the user reads the message now or later.
+    if (!groups->empty() && equalsNoCase(groups->front().command, "FileOpen")) {
+        const std::vector<std::string>& arguments = groups->front().arguments;
+        if (Refusal refusal = refusalOf(arguments); refusal != Refusal::None) {
+            reply(false);
+            if (refusal == Refusal::NoPath)
+                return;
+            std::string path = arguments.front();
+            runWhenIdle(frame, [path, refusal] { tellRefusal(path, refusal); });
+            return;
+        }
+    }
     // Inside a question or while a command or script holds a sheet, the request waits: run now it
-    // could close the window or free the sheet that the command asking is still using.
+    // could close the window or free the sheet that the command asking is still using. It is
+    // answered once it has run; it runs only while its answer is still wanted, so a program that
+    // ends meanwhile drops it unanswered and its start opens the files itself.
     if (requestsMustWait()) {
-        if (!parseExecuteString(text))
-            return false;
-        runWhenIdle(frame, [frame, text] { runFrameExecuteString(frame, text); });
-        return true;
+        runWhenIdle(frame, [frame, text, reply] {
+            if (reply.awaited())
+                runFrameRequest(frame, text, reply);
+        });
+        return;
     }
     ExecuteActions actions;
     actions.openFile = [frame](const std::string& path) { return executeOpenFile(frame, path); };
@@ -79,13 +142,21 @@ bool runFrameExecuteString(FrameWindow* frame, const std::string& text) {
         if (MdiChild* child = frame->activeChild())
             QTimer::singleShot(0, child, [child] { runWhenIdle(child, [child] { child->closeIfAgreed(); }); });
     };
-    return runExecuteString(text, actions);
+    reply(runServiceRequest(text, actions));
+}
+
+bool runFrameExecuteString(FrameWindow* frame, const std::string& text) {
+    auto answer = std::make_shared<std::optional<bool>>();
+    runFrameRequest(frame, text, ExecuteReply([answer](bool done) { *answer = done; }, {}, {}));
+    return answer->value_or(true);
+}
+
+ExecuteRunner frameRequestRunner(FrameWindow* frame) {
+    return [frame](const std::string& text, const ExecuteReply& reply) { runFrameRequest(frame, text, reply); };
 }
 
 std::unique_ptr<ExecuteServer> startExecuteService(FrameWindow* frame) {
-    auto server = std::make_unique<ExecuteServer>([frame](const std::string& text) {
-        return runFrameExecuteString(frame, text);
-    });
+    auto server = std::make_unique<ExecuteServer>(frameRequestRunner(frame));
     if (!server->listen())
         return nullptr;
     return server;
@@ -95,19 +166,14 @@ StartClaim claimOrHandOver(const CommandLine& line, const std::function<bool()>&
                            const std::function<void()>& pause) {
     StartClaim result;
     bool forward = !line.files.empty() && !line.openNothing && !line.print;
-    for (const std::string& file : line.files) {
-        // Relative to this start's folder, not the running program's, even for a name that is missing.
-        std::string path = forward ? QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString() : file;
-        // A path with a quote cannot be written in an execute string: this start opens it itself.
-        if (path.find('"') != std::string::npos)
-            forward = false;
-        result.ownFiles.push_back(path);
-    }
     if (!forward) {
         result.ownFiles = line.files;
         result.serves = claim();
         return result;
     }
+    // Relative to this start's folder, not the running program's, even for a name that is missing.
+    for (const std::string& file : line.files)
+        result.ownFiles.push_back(QFileInfo(QString::fromStdString(file)).absoluteFilePath().toStdString());
     // Each file in a request of its own: one that is refused or converted (a failure for the
     // request) does not keep the files after it from opening.
     size_t next = 0;
@@ -120,7 +186,7 @@ StartClaim claimOrHandOver(const CommandLine& line, const std::function<bool()>&
         }
         bool retry = false;
         while (next < result.ownFiles.size() && !retry) {
-            Delivery delivery = deliverExecuteString(fileOpenExecuteString(result.ownFiles[next]), 5000, serverName);
+            Delivery delivery = deliverExecuteString(handOverRequest(result.ownFiles[next]), 5000, serverName);
             if (delivery == Delivery::NoServer || delivery == Delivery::Lost) {
                 retry = true;
                 break;
