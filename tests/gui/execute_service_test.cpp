@@ -25,12 +25,14 @@
 #endif
 
 #include "base/message_style.h"
+#include "base/messages.h"
 #include "files/command_line.h"
 #include "files/execute_string.h"
 #include "files/paths.h"
 #include "gui/platform/idle_requests.h"
 #include "gui/platform/local_server.h"
 #include "gui/shell/execute_service.h"
+#include "gui/windows/sheet_windows.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -493,6 +495,35 @@ private slots:
             QVERIFY(claim.handedOver && claim.acknowledged && !claim.serves);
             QCOMPARE(sheetTitles(), (QStringList{"osric_fenmoor.chr", "wenna_ash.chr"}));
         }
+    }
+
+    // [FileClose] that comes while a message stands closes, once the message has gone, the window
+    // that was active when it came, not the one the user made active meanwhile; a window that went
+    // meanwhile takes nothing else with it.
+    void aWaitingCloseLandsOnTheWindowItWasAimedAt() {
+        ShellFixture shell;
+        QPointer<SheetWindow> aimed = openSample("Examples/Dravik/wenna_ash.chr");
+        QPointer<SheetWindow> other = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(aimed && other);
+        for (bool aimedGoes : {false, true}) {
+            raiseChildWindow(aimed);
+            QCOMPARE(shell.frame->activeChild(), aimed.data());
+            shell.host.whileMessageOpen = [&](const MessageRequest&) {
+                QVERIFY(runFrameExecuteString(shell.frame.get(), "[FileClose]"));
+                raiseChildWindow(other);
+                if (aimedGoes)
+                    aimed->destroyWindow();
+            };
+            showMessage("A message stands.");
+            shell.host.whileMessageOpen = nullptr;
+            QTRY_COMPARE_WITH_TIMEOUT(waitingRequests(), 0, HangGuardMs);
+            ShellFixture::settle();
+            QVERIFY2(!aimed || aimed->isDestroyed(), aimedGoes ? "gone" : "stays");
+            QVERIFY2(other && !other->isDestroyed(), aimedGoes ? "gone" : "stays");
+            if (!aimedGoes)
+                aimed = openSample("Examples/Dravik/wenna_ash.chr");
+        }
+        QCOMPARE(sheetTitles(), QStringList{"osric_fenmoor.chr"});
     }
 
     // A name or a folder that holds a double quote is handed over whole, and so is one that holds

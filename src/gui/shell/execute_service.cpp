@@ -2,6 +2,7 @@
 #include "gui/shell/execute_service.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -18,6 +19,7 @@
 #include "gui/shell/document_opening.h"
 #include "gui/shell/frame_window.h"
 #include "gui/windows/mdi_child.h"
+#include "gui/windows/sheet_windows.h"
 #include "script/converters.h"
 #include "sheet/sheet_reader.h"
 #include "sheet/sheet_records.h"
@@ -27,11 +29,13 @@ namespace {
 
 // FilePrint: a character sheet or template prints through its print template, a sheet of kind 6
 // with its own filter; other windows do nothing.
-void printActive(FrameWindow* frame) {
-    MdiChild* child = frame->activeChild();
+void printActive(FrameWindow* frame, MdiChild* child) {
     if (!child || !child->sheet())
         return;
     int kind = child->sheet()->kind;
+    // The command prints the active window: the one aimed at, made active again if need be.
+    if (child != frame->activeChild())
+        raiseChildWindow(child);
     if (kind == FileCharacterSheet || kind == FileCharacterTemplate)
         frame->onCommand(CmdPrintThroughTemplate);
     else if (kind == 6)
@@ -97,9 +101,14 @@ void tellRefusal(const std::string& path, Refusal refusal) {
         showMessage("The file '%s' is not a recognized file type.", shown.c_str());
 }
 
-}  // namespace
+// The window that FilePrint and FileClose act on: the window active when the request came, kept
+// while the request waits; one that goes meanwhile is acted on no more.
+struct Aim {
+    bool kept = false;
+    QPointer<MdiChild> child;
+};
 
-void runFrameRequest(FrameWindow* frame, const std::string& text, const ExecuteReply& reply) {
+void runFrameRequestAt(FrameWindow* frame, const std::string& text, const ExecuteReply& reply, Aim aim) {
     std::optional<std::vector<ExecuteGroup>> groups = parseServiceRequest(text);
     if (!groups) {
         reply(false);
@@ -123,26 +132,38 @@ void runFrameRequest(FrameWindow* frame, const std::string& text, const ExecuteR
     // answered once it has run; it runs only while its answer is still wanted, so a program that
     // ends meanwhile drops it unanswered and its start opens the files itself.
     if (requestsMustWait()) {
-        runWhenIdle(frame, [frame, text, reply] {
+        if (!aim.kept)
+            aim = Aim{true, frame->activeChild()};
+        runWhenIdle(frame, [frame, text, reply, aim] {
             if (reply.awaited())
-                runFrameRequest(frame, text, reply);
+                runFrameRequestAt(frame, text, reply, aim);
         });
         return;
     }
+    MdiChild* aimed = aim.kept ? aim.child.data() : frame->activeChild();
+    if (aimed && aimed->isDestroyed())
+        aimed = nullptr;
+    QPointer<MdiChild> target = aimed;
     ExecuteActions actions;
     actions.openFile = [frame](const std::string& path) { return executeOpenFile(frame, path); };
     // As File > Open says of a path longer than a path may be.
     actions.pathTooLong = [](const std::string&) { showMessage("Names too long"); };
-    actions.printActive = [frame] { printActive(frame); };
+    actions.printActive = [frame, target] { printActive(frame, target); };
     // Closing waits for the rest of the string (and for any question that string raised).
     actions.exitProgram = [frame] {
         QTimer::singleShot(0, frame, [frame] { runWhenIdle(frame, [frame] { frame->close(); }); });
     };
-    actions.closeActive = [frame] {
-        if (MdiChild* child = frame->activeChild())
+    actions.closeActive = [target] {
+        if (MdiChild* child = target)
             QTimer::singleShot(0, child, [child] { runWhenIdle(child, [child] { child->closeIfAgreed(); }); });
     };
     reply(runServiceRequest(text, actions));
+}
+
+}  // namespace
+
+void runFrameRequest(FrameWindow* frame, const std::string& text, const ExecuteReply& reply) {
+    runFrameRequestAt(frame, text, reply, Aim{});
 }
 
 bool runFrameExecuteString(FrameWindow* frame, const std::string& text) {
