@@ -499,7 +499,7 @@ private slots:
 
     // [FileClose] that comes while a message stands closes, once the message has gone, the window
     // that was active when it came, not the one the user made active meanwhile; a window that went
-    // meanwhile takes nothing else with it.
+    // meanwhile takes nothing else with it. After a file the string opens, it closes that file's.
     void aWaitingCloseLandsOnTheWindowItWasAimedAt() {
         ShellFixture shell;
         QPointer<SheetWindow> aimed = openSample("Examples/Dravik/wenna_ash.chr");
@@ -523,6 +523,16 @@ private slots:
             if (!aimedGoes)
                 aimed = openSample("Examples/Dravik/wenna_ash.chr");
         }
+        QCOMPARE(sheetTitles(), QStringList{"osric_fenmoor.chr"});
+        // After a file the string opens, its close is the opened window's.
+        shell.host.whileMessageOpen = [&](const MessageRequest&) {
+            std::string opens = fileOpenExecuteString(sampleFile("Examples/Dravik/tamsin_reedwater.chr").toStdString());
+            QVERIFY(runFrameExecuteString(shell.frame.get(), opens + "[FileClose]"));
+        };
+        showMessage("A message stands.");
+        shell.host.whileMessageOpen = nullptr;
+        QTRY_COMPARE_WITH_TIMEOUT(waitingRequests(), 0, HangGuardMs);
+        ShellFixture::settle();
         QCOMPARE(sheetTitles(), QStringList{"osric_fenmoor.chr"});
     }
 

@@ -101,8 +101,8 @@ void tellRefusal(const std::string& path, Refusal refusal) {
         showMessage("The file '%s' is not a recognized file type.", shown.c_str());
 }
 
-// The window that FilePrint and FileClose act on: the window active when the request came, kept
-// while the request waits; one that goes meanwhile is acted on no more.
+// The window that FilePrint and FileClose act on: the active one; for a request that waited, the
+// window active when it came (until a file of the string opens), and none once that window has gone.
 struct Aim {
     bool kept = false;
     QPointer<MdiChild> child;
@@ -140,21 +140,29 @@ void runFrameRequestAt(FrameWindow* frame, const std::string& text, const Execut
         });
         return;
     }
-    MdiChild* aimed = aim.kept ? aim.child.data() : frame->activeChild();
-    if (aimed && aimed->isDestroyed())
-        aimed = nullptr;
-    QPointer<MdiChild> target = aimed;
+    // A file the string opens is the active window from then on, for the groups after it.
+    auto aimed = std::make_shared<Aim>(std::move(aim));
+    auto target = [frame, aimed]() -> MdiChild* {
+        if (!aimed->kept)
+            return frame->activeChild();
+        MdiChild* child = aimed->child;
+        return child && !child->isDestroyed() ? child : nullptr;
+    };
     ExecuteActions actions;
-    actions.openFile = [frame](const std::string& path) { return executeOpenFile(frame, path); };
+    actions.openFile = [frame, aimed](const std::string& path) {
+        bool opened = executeOpenFile(frame, path);
+        aimed->kept = false;
+        return opened;
+    };
     // As File > Open says of a path longer than a path may be.
     actions.pathTooLong = [](const std::string&) { showMessage("Names too long"); };
-    actions.printActive = [frame, target] { printActive(frame, target); };
+    actions.printActive = [frame, target] { printActive(frame, target()); };
     // Closing waits for the rest of the string (and for any question that string raised).
     actions.exitProgram = [frame] {
         QTimer::singleShot(0, frame, [frame] { runWhenIdle(frame, [frame] { frame->close(); }); });
     };
     actions.closeActive = [target] {
-        if (MdiChild* child = target)
+        if (MdiChild* child = target())
             QTimer::singleShot(0, child, [child] { runWhenIdle(child, [child] { child->closeIfAgreed(); }); });
     };
     reply(runServiceRequest(text, actions));
