@@ -19,8 +19,9 @@ struct Recorder {
         actions.exitProgram = [this] { log.push_back("exit"); };
         actions.closeActive = [this] { log.push_back("close"); };
         actions.pathTooLong = [this](const std::string& path) { log.push_back("too long " + path); };
-        return runExecuteString(text, actions);
+        return service ? runServiceRequest(text, actions) : runExecuteString(text, actions);
     }
+    bool service = false;  // read as the program's service reads a request
 };
 
 TEST(ExecuteString, GroupsRunInOrderAndAFailureStopsAfterTheGroupsBefore) {
@@ -100,6 +101,39 @@ TEST(ExecuteString, TheForwardedOpenReadsBackAsOnePath) {
     Recorder recorder;
     EXPECT_TRUE(recorder.run(text));
     EXPECT_EQ(recorder.log, (std::vector<std::string>{"open /home/ana/My Sheets, old/good hero.chr"}));
+}
+
+// A second start hands any path over, and the running program reads back that path whole: the
+// execute string where the path can be written in one, the hand-over form where it holds a double
+// quote. Neither form is read as the other, and the hand-over's path is checked as FileOpen's is.
+TEST(ExecuteString, AHandedOverPathReadsBackWholeWhateverItHolds) {
+    std::string longQuoted = "/d/" + std::string(250, 'x') + "\"good\".chr";
+    for (std::string path : {"/home/ana/My Sheets, old/good hero.chr", "/w/Tam \"Reed\" Water good.chr",
+                             "/w/it's a \"test\" folder/good.chr", "/w/\"good\"", "/w/good \")] [FileExit] [(\""}) {
+        std::string request = handOverRequest(path);
+        bool quoted = path.find('"') != std::string::npos;
+        EXPECT_EQ(request == fileOpenExecuteString(path), !quoted) << path;
+        Recorder recorder;
+        recorder.service = true;
+        EXPECT_TRUE(recorder.run(request)) << path;
+        EXPECT_EQ(recorder.log, std::vector<std::string>{"open " + path});
+        std::optional<std::vector<ExecuteGroup>> groups = parseServiceRequest(request);
+        ASSERT_TRUE(groups && groups->size() == 1) << path;
+        EXPECT_EQ(groups->front().arguments, std::vector<std::string>{path});
+        // A program that reads execute strings only refuses the hand-over form rather than open another path.
+        Recorder plain;
+        EXPECT_EQ(plain.run(request), !quoted) << path;
+        EXPECT_EQ(plain.log.empty(), quoted) << path;
+    }
+    Recorder recorder;
+    recorder.service = true;
+    EXPECT_FALSE(recorder.run(handOverRequest(longQuoted)));
+    EXPECT_EQ(recorder.log, std::vector<std::string>{"too long " + longQuoted});
+    recorder.log.clear();
+    // An execute string is read as one still, by the service too.
+    EXPECT_TRUE(recorder.run("[FileOpen(\"/d/good.chr\")][FileExit]"));
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"open /d/good.chr", "exit"}));
+    EXPECT_FALSE(parseServiceRequest(" FileOpen:/d/good.chr"));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Fuzz target of the execute-string reader. Input: an execute string. Running it never crashes;
 // it succeeds exactly when it parses and every FileOpen has one argument short enough; groups keep
 // at most 10 arguments and command names of at most 127 characters; a path forwarded by
-// fileOpenExecuteString reads back as that one path.
+// fileOpenExecuteString reads back as that one path, and so does any path a second start hands over.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return true;
         };
         if (!runExecuteString(fileOpenExecuteString(text), echo) || forwarded != text)
+            std::abort();
+    }
+    // A second start's hand-over carries any path without a zero byte, read back whole.
+    if (text.find('\0') == std::string::npos && utf8Length(text) < MaxExecutePathChars) {
+        std::string forwarded;
+        ExecuteActions echo;
+        echo.openFile = [&forwarded](const std::string& path) {
+            forwarded = path;
+            return true;
+        };
+        if (!runServiceRequest(handOverRequest(text), echo) || forwarded != text)
             std::abort();
     }
     return 0;

@@ -3,22 +3,36 @@
 // with its message and never reaches the desktop's opener; a sender that goes while the request
 // waits on the user leaves nothing freed under it; a second start hands its files over and ends,
 // waits for a program that holds the name but does not listen yet, and takes the name itself from
-// one that goes before answering.
+// one that goes before answering. A start's status tells the truth: a file the program refuses is
+// refused, at once even while a message stands, and a file that must wait is answered once it has
+// opened, or never when the program ends first, so that the start opens it itself. Any path is
+// handed over, and a lock that cannot be written holds nothing.
 #include <QtTest>
 
+#include <QDir>
+#include <QLineEdit>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QThread>
 #include <QTemporaryDir>
 #include <atomic>
+#include <csignal>
 #include <future>
 #include <optional>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
+
+#include "base/message_style.h"
+#include "base/messages.h"
 #include "files/command_line.h"
 #include "files/execute_string.h"
 #include "files/paths.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/local_server.h"
 #include "gui/shell/execute_service.h"
+#include "gui/windows/sheet_windows.h"
 #include "shell_test_support.h"
 
 using namespace scrivan;
@@ -49,6 +63,60 @@ std::function<bool()> claimOf(const QString& name) {
         return true;
     };
 }
+
+// A second start with the file, as the program makes it, waited for while this thread serves.
+StartClaim handOver(const QString& file, const QString& name) {
+    CommandLine line = parseCommandArguments({file.toStdString()});
+    return whileServing([line, name] { return claimOrHandOver(line, claimOf(name), name); });
+}
+
+// Waits for a start made on another thread, serving meanwhile.
+StartClaim served(std::future<StartClaim>& start) {
+    while (start.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    return start.get();
+}
+
+// Until a request handed over waits for the program to be free.
+void untilARequestWaits() {
+    QDeadlineTimer limit = hangGuard();
+    while (waitingRequests() == 0 && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The runtime folder of the tests that run the program's own service, for their length.
+class RuntimeFolder {
+public:
+    RuntimeFolder() : previous_(qgetenv("XDG_RUNTIME_DIR")) { qputenv("XDG_RUNTIME_DIR", folder_.path().toLocal8Bit()); }
+    ~RuntimeFolder() { qputenv("XDG_RUNTIME_DIR", previous_); }
+
+private:
+    QTemporaryDir folder_;
+    QByteArray previous_;
+};
+
+#if defined(__linux__)
+// For its length no file of this process grows past nothing, as in a full folder: a lock file is
+// made but cannot be written.
+class NothingWritten {
+public:
+    NothingWritten() {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = previous_;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NothingWritten() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+};
+#endif
 
 std::optional<bool> sendAndWait(const std::string& text, const QString& name) {
     return whileServing([text, name] { return sendExecuteString(text, 10000, name); });
@@ -108,7 +176,7 @@ private slots:
         QTemporaryDir folder;
         QString name = folder.filePath(QStringLiteral("execute"));
         FrameWindow* frame = shell.frame.get();
-        ExecuteServer server([frame](const std::string& text) { return runFrameExecuteString(frame, text); }, name);
+        ExecuteServer server(frameRequestRunner(frame), name);
         QVERIFY(server.listen());
 
         std::string sheet = sampleFile("Examples/Dravik/wenna_ash.chr").toStdString();
@@ -140,7 +208,7 @@ private slots:
         QTemporaryDir folder;
         QString name = folder.filePath(QStringLiteral("execute"));
         FrameWindow* frame = shell.frame.get();
-        ExecuteServer server([frame](const std::string& text) { return runFrameExecuteString(frame, text); }, name);
+        ExecuteServer server(frameRequestRunner(frame), name);
         QVERIFY(server.listen());
         std::string missing = folder.filePath(QStringLiteral("gone.chr")).toStdString();
         QVERIFY(openSample("Examples/Dravik/wenna_ash.chr"));
@@ -150,7 +218,9 @@ private slots:
             std::string request;
             bool dialog;  // the program's own dialog, else a message
         };
-        for (const Case& c : {Case{"open message", fileOpenExecuteString(missing), false},
+        // The second file's message: the first opens, so the request runs until the user answers.
+        std::string opens = fileOpenExecuteString(sampleFile("Examples/Dravik/osric_fenmoor.chr").toStdString());
+        for (const Case& c : {Case{"open message", opens + fileOpenExecuteString(missing), false},
                               Case{"print dialog", "[FilePrint]", true}}) {
             QLocalSocket sender;
             sender.connectToServer(name);
@@ -192,7 +262,7 @@ private slots:
         QTemporaryDir folder;
         QString name = folder.filePath(QStringLiteral("execute"));
         FrameWindow* frame = shell.frame.get();
-        ExecuteServer server([frame](const std::string& text) { return runFrameExecuteString(frame, text); }, name);
+        ExecuteServer server(frameRequestRunner(frame), name);
         QVERIFY(server.listen());
         QString list = copySample("Examples/Lists/tally_reed.ctxt", folder);
 
@@ -236,7 +306,7 @@ private slots:
         QVERIFY(sheetTitles().isEmpty());
 
         FrameWindow* frame = shell.frame.get();
-        starting.serve([frame](const std::string& text) { return runFrameExecuteString(frame, text); });
+        starting.serve(frameRequestRunner(frame));
         while (handed.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
             QCoreApplication::processEvents();
         QVERIFY(handed.get());
@@ -251,7 +321,7 @@ private slots:
         QTemporaryDir folder;
         QString name = folder.filePath(QStringLiteral("late"));
         FrameWindow* frame = shell.frame.get();
-        ExecuteServer owner([frame](const std::string& text) { return runFrameExecuteString(frame, text); }, name);
+        ExecuteServer owner(frameRequestRunner(frame), name);
         QVERIFY(owner.claim());
 
         std::promise<void> listening;
@@ -302,6 +372,235 @@ private slots:
         QCOMPARE(start.ownFiles, (std::vector<std::string>{first, second}));
         ExecuteServer third(nullptr, name);
         QVERIFY2(!third.claim(), "the start holds the name now");
+    }
+
+    // While a message of the program stands, a start hands over a file that the program refuses
+    // (missing, a path too long, no kind of the program's): it is refused at once, and the user is
+    // told once the message has gone. A file that opens waits for the message, and its start is told
+    // once it has opened.
+    void aFileHandedOverWhileAMessageStandsIsAnsweredAsItGoes() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QString name = folder.filePath(QStringLiteral("execute"));
+        ExecuteServer server(frameRequestRunner(shell.frame.get()), name);
+        QVERIFY(server.listen());
+        QFile picture(folder.filePath(QStringLiteral("portrait.png")));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write("\x89PNG\r\n\x1a\n");
+        picture.close();
+        QString first = folder.filePath(QStringLiteral("missing one.chr"));
+
+        struct Case {
+            const char* what;
+            QString file;
+            std::string message;
+        };
+        for (const Case& c : {Case{"missing", folder.filePath(QStringLiteral("missing two.chr")),
+                                   "The file 'missing two.chr' does not exist."},
+                              Case{"too long", folder.filePath(QString(256, QLatin1Char('x')) + QStringLiteral(".chr")),
+                                   "Names too long"},
+                              Case{"no sheet", picture.fileName(), "The file 'portrait.png' is not a recognized file type."}}) {
+            shell.host.messages.clear();
+            std::optional<StartClaim> during;
+            size_t toldDuring = 0;
+            shell.host.whileMessageOpen = [&](const MessageRequest&) {
+                if (during)
+                    return;
+                during = handOver(c.file, name);
+                toldDuring = shell.host.messages.size();
+            };
+            StartClaim alone = handOver(first, name);
+            shell.host.whileMessageOpen = nullptr;
+            QVERIFY2(alone.handedOver && !alone.acknowledged, c.what);
+            QVERIFY2(during && during->handedOver, c.what);
+            QVERIFY2(!during->acknowledged, c.what);
+            QCOMPARE(toldDuring, size_t(1));
+            QTRY_COMPARE_WITH_TIMEOUT(shell.host.messages.size(), size_t(2), HangGuardMs);
+            QCOMPARE(shell.host.lastText(), c.message);
+            QVERIFY(sheetTitles().isEmpty());
+        }
+
+        std::future<StartClaim> opens;
+        bool answeredDuring = true;
+        shell.host.whileMessageOpen = [&](const MessageRequest&) {
+            if (opens.valid())
+                return;
+            CommandLine line = parseCommandArguments({sampleFile("Examples/Dravik/osric_fenmoor.chr").toStdString()});
+            opens = std::async(std::launch::async, [line, name] { return claimOrHandOver(line, claimOf(name), name); });
+            untilARequestWaits();
+            answeredDuring = opens.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        };
+        handOver(first, name);
+        shell.host.whileMessageOpen = nullptr;
+        QVERIFY(opens.valid());
+        QVERIFY2(!answeredDuring, "the start is answered before its file opened");
+        StartClaim later = served(opens);
+        QVERIFY(later.handedOver && later.acknowledged);
+        QCOMPARE(sheetTitles(), QStringList{"osric_fenmoor.chr"});
+    }
+
+    // A start made while the program asks whether to save a changed sheet before it ends: after
+    // No the program ends, having dropped the request unrun, and the start becomes the program with
+    // its file; after Cancel the program stays, opens the file and tells the start so.
+    void aStartMadeWhileTheProgramAsksToEndIsTakenOnlyWhereTheProgramStays_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("No") << int(ResultNo);
+        QTest::newRow("Cancel") << int(ResultCancel);
+    }
+    void aStartMadeWhileTheProgramAsksToEndIsTakenOnlyWhereTheProgramStays() {
+        QFETCH(int, answer);
+        RuntimeFolder runtime;
+        QTemporaryDir folder;
+        ShellSetup setup;
+        setup.executeService = true;
+        ShellFixture shell(setup);
+        QString name = executeServerName();
+        QVERIFY(nameAnswers(name));
+        SheetWindow* sheet = openPath(copySample("Examples/Dravik/osric_fenmoor.chr", folder));
+        QVERIFY(sheet);
+        auto* budget = controlNamed<QLineEdit>(sheet, "Budget");
+        QVERIFY(budget);
+        budget->setFocus(Qt::MouseFocusReason);
+        budget->selectAll();
+        QTest::keyClicks(budget, "95");
+        QTest::keyClick(budget, Qt::Key_Tab);
+
+        std::string other = sampleFile("Examples/Dravik/wenna_ash.chr").toStdString();
+        std::future<StartClaim> start;
+        std::string asked;
+        shell.host.whileMessageOpen = [&](const MessageRequest& request) {
+            if (start.valid())
+                return;
+            asked = request.text;
+            CommandLine line = parseCommandArguments({other});
+            start = std::async(std::launch::async, [line, name] { return claimOrHandOver(line, claimOf(name), name); });
+            untilARequestWaits();
+        };
+        shell.host.queueAnswer(answer);
+        bool ended = shell.frame->close();
+        shell.host.whileMessageOpen = nullptr;
+        QCOMPARE(asked, std::string("File 'osric_fenmoor.chr' has been changed.\n\nSave Changes?"));
+        QVERIFY(start.valid());
+        StartClaim claim = served(start);
+        ShellFixture::settle();
+        if (answer == ResultNo) {
+            QVERIFY(ended);
+            QVERIFY2(!claim.handedOver, "the start was told that an ending program took its file");
+            QVERIFY(claim.serves);
+            QCOMPARE(claim.ownFiles, std::vector<std::string>{other});
+            QVERIFY(sheetTitles().isEmpty());
+            QCOMPARE(waitingRequests(), 0);
+        } else {
+            QVERIFY(!ended);
+            QVERIFY(claim.handedOver && claim.acknowledged && !claim.serves);
+            QCOMPARE(sheetTitles(), (QStringList{"osric_fenmoor.chr", "wenna_ash.chr"}));
+        }
+    }
+
+    // [FileClose] that comes while a message stands closes, once the message has gone, the window
+    // that was active when it came, not the one the user made active meanwhile; a window that went
+    // meanwhile takes nothing else with it. After a file the string opens, it closes that file's.
+    void aWaitingCloseLandsOnTheWindowItWasAimedAt() {
+        ShellFixture shell;
+        QPointer<SheetWindow> aimed = openSample("Examples/Dravik/wenna_ash.chr");
+        QPointer<SheetWindow> other = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(aimed && other);
+        for (bool aimedGoes : {false, true}) {
+            raiseChildWindow(aimed);
+            QCOMPARE(shell.frame->activeChild(), aimed.data());
+            shell.host.whileMessageOpen = [&](const MessageRequest&) {
+                QVERIFY(runFrameExecuteString(shell.frame.get(), "[FileClose]"));
+                raiseChildWindow(other);
+                if (aimedGoes)
+                    aimed->destroyWindow();
+            };
+            showMessage("A message stands.");
+            shell.host.whileMessageOpen = nullptr;
+            QTRY_COMPARE_WITH_TIMEOUT(waitingRequests(), 0, HangGuardMs);
+            ShellFixture::settle();
+            QVERIFY2(!aimed || aimed->isDestroyed(), aimedGoes ? "gone" : "stays");
+            QVERIFY2(other && !other->isDestroyed(), aimedGoes ? "gone" : "stays");
+            if (!aimedGoes)
+                aimed = openSample("Examples/Dravik/wenna_ash.chr");
+        }
+        QCOMPARE(sheetTitles(), QStringList{"osric_fenmoor.chr"});
+        // After a file the string opens, its close is the opened window's.
+        shell.host.whileMessageOpen = [&](const MessageRequest&) {
+            std::string opens = fileOpenExecuteString(sampleFile("Examples/Dravik/tamsin_reedwater.chr").toStdString());
+            QVERIFY(runFrameExecuteString(shell.frame.get(), opens + "[FileClose]"));
+        };
+        showMessage("A message stands.");
+        shell.host.whileMessageOpen = nullptr;
+        QTRY_COMPARE_WITH_TIMEOUT(waitingRequests(), 0, HangGuardMs);
+        ShellFixture::settle();
+        QCOMPARE(sheetTitles(), QStringList{"osric_fenmoor.chr"});
+    }
+
+    // A name or a folder that holds a double quote is handed over whole, and so is one that holds
+    // the execute string's other marks.
+    void aPathWithADoubleQuoteIsHandedOver() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QString name = folder.filePath(QStringLiteral("execute"));
+        ExecuteServer server(frameRequestRunner(shell.frame.get()), name);
+        QVERIFY(server.listen());
+        QString quotedFolder = folder.filePath(QStringLiteral("it's a \"test\" folder"));
+        QVERIFY(QDir().mkpath(quotedFolder));
+        QStringList titles;
+        for (const QString& file : {folder.filePath(QStringLiteral("Tam \"Reed\" Water.chr")),
+                                    QDir(quotedFolder).filePath(QStringLiteral("plain.chr")),
+                                    folder.filePath(QStringLiteral("odd \")] [FileExit] [(\".chr"))}) {
+            QVERIFY(QFile::copy(sampleFile("Examples/Dravik/wenna_ash.chr"), file));
+            StartClaim start = handOver(file, name);
+            QVERIFY2(start.handedOver && start.acknowledged && !start.serves, qPrintable(file));
+            titles << QFileInfo(file).fileName();
+            QCOMPARE(sheetTitles(), titles);
+        }
+        QVERIFY2(shell.host.messages.empty(), shell.host.lastText().c_str());
+        QVERIFY(shell.frame->isVisible());
+    }
+
+    // A lock that cannot be written (a full runtime folder) holds nothing: the first start listens
+    // without one, and the next hands its file to it, however its own lock goes. A start that can
+    // neither lock nor listen is the program at once, and says why it cannot serve.
+    void aLockThatCannotBeWrittenHoldsNothing() {
+#if !defined(__linux__)
+        QSKIP("a file size limit stands for a full folder on Linux only");
+#else
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QString name = folder.filePath(QStringLiteral("execute"));
+        QString lock = name + QStringLiteral(".lock");
+        ExecuteServer first(frameRequestRunner(shell.frame.get()), name);
+        std::string sheet = sampleFile("Examples/Dravik/wenna_ash.chr").toStdString();
+        ExecuteServer next(nullptr, name);
+        StartClaim start;
+        {
+            NothingWritten full;
+            QVERIFY(first.listen());
+            QVERIFY2(!QFile::exists(lock), "the lock was written after all");
+            QVERIFY(first.isListening());
+            CommandLine line = parseCommandArguments({sheet});
+            start = whileServing([line, name, &next] {
+                return claimOrHandOver(line, [&next] { return next.listen(); }, name, [] { QFAIL("nobody is waited for"); });
+            });
+        }
+        QVERIFY(start.handedOver && start.acknowledged && !start.serves);
+        QCOMPARE(sheetTitles(), QStringList{"wenna_ash.chr"});
+        // A start that can write the lock once there is room does not take the name from the
+        // program that listens there.
+        ExecuteServer later(nullptr, name);
+        QVERIFY(!later.listen());
+        QVERIFY(!QFile::exists(lock));
+        QVERIFY(first.isListening());
+
+        QString nowhere = folder.filePath(QStringLiteral("gone/execute"));
+        ExecuteServer alone(nullptr, nowhere);
+        StartClaim self = claimOrHandOver(parseCommandArguments({sheet}), [&alone] { return alone.listen(); }, nowhere,
+                                          [] { QFAIL("nobody is waited for"); });
+        QVERIFY(self.serves && !self.handedOver);
+        QVERIFY(!alone.isListening());
+#endif
     }
 
     void aSecondStartHandsItsFilesOverOnlyWhenAProgramServes() {

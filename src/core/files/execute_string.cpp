@@ -131,4 +131,22 @@ std::string fileOpenExecuteString(std::string_view path) {
     return "[FileOpen(\"" + std::string(path) + "\")]";
 }
 
+std::string handOverRequest(std::string_view path) {
+    if (path.find('"') == std::string_view::npos)
+        return fileOpenExecuteString(path);
+    return std::string(HandOverMark) + std::string(path);
+}
+
+std::optional<std::vector<ExecuteGroup>> parseServiceRequest(std::string_view request) {
+    if (request.substr(0, HandOverMark.size()) == HandOverMark)
+        return std::vector<ExecuteGroup>{{"FileOpen", {std::string(request.substr(HandOverMark.size()))}}};
+    return parseExecuteString(request);
+}
+
+bool runServiceRequest(std::string_view request, const ExecuteActions& actions) {
+    if (request.substr(0, HandOverMark.size()) == HandOverMark)
+        return runGroup({"FileOpen", {std::string(request.substr(HandOverMark.size()))}}, actions);
+    return runExecuteString(request, actions);
+}
+
 }  // namespace scrivan

@@ -51,4 +51,19 @@ std::optional<std::vector<ExecuteGroup>> parseExecuteString(std::string_view tex
 // The execute string that opens the file: [FileOpen("path")].
 std::string fileOpenExecuteString(std::string_view path);
 
+// A second start's request to the running program to open one file. Where the path holds no double
+// quote it is the execute string above, which every program of this kind reads. A quoted argument
+// ends at the next double quote, so a path that holds one goes in the hand-over form of the
+// program's own socket instead: HandOverMark, then the path byte for byte. No execute string begins
+// with the mark (a string begins with "["), so neither form is read as the other.
+inline constexpr std::string_view HandOverMark = "FileOpen:";
+std::string handOverRequest(std::string_view path);
+
+// The groups of a request as the program's service reads it: an execute string, or a hand-over of
+// one path, read as one FileOpen group of that path; none when it fails to parse.
+std::optional<std::vector<ExecuteGroup>> parseServiceRequest(std::string_view request);
+// Runs such a request as runExecuteString runs an execute string (a hand-over's path is checked as
+// FileOpen's argument is).
+bool runServiceRequest(std::string_view request, const ExecuteActions& actions);
+
 }  // namespace scrivan

@@ -2,11 +2,13 @@
 #include "gui/platform/local_server.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <cstdio>
 
 #if defined(__linux__)
 #include <sys/socket.h>
@@ -23,8 +25,9 @@ namespace {
 // The answer bytes: the whole string was processed, or not.
 constexpr char Acknowledged = 'A';
 constexpr char Refused = 'N';
-// Sent before the answer by a program still starting: its answer follows once it is ready.
-constexpr char Starting = 'W';
+// Sent when a request is taken, before its answer: the answer follows once the request has run,
+// however long it waits (the program still starting, a question or dialog standing).
+constexpr char Taken = 'W';
 // The bytes of a string not yet ended, and how many requests of the connection have not been
 // answered, kept on the connection.
 constexpr const char* PendingProperty = "pending";
@@ -69,27 +72,70 @@ bool peerIsSameUser(const QLocalSocket& socket) {
 #endif
 }
 
-ExecuteServer::ExecuteServer(std::function<bool(const std::string&)> run, QString name)
-    : run_(std::move(run)), name_(std::move(name)) {}
+struct ExecuteReply::State {
+    std::function<void(bool)> answer;
+    std::function<bool()> awaited;
+    std::function<void()> dropped;
+    bool answered = false;
+    ~State() {
+        if (!answered && dropped)
+            dropped();
+    }
+};
+
+ExecuteReply::ExecuteReply(std::function<void(bool)> answer, std::function<bool()> awaited,
+                           std::function<void()> dropped)
+    : state_(std::make_shared<State>()) {
+    state_->answer = std::move(answer);
+    state_->awaited = std::move(awaited);
+    state_->dropped = std::move(dropped);
+}
+
+void ExecuteReply::operator()(bool done) const {
+    if (!state_ || std::exchange(state_->answered, true))
+        return;
+    if (state_->answer)
+        state_->answer(done);
+}
+
+bool ExecuteReply::awaited() const { return !state_ || !state_->awaited || state_->awaited(); }
+
+ExecuteServer::ExecuteServer(ExecuteRunner run, QString name) : run_(std::move(run)), name_(std::move(name)) {}
 
 ExecuteServer::~ExecuteServer() = default;
 
 bool ExecuteServer::claim() {
     // The lock beside the name says which program owns it: the socket's own name does not, as a
     // listen over a name in use takes it over. A lock left by a program that ended is taken over.
-    if (!lock_) {
-        auto lock = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
-        lock->setStaleLockTime(0);
-        if (!lock->tryLock(0))
-            return false;
+    if (lock_ || claimedWithoutLock_)
+        return true;
+    auto lock = std::make_unique<QLockFile>(name_ + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
         lock_ = std::move(lock);
+        return true;
     }
+    if (lock->error() == QLockFile::LockFailedError)
+        return false;
+    // The lock could not be written (no space, no right): no program holds it, so the socket tells.
+    if (nameAnswers(name_))
+        return false;
+    claimedWithoutLock_ = true;
     return true;
 }
 
 bool ExecuteServer::listen() {
     if (!claim())
         return false;
+    if (closed_ || isListening())
+        return true;
+    // A program that listens there holds the name, whatever the lock says (it may have found no
+    // room to write one): this start is not the program. A listen would take the name from it.
+    if (nameAnswers(name_)) {
+        lock_.reset();
+        claimedWithoutLock_ = false;
+        return false;
+    }
     delete server_;
     // The server and its connections are children of this one, and go with it.
     server_ = new QLocalServer(this);
@@ -97,11 +143,31 @@ bool ExecuteServer::listen() {
     if (!server_->listen(name_)) {
         // A name left by a program that ended without closing it: this program owns it now.
         QLocalServer::removeServer(name_);
-        if (!server_->listen(name_))
-            return false;
+        server_->listen(name_);
+    }
+    if (!server_->isListening()) {
+        std::fprintf(stderr, "scrivan: other starts cannot hand their files to this program: %s (%s)\n",
+                     server_->errorString().toLocal8Bit().constData(), QFile::encodeName(name_).constData());
+        delete server_;
+        server_ = nullptr;
+        return true;
     }
     connect(server_, &QLocalServer::newConnection, this, &ExecuteServer::accept);
     return true;
+}
+
+bool ExecuteServer::isListening() const { return server_ && server_->isListening(); }
+
+void ExecuteServer::close() {
+    closed_ = true;
+    run_ = nullptr;
+    // The requests held go with their connections, unanswered.
+    held_.clear();
+    if (!server_)
+        return;
+    server_->close();
+    for (QLocalSocket* connection : server_->findChildren<QLocalSocket*>())
+        connection->abort();
 }
 
 void ExecuteServer::accept() {
@@ -124,6 +190,8 @@ void ExecuteServer::accept() {
 }
 
 void ExecuteServer::readFrom(QLocalSocket* socket) {
+    if (closed_)
+        return;
     // The string ends at its zero byte; what came before it is kept on the socket until then.
     QByteArray pending = socket->property(PendingProperty).toByteArray() + socket->readAll();
     qsizetype end = pending.indexOf('\0');
@@ -139,22 +207,26 @@ void ExecuteServer::readFrom(QLocalSocket* socket) {
         socket->abort();
         return;
     }
-    // The request runs once the socket's own signal has returned: what it opens can run an event
-    // loop of its own, in which the socket's code must not be on the stack.
     socket->setProperty(RequestsProperty, socket->property(RequestsProperty).toInt() + 1);
+    // The sender is told at once that the request is taken: it waits for the answer as long as the
+    // connection holds, while this program starts or while the request waits on the user.
+    socket->putChar(Taken);
+    socket->flush();
     QPointer<QLocalSocket> connection = socket;
     std::string text = pending.left(end).toStdString();
     if (!ready_) {
         held_.emplace_back(connection, std::move(text));
-        socket->putChar(Starting);
-        socket->flush();
         return;
     }
+    // The request runs once the socket's own signal has returned: what it opens can run an event
+    // loop of its own, in which the socket's code must not be on the stack.
     QMetaObject::invokeMethod(
         this, [this, connection, text] { answer(connection, text); }, Qt::QueuedConnection);
 }
 
-void ExecuteServer::serve(std::function<bool(const std::string&)> run) {
+void ExecuteServer::serve(ExecuteRunner run) {
+    if (closed_)
+        return;
     run_ = std::move(run);
     ready_ = true;
     for (auto& request : std::exchange(held_, {}))
@@ -162,20 +234,49 @@ void ExecuteServer::serve(std::function<bool(const std::string&)> run) {
             this, [this, held = std::move(request)] { answer(held.first, held.second); }, Qt::QueuedConnection);
 }
 
+ExecuteReply ExecuteServer::replyTo(QPointer<QLocalSocket> connection) {
+    // The request is over for its connection: a connection already ended goes once nothing of it runs.
+    auto finish = [connection](std::optional<bool> done) {
+        if (!connection)
+            return;
+        connection->setProperty(RequestsProperty, connection->property(RequestsProperty).toInt() - 1);
+        if (connection->state() == QLocalSocket::ConnectedState) {
+            if (done) {
+                connection->putChar(*done ? Acknowledged : Refused);
+                connection->flush();
+            } else {
+                connection->abort();
+            }
+        } else if (connection->property(RequestsProperty).toInt() == 0) {
+            connection->deleteLater();
+        }
+    };
+    QPointer<ExecuteServer> server = this;
+    return ExecuteReply([finish](bool done) { finish(done); },
+                        [server, connection] {
+                            return server && !server->closed_ && connection &&
+                                   connection->state() == QLocalSocket::ConnectedState;
+                        },
+                        [finish] { finish(std::nullopt); });
+}
+
 void ExecuteServer::answer(QPointer<QLocalSocket> connection, const std::string& text) {
-    // The request may end this server (the program closing): it runs on a copy, and only the
-    // connection is touched afterwards, which the server's end deletes.
-    std::function<bool(const std::string&)> run = run_;
-    bool done = run && run(text);
-    if (!connection)
-        return;
-    connection->setProperty(RequestsProperty, connection->property(RequestsProperty).toInt() - 1);
-    if (connection->state() == QLocalSocket::ConnectedState) {
-        connection->putChar(done ? Acknowledged : Refused);
-        connection->flush();
-    } else if (connection->property(RequestsProperty).toInt() == 0) {
-        connection->deleteLater();
-    }
+    // The request may end this server (the program closing): it runs on a copy, and the reply
+    // touches only the connection, which the server's end deletes.
+    ExecuteRunner run = run_;
+    ExecuteReply reply = replyTo(connection);
+    if (run && !closed_)
+        run(text, reply);
+    else
+        reply(false);
+}
+
+bool nameAnswers(const QString& name, int timeoutMs) {
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    bool answers = probe.waitForConnected(timeoutMs) && peerIsSameUser(probe);
+    probe.abort();
+    return answers;
 }
 
 std::optional<bool> sendExecuteString(const std::string& text, int timeoutMs, const QString& name) {
@@ -200,20 +301,21 @@ Delivery deliverExecuteString(const std::string& text, int timeoutMs, const QStr
     if (!socket.waitForBytesWritten(timeoutMs))
         return socket.state() == QLocalSocket::ConnectedState ? Delivery::Refused : Delivery::Lost;
     // Once the string is on its way the running program has it: no answer in time is a failure,
-    // never a reason to open the files elsewhere. A connection that ends first is a program gone.
-    char answer = Starting;
-    bool starting = false;
-    while (answer == Starting) {
+    // never a reason to open the files elsewhere. A connection that ends first is a program gone,
+    // or a request it dropped unrun: nothing was taken.
+    char answer = Taken;
+    bool taken = false;
+    while (answer == Taken) {
         while (socket.bytesAvailable() < 1) {
             if (socket.waitForReadyRead(timeoutMs))
                 continue;
             if (socket.state() != QLocalSocket::ConnectedState)
                 return Delivery::Lost;
-            if (!starting)
+            if (!taken)
                 return Delivery::Refused;
         }
         socket.getChar(&answer);
-        starting = answer == Starting;
+        taken = taken || answer == Taken;
     }
     socket.disconnectFromServer();
     return answer == Acknowledged ? Delivery::Acknowledged : Delivery::Refused;

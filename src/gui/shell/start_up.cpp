@@ -223,8 +223,7 @@ std::unique_ptr<FrameWindow> startShell(const StartOptions& options) {
     if (options.executeService) {
         // The name claimed before the start-up now serves the requests it held meanwhile.
         if (ExecuteServer* claimed = executeServer().get()) {
-            FrameWindow* served = frame.get();
-            claimed->serve([served](const std::string& text) { return runFrameExecuteString(served, text); });
+            claimed->serve(frameRequestRunner(frame.get()));
         } else {
             executeServer() = startExecuteService(frame.get());
         }
@@ -258,9 +257,14 @@ void closeParentlessWindows(const FrameWindow& frame) {
 
 void shutDownShell(FrameWindow& frame) {
     removeInputRule();
-    executeServer().reset();
+    // No request runs from here on: each one still waiting is dropped unanswered, and its start,
+    // which may claim the name once this program lets it go, opens its files itself. The name is
+    // let go once the settings are written, so that such a start reads them as this program leaves them.
+    if (ExecuteServer* server = executeServer().get())
+        server->close();
     closeParentlessWindows(frame);
     writeSettings(frame);
+    executeServer().reset();
     freeExternalSheets();
     freeAllGameSystems();
     freeAllSkins();
