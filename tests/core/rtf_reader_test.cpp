@@ -440,6 +440,38 @@ TEST(RtfReader, ListTablesNumberTheirParagraphs) {
         EXPECT_NE(text.find(item), std::string::npos) << item << "\n" << text;
 }
 
+// The pictures of symbol fonts are the characters they show, however they are written: by their
+// private-use character in the font or (a word processor's list text) in the text's other font, and
+// by their byte; a picture without a character of its own stays as written, and other fonts keep
+// their private-use characters.
+TEST(RtfReader, SymbolFontsShowTheirCharacters) {
+    const std::string fonts =
+        "{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\froman\\fcharset2 Symbol;}{\\f6\\fnil wingdings ;}"
+        "{\\f7\\fnil Symbol;}}";
+    const std::string tables =
+        "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext \\'01\\u61656 ?;}\\f8\\af6\\fi-360\\li720}"
+        "{\\listlevel\\levelnfc23{\\leveltext \\'01\\u61485 ?;}\\f9\\af7\\fi-360\\li1440}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls6}}";
+    struct Case { std::string rtf; const char* text; } cases[] = {
+        // As LibreOffice writes a DOCX's Wingdings and Symbol bullets.
+        {"{\\rtf1" + fonts + tables +
+             "\\pard\\plain{\\listtext\\pard\\plain \\rtlch\\af6 \\ltrch \\u61656\\'3f\\tab}\\ilvl0\\ls6\\li720\\fi-360 arrow\\par"
+             "{\\listtext\\pard\\plain \\rtlch\\af6 \\ltrch \\u61692\\'3f\\tab}\\ilvl0\\ls6 check\\par"
+             "{\\listtext\\pard\\plain \\rtlch\\af7 \\ltrch \\u61485\\'3f\\tab}\\ilvl1\\ls6 dash\\par}",
+         "\u27A2\tarrow\r\n\u2714\tcheck\r\n\u2212\tdash\r\n"},
+        // In the text's own font, by the character and by the byte; Symbol's letters are Greek.
+        {"{\\rtf1" + fonts + "{\\f6 \\u61607\\'3f \\'a7 \\'76 \\'71 \\'6c \\'6e}\\par{\\f1 \\'b7 \\u61623\\'3f abg 2\\'b4 3}\\par}",
+         "\u25AA \u25AA \u2756 \u2751 \u25CF \u25A0\r\n\u2022 \u2022 \u03B1\u03B2\u03B3 2\u00D7 3\r\n"},
+        // A picture without a character here, the other font given but not a symbol font, no font.
+        {"{\\rtf1" + fonts + "{\\f6 \\u61473\\'3f}\\par{\\af0 \\u61656\\'3f}\\par\\u61656\\'3f\\par}",
+         "\uF021\r\n\uF0D8\r\n\uF0D8\r\n"},
+        // The other font ends with its group and with \\plain.
+        {"{\\rtf1" + fonts + "{\\af6 x}\\u61656\\'3f\\af6\\plain\\u61656\\'3f\\par}", "x\uF0D8\uF0D8\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(writePlainText(read(c.rtf)), c.text) << c.rtf;
+}
+
 // Paragraph numbering keeps the numbers a word processor showed: digits and a point are the model's
 // numbers (the number text shown holds where it is not the one counted); letters, Roman numbers and
 // text around the number stay as the paragraph's text, made from the numbering where none is given.
@@ -513,8 +545,8 @@ TEST(RtfKeywords, TableHoldsEachWordOnceWithItsKind) {
     }
     // 85 words of the reader, "u", "uc", tab stops, bullets and line spacing; the words that stand for
     // characters, breaks, cells and rows, numbered lists and colours; code pages, notes and shapes,
-    // list tables, and the kinds of paragraph numbers with the text around them.
-    EXPECT_EQ(count, 179u);
+    // list tables, the kinds of paragraph numbers with the text around them, and the other font.
+    EXPECT_EQ(count, 180u);
     EXPECT_EQ(findRtfKeyword("B"), nullptr);  // case matters
     EXPECT_EQ(findRtfKeyword("fonttbl")->index, RtfFontTableDestination);
     EXPECT_EQ(findRtfKeyword("pn")->index, RtfNumberingDestination);

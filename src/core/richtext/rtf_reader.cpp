@@ -56,6 +56,7 @@ struct SavedGroup {
     int32_t listNumber;  // "\ls"
     int32_t listLevel;   // "\ilvl"
     OwnNumbering ownNumbering;
+    int32_t associatedFont;  // "\af"
 };
 
 // The target of a list paragraph's number text, which is held until the paragraph shows whether
@@ -241,6 +242,10 @@ private:
         auto value = static_cast<unsigned char>(byte);
         if (destination_ != Destination::Normal && destination_ != Destination::FontEntry)
             return appendCode(windows1252Code(value), false);
+        // A byte of a symbol font is the number of its picture, in no code page.
+        if (destination_ == Destination::Normal && !leadByte_)
+            if (char32_t shown = symbolFontChar(symbolFontOf(character_.font), value))
+                return appendCode(shown, false);
         int number = codePageInForce();
         const CodePage* page = findCodePage(number);
         if (!page && value >= 0x80 && number != Windows1252Page && destination_ == Destination::Normal)
@@ -272,6 +277,13 @@ private:
         return appendCode(ReplacementChar, false);
     }
 
+    SymbolFont symbolFontOf(int32_t font) const {
+        if (symbolFonts_.empty())
+            return SymbolFont::None;
+        auto found = symbolFonts_.find(font);
+        return found == symbolFonts_.end() ? SymbolFont::None : found->second;
+    }
+
     int codePageInForce() const {
         if (destination_ == Destination::FontEntry)
             return fontEntryPage_ ? fontEntryPage_ : documentPage_;
@@ -299,6 +311,15 @@ private:
             return RtfOk;  // a NUL would end the text for everyone who reads it as a string
         switch (destination_) {
         case Destination::Normal:
+            // A symbol font's picture by its private-use character shows as the character it is,
+            // in the text's font or (as word processors write a list's mark) its other font.
+            if (int byte = symbolFontByte(code); byte >= 0) {
+                SymbolFont font = symbolFontOf(character_.font);
+                if (font == SymbolFont::None)
+                    font = symbolFontOf(associatedFont_);
+                if (char32_t shown = symbolFontChar(font, static_cast<unsigned char>(byte)))
+                    code = shown;
+            }
             if (int rc = beforeText())
                 return rc;
             if (target_ >= 0 && notes_[static_cast<size_t>(target_)].blankDue) {
@@ -546,6 +567,7 @@ private:
         DocumentFormat& document = model_.document;
         switch (index) {
         case PropFont: character_.font = value; break;
+        case PropAssociatedFont: associatedFont_ = value; break;
         case PropSize: character_.size = value; break;
         case PropBold: character_.bold = value != 0; break;
         case PropItalic: character_.italic = value != 0; break;
@@ -577,6 +599,7 @@ private:
         case PropCharacterReset:
             // The document's default font at the size RTF gives text without "\fs".
             character_ = defaultCharFormat(model_);
+            associatedFont_ = -1;
             break;
         case PropSectionReset: section = SectionFormat{}; break;
         case PropParagraphEnd: return endParagraph();
@@ -674,7 +697,7 @@ private:
             return RtfGroupTooDeep;
         groups_.push_back(
             {character_, paragraph_, model_.section, model_.document, destination_, state_, unicodeSkip_, target_,
-             listNumber_, listLevel_, ownNumbering_});
+             listNumber_, listLevel_, ownNumbering_, associatedFont_});
         if (destination_ == Destination::FontTable)
             destination_ = Destination::FontEntry;
         state_ = InputState::Normal;
@@ -708,6 +731,7 @@ private:
         if (!documentEnds)
             model_.document = saved.document;  // the document keeps its own default font and page
         ownNumbering_ = saved.ownNumbering;
+        associatedFont_ = saved.associatedFont;
         if (destination_ == Destination::Numbering && saved.destination != Destination::Numbering) {
             // The numbering belongs to the paragraph around it: the model numbers it where its
             // numbers are digits and a point.
@@ -1110,6 +1134,10 @@ private:
     void endFontEntry() {
         model_.fonts.push_back({fontName_.substr(0, fontName_.find(';')), character_.font});
         fontPages_[character_.font] = fontEntryPage_;
+        if (SymbolFont symbols = symbolFontOfFace(model_.fonts.back().face); symbols != SymbolFont::None)
+            symbolFonts_[character_.font] = symbols;
+        else
+            symbolFonts_.erase(character_.font);
         fontName_.clear();
         fontEntryPage_ = 0;
         fontEntryCpg_ = false;
@@ -1140,6 +1168,8 @@ private:
     size_t documentEndLength_ = 0;
     int documentPage_ = Windows1252Page;  // "\ansicpg"
     std::map<int32_t, int> fontPages_;     // the code page of each font with a character set of its own
+    std::map<int32_t, SymbolFont> symbolFonts_;  // the fonts of pictures, by number
+    int32_t associatedFont_ = -1;          // "\af": the text's other font (-1 none given)
     int fontEntryPage_ = 0;                // of the font entry being read (0: the document's)
     bool fontEntryCpg_ = false;            // the entry named its page ("\cpg"), which its set does not change
     unsigned char leadByte_ = 0;           // a lead byte waiting for its trail byte
