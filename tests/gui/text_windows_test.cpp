@@ -1398,11 +1398,22 @@ void TextWindowsTest::detailsPasteKeepsCodePagesNotesAndListNumbers() {
         // A start beyond the range, and a tag broken over lines.
         {{}, "<meta charset=\"utf-8\"><ol\nstart=\"99999999999\"><li>far</li></ol><ol start=\"-7\"><li>low</li></ol>",
          QStringLiteral("far\nlow\n"), QStringLiteral("2147483647.\tfar\r\n-7.\tlow")},
+        // Letters, Roman numbers and the other marks the model does not number are the items' text
+        // (the type of a list or an item, its style's list-style-type); a "value" starts a list of
+        // its own there, as LibreOffice writes a restart; symbol fonts show their characters.
         {{}, "<meta charset=\"utf-8\"><ol start=\"3\"><li>third</li><li>fourth<ul><li>inner bullet</li><li>inner "
-             "<b>bold</b> bullet</li></ul></li><li>fifth</li></ol><ol type=\"a\"><li>alpha</li><li>beta</li></ol>",
+             "<b>bold</b> bullet</li></ul></li><li>fifth</li></ol><ol type=\"a\"><li>alpha</li><li>beta"
+             "<ol type=\"I\" start=\"4\"><li>roman IV</li><li type=\"i\">roman v</li></ol></li></ol>"
+             "<ol style=\"margin: 0; list-style-type: upper-alpha\"><li value=\"3\">capital C</li></ol>"
+             "<ol><li>one</li><li>two</li><li value=\"1\">one again</li><li>two again</li><li value=\"7\">seven</li></ol>"
+             "<ul style=\"list-style: none inside\"><li>unmarked</li></ul><ol style=\"list-style-type:lower-greek\">"
+             "<li>greek</li><li value=\"27\">far</li></ol><ol style=\"list-style-type: decimal-leading-zero\"><li>zero</li></ol>"
+             "<p><span style=\"font-family: Wingdings\">\xc3\x98\xef\x83\xbc</span> <font face=\"Symbol\">a\xc2\xb7</font></p>",
          QStringLiteral("third\nfourth\n"),
          QStringLiteral("3.\tthird\r\n4.\tfourth\r\n\t\u2022\tinner bullet\r\n\t\u2022\tinner bold bullet\r\n"
-                        "5.\tfifth\r\n1.\talpha\r\n2.\tbeta")},
+                        "5.\tfifth\r\na.\talpha\r\nb.\tbeta\r\nIV.\troman IV\r\nv.\troman v\r\nC.\tcapital C\r\n"
+                        "1.\tone\r\n2.\ttwo\r\n1.\tone again\r\n2.\ttwo again\r\n7.\tseven\r\nunmarked\r\n"
+                        "\u03B1.\tgreek\r\n\u03B1\u03B3.\tfar\r\n01.\tzero\r\n\u27A2\u2714 \u03B1\u2022")},
     };
     for (const Offer& offer : offers) {
         auto* data = new QMimeData;
@@ -1422,24 +1433,31 @@ void TextWindowsTest::detailsPasteKeepsCodePagesNotesAndListNumbers() {
         QCOMPARE(QString::fromStdString(writePlainText(saved)), offer.expected);
         QCOMPARE(QString::fromStdString(writePlainText(documentToModel(*edit->document()))), offer.expected);
     }
-    // The window numbers the items of the first list on after the nested one.
+    // The window numbers the items of the first list on after the nested one; the restarted list
+    // is a list of its own; a letter item is no list item, its text as deep in as its list's.
     QList<QTextBlock> third = blocksStarting(*edit->document(), QStringLiteral("third"));
     QList<QTextBlock> fifth = blocksStarting(*edit->document(), QStringLiteral("fifth"));
-    QList<QTextBlock> alpha = blocksStarting(*edit->document(), QStringLiteral("alpha"));
-    QVERIFY(!third.isEmpty() && !fifth.isEmpty() && !alpha.isEmpty() && third[0].textList());
+    QList<QTextBlock> again = blocksStarting(*edit->document(), QStringLiteral("one again"));
+    QList<QTextBlock> alpha = blocksStarting(*edit->document(), QStringLiteral("a.\talpha"));
+    QVERIFY(!third.isEmpty() && !fifth.isEmpty() && !again.isEmpty() && !alpha.isEmpty() && third[0].textList());
     QCOMPARE(fifth[0].textList(), third[0].textList());
     QCOMPARE(third[0].textList()->itemNumber(fifth[0]), 2);
-    QCOMPARE(alpha[0].textList()->itemNumber(alpha[0]), 0);
-    // Copied, the HTML starts the first list at 3 and numbers its fifth item on in it; the RTF
-    // has the numbers too.
+    QVERIFY(again[0].textList() && again[0].textList() != again[0].previous().textList());
+    QCOMPARE(again[0].textList()->itemNumber(again[0]), 0);
+    QVERIFY(!alpha[0].textList());
+    QTextBlock roman = alpha[0].next().next();
+    QVERIFY(roman.text().startsWith(QStringLiteral("IV.\t")));
+    QVERIFY(roman.blockFormat().leftMargin() > alpha[0].blockFormat().leftMargin());
+    // Copied, the HTML starts the first list at 3 and numbers its fifth item on in it, and starts
+    // the list restarted at 7 there; the RTF has the numbers too.
     edit->selectAll();
     QVERIFY(details->onCommand(CmdCopy));
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     QTextDocument html;
     html.setHtml(copied->html());
-    keepHtmlListStarts(copied->html(), html);
+    keepHtmlListMarks(copied->html(), html);
     QCOMPARE(QString::fromStdString(writePlainText(documentToModel(html))), offers[std::size(offers) - 1].expected);
-    QCOMPARE(copied->html().count(QStringLiteral(" start=")), 1);
+    QCOMPARE(copied->html().count(QStringLiteral(" start=")), 2);
     QCOMPARE(QString::fromStdString(writePlainText(modelOf(copied->data(QStringLiteral("text/rtf")).toStdString()))),
              offers[std::size(offers) - 1].expected);
     QVERIFY(details->closeIfAgreed());
@@ -1539,15 +1557,15 @@ void TextWindowsTest::detailsDrawPrintAndCopyTheListNumbersTheyKeep() {
     QVERIFY(details->onCommand(CmdCopy));
     QString text = QGuiApplication::clipboard()->mimeData()->text();
     for (const QString& line : {QStringLiteral("\n7.\tseventh: sedm\u00FD\n8.\teighth: sekizinci"),
-                                QStringLiteral("\n\t3.\tinner c"),
+                                QStringLiteral("\nc.\tinner c"),
                                 QStringLiteral("\n9.\tninth"), QStringLiteral("\n1.\tfirst again"),
                                 QStringLiteral("\n12.\ttwelfth: m\u01B0\u1EDDi hai\n")})
         QVERIFY2(text.contains(line), qPrintable(text));
     QVERIFY(!text.contains(QLatin1Char('\r')));
     // Markdown too: each list from its start, a list right after another one set apart from it.
     QString markdown = QString::fromUtf8(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/markdown")));
-    for (const QString& line : {QStringLiteral("\n7.  seventh"), QStringLiteral("\n8.  eighth"), QStringLiteral("\n    3.  inner c"),
-                                QStringLiteral("\n    4.  inner d"), QStringLiteral("\n9.  ninth"), QStringLiteral("\n1.  first again"),
+    for (const QString& line : {QStringLiteral("\n7.  seventh"), QStringLiteral("\n8.  eighth"), QStringLiteral("\n\nc.\tinner c"),
+                                QStringLiteral("\n\nd.\tinner d"), QStringLiteral("\n\n9.  ninth"), QStringLiteral("\n1.  first again"),
                                 QStringLiteral("\n2.  second again: \u7B2C\u4E8C\n\n<!-- -->\n\n12.  twelfth")})
         QVERIFY2(markdown.contains(line), qPrintable(markdown));
 
@@ -1557,7 +1575,7 @@ void TextWindowsTest::detailsDrawPrintAndCopyTheListNumbersTheyKeep() {
     placeCaret(edit, second.position() + 3, eighth.position());
     QVERIFY(details->onCommand(CmdCopy));
     text = QGuiApplication::clipboard()->mimeData()->text();
-    QVERIFY2(text.startsWith(QStringLiteral("8.\teighth")) && text.contains(QStringLiteral("\n\t3.\tinner c")) &&
+    QVERIFY2(text.startsWith(QStringLiteral("8.\teighth")) && text.contains(QStringLiteral("\nc.\tinner c")) &&
                  text.contains(QStringLiteral("\n9.\tninth")) && text.contains(QStringLiteral("\n1.\tfirst again")) &&
                  text.endsWith(QStringLiteral("\n2.\tsec")),
              qPrintable(text));
@@ -1579,7 +1597,7 @@ void TextWindowsTest::detailsDrawPrintAndCopyTheListNumbersTheyKeep() {
         request.output = out.filePath(QStringLiteral("lists%1.pdf").arg(round)).toStdString();
         QVERIFY(printSheetToPdf(sheet, request));
         QString printed = poppler("pdftotext", {QString::fromStdString(request.output), QStringLiteral("-")});
-        for (const char* item : {"7\\.\\s+seventh", "8\\.\\s+eighth", "3\\.\\s+inner c", "4\\.\\s+inner d", "9\\.\\s+ninth",
+        for (const char* item : {"7\\.\\s+seventh", "8\\.\\s+eighth", "c\\.\\s+inner c", "d\\.\\s+inner d", "9\\.\\s+ninth",
                                  "1\\.\\s+first again", "2\\.\\s+second again", "12\\.\\s+twelfth"})
             QVERIFY2(printed.contains(QRegularExpression(QString::fromLatin1(item))), qPrintable(item + (QLatin1Char('\n') + printed)));
         if (round == 0) {
@@ -1612,7 +1630,7 @@ void TextWindowsTest::copiedMarkdownNumbersAsTheWindowDoes() {
         QString html = QString::fromUtf8(process.readAllStandardOutput());
         QTextDocument read;
         read.setHtml(html);
-        keepHtmlListStarts(html, read);
+        keepHtmlListMarks(html, read);
         QString text = QString::fromStdString(writePlainText(documentToModel(read)));
         QCOMPARE(text.replace(QLatin1String("\r\n"), QLatin1String("\n")).trimmed(),
                  QGuiApplication::clipboard()->mimeData()->text().trimmed());

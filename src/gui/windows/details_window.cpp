@@ -167,10 +167,13 @@ bool pastedModel(const QMimeData* source, const QFont& defaultFont, RichTextMode
     }
     if (!source->hasHtml())
         return false;
+    // Asked of the clipboard once: its owner may serve each request anew.
+    const QString offered = source->html();
     QTextDocument html;
     html.setDefaultFont(defaultFont);
-    html.setHtml(source->html());
-    keepHtmlListStarts(source->html(), html);
+    html.setHtml(offered);
+    keepHtmlListMarks(offered, html);
+    showSymbolFontCharacters(html);
     model = documentToModel(html);
     return true;
 }

@@ -35,9 +35,15 @@ void modelToDocument(const RichTextModel& model, QTextDocument& document);
 // other objects leave nothing.
 RichTextModel documentToModel(const QTextDocument& document);
 
-// The start numbers of the document's lists as the HTML it was read from gives them, which the edit
-// control's reader leaves out.
-void keepHtmlListStarts(const QString& html, QTextDocument& document);
+// The marks of the document's list items as the HTML it was read from gives them, where the edit
+// control's reader or the model leaves them out: each list's start, an item's "value" (a list of its
+// own from there), and letters, Roman numbers and the other marks the model does not number, which
+// an item keeps as its text before a tab, at the list's indent.
+void keepHtmlListMarks(const QString& html, QTextDocument& document);
+
+// Text in a symbol font (Symbol, Wingdings) as the characters its pictures show, as the RTF reader
+// reads it, so that it shows without the font.
+void showSymbolFontCharacters(QTextDocument& document);
 
 // The selection put into the (empty) document as the edit control copies it, less the empty
 // paragraph the edit control puts before a selection that starts in a list item; each list of it
