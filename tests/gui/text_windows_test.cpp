@@ -1665,6 +1665,40 @@ void TextWindowsTest::copiedMarkdownNumbersAsTheWindowDoes() {
         placeCaret(edit, edit->document()->characterCount() - 1, cursor.selectionStart());
         markdownRead();
     }
+    // Paragraphs that start with a tab or blanks (LibreOffice's numbered headings) are paragraphs,
+    // with lists and without: neither code nor a part of the list item before them.
+    auto markdownHtml = [&] {
+        QProcess process;
+        process.start(reader, {});
+        process.write(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/markdown")));
+        process.closeWriteChannel();
+        process.waitForFinished(-1);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const std::string headed = std::string("{\\rtf1") + tables +
+        "\\pard\\tab\\b Lists from seven\\b0\\par"
+        "\\pard{\\listtext 7.\\tab}\\ls1\\ilvl0\\fi-360\\li720 seventh\\par"
+        "\\pard{\\listtext 8.\\tab}\\ls1\\ilvl0\\fi-360\\li720 eighth\\par"
+        "\\pard\\tab\\b A heading between\\b0\\par\\pard     five blanks\\par}";
+    for (const std::string& rtfText : {headed, std::string("{\\rtf1\\pard\\tab\\b Alone\\b0\\par\\pard     five blanks\\par}")}) {
+        offer = new QMimeData;
+        offer->setData(QStringLiteral("text/rtf"), QByteArray::fromStdString(rtfText));
+        QGuiApplication::clipboard()->setMimeData(offer);
+        edit->selectAll();
+        details->onCommand(CmdClear);
+        QVERIFY(details->onCommand(CmdPaste));
+        edit->selectAll();
+        QVERIFY(details->onCommand(CmdCopy));
+        QString html = markdownHtml();
+        QVERIFY2(!html.contains(QStringLiteral("<pre>")) && !html.contains(QStringLiteral("<li>\n<p>")), qPrintable(html));
+        QVERIFY2(html.contains(QStringLiteral("<p>five blanks</p>")), qPrintable(html));
+        if (rtfText == headed)
+            QVERIFY2(html.contains(QStringLiteral("<p><strong>Lists from seven</strong></p>\n<ol start=\"7\">")) &&
+                         html.contains(QStringLiteral("</ol>\n<p><strong>A heading between</strong></p>")),
+                     qPrintable(html));
+        else
+            QVERIFY2(html.startsWith(QStringLiteral("<p><strong>Alone</strong></p>")), qPrintable(html));
+    }
     details->setModified(false);
     QVERIFY(details->closeIfAgreed());
 }

@@ -15,6 +15,7 @@
 #include <QTextTable>
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -894,8 +895,28 @@ QString htmlWithListStarts(const QTextDocument& document) {
 
 namespace {
 
+// The blanks and tabs at the start of each block, which a Markdown reader takes for a code block
+// or for text that goes on in the list item before (a word processor's heading or paragraph that
+// starts with a tab); code blocks keep theirs.
+void dropLeadingBlanks(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().hasProperty(QTextFormat::BlockCodeFence) || block.blockFormat().nonBreakableLines())
+            continue;
+        QString text = block.text();
+        qsizetype blanks = 0;
+        while (blanks < text.size() && (text[blanks] == QLatin1Char(' ') || text[blanks] == QLatin1Char('\t')))
+            ++blanks;
+        if (blanks == 0)
+            continue;
+        QTextCursor at(block);
+        at.setPosition(block.position() + static_cast<int>(blanks), QTextCursor::KeepAnchor);
+        at.removeSelectedText();
+    }
+}
+
 // A block's text as the edit control writes it in Markdown (its emphasis, escapes and wrapping),
-// without its paragraph or list format; its lines without the line end after the last one.
+// without its paragraph or list format or the blanks it starts with; its lines without the line end
+// after the last one.
 QStringList blockMarkdown(const QTextBlock& block, QTextDocument& scratch) {
     scratch.clear();
     QTextCursor from(block);
@@ -912,6 +933,7 @@ QStringList blockMarkdown(const QTextBlock& block, QTextDocument& scratch) {
             list->remove(copied);
         QTextCursor(copied).setBlockFormat(plain);
     }
+    dropLeadingBlanks(scratch);
     QString written = scratch.toMarkdown();
     while (written.endsWith(QLatin1Char('\n')))
         written.chop(1);
@@ -925,8 +947,11 @@ QString markdownWithListStarts(const QTextDocument& document) {
     for (QTextBlock block = document.begin(); block.isValid() && !lists; block = block.next())
         lists = block.textList() != nullptr;
     // Without lists, and with tables (whose cells are blocks too), as the edit control writes it.
-    if (!lists || !document.rootFrame()->childFrames().isEmpty())
-        return document.toMarkdown();
+    if (!lists || !document.rootFrame()->childFrames().isEmpty()) {
+        std::unique_ptr<QTextDocument> copy(document.clone());
+        dropLeadingBlanks(*copy);
+        return copy->toMarkdown();
+    }
     // The lists open at the block being written, outermost first: a Markdown reader's lists.
     struct Open {
         int indent;      // the list format's

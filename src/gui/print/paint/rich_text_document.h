@@ -68,8 +68,9 @@ QString htmlWithListStarts(const QTextDocument& document);
 // start, a list nested in an item after a blank line, a list or item that does not number on from
 // the one before it at its place set apart from it (an empty comment between at the margin, the
 // other mark of the kind inside an item), and a copy that begins inside a nested list at the
-// margin. The text of each paragraph is as the edit control writes it; a document without lists,
-// or with tables, is as the edit control writes it whole. The lists' styles are those of
+// margin. The text of each paragraph is as the edit control writes it, less the blanks and tabs it
+// starts with (which would make it code, or part of the item before); a document without lists, or
+// with tables, is as the edit control writes it whole, less those blanks. The lists' styles are those of
 // restoreListStyles.
 QString markdownWithListStarts(const QTextDocument& document);
 
