@@ -239,6 +239,7 @@ private slots:
     void aOneLineFieldTakesOneLine();
     void bridgeRoundTripsTheModel();
     void printedDetailsFollowTheWindow();
+    void listNumbersWiderThanTheirIndentShowWhole();
     void screenshots();
 };
 
@@ -1902,6 +1903,116 @@ void TextWindowsTest::printedDetailsFollowTheWindow() {
     QCOMPARE(pages[1].size(), pages[0].size());
     for (qsizetype i = 0; i < pages[0].size(); ++i)
         QCOMPARE(pages[1][i].left, pages[0][i].left);
+}
+
+// A list number wider than the room its indent leaves ("100." in a word processor's quarter inch)
+// moves its item's first line on and shows whole, in the window and on paper; one that grows so
+// with an edit gets its room within that edit's undo step; the indents saved are those given.
+void TextWindowsTest::listNumbersWiderThanTheirIndentShowWhole() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    QString path = copySample("Examples/Dravik/wenna_ash.chr", folder);
+    SheetWindow* sheetWindow = openPath(path);
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    QVERIFY(openDetailsWindow(sheet));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    QTextEdit* edit = details->edit();
+    const std::string rtf =
+        "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat98{\\leveltext\\'02\\'00.;}\\fi-360\\li720}\\listid1}"
+        "{\\list{\\listlevel\\levelnfc0\\levelstartat100{\\leveltext\\'02\\'00.;}\\fi-360\\li720}\\listid2}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}"
+        "\\pard Plain words\\par"
+        "\\pard{\\listtext 98.\\tab}\\ls1\\fi-360\\li720 ninety-eighth\\par"
+        "\\pard{\\listtext 99.\\tab}\\ls1\\fi-360\\li720 ninety-ninth\\par"
+        "\\pard{\\listtext 100.\\tab}\\ls2\\fi-360\\li720 hundredth\\par"
+        "\\pard{\\listtext 101.\\tab}\\ls2\\fi-360\\li720 hundred and first\\par\\pard End\\par}";
+    auto* offer = new QMimeData;
+    offer->setData(QStringLiteral("text/rtf"), QByteArray::fromStdString(rtf));
+    QGuiApplication::clipboard()->setMimeData(offer);
+    edit->selectAll();
+    details->onCommand(CmdClear);
+    QVERIFY(details->onCommand(CmdPaste));
+    details->resize(640, 420);
+    placeCaret(edit, 0);
+    ShellFixture::settle();
+
+    const QTextDocument& shown = *edit->document();
+    // The first line's place in the viewport, and whether the mark's number is drawn whole before
+    // it: ink in the middle of its first digit, none at the viewport's edge.
+    auto drawnWhole = [&](const QString& start, const QString& number) {
+        QImage image = edit->viewport()->grab().toImage();
+        QTextBlock block = blocksStarting(shown, start).value(0);
+        QPointF scrolled(edit->horizontalScrollBar()->value(), edit->verticalScrollBar()->value());
+        QRectF line = block.layout()->lineAt(0).naturalTextRect().translated(
+            shown.documentLayout()->blockBoundingRect(block).topLeft() - scrolled);
+        QFontMetricsF metrics(block.charFormat().font().resolve(shown.defaultFont()), edit->viewport());
+        qreal left = line.left() - metrics.horizontalAdvance(QLatin1Char(' ')) - metrics.horizontalAdvance(number);
+        auto inked = [&](int x0, int x1) {
+            for (int y = qFloor(line.top()); y <= qCeil(line.bottom()); ++y)
+                for (int x = x0; x <= x1; ++x)
+                    if (image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 128)
+                        return true;
+            return false;
+        };
+        int digit = qRound(left + metrics.horizontalAdvance(number.left(1)) / 2);
+        return left >= 0 && inked(digit - 1, digit + 1) && !inked(0, 1);
+    };
+    QVERIFY(drawnWhole(QStringLiteral("hundredth"), QStringLiteral("100.")));
+    QVERIFY(drawnWhole(QStringLiteral("hundred and first"), QStringLiteral("101.")));
+    QVERIFY(drawnWhole(QStringLiteral("ninety-ninth"), QStringLiteral("99.")));
+    // Only the first line moves: a "100." item's next lines stay at its indent.
+    QTextBlock hundredth = blocksStarting(shown, QStringLiteral("hundredth")).value(0);
+    QCOMPARE(hundredth.blockFormat().leftMargin(), 48.0);
+    QVERIFY(hundredth.blockFormat().textIndent() > -24.0);
+
+    // An item put before "ninety-ninth" makes it "100.": it moves on with the edit, and back with its undo.
+    QTextBlock ninetyNinth = blocksStarting(shown, QStringLiteral("ninety-ninth")).value(0);
+    const qreal before = ninetyNinth.blockFormat().textIndent();
+    const int blocks = shown.blockCount();
+    placeCaret(edit, ninetyNinth.position());
+    QTest::keyClick(edit, Qt::Key_Return);
+    ShellFixture::settle();
+    QCOMPARE(shown.blockCount(), blocks + 1);
+    QVERIFY(blocksStarting(shown, QStringLiteral("ninety-ninth")).value(0).blockFormat().textIndent() > before);
+    QVERIFY(drawnWhole(QStringLiteral("ninety-ninth"), QStringLiteral("100.")));
+    edit->document()->undo();
+    ShellFixture::settle();
+    QCOMPARE(shown.blockCount(), blocks);
+    QCOMPARE(blocksStarting(shown, QStringLiteral("ninety-ninth")).value(0).blockFormat().textIndent(), before);
+    QVERIFY(drawnWhole(QStringLiteral("ninety-ninth"), QStringLiteral("99.")));
+    edit->document()->redo();
+    ShellFixture::settle();
+    QCOMPARE(shown.blockCount(), blocks + 1);
+    QVERIFY(drawnWhole(QStringLiteral("ninety-ninth"), QStringLiteral("100.")));
+
+    // Kept as given: the hanging quarter inch.
+    RichTextModel kept = documentToModel(shown);
+    ParagraphCursor paragraphs(kept);
+    size_t at = kept.text.find("hundredth");
+    QCOMPARE(paragraphs.formatAt(static_cast<int32_t>(at)).firstIndent, -360);
+    QCOMPARE(paragraphs.formatAt(static_cast<int32_t>(at)).leftIndent, 720);
+
+    // On paper every number starts at or right of the text's edge.
+    if (!popplerInstalled())
+        QSKIP("poppler-utils (pdftotext, pdffonts) are not installed");
+    QTemporaryDir out;
+    PdfPrintRequest request;
+    request.output = out.filePath(QStringLiteral("wide.pdf")).toStdString();
+    QVERIFY(printSheetToPdf(sheet, request));
+    QString pdf = QString::fromStdString(request.output);
+    QList<PdfWord> words;
+    for (int page = 1; words.isEmpty() || wordX(words, QStringLiteral("Plain")) < 0; ++page) {
+        QVERIFY(page < 10);
+        words = pdfWords(pdf, page);
+    }
+    double edge = wordX(words, QStringLiteral("Plain"));
+    for (const QString& number : {QStringLiteral("98."), QStringLiteral("99."), QStringLiteral("100."), QStringLiteral("101.")}) {
+        double x = wordX(words, number);
+        QVERIFY2(x >= edge - 0.5, qPrintable(QStringLiteral("%1 at %2, the text's edge at %3").arg(number).arg(x).arg(edge)));
+    }
+    details->setModified(false);
+    QVERIFY(details->closeIfAgreed());
 }
 
 void TextWindowsTest::screenshots() {

@@ -38,6 +38,10 @@ enum TwipsProperty : int {
     AfterTwips,
     KeepNextFlag,
     TabStopsTwips,
+    // The pixels the first line of a list item is moved on so that its mark, wider than the room
+    // its indent leaves, shows whole (as word processors move the text to the next tab); for the
+    // layout only, not part of the paragraph's indent.
+    MarkRoomPixels,
 };
 
 // A list's first number, and the indent its level counts from (its level is the list's indent
@@ -161,6 +165,7 @@ public:
         size_t position = 0;
         for (span_ = 0; span_ < spans_.size(); ++span_)
             position = insertSpan(spans_[span_], std::max(position, spans_[span_].begin));
+        fitListMarks(document_);
         cursor_.endEditBlock();
     }
 
@@ -346,7 +351,7 @@ ParagraphFormat fromBlockFormat(const QTextBlockFormat& block) {
     format.alignment = alignmentFrom(block.alignment());
     format.leftIndent = twipsOf(block, LeftTwips, block.leftMargin());
     format.rightIndent = twipsOf(block, RightTwips, block.rightMargin());
-    format.firstIndent = twipsOf(block, FirstTwips, block.textIndent());
+    format.firstIndent = twipsOf(block, FirstTwips, block.textIndent() - block.doubleProperty(MarkRoomPixels));
     format.spaceBefore = twipsOf(block, BeforeTwips, block.topMargin());
     format.spaceAfter = twipsOf(block, AfterTwips, block.bottomMargin());
     format.keepNext = block.intProperty(KeepNextFlag) != 0;
@@ -777,6 +782,73 @@ void selectionToDocument(const QTextCursor& selection, QTextDocument& copy) {
                                                                   std::numeric_limits<int>::max())));
         copied[i]->setFormat(format);
     }
+}
+
+namespace {
+
+// The mark the layout or drawListNumbers draws before the list's item of the index: its width with
+// the blank between it and the text; 0 for a list without marks.
+qreal markWidth(const QTextBlock& block, const QTextList& list, int index, const QFontMetricsF& metrics) {
+    QTextListFormat format = list.format();
+    QTextListFormat::Style style =
+        format.hasProperty(ListDrawnStyle) ? QTextListFormat::Style(format.intProperty(ListDrawnStyle)) : format.style();
+    qreal blank = metrics.horizontalAdvance(QLatin1Char(' '));
+    switch (style) {
+    case QTextListFormat::ListStyleUndefined: return 0;
+    case QTextListFormat::ListDisc: case QTextListFormat::ListCircle: case QTextListFormat::ListSquare:
+        return blank + metrics.lineSpacing() / 3;
+    default: break;
+    }
+    QString mark = format.hasProperty(ListDrawnStyle)
+                       ? QString::number(int64_t{format.intProperty(ListStartNumber)} + index) + QLatin1Char('.')
+                       : list.itemText(block);
+    return blank + metrics.horizontalAdvance(mark);
+}
+
+}  // namespace
+
+void fitListMarks(QTextDocument& document, bool joinPrevious) {
+    QPaintDevice* device = document.documentLayout()->paintDevice();
+    QTextCursor cursor(&document);
+    bool editing = false;
+    std::unordered_map<const QTextList*, int> counted;  // the items of each list so far
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextList* list = block.textList();
+        QTextBlockFormat format = block.blockFormat();
+        qreal given = format.doubleProperty(MarkRoomPixels);
+        qreal room = 0;
+        if (list) {
+            int index = counted[list]++;
+            QFont font = block.charFormat().font().resolve(document.defaultFont());
+            QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+            // Where the first line starts from the edge of the text (the side the mark stands on).
+            qreal margin = block.textDirection() == Qt::RightToLeft ? format.rightMargin() : format.leftMargin();
+            qreal start = margin + (format.indent() + list->format().indent()) * document.indentWidth() +
+                          format.textIndent() - given;
+            // A hair over, as the layout puts the line at a whole pixel.
+            qreal need = markWidth(block, *list, index, metrics) + 1;
+            if (need > start)
+                room = std::ceil(need - start);
+        }
+        if (room == given)
+            continue;
+        if (!editing) {
+            if (joinPrevious && document.isUndoAvailable())
+                cursor.joinPreviousEditBlock();
+            else
+                cursor.beginEditBlock();
+            editing = true;
+        }
+        format.setTextIndent(format.textIndent() - given + room);
+        if (room > 0)
+            format.setProperty(MarkRoomPixels, room);
+        else
+            format.clearProperty(MarkRoomPixels);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    if (editing)
+        cursor.endEditBlock();
 }
 
 void restoreListStyles(QTextDocument& document) {

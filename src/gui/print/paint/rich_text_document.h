@@ -56,6 +56,12 @@ void selectionToDocument(const QTextCursor& selection, QTextDocument& copy);
 // `clip` (in the document's coordinates, which the painter is set to), where and in the font the
 // layout draws a list's mark; a mark without a colour of its own in `text`.
 void drawListNumbers(QPainter& painter, const QTextDocument& document, const QRectF& clip, const QColor& text);
+// Moves the first line of each list item whose mark is wider than the room its indent leaves on so
+// far that the mark shows whole, and back where it has room again (in the fonts of the document's
+// layout device, so again once that is set); for the layout only: the paragraphs' indents read as
+// they were given. joinPrevious makes the change part of the edit undone last (one the numbers
+// changed with), not an edit of its own.
+void fitListMarks(QTextDocument& document, bool joinPrevious = false);
 // Gives the lists whose numbers the program draws their number style again, for the writers that
 // read it (HTML, Markdown, OpenDocument) in a document of their own.
 void restoreListStyles(QTextDocument& document);
