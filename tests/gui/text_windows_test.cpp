@@ -1434,6 +1434,10 @@ void TextWindowsTest::detailsPasteKeepsCodePagesNotesAndListNumbers() {
         QCOMPARE(QString::fromStdString(writePlainText(saved)), offer.expected);
         QCOMPARE(QString::fromStdString(writePlainText(documentToModel(*edit->document()))), offer.expected);
     }
+    details->resize(560, 720);
+    placeCaret(edit, 0);
+    ShellFixture::settle();
+    saveScreenshot(details, QStringLiteral("details_window_html_list_marks"));
     // The window numbers the items of the first list on after the nested one; the restarted list
     // is a list of its own; a letter item is no list item, its text as deep in as its list's.
     QList<QTextBlock> third = blocksStarting(*edit->document(), QStringLiteral("third"));
@@ -1936,6 +1940,7 @@ void TextWindowsTest::listNumbersWiderThanTheirIndentShowWhole() {
     details->resize(640, 420);
     placeCaret(edit, 0);
     ShellFixture::settle();
+    saveScreenshot(details, QStringLiteral("details_window_wide_numbers"));
 
     const QTextDocument& shown = *edit->document();
     // The first line's place in the viewport, and whether the mark's number is drawn whole before
