@@ -1991,7 +1991,21 @@ void TextWindowsTest::listNumbersWiderThanTheirIndentShowWhole() {
     QCOMPARE(shown.blockCount(), blocks + 1);
     QVERIFY(drawnWhole(QStringLiteral("ninety-ninth"), QStringLiteral("100.")));
 
-    // Kept as given: the hanging quarter inch.
+    // Kept and copied as given: the hanging quarter inch.
+    edit->selectAll();
+    QVERIFY(details->onCommand(CmdCopy));
+    QString copiedHtml = QGuiApplication::clipboard()->mimeData()->html();
+    QRegularExpression hanging(QStringLiteral("text-indent:\\s*(-?[0-9.]+)px"));
+    int hangs = 0;
+    for (QRegularExpressionMatchIterator it = hanging.globalMatch(copiedHtml); it.hasNext();) {
+        QString indent = it.next().captured(1);
+        QVERIFY2(indent == QLatin1String("-24") || indent == QLatin1String("0"), qPrintable(copiedHtml));
+        hangs += indent == QLatin1String("-24");
+    }
+    int items = 0;
+    for (QTextBlock block = shown.begin(); block.isValid(); block = block.next())
+        items += block.textList() != nullptr;
+    QCOMPARE(hangs, items);
     RichTextModel kept = documentToModel(shown);
     ParagraphCursor paragraphs(kept);
     size_t at = kept.text.find("hundredth");

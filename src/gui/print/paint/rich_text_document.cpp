@@ -852,13 +852,20 @@ void fitListMarks(QTextDocument& document, bool joinPrevious) {
 }
 
 void restoreListStyles(QTextDocument& document) {
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        if (QTextList* list = block.textList(); list && list->format().hasProperty(ListDrawnStyle)) {
-            QTextListFormat format = list->format();
-            format.setStyle(QTextListFormat::Style(format.intProperty(ListDrawnStyle)));
-            format.clearProperty(ListDrawnStyle);
-            list->setFormat(format);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (format.hasProperty(MarkRoomPixels)) {
+            format.setTextIndent(format.textIndent() - format.doubleProperty(MarkRoomPixels));
+            format.clearProperty(MarkRoomPixels);
+            QTextCursor(block).setBlockFormat(format);
         }
+        if (QTextList* list = block.textList(); list && list->format().hasProperty(ListDrawnStyle)) {
+            QTextListFormat marks = list->format();
+            marks.setStyle(QTextListFormat::Style(marks.intProperty(ListDrawnStyle)));
+            marks.clearProperty(ListDrawnStyle);
+            list->setFormat(marks);
+        }
+    }
 }
 
 void drawListNumbers(QPainter& painter, const QTextDocument& document, const QRectF& clip, const QColor& text) {

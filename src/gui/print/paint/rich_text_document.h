@@ -62,8 +62,9 @@ void drawListNumbers(QPainter& painter, const QTextDocument& document, const QRe
 // they were given. joinPrevious makes the change part of the edit undone last (one the numbers
 // changed with), not an edit of its own.
 void fitListMarks(QTextDocument& document, bool joinPrevious = false);
-// Gives the lists whose numbers the program draws their number style again, for the writers that
-// read it (HTML, Markdown, OpenDocument) in a document of their own.
+// Gives the lists whose numbers the program draws their number style again, and the items moved on
+// for their marks their first-line indent as given, for the writers that read them (HTML, Markdown,
+// OpenDocument) in a document of their own.
 void restoreListStyles(QTextDocument& document);
 
 // The document as the edit control writes it in HTML, with the start numbers of its ordered lists
