@@ -440,6 +440,30 @@ TEST(RtfReader, ListTablesNumberTheirParagraphs) {
         EXPECT_NE(text.find(item), std::string::npos) << item << "\n" << text;
 }
 
+// Levels the model does not number (letters, Roman numbers, numbers with text around them) for
+// which the RTF gives no number text start with the number text the tables make: counted on at
+// their level, again after an item above, with the numbers of the levels above (the model's too).
+TEST(RtfReader, LevelsWithoutNumberTextGetTheirMarksFromTheTables) {
+    const std::string tables =
+        "{\\*\\listtable{\\list{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'00);}}"
+        "{\\listlevel\\levelnfc2\\levelstartat1{\\leveltext\\'02\\'01.;}}"
+        "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'03(\\'02);}}\\listid1}"
+        "{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}}"
+        "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'04\\'00.\\'01);}}\\listid2}"
+        "{\\list{\\listlevel\\levelnfc1\\levelstartat4{\\leveltext\\'02\\'00.;}}\\listid3}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}{\\listoverride\\listid3\\ls3}"
+        "{\\listoverride\\listid3\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat9}\\ls4}}";
+    const std::string rtf = "{\\rtf1" + tables +
+        "\\pard\\ls1 alpha\\par\\pard\\ls1 beta\\par\\pard\\ls1\\ilvl1 sub one\\par\\pard\\ls1\\ilvl1 sub two\\par"
+        "\\pard\\ls1\\ilvl2 deep\\par\\pard\\ls1 gamma\\par\\pard\\ls1\\ilvl1 sub again\\par"
+        "\\pard\\ls2 one\\par\\pard\\ls2\\ilvl1 x\\par\\pard\\ls2\\ilvl1 y\\par\\pard\\ls2 two\\par\\pard\\ls2\\ilvl1 z\\par"
+        "\\pard\\ls3 four\\par{\\listtext V.\\tab}\\pard\\ls3 given\\par\\pard\\ls4 nine\\par}";
+    EXPECT_EQ(writePlainText(read(rtf)),
+              "a)\talpha\r\nb)\tbeta\r\ni.\tsub one\r\nii.\tsub two\r\n(1)\tdeep\r\nc)\tgamma\r\ni.\tsub again\r\n"
+              "1.\tone\r\n1.a)\tx\r\n1.b)\ty\r\n2.\ttwo\r\n2.a)\tz\r\n"
+              "IV.\tfour\r\nV.\tgiven\r\nIX.\tnine\r\n");
+}
+
 // The pictures of symbol fonts are the characters they show, however they are written: by their
 // private-use character in the font or (a word processor's list text) in the text's other font, and
 // by their byte; a picture without a character of its own stays as written, and other fonts keep

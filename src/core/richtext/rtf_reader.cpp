@@ -82,7 +82,20 @@ struct ListOverride {
 struct ListState {
     int32_t lastOverride = 0;
     std::map<int32_t, std::pair<int32_t, int32_t>> lists;  // the model's list for each level, with its start
+    std::map<int32_t, int64_t> written;  // the number last written as text at each level the model does not number
 };
+
+// The note numbering style (numberText's) of a list level's kind of number: letters and Roman
+// numbers as such, every other kind in digits.
+int levelNumberStyle(int32_t format) {
+    switch (format) {
+    case 1: return 4;  // upper Roman
+    case 2: return 3;  // lower Roman
+    case 3: return 2;  // upper letters
+    case 4: return 1;  // lower letters
+    default: return 0;
+    }
+}
 
 // The bullets that the model's bullet stands for; other marks stay as the document's text.
 bool plainBullet(char32_t c) {
@@ -849,10 +862,13 @@ private:
             ListState& state = listStates_[override->list];
             size_t index = static_cast<size_t>(listLevel_);
             bool restarts = index < override->starts.size() && override->starts[index].first;
-            if (state.lastOverride != listNumber_ && restarts)
+            if (state.lastOverride != listNumber_ && restarts) {
                 state.lists.erase(state.lists.lower_bound(listLevel_), state.lists.end());
+                state.written.erase(state.written.lower_bound(listLevel_), state.written.end());
+            }
             state.lastOverride = listNumber_;
             state.lists.erase(state.lists.upper_bound(listLevel_), state.lists.end());
+            state.written.erase(state.written.upper_bound(listLevel_), state.written.end());
             auto [entry, added] = state.lists.try_emplace(listLevel_);
             if (added)
                 entry->second = {++listCount_, restarts ? override->starts[index].second : level->start};
@@ -903,8 +919,11 @@ private:
     int releaseListText() {
         if (target_ == ListTextTarget)
             return RtfOk;
-        if (!listTextHeld_)
-            return writeOwnNumber();
+        if (!listTextHeld_) {
+            if (int rc = writeOwnNumber())
+                return rc;
+            return writeLevelNumber();
+        }
         listTextHeld_ = false;
         ownMarkTarget_ = target_;  // the paragraph has its number text
         ownMarkStart_ = text().paragraphStart;
@@ -949,6 +968,59 @@ private:
         int number = static_cast<int>(std::clamp<int64_t>(ownNumber(), 0, std::numeric_limits<int>::max()));
         std::string mark = ownNumbering_.before + numberText(number, ownNumbering_.style) + ownNumbering_.after + "\t";
         return text().appendText(mark, character_) ? RtfOk : RtfTextFull;
+    }
+
+    // A paragraph of a list level the model does not number (letters, Roman numbers, a number with
+    // text around it), for which the RTF gives no number text, starts with the level's number text
+    // made from the tables: counted on at its level since the last item of a level above, each
+    // level's number in its own kind.
+    int writeLevelNumber() {
+        if (listNumber_ == 0 || (ownMarkTarget_ == target_ && ownMarkStart_ == text().paragraphStart))
+            return RtfOk;
+        const ListOverride* override = nullptr;
+        const ListLevelDefinition* level = listLevelOf(listNumber_, listLevel_, &override);
+        if (!level || levelMark(*level, listLevel_) != NoListMark || level->format == 23 || level->format == 255 ||
+            level->text.empty())
+            return RtfOk;
+        ownMarkTarget_ = target_;
+        ownMarkStart_ = text().paragraphStart;
+        if (text().text.size() != static_cast<size_t>(text().paragraphStart))
+            return RtfOk;
+        ListState& state = listStates_[override->list];
+        size_t index = static_cast<size_t>(listLevel_);
+        bool restarts = index < override->starts.size() && override->starts[index].first;
+        if (state.lastOverride != listNumber_ && restarts) {
+            state.lists.erase(state.lists.lower_bound(listLevel_), state.lists.end());
+            state.written.erase(state.written.lower_bound(listLevel_), state.written.end());
+        }
+        state.lastOverride = listNumber_;
+        state.lists.erase(state.lists.upper_bound(listLevel_), state.lists.end());
+        state.written.erase(state.written.upper_bound(listLevel_), state.written.end());
+        auto [entry, added] = state.written.try_emplace(listLevel_, 0);
+        entry->second = added ? (restarts ? override->starts[index].second : level->start) : entry->second + 1;
+        std::string mark;
+        size_t length = std::min<size_t>(level->text[0], level->text.size() - 1);
+        for (size_t i = 1; i <= length; ++i) {
+            char32_t c = level->text[i];
+            if (c > MaxListLevel) {
+                appendUtf8(mark, c);
+                continue;
+            }
+            // A level's number: this one's, one written above, or that of the model's list there.
+            auto level32 = static_cast<int32_t>(c);
+            int64_t number = 1;
+            if (auto shown = state.written.find(level32); shown != state.written.end())
+                number = shown->second;
+            else if (auto list = state.lists.find(level32); list != state.lists.end())
+                number = list->second.second + std::max<int64_t>(listItems_[list->second.first] - 1, 0);
+            const ListOverride* unused = nullptr;
+            const ListLevelDefinition* its = listLevelOf(listNumber_, level32, &unused);
+            mark += numberText(static_cast<int>(std::clamp<int64_t>(number, 0, std::numeric_limits<int>::max())),
+                               its ? levelNumberStyle(its->format) : 0);
+        }
+        if (mark.empty())
+            return RtfOk;
+        return text().appendText(mark + "\t", character_) ? RtfOk : RtfTextFull;
     }
 
     // Text of the document drops a number mark that no note followed; a note's first text comes
