@@ -1684,8 +1684,12 @@ void TextWindowsTest::copiedMarkdownNumbersAsTheWindowDoes() {
         "\\pard\\tab\\b Lists from seven\\b0\\par"
         "\\pard{\\listtext 7.\\tab}\\ls1\\ilvl0\\fi-360\\li720 seventh\\par"
         "\\pard{\\listtext 8.\\tab}\\ls1\\ilvl0\\fi-360\\li720 eighth\\par"
-        "\\pard\\tab\\b A heading between\\b0\\par\\pard     five blanks\\par}";
-    for (const std::string& rtfText : {headed, std::string("{\\rtf1\\pard\\tab\\b Alone\\b0\\par\\pard     five blanks\\par}")}) {
+        "\\pard\\tab\\b A heading between\\b0\\par\\pard     five blanks\\par";
+    // Text that would start a block of its own, at a paragraph's start and after a line break.
+    const std::string marks =
+        "\\pard # not a heading\\par\\pard 2019. A year\\par\\pard ---\\par\\pard - dash\\par"
+        "\\pard > quote\\line ## after a break\\line ===\\par\\pard ```\\par\\pard <div> words\\par\\pard End\\par}";
+    for (const std::string& rtfText : {headed + marks, "{\\rtf1\\pard\\tab\\b Alone\\b0\\par\\pard     five blanks\\par" + marks}) {
         offer = new QMimeData;
         offer->setData(QStringLiteral("text/rtf"), QByteArray::fromStdString(rtfText));
         QGuiApplication::clipboard()->setMimeData(offer);
@@ -1697,7 +1701,11 @@ void TextWindowsTest::copiedMarkdownNumbersAsTheWindowDoes() {
         QString html = markdownHtml();
         QVERIFY2(!html.contains(QStringLiteral("<pre>")) && !html.contains(QStringLiteral("<li>\n<p>")), qPrintable(html));
         QVERIFY2(html.contains(QStringLiteral("<p>five blanks</p>")), qPrintable(html));
-        if (rtfText == headed)
+        for (const char* text : {"<p># not a heading</p>", "<p>2019. A year</p>", "<p>---</p>", "<p>- dash</p>",
+                                 "<p>&gt; quote\n## after a break\n===</p>", "<p>```</p>", "<p>&lt;div&gt; words</p>",
+                                 "<p>End</p>"})
+            QVERIFY2(html.contains(QString::fromUtf8(text)), qPrintable(text + (QLatin1Char('\n') + html)));
+        if (rtfText == headed + marks)
             QVERIFY2(html.contains(QStringLiteral("<p><strong>Lists from seven</strong></p>\n<ol start=\"7\">")) &&
                          html.contains(QStringLiteral("</ol>\n<p><strong>A heading between</strong></p>")),
                      qPrintable(html));

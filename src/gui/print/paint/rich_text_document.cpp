@@ -993,6 +993,50 @@ void dropLeadingBlanks(QTextDocument& document) {
     }
 }
 
+// Where a line of text would start a Markdown block of its own (a heading, a quote, a list item, a
+// rule, fenced code, HTML, a heading's underline), the place a backslash keeps it text; -1 for a
+// line that is text to a Markdown reader. Up to three blanks may stand before the mark.
+qsizetype blockMarkAt(const QString& line) {
+    static const QRegularExpression Marks(QStringLiteral(
+        "^ {0,3}(?:(#{1,6}(?:[ \\t]|$))|([>])|([-+*](?:[ \\t]|$))|(\\d{1,9})[.)](?:[ \\t]|$)|(`{3,}|~{3,})|"
+        "(<[A-Za-z/!?])|([-*_])(?:[ \\t]*\\7){2,}[ \\t]*$|(=+|-+)[ \\t]*$)"));
+    QRegularExpressionMatch match = Marks.match(line);
+    if (!match.hasMatch())
+        return -1;
+    // A number's point or parenthesis; the first character of every other mark.
+    if (match.capturedStart(4) >= 0)
+        return match.capturedEnd(4);
+    for (int i = 1; i <= 8; ++i)
+        if (match.capturedStart(i) >= 0)
+            return match.capturedStart(i);
+    return -1;
+}
+
+// A backslash before each mark that would make a line of a block's text a Markdown block of its
+// own, the edit control's Markdown writer giving text as it is; code blocks keep their text.
+void escapeBlockMarks(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().hasProperty(QTextFormat::BlockCodeFence) || block.blockFormat().nonBreakableLines())
+            continue;
+        // From the block's end, so that the places before keep theirs.
+        QString text = block.text();
+        std::vector<qsizetype> places;
+        for (qsizetype from = 0; from <= text.size();) {
+            qsizetype end = text.indexOf(QChar::LineSeparator, from);
+            if (end < 0)
+                end = text.size();
+            if (qsizetype at = blockMarkAt(text.mid(from, end - from)); at >= 0)
+                places.push_back(from + at);
+            from = end + 1;
+        }
+        for (auto it = places.rbegin(); it != places.rend(); ++it) {
+            QTextCursor at(block);
+            at.setPosition(block.position() + static_cast<int>(*it));
+            at.insertText(QStringLiteral("\\"));
+        }
+    }
+}
+
 // A block's text as the edit control writes it in Markdown (its emphasis, escapes and wrapping),
 // without its paragraph or list format or the blanks it starts with; its lines without the line end
 // after the last one.
@@ -1013,6 +1057,7 @@ QStringList blockMarkdown(const QTextBlock& block, QTextDocument& scratch) {
         QTextCursor(copied).setBlockFormat(plain);
     }
     dropLeadingBlanks(scratch);
+    escapeBlockMarks(scratch);
     QString written = scratch.toMarkdown();
     while (written.endsWith(QLatin1Char('\n')))
         written.chop(1);
@@ -1029,6 +1074,7 @@ QString markdownWithListStarts(const QTextDocument& document) {
     if (!lists || !document.rootFrame()->childFrames().isEmpty()) {
         std::unique_ptr<QTextDocument> copy(document.clone());
         dropLeadingBlanks(*copy);
+        escapeBlockMarks(*copy);
         return copy->toMarkdown();
     }
     // The lists open at the block being written, outermost first: a Markdown reader's lists.

@@ -76,8 +76,9 @@ QString htmlWithListStarts(const QTextDocument& document);
 // the one before it at its place set apart from it (an empty comment between at the margin, the
 // other mark of the kind inside an item), and a copy that begins inside a nested list at the
 // margin. The text of each paragraph is as the edit control writes it, less the blanks and tabs it
-// starts with (which would make it code, or part of the item before); a document without lists, or
-// with tables, is as the edit control writes it whole, less those blanks. The lists' styles are those of
+// starts with (which would make it code, or part of the item before), with a backslash before a
+// mark that would make a line of it a block of its own ("# ", "> ", "- ", "1. ", "---", "```"...);
+// a document without lists, or with tables, is as the edit control writes it whole, so amended. The lists' styles are those of
 // restoreListStyles.
 QString markdownWithListStarts(const QTextDocument& document);
 
