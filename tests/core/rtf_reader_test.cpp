@@ -477,7 +477,7 @@ TEST(RtfReader, SymbolFontsShowTheirCharacters) {
         "{\\listlevel\\levelnfc23{\\leveltext \\'01\\u61485 ?;}\\f9\\af7\\fi-360\\li1440}\\listid1}}"
         "{\\*\\listoverridetable{\\listoverride\\listid1\\ls6}}";
     struct Case { std::string rtf; const char* text; } cases[] = {
-        // As LibreOffice writes a DOCX's Wingdings and Symbol bullets.
+        // As a word processor writes the Wingdings and Symbol bullets of a document from another one.
         {"{\\rtf1" + fonts + tables +
              "\\pard\\plain{\\listtext\\pard\\plain \\rtlch\\af6 \\ltrch \\u61656\\'3f\\tab}\\ilvl0\\ls6\\li720\\fi-360 arrow\\par"
              "{\\listtext\\pard\\plain \\rtlch\\af6 \\ltrch \\u61692\\'3f\\tab}\\ilvl0\\ls6 check\\par"

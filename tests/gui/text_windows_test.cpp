@@ -1401,7 +1401,7 @@ void TextWindowsTest::detailsPasteKeepsCodePagesNotesAndListNumbers() {
          QStringLiteral("far\nlow\n"), QStringLiteral("2147483647.\tfar\r\n-7.\tlow")},
         // Letters, Roman numbers and the other marks the model does not number are the items' text
         // (the type of a list or an item, its style's list-style-type); a "value" starts a list of
-        // its own there, as LibreOffice writes a restart; symbol fonts show their characters.
+        // its own there, as word processors write a restart; symbol fonts show their characters.
         {{}, "<meta charset=\"utf-8\"><ol start=\"3\"><li>third</li><li>fourth<ul><li>inner bullet</li><li>inner "
              "<b>bold</b> bullet</li></ul></li><li>fifth</li></ol><ol type=\"a\"><li>alpha</li><li>beta"
              "<ol type=\"I\" start=\"4\"><li>roman IV</li><li type=\"i\">roman v</li></ol></li></ol>"
@@ -1670,7 +1670,7 @@ void TextWindowsTest::copiedMarkdownNumbersAsTheWindowDoes() {
         placeCaret(edit, edit->document()->characterCount() - 1, cursor.selectionStart());
         markdownRead();
     }
-    // Paragraphs that start with a tab or blanks (LibreOffice's numbered headings) are paragraphs,
+    // Paragraphs that start with a tab or blanks (a word processor's numbered headings) are paragraphs,
     // with lists and without: neither code nor a part of the list item before them.
     auto markdownHtml = [&] {
         QProcess process;
