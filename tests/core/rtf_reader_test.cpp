@@ -440,6 +440,62 @@ TEST(RtfReader, ListTablesNumberTheirParagraphs) {
         EXPECT_NE(text.find(item), std::string::npos) << item << "\n" << text;
 }
 
+// Levels the model does not number (letters, Roman numbers, numbers with text around them) for
+// which the RTF gives no number text start with the number text the tables make: counted on at
+// their level, again after an item above, with the numbers of the levels above (the model's too).
+TEST(RtfReader, LevelsWithoutNumberTextGetTheirMarksFromTheTables) {
+    const std::string tables =
+        "{\\*\\listtable{\\list{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'00);}}"
+        "{\\listlevel\\levelnfc2\\levelstartat1{\\leveltext\\'02\\'01.;}}"
+        "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'03(\\'02);}}\\listid1}"
+        "{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}}"
+        "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'04\\'00.\\'01);}}\\listid2}"
+        "{\\list{\\listlevel\\levelnfc1\\levelstartat4{\\leveltext\\'02\\'00.;}}\\listid3}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}{\\listoverride\\listid3\\ls3}"
+        "{\\listoverride\\listid3\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat9}\\ls4}}";
+    const std::string rtf = "{\\rtf1" + tables +
+        "\\pard\\ls1 alpha\\par\\pard\\ls1 beta\\par\\pard\\ls1\\ilvl1 sub one\\par\\pard\\ls1\\ilvl1 sub two\\par"
+        "\\pard\\ls1\\ilvl2 deep\\par\\pard\\ls1 gamma\\par\\pard\\ls1\\ilvl1 sub again\\par"
+        "\\pard\\ls2 one\\par\\pard\\ls2\\ilvl1 x\\par\\pard\\ls2\\ilvl1 y\\par\\pard\\ls2 two\\par\\pard\\ls2\\ilvl1 z\\par"
+        "\\pard\\ls3 four\\par{\\listtext V.\\tab}\\pard\\ls3 given\\par\\pard\\ls4 nine\\par}";
+    EXPECT_EQ(writePlainText(read(rtf)),
+              "a)\talpha\r\nb)\tbeta\r\ni.\tsub one\r\nii.\tsub two\r\n(1)\tdeep\r\nc)\tgamma\r\ni.\tsub again\r\n"
+              "1.\tone\r\n1.a)\tx\r\n1.b)\ty\r\n2.\ttwo\r\n2.a)\tz\r\n"
+              "IV.\tfour\r\nV.\tgiven\r\nIX.\tnine\r\n");
+}
+
+// The pictures of symbol fonts are the characters they show, however they are written: by their
+// private-use character in the font or (a word processor's list text) in the text's other font, and
+// by their byte; a picture without a character of its own stays as written, and other fonts keep
+// their private-use characters.
+TEST(RtfReader, SymbolFontsShowTheirCharacters) {
+    const std::string fonts =
+        "{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\froman\\fcharset2 Symbol;}{\\f6\\fnil wingdings ;}"
+        "{\\f7\\fnil Symbol;}}";
+    const std::string tables =
+        "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext \\'01\\u61656 ?;}\\f8\\af6\\fi-360\\li720}"
+        "{\\listlevel\\levelnfc23{\\leveltext \\'01\\u61485 ?;}\\f9\\af7\\fi-360\\li1440}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls6}}";
+    struct Case { std::string rtf; const char* text; } cases[] = {
+        // As a word processor writes the Wingdings and Symbol bullets of a document from another one.
+        {"{\\rtf1" + fonts + tables +
+             "\\pard\\plain{\\listtext\\pard\\plain \\rtlch\\af6 \\ltrch \\u61656\\'3f\\tab}\\ilvl0\\ls6\\li720\\fi-360 arrow\\par"
+             "{\\listtext\\pard\\plain \\rtlch\\af6 \\ltrch \\u61692\\'3f\\tab}\\ilvl0\\ls6 check\\par"
+             "{\\listtext\\pard\\plain \\rtlch\\af7 \\ltrch \\u61485\\'3f\\tab}\\ilvl1\\ls6 dash\\par}",
+         "\u27A2\tarrow\r\n\u2714\tcheck\r\n\u2212\tdash\r\n"},
+        // In the text's own font, by the character and by the byte; Symbol's letters are Greek.
+        {"{\\rtf1" + fonts + "{\\f6 \\u61607\\'3f \\'a7 \\'76 \\'71 \\'6c \\'6e}\\par{\\f1 \\'b7 \\u61623\\'3f abg 2\\'b4 3}\\par}",
+         "\u25AA \u25AA \u2756 \u2751 \u25CF \u25A0\r\n\u2022 \u2022 \u03B1\u03B2\u03B3 2\u00D7 3\r\n"},
+        // A picture without a character here, the other font given but not a symbol font, no font.
+        {"{\\rtf1" + fonts + "{\\f6 \\u61473\\'3f}\\par{\\af0 \\u61656\\'3f}\\par\\u61656\\'3f\\par}",
+         "\uF021\r\n\uF0D8\r\n\uF0D8\r\n"},
+        // The other font ends with its group and with \\plain.
+        {"{\\rtf1" + fonts + "{\\af6 x}\\u61656\\'3f\\af6\\plain\\u61656\\'3f\\par}", "x\uF0D8\uF0D8\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(writePlainText(read(c.rtf)), c.text) << c.rtf;
+}
+
 // Paragraph numbering keeps the numbers a word processor showed: digits and a point are the model's
 // numbers (the number text shown holds where it is not the one counted); letters, Roman numbers and
 // text around the number stay as the paragraph's text, made from the numbering where none is given.
@@ -513,8 +569,8 @@ TEST(RtfKeywords, TableHoldsEachWordOnceWithItsKind) {
     }
     // 85 words of the reader, "u", "uc", tab stops, bullets and line spacing; the words that stand for
     // characters, breaks, cells and rows, numbered lists and colours; code pages, notes and shapes,
-    // list tables, and the kinds of paragraph numbers with the text around them.
-    EXPECT_EQ(count, 179u);
+    // list tables, the kinds of paragraph numbers with the text around them, and the other font.
+    EXPECT_EQ(count, 180u);
     EXPECT_EQ(findRtfKeyword("B"), nullptr);  // case matters
     EXPECT_EQ(findRtfKeyword("fonttbl")->index, RtfFontTableDestination);
     EXPECT_EQ(findRtfKeyword("pn")->index, RtfNumberingDestination);

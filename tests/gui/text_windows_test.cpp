@@ -241,6 +241,7 @@ private slots:
     void aOneLineFieldTakesOneLine();
     void bridgeRoundTripsTheModel();
     void printedDetailsFollowTheWindow();
+    void listNumbersWiderThanTheirIndentShowWhole();
     void screenshots();
 };
 
@@ -1419,11 +1420,22 @@ void TextWindowsTest::detailsPasteKeepsCodePagesNotesAndListNumbers() {
         // A start beyond the range, and a tag broken over lines.
         {{}, "<meta charset=\"utf-8\"><ol\nstart=\"99999999999\"><li>far</li></ol><ol start=\"-7\"><li>low</li></ol>",
          QStringLiteral("far\nlow\n"), QStringLiteral("2147483647.\tfar\r\n-7.\tlow")},
+        // Letters, Roman numbers and the other marks the model does not number are the items' text
+        // (the type of a list or an item, its style's list-style-type); a "value" starts a list of
+        // its own there, as word processors write a restart; symbol fonts show their characters.
         {{}, "<meta charset=\"utf-8\"><ol start=\"3\"><li>third</li><li>fourth<ul><li>inner bullet</li><li>inner "
-             "<b>bold</b> bullet</li></ul></li><li>fifth</li></ol><ol type=\"a\"><li>alpha</li><li>beta</li></ol>",
+             "<b>bold</b> bullet</li></ul></li><li>fifth</li></ol><ol type=\"a\"><li>alpha</li><li>beta"
+             "<ol type=\"I\" start=\"4\"><li>roman IV</li><li type=\"i\">roman v</li></ol></li></ol>"
+             "<ol style=\"margin: 0; list-style-type: upper-alpha\"><li value=\"3\">capital C</li></ol>"
+             "<ol><li>one</li><li>two</li><li value=\"1\">one again</li><li>two again</li><li value=\"7\">seven</li></ol>"
+             "<ul style=\"list-style: none inside\"><li>unmarked</li></ul><ol style=\"list-style-type:lower-greek\">"
+             "<li>greek</li><li value=\"27\">far</li></ol><ol style=\"list-style-type: decimal-leading-zero\"><li>zero</li></ol>"
+             "<p><span style=\"font-family: Wingdings\">\xc3\x98\xef\x83\xbc</span> <font face=\"Symbol\">a\xc2\xb7</font></p>",
          QStringLiteral("third\nfourth\n"),
          QStringLiteral("3.\tthird\r\n4.\tfourth\r\n\t\u2022\tinner bullet\r\n\t\u2022\tinner bold bullet\r\n"
-                        "5.\tfifth\r\n1.\talpha\r\n2.\tbeta")},
+                        "5.\tfifth\r\na.\talpha\r\nb.\tbeta\r\nIV.\troman IV\r\nv.\troman v\r\nC.\tcapital C\r\n"
+                        "1.\tone\r\n2.\ttwo\r\n1.\tone again\r\n2.\ttwo again\r\n7.\tseven\r\nunmarked\r\n"
+                        "\u03B1.\tgreek\r\n\u03B1\u03B3.\tfar\r\n01.\tzero\r\n\u27A2\u2714 \u03B1\u2022")},
     };
     for (const Offer& offer : offers) {
         auto* data = new QMimeData;
@@ -1443,24 +1455,35 @@ void TextWindowsTest::detailsPasteKeepsCodePagesNotesAndListNumbers() {
         QCOMPARE(QString::fromStdString(writePlainText(saved)), offer.expected);
         QCOMPARE(QString::fromStdString(writePlainText(documentToModel(*edit->document()))), offer.expected);
     }
-    // The window numbers the items of the first list on after the nested one.
+    details->resize(560, 720);
+    placeCaret(edit, 0);
+    ShellFixture::settle();
+    saveScreenshot(details, QStringLiteral("details_window_html_list_marks"));
+    // The window numbers the items of the first list on after the nested one; the restarted list
+    // is a list of its own; a letter item is no list item, its text as deep in as its list's.
     QList<QTextBlock> third = blocksStarting(*edit->document(), QStringLiteral("third"));
     QList<QTextBlock> fifth = blocksStarting(*edit->document(), QStringLiteral("fifth"));
-    QList<QTextBlock> alpha = blocksStarting(*edit->document(), QStringLiteral("alpha"));
-    QVERIFY(!third.isEmpty() && !fifth.isEmpty() && !alpha.isEmpty() && third[0].textList());
+    QList<QTextBlock> again = blocksStarting(*edit->document(), QStringLiteral("one again"));
+    QList<QTextBlock> alpha = blocksStarting(*edit->document(), QStringLiteral("a.\talpha"));
+    QVERIFY(!third.isEmpty() && !fifth.isEmpty() && !again.isEmpty() && !alpha.isEmpty() && third[0].textList());
     QCOMPARE(fifth[0].textList(), third[0].textList());
     QCOMPARE(third[0].textList()->itemNumber(fifth[0]), 2);
-    QCOMPARE(alpha[0].textList()->itemNumber(alpha[0]), 0);
-    // Copied, the HTML starts the first list at 3 and numbers its fifth item on in it; the RTF
-    // has the numbers too.
+    QVERIFY(again[0].textList() && again[0].textList() != again[0].previous().textList());
+    QCOMPARE(again[0].textList()->itemNumber(again[0]), 0);
+    QVERIFY(!alpha[0].textList());
+    QTextBlock roman = alpha[0].next().next();
+    QVERIFY(roman.text().startsWith(QStringLiteral("IV.\t")));
+    QVERIFY(roman.blockFormat().leftMargin() > alpha[0].blockFormat().leftMargin());
+    // Copied, the HTML starts the first list at 3 and numbers its fifth item on in it, and starts
+    // the list restarted at 7 there; the RTF has the numbers too.
     edit->selectAll();
     QVERIFY(details->onCommand(CmdCopy));
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     QTextDocument html;
     html.setHtml(copied->html());
-    keepHtmlListStarts(copied->html(), html);
+    keepHtmlListMarks(copied->html(), html);
     QCOMPARE(QString::fromStdString(writePlainText(documentToModel(html))), offers[std::size(offers) - 1].expected);
-    QCOMPARE(copied->html().count(QStringLiteral(" start=")), 1);
+    QCOMPARE(copied->html().count(QStringLiteral(" start=")), 2);
     QCOMPARE(QString::fromStdString(writePlainText(modelOf(copied->data(QStringLiteral("text/rtf")).toStdString()))),
              offers[std::size(offers) - 1].expected);
     QVERIFY(details->closeIfAgreed());
@@ -1560,15 +1583,15 @@ void TextWindowsTest::detailsDrawPrintAndCopyTheListNumbersTheyKeep() {
     QVERIFY(details->onCommand(CmdCopy));
     QString text = QGuiApplication::clipboard()->mimeData()->text();
     for (const QString& line : {QStringLiteral("\n7.\tseventh: sedm\u00FD\n8.\teighth: sekizinci"),
-                                QStringLiteral("\n\t3.\tinner c"),
+                                QStringLiteral("\nc.\tinner c"),
                                 QStringLiteral("\n9.\tninth"), QStringLiteral("\n1.\tfirst again"),
                                 QStringLiteral("\n12.\ttwelfth: m\u01B0\u1EDDi hai\n")})
         QVERIFY2(text.contains(line), qPrintable(text));
     QVERIFY(!text.contains(QLatin1Char('\r')));
     // Markdown too: each list from its start, a list right after another one set apart from it.
     QString markdown = QString::fromUtf8(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/markdown")));
-    for (const QString& line : {QStringLiteral("\n7.  seventh"), QStringLiteral("\n8.  eighth"), QStringLiteral("\n    3.  inner c"),
-                                QStringLiteral("\n    4.  inner d"), QStringLiteral("\n9.  ninth"), QStringLiteral("\n1.  first again"),
+    for (const QString& line : {QStringLiteral("\n7.  seventh"), QStringLiteral("\n8.  eighth"), QStringLiteral("\n\nc.\tinner c"),
+                                QStringLiteral("\n\nd.\tinner d"), QStringLiteral("\n\n9.  ninth"), QStringLiteral("\n1.  first again"),
                                 QStringLiteral("\n2.  second again: \u7B2C\u4E8C\n\n<!-- -->\n\n12.  twelfth")})
         QVERIFY2(markdown.contains(line), qPrintable(markdown));
 
@@ -1578,7 +1601,7 @@ void TextWindowsTest::detailsDrawPrintAndCopyTheListNumbersTheyKeep() {
     placeCaret(edit, second.position() + 3, eighth.position());
     QVERIFY(details->onCommand(CmdCopy));
     text = QGuiApplication::clipboard()->mimeData()->text();
-    QVERIFY2(text.startsWith(QStringLiteral("8.\teighth")) && text.contains(QStringLiteral("\n\t3.\tinner c")) &&
+    QVERIFY2(text.startsWith(QStringLiteral("8.\teighth")) && text.contains(QStringLiteral("\nc.\tinner c")) &&
                  text.contains(QStringLiteral("\n9.\tninth")) && text.contains(QStringLiteral("\n1.\tfirst again")) &&
                  text.endsWith(QStringLiteral("\n2.\tsec")),
              qPrintable(text));
@@ -1600,7 +1623,7 @@ void TextWindowsTest::detailsDrawPrintAndCopyTheListNumbersTheyKeep() {
         request.output = out.filePath(QStringLiteral("lists%1.pdf").arg(round)).toStdString();
         QVERIFY(printSheetToPdf(sheet, request));
         QString printed = poppler("pdftotext", {QString::fromStdString(request.output), QStringLiteral("-")});
-        for (const char* item : {"7\\.\\s+seventh", "8\\.\\s+eighth", "3\\.\\s+inner c", "4\\.\\s+inner d", "9\\.\\s+ninth",
+        for (const char* item : {"7\\.\\s+seventh", "8\\.\\s+eighth", "c\\.\\s+inner c", "d\\.\\s+inner d", "9\\.\\s+ninth",
                                  "1\\.\\s+first again", "2\\.\\s+second again", "12\\.\\s+twelfth"})
             QVERIFY2(printed.contains(QRegularExpression(QString::fromLatin1(item))), qPrintable(item + (QLatin1Char('\n') + printed)));
         if (round == 0) {
@@ -1633,7 +1656,7 @@ void TextWindowsTest::copiedMarkdownNumbersAsTheWindowDoes() {
         QString html = QString::fromUtf8(process.readAllStandardOutput());
         QTextDocument read;
         read.setHtml(html);
-        keepHtmlListStarts(html, read);
+        keepHtmlListMarks(html, read);
         QString text = QString::fromStdString(writePlainText(documentToModel(read)));
         QCOMPARE(text.replace(QLatin1String("\r\n"), QLatin1String("\n")).trimmed(),
                  QGuiApplication::clipboard()->mimeData()->text().trimmed());
@@ -1667,6 +1690,48 @@ void TextWindowsTest::copiedMarkdownNumbersAsTheWindowDoes() {
         QTextCursor cursor = edit->document()->find(from);
         placeCaret(edit, edit->document()->characterCount() - 1, cursor.selectionStart());
         markdownRead();
+    }
+    // Paragraphs that start with a tab or blanks (a word processor's numbered headings) are paragraphs,
+    // with lists and without: neither code nor a part of the list item before them.
+    auto markdownHtml = [&] {
+        QProcess process;
+        process.start(reader, {});
+        process.write(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/markdown")));
+        process.closeWriteChannel();
+        process.waitForFinished(-1);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const std::string headed = std::string("{\\rtf1") + tables +
+        "\\pard\\tab\\b Lists from seven\\b0\\par"
+        "\\pard{\\listtext 7.\\tab}\\ls1\\ilvl0\\fi-360\\li720 seventh\\par"
+        "\\pard{\\listtext 8.\\tab}\\ls1\\ilvl0\\fi-360\\li720 eighth\\par"
+        "\\pard\\tab\\b A heading between\\b0\\par\\pard     five blanks\\par";
+    // Text that would start a block of its own, at a paragraph's start and after a line break.
+    const std::string marks =
+        "\\pard # not a heading\\par\\pard 2019. A year\\par\\pard ---\\par\\pard - dash\\par"
+        "\\pard > quote\\line ## after a break\\line ===\\par\\pard ```\\par\\pard <div> words\\par\\pard End\\par}";
+    for (const std::string& rtfText : {headed + marks, "{\\rtf1\\pard\\tab\\b Alone\\b0\\par\\pard     five blanks\\par" + marks}) {
+        offer = new QMimeData;
+        offer->setData(QStringLiteral("text/rtf"), QByteArray::fromStdString(rtfText));
+        QGuiApplication::clipboard()->setMimeData(offer);
+        edit->selectAll();
+        details->onCommand(CmdClear);
+        QVERIFY(details->onCommand(CmdPaste));
+        edit->selectAll();
+        QVERIFY(details->onCommand(CmdCopy));
+        QString html = markdownHtml();
+        QVERIFY2(!html.contains(QStringLiteral("<pre>")) && !html.contains(QStringLiteral("<li>\n<p>")), qPrintable(html));
+        QVERIFY2(html.contains(QStringLiteral("<p>five blanks</p>")), qPrintable(html));
+        for (const char* text : {"<p># not a heading</p>", "<p>2019. A year</p>", "<p>---</p>", "<p>- dash</p>",
+                                 "<p>&gt; quote\n## after a break\n===</p>", "<p>```</p>", "<p>&lt;div&gt; words</p>",
+                                 "<p>End</p>"})
+            QVERIFY2(html.contains(QString::fromUtf8(text)), qPrintable(text + (QLatin1Char('\n') + html)));
+        if (rtfText == headed + marks)
+            QVERIFY2(html.contains(QStringLiteral("<p><strong>Lists from seven</strong></p>\n<ol start=\"7\">")) &&
+                         html.contains(QStringLiteral("</ol>\n<p><strong>A heading between</strong></p>")),
+                     qPrintable(html));
+        else
+            QVERIFY2(html.startsWith(QStringLiteral("<p><strong>Alone</strong></p>")), qPrintable(html));
     }
     details->setModified(false);
     QVERIFY(details->closeIfAgreed());
@@ -1871,6 +1936,131 @@ void TextWindowsTest::printedDetailsFollowTheWindow() {
     QCOMPARE(pages[1].size(), pages[0].size());
     for (qsizetype i = 0; i < pages[0].size(); ++i)
         QCOMPARE(pages[1][i].left, pages[0][i].left);
+}
+
+// A list number wider than the room its indent leaves ("100." in a word processor's quarter inch)
+// moves its item's first line on and shows whole, in the window and on paper; one that grows so
+// with an edit gets its room within that edit's undo step; the indents saved are those given.
+void TextWindowsTest::listNumbersWiderThanTheirIndentShowWhole() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    QString path = copySample("Examples/Dravik/wenna_ash.chr", folder);
+    SheetWindow* sheetWindow = openPath(path);
+    QVERIFY(sheetWindow);
+    FileInfo* sheet = sheetWindow->sheet();
+    QVERIFY(openDetailsWindow(sheet));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheet));
+    QTextEdit* edit = details->edit();
+    const std::string rtf =
+        "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat98{\\leveltext\\'02\\'00.;}\\fi-360\\li720}\\listid1}"
+        "{\\list{\\listlevel\\levelnfc0\\levelstartat100{\\leveltext\\'02\\'00.;}\\fi-360\\li720}\\listid2}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}"
+        "\\pard Plain words\\par"
+        "\\pard{\\listtext 98.\\tab}\\ls1\\fi-360\\li720 ninety-eighth\\par"
+        "\\pard{\\listtext 99.\\tab}\\ls1\\fi-360\\li720 ninety-ninth\\par"
+        "\\pard{\\listtext 100.\\tab}\\ls2\\fi-360\\li720 hundredth\\par"
+        "\\pard{\\listtext 101.\\tab}\\ls2\\fi-360\\li720 hundred and first\\par\\pard End\\par}";
+    auto* offer = new QMimeData;
+    offer->setData(QStringLiteral("text/rtf"), QByteArray::fromStdString(rtf));
+    QGuiApplication::clipboard()->setMimeData(offer);
+    edit->selectAll();
+    details->onCommand(CmdClear);
+    QVERIFY(details->onCommand(CmdPaste));
+    details->resize(640, 420);
+    placeCaret(edit, 0);
+    ShellFixture::settle();
+    saveScreenshot(details, QStringLiteral("details_window_wide_numbers"));
+
+    const QTextDocument& shown = *edit->document();
+    // The first line's place in the viewport, and whether the mark's number is drawn whole before
+    // it: ink in the middle of its first digit, none at the viewport's edge.
+    auto drawnWhole = [&](const QString& start, const QString& number) {
+        QImage image = edit->viewport()->grab().toImage();
+        QTextBlock block = blocksStarting(shown, start).value(0);
+        QPointF scrolled(edit->horizontalScrollBar()->value(), edit->verticalScrollBar()->value());
+        QRectF line = block.layout()->lineAt(0).naturalTextRect().translated(
+            shown.documentLayout()->blockBoundingRect(block).topLeft() - scrolled);
+        QFontMetricsF metrics(block.charFormat().font().resolve(shown.defaultFont()), edit->viewport());
+        qreal left = line.left() - metrics.horizontalAdvance(QLatin1Char(' ')) - metrics.horizontalAdvance(number);
+        auto inked = [&](int x0, int x1) {
+            for (int y = qFloor(line.top()); y <= qCeil(line.bottom()); ++y)
+                for (int x = x0; x <= x1; ++x)
+                    if (image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 128)
+                        return true;
+            return false;
+        };
+        int digit = qRound(left + metrics.horizontalAdvance(number.left(1)) / 2);
+        return left >= 0 && inked(digit - 1, digit + 1) && !inked(0, 1);
+    };
+    QVERIFY(drawnWhole(QStringLiteral("hundredth"), QStringLiteral("100.")));
+    QVERIFY(drawnWhole(QStringLiteral("hundred and first"), QStringLiteral("101.")));
+    QVERIFY(drawnWhole(QStringLiteral("ninety-ninth"), QStringLiteral("99.")));
+    // Only the first line moves: a "100." item's next lines stay at its indent.
+    QTextBlock hundredth = blocksStarting(shown, QStringLiteral("hundredth")).value(0);
+    QCOMPARE(hundredth.blockFormat().leftMargin(), 48.0);
+    QVERIFY(hundredth.blockFormat().textIndent() > -24.0);
+
+    // An item put before "ninety-ninth" makes it "100.": it moves on with the edit, and back with its undo.
+    QTextBlock ninetyNinth = blocksStarting(shown, QStringLiteral("ninety-ninth")).value(0);
+    const qreal before = ninetyNinth.blockFormat().textIndent();
+    const int blocks = shown.blockCount();
+    placeCaret(edit, ninetyNinth.position());
+    QTest::keyClick(edit, Qt::Key_Return);
+    ShellFixture::settle();
+    QCOMPARE(shown.blockCount(), blocks + 1);
+    QVERIFY(blocksStarting(shown, QStringLiteral("ninety-ninth")).value(0).blockFormat().textIndent() > before);
+    QVERIFY(drawnWhole(QStringLiteral("ninety-ninth"), QStringLiteral("100.")));
+    edit->document()->undo();
+    ShellFixture::settle();
+    QCOMPARE(shown.blockCount(), blocks);
+    QCOMPARE(blocksStarting(shown, QStringLiteral("ninety-ninth")).value(0).blockFormat().textIndent(), before);
+    QVERIFY(drawnWhole(QStringLiteral("ninety-ninth"), QStringLiteral("99.")));
+    edit->document()->redo();
+    ShellFixture::settle();
+    QCOMPARE(shown.blockCount(), blocks + 1);
+    QVERIFY(drawnWhole(QStringLiteral("ninety-ninth"), QStringLiteral("100.")));
+
+    // Kept and copied as given: the hanging quarter inch.
+    edit->selectAll();
+    QVERIFY(details->onCommand(CmdCopy));
+    QString copiedHtml = QGuiApplication::clipboard()->mimeData()->html();
+    QRegularExpression hanging(QStringLiteral("text-indent:\\s*(-?[0-9.]+)px"));
+    int hangs = 0;
+    for (QRegularExpressionMatchIterator it = hanging.globalMatch(copiedHtml); it.hasNext();) {
+        QString indent = it.next().captured(1);
+        QVERIFY2(indent == QLatin1String("-24") || indent == QLatin1String("0"), qPrintable(copiedHtml));
+        hangs += indent == QLatin1String("-24");
+    }
+    int items = 0;
+    for (QTextBlock block = shown.begin(); block.isValid(); block = block.next())
+        items += block.textList() != nullptr;
+    QCOMPARE(hangs, items);
+    RichTextModel kept = documentToModel(shown);
+    ParagraphCursor paragraphs(kept);
+    size_t at = kept.text.find("hundredth");
+    QCOMPARE(paragraphs.formatAt(static_cast<int32_t>(at)).firstIndent, -360);
+    QCOMPARE(paragraphs.formatAt(static_cast<int32_t>(at)).leftIndent, 720);
+
+    // On paper every number starts at or right of the text's edge.
+    if (!popplerInstalled())
+        QSKIP("poppler-utils (pdftotext, pdffonts) are not installed");
+    QTemporaryDir out;
+    PdfPrintRequest request;
+    request.output = out.filePath(QStringLiteral("wide.pdf")).toStdString();
+    QVERIFY(printSheetToPdf(sheet, request));
+    QString pdf = QString::fromStdString(request.output);
+    QList<PdfWord> words;
+    for (int page = 1; words.isEmpty() || wordX(words, QStringLiteral("Plain")) < 0; ++page) {
+        QVERIFY(page < 10);
+        words = pdfWords(pdf, page);
+    }
+    double edge = wordX(words, QStringLiteral("Plain"));
+    for (const QString& number : {QStringLiteral("98."), QStringLiteral("99."), QStringLiteral("100."), QStringLiteral("101.")}) {
+        double x = wordX(words, number);
+        QVERIFY2(x >= edge - 0.5, qPrintable(QStringLiteral("%1 at %2, the text's edge at %3").arg(number).arg(x).arg(edge)));
+    }
+    details->setModified(false);
+    QVERIFY(details->closeIfAgreed());
 }
 
 void TextWindowsTest::screenshots() {

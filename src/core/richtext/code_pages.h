@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace scrivan {
 
@@ -37,5 +38,16 @@ char32_t codePagePair(const CodePage* page, unsigned char lead, unsigned char tr
 // for the default set, which means the document's own page, and for those without one (symbol,
 // OEM, unknown).
 int codePageOfCharset(int charset);
+
+// The fonts whose characters are pictures rather than letters. Their text is the byte of each
+// picture, written as the byte itself or as U+F000 plus the byte (the private-use characters word
+// processors give them), which no other font draws as that picture.
+enum class SymbolFont : uint8_t { None, Symbol, Wingdings };
+SymbolFont symbolFontOfFace(std::string_view face);
+// The character the picture at the byte shows, as word processors take it when the text leaves the
+// font; 0 for a picture without one here.
+char32_t symbolFontChar(SymbolFont font, unsigned char byte);
+// The byte of a private-use character that addresses a symbol font's picture; -1 for others.
+inline int symbolFontByte(char32_t code) { return code >= 0xF020 && code <= 0xF0FF ? static_cast<int>(code - 0xF000) : -1; }
 
 }  // namespace scrivan

@@ -21,6 +21,7 @@ constexpr RtfKeyword Keywords[] = {
     special("*", SpecialSkipUnknown),
     character("-", 0),  // an optional hyphen
     character("\\", '\\'),
+    property("af", 0, false, PropAssociatedFont),
     property("ansi", 1252, true, PropDocumentPage),
     property("ansicpg", 1252, false, PropDocumentPage),
     property("aftnnalc", 11, true, PropNoteNumbering),

@@ -72,6 +72,8 @@ enum RtfProperty : int {
     PropNumberingStart = 51,// "pnstart" in paragraph numbering: the list's first number
     PropNumberingStyle = 52,// "pndec" (0), "pnlcltr" (1), "pnucltr" (2), "pnlcrm" (3), "pnucrm" (4) and the
                             // kinds of number the model has no text for (5), in paragraph numbering
+    PropAssociatedFont = 53,// "af": the font of the text's other script (of a right-to-left run, or the
+                            // list text a word processor gives its symbol font that way)
 };
 
 enum RtfSpecial : int {

@@ -56,6 +56,7 @@ struct SavedGroup {
     int32_t listNumber;  // "\ls"
     int32_t listLevel;   // "\ilvl"
     OwnNumbering ownNumbering;
+    int32_t associatedFont;  // "\af"
 };
 
 // The target of a list paragraph's number text, which is held until the paragraph shows whether
@@ -81,7 +82,20 @@ struct ListOverride {
 struct ListState {
     int32_t lastOverride = 0;
     std::map<int32_t, std::pair<int32_t, int32_t>> lists;  // the model's list for each level, with its start
+    std::map<int32_t, int64_t> written;  // the number last written as text at each level the model does not number
 };
+
+// The note numbering style (numberText's) of a list level's kind of number: letters and Roman
+// numbers as such, every other kind in digits.
+int levelNumberStyle(int32_t format) {
+    switch (format) {
+    case 1: return 4;  // upper Roman
+    case 2: return 3;  // lower Roman
+    case 3: return 2;  // upper letters
+    case 4: return 1;  // lower letters
+    default: return 0;
+    }
+}
 
 // The bullets that the model's bullet stands for; other marks stay as the document's text.
 bool plainBullet(char32_t c) {
@@ -241,6 +255,10 @@ private:
         auto value = static_cast<unsigned char>(byte);
         if (destination_ != Destination::Normal && destination_ != Destination::FontEntry)
             return appendCode(windows1252Code(value), false);
+        // A byte of a symbol font is the number of its picture, in no code page.
+        if (destination_ == Destination::Normal && !leadByte_)
+            if (char32_t shown = symbolFontChar(symbolFontOf(character_.font), value))
+                return appendCode(shown, false);
         int number = codePageInForce();
         const CodePage* page = findCodePage(number);
         if (!page && value >= 0x80 && number != Windows1252Page && destination_ == Destination::Normal)
@@ -272,6 +290,13 @@ private:
         return appendCode(ReplacementChar, false);
     }
 
+    SymbolFont symbolFontOf(int32_t font) const {
+        if (symbolFonts_.empty())
+            return SymbolFont::None;
+        auto found = symbolFonts_.find(font);
+        return found == symbolFonts_.end() ? SymbolFont::None : found->second;
+    }
+
     int codePageInForce() const {
         if (destination_ == Destination::FontEntry)
             return fontEntryPage_ ? fontEntryPage_ : documentPage_;
@@ -299,6 +324,15 @@ private:
             return RtfOk;  // a NUL would end the text for everyone who reads it as a string
         switch (destination_) {
         case Destination::Normal:
+            // A symbol font's picture by its private-use character shows as the character it is,
+            // in the text's font or (as word processors write a list's mark) its other font.
+            if (int byte = symbolFontByte(code); byte >= 0) {
+                SymbolFont font = symbolFontOf(character_.font);
+                if (font == SymbolFont::None)
+                    font = symbolFontOf(associatedFont_);
+                if (char32_t shown = symbolFontChar(font, static_cast<unsigned char>(byte)))
+                    code = shown;
+            }
             if (int rc = beforeText())
                 return rc;
             if (target_ >= 0 && notes_[static_cast<size_t>(target_)].blankDue) {
@@ -546,6 +580,7 @@ private:
         DocumentFormat& document = model_.document;
         switch (index) {
         case PropFont: character_.font = value; break;
+        case PropAssociatedFont: associatedFont_ = value; break;
         case PropSize: character_.size = value; break;
         case PropBold: character_.bold = value != 0; break;
         case PropItalic: character_.italic = value != 0; break;
@@ -577,6 +612,7 @@ private:
         case PropCharacterReset:
             // The document's default font at the size RTF gives text without "\fs".
             character_ = defaultCharFormat(model_);
+            associatedFont_ = -1;
             break;
         case PropSectionReset: section = SectionFormat{}; break;
         case PropParagraphEnd: return endParagraph();
@@ -674,7 +710,7 @@ private:
             return RtfGroupTooDeep;
         groups_.push_back(
             {character_, paragraph_, model_.section, model_.document, destination_, state_, unicodeSkip_, target_,
-             listNumber_, listLevel_, ownNumbering_});
+             listNumber_, listLevel_, ownNumbering_, associatedFont_});
         if (destination_ == Destination::FontTable)
             destination_ = Destination::FontEntry;
         state_ = InputState::Normal;
@@ -708,6 +744,7 @@ private:
         if (!documentEnds)
             model_.document = saved.document;  // the document keeps its own default font and page
         ownNumbering_ = saved.ownNumbering;
+        associatedFont_ = saved.associatedFont;
         if (destination_ == Destination::Numbering && saved.destination != Destination::Numbering) {
             // The numbering belongs to the paragraph around it: the model numbers it where its
             // numbers are digits and a point.
@@ -825,10 +862,13 @@ private:
             ListState& state = listStates_[override->list];
             size_t index = static_cast<size_t>(listLevel_);
             bool restarts = index < override->starts.size() && override->starts[index].first;
-            if (state.lastOverride != listNumber_ && restarts)
+            if (state.lastOverride != listNumber_ && restarts) {
                 state.lists.erase(state.lists.lower_bound(listLevel_), state.lists.end());
+                state.written.erase(state.written.lower_bound(listLevel_), state.written.end());
+            }
             state.lastOverride = listNumber_;
             state.lists.erase(state.lists.upper_bound(listLevel_), state.lists.end());
+            state.written.erase(state.written.upper_bound(listLevel_), state.written.end());
             auto [entry, added] = state.lists.try_emplace(listLevel_);
             if (added)
                 entry->second = {++listCount_, restarts ? override->starts[index].second : level->start};
@@ -879,8 +919,11 @@ private:
     int releaseListText() {
         if (target_ == ListTextTarget)
             return RtfOk;
-        if (!listTextHeld_)
-            return writeOwnNumber();
+        if (!listTextHeld_) {
+            if (int rc = writeOwnNumber())
+                return rc;
+            return writeLevelNumber();
+        }
         listTextHeld_ = false;
         ownMarkTarget_ = target_;  // the paragraph has its number text
         ownMarkStart_ = text().paragraphStart;
@@ -925,6 +968,59 @@ private:
         int number = static_cast<int>(std::clamp<int64_t>(ownNumber(), 0, std::numeric_limits<int>::max()));
         std::string mark = ownNumbering_.before + numberText(number, ownNumbering_.style) + ownNumbering_.after + "\t";
         return text().appendText(mark, character_) ? RtfOk : RtfTextFull;
+    }
+
+    // A paragraph of a list level the model does not number (letters, Roman numbers, a number with
+    // text around it), for which the RTF gives no number text, starts with the level's number text
+    // made from the tables: counted on at its level since the last item of a level above, each
+    // level's number in its own kind.
+    int writeLevelNumber() {
+        if (listNumber_ == 0 || (ownMarkTarget_ == target_ && ownMarkStart_ == text().paragraphStart))
+            return RtfOk;
+        const ListOverride* override = nullptr;
+        const ListLevelDefinition* level = listLevelOf(listNumber_, listLevel_, &override);
+        if (!level || levelMark(*level, listLevel_) != NoListMark || level->format == 23 || level->format == 255 ||
+            level->text.empty())
+            return RtfOk;
+        ownMarkTarget_ = target_;
+        ownMarkStart_ = text().paragraphStart;
+        if (text().text.size() != static_cast<size_t>(text().paragraphStart))
+            return RtfOk;
+        ListState& state = listStates_[override->list];
+        size_t index = static_cast<size_t>(listLevel_);
+        bool restarts = index < override->starts.size() && override->starts[index].first;
+        if (state.lastOverride != listNumber_ && restarts) {
+            state.lists.erase(state.lists.lower_bound(listLevel_), state.lists.end());
+            state.written.erase(state.written.lower_bound(listLevel_), state.written.end());
+        }
+        state.lastOverride = listNumber_;
+        state.lists.erase(state.lists.upper_bound(listLevel_), state.lists.end());
+        state.written.erase(state.written.upper_bound(listLevel_), state.written.end());
+        auto [entry, added] = state.written.try_emplace(listLevel_, 0);
+        entry->second = added ? (restarts ? override->starts[index].second : level->start) : entry->second + 1;
+        std::string mark;
+        size_t length = std::min<size_t>(level->text[0], level->text.size() - 1);
+        for (size_t i = 1; i <= length; ++i) {
+            char32_t c = level->text[i];
+            if (c > MaxListLevel) {
+                appendUtf8(mark, c);
+                continue;
+            }
+            // A level's number: this one's, one written above, or that of the model's list there.
+            auto level32 = static_cast<int32_t>(c);
+            int64_t number = 1;
+            if (auto shown = state.written.find(level32); shown != state.written.end())
+                number = shown->second;
+            else if (auto list = state.lists.find(level32); list != state.lists.end())
+                number = list->second.second + std::max<int64_t>(listItems_[list->second.first] - 1, 0);
+            const ListOverride* unused = nullptr;
+            const ListLevelDefinition* its = listLevelOf(listNumber_, level32, &unused);
+            mark += numberText(static_cast<int>(std::clamp<int64_t>(number, 0, std::numeric_limits<int>::max())),
+                               its ? levelNumberStyle(its->format) : 0);
+        }
+        if (mark.empty())
+            return RtfOk;
+        return text().appendText(mark + "\t", character_) ? RtfOk : RtfTextFull;
     }
 
     // Text of the document drops a number mark that no note followed; a note's first text comes
@@ -1110,6 +1206,10 @@ private:
     void endFontEntry() {
         model_.fonts.push_back({fontName_.substr(0, fontName_.find(';')), character_.font});
         fontPages_[character_.font] = fontEntryPage_;
+        if (SymbolFont symbols = symbolFontOfFace(model_.fonts.back().face); symbols != SymbolFont::None)
+            symbolFonts_[character_.font] = symbols;
+        else
+            symbolFonts_.erase(character_.font);
         fontName_.clear();
         fontEntryPage_ = 0;
         fontEntryCpg_ = false;
@@ -1140,6 +1240,8 @@ private:
     size_t documentEndLength_ = 0;
     int documentPage_ = Windows1252Page;  // "\ansicpg"
     std::map<int32_t, int> fontPages_;     // the code page of each font with a character set of its own
+    std::map<int32_t, SymbolFont> symbolFonts_;  // the fonts of pictures, by number
+    int32_t associatedFont_ = -1;          // "\af": the text's other font (-1 none given)
     int fontEntryPage_ = 0;                // of the font entry being read (0: the document's)
     bool fontEntryCpg_ = false;            // the entry named its page ("\cpg"), which its set does not change
     unsigned char leadByte_ = 0;           // a lead byte waiting for its trail byte

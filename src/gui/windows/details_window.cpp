@@ -167,10 +167,13 @@ bool pastedModel(const QMimeData* source, const QFont& defaultFont, RichTextMode
     }
     if (!source->hasHtml())
         return false;
+    // Asked of the clipboard once: its owner may serve each request anew.
+    const QString offered = source->html();
     QTextDocument html;
     html.setDefaultFont(defaultFont);
-    html.setHtml(source->html());
-    keepHtmlListStarts(source->html(), html);
+    html.setHtml(offered);
+    keepHtmlListMarks(offered, html);
+    showSymbolFontCharacters(html);
     model = documentToModel(html);
     return true;
 }
@@ -180,6 +183,21 @@ bool pastedModel(const QMimeData* source, const QFont& defaultFont, RichTextMode
 // saved: what the rich-text model cannot hold (pictures, table frames, background colours) is
 // left out at once.
 class DetailsEdit final : public QTextEdit {
+public:
+    DetailsEdit() {
+        // A list's number that an edit makes wider than its indent (an item put before "99.") gets
+        // its room once the edit is done, as part of it: undone with it, never an undo step alone.
+        connect(document(), &QTextDocument::undoCommandAdded, this, [this] {
+            if (fitDue_)
+                return;
+            fitDue_ = true;
+            QTimer::singleShot(0, this, [this] {
+                fitDue_ = false;
+                fitListMarks(*document(), true);
+            });
+        });
+    }
+
 protected:
     // The numbers of lists that start elsewhere than at 1 are drawn over what the edit control draws.
     void paintEvent(QPaintEvent* event) override {
@@ -213,6 +231,9 @@ protected:
         textCursor().insertFragment(QTextDocumentFragment(&kept));
         ensureCursorVisible();
     }
+
+private:
+    bool fitDue_ = false;
 };
 
 }  // namespace

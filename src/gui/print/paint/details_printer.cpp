@@ -94,6 +94,7 @@ void DetailsPrinter::layout(const PrinterMetrics& metrics) {
     layoutDevice_.setDotsPerMeterX(static_cast<int>(std::lround(DocumentDpi / 0.0254)));
     layoutDevice_.setDotsPerMeterY(static_cast<int>(std::lround(DocumentDpi / 0.0254)));
     document_->documentLayout()->setPaintDevice(&layoutDevice_);
+    fitListMarks(*document_);
     document_->setPageSize(QSizeF(rect_.width() / scaleX_, rect_.height() / scaleY_));
     pages_ = document_->pageCount();
     findPages();

@@ -15,12 +15,14 @@
 #include <QTextTable>
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
 
 #include "base/numbers.h"
 #include "gui/print/paint/font_matching.h"
+#include "richtext/code_pages.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 
@@ -36,6 +38,10 @@ enum TwipsProperty : int {
     AfterTwips,
     KeepNextFlag,
     TabStopsTwips,
+    // The pixels the first line of a list item is moved on so that its mark, wider than the room
+    // its indent leaves, shows whole (as word processors move the text to the next tab); for the
+    // layout only, not part of the paragraph's indent.
+    MarkRoomPixels,
 };
 
 // A list's first number, and the indent its level counts from (its level is the list's indent
@@ -159,6 +165,7 @@ public:
         size_t position = 0;
         for (span_ = 0; span_ < spans_.size(); ++span_)
             position = insertSpan(spans_[span_], std::max(position, spans_[span_].begin));
+        fitListMarks(document_);
         cursor_.endEditBlock();
     }
 
@@ -344,7 +351,7 @@ ParagraphFormat fromBlockFormat(const QTextBlockFormat& block) {
     format.alignment = alignmentFrom(block.alignment());
     format.leftIndent = twipsOf(block, LeftTwips, block.leftMargin());
     format.rightIndent = twipsOf(block, RightTwips, block.rightMargin());
-    format.firstIndent = twipsOf(block, FirstTwips, block.textIndent());
+    format.firstIndent = twipsOf(block, FirstTwips, block.textIndent() - block.doubleProperty(MarkRoomPixels));
     format.spaceBefore = twipsOf(block, BeforeTwips, block.topMargin());
     format.spaceAfter = twipsOf(block, AfterTwips, block.bottomMargin());
     format.keepNext = block.intProperty(KeepNextFlag) != 0;
@@ -416,12 +423,150 @@ RichTextModel documentToModel(const QTextDocument& document) {
 
 namespace {
 
-// The start numbers of the HTML's lists, in the order their first items come (the order in which
-// the edit control's reader makes its lists): "start" of an ordered list, else 1.
-std::vector<int> htmlListStarts(const QString& html) {
+// The kinds of list mark HTML states ("type", "list-style-type"): those the model numbers or
+// bullets itself, and those it keeps as the item's text.
+enum class HtmlMark { Unstated, Decimal, DecimalZero, LowerAlpha, UpperAlpha, LowerRoman, UpperRoman, LowerGreek,
+                      Disc, Circle, Square, None };
+
+// An attribute's value as written; empty when the tag has none.
+QString attributeOf(const QString& tag, const char* name) {
+    static std::unordered_map<std::string, QRegularExpression> patterns;
+    auto [found, added] = patterns.try_emplace(name);
+    if (added)
+        found->second = QRegularExpression(
+            QStringLiteral("(?:^|\\s)%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))").arg(QLatin1String(name)),
+            QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch match = found->second.match(tag);
+    if (!match.hasMatch())
+        return {};
+    for (int i = 1; i <= 3; ++i)
+        if (match.capturedStart(i) >= 0)
+            return match.captured(i).trimmed();
+    return {};
+}
+
+// The mark a list or item tag states: its "type", overridden by its style's "list-style-type" (or
+// the kind named in "list-style").
+HtmlMark statedMark(const QString& tag) {
+    HtmlMark mark = HtmlMark::Unstated;
+    QString type = attributeOf(tag, "type");
+    if (type == QLatin1String("1"))
+        mark = HtmlMark::Decimal;
+    else if (type == QLatin1String("a"))
+        mark = HtmlMark::LowerAlpha;
+    else if (type == QLatin1String("A"))
+        mark = HtmlMark::UpperAlpha;
+    else if (type == QLatin1String("i"))
+        mark = HtmlMark::LowerRoman;
+    else if (type == QLatin1String("I"))
+        mark = HtmlMark::UpperRoman;
+    else if (type.compare(QLatin1String("disc"), Qt::CaseInsensitive) == 0)
+        mark = HtmlMark::Disc;
+    else if (type.compare(QLatin1String("circle"), Qt::CaseInsensitive) == 0)
+        mark = HtmlMark::Circle;
+    else if (type.compare(QLatin1String("square"), Qt::CaseInsensitive) == 0)
+        mark = HtmlMark::Square;
+    static const QRegularExpression Style(QStringLiteral("list-style(?:-type)?\\s*:\\s*([^;]*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch style = Style.match(attributeOf(tag, "style"));
+    if (!style.hasMatch())
+        return mark;
+    static const std::pair<const char*, HtmlMark> Kinds[] = {
+        {"decimal-leading-zero", HtmlMark::DecimalZero}, {"decimal", HtmlMark::Decimal},
+        {"lower-alpha", HtmlMark::LowerAlpha}, {"lower-latin", HtmlMark::LowerAlpha},
+        {"upper-alpha", HtmlMark::UpperAlpha}, {"upper-latin", HtmlMark::UpperAlpha},
+        {"lower-roman", HtmlMark::LowerRoman}, {"upper-roman", HtmlMark::UpperRoman},
+        {"lower-greek", HtmlMark::LowerGreek}, {"disc", HtmlMark::Disc}, {"circle", HtmlMark::Circle},
+        {"square", HtmlMark::Square}, {"none", HtmlMark::None}};
+    static const QRegularExpression Words(QStringLiteral("[\\s,]+"));
+    for (const QString& word : style.captured(1).toLower().split(Words, Qt::SkipEmptyParts))
+        for (const auto& [name, kind] : Kinds)
+            if (word == QLatin1String(name))
+                return kind;
+    return mark;
+}
+
+// The mark of a list as the edit control's reader gave it its style (a style sheet's included).
+HtmlMark markOfStyle(QTextListFormat::Style style) {
+    switch (style) {
+    case QTextListFormat::ListDisc: return HtmlMark::Disc;
+    case QTextListFormat::ListCircle: return HtmlMark::Circle;
+    case QTextListFormat::ListSquare: return HtmlMark::Square;
+    case QTextListFormat::ListDecimal: return HtmlMark::Decimal;
+    case QTextListFormat::ListLowerAlpha: return HtmlMark::LowerAlpha;
+    case QTextListFormat::ListUpperAlpha: return HtmlMark::UpperAlpha;
+    case QTextListFormat::ListLowerRoman: return HtmlMark::LowerRoman;
+    case QTextListFormat::ListUpperRoman: return HtmlMark::UpperRoman;
+    default: return HtmlMark::None;
+    }
+}
+
+// A number as a mark of the kind shows it, without its point; Roman numbers beyond their range and
+// letters of numbers below 1 in digits.
+QString markNumber(int64_t number, HtmlMark mark) {
+    QString text;
+    switch (mark) {
+    case HtmlMark::LowerAlpha: case HtmlMark::UpperAlpha: case HtmlMark::LowerGreek: {
+        if (number < 1)
+            break;
+        static const QString Greek = QStringLiteral("\u03B1\u03B2\u03B3\u03B4\u03B5\u03B6\u03B7\u03B8\u03B9\u03BA\u03BB\u03BC"
+                                                    "\u03BD\u03BE\u03BF\u03C0\u03C1\u03C3\u03C4\u03C5\u03C6\u03C7\u03C8\u03C9");
+        int64_t base = mark == HtmlMark::LowerGreek ? Greek.size() : 26;
+        for (int64_t n = number; n > 0; n = (n - 1) / base) {
+            int64_t digit = (n - 1) % base;
+            QChar c = mark == HtmlMark::LowerGreek ? Greek[digit]
+                                                   : QChar(static_cast<char16_t>((mark == HtmlMark::LowerAlpha ? 'a' : 'A') + digit));
+            text.prepend(c);
+        }
+        return text;
+    }
+    case HtmlMark::LowerRoman: case HtmlMark::UpperRoman: {
+        if (number < 1 || number > 3999)
+            break;
+        static const char* const Digits[] = {"m", "cm", "d", "cd", "c", "xc", "l", "xl", "x", "ix", "v", "iv", "i"};
+        static const int Values[] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
+        for (int i = 0; i < 13; ++i)
+            for (; number >= Values[i]; number -= Values[i])
+                text += QLatin1String(Digits[i]);
+        return mark == HtmlMark::UpperRoman ? text.toUpper() : text;
+    }
+    case HtmlMark::DecimalZero:
+        return number >= 0 && number < 10 ? QStringLiteral("0%1").arg(number) : QString::number(number);
+    default: break;
+    }
+    return QString::number(number);
+}
+
+// The HTML's list items in the order of the text, each with the number it shows ("start" of its
+// list counted on, "value" where given) and the mark its tags state; and the start of each list in
+// the order its first item comes (the order in which the edit control's reader makes its lists).
+struct HtmlItem {
+    int64_t number = 1;
+    HtmlMark mark = HtmlMark::Unstated;
+};
+struct HtmlLists {
+    std::vector<HtmlItem> items;
     std::vector<int> starts;
+};
+
+int64_t parsedNumber(const QString& text) {
+    static const QRegularExpression Number(QStringLiteral("^\\s*([-+]?\\d+)"));
+    QRegularExpressionMatch match = Number.match(text);
+    if (!match.hasMatch())
+        return 0;
+    bool ok = false;
+    qlonglong number = match.captured(1).toLongLong(&ok);
+    // A number beyond the range stands at the range's end.
+    if (!ok)
+        return match.captured(1).startsWith(QLatin1Char('-')) ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    return std::clamp<qlonglong>(number, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+}
+
+HtmlLists htmlLists(const QString& html) {
+    HtmlLists lists;
     struct Open {
-        int start;
+        int64_t next;
+        HtmlMark mark;
         bool item;
     };
     std::vector<Open> open;
@@ -435,49 +580,154 @@ std::vector<int> htmlListStarts(const QString& html) {
         qsizetype end = html.indexOf(QLatin1Char('>'), at);
         if (end < 0)
             break;
-        QString tag = html.mid(at + 1, end - at - 1).toLower();
+        QString tag = html.mid(at + 1, end - at - 1);
         static const QRegularExpression Blank(QStringLiteral("\\s"));
-        QString name = tag.section(Blank, 0, 0);
+        QString name = tag.section(Blank, 0, 0).toLower();
         if (name == QLatin1String("ol") || name == QLatin1String("ul")) {
-            int start = 1;
-            static const QRegularExpression Start(QStringLiteral("\\bstart\\s*=\\s*[\"']?\\s*(-?\\d+)"));
-            QRegularExpressionMatch match = Start.match(tag);
-            if (name == QLatin1String("ol") && match.hasMatch()) {
-                // A number beyond the range starts the list at the range's end.
-                bool negative = match.captured(1).startsWith(QLatin1Char('-'));
-                bool ok = false;
-                qlonglong number = match.captured(1).toLongLong(&ok);
-                if (!ok)
-                    number = negative ? std::numeric_limits<qlonglong>::min() : std::numeric_limits<qlonglong>::max();
-                start = static_cast<int>(std::clamp<qlonglong>(number, std::numeric_limits<int>::min(),
-                                                               std::numeric_limits<int>::max()));
-            }
-            open.push_back({start, false});
+            int64_t start = 1;
+            if (name == QLatin1String("ol") && !attributeOf(tag, "start").isEmpty())
+                start = parsedNumber(attributeOf(tag, "start"));
+            open.push_back({start, statedMark(tag), false});
         } else if ((name == QLatin1String("/ol") || name == QLatin1String("/ul")) && !open.empty()) {
             open.pop_back();
-        } else if (name == QLatin1String("li") && !open.empty() && !open.back().item) {
-            open.back().item = true;
-            starts.push_back(open.back().start);
+        } else if (name == QLatin1String("li") && !open.empty()) {
+            Open& list = open.back();
+            if (!list.item)
+                lists.starts.push_back(static_cast<int>(list.next));
+            list.item = true;
+            HtmlItem item;
+            item.number = attributeOf(tag, "value").isEmpty() ? list.next : parsedNumber(attributeOf(tag, "value"));
+            HtmlMark own = statedMark(tag);
+            item.mark = own != HtmlMark::Unstated ? own : list.mark;
+            list.next = item.number + 1;
+            lists.items.push_back(item);
         }
         at = end;
     }
-    return starts;
+    return lists;
+}
+
+// A list item the model cannot number so leaves its list and keeps its mark as its text: at the
+// list's indent, the mark hanging before it and a tab to the text.
+void markAsText(const QTextBlock& block, const QString& mark) {
+    QTextList* list = block.textList();
+    QTextBlockFormat format = block.blockFormat();
+    qreal indent = (list->format().indent() + format.indent()) * block.document()->indentWidth();
+    list->remove(block);
+    ParagraphFormat paragraph = fromBlockFormat(format);
+    paragraph.leftIndent += roundedInt(indent * TwipsPerPixel);
+    if (!mark.isEmpty()) {
+        paragraph.firstIndent = -360;
+        paragraph.tabCount = 1;
+        paragraph.tabs[0] = makeTabStop(paragraph.leftIndent, TabLeft);
+    }
+    QTextBlockFormat plain = toBlockFormat(paragraph);
+    plain.setIndent(0);
+    plain.setHeadingLevel(format.headingLevel());
+    QTextCursor at(block);
+    at.setBlockFormat(plain);
+    if (!mark.isEmpty()) {
+        QTextCharFormat character = block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
+        at.insertText(mark + QLatin1Char('\t'), character);
+    }
 }
 
 }  // namespace
 
-void keepHtmlListStarts(const QString& html, QTextDocument& document) {
+void keepHtmlListMarks(const QString& html, QTextDocument& document) {
     std::vector<QTextList*> lists;
+    std::vector<QTextBlock> items;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        if (QTextList* list = block.textList(); list && std::find(lists.begin(), lists.end(), list) == lists.end())
-            lists.push_back(list);
-    std::vector<int> starts = htmlListStarts(html);
-    if (starts.size() != lists.size())
-        return;  // not the lists that were read: better no start than a wrong one
-    for (size_t i = 0; i < lists.size(); ++i) {
-        QTextListFormat format = lists[i]->format();
-        setListStart(format, starts[i]);
-        lists[i]->setFormat(format);
+        if (QTextList* list = block.textList()) {
+            items.push_back(block);
+            if (std::find(lists.begin(), lists.end(), list) == lists.end())
+                lists.push_back(list);
+        }
+    HtmlLists read = htmlLists(html);
+    if (read.items.size() != items.size()) {
+        // Not the items that were read: the lists' starts where the lists are those read, else
+        // nothing (better no start than a wrong one).
+        if (read.starts.size() != lists.size())
+            return;
+        for (size_t i = 0; i < lists.size(); ++i) {
+            QTextListFormat format = lists[i]->format();
+            setListStart(format, read.starts[i]);
+            lists[i]->setFormat(format);
+        }
+        return;
+    }
+    // Each list as read takes its items in turn: the first it numbers or bullets itself starts it
+    // (at that item's number); an item whose number is not the one counted on starts a list of its
+    // own from there, which takes the list's items after it; an item of letters, Roman numbers or
+    // another mark the model has not keeps its mark as text.
+    struct Numbering {
+        QTextList* list = nullptr;  // the list its items go to now
+        int64_t next = 0;
+    };
+    std::unordered_map<QTextList*, Numbering> numbering;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const QTextBlock& block = items[i];
+        QTextList* from = block.textList();
+        QTextListFormat given = from->format();
+        HtmlMark mark = read.items[i].mark != HtmlMark::Unstated ? read.items[i].mark
+                        : given.hasProperty(ListDrawnStyle) ? markOfStyle(QTextListFormat::Style(given.intProperty(ListDrawnStyle)))
+                                                            : markOfStyle(given.style());
+        int64_t number = read.items[i].number;
+        Numbering& state = numbering[from];
+        bool own = mark == HtmlMark::Decimal || mark == HtmlMark::Disc || mark == HtmlMark::Circle || mark == HtmlMark::Square;
+        if (!own) {
+            bool numbered = mark != HtmlMark::None;
+            markAsText(block, numbered ? markNumber(number, mark) + QLatin1Char('.') : QString());
+            state.next = number + 1;
+            continue;
+        }
+        bool decimal = mark == HtmlMark::Decimal;
+        if (!state.list || (decimal && number != state.next)) {
+            QTextListFormat format = given;
+            if (decimal && !format.hasProperty(ListDrawnStyle))
+                format.setStyle(QTextListFormat::ListDecimal);
+            setListStart(format, static_cast<int>(std::clamp<int64_t>(number, std::numeric_limits<int>::min(),
+                                                                      std::numeric_limits<int>::max())));
+            if (!state.list) {
+                from->setFormat(format);
+                state.list = from;
+            } else {
+                state.list = QTextCursor(block).createList(format);
+            }
+        } else if (state.list != from) {
+            state.list->add(block);
+        }
+        state.next = number + 1;
+    }
+}
+
+void showSymbolFontCharacters(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        std::vector<std::pair<QTextFragment, QString>> shown;
+        for (auto piece = block.begin(); !piece.atEnd(); ++piece) {
+            QTextFragment fragment = piece.fragment();
+            QString family = fragment.charFormat().fontFamilies().toStringList().value(0);
+            SymbolFont font = symbolFontOfFace(family.toStdString());
+            if (font == SymbolFont::None)
+                continue;
+            QString text = fragment.text(), mapped;
+            for (QChar c : text) {
+                int byte = symbolFontByte(c.unicode());
+                if (byte < 0 && c.unicode() >= 0x20 && c.unicode() <= 0xFF)
+                    byte = c.unicode();
+                char32_t code = byte >= 0 ? symbolFontChar(font, static_cast<unsigned char>(byte)) : 0;
+                mapped += code ? QString::fromUcs4(&code, 1) : QString(c);
+            }
+            if (mapped != text)
+                shown.emplace_back(fragment, mapped);
+        }
+        // From the block's end, so that the fragments before keep their places.
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            QTextCursor at(&document);
+            at.setPosition(it->first.position());
+            at.setPosition(it->first.position() + it->first.length(), QTextCursor::KeepAnchor);
+            at.insertText(it->second, it->first.charFormat());
+        }
     }
 }
 
@@ -534,14 +784,88 @@ void selectionToDocument(const QTextCursor& selection, QTextDocument& copy) {
     }
 }
 
-void restoreListStyles(QTextDocument& document) {
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        if (QTextList* list = block.textList(); list && list->format().hasProperty(ListDrawnStyle)) {
-            QTextListFormat format = list->format();
-            format.setStyle(QTextListFormat::Style(format.intProperty(ListDrawnStyle)));
-            format.clearProperty(ListDrawnStyle);
-            list->setFormat(format);
+namespace {
+
+// The mark the layout or drawListNumbers draws before the list's item of the index: its width with
+// the blank between it and the text; 0 for a list without marks.
+qreal markWidth(const QTextBlock& block, const QTextList& list, int index, const QFontMetricsF& metrics) {
+    QTextListFormat format = list.format();
+    QTextListFormat::Style style =
+        format.hasProperty(ListDrawnStyle) ? QTextListFormat::Style(format.intProperty(ListDrawnStyle)) : format.style();
+    qreal blank = metrics.horizontalAdvance(QLatin1Char(' '));
+    switch (style) {
+    case QTextListFormat::ListStyleUndefined: return 0;
+    case QTextListFormat::ListDisc: case QTextListFormat::ListCircle: case QTextListFormat::ListSquare:
+        return blank + metrics.lineSpacing() / 3;
+    default: break;
+    }
+    QString mark = format.hasProperty(ListDrawnStyle)
+                       ? QString::number(int64_t{format.intProperty(ListStartNumber)} + index) + QLatin1Char('.')
+                       : list.itemText(block);
+    return blank + metrics.horizontalAdvance(mark);
+}
+
+}  // namespace
+
+void fitListMarks(QTextDocument& document, bool joinPrevious) {
+    QPaintDevice* device = document.documentLayout()->paintDevice();
+    QTextCursor cursor(&document);
+    bool editing = false;
+    std::unordered_map<const QTextList*, int> counted;  // the items of each list so far
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextList* list = block.textList();
+        QTextBlockFormat format = block.blockFormat();
+        qreal given = format.doubleProperty(MarkRoomPixels);
+        qreal room = 0;
+        if (list) {
+            int index = counted[list]++;
+            QFont font = block.charFormat().font().resolve(document.defaultFont());
+            QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+            // Where the first line starts from the edge of the text (the side the mark stands on).
+            qreal margin = block.textDirection() == Qt::RightToLeft ? format.rightMargin() : format.leftMargin();
+            qreal start = margin + (format.indent() + list->format().indent()) * document.indentWidth() +
+                          format.textIndent() - given;
+            // A hair over, as the layout puts the line at a whole pixel.
+            qreal need = markWidth(block, *list, index, metrics) + 1;
+            if (need > start)
+                room = std::ceil(need - start);
         }
+        if (room == given)
+            continue;
+        if (!editing) {
+            if (joinPrevious && document.isUndoAvailable())
+                cursor.joinPreviousEditBlock();
+            else
+                cursor.beginEditBlock();
+            editing = true;
+        }
+        format.setTextIndent(format.textIndent() - given + room);
+        if (room > 0)
+            format.setProperty(MarkRoomPixels, room);
+        else
+            format.clearProperty(MarkRoomPixels);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    if (editing)
+        cursor.endEditBlock();
+}
+
+void restoreListStyles(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (format.hasProperty(MarkRoomPixels)) {
+            format.setTextIndent(format.textIndent() - format.doubleProperty(MarkRoomPixels));
+            format.clearProperty(MarkRoomPixels);
+            QTextCursor(block).setBlockFormat(format);
+        }
+        if (QTextList* list = block.textList(); list && list->format().hasProperty(ListDrawnStyle)) {
+            QTextListFormat marks = list->format();
+            marks.setStyle(QTextListFormat::Style(marks.intProperty(ListDrawnStyle)));
+            marks.clearProperty(ListDrawnStyle);
+            list->setFormat(marks);
+        }
+    }
 }
 
 void drawListNumbers(QPainter& painter, const QTextDocument& document, const QRectF& clip, const QColor& text) {
@@ -650,8 +974,72 @@ QString htmlWithListStarts(const QTextDocument& document) {
 
 namespace {
 
+// The blanks and tabs at the start of each block, which a Markdown reader takes for a code block
+// or for text that goes on in the list item before (a word processor's heading or paragraph that
+// starts with a tab); code blocks keep theirs.
+void dropLeadingBlanks(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().hasProperty(QTextFormat::BlockCodeFence) || block.blockFormat().nonBreakableLines())
+            continue;
+        QString text = block.text();
+        qsizetype blanks = 0;
+        while (blanks < text.size() && (text[blanks] == QLatin1Char(' ') || text[blanks] == QLatin1Char('\t')))
+            ++blanks;
+        if (blanks == 0)
+            continue;
+        QTextCursor at(block);
+        at.setPosition(block.position() + static_cast<int>(blanks), QTextCursor::KeepAnchor);
+        at.removeSelectedText();
+    }
+}
+
+// Where a line of text would start a Markdown block of its own (a heading, a quote, a list item, a
+// rule, fenced code, HTML, a heading's underline), the place a backslash keeps it text; -1 for a
+// line that is text to a Markdown reader. Up to three blanks may stand before the mark.
+qsizetype blockMarkAt(const QString& line) {
+    static const QRegularExpression Marks(QStringLiteral(
+        "^ {0,3}(?:(#{1,6}(?:[ \\t]|$))|([>])|([-+*](?:[ \\t]|$))|(\\d{1,9})[.)](?:[ \\t]|$)|(`{3,}|~{3,})|"
+        "(<[A-Za-z/!?])|([-*_])(?:[ \\t]*\\7){2,}[ \\t]*$|(=+|-+)[ \\t]*$)"));
+    QRegularExpressionMatch match = Marks.match(line);
+    if (!match.hasMatch())
+        return -1;
+    // A number's point or parenthesis; the first character of every other mark.
+    if (match.capturedStart(4) >= 0)
+        return match.capturedEnd(4);
+    for (int i = 1; i <= 8; ++i)
+        if (match.capturedStart(i) >= 0)
+            return match.capturedStart(i);
+    return -1;
+}
+
+// A backslash before each mark that would make a line of a block's text a Markdown block of its
+// own, the edit control's Markdown writer giving text as it is; code blocks keep their text.
+void escapeBlockMarks(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().hasProperty(QTextFormat::BlockCodeFence) || block.blockFormat().nonBreakableLines())
+            continue;
+        // From the block's end, so that the places before keep theirs.
+        QString text = block.text();
+        std::vector<qsizetype> places;
+        for (qsizetype from = 0; from <= text.size();) {
+            qsizetype end = text.indexOf(QChar::LineSeparator, from);
+            if (end < 0)
+                end = text.size();
+            if (qsizetype at = blockMarkAt(text.mid(from, end - from)); at >= 0)
+                places.push_back(from + at);
+            from = end + 1;
+        }
+        for (auto it = places.rbegin(); it != places.rend(); ++it) {
+            QTextCursor at(block);
+            at.setPosition(block.position() + static_cast<int>(*it));
+            at.insertText(QStringLiteral("\\"));
+        }
+    }
+}
+
 // A block's text as the edit control writes it in Markdown (its emphasis, escapes and wrapping),
-// without its paragraph or list format; its lines without the line end after the last one.
+// without its paragraph or list format or the blanks it starts with; its lines without the line end
+// after the last one.
 QStringList blockMarkdown(const QTextBlock& block, QTextDocument& scratch) {
     scratch.clear();
     QTextCursor from(block);
@@ -668,6 +1056,8 @@ QStringList blockMarkdown(const QTextBlock& block, QTextDocument& scratch) {
             list->remove(copied);
         QTextCursor(copied).setBlockFormat(plain);
     }
+    dropLeadingBlanks(scratch);
+    escapeBlockMarks(scratch);
     QString written = scratch.toMarkdown();
     while (written.endsWith(QLatin1Char('\n')))
         written.chop(1);
@@ -681,8 +1071,12 @@ QString markdownWithListStarts(const QTextDocument& document) {
     for (QTextBlock block = document.begin(); block.isValid() && !lists; block = block.next())
         lists = block.textList() != nullptr;
     // Without lists, and with tables (whose cells are blocks too), as the edit control writes it.
-    if (!lists || !document.rootFrame()->childFrames().isEmpty())
-        return document.toMarkdown();
+    if (!lists || !document.rootFrame()->childFrames().isEmpty()) {
+        std::unique_ptr<QTextDocument> copy(document.clone());
+        dropLeadingBlanks(*copy);
+        escapeBlockMarks(*copy);
+        return copy->toMarkdown();
+    }
     // The lists open at the block being written, outermost first: a Markdown reader's lists.
     struct Open {
         int indent;      // the list format's

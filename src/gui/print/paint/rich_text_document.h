@@ -35,9 +35,15 @@ void modelToDocument(const RichTextModel& model, QTextDocument& document);
 // other objects leave nothing.
 RichTextModel documentToModel(const QTextDocument& document);
 
-// The start numbers of the document's lists as the HTML it was read from gives them, which the edit
-// control's reader leaves out.
-void keepHtmlListStarts(const QString& html, QTextDocument& document);
+// The marks of the document's list items as the HTML it was read from gives them, where the edit
+// control's reader or the model leaves them out: each list's start, an item's "value" (a list of its
+// own from there), and letters, Roman numbers and the other marks the model does not number, which
+// an item keeps as its text before a tab, at the list's indent.
+void keepHtmlListMarks(const QString& html, QTextDocument& document);
+
+// Text in a symbol font (Symbol, Wingdings) as the characters its pictures show, as the RTF reader
+// reads it, so that it shows without the font.
+void showSymbolFontCharacters(QTextDocument& document);
 
 // The selection put into the (empty) document as the edit control copies it, less the empty
 // paragraph the edit control puts before a selection that starts in a list item; each list of it
@@ -50,8 +56,15 @@ void selectionToDocument(const QTextCursor& selection, QTextDocument& copy);
 // `clip` (in the document's coordinates, which the painter is set to), where and in the font the
 // layout draws a list's mark; a mark without a colour of its own in `text`.
 void drawListNumbers(QPainter& painter, const QTextDocument& document, const QRectF& clip, const QColor& text);
-// Gives the lists whose numbers the program draws their number style again, for the writers that
-// read it (HTML, Markdown, OpenDocument) in a document of their own.
+// Moves the first line of each list item whose mark is wider than the room its indent leaves on so
+// far that the mark shows whole, and back where it has room again (in the fonts of the document's
+// layout device, so again once that is set); for the layout only: the paragraphs' indents read as
+// they were given. joinPrevious makes the change part of the edit undone last (one the numbers
+// changed with), not an edit of its own.
+void fitListMarks(QTextDocument& document, bool joinPrevious = false);
+// Gives the lists whose numbers the program draws their number style again, and the items moved on
+// for their marks their first-line indent as given, for the writers that read them (HTML, Markdown,
+// OpenDocument) in a document of their own.
 void restoreListStyles(QTextDocument& document);
 
 // The document as the edit control writes it in HTML, with the start numbers of its ordered lists
@@ -62,8 +75,10 @@ QString htmlWithListStarts(const QTextDocument& document);
 // start, a list nested in an item after a blank line, a list or item that does not number on from
 // the one before it at its place set apart from it (an empty comment between at the margin, the
 // other mark of the kind inside an item), and a copy that begins inside a nested list at the
-// margin. The text of each paragraph is as the edit control writes it; a document without lists,
-// or with tables, is as the edit control writes it whole. The lists' styles are those of
+// margin. The text of each paragraph is as the edit control writes it, less the blanks and tabs it
+// starts with (which would make it code, or part of the item before), with a backslash before a
+// mark that would make a line of it a block of its own ("# ", "> ", "- ", "1. ", "---", "```"...);
+// a document without lists, or with tables, is as the edit control writes it whole, so amended. The lists' styles are those of
 // restoreListStyles.
 QString markdownWithListStarts(const QTextDocument& document);
 
