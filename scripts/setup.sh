@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
           ccache clang libclang-rt-14-dev liblua5.4-dev libgif-dev zlib1g-dev
-          fonts-liberation fonts-dejavu-core poppler-utils
+          fonts-liberation fonts-dejavu-core poppler-utils cmark
           desktop-file-utils xdg-utils shared-mime-info libfile-mimeinfo-perl man-db)
 missing=()
 for p in "${packages[@]}"; do
