@@ -219,6 +219,7 @@ private slots:
     void searchReplaceAndGotoLine();
     void lineModeClipboardCopiesWholeLines();
     void closingAsksToSaveAChangedFile();
+    void saveAsWritesNoPathLongerThanTheProgramOpens();
     void aTextOverTheLimitShortensButDoesNotGrow();
     void whatGoesInPastTheLimitIsCutAloneAndTheLimitCountsCharacters();
     void detailsShowFormattedAndCloseUnchanged();
@@ -290,6 +291,42 @@ void TextWindowsTest::fileNewMakesUntitledTextWindows() {
     QCOMPARE(recentFiles().count(), 0);
     QVERIFY(second->closeIfAgreed());
     QCOMPARE(QString::fromStdString(recentFiles().at(0)), saved);
+}
+
+// A path of more than 259 characters (whatever its bytes) is "Names too long" for Save As, as it is
+// when opened: nothing is written and the window stays the file's. One of 259 is saved and opens.
+void TextWindowsTest::saveAsWritesNoPathLongerThanTheProgramOpens() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    QString path = writeFile(folder, "notes.txt", "plain text line\nsecond\n");
+    TextFileWindow* window = openText(path);
+    QVERIFY(window);
+    const QString part = QString(60, QChar(0x017E));  // 120 bytes: a name holds at most 255
+    QString deep = folder.filePath(part + QLatin1Char('/') + part + QLatin1Char('/') + part);
+    QVERIFY(QDir().mkpath(deep));
+    auto named = [&](qsizetype length) {
+        return deep + QLatin1Char('/') + QString(length - deep.size() - 5, QChar(0x017E)) + QStringLiteral(".txt");
+    };
+    const QString tooLong = named(260), longest = named(259);
+    QCOMPARE(tooLong.size(), 260);
+    shell.host.queueFileChoice({{tooLong.toStdString()}, 0, 0});
+    QVERIFY(!window->save(true));
+    QCOMPARE(shell.host.lastText(), std::string("Names too long"));
+    QVERIFY(!QFileInfo::exists(tooLong));
+    QCOMPARE(QString::fromStdString(window->path()), path);
+    QCOMPARE(window->windowTitle(), QStringLiteral("notes.txt"));
+
+    shell.host.messages.clear();
+    shell.host.queueFileChoice({{longest.toStdString()}, 0, 0});
+    QVERIFY(window->save(true));
+    QVERIFY(shell.host.messages.empty());
+    QCOMPARE(readBytes(longest), QByteArray("plain text line\nsecond\n"));
+    QCOMPARE(window->windowTitle(), QFileInfo(longest).fileName());
+    window->destroyWindow();
+    TextFileWindow* again = openText(longest);
+    QVERIFY(again);
+    QVERIFY(shell.host.messages.empty());
+    again->destroyWindow();
 }
 
 void TextWindowsTest::textFilesSaveUnchangedByteForByte() {

@@ -9,6 +9,7 @@
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "base/string_table.h"
+#include "base/text.h"
 #include "files/files.h"
 #include "files/path_parts.h"
 #include "files/recent_files.h"
@@ -152,6 +153,11 @@ bool TextFileWindow::save(bool askName) {
             return false;
         }
         target = choice.paths.front();
+        // The program opens no path longer than this: it writes none either.
+        if (utf8Length(target) > MaxPathChars) {
+            showMessage("Names too long");
+            return false;
+        }
     }
     std::optional<std::string> chosen = bytesToSave();
     if (!chosen)
