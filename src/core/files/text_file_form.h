@@ -10,7 +10,8 @@
 
 namespace scrivan {
 
-enum class TextEncoding { Utf8, Windows1252, Utf16Le, Utf16Be };
+// Windows-1252 and the code pages after UTF-16 are single-byte encodings (files/code_pages.h).
+enum class TextEncoding { Utf8, Windows1252, Utf16Le, Utf16Be, Koi8R, Windows1251, Iso8859_5, Windows1253 };
 enum class LineEnd { CrLf, Lf, Cr };
 
 struct TextFileForm {
