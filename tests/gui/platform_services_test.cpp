@@ -228,6 +228,19 @@ private slots:
         }
         QVERIFY(other.open(QIODevice::ReadOnly));
         QCOMPARE(other.readAll(), QByteArray("other sheet"));
+
+        // Opening one file, such a name typed opens that file.
+        QString quoted = dir.filePath(QStringLiteral("Tom \"Two-Blades\" O'Neil.chr"));
+        touch(quoted);
+        request.kind = FileDialogKind::Open;
+        request.mustExist = true;
+        whenFileDialogShows([](QFileDialog* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("Tom \"Two-Blades\" O'Neil.chr"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        FileChoice opened = host.chooseFile(request);
+        QCOMPARE(opened.paths.size(), size_t(1));
+        QCOMPARE(QFileInfo(QString::fromStdString(opened.paths[0])).canonicalFilePath(), QFileInfo(quoted).canonicalFilePath());
     }
 
     void openDialogGivesTheChosenFilesOrNothing() {

@@ -87,12 +87,13 @@ void followTypeWithExtension(QFileDialog& dialog, const FileDialogRequest& reque
     });
 }
 
-// The Save dialog takes the typed text as one name. Qt's own dialog reads text in double quotes as
-// a list of names (its way of picking several files to open) and would save to the first of them,
-// asking about that file rather than the one named; a name with double quotes is a legal name.
-class SaveFileDialog final : public QFileDialog {
+// The file dialog takes the typed text as one name where it asks for one file. Qt's own dialog
+// reads text in double quotes as a list of names (its way of picking several files to open): it
+// would save to the first of them, asking about that file rather than the one named, and open
+// none. A name with double quotes is a legal name.
+class OneNameFileDialog final : public QFileDialog {
 public:
-    SaveFileDialog(QWidget* owner, const QString& title, const QString& folder) : QFileDialog(owner, title, folder) {}
+    OneNameFileDialog(QWidget* owner, const QString& title, const QString& folder) : QFileDialog(owner, title, folder) {}
 
     // The path accepted for a typed name with double quotes; empty when the dialog's own reading
     // was taken.
@@ -124,12 +125,22 @@ protected:
     void accept() override {
         auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QString typed = edit ? edit->text() : QString();
-        if (acceptMode() != AcceptSave || !typed.contains(QLatin1Char('"'))) {
+        if (!typed.contains(QLatin1Char('"')) || fileMode() == ExistingFiles) {
             QFileDialog::accept();
             return;
         }
         QString path = QDir::cleanPath(directory().absoluteFilePath(typed));
         QFileInfo info(path);
+        if (acceptMode() == AcceptOpen) {
+            // A file of the whole name opens; other text is the dialog's to read.
+            if (!info.isFile()) {
+                QFileDialog::accept();
+                return;
+            }
+            typedPath = path;
+            QDialog::accept();
+            return;
+        }
         if (info.isDir()) {
             setDirectory(path);
             edit->clear();
@@ -476,7 +487,7 @@ std::optional<std::string> QtHost::chooseFolder(const std::string& title, const 
 }
 
 FileChoice QtHost::chooseFile(const FileDialogRequest& request) {
-    SaveFileDialog dialog(ownerWindow(), QString::fromStdString(request.title), QString::fromStdString(request.folder));
+    OneNameFileDialog dialog(ownerWindow(), QString::fromStdString(request.title), QString::fromStdString(request.folder));
     configureFileDialog(dialog, request);
     QStringList names = nameFiltersOf(request.filters, request.kind == FileDialogKind::Save);
     if (!names.isEmpty()) {
@@ -486,8 +497,9 @@ FileChoice QtHost::chooseFile(const FileDialogRequest& request) {
     if (request.kind == FileDialogKind::Save) {
         dialog.setDefaultSuffix(QString::fromStdString(saveExtensionOf(request, request.filterIndex)));
         followTypeWithExtension(dialog, request, names);
-        dialog.keepQuotedNamesAsTyped();
     }
+    if (!request.multipleSelection)
+        dialog.keepQuotedNamesAsTyped();
     dialog.adjustSize();
     centerWindow(&dialog, frame_.data());
 
