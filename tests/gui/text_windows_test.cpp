@@ -1965,6 +1965,16 @@ void TextWindowsTest::screenshots() {
     ShellFixture::settle();
     saveScreenshot(text, QStringLiteral("text_file_window"));
 
+    // A file whose form the bytes do not tell: the line above the text says what it was read as.
+    QString guessedPath = writeFile(folder, "hebrew_notes.txt",
+                                    "\xF9\xE5\xF8\xE4 \xF8\xE0\xF9\xE5\xF0\xE4\r\n\xE3\xE2 \xF1\xF7\xF8\xEF\r\n");
+    TextFileWindow* guessed = openText(guessedPath);
+    QVERIFY(guessed && guessed->formNote()->isVisibleTo(guessed));
+    guessed->resize(520, 300);
+    ShellFixture::settle();
+    saveScreenshot(guessed, QStringLiteral("text_file_window_guessed"));
+    guessed->destroyWindow();
+
     findState().text = QStringLiteral("Homeland");
     whenModalShows([](QDialog* dialog) {
         saveScreenshot(dialog, QStringLiteral("find_dialog"));
