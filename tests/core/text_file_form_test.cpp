@@ -239,6 +239,8 @@ TEST(TextFileForm, FilesWithoutAMarkReadAsWhatTheyHold) {
         {"UTF-16 LE \xF0\x9F\x90\x89", "\x3D\xD8\x09\xDC", cp, true, Saved::Utf8OfShown},
         {"UTF-16 LE \xE0\xA4\xA8\xE0\xA4\xAE", "\x28\x09\x2E\x09", utf8, true, Saved::Utf8OfShown},
         {"two ASCII letters", "ab", utf8, false, Saved::Bytes},
+        {"two empty lines", "\r\n\r\n", utf8, false, Saved::Bytes},
+        {"blanks", "\t\t\t\t", utf8, false, Saved::Bytes},
         // Ideographs beside Hangul without a control byte: no text tells which it is.
         {"ideographs, kana and Hangul", utf16Of(cjk, false, false), cp, true, Saved::Utf8OfShown},
         {"ideographs and Hangul", utf16Of(japaneseKorean, false, false), cp, true, Saved::Utf8OfShown},

@@ -517,10 +517,16 @@ std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& mayBeUtf16)
         }))
         return found;
     // Two or three characters are too few to tell: a word of one script may as well be UTF-16,
-    // unless the bytes are letters alone, an 8-bit word ("K\xF6ln").
+    // unless the bytes are letters alone, an 8-bit word ("K\xF6ln"), or lines (a line end, or
+    // nothing but blanks: "\r\n\r\n" reads as two Gurmukhi letters).
     auto shortWord = [&] {
-        bool letters = std::all_of(bytes.begin(), bytes.end(), [](char c) { return windows1252Letter(static_cast<unsigned char>(c)); });
-        if (bytes.size() <= 6 && !letters)
+        auto byteIs = [&](auto test) {
+            return [test](char c) { return test(static_cast<unsigned char>(c)); };
+        };
+        bool letters = std::all_of(bytes.begin(), bytes.end(), byteIs(windows1252Letter));
+        bool lines = std::any_of(bytes.begin(), bytes.end(), byteIs([](unsigned char b) { return b == '\n' || b == '\r'; })) ||
+                     std::all_of(bytes.begin(), bytes.end(), byteIs([](unsigned char b) { return b == ' ' || b == '\t'; }));
+        if (bytes.size() <= 6 && !letters && !lines)
             for (const Utf16Reading& reading : readings)
                 mayBeUtf16 = mayBeUtf16 || reading.oneWord();
     };
