@@ -285,6 +285,51 @@ TEST_F(FilesTest, FileDialogsMakeTheChosenFolderCurrent) {
     fs::current_path(saved);
 }
 
+// A name given without its extension is saved with the chosen type's (the default one where that
+// type's pattern is a wildcard), and the file of that name is asked about before it is replaced:
+// the dialog asked, if at all, about the name without it.
+TEST_F(FilesTest, ASavedNameTakesItsExtensionAndAsksBeforeReplacingThatFile) {
+    fs::path saved = fs::current_path();
+    writeFile(root / "hero.chr", "other sheet");
+    FileDialogRequest request;
+    request.title = "Save Character Sheet";
+    request.filters = {{"Character Sheets", "*.chr"}, {"Templates", "*.cst"}, {"All Files", "*.*"}};
+    request.defaultExtension = "chr";
+    struct Case { const char* typed; int type; int answer; bool saved; const char* result; bool asked; } cases[] = {
+        {"hero", 0, ResultNo, false, "", true},               // the other sheet is kept
+        {"hero", 0, ResultYes, true, "hero.chr", true},
+        {"hero", 1, ResultNo, true, "hero.cst", false},       // the chosen type's extension
+        {"hero", 2, ResultNo, false, "", true},               // a wildcard type: the default one
+        {"villain", 0, ResultNo, true, "villain.chr", false},
+        {"hero.chr", 0, ResultNo, true, "hero.chr", false},   // the dialog asked about that name itself
+        {"hero.old", 0, ResultNo, true, "hero.old", false},
+    };
+    for (const Case& c : cases) {
+        host.messages.clear();
+        host.queueFileChoice({{(root / c.typed).string()}, c.type, 0});
+        if (c.asked)
+            host.queueAnswer(c.answer);
+        FileChoice choice;
+        int error = 0;
+        EXPECT_EQ(runSaveDialog(request, choice, error), c.saved) << c.typed << " " << c.type;
+        EXPECT_EQ(host.messages.size(), c.asked ? 1u : 0u) << c.typed << " " << c.type;
+        if (c.asked)
+            EXPECT_EQ(host.lastText(), "hero.chr already exists.\r\nDo you want to replace it?");
+        if (c.saved)
+            EXPECT_EQ(fs::path(choice.paths.at(0)), root / c.result) << c.typed;
+        else
+            EXPECT_TRUE(choice.paths.empty());
+    }
+    request.defaultExtension.clear();  // a text file's name is saved as typed
+    host.queueFileChoice({{(root / "hero").string()}, 0, 0});
+    FileChoice choice;
+    int error = 0;
+    EXPECT_TRUE(runSaveDialog(request, choice, error));
+    EXPECT_EQ(fs::path(choice.paths.at(0)), root / "hero");
+    EXPECT_EQ(contentOf(root / "hero.chr"), "other sheet");
+    fs::current_path(saved);
+}
+
 TEST(Files, PickingAFileTypeGivesTheNameItsExtension) {
     struct Case { const char* name; const char* patterns; const char* result; } cases[] = {
         {"notes.txt", "*.chr", "notes.chr"},

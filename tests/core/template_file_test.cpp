@@ -481,6 +481,18 @@ TEST_F(TemplateSave, SavingReplacesTheFileAndRenamesTheTemplateOnlyOnSuccess) {
     EXPECT_EQ(t->path, at("sheet.prt"));
     EXPECT_FALSE(fs::exists(root / "nodir"));
 
+    // A path longer than the program opens (260 characters, "sheet" and its extension within them)
+    // is refused as opening refuses it; nothing is written.
+    std::string tooLong = at("sheet");
+    tooLong.insert(tooLong.size() - 5, 260 - tooLong.size() - 4, 'x');
+    choice.paths = {tooLong};
+    host.queueFileChoice(choice);
+    host.messages.clear();
+    EXPECT_FALSE(savePrintTemplate(*t, true));
+    EXPECT_EQ(host.lastText(), "Names too long");
+    EXPECT_FALSE(fs::exists(tooLong + ".prt"));
+    EXPECT_EQ(t->path, at("sheet.prt"));
+
     // Cancel saves nothing; a titled template saves in place without asking.
     EXPECT_FALSE(savePrintTemplate(*t, true));
     size_t dialogs = host.fileDialogs.size();

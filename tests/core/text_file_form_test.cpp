@@ -191,6 +191,18 @@ TEST(TextFileForm, FilesWithoutAMarkReadAsWhatTheyHold) {
     const std::string chinese = "\xE8\xA7\x92\xE8\x89\xB2\xE5\x8D\xA1\xE7\x89\x87\xE6\xB5\x8B\xE8\xAF\x95\xE6\x95\xB0"
                                 "\xE6\x8D\xAE";
     const std::string japaneseKorean = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4";
+    const std::string bengali = "\xE0\xA6\xA8\xE0\xA6\xAE\xE0\xA6\xB8\xE0\xA7\x8D\xE0\xA6\x95\xE0\xA6\xBE\xE0\xA6\xB0"
+                                "\xE0\xA5\xA4\xE0\xA6\x8F\xE0\xA6\x9F\xE0\xA6\xBF\xE0\xA6\x8F\xE0\xA6\x95\xE0\xA6\x9F"
+                                "\xE0\xA6\xBF\xE0\xA6\xAA\xE0\xA6\xB0\xE0\xA7\x80\xE0\xA6\x95\xE0\xA7\x8D\xE0\xA6\xB7"
+                                "\xE0\xA6\xBE\xE0\xA5\xA4\xE0\xA6\xAC\xE0\xA6\xBE\xE0\xA6\x82\xE0\xA6\xB2\xE0\xA6\xBE";
+    const std::string russian = "\xD0\x9F\xD0\xB5\xD1\x80\xD0\xB2\xD0\xB0\xD1\x8F \xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xBA\xD0"
+                                "\xB0: \xD1\x81\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C \xD0\xB6\xD0\xB5 \xD0\xB5\xD1\x89\xD1\x91 \xD1"
+                                "\x8D\xD1\x82\xD0\xB8\xD1\x85 \xD0\xBC\xD1\x8F\xD0\xB3\xD0\xBA\xD0\xB8\xD1\x85 \xD0\xB1\xD1\x83"
+                                "\xD0\xBB\xD0\xBE\xD0\xBA.\n";
+    const std::string greek = "\xCE\xA0\xCF\x81\xCF\x8E\xCF\x84\xCE\xB7 \xCE\xB3\xCF\x81\xCE\xB1\xCE\xBC\xCE\xBC\xCE\xAE: "
+                              "\xCE\xBE\xCE\xB5\xCF\x83\xCE\xBA\xCE\xB5\xCF\x80\xCE\xAC\xCE\xB6\xCF\x89 \xCF\x84\xCE\xB7\xCE"
+                              "\xBD \xCF\x88\xCF\x85\xCF\x87\xCE\xBF\xCF\x86\xCE\xB8\xCF\x8C\xCF\x81\xCE\xB1 \xCE\xB2\xCE\xB4"
+                              "\xCE\xB5\xCE\xBB\xCF\x85\xCE\xB3\xCE\xBC\xCE\xAF\xCE\xB1.\n";
     const TextEncoding le = TextEncoding::Utf16Le, be = TextEncoding::Utf16Be, cp = TextEncoding::Windows1252,
                        utf8 = TextEncoding::Utf8;
     enum class Saved { Bytes, Utf16, Utf8OfShown };  // "X" and the bytes read; UTF-16 of the text; UTF-8 of it
@@ -216,20 +228,53 @@ TEST(TextFileForm, FilesWithoutAMarkReadAsWhatTheyHold) {
         {"UTF-16 LE Khmer", utf16Of(khmer, false, false), le, false, Saved::Utf16, khmer},
         {"UTF-16 LE Gujarati", utf16Of(gujarati, false, false), le, false, Saved::Utf16, gujarati},
         {"UTF-16 LE pictographs", utf16Of(emoji, false, false), le, false, Saved::Utf16, emoji},
+        // Bengali whose only bytes below 80 beside the high bytes 09 are its dandas.
+        {"UTF-16 LE Bengali", utf16Of(bengali, false, false), le, false, Saved::Utf16, bengali},
+        {"UTF-16 BE Bengali", utf16Of(bengali, true, false), be, false, Saved::Utf16, bengali},
+        // Two or three characters of one script, or a pictograph, that read as 8-bit text too (no
+        // word of letters alone): too few to tell.
+        {"UTF-16 LE \xE6\x97\xA5\xE6\x9C\xAC", "\xE5\x65\x2C\x67", cp, true, Saved::Utf8OfShown},
+        {"UTF-16 LE \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "\xE5\x65\x2C\x67\x9E\x8A", cp, true, Saved::Utf8OfShown},
+        {"UTF-16 LE \xED\x95\x9C\xEA\xB5\xAD", "\x5C\xD5\x6D\xAD", cp, true, Saved::Utf8OfShown},
+        {"UTF-16 LE \xF0\x9F\x90\x89", "\x3D\xD8\x09\xDC", cp, true, Saved::Utf8OfShown},
+        {"UTF-16 LE \xE0\xA4\xA8\xE0\xA4\xAE", "\x28\x09\x2E\x09", utf8, true, Saved::Utf8OfShown},
+        {"two ASCII letters", "ab", utf8, false, Saved::Bytes},
+        {"two empty lines", "\r\n\r\n", utf8, false, Saved::Bytes},
+        {"blanks", "\t\t\t\t", utf8, false, Saved::Bytes},
         // Ideographs beside Hangul without a control byte: no text tells which it is.
         {"ideographs, kana and Hangul", utf16Of(cjk, false, false), cp, true, Saved::Utf8OfShown},
         {"ideographs and Hangul", utf16Of(japaneseKorean, false, false), cp, true, Saved::Utf8OfShown},
-        // Double-byte code pages stay bytes (Shift-JIS holds bytes Windows-1252 leaves unassigned).
-        {"GBK", "\xBD\xC7\xC9\xAB\xBF\xA8\xC6\xAC\xB2\xE2\xCA\xD4\xCA\xFD\xBE\xDD", cp, false, Saved::Bytes},
-        {"EUC-KR", "\xC4\xB3\xB8\xAF\xC5\xCD\xBD\xC3\xC6\xAE\xC0\xD4\xB4\xCF\xB4\xD9", cp, false, Saved::Bytes},
-        {"Big5", "\xA8\xA4\xA6\xE2\xA5\x64\xA4\xF9\xB4\xFA\xB8\xD5\xB8\xEA\xAE\xC6", cp, false, Saved::Bytes},
+        // Double-byte code pages stay bytes, read as Windows-1252 as a guess: they are no words of it.
+        {"GBK", "\xBD\xC7\xC9\xAB\xBF\xA8\xC6\xAC\xB2\xE2\xCA\xD4\xCA\xFD\xBE\xDD", cp, true, Saved::Bytes},
+        {"EUC-KR", "\xC4\xB3\xB8\xAF\xC5\xCD\xBD\xC3\xC6\xAE\xC0\xD4\xB4\xCF\xB4\xD9", cp, true, Saved::Bytes},
+        {"Big5", "\xA8\xA4\xA6\xE2\xA5\x64\xA4\xF9\xB4\xFA\xB8\xD5\xB8\xEA\xAE\xC6", cp, true, Saved::Bytes},
         {"Shift-JIS", "\x83\x4C\x83\x83\x83\x89\x83\x4E\x83\x5E\x81\x5B\x83\x56\x81\x5B\x83\x67", cp, true, Saved::Bytes},
         {"UTF-8 joined with Latin-1", textFile("utf8_joined_latin1.txt"), utf8, false, Saved::Bytes,
          "Zeile eins: Gr\xC3\xBC\xC3\x9F" "e\nLigne deux: caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e "
          "na\xC3\xAFve \xC3\xA0 la fa\xC3\xA7on\nLine three: end\n"},
         // Czech in Windows-1250 holds bytes Windows-1252 leaves unassigned: a guess, of an 8-bit form.
         {"Windows-1250", textFile("czech_1250.txt"), cp, true, Saved::Bytes},
-        {"KOI8-R", textFile("russian_koi8r.txt"), cp, false, Saved::Bytes},
+        // The letters of Cyrillic or Greek in one code page, words as words are: read in it.
+        {"KOI8-R", textFile("russian_koi8r.txt"), TextEncoding::Koi8R, false, Saved::Bytes},
+        {"Windows-1251",
+         "\xCF\xE5\xF0\xE2\xE0\xFF\x20\xF1\xF2\xF0\xEE\xEA\xE0\x3A\x20\xF1\xFA\xE5\xF8\xFC\x20\xE6\xE5\x20\xE5"
+         "\xF9\xB8\x20\xFD\xF2\xE8\xF5\x20\xEC\xFF\xE3\xEA\xE8\xF5\x20\xE1\xF3\xEB\xEE\xEA\x2E\x0D\x0A",
+         TextEncoding::Windows1251, false, Saved::Bytes, russian},
+        {"ISO-8859-5",
+         "\xBF\xD5\xE0\xD2\xD0\xEF\x20\xE1\xE2\xE0\xDE\xDA\xD0\x3A\x20\xE1\xEA\xD5\xE8\xEC\x20\xD6\xD5\x20\xD5"
+         "\xE9\xF1\x20\xED\xE2\xD8\xE5\x20\xDC\xEF\xD3\xDA\xD8\xE5\x20\xD1\xE3\xDB\xDE\xDA\x2E\x0D\x0A",
+         TextEncoding::Iso8859_5, false, Saved::Bytes, russian},
+        {"Windows-1253",
+         "\xD0\xF1\xFE\xF4\xE7\x20\xE3\xF1\xE1\xEC\xEC\xDE\x3A\x20\xEE\xE5\xF3\xEA\xE5\xF0\xDC\xE6\xF9\x20\xF4"
+         "\xE7\xED\x20\xF8\xF5\xF7\xEF\xF6\xE8\xFC\xF1\xE1\x20\xE2\xE4\xE5\xEB\xF5\xE3\xEC\xDF\xE1\x2E\x0A",
+         TextEncoding::Windows1253, false, Saved::Bytes, greek},
+        // Other 8-bit text that is no Windows-1252 words (Hebrew, Czech): a guess, kept as bytes.
+        {"Windows-1255", "\xF9\xE5\xF8\xE4\x20\xF8\xE0\xF9\xE5\xF0\xE4\x3A\x20\xE3\xE2\x20\xF1\xF7\xF8\xEF\x20"
+         "\xF9\xE8\x20\xE1\xE9\xED\x2E\x0A", cp, true, Saved::Bytes},
+        {"ISO-8859-2", "\x50\xF8\xED\x6C\x69\xB9\x20\xBE\x6C\x75\xBB\x6F\x75\xE8\x6B\xFD\x20\x6B\xF9\xF2\x20\xFA"
+         "\x70\xEC\x6C\x20\xEF\xE1\x62\x65\x6C\x73\x6B\xE9\x20\xF3\x64\x79\x2E\x0A", cp, true, Saved::Bytes},
+        {"Windows-1252 signs", "Line one: \x80uro \x89 \x8Cuvre \x9E" "al \x9F \x93quoted\x94 \x96 dash\r\n", cp, false,
+         Saved::Bytes},
         {"Windows-1252 control bytes", std::string("caf\xE9\x01\x02\0x\n", 9), cp, true, Saved::Bytes},
         // Windows-1252 words, even-sized, that read as ideographs two bytes at a time.
         {"a word after a blank", "der \xC4rger.", cp, false, Saved::Bytes},
@@ -298,6 +343,15 @@ TEST(TextFileForm, EditedTextTakesTheFormsLineEndsAndRefusesWhatTheCodePageLacks
     TextFileForm crlf1252{TextEncoding::Windows1252, LineEnd::CrLf, false};
     EXPECT_EQ(encodeTextFileForm("one\ntwo \xE2\x80\x94\n", crlf1252), "one\r\ntwo \x97\r\n");
     EXPECT_EQ(encodeTextFileForm("\xCE\xB1", crlf1252), std::nullopt);  // alpha: not in the code page
+    // The other code pages write their own bytes, and lack what they lack: "\xC3\xA9" is no KOI8-R letter.
+    struct Case { TextEncoding encoding; const char* text; std::optional<std::string> bytes; } cases[] = {
+        {TextEncoding::Koi8R, "\xD0\x96", "\xF6"},         {TextEncoding::Koi8R, "\xC3\xA9", std::nullopt},
+        {TextEncoding::Koi8R, "\xE2\x82\xAC", std::nullopt}, {TextEncoding::Windows1251, "\xE2\x82\xAC", "\x88"},
+        {TextEncoding::Windows1251, "\xD0\x96", "\xC6"},    {TextEncoding::Iso8859_5, "\xD0\x96", "\xB6"},
+        {TextEncoding::Windows1253, "\xCE\xB1", "\xE1"},    {TextEncoding::Windows1253, "\xD0\x96", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(encodeTextFileForm(c.text, {c.encoding, LineEnd::Lf, false}), c.bytes) << c.text;
     EXPECT_EQ(encodeTextFileForm("\xCE\xB1\n", TextFileForm{}), "\xCE\xB1\n");
     // A file whose first line ends in LF stays LF, whatever follows.
     DecodedTextFile mixed = decodeTextFileForm("a\nb\r\n");

@@ -1,6 +1,6 @@
 // Fuzz target of the text-file reader and writer. Input: a byte that places an edit, then the file.
 // Read, the text written back unchanged is the file's bytes; with a letter typed where the first
-// byte says, it is written in every encoding but Windows-1252 (which may lack the letter).
+// byte says, it is written in every encoding but the 8-bit code pages (which may lack the letter).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "files/code_pages.h"
 #include "files/text_file_form.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t at = utf8Offset(text, data[0] * utf8Length(text) / 255);
     text.insert(at, "\xC5\x81");
     std::optional<std::string> edited = encodeEditedTextFile(text, read.form, read, bytes);
-    if (!edited && read.form.encoding != TextEncoding::Windows1252)
+    if (!edited && !isSingleByteEncoding(read.form.encoding))
         std::abort();
     return 0;
 }

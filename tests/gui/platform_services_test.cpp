@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -170,6 +171,76 @@ private slots:
         QCOMPARE(backToFirst, QStringLiteral("dravik_roster.txt"));
         QCOMPARE(choice.paths.size(), size_t(1));
         QCOMPARE(QFileInfo(QString::fromStdString(choice.paths[0])).fileName(), QStringLiteral("dravik_roster.txt"));
+    }
+
+    // The typed text is one name, double quotes and all (the dialog would read the quoted part as
+    // the name of another file, and replace that file); a name that would replace a file, with the
+    // extension the type gives it too, is asked about first: No keeps the dialog and the file.
+    void saveDialogTakesTheTypedTextAsOneName() {
+        QTemporaryDir dir;
+        QFile other(dir.filePath(QStringLiteral("Αλέξανδρος.chr")));
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write("other sheet") == 11);
+        other.close();
+        touch(dir.filePath(QStringLiteral("Copy of \"Αλέξανδρος\" again.chr")));
+        QtHost host;
+        FileDialogRequest request;
+        request.kind = FileDialogKind::Save;
+        request.title = "Save Character Sheet";
+        request.folder = dir.path().toStdString();
+        request.filters = {{"Character Sheets", "*.chr"}};
+        request.defaultExtension = "chr";
+        // Types the name and accepts; a question that comes is answered with the button, and after
+        // a No the dialog is cancelled.
+        auto save = [&](const QString& typed, QMessageBox::StandardButton button, QString* asked) {
+            whenFileDialogShows([=](QFileDialog* dialog) {
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+                QTimer::singleShot(0, dialog, [=] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (!box)
+                        return;
+                    *asked = box->text();
+                    box->button(button)->click();
+                    if (button == QMessageBox::No)
+                        dialog->reject();
+                });
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+            FileChoice choice = host.chooseFile(request);
+            return choice.paths.empty() ? QString() : QFileInfo(QString::fromStdString(choice.paths[0])).fileName();
+        };
+        struct Case { QString typed; QMessageBox::StandardButton button; QString saved, asked; } cases[] = {
+            {QStringLiteral("Copy of \"Αλέξανδρος\" by me.chr"), QMessageBox::No,
+             QStringLiteral("Copy of \"Αλέξανδρος\" by me.chr"), QString()},
+            {QStringLiteral("Νέος \"ήρωας\" O'Brien 🐉 "), QMessageBox::No, QStringLiteral("Νέος \"ήρωας\" O'Brien 🐉 .chr"),
+             QString()},
+            {QStringLiteral("Copy of \"Αλέξανδρος\" again"), QMessageBox::No, QString(),
+             QStringLiteral("Copy of \"Αλέξανδρος\" again.chr already exists.\nDo you want to replace it?")},
+            {QStringLiteral("Copy of \"Αλέξανδρος\" again.chr"), QMessageBox::Yes,
+             QStringLiteral("Copy of \"Αλέξανδρος\" again.chr"),
+             QStringLiteral("Copy of \"Αλέξανδρος\" again.chr already exists.\nDo you want to replace it?")},
+            {QStringLiteral("Αλέξανδρος"), QMessageBox::No, QString(),
+             QStringLiteral("Αλέξανδρος.chr already exists.\nDo you want to replace it?")},
+        };
+        for (const Case& c : cases) {
+            QString asked;
+            QCOMPARE(save(c.typed, c.button, &asked), c.saved);
+            QCOMPARE(asked, c.asked);
+        }
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        QCOMPARE(other.readAll(), QByteArray("other sheet"));
+
+        // Opening one file, such a name typed opens that file.
+        QString quoted = dir.filePath(QStringLiteral("Tom \"Two-Blades\" O'Neil.chr"));
+        touch(quoted);
+        request.kind = FileDialogKind::Open;
+        request.mustExist = true;
+        whenFileDialogShows([](QFileDialog* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("Tom \"Two-Blades\" O'Neil.chr"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        FileChoice opened = host.chooseFile(request);
+        QCOMPARE(opened.paths.size(), size_t(1));
+        QCOMPARE(QFileInfo(QString::fromStdString(opened.paths[0])).canonicalFilePath(), QFileInfo(quoted).canonicalFilePath());
     }
 
     void openDialogGivesTheChosenFilesOrNothing() {

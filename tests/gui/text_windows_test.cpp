@@ -220,6 +220,7 @@ private slots:
     void searchReplaceAndGotoLine();
     void lineModeClipboardCopiesWholeLines();
     void closingAsksToSaveAChangedFile();
+    void saveAsWritesNoPathLongerThanTheProgramOpens();
     void aTextOverTheLimitShortensButDoesNotGrow();
     void whatGoesInPastTheLimitIsCutAloneAndTheLimitCountsCharacters();
     void detailsShowFormattedAndCloseUnchanged();
@@ -293,6 +294,42 @@ void TextWindowsTest::fileNewMakesUntitledTextWindows() {
     QCOMPARE(recentFiles().count(), 0);
     QVERIFY(second->closeIfAgreed());
     QCOMPARE(QString::fromStdString(recentFiles().at(0)), saved);
+}
+
+// A path of more than 259 characters (whatever its bytes) is "Names too long" for Save As, as it is
+// when opened: nothing is written and the window stays the file's. One of 259 is saved and opens.
+void TextWindowsTest::saveAsWritesNoPathLongerThanTheProgramOpens() {
+    ShellFixture shell;
+    QTemporaryDir folder;
+    QString path = writeFile(folder, "notes.txt", "plain text line\nsecond\n");
+    TextFileWindow* window = openText(path);
+    QVERIFY(window);
+    const QString part = QString(60, QChar(0x017E));  // 120 bytes: a name holds at most 255
+    QString deep = folder.filePath(part + QLatin1Char('/') + part + QLatin1Char('/') + part);
+    QVERIFY(QDir().mkpath(deep));
+    auto named = [&](qsizetype length) {
+        return deep + QLatin1Char('/') + QString(length - deep.size() - 5, QChar(0x017E)) + QStringLiteral(".txt");
+    };
+    const QString tooLong = named(260), longest = named(259);
+    QCOMPARE(tooLong.size(), 260);
+    shell.host.queueFileChoice({{tooLong.toStdString()}, 0, 0});
+    QVERIFY(!window->save(true));
+    QCOMPARE(shell.host.lastText(), std::string("Names too long"));
+    QVERIFY(!QFileInfo::exists(tooLong));
+    QCOMPARE(QString::fromStdString(window->path()), path);
+    QCOMPARE(window->windowTitle(), QStringLiteral("notes.txt"));
+
+    shell.host.messages.clear();
+    shell.host.queueFileChoice({{longest.toStdString()}, 0, 0});
+    QVERIFY(window->save(true));
+    QVERIFY(shell.host.messages.empty());
+    QCOMPARE(readBytes(longest), QByteArray("plain text line\nsecond\n"));
+    QCOMPARE(window->windowTitle(), QFileInfo(longest).fileName());
+    window->destroyWindow();
+    TextFileWindow* again = openText(longest);
+    QVERIFY(again);
+    QVERIFY(shell.host.messages.empty());
+    again->destroyWindow();
 }
 
 void TextWindowsTest::textFilesSaveUnchangedByteForByte() {
@@ -452,21 +489,61 @@ void TextWindowsTest::filesOfAnUnknownFormAreRewrittenOnlyWhenTheUserAgrees() {
     both->destroyWindow();
 
     // Even-sized files a letter is typed into: Thai in UTF-16 without a NUL byte (every byte ASCII)
-    // takes it as a unit, Windows-1252 words and Chinese in GBK as a byte, without a question.
+    // takes it as a unit, Windows-1252 words and Russian in Windows-1251 as a byte, without a
+    // question; the reading is not said above the text.
     struct Plain { const char* name; QByteArray bytes; QByteArray saved; } plain[] = {
         {"thai.txt", QByteArray(" \x0E" "2\x0E)\x0E" "2\x0E" "D\x0E\x17\x0E\"\x0E", 14),
          QByteArray("X\0 \x0E" "2\x0E)\x0E" "2\x0E" "D\x0E\x17\x0E\"\x0E", 16)},
         {"strasse.txt", "Stra\xDF" "e", "XStra\xDF" "e"},
-        {"gbk.txt", "\xBD\xC7\xC9\xAB\xBF\xA8\xC6\xAC", "X\xBD\xC7\xC9\xAB\xBF\xA8\xC6\xAC"},
+        {"cp1251.txt", "\xCF\xE5\xF0\xE2\xE0\xFF \xF1\xF2\xF0\xEE\xEA\xE0", "X\xCF\xE5\xF0\xE2\xE0\xFF \xF1\xF2\xF0\xEE\xEA\xE0"},
     };
     for (const Plain& file : plain) {
         QString path = writeFile(folder, file.name, file.bytes);
         TextFileWindow* window = openText(path);
         QVERIFY(window);
+        QVERIFY(window->formNote()->isHidden());
         typeAtLine(window, 0, QStringLiteral("X"));
         QVERIFY(window->save(false));
         QCOMPARE(readBytes(path), file.saved);
         QVERIFY(shell.host.messages.empty());
+        window->destroyWindow();
+    }
+
+    // Where the bytes do not tell the form, the window says what it read them as, and the first
+    // save of an edit asks (Cancel keeps the file byte for byte), a save without an edit before it
+    // or not: Chinese in GBK and Hebrew in Windows-1255, no words of Windows-1252; two or three
+    // characters of UTF-16 without a mark, which read as 8-bit text too.
+    struct Unsure { const char* name; QByteArray bytes; const char* note; const char* question; } unsureFiles[] = {
+        {"gbk.txt", "\xBD\xC7\xC9\xAB\xBF\xA8\xC6\xAC", "Read as Windows-1252: its bytes do not tell",
+         "gbk.txt may be in another encoding than Windows-1252, the form it was read in. Save it in Windows-1252, "
+         "writing the characters you typed as that code page has them?"},
+        {"hebrew.txt", "\xF9\xE5\xF8\xE4 \xF8\xE0\xF9\xE5\xF0\xE4\n\xE3\xE2 \xF1\xF7\xF8\xEF\n",
+         "Read as Windows-1252: its bytes do not tell", "hebrew.txt may be in another encoding than Windows-1252"},
+        {"nihon.txt", "\xE5\x65\x2C\x67", "Read as Windows-1252: the file may as well be UTF-16",
+         "nihon.txt may be UTF-16 text without a byte-order mark, which cannot be told from the Windows-1252 the "
+         "window shows. Save it in UTF-8, writing the whole text as the window shows it?"},
+        {"dragon.txt", "\x3D\xD8\x09\xDC", "Read as Windows-1252: the file may as well be UTF-16",
+         "dragon.txt may be UTF-16 text without a byte-order mark"},
+        {"deva.txt", "\x28\x09\x2E\x09", "Read as UTF-8: the file may as well be UTF-16",
+         "deva.txt may be UTF-16 text without a byte-order mark, which cannot be told from the UTF-8 the window"},
+    };
+    for (const Unsure& file : unsureFiles) {
+        QString path = writeFile(folder, file.name, file.bytes);
+        TextFileWindow* window = openText(path);
+        QVERIFY(window);
+        QVERIFY2(window->formNote()->isVisibleTo(window), file.name);
+        QVERIFY2(window->formNote()->text().startsWith(QLatin1String(file.note)), qPrintable(window->formNote()->text()));
+        QVERIFY(window->save(false));  // unchanged: no question, the same bytes, still a guess
+        QVERIFY(shell.host.messages.empty());
+        QCOMPARE(readBytes(path), file.bytes);
+        QVERIFY(window->formNote()->isVisibleTo(window));
+        typeAtLine(window, 0, QStringLiteral("X"));
+        shell.host.queueAnswer(ResultCancel);
+        QVERIFY(!window->save(false));
+        QCOMPARE(shell.host.messages.size(), size_t{1});
+        QVERIFY2(shell.host.messages.back().text.starts_with(file.question), shell.host.messages.back().text.c_str());
+        QCOMPARE(readBytes(path), file.bytes);
+        shell.host.messages.clear();
         window->destroyWindow();
     }
 
@@ -523,24 +600,39 @@ void TextWindowsTest::filesOfAnUnknownFormAreRewrittenOnlyWhenTheUserAgrees() {
     QCOMPARE(readBytes(czechPath), czechTyped);
     guessed->destroyWindow();
 
-    // Russian in KOI8-R, a letter the code page lacks typed: Cancel keeps the file, closing asks
-    // again and Cancel keeps the window; OK writes UTF-8.
-    const QByteArray russian = fixture("russian_koi8r.txt");
+    // Russian in KOI8-R reads as KOI8-R: a Cyrillic letter goes in as its byte there, without a
+    // question. A letter the code page lacks typed: Cancel keeps the file, closing asks again and
+    // Cancel keeps the window; OK writes UTF-8.
+    QByteArray russian = fixture("russian_koi8r.txt");
     QString russianPath = writeFile(folder, "russian.txt", russian);
     TextFileWindow* cyrillic = openText(russianPath);
     QVERIFY(cyrillic);
-    typeAtLine(cyrillic, 1, QStringLiteral("\u0416"));
+    QCOMPARE(cyrillic->form().encoding, TextEncoding::Koi8R);
+    QVERIFY(cyrillic->edit()->toPlainText().startsWith(QStringLiteral("\u041F\u0435\u0440\u0432\u0430\u044F ")));
+    QVERIFY(cyrillic->formNote()->isHidden());
+    shell.host.messages.clear();
+    typeAtLine(cyrillic, 2, QStringLiteral("\u0416"));
+    QVERIFY(cyrillic->save(false));
+    QVERIFY(shell.host.messages.empty());
+    QByteArray russianTyped = russian;
+    russianTyped.insert(russian.lastIndexOf('\n', russian.size() - 2) + 1, '\xF6');
+    QCOMPARE(readBytes(russianPath), russianTyped);
+    russian = russianTyped;
+    typeAtLine(cyrillic, 1, QStringLiteral("\u00E9"));
     shell.host.queueAnswer(ResultCancel);
     QVERIFY(!cyrillic->save(false));
+    QCOMPARE(QString::fromStdString(shell.host.messages.back().text),
+             QStringLiteral("The text holds characters that KOI8-R cannot store. Save russian.txt in UTF-8, "
+                            "rewriting the file's other characters as they are shown?"));
     QCOMPARE(readBytes(russianPath), russian);
     shell.host.queueAnswer(ResultYes);
     shell.host.queueAnswer(ResultCancel);
     QVERIFY(!cyrillic->closeIfAgreed());
     QCOMPARE(readBytes(russianPath), russian);
-    QVERIFY(cyrillic->edit()->document()->findBlockByNumber(1).text().startsWith(QChar(0x416)));
+    QVERIFY(cyrillic->edit()->document()->findBlockByNumber(1).text().startsWith(QChar(0xE9)));
     shell.host.queueAnswer(ResultOk);
     QVERIFY(cyrillic->save(false));
-    QVERIFY(readBytes(russianPath).contains("\n\xD0\x96"));
+    QVERIFY(readBytes(russianPath).contains("\n\xC3\xA9\xD0\x92"));
     cyrillic->destroyWindow();
 }
 
@@ -2083,6 +2175,16 @@ void TextWindowsTest::screenshots() {
     text->resize(520, 300);
     ShellFixture::settle();
     saveScreenshot(text, QStringLiteral("text_file_window"));
+
+    // A file whose form the bytes do not tell: the line above the text says what it was read as.
+    QString guessedPath = writeFile(folder, "hebrew_notes.txt",
+                                    "\xF9\xE5\xF8\xE4 \xF8\xE0\xF9\xE5\xF0\xE4\r\n\xE3\xE2 \xF1\xF7\xF8\xEF\r\n");
+    TextFileWindow* guessed = openText(guessedPath);
+    QVERIFY(guessed && guessed->formNote()->isVisibleTo(guessed));
+    guessed->resize(520, 300);
+    ShellFixture::settle();
+    saveScreenshot(guessed, QStringLiteral("text_file_window_guessed"));
+    guessed->destroyWindow();
 
     findState().text = QStringLiteral("Homeland");
     whenModalShows([](QDialog* dialog) {

@@ -41,6 +41,9 @@ struct FileDialogRequest {
     bool multipleSelection = false;
     bool mustExist = false;         // Open: only existing files
     bool confirmOverwrite = true;   // Save: ask before replacing a file
+    // Save: the extension a typed name without one takes ("chr"): the chosen type's own where it
+    // has one, this one where its pattern is a wildcard; empty: the name is saved as typed.
+    std::string defaultExtension;
     int helpContext = 0;            // what the dialog's Help button opens (0: no Help button)
 };
 

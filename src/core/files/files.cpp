@@ -108,6 +108,21 @@ bool runFileDialog(FileDialogRequest request, FileDialogKind kind, FileChoice& c
             choice.paths.clear();
             return false;
         }
+        // A dialog that gave the name without its extension asked (if at all) about another file
+        // than the one to be written: the question comes here, for the name as it is saved.
+        std::string extension = saveExtensionOf(request, choice.filterIndex);
+        if (!extension.empty() && name.find('.') == std::string_view::npos) {
+            std::string completed = chosen + "." + extension;
+            if (request.confirmOverwrite && pathExists(locateFile(completed))) {
+                std::string shown = completed.substr(completed.find_last_of("\\/") + 1);
+                if (showMessageBox(request.title.c_str(), MsgYesNo | MsgIconWarning | MsgDefaultSecond,
+                                   "%s already exists.\r\nDo you want to replace it?", shown.c_str()) != ResultYes) {
+                    choice.paths.clear();
+                    return false;
+                }
+            }
+            choice.paths.front() = std::move(completed);
+        }
     }
     std::string folder = getDirectoryPart(choice.paths.front());
     if (!folder.empty())
@@ -210,6 +225,19 @@ bool browseForFolder(std::string_view title, std::string& path) {
 
 bool runSaveDialog(FileDialogRequest request, FileChoice& choice, int& error) {
     return runFileDialog(std::move(request), FileDialogKind::Save, choice, error);
+}
+
+std::string saveExtensionOf(const FileDialogRequest& request, int filterIndex) {
+    if (request.defaultExtension.empty())
+        return {};
+    if (filterIndex >= 0 && static_cast<size_t>(filterIndex) < request.filters.size()) {
+        std::string_view patterns = request.filters[static_cast<size_t>(filterIndex)].patterns;
+        std::string_view first = patterns.substr(0, patterns.find(';'));
+        size_t dot = first.find('.');
+        if (dot != std::string_view::npos && dot + 1 < first.size() && !hasWildcard(first.substr(dot)))
+            return std::string(first.substr(dot + 1));
+    }
+    return request.defaultExtension;
 }
 
 std::string applyFilterExtension(std::string_view fileName, std::string_view patterns) {

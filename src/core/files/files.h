@@ -55,7 +55,12 @@ std::vector<FoundFile> findFiles(std::string_view pattern, bool foldersOnly);
 // On cancel or failure the result is false and the error is the dialog's failure code (0 for a
 // plain cancel).
 bool runOpenDialog(FileDialogRequest request, FileChoice& choice, int& error);
+// A Save dialog's answer is one file: the typed text as one name, with the default extension
+// where the name has none (asking before that name replaces a file, when the request asks so).
 bool runSaveDialog(FileDialogRequest request, FileChoice& choice, int& error);
+// The extension a Save dialog gives a typed name without one when the type at `filterIndex` is
+// chosen (without its dot; empty when the request has no default extension).
+std::string saveExtensionOf(const FileDialogRequest& request, int filterIndex);
 // The folder browser, opening at the folder in `path`: true with the chosen folder in `path`, false
 // when the user cancelled or the choice has no path in the file system.
 bool browseForFolder(std::string_view title, std::string& path);

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "base/text.h"
+#include "files/code_pages.h"
 
 namespace scrivan {
 namespace {
@@ -15,16 +16,6 @@ namespace {
 constexpr std::string_view Bom = "\xEF\xBB\xBF";
 constexpr char32_t LineSeparator = 0x2028;
 constexpr char32_t ParagraphSeparator = 0x2029;
-
-// The Windows-1252 byte of a character, or -1 (the five unassigned bytes keep their C1 codes).
-int windows1252ByteOf(char32_t code) {
-    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
-        return static_cast<int>(code);
-    for (int byte = 0x80; byte < 0xA0; ++byte)
-        if (windows1252Code(static_cast<unsigned char>(byte)) == code)
-            return byte;
-    return -1;
-}
 
 bool isUtf16(TextEncoding encoding) { return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be; }
 
@@ -108,11 +99,15 @@ uint32_t unitAt(std::string_view bytes, size_t at, bool bigEndian) {
 }
 
 // The character at `at` in the encoding. In UTF-8 a byte that starts no well-formed sequence is its
-// Windows-1252 character; in UTF-16 a unit without its pair, or a last odd byte, is U+FFFD.
+// Windows-1252 character; in UTF-16 a unit without its pair, or a last odd byte, is U+FFFD, and so
+// is a byte a code page leaves unassigned (Windows-1252 keeps the C1 codes of its five).
 ReadChar readCharAt(std::string_view bytes, size_t at, TextEncoding encoding) {
     auto byte = static_cast<unsigned char>(bytes[at]);
+    if (isSingleByteEncoding(encoding)) {
+        char32_t code = codePageChar(encoding, byte);
+        return {byte >= 0x80 && code == 0 ? ReplacementChar : code, 1};
+    }
     switch (encoding) {
-    case TextEncoding::Windows1252: return {windows1252Code(byte), 1};
     case TextEncoding::Utf8: {
         Utf8Char ch = decodeUtf8(bytes, at);
         return ch.valid ? ReadChar{ch.code, ch.length} : ReadChar{windows1252Code(byte), 1};
@@ -138,20 +133,20 @@ void appendUnit(std::string& out, uint32_t unit, bool bigEndian) {
 }
 
 // Appends the character at `at` of a UTF-8 text in the encoding and gives its length in the text;
-// 0 when the encoding is Windows-1252 and the code page lacks it.
+// 0 when the encoding is a code page that lacks it.
 size_t appendEncoded(std::string& out, std::string_view text, size_t at, TextEncoding encoding) {
     Utf8Char ch = decodeUtf8(text, at);
     size_t length = ch.valid ? ch.length : 1;
-    switch (encoding) {
-    case TextEncoding::Utf8: out.append(text.substr(at, length)); return length;
-    case TextEncoding::Windows1252: {
-        int byte = ch.valid ? windows1252ByteOf(ch.code) : static_cast<unsigned char>(text[at]);
+    if (isSingleByteEncoding(encoding)) {
+        int byte = ch.valid ? codePageByte(encoding, ch.code) : static_cast<unsigned char>(text[at]);
         if (byte < 0)
             return 0;
         out += static_cast<char>(byte);
         return length;
     }
-    default: break;
+    if (encoding == TextEncoding::Utf8) {
+        out.append(text.substr(at, length));
+        return length;
     }
     bool bigEndian = encoding == TextEncoding::Utf16Be;
     char32_t code = ch.valid ? ch.code : ReplacementChar;
@@ -283,7 +278,8 @@ UnitScript scriptOf(char32_t code) {
         {0x0530, 0x058F, Script::Armenian},   {0x0590, 0x05FF, Script::Hebrew},
         {0x0600, 0x06FF, Script::Arabic},     {0x0700, 0x074F, Script::Syriac},
         {0x0750, 0x077F, Script::Arabic},     {0x0780, 0x07BF, Script::Thaana},
-        {0x08A0, 0x08FF, Script::Arabic},     {0x0900, 0x097F, Script::Devanagari},
+        {0x08A0, 0x08FF, Script::Arabic},     {0x0900, 0x0963, Script::Devanagari},
+        {0x0964, 0x0965, Script::Neutral},    {0x0966, 0x097F, Script::Devanagari},  // the dandas: every Indic script's
         {0x0980, 0x09FF, Script::Bengali},    {0x0A00, 0x0A7F, Script::Gurmukhi},
         {0x0A80, 0x0AFF, Script::Gujarati},   {0x0B00, 0x0B7F, Script::Oriya},
         {0x0B80, 0x0BFF, Script::Tamil},      {0x0C00, 0x0C7F, Script::Telugu},
@@ -330,10 +326,15 @@ struct Utf16Reading {
     size_t neutral = 0;   // punctuation, symbols
     size_t emoji = 0;     // pictographs, each a pair
     size_t evident = 0;   // units that are no two ASCII bytes: a byte above 7F, kana, wide punctuation
+    size_t lowHigh = 0;   // units whose high byte lies below 20 (U+0100 to U+1FFF): no two text bytes
     Script script = Script::None;  // the script of the last run
     // A text of a few scripts, each in a run of its own (a line of Japanese, then one of Korean);
     // units read from 8-bit text change script at every few letters.
     bool consistent() const { return text && runs <= std::max<size_t>(2, units / 4); }
+    // A word of one script, or a pictograph: characters no two text bytes make for half of it.
+    bool oneWord() const {
+        return text && runs <= 1 && (runs == 1 || emoji > 0) && (evident + lowHigh) * 2 >= units;
+    }
 };
 
 Utf16Reading readUtf16(std::string_view bytes, TextEncoding encoding) {
@@ -352,6 +353,7 @@ Utf16Reading readUtf16(std::string_view bytes, TextEncoding encoding) {
         reading.neutral += unit.script == Script::Neutral;
         reading.evident += ch.code >= 0x8000 || (ch.code & 0x80) != 0 || (ch.code >= 0x3000 && ch.code <= 0x30FF) ||
                            ch.code >= 0xFF00;
+        reading.lowHigh += ch.code >= 0x100 && ch.code < 0x2000;
         if (unit.script != Script::Neutral && unit.script != reading.script) {
             ++reading.runs;
             reading.script = unit.script;
@@ -375,7 +377,8 @@ bool asciiDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 // letter beyond ASCII in a word (letters, an apostrophe, hyphen or middle dot between two of them)
 // that touches no digit and holds ASCII letters, no more than one fewer than the others (or is that
 // one letter alone); no other character beyond ASCII between two letters, and of the signs 80-9F
-// only those texts use (euro, low and curly quotes, ellipsis, bullet, dashes, trade mark). The
+// only those texts use (euro, low and curly quotes and angle quotes, ellipsis, daggers, per mille,
+// bullet, dashes, trade mark). The
 // bytes of other text read in that code page seldom make such words.
 bool windows1252Words(std::string_view bytes) {
     const size_t size = bytes.size();
@@ -392,7 +395,8 @@ bool windows1252Words(std::string_view bytes) {
             bool between = at > 0 && letterAt(at - 1) && letterAt(at + 1);
             if (between && byte < 0x80 && std::string_view("'-./&_:,;@+ \t\r\n").find(static_cast<char>(byte)) == std::string_view::npos)
                 return false;
-            bool sign = byte == 0x80 || byte == 0x84 || byte == 0x85 || (byte >= 0x91 && byte <= 0x97) || byte == 0x99;
+            bool sign = byte == 0x80 || (byte >= 0x84 && byte <= 0x87) || byte == 0x89 || byte == 0x8B ||
+                        (byte >= 0x91 && byte <= 0x97) || byte == 0x99 || byte == 0x9B;
             if ((byte >= 0x80 && byte < 0xA0 && !sign) ||
                 (byte >= 0x80 && byte != 0xA0 && at > 0 && letterAt(at - 1) && letterAt(at + 1)))
                 return false;
@@ -462,23 +466,28 @@ bool doubleByteText(std::string_view bytes) {
 // units read as text of a few scripts in runs, the one of fewer runs (LE when they tie), where the
 // bytes tell:
 // - every byte at the high bytes' places lies below 20 (the letters of the scripts from U+0100 to
-//   U+1FFF), and the file holds control bytes no text holds, or its other bytes lie above 7F;
+//   U+1FFF), and the file holds control bytes no text holds, or its other bytes lie above 7F (three
+//   in four of them, in a text of one script);
 // - or the file is no UTF-8 and holds such control bytes;
 // - or its 8-bit readings are no text of words or of a double-byte code page, and it holds two
 //   pictographs or more, or it is a line of ideographs or of Hangul, four units or more, a third
 //   of them at least no two ASCII bytes and none of them rare.
-// `mayBeUtf16`: the bytes read as UTF-16 text of common scripts, but they tell neither way.
+// `mayBeUtf16`: the bytes read as UTF-16 text of common scripts, but they tell neither way; or they
+// are two or three characters of one script (or a pictograph) whose 8-bit reading is no word of
+// letters alone.
 // (UTF-8 with stray bytes is a reading of its own, which UTF-16 of ideographs makes by chance.)
 std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& mayBeUtf16) {
     if (bytes.size() < 4)
         return std::nullopt;
     bool controls = false;
     bool low[2] = {true, true}, high[2] = {true, true};  // at even places, at odd ones
+    size_t highCount[2] = {0, 0};
     for (size_t at = 0; at < bytes.size(); ++at) {
         auto byte = static_cast<unsigned char>(bytes[at]);
         controls = controls || controlByte(byte);
         low[at % 2] = low[at % 2] && byte < 0x20;
         high[at % 2] = high[at % 2] && byte >= 0x80;
+        highCount[at % 2] += byte >= 0x80;
     }
     // UTF-8 is UTF-16 only where every other byte lies below 20.
     const bool utf8 = isValidUtf8(bytes);
@@ -499,17 +508,37 @@ std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& mayBeUtf16)
                 chosen = &reading;
         return chosen ? std::optional(chosen->encoding) : std::nullopt;
     };
+    // A text of one script whose letters lie in the upper half of their block (Bengali) has its
+    // signs (the dandas) in the lower one: three in four of the other bytes above 7F tell as well.
     if (std::optional<TextEncoding> found = best([&](const Utf16Reading& reading) {
             size_t highPlace = reading.encoding == TextEncoding::Utf16Le ? 1 : 0;
-            return low[highPlace] && (controls || high[1 - highPlace]);
+            bool mostlyHigh = reading.runs == 1 && highCount[1 - highPlace] * 4 >= bytes.size() / 2 * 3;
+            return low[highPlace] && (controls || high[1 - highPlace] || mostlyHigh);
         }))
         return found;
-    if (utf8)
+    // Two or three characters are too few to tell: a word of one script may as well be UTF-16,
+    // unless the bytes are letters alone, an 8-bit word ("K\xF6ln"), or lines (a line end, or
+    // nothing but blanks: "\r\n\r\n" reads as two Gurmukhi letters).
+    auto shortWord = [&] {
+        auto byteIs = [&](auto test) {
+            return [test](char c) { return test(static_cast<unsigned char>(c)); };
+        };
+        bool letters = std::all_of(bytes.begin(), bytes.end(), byteIs(windows1252Letter));
+        bool lines = std::any_of(bytes.begin(), bytes.end(), byteIs([](unsigned char b) { return b == '\n' || b == '\r'; })) ||
+                     std::all_of(bytes.begin(), bytes.end(), byteIs([](unsigned char b) { return b == ' ' || b == '\t'; }));
+        if (bytes.size() <= 6 && !letters && !lines)
+            for (const Utf16Reading& reading : readings)
+                mayBeUtf16 = mayBeUtf16 || reading.oneWord();
+    };
+    if (utf8) {
+        shortWord();
         return std::nullopt;
+    }
     if (controls) {
         if (std::optional<TextEncoding> found = best([](const Utf16Reading&) { return true; }))
             return found;
-    } else if (windows1252Words(bytes) || doubleByteText(bytes)) {
+    } else if (doubleByteText(bytes) || windows1252Words(bytes)) {
+        shortWord();
         return std::nullopt;
     } else if (std::optional<TextEncoding> found = best([&](const Utf16Reading& reading) {
                    // A last byte LF or CR ends the last line of an 8-bit text.
@@ -526,6 +555,96 @@ std::optional<TextEncoding> noNulUtf16(std::string_view bytes, bool& mayBeUtf16)
     return std::nullopt;
 }
 
+// A letter of Cyrillic or Greek: 1 small, 2 capital; 0 for any other character.
+int letterCase(char32_t code, bool greek) {
+    if (!greek) {
+        if ((code >= 0x0400 && code <= 0x042F) || code == 0x0490)
+            return 2;
+        return (code >= 0x0430 && code <= 0x045F) || code == 0x0491 ? 1 : 0;
+    }
+    if (code == 0x0386 || (code >= 0x0388 && code <= 0x038F && code != 0x038B && code != 0x038D) ||
+        (code >= 0x0391 && code <= 0x03AB && code != 0x03A2))
+        return 2;
+    return code == 0x0390 || (code >= 0x03AC && code <= 0x03CE) ? 1 : 0;
+}
+
+// A sign beyond ASCII that texts of those scripts use between words: a no-break space, quotes,
+// dashes, the ellipsis, the number sign, the degree, Greek's accents alone and its semicolon...
+bool wordSign(char32_t code) {
+    static constexpr char32_t signs[] = {0x00A0, 0x00A7, 0x00A9, 0x00AB, 0x00B0, 0x00B1, 0x00B7, 0x00BB,
+                                         0x0384, 0x0385, 0x0387, 0x2013, 0x2014, 0x2018, 0x2019, 0x201C,
+                                         0x201D, 0x201E, 0x2022, 0x2026, 0x20AC, 0x2116};
+    return std::find(std::begin(signs), std::end(signs), code) != std::end(signs);
+}
+
+// 8-bit text whose bytes beyond ASCII are the letters of Cyrillic or Greek in one code page (KOI8-R,
+// Windows-1251, ISO-8859-5, Windows-1253): in that code page every such byte is a letter of the
+// script or a sign texts use, no control byte but the white-space ones stands in the file, and its
+// words are written as words are: no ASCII letter among the script's letters, no sign between two
+// letters, small letters after a capital, or all capitals. The code page of which nine words in
+// ten are such words, two at least, its letters mostly small ones, and more such words than in
+// any other; none where two tie. (The three Cyrillic code pages put the same letters at other
+// bytes: in the wrong one capitals stand inside words. A line of capitals tells too little.)
+std::optional<TextEncoding> letteredCodePage(std::string_view bytes) {
+    static constexpr TextEncoding pages[] = {TextEncoding::Koi8R, TextEncoding::Windows1251, TextEncoding::Iso8859_5,
+                                             TextEncoding::Windows1253};
+    std::optional<TextEncoding> chosen;
+    size_t chosenGood = 0;
+    bool tie = false;
+    for (TextEncoding page : pages) {
+        const bool greek = page == TextEncoding::Windows1253;
+        size_t words = 0, good = 0, scriptLetters = 0, small = 0;
+        bool valid = true;
+        // The word being read: its letters, its capitals, whether it holds the script's letters,
+        // ASCII ones, or a sign between two letters, and whether its first letter is a capital.
+        size_t letters = 0, capitals = 0;
+        bool script = false, ascii = false, signInside = false, firstCapital = false, signAfterLetter = false;
+        auto endWord = [&] {
+            if (script) {
+                ++words;
+                bool shaped = capitals == 0 || capitals == letters || (capitals == 1 && firstCapital);
+                good += shaped && !ascii && !signInside;
+            }
+            letters = capitals = 0;
+            script = ascii = signInside = firstCapital = signAfterLetter = false;
+        };
+        for (size_t at = 0; at < bytes.size() && valid; ++at) {
+            auto byte = static_cast<unsigned char>(bytes[at]);
+            char32_t code = codePageChar(page, byte);
+            int letter = byte < 0x80 ? 0 : letterCase(code, greek);
+            bool asciiLetter = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+            if (controlByte(byte) || (byte >= 0x80 && letter == 0 && !wordSign(code))) {
+                valid = false;
+            } else if (letter != 0 || asciiLetter) {
+                signInside = signInside || signAfterLetter;
+                signAfterLetter = false;
+                firstCapital = letters == 0 ? letter == 2 || (asciiLetter && byte <= 'Z') : firstCapital;
+                ++letters;
+                capitals += letter == 2 || (asciiLetter && byte <= 'Z');
+                script = script || letter != 0;
+                ascii = ascii || asciiLetter;
+                scriptLetters += letter != 0;
+                small += letter == 1;
+            } else if (byte >= 0x80 && letters > 0 && !signAfterLetter) {
+                signAfterLetter = true;  // a word that goes on after it holds the sign
+            } else {
+                endWord();
+            }
+        }
+        endWord();
+        if (!valid || good < 2 || good * 10 < words * 9 || small * 2 < scriptLetters)
+            continue;
+        if (chosen && good == chosenGood) {
+            tie = true;
+        } else if (!chosen || good > chosenGood) {
+            chosen = page;
+            chosenGood = good;
+            tie = false;
+        }
+    }
+    return tie ? std::nullopt : chosen;
+}
+
 TextFileForm formOf(std::string_view bytes, bool& mayBeUtf16) {
     TextFileForm form;
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
@@ -535,6 +654,8 @@ TextFileForm formOf(std::string_view bytes, bool& mayBeUtf16) {
         form.encoding = *utf16;
     } else if (isValidUtf8(bytes) || mostlyUtf8(bytes)) {
         form.byteOrderMark = bytes.starts_with(Bom);
+    } else if (std::optional<TextEncoding> page = windows1252Words(bytes) ? std::nullopt : letteredCodePage(bytes)) {
+        form.encoding = *page;
     } else {
         form.encoding = TextEncoding::Windows1252;
     }
@@ -626,8 +747,12 @@ bool windows1252Text(std::string_view bytes) {
 DecodedTextFile decodeTextFileForm(std::string_view bytes) {
     bool mayBeUtf16 = false;
     DecodedTextFile decoded = decodeTextFileAs(bytes, formOf(bytes, mayBeUtf16));
-    decoded.mayBeUtf16 = decoded.form.encoding == TextEncoding::Windows1252 && mayBeUtf16;
-    decoded.guessed = decoded.form.encoding == TextEncoding::Windows1252 && (mayBeUtf16 || !windows1252Text(bytes));
+    // An 8-bit reading, or one of ASCII bytes, is a guess where the bytes may be UTF-16 as well, or
+    // where they do not read as Windows-1252 text of words.
+    bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    bool eightBit = decoded.form.encoding == TextEncoding::Windows1252;
+    decoded.mayBeUtf16 = mayBeUtf16 && (eightBit || (decoded.form.encoding == TextEncoding::Utf8 && ascii));
+    decoded.guessed = decoded.mayBeUtf16 || (eightBit && (!windows1252Text(bytes) || !windows1252Words(bytes)));
     return decoded;
 }
 

@@ -10,7 +10,8 @@
 
 namespace scrivan {
 
-enum class TextEncoding { Utf8, Windows1252, Utf16Le, Utf16Be };
+// Windows-1252 and the code pages after UTF-16 are single-byte encodings (files/code_pages.h).
+enum class TextEncoding { Utf8, Windows1252, Utf16Le, Utf16Be, Koi8R, Windows1251, Iso8859_5, Windows1253 };
 enum class LineEnd { CrLf, Lf, Cr };
 
 struct TextFileForm {
@@ -38,11 +39,12 @@ struct DecodedTextFile {
     std::vector<TextFileLine> lines;  // the lines with the line ends they had, a lone CR ending one
     // The bytes did not tell the form: read as Windows-1252, they hold bytes no text in that code
     // page holds (a C0 control byte other than the white-space ones, or one of its five unassigned
-    // bytes), or they may as well be UTF-16 without a mark. Writing such a file in that form may
-    // change what it holds; the caller asks first.
+    // bytes) or do not read as its words, or they may as well be UTF-16 without a mark. Writing
+    // such a file in that form may change what it holds; the caller asks first.
     bool guessed = false;
-    // Read as Windows-1252, the bytes would read as UTF-16 text too: a byte put into them would
-    // shift every unit after it, so an edit is written in the form agreedForm gives.
+    // Read as Windows-1252 (or, all of them ASCII, as UTF-8), the bytes would read as UTF-16 text
+    // too: a byte put into them would shift every unit after it, so an edit is written in the form
+    // agreedForm gives.
     bool mayBeUtf16 = false;
 };
 
@@ -54,15 +56,20 @@ struct DecodedTextFile {
 // run of its own, paired surrogates included (of the two byte orders, the one of fewer runs; LE
 // when they tie), and either every other byte lies below 20 (the high bytes of Greek, Cyrillic,
 // Hebrew, Arabic, the Indic scripts, Thai, Myanmar, Khmer...) beside control bytes no text holds
-// or bytes above 7F, or the file is no UTF-8 and holds such control bytes, or its 8-bit readings
+// or bytes above 7F (three in four, in a text of one script: Bengali beside its dandas), or the
+// file is no UTF-8 and holds such control bytes, or its 8-bit readings
 // are neither Windows-1252 words nor text of a double-byte code page of Chinese, Japanese or Korean
 // (a valid such code page keeps the file 8-bit) while it holds two pictographs or more or is a
 // line of ideographs and kana, or of Hangul, a third of its units no two ASCII bytes. Read as
-// Windows-1252, a file that would be such UTF-16 but for those tests is a guess (`mayBeUtf16`).
+// Windows-1252, a file that would be such UTF-16 but for those tests is a guess (`mayBeUtf16`), and
+// so is one of two or three characters of one script, or a pictograph, whose bytes are no 8-bit
+// word of letters alone (too few to tell).
 // A unit without its pair, or a last odd byte, reads as U+FFFD. Valid UTF-8 (with or without a
 // byte-order mark) reads as UTF-8, and so does UTF-8 with stray bytes when its UTF-8 characters
 // beyond ASCII outnumber them, or when no line holds both a well-formed sequence of two bytes or
-// more and a stray byte (files joined): a stray byte reads as its Windows-1252 character. Anything
+// more and a stray byte (files joined): a stray byte reads as its Windows-1252 character. 8-bit
+// text that is no Windows-1252 words and whose bytes beyond ASCII are words of Cyrillic or Greek
+// letters in one code page (KOI8-R, Windows-1251, ISO-8859-5, Windows-1253) reads in it. Anything
 // else reads as Windows-1252. The first line end decides CR LF, LF or CR (LF when there is none);
 // CR LF pairs become LF, and in a file of CR line ends lone CRs too.
 DecodedTextFile decodeTextFileForm(std::string_view bytes);
@@ -77,8 +84,8 @@ TextFileForm agreedForm(const DecodedTextFile& read);
 std::string editorText(const DecodedTextFile& read);
 
 // The text in the form: LF becomes the form's line end, the characters go into its encoding (UTF-16
-// after its byte-order mark). Nothing when the form is Windows-1252 and the text holds a character
-// the code page lacks.
+// after its byte-order mark). Nothing when the form is an 8-bit code page and the text holds a
+// character the code page lacks.
 std::optional<std::string> encodeTextFileForm(std::string_view text, const TextFileForm& form);
 
 // The edited text (UTF-8, lines separated by LF) in the form, for a file read as `read` from `bytes`.

@@ -8,8 +8,10 @@
 #include <string_view>
 
 #include "base/host.h"
+#include "base/limits.h"
 #include "base/messages.h"
 #include "base/string_table.h"
+#include "base/text.h"
 #include "files/files.h"
 #include "files/path_parts.h"
 #include "print/template_tags.h"
@@ -245,6 +247,7 @@ std::optional<std::string> chooseTemplatePath(const PrintTemplate& tmpl, bool as
     request.fileName = tmpl.path;
     request.filters = {{"Print Template", "*.prt"}};
     request.confirmOverwrite = true;
+    request.defaultExtension = "prt";
     FileChoice choice;
     int error = 0;
     if (!runSaveDialog(request, choice, error) || choice.paths.empty()) {
@@ -256,6 +259,11 @@ std::optional<std::string> chooseTemplatePath(const PrintTemplate& tmpl, bool as
     std::optional<std::string> name = splitFileName(path, path.size() + 1);
     if (name && name->find('.') == std::string::npos)
         path += ".prt";
+    // The program opens no path longer than this: it writes none either.
+    if (utf8Length(path) > MaxPathChars) {
+        showMessage("Names too long");
+        return std::nullopt;
+    }
     return path;
 }
 

@@ -269,6 +269,7 @@ void MultipleFilterDialog::browse() {
                        {"HTML Files", "*.html;*.htm"},
                        {"All Files", "*.*"}};
     request.helpContext = SaveAsHelpContext;
+    request.defaultExtension = "txt";
     FileChoice choice;
     int error = 0;
     if (!runSaveDialog(request, choice, error) || choice.paths.empty()) {

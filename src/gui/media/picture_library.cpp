@@ -651,6 +651,7 @@ DescriptionFile* PictureSearchOptions::targetFile() {
     request.filters = {{"Picture Descriptions", "*.pdsc"}};
     request.folder = fromFsPath(locateFile(folder));
     request.confirmOverwrite = false;
+    request.defaultExtension = "pdsc";
     FileChoice choice;
     int error = 0;
     if (!runSaveDialog(request, choice, error) || choice.paths.empty()) {

@@ -163,6 +163,7 @@ void PicturePane::saveCommand() {
     const auto& types = saveTypes();
     auto own = std::find_if(types.begin(), types.end(), [&](const SaveType& t) { return t.kind == field_->picture.kind; });
     request.filterIndex = own == types.end() ? 0 : static_cast<int>(own - types.begin());
+    request.defaultExtension = std::string(pictureExtension(types[static_cast<size_t>(request.filterIndex)].kind));
     request.fileName = (field_->name.empty() ? std::string("Picture") : field_->name) + "." +
                        std::string(pictureExtension(field_->picture.kind));
     FileChoice choice;

@@ -96,6 +96,7 @@ bool askSavePath(FileInfo* sheet, std::string& path) {
     FileDialogRequest request;
     request.kind = FileDialogKind::Save;
     request.title = loadString(StrSaveSheetTitle);
+    request.defaultExtension = loadString(StrSheetExtension);
     request.fileName = sheet->path.empty() ? sheet->name.str() + "." + loadString(StrSheetExtension)
                                            : fromFsPath(locateFile(sheet->path.view()));
     if (sheet->path.empty())

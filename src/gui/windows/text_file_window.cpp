@@ -2,6 +2,8 @@
 #include "gui/windows/text_file_window.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -9,7 +11,9 @@
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "base/string_table.h"
+#include "base/text.h"
 #include "files/files.h"
+#include "files/code_pages.h"
 #include "files/path_parts.h"
 #include "files/recent_files.h"
 #include "gui/platform/command_registry.h"
@@ -63,7 +67,22 @@ TextFileWindow::TextFileWindow(const std::string& path, const std::string& title
     : TextEditWindow("QRTextFileClass", nullptr, QString::fromStdString(title)), path_(path) {
     QTextEdit* edit = createEditControl(false);
     edit->setAcceptRichText(false);
-    setWidget(edit);
+    auto* client = new QWidget;
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    formNote_ = new QLabel;
+    formNote_->setObjectName(QStringLiteral("formNote"));
+    formNote_->setWordWrap(true);
+    formNote_->setContentsMargins(6, 3, 6, 3);
+    formNote_->setAutoFillBackground(true);
+    formNote_->setBackgroundRole(QPalette::ToolTipBase);
+    formNote_->setForegroundRole(QPalette::ToolTipText);
+    formNote_->hide();
+    layout->addWidget(formNote_);
+    layout->addWidget(edit, 1);
+    client->setFocusProxy(edit);
+    setWidget(client);
     // The file's path names it in the footers of its printed pages.
     setWindowFilePath(QString::fromStdString(path_));
     sendSheetMessage(this, SheetMessage::Retitle);
@@ -80,10 +99,23 @@ bool TextFileWindow::read() {
     read_ = decodeTextFileForm(readBytes_);
     form_ = read_.form;
     formGuessed_ = read_.guessed;
+    showFormNote();
     edit()->setPlainText(QString::fromStdString(read_.text));
     readText_ = text();
     finishLoading();
     return true;
+}
+
+void TextFileWindow::showFormNote() {
+    formNote_->setVisible(formGuessed_);
+    if (!formGuessed_)
+        return;
+    QString form = QString::fromLatin1(encodingName(read_.form.encoding));
+    formNote_->setText(read_.mayBeUtf16
+                           ? QStringLiteral("Read as %1: the file may as well be UTF-16 text without a byte-order "
+                                            "mark. Saving an edit asks first.").arg(form)
+                           : QStringLiteral("Read as %1: its bytes do not tell the file's encoding. Saving an edit "
+                                            "asks first.").arg(form));
 }
 
 std::string TextFileWindow::text() const {
@@ -99,14 +131,14 @@ std::optional<std::string> TextFileWindow::bytesToSave() {
     if (current == readText_)
         return readBytes_;
     std::string name = title().toStdString();
+    const char* readIn = encodingName(read_.form.encoding);
     // Bytes that may as well be UTF-16 take no byte typed among them, which would shift every unit
     // after it: the user may have the whole text written in UTF-8, as the window shows it.
     if (formGuessed_ && read_.mayBeUtf16) {
         if (showMessageBox("Save", MsgOkCancel | MsgIconWarning,
                            "%s may be UTF-16 text without a byte-order mark, which cannot be told from the "
-                           "Windows-1252 the window shows. Save it in UTF-8, writing the whole text as the window "
-                           "shows it?",
-                           name.c_str()) != ResultOk)
+                           "%s the window shows. Save it in UTF-8, writing the whole text as the window shows it?",
+                           name.c_str(), readIn) != ResultOk)
             return std::nullopt;
         formGuessed_ = false;
         form_ = agreedForm(read_);
@@ -116,9 +148,9 @@ std::optional<std::string> TextFileWindow::bytesToSave() {
         // A file whose form was a guess is written in that form only when the user agrees.
         if (formGuessed_) {
             if (showMessageBox("Save", MsgOkCancel | MsgIconWarning,
-                               "%s may be in another encoding than Windows-1252, the form it was read in. Save "
-                               "it in Windows-1252, writing the characters you typed as that code page has them?",
-                               name.c_str()) != ResultOk)
+                               "%s may be in another encoding than %s, the form it was read in. Save it in %s, "
+                               "writing the characters you typed as that code page has them?",
+                               name.c_str(), readIn, readIn) != ResultOk)
                 return std::nullopt;
             formGuessed_ = false;
         }
@@ -127,9 +159,9 @@ std::optional<std::string> TextFileWindow::bytesToSave() {
     // Characters the code page lacks: the file can go over to UTF-8, its other characters written as
     // they are shown; Cancel keeps the file as it is.
     if (showMessageBox("Save", MsgOkCancel | MsgIconWarning,
-                       "The text holds characters that Windows-1252 cannot store. Save %s in UTF-8, rewriting "
-                       "the file's other characters as they are shown?",
-                       name.c_str()) != ResultOk)
+                       "The text holds characters that %s cannot store. Save %s in UTF-8, rewriting the "
+                       "file's other characters as they are shown?",
+                       encodingName(form_.encoding), name.c_str()) != ResultOk)
         return std::nullopt;
     formGuessed_ = false;
     form_.encoding = TextEncoding::Utf8;
@@ -152,6 +184,11 @@ bool TextFileWindow::save(bool askName) {
             return false;
         }
         target = choice.paths.front();
+        // The program opens no path longer than this: it writes none either.
+        if (utf8Length(target) > MaxPathChars) {
+            showMessage("Names too long");
+            return false;
+        }
     }
     std::optional<std::string> chosen = bytesToSave();
     if (!chosen)
@@ -159,13 +196,18 @@ bool TextFileWindow::save(bool askName) {
     std::string bytes = std::move(*chosen);
     if (!saveFileWithBackup(target, bytes))
         return false;
+    // Saved unchanged in a form not agreed to yet, the file is still the guess it was.
+    bool mayBeUtf16 = formGuessed_ && read_.mayBeUtf16;
     read_ = decodeTextFileAs(bytes, form_);
+    read_.guessed = formGuessed_;
+    read_.mayBeUtf16 = mayBeUtf16;
     readBytes_ = std::move(bytes);
     // Bytes kept beside new ones can read as other characters (two stray bytes that now make one
     // UTF-8 character): the window shows what the file holds.
     if (editorText(read_) != text())
         edit()->setPlainText(QString::fromStdString(read_.text));
     readText_ = text();
+    showFormNote();
     if (target != path_) {
         path_ = target;
         untitled_ = false;

@@ -10,6 +10,8 @@
 #include "files/text_file_form.h"
 #include "gui/windows/text_edit_window.h"
 
+class QLabel;
+
 namespace scrivan {
 
 class TextFileWindow final : public TextEditWindow {
@@ -25,6 +27,9 @@ public:
     // No file of its own yet (from File New, until saved).
     bool untitled() const { return untitled_; }
     const TextFileForm& form() const { return form_; }
+    // The line above the text that says what form a file was read in where its bytes did not tell
+    // (hidden otherwise, and once the user has agreed to save in that form).
+    QLabel* formNote() const { return formNote_; }
     // The text as it would be saved (UTF-8, LF line ends).
     std::string text() const;
     // Saves the file (askName: under a name the user chooses); true when saved.
@@ -47,6 +52,7 @@ private:
     // none when the user refused a save that would rewrite what the file holds.
     std::optional<std::string> bytesToSave();
     void print();
+    void showFormNote();
 
     std::string path_;
     bool untitled_ = false;
@@ -55,6 +61,7 @@ private:
     std::string readText_;
     DecodedTextFile read_;                 // those bytes read: their lines and where each lies
     bool formGuessed_ = false;             // the reading was a guess the user has not yet agreed to
+    QLabel* formNote_ = nullptr;
 };
 
 // Opens the file in a text-file window, placed and raised; the window or null.
