@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes src/core/richtext/code_page_tables.cpp: the characters of the code pages that rich text
-names with "\\ansicpg", "\\cpg" and "\\fcharset", made from Python's own codecs.
+"""Writes src/core/base/code_page_tables.cpp: the characters of the code pages that rich text
+names with "\\ansicpg", "\\cpg" and "\\fcharset", and those a plain-text file is read in, made from
+Python's own codecs.
     python3 scripts/make_code_pages.py [output file]
 
 Single-byte pages: the characters of the bytes 0x80-0xFF. A byte a page leaves undefined is its C1
@@ -12,7 +13,7 @@ import sys
 
 SINGLE = [(437, "cp437"), (850, "cp850"), (874, "cp874"), (1250, "cp1250"), (1251, "cp1251"),
           (1253, "cp1253"), (1254, "cp1254"), (1255, "cp1255"), (1256, "cp1256"), (1257, "cp1257"),
-          (1258, "cp1258"), (10000, "mac_roman")]
+          (1258, "cp1258"), (10000, "mac_roman"), (20866, "koi8_r"), (28595, "iso8859_5")]
 DOUBLE = [(932, "cp932"), (936, "gbk"), (949, "cp949"), (950, "cp950")]
 
 
@@ -59,11 +60,11 @@ def rows(values, indent="    "):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "src", "core", "richtext",
+    target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "src", "core", "base",
                                                               "code_page_tables.cpp")
-    parts = ["// The characters of the code pages rich text names. Written by scripts/make_code_pages.py;",
+    parts = ["// The characters of the code pages of rich text and text files. Written by scripts/make_code_pages.py;",
              "// change the script, not this file.",
-             '#include "richtext/code_pages.h"', "", "namespace scrivan {", "namespace {", ""]
+             '#include "base/code_pages.h"', "", "namespace scrivan {", "namespace {", ""]
     entries = []
     for number, codec in SINGLE:
         parts.append("constexpr char16_t High%d[128] = {\n%s\n};\n" % (number, rows(high_table(codec, number))))

@@ -1,6 +1,6 @@
 // The 8-bit code pages a plain-text file is read in besides Windows-1252 (those whose letters a
-// file's bytes can show: Russian and the other Cyrillic languages, Greek), from the code pages'
-// published definitions, and the names the program shows for every form it reads.
+// file's bytes can show: Russian and the other Cyrillic languages, Greek), read through the shared
+// code-page tables (base/code_pages.h), and the names the program shows for every form it reads.
 #pragma once
 
 #include "files/text_file_form.h"

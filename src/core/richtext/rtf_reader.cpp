@@ -14,7 +14,7 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "richtext/char_source.h"
-#include "richtext/code_pages.h"
+#include "base/code_pages.h"
 #include "richtext/rtf_keywords.h"
 
 namespace scrivan {

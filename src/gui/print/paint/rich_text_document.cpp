@@ -22,7 +22,7 @@
 
 #include "base/numbers.h"
 #include "gui/print/paint/font_matching.h"
-#include "richtext/code_pages.h"
+#include "base/code_pages.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 

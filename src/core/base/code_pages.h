@@ -1,5 +1,5 @@
-// The code pages of rich text: the characters of the bytes of the pages that documents name with
-// "\ansicpg" and "\cpg", and the pages that font character sets stand for.
+// Code pages: the characters of the bytes of the pages that rich-text documents name with
+// "\ansicpg" and "\cpg", the pages that font character sets stand for, and those of text files.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Looking up code pages and the characters of their bytes.
-#include "richtext/code_pages.h"
+#include "base/code_pages.h"
 
 #include <algorithm>
 #include <cctype>
