@@ -20,6 +20,7 @@
 #include "gui/shell/frame_furniture.h"
 #include "gui/shell/new_file_dialog.h"
 #include "gui/shell/shortcuts_panel.h"
+#include "gui/windows/details_window.h"
 #include "gui/windows/sheet_window_placement.h"
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
@@ -64,6 +65,50 @@ void clickRow(QListWidget* list, int row) { click(list->viewport(), list->visual
 
 const HelpTopic* shownTopic() { return helpViewer() ? helpViewer()->shownTopic() : nullptr; }
 int shownContext() { return shownTopic() ? shownTopic()->context : 0; }
+
+// Answers each popup menu as it shows, as the user would: the tools popup with the entry named
+// (Return on it; none named: Esc), any other menu with Esc. Notes the menus in the order they opened.
+class PopupAnswers final : public QObject {
+public:
+    explicit PopupAnswers(QString choose = QString()) : choose_(std::move(choose)) { qApp->installEventFilter(this); }
+    ~PopupAnswers() override { qApp->removeEventFilter(this); }
+    QStringList opened;
+    int count(const char* name) const { return static_cast<int>(opened.count(QLatin1String(name))); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* menu = event->type() == QEvent::Show ? qobject_cast<QMenu*>(watched) : nullptr;
+        if (!menu)
+            return false;
+        opened << menu->objectName();
+        QString choose = menu->objectName() == QLatin1String("ToolsContext") ? choose_ : QString();
+        QTimer::singleShot(0, menu, [menu, choose] {
+            for (QAction* action : menu->actions())
+                if (!choose.isEmpty() && action->text() == choose) {
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        return false;
+    }
+
+private:
+    QString choose_;
+};
+
+// A right click as the window system gives it: through the top-level window, which finds the widget
+// under the point, sends it the press and then the context-menu event of that press, then the
+// release and a move of the pointer.
+void rightClick(QWidget* widget, QPoint at) {
+    QWidget* top = widget->window();
+    QPoint inTop = widget->mapTo(top, at);
+    QTest::mousePress(top->windowHandle(), Qt::RightButton, Qt::NoModifier, inTop);
+    QTest::mouseRelease(top->windowHandle(), Qt::RightButton, Qt::NoModifier, inTop);
+    QTest::mouseMove(top->windowHandle(), inTop + QPoint(3, 2));
+    QCoreApplication::processEvents();
+}
 
 }  // namespace
 
@@ -467,6 +512,121 @@ private slots:
                      QFileInfo(source.filePath("other.hlp")).canonicalFilePath());
             QCOMPARE(shell.host.helpCalls[0].keyword, std::string(command == CmdGameSystemTutorial ? "Tutorial" : ""));
         }
+    }
+
+    // A bar or the panel switched off from the tools popup opened on that same piece goes, whichever
+    // press opened the popup, and the events that follow the press find nothing freed; a popup on
+    // the empty MDI area switches them off too. One right click opens the popup once.
+    void aPieceSwitchedOffFromItsOwnPopupGoesSafely() {
+        struct Case {
+            const char* place;
+            const char* entry;
+        };
+        for (Case c : {Case{"status bar", "Status Bar"}, Case{"button bar", "Button Bar"},
+                       Case{"panel rows", "Shortcuts"}, Case{"panel caption", "Shortcuts"},
+                       Case{"mdi area", "Status Bar"}, Case{"mdi area", "Button Bar"}, Case{"mdi area", "Shortcuts"},
+                       Case{"status bar", "Shortcuts"}, Case{"panel rows", "Status Bar"}}) {
+            ShellFixture shell;
+            shell.frame->show();
+            QVERIFY(QTest::qWaitForWindowExposed(shell.frame.get()));
+            FrameFurniture& furniture = furnitureOf(shell);
+            QString place = QString::fromLatin1(c.place);
+            QWidget* target = nullptr;
+            QPoint at;
+            if (place == QLatin1String("status bar")) {
+                target = furniture.statusBar();
+                at = QPoint(180, target->height() / 2);
+            } else if (place == QLatin1String("button bar")) {
+                target = furniture.mainBar();
+                at = QPoint(target->width() - 20, ButtonBar::Height / 2);
+            } else if (place == QLatin1String("panel rows")) {
+                target = furniture.shortcutPanel()->list()->viewport();
+                at = QPoint(20, target->height() - 10);
+            } else if (place == QLatin1String("panel caption")) {
+                target = furniture.shortcutPanel();
+                at = QPoint(32, 8);
+            } else {
+                target = shell.frame->mdiArea()->viewport();
+                at = QPoint(200, 200);
+            }
+            QVERIFY2(target->childAt(at) == nullptr || place == QLatin1String("panel rows"), c.place);
+            QPointer<QWidget> piece = QString::fromLatin1(c.entry) == QLatin1String("Status Bar")
+                                          ? static_cast<QWidget*>(furniture.statusBar())
+                                      : QString::fromLatin1(c.entry) == QLatin1String("Button Bar")
+                                          ? static_cast<QWidget*>(furniture.mainBar())
+                                          : static_cast<QWidget*>(furniture.shortcutPanel());
+            PopupAnswers answers(QString::fromLatin1(c.entry));
+            rightClick(target, at);
+            QCOMPARE(answers.opened, QStringList{QStringLiteral("ToolsContext")});
+            QVERIFY2(!piece || !piece->isVisible(), c.entry);
+            bool gone = QString::fromLatin1(c.entry) == QLatin1String("Status Bar")   ? !furniture.statusBar()
+                        : QString::fromLatin1(c.entry) == QLatin1String("Button Bar") ? !furniture.mainBar()
+                                                                                      : !furniture.shortcutPanel();
+            QVERIFY2(gone, c.entry);
+            // The next click of the user lands on what stands there now.
+            rightClick(shell.frame->mdiArea()->viewport(), QPoint(220, 220));
+            QCOMPARE(answers.count("ToolsContext"), 2);
+            ShellFixture::settle();
+            QVERIFY2(!piece, "freed once the events of its popup are over");
+        }
+    }
+
+    // The bars menu belongs to the bars, the panel and the empty MDI area: a window inside the MDI
+    // area opens its own menu or none, and a right click opens one menu.
+    void aRightClickOpensOnlyTheMenuOfWhatItLandsOn() {
+        ShellFixture shell;
+        shell.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.frame.get()));
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        FileInfo* info = sheet->sheet();
+        QVERIFY(shell.frame->onCommand(CmdDetails));
+        auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(info));
+        QVERIFY(details);
+        ShellFixture::settle();
+        {
+            PopupAnswers answers;
+            QWidget* text = details->edit()->viewport();
+            rightClick(text, text->rect().center());
+            QCOMPARE(answers.opened, QStringList{QStringLiteral("RichedTools")});
+        }
+        {
+            raiseChildWindow(sheet);
+            ShellFixture::settle();
+            // A blank spot of the sheet window's own background.
+            QWidget* background = sheet->widget() ? sheet->widget() : sheet;
+            QPoint blank(-1, -1);
+            for (int y = background->height() - 4; y > 0 && blank.x() < 0; y -= 7)
+                for (int x = background->width() - 4; x > 0; x -= 7)
+                    if (!background->childAt(QPoint(x, y))) {
+                        blank = QPoint(x, y);
+                        break;
+                    }
+            QVERIFY(blank.x() >= 0);
+            PopupAnswers answers;
+            rightClick(background, blank);
+            QCOMPARE(answers.opened, QStringList());
+        }
+        FrameFurniture& furniture = furnitureOf(shell);
+        QListWidget* rows = furniture.shortcutPanel()->list();
+        struct Case {
+            QWidget* widget;
+            QPoint at;
+        };
+        for (Case c : {Case{furniture.statusBar(), QPoint(180, 5)}, Case{furniture.mainBar(), QPoint(furniture.mainBar()->width() - 20, 10)},
+                       Case{rows->viewport(), QPoint(20, rows->viewport()->height() - 10)},
+                       Case{rows->viewport(), rows->visualItemRect(rows->item(0)).center()},
+                       Case{furniture.shortcutPanel(), QPoint(32, 8)}}) {
+            PopupAnswers answers;
+            rightClick(c.widget, c.at);
+            QCOMPARE(answers.opened, QStringList{QStringLiteral("ToolsContext")});
+        }
+        // The menu key on the panel's rows (the window system's context-menu event with no press) opens
+        // it there, once.
+        PopupAnswers answers;
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), rows->mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::sendEvent(rows, &menuKey);
+        QCOMPARE(answers.opened, QStringList{QStringLiteral("ToolsContext")});
     }
 
     // A shortcut file that cannot be read at all is reported once, however often the panel looks for

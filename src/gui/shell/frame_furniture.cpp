@@ -549,12 +549,15 @@ void FrameFurniture::closeShortcutPanel() {
 }
 
 void FrameFurniture::retire(QWidget* widget) {
-    // A bar's or the panel's own handler may be on the stack below a nested loop: the widget goes
-    // from the screen now and is freed back at the top-level loop.
+    // A bar's or the panel's own handler may be on the stack below a nested loop, and the event
+    // that reached it may still be on its way: the right press that opened its popup is followed by
+    // the context-menu event of that press, sent to the same widget once the popup's loop is over.
+    // The widget goes from the screen now and is freed back at the top-level loop, after the event
+    // being delivered there has been handled whole.
     if (!widget)
         return;
     widget->hide();
-    runWhenIdle(widget, [widget] { delete widget; });
+    runWhenIdle(widget, [widget] { widget->deleteLater(); });
 }
 
 void FrameFurniture::childActivated(MdiChild* child) {
