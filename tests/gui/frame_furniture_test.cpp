@@ -1,7 +1,8 @@
 // The frame's furniture: the layout strips, the button bar's greying, pressing and tooltips (with a
 // fake clock), status help, the tips window, Pack Windows and new-window placement, the shortcuts
 // panel over the sample's shortcut file (and an unreadable one), F1 from windows and dialogs,
-// game-system help without descriptions, and the tour's pictures.
+// game-system help without descriptions, the tools popup (where a right click opens it, once, and a
+// piece switched off from its own popup), and the tour's pictures.
 #include <QtTest>
 
 #include <QListWidget>
@@ -593,12 +594,13 @@ private slots:
         {
             raiseChildWindow(sheet);
             ShellFixture::settle();
-            // A blank spot of the sheet window's own background.
-            QWidget* background = sheet->widget() ? sheet->widget() : sheet;
+            // A blank spot of the sheet window's own background, where nothing else stands over it.
+            QWidget* background = sheet->widget();
+            QWidget* viewport = shell.frame->mdiArea()->viewport();
             QPoint blank(-1, -1);
             for (int y = background->height() - 4; y > 0 && blank.x() < 0; y -= 7)
                 for (int x = background->width() - 4; x > 0; x -= 7)
-                    if (!background->childAt(QPoint(x, y))) {
+                    if (viewport->childAt(background->mapTo(viewport, QPoint(x, y))) == background) {
                         blank = QPoint(x, y);
                         break;
                     }

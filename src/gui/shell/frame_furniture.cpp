@@ -288,8 +288,11 @@ bool FrameFurniture::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize)
         layoutFrame();
     if (watched == mdi_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        // Only a press on the empty MDI area: one that a window inside it left to its parents (a
+        // sheet's background, a text whose menu opens on the press's context-menu event) is that
+        // window's, which opens its own menu or none.
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::RightButton) {
+        if (mouse->button() == Qt::RightButton && !mdi_->viewport()->childAt(mouse->position().toPoint())) {
             toolsContextMenu(mouse->globalPosition().toPoint());
             return true;
         }

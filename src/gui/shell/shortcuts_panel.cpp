@@ -2,6 +2,7 @@
 #include "gui/shell/shortcuts_panel.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
@@ -483,6 +484,10 @@ bool ShortcutPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::KeyPress)
         return listKey(*static_cast<QKeyEvent*>(event));
     if (watched == list_ && event->type() == QEvent::ContextMenu) {
+        // A right press opened the menu already (below); its context-menu event that follows opens
+        // nothing more.
+        if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse)
+            return true;
         // The menu key or Shift+F10: the menu a right click opens, below the current row.
         QRect row = list_->visualItemRect(list_->currentItem());
         QPoint at = row.isValid() ? row.bottomLeft() : QPoint(0, 0);
