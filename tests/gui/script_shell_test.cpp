@@ -440,14 +440,19 @@ private slots:
 
     // A click aimed at Generate Character's new sheet during the generator's last formula is kept
     // for after the run: it lands in that sheet when the generator makes it, and nowhere when the
-    // generator ends with `exit` and the new sheet goes, not in the sheet then standing there.
+    // generator ends with `exit` and the new sheet goes (not in the sheet then standing there) or
+    // when another window has come up over the point.
     void aKeptClickLandsInTheWindowItWasAimedAtOrNowhere_data() {
         QTest::addColumn<bool>("exits");
-        QTest::newRow("the new sheet is made") << false;
-        QTest::newRow("exit discards the new sheet") << true;
+        QTest::addColumn<bool>("covered");
+        QTest::newRow("the new sheet is made") << false << false;
+        QTest::newRow("exit discards the new sheet") << true << false;
+        QTest::newRow("another window stands over the box now") << false << true;
     }
     void aKeptClickLandsInTheWindowItWasAimedAtOrNowhere() {
         QFETCH(bool, exits);
+        QFETCH(bool, covered);
+        QWidget cover;
         ShellFixture shell;
         SheetWindow* source = openSample("Examples/Dravik/osric_fenmoor.chr");
         QVERIFY(source);
@@ -485,6 +490,11 @@ private slots:
             QWidget* frame = shell.frame.get();
             aimedAt = box->mapTo(frame, box->rect().center());
             postWindowSystemClick(box, box->rect().center());
+            if (covered) {
+                // A window of its own comes up over the box before the click is delivered.
+                cover.setGeometry(QRect(frame->mapToGlobal(aimedAt) - QPoint(30, 30), QSize(60, 60)));
+                cover.show();
+            }
             return now;
         });
         Host* previous = setHost(&qtHost);
@@ -506,7 +516,7 @@ private slots:
             QCOMPARE(openSheets().size(), size_t(1));
         } else {
             QVERIFY(made && !made->isDestroyed());
-            QCOMPARE(valueOf(made->sheet(), 0, "Sworn"), QStringLiteral("1"));
+            QCOMPARE(valueOf(made->sheet(), 0, "Sworn"), covered ? QStringLiteral("0") : QStringLiteral("1"));
         }
     }
 

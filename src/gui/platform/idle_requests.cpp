@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "base/modal_loops.h"
 #include "script/run_state.h"
@@ -151,14 +152,23 @@ bool keptCloseMayAct(const QWidget* window) {
 }
 
 // The input reaches what it was aimed at, or nothing: a click whose widget went, was hidden or is
-// covered now by another, a key whose widget no longer has the window's focus, are dropped.
+// covered now by another (a window inside its window, or another window on the screen), a key whose
+// widget no longer has the window's focus, are dropped.
 bool landsWhereAimed(const KeptInput& kept) {
     QWidget* aimed = kept.aimedAt;
     if (!kept.receiver || !aimed)
         return false;
     if (kept.event->type() == QEvent::Close)
         return keptCloseMayAct(aimed);
-    return aimed->isVisible() && aimOf(kept.receiver, *kept.event) == aimed;
+    if (!aimed->isVisible() || aimOf(kept.receiver, *kept.event) != aimed)
+        return false;
+    if (isMouseButtonEvent(kept.event->type()) && kept.receiver->isWindowType()) {
+        QPoint at = static_cast<const QMouseEvent&>(*kept.event).globalPosition().toPoint();
+        QWidget* front = QApplication::topLevelAt(at);
+        if (front && front != aimed->window())
+            return false;
+    }
+    return true;
 }
 
 // One at a time from the front: what a kept click opens (a dialog's loop, a pump of its own) goes
