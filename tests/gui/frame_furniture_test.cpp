@@ -631,6 +631,39 @@ private slots:
         QCOMPARE(answers.opened, QStringList{QStringLiteral("ToolsContext")});
     }
 
+    // The panel's close box and the tips window's Close close their own window once the click has
+    // been handled: not the one opened in its place meanwhile.
+    void aCloseGivenByAWindowsOwnButtonClosesThatWindowOnly() {
+        ShellFixture shell;
+        FrameFurniture& furniture = furnitureOf(shell);
+        QPointer<ShortcutPanel> first = furniture.shortcutPanel();
+        QVERIFY(first);
+        click(first, first->closeBox().center());
+        QVERIFY(shell.frame->onCommand(CmdShortcuts));
+        QVERIFY(shell.frame->onCommand(CmdShortcuts));
+        QPointer<ShortcutPanel> second = furniture.shortcutPanel();
+        QVERIFY(second && second != first);
+        ShellFixture::settle();
+        QVERIFY2(second && furniture.shortcutPanel() == second && second->isVisible(), "the panel opened after the click stays");
+        click(second, second->closeBox().center());
+        ShellFixture::settle();
+        QVERIFY(!furniture.shortcutPanel());
+
+        QVERIFY(shell.frame->onCommand(CmdShowTipsWindow));
+        QPointer<TipsWindow> tips = furniture.tipsWindow();
+        QVERIFY(tips);
+        tips->command(2);
+        furniture.destroyTipWindow();
+        QVERIFY(shell.frame->onCommand(CmdShowTipsWindow));
+        QPointer<TipsWindow> again = furniture.tipsWindow();
+        QVERIFY(again && again != tips);
+        ShellFixture::settle();
+        QVERIFY2(again && furniture.tipsWindow() == again, "the tips window opened after Close stays");
+        again->command(2);
+        ShellFixture::settle();
+        QVERIFY(!furniture.tipsWindow());
+    }
+
     // A shortcut file that cannot be read at all is reported once, however often the panel looks for
     // it, and read again once it has changed.
     void anUnreadableShortcutFileIsReportedOnceUntilItChanges() {

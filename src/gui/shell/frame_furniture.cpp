@@ -201,8 +201,15 @@ void TipsWindow::command(int id) {
     auto* frame = furniture ? furniture->frame() : nullptr;
     switch (id) {
     case 2:
+        // Once the present event has been handled; this window only, not one opened meanwhile.
         if (furniture)
-            QMetaObject::invokeMethod(furniture, [furniture] { furniture->destroyTipWindow(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                furniture,
+                [furniture, self = QPointer<TipsWindow>(this)] {
+                    if (self && furniture->tipsWindow() == self)
+                        furniture->destroyTipWindow();
+                },
+                Qt::QueuedConnection);
         break;
     case 99: openProgramHelp(furniture && furniture->tipHelpContext() > 0 ? furniture->tipHelpContext() : 0); break;
     case 101: {

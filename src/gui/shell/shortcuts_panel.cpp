@@ -418,15 +418,29 @@ void ShortcutPanel::mouseReleaseEvent(QMouseEvent* event) {
             if (furniture)
                 furniture->layoutFrame();
             update();
-        } else if (furniture) {
-            QMetaObject::invokeMethod(furniture, [furniture] { furniture->closeShortcutPanel(); }, Qt::QueuedConnection);
+        } else {
+            closeLater();
         }
     } else if (was == 2 && closePressed_) {
         closePressed_ = false;
         update();
-        if (furniture)
-            QMetaObject::invokeMethod(furniture, [furniture] { furniture->closeShortcutPanel(); }, Qt::QueuedConnection);
+        closeLater();
     }
+}
+
+void ShortcutPanel::closeLater() {
+    // Once the present event has been handled; this panel only, not one opened meanwhile.
+    FrameFurniture* furniture = frameFurniture();
+    if (!furniture)
+        return;
+    QPointer<ShortcutPanel> self(this);
+    QMetaObject::invokeMethod(
+        furniture,
+        [furniture, self] {
+            if (self && furniture->shortcutPanel() == self)
+                furniture->closeShortcutPanel();
+        },
+        Qt::QueuedConnection);
 }
 
 bool ShortcutPanel::listKey(const QKeyEvent& key) {
