@@ -1,7 +1,8 @@
 // The frame's furniture: the layout strips, the button bar's greying, pressing and tooltips (with a
 // fake clock), status help, the tips window, Pack Windows and new-window placement, the shortcuts
 // panel over the sample's shortcut file (and an unreadable one), F1 from windows and dialogs,
-// game-system help without descriptions, and the tour's pictures.
+// game-system help without descriptions, the tools popup (where a right click opens it, once, and a
+// piece switched off from its own popup), and the tour's pictures.
 #include <QtTest>
 
 #include <QListWidget>
@@ -20,6 +21,7 @@
 #include "gui/shell/frame_furniture.h"
 #include "gui/shell/new_file_dialog.h"
 #include "gui/shell/shortcuts_panel.h"
+#include "gui/windows/details_window.h"
 #include "gui/windows/sheet_window_placement.h"
 #include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
@@ -64,6 +66,50 @@ void clickRow(QListWidget* list, int row) { click(list->viewport(), list->visual
 
 const HelpTopic* shownTopic() { return helpViewer() ? helpViewer()->shownTopic() : nullptr; }
 int shownContext() { return shownTopic() ? shownTopic()->context : 0; }
+
+// Answers each popup menu as it shows, as the user would: the tools popup with the entry named
+// (Return on it; none named: Esc), any other menu with Esc. Notes the menus in the order they opened.
+class PopupAnswers final : public QObject {
+public:
+    explicit PopupAnswers(QString choose = QString()) : choose_(std::move(choose)) { qApp->installEventFilter(this); }
+    ~PopupAnswers() override { qApp->removeEventFilter(this); }
+    QStringList opened;
+    int count(const char* name) const { return static_cast<int>(opened.count(QLatin1String(name))); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* menu = event->type() == QEvent::Show ? qobject_cast<QMenu*>(watched) : nullptr;
+        if (!menu)
+            return false;
+        opened << menu->objectName();
+        QString choose = menu->objectName() == QLatin1String("ToolsContext") ? choose_ : QString();
+        QTimer::singleShot(0, menu, [menu, choose] {
+            for (QAction* action : menu->actions())
+                if (!choose.isEmpty() && action->text() == choose) {
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        return false;
+    }
+
+private:
+    QString choose_;
+};
+
+// A right click as the window system gives it: through the top-level window, which finds the widget
+// under the point, sends it the press and then the context-menu event of that press, then the
+// release and a move of the pointer.
+void rightClick(QWidget* widget, QPoint at) {
+    QWidget* top = widget->window();
+    QPoint inTop = widget->mapTo(top, at);
+    QTest::mousePress(top->windowHandle(), Qt::RightButton, Qt::NoModifier, inTop);
+    QTest::mouseRelease(top->windowHandle(), Qt::RightButton, Qt::NoModifier, inTop);
+    QTest::mouseMove(top->windowHandle(), inTop + QPoint(3, 2));
+    QCoreApplication::processEvents();
+}
 
 }  // namespace
 
@@ -467,6 +513,155 @@ private slots:
                      QFileInfo(source.filePath("other.hlp")).canonicalFilePath());
             QCOMPARE(shell.host.helpCalls[0].keyword, std::string(command == CmdGameSystemTutorial ? "Tutorial" : ""));
         }
+    }
+
+    // A bar or the panel switched off from the tools popup opened on that same piece goes, whichever
+    // press opened the popup, and the events that follow the press find nothing freed; a popup on
+    // the empty MDI area switches them off too. One right click opens the popup once.
+    void aPieceSwitchedOffFromItsOwnPopupGoesSafely() {
+        struct Case {
+            const char* place;
+            const char* entry;
+        };
+        for (Case c : {Case{"status bar", "Status Bar"}, Case{"button bar", "Button Bar"},
+                       Case{"panel rows", "Shortcuts"}, Case{"panel caption", "Shortcuts"},
+                       Case{"mdi area", "Status Bar"}, Case{"mdi area", "Button Bar"}, Case{"mdi area", "Shortcuts"},
+                       Case{"status bar", "Shortcuts"}, Case{"panel rows", "Status Bar"}}) {
+            ShellFixture shell;
+            shell.frame->show();
+            QVERIFY(QTest::qWaitForWindowExposed(shell.frame.get()));
+            FrameFurniture& furniture = furnitureOf(shell);
+            QString place = QString::fromLatin1(c.place);
+            QWidget* target = nullptr;
+            QPoint at;
+            if (place == QLatin1String("status bar")) {
+                target = furniture.statusBar();
+                at = QPoint(180, target->height() / 2);
+            } else if (place == QLatin1String("button bar")) {
+                target = furniture.mainBar();
+                at = QPoint(target->width() - 20, ButtonBar::Height / 2);
+            } else if (place == QLatin1String("panel rows")) {
+                target = furniture.shortcutPanel()->list()->viewport();
+                at = QPoint(20, target->height() - 10);
+            } else if (place == QLatin1String("panel caption")) {
+                target = furniture.shortcutPanel();
+                at = QPoint(32, 8);
+            } else {
+                target = shell.frame->mdiArea()->viewport();
+                at = QPoint(200, 200);
+            }
+            QVERIFY2(target->childAt(at) == nullptr || place == QLatin1String("panel rows"), c.place);
+            QPointer<QWidget> piece = QString::fromLatin1(c.entry) == QLatin1String("Status Bar")
+                                          ? static_cast<QWidget*>(furniture.statusBar())
+                                      : QString::fromLatin1(c.entry) == QLatin1String("Button Bar")
+                                          ? static_cast<QWidget*>(furniture.mainBar())
+                                          : static_cast<QWidget*>(furniture.shortcutPanel());
+            PopupAnswers answers(QString::fromLatin1(c.entry));
+            rightClick(target, at);
+            QCOMPARE(answers.opened, QStringList{QStringLiteral("ToolsContext")});
+            QVERIFY2(!piece || !piece->isVisible(), c.entry);
+            bool gone = QString::fromLatin1(c.entry) == QLatin1String("Status Bar")   ? !furniture.statusBar()
+                        : QString::fromLatin1(c.entry) == QLatin1String("Button Bar") ? !furniture.mainBar()
+                                                                                      : !furniture.shortcutPanel();
+            QVERIFY2(gone, c.entry);
+            // The next click of the user lands on what stands there now.
+            rightClick(shell.frame->mdiArea()->viewport(), QPoint(220, 220));
+            QCOMPARE(answers.count("ToolsContext"), 2);
+            ShellFixture::settle();
+            QVERIFY2(!piece, "freed once the events of its popup are over");
+        }
+    }
+
+    // The bars menu belongs to the bars, the panel and the empty MDI area: a window inside the MDI
+    // area opens its own menu or none, and a right click opens one menu.
+    void aRightClickOpensOnlyTheMenuOfWhatItLandsOn() {
+        ShellFixture shell;
+        shell.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.frame.get()));
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(sheet);
+        FileInfo* info = sheet->sheet();
+        QVERIFY(shell.frame->onCommand(CmdDetails));
+        auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(info));
+        QVERIFY(details);
+        ShellFixture::settle();
+        {
+            PopupAnswers answers;
+            QWidget* text = details->edit()->viewport();
+            rightClick(text, text->rect().center());
+            QCOMPARE(answers.opened, QStringList{QStringLiteral("RichedTools")});
+        }
+        {
+            raiseChildWindow(sheet);
+            ShellFixture::settle();
+            // A blank spot of the sheet window's own background, where nothing else stands over it.
+            QWidget* background = sheet->widget();
+            QWidget* viewport = shell.frame->mdiArea()->viewport();
+            QPoint blank(-1, -1);
+            for (int y = background->height() - 4; y > 0 && blank.x() < 0; y -= 7)
+                for (int x = background->width() - 4; x > 0; x -= 7)
+                    if (viewport->childAt(background->mapTo(viewport, QPoint(x, y))) == background) {
+                        blank = QPoint(x, y);
+                        break;
+                    }
+            QVERIFY(blank.x() >= 0);
+            PopupAnswers answers;
+            rightClick(background, blank);
+            QCOMPARE(answers.opened, QStringList());
+        }
+        FrameFurniture& furniture = furnitureOf(shell);
+        QListWidget* rows = furniture.shortcutPanel()->list();
+        struct Case {
+            QWidget* widget;
+            QPoint at;
+        };
+        for (Case c : {Case{furniture.statusBar(), QPoint(180, 5)}, Case{furniture.mainBar(), QPoint(furniture.mainBar()->width() - 20, 10)},
+                       Case{rows->viewport(), QPoint(20, rows->viewport()->height() - 10)},
+                       Case{rows->viewport(), rows->visualItemRect(rows->item(0)).center()},
+                       Case{furniture.shortcutPanel(), QPoint(32, 8)}}) {
+            PopupAnswers answers;
+            rightClick(c.widget, c.at);
+            QCOMPARE(answers.opened, QStringList{QStringLiteral("ToolsContext")});
+        }
+        // The menu key on the panel's rows (the window system's context-menu event with no press) opens
+        // it there, once.
+        PopupAnswers answers;
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), rows->mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::sendEvent(rows, &menuKey);
+        QCOMPARE(answers.opened, QStringList{QStringLiteral("ToolsContext")});
+    }
+
+    // The panel's close box and the tips window's Close close their own window once the click has
+    // been handled: not the one opened in its place meanwhile.
+    void aCloseGivenByAWindowsOwnButtonClosesThatWindowOnly() {
+        ShellFixture shell;
+        FrameFurniture& furniture = furnitureOf(shell);
+        QPointer<ShortcutPanel> first = furniture.shortcutPanel();
+        QVERIFY(first);
+        click(first, first->closeBox().center());
+        QVERIFY(shell.frame->onCommand(CmdShortcuts));
+        QVERIFY(shell.frame->onCommand(CmdShortcuts));
+        QPointer<ShortcutPanel> second = furniture.shortcutPanel();
+        QVERIFY(second && second != first);
+        ShellFixture::settle();
+        QVERIFY2(second && furniture.shortcutPanel() == second && second->isVisible(), "the panel opened after the click stays");
+        click(second, second->closeBox().center());
+        ShellFixture::settle();
+        QVERIFY(!furniture.shortcutPanel());
+
+        QVERIFY(shell.frame->onCommand(CmdShowTipsWindow));
+        QPointer<TipsWindow> tips = furniture.tipsWindow();
+        QVERIFY(tips);
+        tips->command(2);
+        furniture.destroyTipWindow();
+        QVERIFY(shell.frame->onCommand(CmdShowTipsWindow));
+        QPointer<TipsWindow> again = furniture.tipsWindow();
+        QVERIFY(again && again != tips);
+        ShellFixture::settle();
+        QVERIFY2(again && furniture.tipsWindow() == again, "the tips window opened after Close stays");
+        again->command(2);
+        ShellFixture::settle();
+        QVERIFY(!furniture.tipsWindow());
     }
 
     // A shortcut file that cannot be read at all is reported once, however often the panel looks for

@@ -1,10 +1,13 @@
 // Script runs in the shell: a sheet's load script runs as it opens; a button's script runs from its deferred post and another field shows
 // what it set; a running script keeps its sheet's windows and the program from closing, and Esc
 // ends it; Generate Character opens the chargen template as a new sheet and runs its script, and its
-// progress window's Cancel stops it.
+// progress window's Cancel stops it; what the user does during a run's long formula is kept and lands
+// after the run where it was aimed, or nowhere.
 #include <QtTest>
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,11 +17,13 @@
 #include <memory>
 
 #include "base/message_style.h"
+#include "gui/platform/idle_requests.h"
 #include "gui/platform/message_dialog.h"
 #include "gui/platform/qt_host.h"
 #include "script/script_host.h"
 
 #include "gui/platform/command_ids.h"
+#include "formula/interpreter.h"
 #include "script/run_state.h"
 #include "script/script_runs.h"
 #include "list_test_support.h"
@@ -55,6 +60,30 @@ void answerMessages(QStringList* shown, int round = 0) {
 }
 
 void stopAnswering() { answering = 0; }
+
+// Runs the event loop, as the program's top-level loop, until it is about to wait for events: what
+// was kept for then is delivered.
+void waitUntilIdle() {
+    TopLevelLoop top;
+    QEventLoop idle;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &idle,
+                     &QEventLoop::quit);
+    idle.exec();
+    QCoreApplication::processEvents();
+}
+
+// A file holding the text, in the folder.
+QString writeFile(const QTemporaryDir& folder, const char* name, const char* text) {
+    QString path = folder.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(text);
+    return path;
+}
+
+// The long step of a run: one formula that loops, so that only the formula's own poll sees what the
+// user does meanwhile, and keeps it for after the run.
+const char* const SpinFunction = "func spin(k) { local i; while (i < k) i := i + 1; endwhile return i; }\n";
 
 }  // namespace
 
@@ -340,6 +369,155 @@ private slots:
         QVERIFY2(!shown.isEmpty() && shown.last().startsWith(QLatin1String("Conversion canceled.")),
                  qPrintable(shown.join('|')));
         QCOMPARE(openSheets().size(), size_t(1));
+    }
+
+    // Two window-system closes of the frame during a run's long formula are kept for after the run;
+    // the first asks "Save Changes?" for the changed sheet, and the second, arriving while that
+    // question stands (a modal loop over the frame, the frame already closing), acts nowhere: the
+    // question waits for its answer, and after Cancel the frame and the changed sheet stay.
+    void twoKeptClosesOfTheFrameAskOnceAndWaitForTheAnswer() {
+        ShellFixture shell;
+        SheetWindow* window = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(window);
+        QPointer<SheetWindow> sheetWindow = window;
+        markModified(window->sheet(), 1);
+        QtHost qtHost;
+        qtHost.setFrameWindow(shell.frame.get());
+        qint64 now = 0;
+        bool closed = false;
+        qtHost.setClock([&] {
+            now += QtHost::CancelGraceMs;
+            if (!closed && isScriptRunning() && evaluationDepth() > 0) {
+                closed = true;
+                postWindowSystemClose(shell.frame.get());
+                postWindowSystemClose(shell.frame.get());
+            }
+            return now;
+        });
+        Host* previous = setHost(&qtHost);
+        auto restore = qScopeGuard([&] { setHost(previous); });
+        QVERIFY(!qtHost.interruptRequested());  // the run starts here
+        QString script = QStringLiteral("var n = 0;\n%1n = spin(400);\nLantern Sheet.PlayerName = concat('Spun ', n);\n")
+                             .arg(QString::fromLatin1(SpinFunction));
+        QVERIFY(runSheetScript(window->sheet(), nullptr, "spin", script.toStdString()));
+        QVERIFY(closed);
+        QVERIFY(shell.frame->isVisible());
+        // The question: seen with the frame still there once the kept input has come, then Cancel.
+        int asked = 0;
+        int framesAtAnswer = 0;
+        std::function<void()> answer = [&] {
+            auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) {
+                if (asked == 0)
+                    QTimer::singleShot(10, answer);
+                return;
+            }
+            ++asked;
+            // What was kept comes as the question's loop waits for events: the answer comes after.
+            auto waited = std::make_shared<QMetaObject::Connection>();
+            *waited = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                                       dialog, [&, dialog, waited] {
+                                           QObject::disconnect(*waited);
+                                           QMetaObject::invokeMethod(dialog, [&, dialog] {
+                                               framesAtAnswer += shell.frame->isVisible() && shell.frame->windowHandle();
+                                               dialog->button(ResultCancel)->click();
+                                               QTimer::singleShot(10, answer);
+                                           }, Qt::QueuedConnection);
+                                       });
+        };
+        QTimer::singleShot(0, answer);
+        waitUntilIdle();
+        ShellFixture::settle();
+        QCOMPARE(asked, 1);
+        QCOMPARE(framesAtAnswer, 1);
+        QVERIFY(shell.frame->isVisible());
+        QVERIFY(sheetWindow && !sheetWindow->isDestroyed());
+        QVERIFY(isModified(sheetWindow->sheet()));
+        DialogField* player = fieldNamed(sheetWindow->sheet(), 0, "PlayerName");
+        QVERIFY(player);
+        QCOMPARE(QString::fromStdString(player->text), QStringLiteral("Spun 400"));
+    }
+
+    // A click aimed at Generate Character's new sheet during the generator's last formula is kept
+    // for after the run: it lands in that sheet when the generator makes it, and nowhere when the
+    // generator ends with `exit` and the new sheet goes (not in the sheet then standing there) or
+    // when another window has come up over the point.
+    void aKeptClickLandsInTheWindowItWasAimedAtOrNowhere_data() {
+        QTest::addColumn<bool>("exits");
+        QTest::addColumn<bool>("covered");
+        QTest::newRow("the new sheet is made") << false << false;
+        QTest::newRow("exit discards the new sheet") << true << false;
+        QTest::newRow("another window stands over the box now") << false << true;
+    }
+    void aKeptClickLandsInTheWindowItWasAimedAtOrNowhere() {
+        QFETCH(bool, exits);
+        QFETCH(bool, covered);
+        QWidget cover;
+        ShellFixture shell;
+        SheetWindow* source = openSample("Examples/Dravik/osric_fenmoor.chr");
+        QVERIFY(source);
+        FileInfo* sheet = source->sheet();
+        QTemporaryDir folder;
+        QString generator = QStringLiteral("\"Conversion script v. 1\"\ngamesystem Dravik Dravik\ntitle \"Spinning\"\n"
+                                           "var n = 0;\n%1Lantern Sheet.PlayerName = \"New marcher\";\nn = spin(400);\n%2")
+                                .arg(QString::fromLatin1(SpinFunction), exits ? QStringLiteral("exit\n") : QString());
+        sheet->generationTemplate = "dravik.cst";
+        sheet->generationScript = writeFile(folder, "spin_chargen.scp", generator.toUtf8().constData()).toStdString();
+        const QString swornBefore = valueOf(sheet, 0, "Sworn");
+        QCOMPARE(swornBefore, QStringLiteral("0"));
+        QtHost qtHost;
+        qtHost.setFrameWindow(shell.frame.get());
+        qint64 now = 0;
+        QPointer<SheetWindow> made;
+        QPoint aimedAt;
+        qtHost.setClock([&] {
+            now += QtHost::CancelGraceMs;
+            // In the generator's formula: its progress window stands (the template's own load script
+            // ran before it).
+            bool generating = false;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                generating = generating || (widget->objectName() == QLatin1String("GenerationProgress") && widget->isVisible());
+            if (made || !generating || evaluationDepth() == 0)
+                return now;
+            for (FileInfo* open : openSheets())
+                if (open != sheet)
+                    made = qobject_cast<SheetWindow*>(dialogWindowOf(open, 0));
+            if (!made)
+                return now;
+            // The new sheet stands where the user's own sheet stands; its box is clicked.
+            made->move(source->pos());
+            auto* box = controlNamed<QCheckBox>(made, "Sworn");
+            QWidget* frame = shell.frame.get();
+            aimedAt = box->mapTo(frame, box->rect().center());
+            postWindowSystemClick(box, box->rect().center());
+            if (covered) {
+                // A window of its own comes up over the box before the click is delivered.
+                cover.setGeometry(QRect(frame->mapToGlobal(aimedAt) - QPoint(30, 30), QSize(60, 60)));
+                cover.show();
+            }
+            return now;
+        });
+        Host* previous = setHost(&qtHost);
+        auto restore = qScopeGuard([&] { setHost(previous); });
+        QVERIFY(!qtHost.interruptRequested());  // the run starts here
+        QStringList shown;
+        answerMessages(&shown);
+        QVERIFY(shell.frame->onCommand(CmdGenerateCharacter));
+        waitUntilIdle();
+        ShellFixture::settle();
+        stopAnswering();
+        QVERIFY2(!aimedAt.isNull(), "the click was given during the generator's formula");
+        auto* sourceBox = controlNamed<QCheckBox>(source, "Sworn");
+        QCOMPARE(sourceBox->mapTo(shell.frame.get(), sourceBox->rect().center()), aimedAt);
+        QCOMPARE(valueOf(sheet, 0, "Sworn"), swornBefore);
+        QVERIFY(!sourceBox->isChecked());
+        if (exits) {
+            QVERIFY(!made || made->isDestroyed());
+            QCOMPARE(openSheets().size(), size_t(1));
+        } else {
+            QVERIFY(made && !made->isDestroyed());
+            QCOMPARE(valueOf(made->sheet(), 0, "Sworn"), covered ? QStringLiteral("0") : QStringLiteral("1"));
+        }
     }
 
     // A script file run on the sheet in front, and Generate Character, hold the document windows

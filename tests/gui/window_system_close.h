@@ -1,6 +1,7 @@
 // The window system's close of a top-level window (its close box, the window manager, the end of
 // the session), handed on as Qt's platform layer hands on WM_DELETE_WINDOW: through the modality
 // check of QGuiApplication, then the widget's window, then its closeEvent, as a spontaneous event.
+// And a click, handed on as the platform layer hands on the pointer's buttons.
 #pragma once
 
 #include <QWidget>
@@ -13,6 +14,10 @@ public:
     struct AsynchronousDelivery {};
     template <typename Delivery>
     static bool handleCloseEvent(QWindow* window);
+    template <typename Delivery>
+    static bool handleMouseEvent(QWindow* window, ulong timestamp, const QPointF& local, const QPointF& global,
+                                 Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                 Qt::KeyboardModifiers mods, Qt::MouseEventSource source);
 };
 
 namespace scrivan::test {
@@ -30,6 +35,25 @@ inline bool windowSystemClose(QWidget* widget) {
 inline void postWindowSystemClose(QWidget* widget) {
     if (QWindow* window = widget->window()->windowHandle())
         QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(window);
+}
+
+// A click of the left button at the point of the widget, queued as the window system queues it (to
+// the widget's window, press then release): it reaches the program in whichever event pump runs next.
+// Its time stamps lie far from every other click's, so that no two make a double click.
+inline void postWindowSystemClick(QWidget* widget, QPoint at) {
+    QWidget* window = widget->window();
+    QWindow* handle = window->windowHandle();
+    if (!handle)
+        return;
+    static ulong stamp = 1000000000;
+    stamp += 100000;
+    QPointF local = widget->mapTo(window, at);
+    QPointF global = widget->mapToGlobal(at);
+    using Async = QWindowSystemInterface::AsynchronousDelivery;
+    QWindowSystemInterface::handleMouseEvent<Async>(handle, stamp, local, global, Qt::LeftButton, Qt::LeftButton,
+                                                    QEvent::MouseButtonPress, Qt::NoModifier, Qt::MouseEventNotSynthesized);
+    QWindowSystemInterface::handleMouseEvent<Async>(handle, stamp + 10, local, global, Qt::NoButton, Qt::LeftButton,
+                                                    QEvent::MouseButtonRelease, Qt::NoModifier, Qt::MouseEventNotSynthesized);
 }
 
 }  // namespace scrivan::test

@@ -4,12 +4,17 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "base/modal_loops.h"
 #include "script/run_state.h"
@@ -83,6 +88,9 @@ void drain() {
 struct KeptInput {
     QPointer<QObject> receiver;
     std::unique_ptr<QEvent> event;
+    // What the input was aimed at as it came: the widget under the pointer for a mouse button, the
+    // focus widget for a key, the window for a close.
+    QPointer<QWidget> aimedAt;
 };
 
 std::deque<KeptInput>& keptInput() {
@@ -91,6 +99,77 @@ std::deque<KeptInput>& keptInput() {
 }
 
 int cancelPolls = 0;
+// The windows whose kept close is being delivered now (their close may ask in a loop of its own).
+std::vector<const QWidget*> keptClosesUnderWay;
+
+bool isMouseButtonEvent(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick;
+}
+
+// The widget whose events come to the object: itself, or the top-level widget of a window-system
+// window (where the window system's input arrives first).
+QWidget* widgetOf(QObject* receiver) {
+    if (receiver->isWidgetType())
+        return static_cast<QWidget*>(receiver);
+    if (receiver->isWindowType())
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == receiver)
+                return top;
+    return nullptr;
+}
+
+// The widget that the input reaches when it is delivered now, found as the window system's
+// delivery finds it: the widget under the pointer, the window's focus widget, the window.
+QWidget* aimOf(QObject* receiver, const QEvent& event) {
+    QWidget* widget = widgetOf(receiver);
+    if (!widget)
+        return nullptr;
+    if (isMouseButtonEvent(event.type()) && receiver->isWindowType()) {
+        QWidget* under = widget->childAt(static_cast<const QMouseEvent&>(event).position().toPoint());
+        return under ? under : widget;
+    }
+    if (event.type() == QEvent::KeyPress || event.type() == QEvent::KeyRelease) {
+        QWidget* focus = widget->focusWidget();
+        return focus ? focus : widget;
+    }
+    return widget->window();
+}
+
+// A kept close acts only where the window system's close of that window could act now: on a window
+// that stands, that no modal window stands over (Qt refuses the window system's close of a window
+// a modal one blocks), that is not closing already, and through the rule for closes during loops.
+bool keptCloseMayAct(const QWidget* window) {
+    if (!window || !window->isVisible())
+        return false;
+    if (std::find(keptClosesUnderWay.begin(), keptClosesUnderWay.end(), window) != keptClosesUnderWay.end())
+        return false;
+    const QWidget* modal = QApplication::activeModalWidget();
+    const QWindow* modalWindow = QGuiApplication::modalWindow();
+    if ((modal && modal != window) || (modalWindow && modalWindow != window->windowHandle()))
+        return false;
+    return windowCloseMayRun(window);
+}
+
+// The input reaches what it was aimed at, or nothing: a click whose widget went, was hidden or is
+// covered now by another (a window inside its window, or another window on the screen), a key whose
+// widget no longer has the window's focus, are dropped.
+bool landsWhereAimed(const KeptInput& kept) {
+    QWidget* aimed = kept.aimedAt;
+    if (!kept.receiver || !aimed)
+        return false;
+    if (kept.event->type() == QEvent::Close)
+        return keptCloseMayAct(aimed);
+    if (!aimed->isVisible() || aimOf(kept.receiver, *kept.event) != aimed)
+        return false;
+    if (isMouseButtonEvent(kept.event->type()) && kept.receiver->isWindowType()) {
+        QPoint at = static_cast<const QMouseEvent&>(*kept.event).globalPosition().toPoint();
+        QWidget* front = QApplication::topLevelAt(at);
+        if (front && front != aimed->window())
+            return false;
+    }
+    return true;
+}
 
 // One at a time from the front: what a kept click opens (a dialog's loop, a pump of its own) goes
 // on with the rest in their order.
@@ -98,8 +177,16 @@ void deliverKeptInput() {
     while (cancelPolls == 0 && !keptInput().empty()) {
         KeptInput next = std::move(keptInput().front());
         keptInput().pop_front();
-        if (next.receiver)
+        if (!landsWhereAimed(next))
+            continue;
+        if (next.event->type() != QEvent::Close) {
             QCoreApplication::sendEvent(next.receiver, next.event.get());
+            continue;
+        }
+        const QWidget* window = next.aimedAt;
+        keptClosesUnderWay.push_back(window);
+        QCoreApplication::sendEvent(next.receiver, next.event.get());
+        keptClosesUnderWay.erase(std::find(keptClosesUnderWay.begin(), keptClosesUnderWay.end(), window));
     }
 }
 
@@ -123,8 +210,14 @@ void deliverKeptInputWhenIdle() {
 void keepInputForLater(QObject* receiver, const QEvent& event) {
     if (!receiver)
         return;
+    QWidget* aimedAt = aimOf(receiver, event);
+    // A window asked to close once closes once, however often the user asked meanwhile.
+    if (event.type() == QEvent::Close)
+        for (const KeptInput& kept : keptInput())
+            if (kept.event->type() == QEvent::Close && kept.aimedAt == aimedAt)
+                return;
     deliverKeptInputWhenIdle();
-    keptInput().push_back({receiver, std::unique_ptr<QEvent>(event.clone())});
+    keptInput().push_back({receiver, std::unique_ptr<QEvent>(event.clone()), aimedAt});
 }
 
 CancelPollScope::CancelPollScope() { ++cancelPolls; }

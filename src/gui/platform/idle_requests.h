@@ -41,6 +41,11 @@ void pumpEvents(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 // when no pump comes, for the event loop once it waits for events again. The poll answers only for
 // its cancel keys; what the user presses meanwhile in the windows that take input (a progress
 // window's Cancel, a dialog's Close) reaches them, in a pump that lets input through.
+// What is kept lands where it was aimed when it came, or nowhere: a click only in the widget then
+// under the pointer while that widget still stands there (not gone, hidden or covered by another
+// window), a key only in the widget that had the focus; a close only where the window system's
+// close could act at delivery (its window shown, no modal window over it, not closing already, and
+// windowCloseMayRun), and one close per window however often it was asked.
 void keepInputForLater(QObject* receiver, const QEvent& event);
 // For its length, a cancel poll runs: the kept input waits, and what the poll meets may be kept.
 class CancelPollScope {

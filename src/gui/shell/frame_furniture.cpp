@@ -201,8 +201,15 @@ void TipsWindow::command(int id) {
     auto* frame = furniture ? furniture->frame() : nullptr;
     switch (id) {
     case 2:
+        // Once the present event has been handled; this window only, not one opened meanwhile.
         if (furniture)
-            QMetaObject::invokeMethod(furniture, [furniture] { furniture->destroyTipWindow(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                furniture,
+                [furniture, self = QPointer<TipsWindow>(this)] {
+                    if (self && furniture->tipsWindow() == self)
+                        furniture->destroyTipWindow();
+                },
+                Qt::QueuedConnection);
         break;
     case 99: openProgramHelp(furniture && furniture->tipHelpContext() > 0 ? furniture->tipHelpContext() : 0); break;
     case 101: {
@@ -288,8 +295,11 @@ bool FrameFurniture::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize)
         layoutFrame();
     if (watched == mdi_->viewport() && event->type() == QEvent::MouseButtonPress) {
+        // Only a press on the empty MDI area: one that a window inside it left to its parents (a
+        // sheet's background, a text whose menu opens on the press's context-menu event) is that
+        // window's, which opens its own menu or none.
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::RightButton) {
+        if (mouse->button() == Qt::RightButton && !mdi_->viewport()->childAt(mouse->position().toPoint())) {
             toolsContextMenu(mouse->globalPosition().toPoint());
             return true;
         }
@@ -549,12 +559,15 @@ void FrameFurniture::closeShortcutPanel() {
 }
 
 void FrameFurniture::retire(QWidget* widget) {
-    // A bar's or the panel's own handler may be on the stack below a nested loop: the widget goes
-    // from the screen now and is freed back at the top-level loop.
+    // A bar's or the panel's own handler may be on the stack below a nested loop, and the event
+    // that reached it may still be on its way: the right press that opened its popup is followed by
+    // the context-menu event of that press, sent to the same widget once the popup's loop is over.
+    // The widget goes from the screen now and is freed back at the top-level loop, after the event
+    // being delivered there has been handled whole.
     if (!widget)
         return;
     widget->hide();
-    runWhenIdle(widget, [widget] { delete widget; });
+    runWhenIdle(widget, [widget] { widget->deleteLater(); });
 }
 
 void FrameFurniture::childActivated(MdiChild* child) {

@@ -2,6 +2,7 @@
 #include "gui/shell/shortcuts_panel.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
@@ -417,15 +418,29 @@ void ShortcutPanel::mouseReleaseEvent(QMouseEvent* event) {
             if (furniture)
                 furniture->layoutFrame();
             update();
-        } else if (furniture) {
-            QMetaObject::invokeMethod(furniture, [furniture] { furniture->closeShortcutPanel(); }, Qt::QueuedConnection);
+        } else {
+            closeLater();
         }
     } else if (was == 2 && closePressed_) {
         closePressed_ = false;
         update();
-        if (furniture)
-            QMetaObject::invokeMethod(furniture, [furniture] { furniture->closeShortcutPanel(); }, Qt::QueuedConnection);
+        closeLater();
     }
+}
+
+void ShortcutPanel::closeLater() {
+    // Once the present event has been handled; this panel only, not one opened meanwhile.
+    FrameFurniture* furniture = frameFurniture();
+    if (!furniture)
+        return;
+    QPointer<ShortcutPanel> self(this);
+    QMetaObject::invokeMethod(
+        furniture,
+        [furniture, self] {
+            if (self && furniture->shortcutPanel() == self)
+                furniture->closeShortcutPanel();
+        },
+        Qt::QueuedConnection);
 }
 
 bool ShortcutPanel::listKey(const QKeyEvent& key) {
@@ -483,6 +498,10 @@ bool ShortcutPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::KeyPress)
         return listKey(*static_cast<QKeyEvent*>(event));
     if (watched == list_ && event->type() == QEvent::ContextMenu) {
+        // A right press opened the menu already (below); its context-menu event that follows opens
+        // nothing more.
+        if (static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Mouse)
+            return true;
         // The menu key or Shift+F10: the menu a right click opens, below the current row.
         QRect row = list_->visualItemRect(list_->currentItem());
         QPoint at = row.isValid() ? row.bottomLeft() : QPoint(0, 0);

@@ -85,6 +85,9 @@ private:
     void addSectionOf(const std::string& file, const std::string& section);
     int rowOf(const Shortcut* entry) const;
     Shortcut* entryOf(int row) const;
+    // The close box or the splitter dragged to the left edge: the panel closes once the mouse
+    // event has been handled.
+    void closeLater();
 
     std::map<std::string, std::unique_ptr<ShortcutFile>> files_;
     // The files whose reading failed, as they were then (path, time and size).
