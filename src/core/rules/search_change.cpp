@@ -11,6 +11,7 @@
 #include "formula/expression.h"
 #include "formula/expression_error.h"
 #include "items/item_values.h"
+#include "rules/list_item_edit.h"
 #include "files/help_files.h"
 #include "sheet/item_tools.h"
 #include "sheet/sheet_lookup.h"
@@ -532,11 +533,19 @@ bool applySearchChange(SearchState& state) {
         return false;
     }
     bool dataSheet = state.sheet && state.sheet->kind == FileDataSheet;
+    // A new variable name binds the item anew under it, as a sheet read back binds it; the name it
+    // gives up passes to the next item that wants it.
+    bool rebinds = !dataSheet && target == FieldVariableName && item.levelVariable;
+    std::string heldName = rebinds ? itemVariableBindingName(item) : std::string();
     if (!dataSheet)
         removeEffects(state, item);
     bool changed = target == TargetOption ? applyToOptions(state, item) : applyToField(state, item, target);
+    if (rebinds && changed)
+        releaseItemSymbols(state.sheet, &item);
     if (!dataSheet)
         applyEffects(state, item);
+    if (rebinds && changed)
+        settleVariableName(state.sheet, heldName);
     redrawItem(&item);
     return changed;
 }

@@ -26,6 +26,8 @@ enum SearchFieldIndex : int {
     FieldValue = 1,
     FieldCost = 2,
     FieldClass = 3,
+    FieldVariableName = 6,
+    FieldCostExpression = 7,
     FieldCategory = 10,
     FieldAdjustment = 13,
     FieldAutomaticItems = 14,
