@@ -3,13 +3,17 @@
 
 #include <climits>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "base/messages.h"
 #include "base/numbers.h"
 #include "base/text.h"
 #include "formula/expression.h"
+#include "formula/dependencies.h"
 #include "formula/expression_error.h"
+#include "formula/symbol_table.h"
+#include "items/item_symbols.h"
 #include "items/item_values.h"
 #include "rules/list_item_edit.h"
 #include "files/help_files.h"
@@ -348,6 +352,91 @@ bool applyToOptions(SearchState& state, ListItem& item) {
     return true;
 }
 
+// The walk's bound counted once while it lives (see nextSearchItem).
+struct WalkBound {
+    SearchState& state;
+    int previous;
+    explicit WalkBound(SearchState& s) : state(s), previous(s.walkBound) {
+        if (state.walkBound <= 0 && state.list)
+            state.walkBound = countItems(state.list->items, nullptr, nullptr, 0, 0) + 1;
+    }
+    ~WalkBound() { state.walkBound = previous; }
+    WalkBound(const WalkBound&) = delete;
+    WalkBound& operator=(const WalkBound&) = delete;
+};
+
+// Before an item is set again while a change of many items leaves the lists' totals and the
+// dependants of what changed for later: what its formulas may read is brought up to date. Its
+// checks reading more than its value, or a name in its texts that is a total or computed from one,
+// bring everything up to date; other names only what they are computed from.
+class ReadsUpToDate {
+public:
+    explicit ReadsUpToDate(FileInfo* sheet)
+        : table_(sheet && sheet->kind != FileDataSheet ? sheet->symbolTable : nullptr) {
+        if (!table_)
+            return;
+        for (int i = 0; i < sheet->listCount && i < MaxSheetLists; ++i)
+            if (Symbol* total = sheet->lists[static_cast<size_t>(i)].totalVariable)
+                totals_.insert(total);
+        for (int d = 0; d < sheet->dialogCount && d < MaxSheetDialogs; ++d)
+            for (DialogField* field = sheet->dialogs[static_cast<size_t>(d)].fields; field; field = field->next)
+                if (field->kind == FieldList && field->list && field->list->totalVariable)
+                    totals_.insert(field->list->totalVariable);
+    }
+
+    void before(const ListItem& item, const std::string& newValue) {
+        if (!table_)
+            return;
+        if (!checksReadOnlyTheirValue(&item)) {
+            everything();
+            return;
+        }
+        reads_.clear();
+        for (const std::string* text : {&item.levelText, &itemCostFormula(item), &item.adjustments, &item.defaultText,
+                                        &item.defaultFormula, &newValue})
+            collect(*text);
+        for (const ItemOption* option = item.options; option; option = option->next) {
+            collect(option->text);
+            collect(option->value);
+        }
+        if (reads_.empty())
+            return;
+        if (!DependantsLater::catchUpInputsOf(reads_, [this](const Symbol* symbol) { return totals_.count(symbol) != 0; }))
+            everything();
+    }
+
+private:
+    static void everything() {
+        DependantsLater::catchUp();
+        ListTotalsBatch::flush();
+    }
+
+    // The symbols the words of the text name (a number's digits and letters, as in 1e5, name nothing).
+    void collect(std::string_view text) {
+        auto word = [](unsigned char c) {
+            return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80;
+        };
+        for (size_t at = 0; at < text.size();) {
+            auto c = static_cast<unsigned char>(text[at]);
+            if (!word(c)) {
+                ++at;
+                continue;
+            }
+            size_t end = at;
+            while (end < text.size() && word(static_cast<unsigned char>(text[end])))
+                ++end;
+            if (!(c >= '0' && c <= '9'))
+                if (Symbol* symbol = findItemSymbol(table_, text.substr(at, end - at)))
+                    reads_.push_back(symbol);
+            at = end;
+        }
+    }
+
+    SymbolTable* table_;
+    std::unordered_set<const Symbol*> totals_;
+    std::vector<Symbol*> reads_;
+};
+
 }  // namespace
 
 SearchState& searchState() {
@@ -369,7 +458,7 @@ void reportRegexpError(std::string_view message) {
 ListItem* nextSearchItem(const SearchState& state, ListItem* item, ListItem* start) {
     if (!item || !state.list)
         return nullptr;
-    int limit = countItems(state.list->items, nullptr, nullptr, 0, 0) + 1;
+    int limit = state.walkBound > 0 ? state.walkBound : countItems(state.list->items, nullptr, nullptr, 0, 0) + 1;
     ListItem* entry = item;
     for (int step = 0; step < limit; ++step) {
         if (state.currentListOnly) {
@@ -550,17 +639,35 @@ bool applySearchChange(SearchState& state) {
     return changed;
 }
 
-int changeAllMatches(SearchState& state) {
+int changeAllMatches(SearchState& state, const std::function<bool(int)>& keepGoing) {
     if (state.currentListOnly && state.item)
         state.startItem = state.item;
     int count = 0;
     showBusyCursor(true);
-    bool going = applySearchChange(state);
-    while (going) {
-        ++count;
-        if (!findNextMatch(state))
-            break;
-        going = applySearchChange(state);
+    {
+        // The list is counted once for the whole walk, not at every step of it.
+        WalkBound bound(state);
+        // The lists' totals and the scans for referring items once for the command, not once per
+        // change; what an item's formulas may read is brought up to date before it is set.
+        ListTotalsBatch totals;
+        // The variables the items' effects move have their dependants recomputed once, at the end
+        // (before the totals are taken), not at each change.
+        DependantsLater dependants;
+        ReadsUpToDate reads(state.sheet);
+        auto change = [&] {
+            if (state.item)
+                reads.before(*state.item, state.newValue);
+            return applySearchChange(state);
+        };
+        bool going = change();
+        while (going) {
+            ++count;
+            if (keepGoing && !keepGoing(count))
+                break;
+            if (!findNextMatch(state))
+                break;
+            going = change();
+        }
     }
     showBusyCursor(false);
     return count;
