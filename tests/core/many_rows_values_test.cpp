@@ -119,8 +119,8 @@ TEST_F(ManyRowsValuesTest, UndoingTheDeletionOfEveryRowGivesTheSavedValues) {
 }
 
 TEST_F(ManyRowsValuesTest, SearchAndChangeOfTheTextsValuesComeFromGivesTheSavedValues) {
-    // The cost formula of every item, or of one; the variable name that other items' formulas read;
-    // the adjustment of the items that adjust a base.
+    // Every level (the items that adjust a base among them); the cost formula of every item, or of
+    // one; the variable name that other items' formulas read; the adjustments.
     struct Case {
         const char* what;
         int field;
@@ -129,7 +129,8 @@ TEST_F(ManyRowsValuesTest, SearchAndChangeOfTheTextsValuesComeFromGivesTheSavedV
         bool all;
         int changes;
     };
-    for (const Case& c : {Case{"every cost formula", FieldCostExpression, "x*2", "x*3", true, 80},
+    for (const Case& c : {Case{"every level", FieldValue, "1", "2", true, 100},
+                          Case{"every cost formula", FieldCostExpression, "x*2", "x*3", true, 80},
                           Case{"one cost formula", FieldCostExpression, "x*2", "x*3", false, 1},
                           Case{"the bases' formulas", FieldCostExpression, "(x-10)*5", "(x-9)*5", true, 20},
                           Case{"a variable name read by others", FieldVariableName, "B03", "B33", false, 1},

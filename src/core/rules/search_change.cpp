@@ -197,10 +197,13 @@ void removeEffects(SearchState& state, ListItem& item) {
     item.flags &= ~ItemApplyingLevel;
 }
 
-void applyEffects(SearchState& state, ListItem& item) {
+void applyEffects(SearchState& state, ListItem& item, bool levelChanged) {
     item.flags |= ItemApplyingLevel;
     std::string text = item.levelText;
-    setItemLevel(state.sheet, state.list, &item, text, true, false);
+    // A new level text is the level that a recalculation or a cost change snaps from, as one typed is.
+    if (setItemLevel(state.sheet, state.list, &item, text, true, false) && levelChanged &&
+        !(item.flags & ItemUseDefault))
+        item.levelValue = static_cast<float>(levelTextLevel(&item));
     item.flags &= ~ItemApplyingLevel;
 }
 
@@ -632,7 +635,7 @@ bool applySearchChange(SearchState& state) {
     if (rebinds && changed)
         releaseItemSymbols(state.sheet, &item);
     if (!dataSheet)
-        applyEffects(state, item);
+        applyEffects(state, item, changed && target == FieldValue);
     if (rebinds && changed)
         settleVariableName(state.sheet, heldName);
     redrawItem(&item);
