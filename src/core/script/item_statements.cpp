@@ -17,6 +17,7 @@
 #include "rules/list_item_edit.h"
 #include "script/dialog_fields.h"
 #include "script/interpreter.h"
+#include "script/master_items.h"
 #include "script/run_state.h"
 #include "script/script_host.h"
 #include "script/script_keywords.h"
@@ -86,7 +87,7 @@ int topLevelCount(const ListWindow* list) {
 
 // A copy of the data-sheet item for the list, or a new empty item when the user goes on without it.
 ListItem* patternCopy(const MasterList* master, const std::string& itemName, const std::string& newName) {
-    ListItem* pattern = findItem(master->items, itemName);
+    ListItem* pattern = findMasterItem(master, itemName);
     if (!pattern) {
         if (scriptError(scriptmsg::ItemNotInDataList, itemName.c_str(), master->name.c_str()) == ResultCancel)
             return nullptr;

@@ -20,6 +20,7 @@
 #include "script/expression_cache.h"
 #include "script/item_statements.h"
 #include "script/interpreter.h"
+#include "script/master_items.h"
 #include "script/run_state.h"
 #include "script/script_file.h"
 #include "script/script_host.h"
@@ -64,6 +65,8 @@ public:
         run.statementsSincePoll = 0;
         previousChain_ = swapSubroutines(nullptr);
         clearExpressionCache();
+        // A data sheet read since the last run may have merged items into its lists.
+        forgetMasterItemIndexes();
         announceHoldChanged();
     }
     ~RunSession() {
