@@ -3,7 +3,6 @@
 
 #include <climits>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "base/messages.h"
@@ -12,9 +11,8 @@
 #include "formula/expression.h"
 #include "formula/dependencies.h"
 #include "formula/expression_error.h"
-#include "formula/symbol_table.h"
-#include "items/item_symbols.h"
 #include "items/item_values.h"
+#include "rules/batched_reads.h"
 #include "rules/list_item_edit.h"
 #include "files/help_files.h"
 #include "sheet/item_tools.h"
@@ -368,78 +366,6 @@ struct WalkBound {
     WalkBound& operator=(const WalkBound&) = delete;
 };
 
-// Before an item is set again while a change of many items leaves the lists' totals and the
-// dependants of what changed for later: what its formulas may read is brought up to date. Its
-// checks reading more than its value, or a name in its texts that is a total or computed from one,
-// bring everything up to date; other names only what they are computed from.
-class ReadsUpToDate {
-public:
-    explicit ReadsUpToDate(FileInfo* sheet)
-        : table_(sheet && sheet->kind != FileDataSheet ? sheet->symbolTable : nullptr) {
-        if (!table_)
-            return;
-        for (int i = 0; i < sheet->listCount && i < MaxSheetLists; ++i)
-            if (Symbol* total = sheet->lists[static_cast<size_t>(i)].totalVariable)
-                totals_.insert(total);
-        for (int d = 0; d < sheet->dialogCount && d < MaxSheetDialogs; ++d)
-            for (DialogField* field = sheet->dialogs[static_cast<size_t>(d)].fields; field; field = field->next)
-                if (field->kind == FieldList && field->list && field->list->totalVariable)
-                    totals_.insert(field->list->totalVariable);
-    }
-
-    void before(const ListItem& item, const std::string& newValue) {
-        if (!table_)
-            return;
-        if (!checksReadOnlyTheirValue(&item)) {
-            everything();
-            return;
-        }
-        reads_.clear();
-        for (const std::string* text : {&item.levelText, &itemCostFormula(item), &item.adjustments, &item.defaultText,
-                                        &item.defaultFormula, &newValue})
-            collect(*text);
-        for (const ItemOption* option = item.options; option; option = option->next) {
-            collect(option->text);
-            collect(option->value);
-        }
-        if (reads_.empty())
-            return;
-        if (!DependantsLater::catchUpInputsOf(reads_, [this](const Symbol* symbol) { return totals_.count(symbol) != 0; }))
-            everything();
-    }
-
-private:
-    static void everything() {
-        DependantsLater::catchUp();
-        ListTotalsBatch::flush();
-    }
-
-    // The symbols the words of the text name (a number's digits and letters, as in 1e5, name nothing).
-    void collect(std::string_view text) {
-        auto word = [](unsigned char c) {
-            return c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80;
-        };
-        for (size_t at = 0; at < text.size();) {
-            auto c = static_cast<unsigned char>(text[at]);
-            if (!word(c)) {
-                ++at;
-                continue;
-            }
-            size_t end = at;
-            while (end < text.size() && word(static_cast<unsigned char>(text[end])))
-                ++end;
-            if (!(c >= '0' && c <= '9'))
-                if (Symbol* symbol = findItemSymbol(table_, text.substr(at, end - at)))
-                    reads_.push_back(symbol);
-            at = end;
-        }
-    }
-
-    SymbolTable* table_;
-    std::unordered_set<const Symbol*> totals_;
-    std::vector<Symbol*> reads_;
-};
-
 }  // namespace
 
 SearchState& searchState() {
@@ -656,7 +582,7 @@ int changeAllMatches(SearchState& state, const std::function<bool(int)>& keepGoi
         // The variables the items' effects move have their dependants recomputed once, at the end
         // (before the totals are taken), not at each change.
         DependantsLater dependants;
-        ReadsUpToDate reads(state.sheet);
+        BatchedReads reads(state.sheet);
         auto change = [&] {
             if (state.item)
                 reads.before(*state.item, state.newValue);

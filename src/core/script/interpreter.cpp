@@ -57,6 +57,9 @@ const char* lastAddedOption(ScriptContext& context, const char* p, std::string& 
 
 const char* executeStatement(ScriptContext& context, const char* p, std::string& work, int& code) {
     ScriptRunState& run = runState();
+    // What a run of adds left for later is brought up to date before any other statement.
+    if (code != ScAdd && code != ScSemicolon)
+        endAddStatements();
     if (run.userCanceled) {
         scriptError(scriptmsg::UserCanceled);
         return nullptr;

@@ -1,10 +1,13 @@
 // add and option, the level text applied after them, and the lookup text of an item.
 #include "script/item_statements.h"
 
+#include <memory>
+
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "base/text.h"
 #include "base/text_utils.h"
+#include "formula/dependencies.h"
 #include "formula/expression.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
@@ -14,6 +17,7 @@
 #include "items/level_search.h"
 #include "items/option_application.h"
 #include "items/option_values.h"
+#include "rules/batched_reads.h"
 #include "rules/list_item_edit.h"
 #include "script/dialog_fields.h"
 #include "script/interpreter.h"
@@ -193,10 +197,11 @@ bool resolveAddTarget(ScriptContext& context, std::string text, AddTarget& add) 
 
 // Puts the copy into the list and sets it from its level text; false stops the run.
 bool placeNewItem(ScriptContext& context, const AddTarget& add, ListItem* item, bool hasValue,
-                  const std::string& valueText, float valueNumber) {
+                  const std::string& valueText, float valueNumber, BatchedReads& reads) {
     ScriptRunState& run = runState();
     FileInfo* sheet = context.destination;
     bool cancelled = false;
+    reads.before(*item);
     if (!addItemToList(sheet, add.target.list, nullptr, item, openSublistOf(add.target.list), nullptr, true,
                        &cancelled)) {
         discardItem(item);
@@ -207,6 +212,7 @@ bool placeNewItem(ScriptContext& context, const AddTarget& add, ListItem* item, 
     listRowsChanged(add.target);
     run.lastAdded = item;
     ListWindow* list = listOfItem(item);
+    reads.before(*item);
     if (!applyItemLevelText(sheet, list, item, &item->levelText, true))
         return false;
     if (hasValue) {
@@ -221,7 +227,10 @@ bool placeNewItem(ScriptContext& context, const AddTarget& add, ListItem* item, 
         if (findNearestValidLevel(sheet, item, &nearest))
             item->levelText = std::to_string(nearest);
     }
-    return run.lastAdded == item && applyItemLevelText(sheet, list, item, &item->levelText, true);
+    if (run.lastAdded != item)
+        return false;
+    reads.before(*item);
+    return applyItemLevelText(sheet, list, item, &item->levelText, true);
 }
 
 // The option of the item that an option statement sets: the first of the name without a converted
@@ -425,10 +434,41 @@ int OptionEffectsHold::reapply() {
     return set;
 }
 
+namespace {
+
+// A run of add statements one after another: the lists' totals, the scans for items that refer to
+// the new ones and the dependants of what their effects change follow once for the run of adds,
+// not at every change each item makes. Any other statement, an option of an added item and the end
+// of the run end it first (executeStatement, endAddStatements); what an add evaluates in between
+// is brought up to date before.
+struct AddStatements {
+    explicit AddStatements(FileInfo* sheet) : sheet(sheet), reads(sheet) {}
+    FileInfo* sheet;
+    ListTotalsBatch totals;
+    DependantsLater dependants;
+    BatchedReads reads;
+};
+std::unique_ptr<AddStatements> addStatements;
+
+AddStatements& addStatementsFor(FileInfo* sheet) {
+    if (!addStatements || addStatements->sheet != sheet) {
+        addStatements.reset();
+        addStatements = std::make_unique<AddStatements>(sheet);
+    }
+    return *addStatements;
+}
+
+}  // namespace
+
+void endAddStatements() { addStatements.reset(); }
+
 const char* addStatement(ScriptContext& context, const char* p, std::string& work) {
     std::string text;
     unsigned char terminator = 0;
     p = scanStatement(p, text, RunBufferBytes, ";=", &terminator);
+    // The name's substitution and the value are evaluated with every value up to date.
+    if (p && (terminator == '=' || text.find('$') != std::string::npos))
+        endAddStatements();
     if (!p || !stripNameQuotes(text) || !substituteExpression(context, text, RunBufferBytes))
         return nullptr;
     AddTarget add;
@@ -442,20 +482,23 @@ const char* addStatement(ScriptContext& context, const char* p, std::string& wor
             return nullptr;
         valueText = valueToText(value.value);
     }
+    BatchedReads& reads = addStatementsFor(context.destination).reads;
     ListItem* item = patternCopy(add.master, add.itemName, add.newName);
     if (!item)
         return nullptr;
     detachCopy(item, context.destination);
+    reads.before(*item);
     startingValue(context.destination, item, value, hasValue);
     if (hasValue)
         valueText = valueToText(value.value);
     float valueNumber = hasValue ? static_cast<float>(valueToDouble(value.value)) : 0.0f;
-    if (!placeNewItem(context, add, item, hasValue, valueText, valueNumber))
+    if (!placeNewItem(context, add, item, hasValue, valueText, valueNumber, reads))
         return nullptr;
     bool option = false;
     p = followedBy(p, work, ScOption, option);
     if (!p || !option)
         return p;
+    endAddStatements();
     return optionStatement(context, runState().lastAdded, p, work);
 }
 

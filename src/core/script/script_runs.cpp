@@ -70,6 +70,7 @@ public:
         announceHoldChanged();
     }
     ~RunSession() {
+        endAddStatements();
         ScriptRunState& run = runState();
         freeValue(run.returnValue);
         run.returning = false;
@@ -131,6 +132,10 @@ bool defineIsOnNew(SymbolTable* table, int isOnNew) {
 bool runTopLevel(ScriptContext& context, const char* p, const std::function<void()>& scriptMode,
                  const std::function<bool()>& restarted) {
     ScriptRunState& run = runState();
+    // What the last adds left for later is brought up to date however the statements end.
+    struct EndAdds {
+        ~EndAdds() { endAddStatements(); }
+    } endAdds;
     std::string work;
     for (;;) {
         int code = 0;
