@@ -63,8 +63,10 @@ void changeAll(benchmark::State& state, int field, const char* find, const char*
         if (startSearch(search, sheet.get(), &sheet->lists[0], sheet->lists[0].items) && findNextMatch(search))
             changes = changeAllMatches(search);
         state.PauseTiming();
-        if (changes < rows - Bases || sheet->lists[0].total == before)
+        if (changes < rows - Bases || sheet->lists[0].total == before) {
             state.SkipWithError("Change All did not change every item");
+            return;
+        }
         sheet.reset();
         state.ResumeTiming();
     }

@@ -46,19 +46,20 @@ NameIndex& indexOf(const MasterList* master) {
     watchRecords();
     Indexes& all = indexes();
     auto [at, fresh] = all.byList.try_emplace(master);
+    NameIndex& index = at->second;
     if (!fresh)
-        return at->second;
+        return index;
     // The walk of findItem: whole-list sublists are found by their name, other sublists only
     // through their children; the first item of a name wins.
     walkItemTree(master->items, [&](ListItem* node) {
         bool wholeList = node->isSublist() && (node->flags2 & ItemAddWholeList);
         if (node->isSublist() && !wholeList)
             return ItemWalk::Continue;
-        if (at->second.try_emplace(node->name, node).second)
+        if (index.try_emplace(node->name, node).second)
             all.items.insert(node);
         return node->isSublist() ? ItemWalk::SkipChildren : ItemWalk::Continue;
     });
-    return at->second;
+    return index;
 }
 
 }  // namespace
