@@ -1,6 +1,7 @@
 // What an item set again during batched work may read, brought up to date first.
 #include "rules/batched_reads.h"
 
+#include <span>
 #include <string_view>
 
 #include "formula/dependencies.h"
@@ -55,6 +56,13 @@ void BatchedReads::before(const ListItem& item, const std::string& extra) {
         return;
     if (!DependantsLater::catchUpInputsOf(reads_, [this](const Symbol* symbol) { return totals_.count(symbol) != 0; }))
         catchUpEverything();
+}
+
+void BatchedReads::settle(ListItem& item) {
+    Symbol* cost = item.costVariable;
+    if (cost && !DependantsLater::catchUpInputsOf(std::span<Symbol* const>(&cost, 1),
+                                                  [](const Symbol*) { return false; }))
+        DependantsLater::catchUp();
 }
 
 // The symbols the words of the text name (a number's digits and letters, as in 1e5, name nothing).

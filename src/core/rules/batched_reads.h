@@ -23,6 +23,10 @@ public:
     // Before the item is set again; extra is a text about to become one of its texts (a new formula).
     void before(const ListItem& item, const std::string& extra = {});
 
+    // While the item is still quiet after it was set: its cost follows its level now, as it does
+    // outside batched work, so that the cost's change is not taken later as one the user made.
+    static void settle(ListItem& item);
+
 private:
     void collect(const std::string& text);
 

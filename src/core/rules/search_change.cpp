@@ -199,8 +199,9 @@ void applyEffects(SearchState& state, ListItem& item, bool levelChanged) {
     item.flags |= ItemApplyingLevel;
     std::string text = item.levelText;
     // A new level text is the level that a recalculation or a cost change snaps from, as one typed is.
-    if (setItemLevel(state.sheet, state.list, &item, text, true, false) && levelChanged &&
-        !(item.flags & ItemUseDefault))
+    bool set = setItemLevel(state.sheet, state.list, &item, text, true, false);
+    BatchedReads::settle(item);
+    if (set && levelChanged && !(item.flags & ItemUseDefault))
         item.levelValue = static_cast<float>(levelTextLevel(&item));
     item.flags &= ~ItemApplyingLevel;
 }

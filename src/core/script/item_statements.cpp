@@ -373,6 +373,7 @@ int applyItemLevelText(FileInfo* sheet, ListWindow* list, ListItem* item, const 
     computeTotalCost(item);
     std::string text = item->levelText;
     int set = setItemLevel(sheet, list, item, text, newItem, false);
+    BatchedReads::settle(*item);
     if (set && item->level.type != TypeString)
         item->levelValue = static_cast<float>(levelTextLevel(item));
     item->flags = (item->flags & ~ItemApplyingLevel) | wasSetting;
