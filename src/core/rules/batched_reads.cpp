@@ -1,7 +1,6 @@
 // What an item set again during batched work may read, brought up to date first.
 #include "rules/batched_reads.h"
 
-#include <span>
 #include <string_view>
 
 #include "formula/dependencies.h"
@@ -59,10 +58,10 @@ void BatchedReads::before(const ListItem& item, const std::string& extra) {
 }
 
 void BatchedReads::settle(ListItem& item) {
-    Symbol* cost = item.costVariable;
-    if (cost && !DependantsLater::catchUpInputsOf(std::span<Symbol* const>(&cost, 1),
-                                                  [](const Symbol*) { return false; }))
-        DependantsLater::catchUp();
+    // The dependants of the item's own level (its cost among them); those of the variables its cost
+    // also reads wait on, the cost reads their values as they stand.
+    if (item.costVariable)
+        DependantsLater::catchUpSymbol(item.levelVariable);
 }
 
 // The symbols the words of the text name (a number's digits and letters, as in 1e5, name nothing).
