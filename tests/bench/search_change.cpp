@@ -1,7 +1,8 @@
-// Search and Change's Change All over one list of a sheet, at 2,500 and 10,000 rows (the large over
-// the small printed at the end; linear is 4): every item's level ("1" to "2", each change setting
-// the item again with its effects) and every item's cost formula ("x*2" to "x*3"). Bases carry the
-// costs' inputs; every 50th item adjusts the base its cost reads, and the dialog shows the total.
+// Search and Change over one list of a sheet, at 2,500 and 10,000 rows (the large over the small
+// printed at the end; linear is 4): Find Next from the first row to the last, and Change All of every
+// item's level ("1" to "2", each change setting the item again with its effects) and of every item's
+// cost formula ("x*2" to "x*3"). Bases carry the costs' inputs; every 50th item adjusts the base its
+// cost reads, and the dialog shows the total.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -73,9 +74,33 @@ void changeAll(benchmark::State& state, int field, const char* find, const char*
     state.counters["rows"] = rows;
 }
 
+// Find Next from the first row to the only match, in the last row.
+void BM_FindNextToTheLastRow(benchmark::State& state) {
+    installItemValueEngine();
+    int rows = static_cast<int>(state.range(0));
+    auto sheet = loadSheetBytes(packBlocks(flatSheet(rows)), "bench.chr");
+    if (!sheet) {
+        state.SkipWithError("the generated sheet could not be read");
+        return;
+    }
+    std::string last = "Item " + std::to_string(rows + 9);
+    for (auto _ : state) {
+        SearchState search;
+        search.findText = last;
+        search.searchField = 1 + FieldName;
+        if (!startSearch(search, sheet.get(), &sheet->lists[0], sheet->lists[0].items) || !findNextMatch(search) ||
+            search.item->name != last) {
+            state.SkipWithError("the last row was not found");
+            return;
+        }
+    }
+    state.counters["rows"] = rows;
+}
+
 void BM_ChangeAllLevels(benchmark::State& state) { changeAll(state, FieldValue, "1", "2"); }
 void BM_ChangeAllCostFormulas(benchmark::State& state) { changeAll(state, FieldCostExpression, "x*2", "x*3"); }
 
+BENCHMARK(BM_FindNextToTheLastRow)->Arg(2500)->Arg(10000)->ArgName("rows")->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeAllLevels)->Arg(2500)->Arg(10000)->ArgName("rows")->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeAllCostFormulas)->Arg(2500)->Arg(10000)->ArgName("rows")->Repetitions(3)->Unit(benchmark::kMillisecond);
 
@@ -84,6 +109,7 @@ BENCHMARK(BM_ChangeAllCostFormulas)->Arg(2500)->Arg(10000)->ArgName("rows")->Rep
 int main(int argc, char** argv) {
     return scrivan::bench::runWithSizeRatios(
         argc, argv,
-        {{"BM_ChangeAllLevels/rows:10000", "BM_ChangeAllLevels/rows:2500"},
+        {{"BM_FindNextToTheLastRow/rows:10000", "BM_FindNextToTheLastRow/rows:2500"},
+         {"BM_ChangeAllLevels/rows:10000", "BM_ChangeAllLevels/rows:2500"},
          {"BM_ChangeAllCostFormulas/rows:10000", "BM_ChangeAllCostFormulas/rows:2500"}});
 }

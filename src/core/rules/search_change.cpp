@@ -451,6 +451,8 @@ bool findNextMatch(SearchState& state) {
     ListItem* item = state.item;
     if (!item)
         return false;
+    // One count of the list for the whole seek, however many items it passes.
+    WalkBound bound(state);
     int after = state.position;
     for (;;) {
         std::vector<Place> places = placesOf(state, *item);
