@@ -1,6 +1,7 @@
 // Work on many rows at once leaves the sheet's values as the same sheet saved and read again gives
 // them: a paste of copies of rows the list already holds (the items whose variables the copies'
-// formulas and adjustments name among them), wherever it goes, and the undo of a large deletion.
+// formulas and adjustments name among them), wherever it goes, the undo of a large deletion, and
+// Search and Change of the texts the items' values come from.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "rules/item_transfer.h"
 #include "rules/item_delete.h"
 #include "rules/list_view.h"
+#include "rules/search_change.h"
 #include "sheet/item_tools.h"
 #include "sheet/records.h"
 #include "sheet/sheet_records.h"
@@ -114,6 +116,42 @@ TEST_F(ManyRowsValuesTest, UndoingTheDeletionOfEveryRowGivesTheSavedValues) {
     undoLast(sheet);
     EXPECT_EQ(shownValues(sheet), before);
     EXPECT_EQ(shownValues(sheet), reopened(sheet));
+}
+
+TEST_F(ManyRowsValuesTest, SearchAndChangeOfTheTextsValuesComeFromGivesTheSavedValues) {
+    // Every level (the items that adjust a base among them); the cost formula of every item, or of
+    // one; the variable name that other items' formulas read; the adjustments.
+    struct Case {
+        const char* what;
+        int field;
+        const char* find;
+        const char* replace;
+        bool all;
+        int changes;
+    };
+    for (const Case& c : {Case{"every level", FieldValue, "1", "2", true, 100},
+                          Case{"every cost formula", FieldCostExpression, "x*2", "x*3", true, 80},
+                          Case{"one cost formula", FieldCostExpression, "x*2", "x*3", false, 1},
+                          Case{"the bases' formulas", FieldCostExpression, "(x-10)*5", "(x-9)*5", true, 20},
+                          Case{"a variable name read by others", FieldVariableName, "B03", "B33", false, 1},
+                          Case{"the adjustments", FieldAdjustment, "+1", "+5", true, 2}}) {
+        SCOPED_TRACE(c.what);
+        FileInfo* sheet = read(generatedSheet(100));
+        ASSERT_NE(sheet, nullptr);
+        std::string before = shownValues(sheet);
+        SearchState state;
+        state.findText = c.find;
+        state.newValue = c.replace;
+        state.searchField = 1 + c.field;
+        ASSERT_TRUE(startSearch(state, sheet, &sheet->lists[0], sheet->lists[0].items));
+        ASSERT_TRUE(findNextMatch(state));
+        EXPECT_EQ(c.all ? changeAllMatches(state) : (applySearchChange(state) ? 1 : 0), c.changes);
+        std::string shown = shownValues(sheet);
+        EXPECT_NE(shown, before);
+        EXPECT_EQ(shown, reopened(sheet));
+        refreshListTexts(sheet);
+        EXPECT_EQ(shownValues(sheet), shown);
+    }
 }
 
 TEST_F(ManyRowsValuesTest, APastedCopysCheckReadsTheTotalTheCopiesBeforeItMade) {

@@ -121,8 +121,12 @@ TEST_F(ScriptStatements, AddAndOption) {
     runCases(*this, {
         {"add Advantages.Fog-Sight;", false, "ok", "AdvCost", "10"},
         {"add Advantages.Lucky Streak = 2;", false, "ok", "Fortune", "3"},
-        {"add Advantages.Fog-Sight [Mist ''Grey'' Sight];", false, "ok", "dump:list[0].item[0].name",
-         "list[0].item[0].name: \"Mist \\\"Grey\\\" Sight\"\n"},
+        // A value refused and accepted stays as accepted.
+        {"add Advantages.Lucky Streak = 4.5;", false, "ok: Lucky Streak has 1 to 3 levels.",
+         "dump:list[0].item[0].level", "list[0].item[0].level: \"4½\"\n"},
+        // Adds one after another: the list's total once they are all in.
+        {"add Advantages.Fog-Sight; add Advantages.Lucky Streak; add Advantages.Fog-Sight [Again];", false, "ok",
+         "AdvCost", "26"},
         {"add Fog-Sight;", false, "Period missing between list and item names @4", nullptr, nullptr},
         {"add Nolist.Fog-Sight;", false, "'Nolist' is not a list name. @4", nullptr, nullptr},
         {"add Advantages.Fog [Sight;", false, "Missing ']' in new name @4", nullptr, nullptr},

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "base/registry_settings.h"
 #include "gui/dialogs/associated_files_dialog.h"
 #include "gui/dialogs/list_summary_dialog.h"
+#include "gui/dialogs/progress_windows.h"
 #include "gui/dialogs/search_change_dialog.h"
 #include "gui/platform/command_ids.h"
 #include "gui/shell/frame_furniture.h"
@@ -249,6 +251,74 @@ private slots:
         s.list->setCurrentRow(0);
         QVERIFY(s.window->onCommand(CmdSearchAgain));
         QCOMPARE(s.list->currentItem()->text().section(QLatin1Char('\t'), 0, 0).trimmed(), QStringLiteral("Wit"));
+    }
+
+    // Change All past a second shows the progress window, whose Cancel or Esc stops the run after
+    // the change in hand; a shorter run shows nothing. The run's clock is the test's: each look at
+    // it is 600 ms later (1 ms for the short run).
+    void changeAll_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("short") << QString() << 1 << 5;
+        QTest::newRow("cancel clicked") << QStringLiteral("click") << 600 << 3;
+        QTest::newRow("esc") << QStringLiteral("esc") << 600 << 3;
+    }
+    void changeAll() {
+        QFETCH(QString, way);
+        QFETCH(int, step);
+        QFETCH(int, changes);
+        ListFieldShell s;
+        QVERIFY(s.list);
+        searchState() = SearchState();
+        auto progressWindow = [] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QLatin1String("FilesProgress") && widget->isVisible())
+                    return widget;
+            return static_cast<QWidget*>(nullptr);
+        };
+        qint64 now = 0;
+        int pressed = 0;
+        QString status;
+        auto previous = LongRunProgress::setClock([&] {
+            QWidget* progress = progressWindow();
+            if (progress && pressed == 0) {
+                ++pressed;
+                status = progress->findChild<QLabel*>()->text();
+                if (way == QLatin1String("click")) {
+                    saveScreenshot(progress, QStringLiteral("change-all-progress"));
+                    QTest::mouseClick(control<QPushButton>(progress, 2), Qt::LeftButton);
+                } else {
+                    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                        QCoreApplication::postEvent(progress->windowHandle(),
+                                                    new QKeyEvent(type, Qt::Key_Escape, Qt::NoModifier));
+                }
+            }
+            return now += step;
+        });
+        auto restore = qScopeGuard([&] { LongRunProgress::setClock(previous); });
+        whenModalShows([&](QDialog* dialog) {
+            auto* field = control<QComboBox>(dialog, 101);
+            field->setCurrentIndex(1 + FieldClass);
+            emit field->activated(1 + FieldClass);
+            press(dialog, 106);  // Match Anything
+            press(dialog, 111);  // Set
+            control<QLineEdit>(dialog, 118)->setText(QStringLiteral("Done"));
+            press(dialog, 1);
+            press(dialog, 114);
+            press(dialog, 2);
+        });
+        QVERIFY(s.window->onCommand(CmdSearch));
+        QCOMPARE(s.shell.host.lastText(), QStringLiteral("%1 change(s) made.").arg(changes).toStdString());
+        QCOMPARE(pressed, way.isEmpty() ? 0 : 1);
+        if (!way.isEmpty())
+            QCOMPARE(status, QStringLiteral("2 change(s) made..."));
+        QVERIFY(!progressWindow());
+        ListWindow* list = fieldNamed(s.window->sheet(), 0, "Attributes")->list;
+        int changed = 0;
+        for (ListItem* item = list->items; item; item = item->next)
+            changed += item->itemClass == "Done";
+        QCOMPARE(changed, changes);
     }
 
     void associatedFilesOpenOnlySheets() {

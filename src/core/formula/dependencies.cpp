@@ -361,6 +361,19 @@ void DependantsLater::catchUp() {
     recomputeWaiting(waiting);
 }
 
+void DependantsLater::catchUpSymbol(Symbol* symbol) {
+    if (!symbol || !handlesWaiting.count(symbol->handle))
+        return;
+    auto at = std::find_if(dependantsWaiting.begin(), dependantsWaiting.end(),
+                           [symbol](const auto& entry) { return entry.second == symbol->handle; });
+    if (at == dependantsWaiting.end())
+        return;
+    std::vector<std::pair<SymbolTable*, SymbolHandle>> now{*at};
+    dependantsWaiting.erase(at);
+    handlesWaiting.erase(symbol->handle);
+    recomputeWaiting(now);
+}
+
 bool DependantsLater::catchUpInputsOf(std::span<Symbol* const> reads,
                                       const std::function<bool(const Symbol*)>& opaque) {
     const uint32_t stamp = nextStamp();

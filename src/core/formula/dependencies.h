@@ -40,6 +40,8 @@ public:
     // callbacks, not links, derive from others) or the inputs are too many to follow: the caller
     // then catches up everything.
     static bool catchUpInputsOf(std::span<Symbol* const> reads, const std::function<bool(const Symbol*)>& opaque);
+    // Recomputes now the dependants of the one symbol when they wait (not those of its inputs).
+    static void catchUpSymbol(Symbol* symbol);
     DependantsLater(const DependantsLater&) = delete;
     DependantsLater& operator=(const DependantsLater&) = delete;
 };

@@ -244,10 +244,21 @@ bool bindCostVariable(SymbolTable* table, ListItem* item) {
     const std::string& formula = itemCostFormula(*item);
     if (formula.empty())
         return true;
+    std::string levelName(symbolName(item->levelVariable));
+    std::string text = formula;
+    replaceTokenInString(text, "x", levelName);
+    if (item->costVariable && !symbolFormula(item->costVariable).empty() && symbolFormula(item->costVariable) != text) {
+        // The item's formula changed since its cost was bound (a search and change of the formula, a
+        // default form taken): the cost follows the formula the item now has, as a reopened sheet
+        // binds it. The callback waits, so that the change is not taken as a move of the cost.
+        setSymbolCallback(item->costVariable, nullptr, nullptr);
+        if (setSymbolFormula(table, item->costVariable, text) != 0) {
+            setSymbolCallback(item->costVariable, costVariableChanged, item);
+            reportItemFormulaError(tableSheet(table), item, formula);
+            return false;
+        }
+    }
     if (!item->costVariable) {
-        std::string levelName(symbolName(item->levelVariable));
-        std::string text = formula;
-        replaceTokenInString(text, "x", levelName);
         std::string costName = "c_" + levelName;
         Symbol* before = findItemSymbol(table, costName);
         item->costVariable = defineItemSymbol(table, costName, text);

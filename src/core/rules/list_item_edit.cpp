@@ -2,6 +2,7 @@
 #include "rules/list_item_edit.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "base/messages.h"
@@ -70,6 +71,51 @@ void linkAfter(ListItem** chain, ListItem* anchor, ListItem* item) {
         *chain = item;
     }
     renumber(*chain);
+}
+
+// The last item of each list's top level as the last addition left it, so that adding items one
+// after another at the end does not walk the list for its end each time. A remembered item that
+// leaves its list or is freed is forgotten; one that is no longer last (a sort, an insertion
+// after it) is told by its next link.
+std::unordered_map<const ListWindow*, ListItem*> knownTails;
+std::unordered_map<const ListItem*, const ListWindow*> tailLists;
+
+void forgetTail(const ListWindow* list) {
+    if (auto at = knownTails.find(list); at != knownTails.end()) {
+        tailLists.erase(at->second);
+        knownTails.erase(at);
+    }
+}
+
+void rememberTail(const ListWindow* list, ListItem* item) {
+    static RecordWatch watch([](RecordKind kind, const void* record) {
+        if (knownTails.empty())
+            return;
+        if (kind == RecordKind::Item || kind == RecordKind::ItemUnlinked) {
+            if (auto at = tailLists.find(static_cast<const ListItem*>(record)); at != tailLists.end())
+                forgetTail(at->second);
+        } else if (kind == RecordKind::List) {
+            forgetTail(static_cast<const ListWindow*>(record));
+        } else if (kind == RecordKind::Sheet) {
+            knownTails.clear();
+            tailLists.clear();
+        }
+    });
+    forgetTail(list);
+    knownTails.emplace(list, item);
+    tailLists.emplace(item, list);
+}
+
+ListItem* knownTail(const ListWindow* list) {
+    auto at = knownTails.find(list);
+    if (at == knownTails.end())
+        return nullptr;
+    ListItem* tail = at->second;
+    if (tail->next || tail->parent || tail->list != list || !list->items) {
+        forgetTail(list);
+        return nullptr;
+    }
+    return tail;
 }
 
 void appendTo(ListItem** chain, ListItem* item) {
@@ -283,13 +329,19 @@ void placeLast(FileInfo* sheet, ListWindow* list, ListItem* parent, ListItem* it
     item->costVariable = nullptr;
     item->depth = parent ? parent->depth + 1 : 0;
     ListItem** chain = parent ? &parent->children : &list->items;
+    if (!tail && !parent)
+        tail = knownTail(list);
     if (tail) {
+        // The chain before the new last item keeps its numbers.
         item->next = nullptr;
         tail->next = item;
-        renumber(*chain);
+        if (positionBatchDepth == 0)
+            item->position = tail->position + 1;
     } else {
         appendTo(chain, item);
     }
+    if (!parent)
+        rememberTail(list, item);
     setUpPlaced(sheet, list, item);
 }
 

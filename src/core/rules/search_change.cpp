@@ -9,8 +9,11 @@
 #include "base/numbers.h"
 #include "base/text.h"
 #include "formula/expression.h"
+#include "formula/dependencies.h"
 #include "formula/expression_error.h"
 #include "items/item_values.h"
+#include "rules/batched_reads.h"
+#include "rules/list_item_edit.h"
 #include "files/help_files.h"
 #include "sheet/item_tools.h"
 #include "sheet/sheet_lookup.h"
@@ -192,10 +195,14 @@ void removeEffects(SearchState& state, ListItem& item) {
     item.flags &= ~ItemApplyingLevel;
 }
 
-void applyEffects(SearchState& state, ListItem& item) {
+void applyEffects(SearchState& state, ListItem& item, bool levelChanged) {
     item.flags |= ItemApplyingLevel;
     std::string text = item.levelText;
-    setItemLevel(state.sheet, state.list, &item, text, true, false);
+    // A new level text is the level that a recalculation or a cost change snaps from, as one typed is.
+    bool set = setItemLevel(state.sheet, state.list, &item, text, true, false);
+    BatchedReads::settle(item);
+    if (set && levelChanged && !(item.flags & ItemUseDefault))
+        item.levelValue = static_cast<float>(levelTextLevel(&item));
     item.flags &= ~ItemApplyingLevel;
 }
 
@@ -347,6 +354,19 @@ bool applyToOptions(SearchState& state, ListItem& item) {
     return true;
 }
 
+// The walk's bound counted once while it lives (see nextSearchItem).
+struct WalkBound {
+    SearchState& state;
+    int previous;
+    explicit WalkBound(SearchState& s) : state(s), previous(s.walkBound) {
+        if (state.walkBound <= 0 && state.list)
+            state.walkBound = countItems(state.list->items, nullptr, nullptr, 0, 0) + 1;
+    }
+    ~WalkBound() { state.walkBound = previous; }
+    WalkBound(const WalkBound&) = delete;
+    WalkBound& operator=(const WalkBound&) = delete;
+};
+
 }  // namespace
 
 SearchState& searchState() {
@@ -368,7 +388,7 @@ void reportRegexpError(std::string_view message) {
 ListItem* nextSearchItem(const SearchState& state, ListItem* item, ListItem* start) {
     if (!item || !state.list)
         return nullptr;
-    int limit = countItems(state.list->items, nullptr, nullptr, 0, 0) + 1;
+    int limit = state.walkBound > 0 ? state.walkBound : countItems(state.list->items, nullptr, nullptr, 0, 0) + 1;
     ListItem* entry = item;
     for (int step = 0; step < limit; ++step) {
         if (state.currentListOnly) {
@@ -431,6 +451,8 @@ bool findNextMatch(SearchState& state) {
     ListItem* item = state.item;
     if (!item)
         return false;
+    // One count of the list for the whole seek, however many items it passes.
+    WalkBound bound(state);
     int after = state.position;
     for (;;) {
         std::vector<Place> places = placesOf(state, *item);
@@ -532,26 +554,52 @@ bool applySearchChange(SearchState& state) {
         return false;
     }
     bool dataSheet = state.sheet && state.sheet->kind == FileDataSheet;
+    // A new variable name binds the item anew under it, as a sheet read back binds it; the name it
+    // gives up passes to the next item that wants it.
+    bool rebinds = !dataSheet && target == FieldVariableName && item.levelVariable;
+    std::string heldName = rebinds ? itemVariableBindingName(item) : std::string();
     if (!dataSheet)
         removeEffects(state, item);
     bool changed = target == TargetOption ? applyToOptions(state, item) : applyToField(state, item, target);
+    if (rebinds && changed)
+        releaseItemSymbols(state.sheet, &item);
     if (!dataSheet)
-        applyEffects(state, item);
+        applyEffects(state, item, changed && target == FieldValue);
+    if (rebinds && changed)
+        settleVariableName(state.sheet, heldName);
     redrawItem(&item);
     return changed;
 }
 
-int changeAllMatches(SearchState& state) {
+int changeAllMatches(SearchState& state, const std::function<bool(int)>& keepGoing) {
     if (state.currentListOnly && state.item)
         state.startItem = state.item;
     int count = 0;
     showBusyCursor(true);
-    bool going = applySearchChange(state);
-    while (going) {
-        ++count;
-        if (!findNextMatch(state))
-            break;
-        going = applySearchChange(state);
+    {
+        // The list is counted once for the whole walk, not at every step of it.
+        WalkBound bound(state);
+        // The lists' totals and the scans for referring items once for the command, not once per
+        // change; what an item's formulas may read is brought up to date before it is set.
+        ListTotalsBatch totals;
+        // The variables the items' effects move have their dependants recomputed once, at the end
+        // (before the totals are taken), not at each change.
+        DependantsLater dependants;
+        BatchedReads reads(state.sheet);
+        auto change = [&] {
+            if (state.item)
+                reads.before(*state.item, state.newValue);
+            return applySearchChange(state);
+        };
+        bool going = change();
+        while (going) {
+            ++count;
+            if (keepGoing && !keepGoing(count))
+                break;
+            if (!findNextMatch(state))
+                break;
+            going = change();
+        }
     }
     showBusyCursor(false);
     return count;

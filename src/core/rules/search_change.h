@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ enum SearchFieldIndex : int {
     FieldValue = 1,
     FieldCost = 2,
     FieldClass = 3,
+    FieldVariableName = 6,
+    FieldCostExpression = 7,
     FieldCategory = 10,
     FieldAdjustment = 13,
     FieldAutomaticItems = 14,
@@ -69,6 +72,9 @@ struct SearchState {
     ItemOption* currentOption = nullptr;
     int position = -1;  // the order of the last find among the item's fields and options
     bool found = false;
+    // While a walk over the whole list runs: the bound of the steps of one move (the list's entries
+    // and one), counted once for it; 0 counts at each move.
+    int walkBound = 0;
 };
 
 // The one state of the program's run.
@@ -100,9 +106,10 @@ std::string foundFieldText(const SearchState& state);
 
 // The action at the current find; false when it was refused (after its message) or nothing changed.
 bool applySearchChange(SearchState& state);
-// Applies at the current find, then finds and applies until no match is left, an action fails or
-// the walk is back at the start; the number of changes made.
-int changeAllMatches(SearchState& state);
+// Applies at the current find, then finds and applies until no match is left, an action fails,
+// the walk is back at the start or keepGoing (asked after each change with the count so far)
+// returns false; the number of changes made.
+int changeAllMatches(SearchState& state, const std::function<bool(int changes)>& keepGoing = {});
 
 // The target text with every match of the find text replaced by the new value (regular
 // expressions: "\0" to "\9" stand for the match and its groups).

@@ -13,6 +13,7 @@
 #include "rules/random_pick.h"
 #include "rules/selection_rules.h"
 #include "script/interpreter.h"
+#include "script/master_items.h"
 #include "script/run_state.h"
 #include "script/script_host.h"
 #include "script/script_limits.h"
@@ -88,7 +89,7 @@ bool functionAvailable(FunctionCall& call) {
     MasterList* master = dataSheetList(call.context.destination, list);
     if (!master)
         return false;
-    call.result = flag(findItem(master->items, item) || findItemByAnyName(master->items, item));
+    call.result = flag(findMasterItem(master, item) || findItemByAnyName(master->items, item));
     return true;
 }
 
@@ -147,7 +148,7 @@ bool functionValue(FunctionCall& call) {
         return false;
     }
     std::string itemName(trimmed(rest.substr(0, comma)));
-    ListItem* item = findItem(master->items, itemName);
+    ListItem* item = findMasterItem(master, itemName);
     call.result.clear();
     if (item)
         getItemField(item, field, call.result);

@@ -60,6 +60,9 @@ const char* executeStatement(ScriptContext& context, const char* p, std::string&
     ScriptRunState& run = runState();
     // A statement (with the statements inside it) reports an item's faulty adjustments once.
     AdjustmentReportScope oneReport;
+    // What a run of adds left for later is brought up to date before any other statement.
+    if (code != ScAdd && code != ScSemicolon)
+        endAddStatements();
     if (run.userCanceled) {
         scriptError(scriptmsg::UserCanceled);
         return nullptr;

@@ -1,10 +1,13 @@
 // add and option, the level text applied after them, and the lookup text of an item.
 #include "script/item_statements.h"
 
+#include <memory>
+
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "base/text.h"
 #include "base/text_utils.h"
+#include "formula/dependencies.h"
 #include "formula/expression.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
@@ -14,9 +17,11 @@
 #include "items/level_search.h"
 #include "items/option_application.h"
 #include "items/option_values.h"
+#include "rules/batched_reads.h"
 #include "rules/list_item_edit.h"
 #include "script/dialog_fields.h"
 #include "script/interpreter.h"
+#include "script/master_items.h"
 #include "script/run_state.h"
 #include "script/script_host.h"
 #include "script/script_keywords.h"
@@ -86,7 +91,7 @@ int topLevelCount(const ListWindow* list) {
 
 // A copy of the data-sheet item for the list, or a new empty item when the user goes on without it.
 ListItem* patternCopy(const MasterList* master, const std::string& itemName, const std::string& newName) {
-    ListItem* pattern = findItem(master->items, itemName);
+    ListItem* pattern = findMasterItem(master, itemName);
     if (!pattern) {
         if (scriptError(scriptmsg::ItemNotInDataList, itemName.c_str(), master->name.c_str()) == ResultCancel)
             return nullptr;
@@ -192,10 +197,11 @@ bool resolveAddTarget(ScriptContext& context, std::string text, AddTarget& add) 
 
 // Puts the copy into the list and sets it from its level text; false stops the run.
 bool placeNewItem(ScriptContext& context, const AddTarget& add, ListItem* item, bool hasValue,
-                  const std::string& valueText, float valueNumber) {
+                  const std::string& valueText, float valueNumber, BatchedReads& reads) {
     ScriptRunState& run = runState();
     FileInfo* sheet = context.destination;
     bool cancelled = false;
+    reads.before(*item);
     if (!addItemToList(sheet, add.target.list, nullptr, item, openSublistOf(add.target.list), nullptr, true,
                        &cancelled)) {
         discardItem(item);
@@ -206,6 +212,7 @@ bool placeNewItem(ScriptContext& context, const AddTarget& add, ListItem* item, 
     listRowsChanged(add.target);
     run.lastAdded = item;
     ListWindow* list = listOfItem(item);
+    reads.before(*item);
     if (!applyItemLevelText(sheet, list, item, &item->levelText, true))
         return false;
     if (hasValue) {
@@ -220,7 +227,10 @@ bool placeNewItem(ScriptContext& context, const AddTarget& add, ListItem* item, 
         if (findNearestValidLevel(sheet, item, &nearest))
             item->levelText = std::to_string(nearest);
     }
-    return run.lastAdded == item && applyItemLevelText(sheet, list, item, &item->levelText, true);
+    if (run.lastAdded != item)
+        return false;
+    reads.before(*item);
+    return applyItemLevelText(sheet, list, item, &item->levelText, true);
 }
 
 // The option of the item that an option statement sets: the first of the name without a converted
@@ -363,6 +373,7 @@ int applyItemLevelText(FileInfo* sheet, ListWindow* list, ListItem* item, const 
     computeTotalCost(item);
     std::string text = item->levelText;
     int set = setItemLevel(sheet, list, item, text, newItem, false);
+    BatchedReads::settle(*item);
     if (set && item->level.type != TypeString)
         item->levelValue = static_cast<float>(levelTextLevel(item));
     item->flags = (item->flags & ~ItemApplyingLevel) | wasSetting;
@@ -424,10 +435,41 @@ int OptionEffectsHold::reapply() {
     return set;
 }
 
+namespace {
+
+// A run of add statements one after another: the lists' totals, the scans for items that refer to
+// the new ones and the dependants of what their effects change follow once for the run of adds,
+// not at every change each item makes. Any other statement, an option of an added item and the end
+// of the run end it first (executeStatement, endAddStatements); what an add evaluates in between
+// is brought up to date before.
+struct AddStatements {
+    explicit AddStatements(FileInfo* sheet) : sheet(sheet), reads(sheet) {}
+    FileInfo* sheet;
+    ListTotalsBatch totals;
+    DependantsLater dependants;
+    BatchedReads reads;
+};
+std::unique_ptr<AddStatements> addStatements;
+
+AddStatements& addStatementsFor(FileInfo* sheet) {
+    if (!addStatements || addStatements->sheet != sheet) {
+        addStatements.reset();
+        addStatements = std::make_unique<AddStatements>(sheet);
+    }
+    return *addStatements;
+}
+
+}  // namespace
+
+void endAddStatements() { addStatements.reset(); }
+
 const char* addStatement(ScriptContext& context, const char* p, std::string& work) {
     std::string text;
     unsigned char terminator = 0;
     p = scanStatement(p, text, RunBufferBytes, ";=", &terminator);
+    // The name's substitution and the value are evaluated with every value up to date.
+    if (p && (terminator == '=' || text.find('$') != std::string::npos))
+        endAddStatements();
     if (!p || !stripNameQuotes(text) || !substituteExpression(context, text, RunBufferBytes))
         return nullptr;
     AddTarget add;
@@ -441,20 +483,23 @@ const char* addStatement(ScriptContext& context, const char* p, std::string& wor
             return nullptr;
         valueText = valueToText(value.value);
     }
+    BatchedReads& reads = addStatementsFor(context.destination).reads;
     ListItem* item = patternCopy(add.master, add.itemName, add.newName);
     if (!item)
         return nullptr;
     detachCopy(item, context.destination);
+    reads.before(*item);
     startingValue(context.destination, item, value, hasValue);
     if (hasValue)
         valueText = valueToText(value.value);
     float valueNumber = hasValue ? static_cast<float>(valueToDouble(value.value)) : 0.0f;
-    if (!placeNewItem(context, add, item, hasValue, valueText, valueNumber))
+    if (!placeNewItem(context, add, item, hasValue, valueText, valueNumber, reads))
         return nullptr;
     bool option = false;
     p = followedBy(p, work, ScOption, option);
     if (!p || !option)
         return p;
+    endAddStatements();
     return optionStatement(context, runState().lastAdded, p, work);
 }
 

@@ -58,6 +58,10 @@ int lookupItemValue(ListItem* item, std::string_view text, TypedValue& value);
 
 // The statements after their keyword. option works on the item it is given.
 const char* addStatement(ScriptContext& context, const char* position, std::string& work);
+// Ends the run of add statements one after another that addStatement keeps going: the lists' totals
+// and the dependants of what the adds changed are brought up to date (before any other statement,
+// and at the end of a run).
+void endAddStatements();
 const char* optionStatement(ScriptContext& context, ListItem* item, const char* position, std::string& work);
 
 // Holds an item's effects taken back while its options change, and puts them back on every way

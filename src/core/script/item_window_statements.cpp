@@ -12,6 +12,7 @@
 #include "script/interaction_statements.h"
 #include "script/interpreter.h"
 #include "script/item_changes.h"
+#include "script/master_items.h"
 #include "script/run_state.h"
 #include "script/script_host.h"
 #include "script/script_interaction.h"
@@ -263,7 +264,7 @@ const char* checkReqStatement(ScriptContext& context, const char* p) {
             scriptError("Can't find data sheet list %s for %s.", list->category.c_str(), list->name.c_str());
             return nullptr;
         }
-        if (ListItem* item = findItem(master->items, trimSpaces(itemName)))
+        if (ListItem* item = findMasterItem(master, trimSpaces(itemName)))
             met = requirementsMet(sheet, list, item, true, true) ? 1 : 0;
     } else {
         variable = std::string(trimSpaces(first));

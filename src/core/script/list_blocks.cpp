@@ -18,6 +18,7 @@
 #include "script/dialog_fields.h"
 #include "script/interpreter.h"
 #include "script/item_statements.h"
+#include "script/master_items.h"
 #include "script/run_state.h"
 #include "script/script_host.h"
 #include "script/script_keywords.h"
@@ -253,7 +254,7 @@ bool sameNameMatches(const ListItem& item) {
     const MasterList* master = runState().destinationMaster;
     if (item.isSublist() || !master)
         return false;
-    return findItem(master->items, item.name) || (!item.original.empty() && findItem(master->items, item.original));
+    return findMasterItem(master, item.name) || (!item.original.empty() && findMasterItem(master, item.original));
 }
 
 // The head of a member after its first token: whether it matches the item, the position after "~".

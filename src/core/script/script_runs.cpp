@@ -20,6 +20,7 @@
 #include "script/expression_cache.h"
 #include "script/item_statements.h"
 #include "script/interpreter.h"
+#include "script/master_items.h"
 #include "script/run_state.h"
 #include "script/script_file.h"
 #include "script/script_host.h"
@@ -64,9 +65,12 @@ public:
         run.statementsSincePoll = 0;
         previousChain_ = swapSubroutines(nullptr);
         clearExpressionCache();
+        // A data sheet read since the last run may have merged items into its lists.
+        forgetMasterItemIndexes();
         announceHoldChanged();
     }
     ~RunSession() {
+        endAddStatements();
         ScriptRunState& run = runState();
         freeValue(run.returnValue);
         run.returning = false;
@@ -128,6 +132,10 @@ bool defineIsOnNew(SymbolTable* table, int isOnNew) {
 bool runTopLevel(ScriptContext& context, const char* p, const std::function<void()>& scriptMode,
                  const std::function<bool()>& restarted) {
     ScriptRunState& run = runState();
+    // What the last adds left for later is brought up to date however the statements end.
+    struct EndAdds {
+        ~EndAdds() { endAddStatements(); }
+    } endAdds;
     std::string work;
     for (;;) {
         int code = 0;

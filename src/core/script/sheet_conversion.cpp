@@ -17,6 +17,7 @@
 #include "rules/list_item_edit.h"
 #include "script/dialog_fields.h"
 #include "script/item_statements.h"
+#include "script/master_items.h"
 #include "script/run_state.h"
 #include "script/script_messages.h"
 #include "sheet/item_tools.h"
@@ -330,7 +331,7 @@ ListItem* findCounterpart(FileInfo* destination, MasterList* master, ListItem* s
     if (!found)
         found = findItemByAnyName(master->items, source->name);
     if (!found)
-        found = findItem(master->items, source->name);
+        found = findMasterItem(master, source->name);
     return found;
 }
 

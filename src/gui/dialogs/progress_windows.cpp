@@ -1,6 +1,7 @@
 // The progress windows of script runs.
 #include "gui/dialogs/progress_windows.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -183,5 +184,43 @@ bool FilesProgressWindow::stopRequested() {
 }
 
 void FilesProgressWindow::reject() { stop_ = true; }
+
+namespace {
+
+LongRunProgress::Clock& longRunClock() {
+    static LongRunProgress::Clock clock = [] {
+        static const QElapsedTimer started = [] {
+            QElapsedTimer timer;
+            timer.start();
+            return timer;
+        }();
+        return started.elapsed();
+    };
+    return clock;
+}
+
+}  // namespace
+
+LongRunProgress::LongRunProgress(QWidget* owner, QString title)
+    : owner_(owner), title_(std::move(title)), start_(longRunClock()()) {}
+
+LongRunProgress::~LongRunProgress() = default;
+
+LongRunProgress::Clock LongRunProgress::setClock(Clock clock) { return std::exchange(longRunClock(), std::move(clock)); }
+
+bool LongRunProgress::stopRequested(const std::function<std::string()>& status) {
+    qint64 now = longRunClock()();
+    if (!window_) {
+        if (now - start_ < ShowAfterMs)
+            return false;
+        window_ = std::make_unique<FilesProgressWindow>(owner_, title_);
+        shown_ = true;
+    } else if (lastLook_ >= 0 && now - lastLook_ < PollMs) {
+        return false;
+    }
+    lastLook_ = now;
+    window_->showStatus(status());
+    return window_->stopRequested();
+}
 
 }  // namespace scrivan

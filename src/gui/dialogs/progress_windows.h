@@ -6,6 +6,8 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
+#include <memory>
 #include <string_view>
 
 class QLabel;
@@ -79,6 +81,38 @@ protected:
 private:
     QLabel* status_;
     bool stop_ = false;
+};
+
+// A command's run of many steps in one go (Search and Change's Change All): once it has lasted
+// ShowAfterMs, the files' progress window stands over the owner with the run's status line, and
+// from then on the waiting events are handled between steps (at most every PollMs), so that its
+// Cancel, Esc or the close stops the run after the step in hand. A shorter run shows nothing.
+class LongRunProgress {
+public:
+    LongRunProgress(QWidget* owner, QString title);
+    ~LongRunProgress();
+
+    // After each step, with the status line to show: true once the user asked the run to stop.
+    bool stopRequested(const std::function<std::string()>& status);
+    // Whether the window stood during the run.
+    bool shown() const { return shown_; }
+
+    static constexpr qint64 ShowAfterMs = 1000;
+    static constexpr qint64 PollMs = 50;
+    // The monotonic milliseconds the runs measure their length with; tests step their own.
+    using Clock = std::function<qint64()>;
+    static Clock setClock(Clock clock);
+
+    LongRunProgress(const LongRunProgress&) = delete;
+    LongRunProgress& operator=(const LongRunProgress&) = delete;
+
+private:
+    QPointer<QWidget> owner_;
+    QString title_;
+    qint64 start_;
+    qint64 lastLook_ = -1;
+    bool shown_ = false;
+    std::unique_ptr<FilesProgressWindow> window_;
 };
 
 }  // namespace scrivan

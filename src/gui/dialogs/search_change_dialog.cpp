@@ -13,6 +13,7 @@
 
 #include "gui/dialogs/item_property_sheet.h"
 #include "gui/dialogs/option_editor_dialog.h"
+#include "gui/dialogs/progress_windows.h"
 #include "gui/dialogs/select_option_dialog.h"
 #include "items/option_application.h"
 #include "base/messages.h"
@@ -328,7 +329,14 @@ void SearchChangeDialog::change() {
 void SearchChangeDialog::changeAll() {
     if (!readFindText())
         return;
-    int count = changeAllMatches(state_);
+    // A long run shows the progress window, whose Cancel or Esc stops it after the change in hand.
+    int count = 0;
+    {
+        LongRunProgress progress(this, QStringLiteral("Change All"));
+        count = changeAllMatches(state_, [&progress](int changes) {
+            return !progress.stopRequested([changes] { return formatText("%d change(s) made...", changes); });
+        });
+    }
     showFind(false);
     if (view_.refreshRows)
         view_.refreshRows();
