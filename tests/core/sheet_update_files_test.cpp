@@ -146,22 +146,27 @@ TEST_F(SheetUpdateFiles, TheUpdateHandsBackTheDataSheetsDefinitionsASaveTook) {
 }
 
 // After the gear moved to a data sheet of its own and the old one is gone, the update names the
-// data sheets the masters now come from, drops the gone one (so that no opening asks for it) and
-// keeps a name whose file is there though not loaded.
+// data sheets the masters now come from and drops the gone one (so that no opening asks for it).
+// A named data sheet none of the sheet's items and values come from goes too: an empty one, and one
+// merged into another but left in the folder (each of its items and values stands first in the
+// other, loaded before it), which would otherwise come back at every opening.
 TEST_F(SheetUpdateFiles, TheDataSheetsASheetNamesFollowWhereItsMastersAre) {
     ship("lamp.cds", lamp("2"));
     ship("wares.cds", gear("2"));
     writePacked("maps.cds", "\"Data Sheet file v. 1\"\ngamesystem Lampway\nlevel 1\nversion 244\nend\n");
-    std::string path = writePacked("idris.chr", sheetText("\"lamp.cds\" \"old_gear.cds\" \"maps.cds\""));
+    writePacked("old_lamp.cds", lamp("5"));
+    std::string path =
+        writePacked("idris.chr", sheetText("\"lamp.cds\" \"old_gear.cds\" \"maps.cds\" \"old_lamp.cds\""));
     ASSERT_EQ(unloadDataSheet("Lampway", "maps.cds"), 0);  // never loaded
     SheetUpdateReport report;
     ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
-    EXPECT_EQ(report.changed, (std::vector<std::string>{"data sheets: now lamp.cds, maps.cds, wares.cds (it named "
-                                                        "lamp.cds, old_gear.cds, maps.cds)"}));
+    EXPECT_EQ(report.changed, (std::vector<std::string>{"data sheets: now lamp.cds, wares.cds (it named "
+                                                        "lamp.cds, old_gear.cds, maps.cds, old_lamp.cds)"}));
     host.messages.clear();
     auto sheet = loadSheetFile(path);
     ASSERT_NE(sheet, nullptr) << allMessages();
-    EXPECT_EQ(names(*sheet), "lamp.cds maps.cds wares.cds");
+    EXPECT_EQ(names(*sheet), "lamp.cds wares.cds");
+    EXPECT_EQ(cost(*sheet, "Spells", "Flare"), 7);  // 2*2+3: lamp.cds's Focus
     EXPECT_TRUE(host.messages.empty()) << allMessages();
     sheet.reset();
 

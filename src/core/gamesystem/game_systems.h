@@ -46,6 +46,9 @@ int registerOpenDataSheet(std::string_view gameSystemName, std::string_view path
 // The loaded data sheet of that file name (without case) in any game system, with its game system.
 OpenDataSheet* findOpenDataSheet(std::string_view name, GameSystem** systemOut);
 OpenDataSheet* findOpenDataSheetByTag(const GameSystem* system, int32_t tag);
+// The file name of the data sheet read with that tag, whether it is still loaded or was unloaded
+// since (a sheet open across the unload keeps what it had of it); empty for a tag never registered.
+std::string dataSheetFileOfTag(int32_t tag);
 
 // Removes the items, option-list nodes and definitions that carry the tag.
 void removeDataSheetContents(GameSystem& system, int32_t tag);

@@ -20,6 +20,7 @@
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_system_bridge.h"
 #include "gamesystem/game_systems.h"
+#include "gamesystem/sheet_data_sheets.h"
 #include "base/text_utils.h"
 #include "formula/expression_compiler.h"
 #include "formula/expression_error.h"
@@ -707,22 +708,47 @@ void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
 
 // The data sheets the sheet names become those its masters and definitions come from: a name whose
 // file is no longer in the source directory is dropped, and the loaded data sheets that hold its
-// items' master items, the master items of its lists or the game system's definitions are added, in
-// the order they were loaded. A name whose file is there and is not loaded stays: it may be loaded
-// when the sheet opens.
+// items' master items, the master items of its lists or the game system's definitions in force are
+// added, in the order they were loaded. A definition another data sheet's of its name shadows, or a
+// master item that stands earlier in its list from another data sheet, gives the sheet nothing: a
+// loaded data sheet that gives it nothing else either (no option list) is dropped, as one whose
+// items the author moved elsewhere. A name whose file is there and is not loaded stays: nothing
+// tells what it holds, and it may be loaded when the sheet opens.
 void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateReport& report) {
     const GameSystem* system = sheet.gameSystem;
     if (!system || !system->dataSheets)
         return;
-    for (const Definition* definition = system->definitions; definition; definition = definition->next)
+    std::vector<std::string> defined;
+    for (const Definition* definition = system->definitions; definition; definition = definition->next) {
+        std::string key = foldCase(std::string_view(definition->name).substr(0, definition->name.find_first_of("[(")));
+        if (std::find(defined.begin(), defined.end(), key) != defined.end())
+            continue;
+        defined.push_back(std::move(key));
         tags.push_back(definition->dataSheetTag);
-    for (int i = 0; i < sheet.listCount && i < MaxSheetLists; ++i)
-        if (MasterList* master = findSheetMasterList(&sheet, sheet.lists[static_cast<size_t>(i)].category.view()))
-            walkItemTree(master->items, [&tags](ListItem* item) {
-                if (std::find(tags.begin(), tags.end(), item->dataSheetTag) == tags.end())
-                    tags.push_back(item->dataSheetTag);
-                return ItemWalk::Continue;
-            });
+    }
+    for (int32_t tag : masterListTagsOf(sheet))
+        tags.push_back(tag);
+    auto holdsOptionList = [system](int32_t tag) {
+        std::vector<const OptionListNode*> pending{system->optionLists};
+        while (!pending.empty()) {
+            const OptionListNode* node = pending.back();
+            pending.pop_back();
+            for (; node; node = node->next) {
+                if (!node->isFolder() && node->dataSheetTag == tag)
+                    return true;
+                if (node->isFolder())
+                    pending.push_back(node->children);
+            }
+        }
+        return false;
+    };
+    auto givesNothing = [&](const std::string& name) {
+        for (const OpenDataSheet* data = system->dataSheets; data; data = data->next)
+            if (equalsNoCase(data->fileName, name))
+                return std::find(tags.begin(), tags.end(), data->dataSheetTag) == tags.end() &&
+                       !holdsOptionList(data->dataSheetTag);
+        return false;  // not loaded
+    };
     auto named = [](const std::vector<std::string>& names, std::string_view name) {
         return std::any_of(names.begin(), names.end(), [name](const std::string& n) { return equalsNoCase(n, name); });
     };
@@ -738,7 +764,7 @@ void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateRepor
     std::vector<std::string> before, after;
     for (const DataFileRef* ref = sheet.dataFiles; ref; ref = ref->next) {
         before.push_back(ref->name);
-        if (present(ref->name) && !named(after, ref->name))
+        if (present(ref->name) && !named(after, ref->name) && !givesNothing(ref->name))
             after.push_back(ref->name);
     }
     for (const OpenDataSheet* data = system->dataSheets; data; data = data->next)
