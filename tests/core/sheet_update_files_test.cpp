@@ -115,6 +115,65 @@ TEST_F(SheetUpdateFiles, ASaveWhileTheDataSheetIsOutWritesNoneOfItsDefinitions) 
     }
 }
 
+// A sheet holding items or values of a data sheet it does not name names it when it is saved, though
+// the data sheet was unloaded meanwhile: read again where nothing else loads that data sheet, it
+// shows what it showed before the save. A definition whose data sheet is not known is named in a box.
+TEST_F(SheetUpdateFiles, ASaveNamesTheDataSheetsItsItemsAndValuesComeFrom) {
+    static FileInfo* open = nullptr;
+    setOpenSheetLister([] { return open ? std::vector<FileInfo*>{open} : std::vector<FileInfo*>{}; });
+    struct Case {
+        const char* names;     // the sheet's list as read
+        const char* unloaded;  // before the save
+        const char* saved;     // the list saved
+    };
+    const Case cases[] = {
+        {"\"wares.cds\"", "lamp.cds", "wares.cds lamp.cds"},  // Flare's Focus and Heat (values)
+        {"\"lamp.cds\"", "wares.cds", "lamp.cds wares.cds"},  // the Lantern (an item)
+        {"\"lamp.cds\" \"wares.cds\"", "wares.cds", "lamp.cds wares.cds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names);
+        ship("lamp.cds", lamp("2"));
+        ship("wares.cds", gear("4"));
+        std::string path = writePacked("agnes.chr", sheetText(c.names));
+        auto sheet = loadSheetFile(path);
+        ASSERT_NE(sheet, nullptr) << allMessages();
+        open = sheet.get();
+        ASSERT_EQ(unloadDataSheet("Lampway", c.unloaded), 1);
+        const float flare = cost(*sheet, "Spells", "Flare"), lantern = cost(*sheet, "Gear", "Lantern");
+        EXPECT_EQ(flare, 7);  // 2*2+3
+        ASSERT_TRUE(saveSheet(*sheet, path, TokenForm::Text)) << allMessages();
+        EXPECT_EQ(names(*sheet), c.saved);
+        open = nullptr;
+        sheet.reset();
+        freeAllGameSystems();  // a fresh start that loads no data sheet at start-up
+        host.messages.clear();
+        auto reopened = loadSheetFile(path);
+        ASSERT_NE(reopened, nullptr) << allMessages();
+        EXPECT_EQ(names(*reopened), c.saved);
+        EXPECT_EQ(cost(*reopened, "Spells", "Flare"), flare);
+        EXPECT_EQ(cost(*reopened, "Gear", "Lantern"), lantern);
+        EXPECT_TRUE(host.messages.empty()) << allMessages();
+        reopened.reset();
+        freeAllGameSystems();
+    }
+
+    ship("lamp.cds", lamp("2"));
+    std::string path = writePacked("agnes.chr", sheetText("\"lamp.cds\""));
+    auto sheet = loadSheetFile(path);
+    ASSERT_NE(sheet, nullptr) << allMessages();
+    for (Definition* definition = sheet->definitions; definition; definition = definition->next)
+        if (definition->name == "Heat")
+            definition->dataSheetTag = 1 << 30;  // a read no data sheet registered
+    host.messages.clear();
+    ASSERT_TRUE(saveSheet(*sheet, path, TokenForm::Text));
+    ASSERT_EQ(host.messages.size(), 1u) << allMessages();
+    EXPECT_NE(host.messages[0].text.find("agnes.chr holds the value Heat of a data sheet it does not name"),
+              std::string::npos)
+        << host.messages[0].text;
+    setOpenSheetLister(nullptr);
+}
+
 // A sheet an earlier save gave copies of the data sheet's definitions gets the data sheet's back
 // from the update, the one a later version changed as well, and says so; a sheet's own value of a
 // name the data sheet also defines (a template's) and a script's stay.

@@ -102,6 +102,8 @@ int unloadFrom(GameSystem& system, std::string_view fileName) {
     if (!*link)
         return 0;
     OpenDataSheet* sheet = *link;
+    for (FileInfo* open : openSheetsOfGameSystem(system.name.view()))
+        keepItemsDataSheet(*open, sheet->dataSheetTag);
     unloadedTags.push_back({sheet->dataSheetTag, sheet->fileName});
     removeDataSheetContents(system, sheet->dataSheetTag);
     *link = sheet->next;

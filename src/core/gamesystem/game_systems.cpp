@@ -583,6 +583,16 @@ std::vector<std::string> reclaimDataSheetDefinitions(FileInfo& sheet) {
 
 void setOpenSheetLister(OpenSheetLister lister) { openSheetLister = lister; }
 
+std::vector<FileInfo*> openSheetsOfGameSystem(std::string_view gameSystemName) {
+    std::vector<FileInfo*> sheets;
+    if (openSheetLister)
+        for (FileInfo* sheet : openSheetLister())
+            if (sheet && sheet->gameSystem && equalsNoCase(sheet->gameSystem->name.view(), gameSystemName) &&
+                std::find(sheets.begin(), sheets.end(), sheet) == sheets.end())
+                sheets.push_back(sheet);
+    return sheets;
+}
+
 namespace {
 
 // The sheet's copies of the data sheet's earlier definitions take the text of the new definition of

@@ -82,6 +82,8 @@ std::vector<std::string> reclaimDataSheetDefinitions(FileInfo& sheet);
 // The sheets open in windows, as the shell lists them for the definitions of a new data sheet.
 using OpenSheetLister = std::vector<FileInfo*> (*)();
 void setOpenSheetLister(OpenSheetLister lister);
+// The open sheets of the named game system (none when no lister is set).
+std::vector<FileInfo*> openSheetsOfGameSystem(std::string_view gameSystemName);
 // defineDataSheetValues on every open sheet of the named game system; the first failure stops.
 // The sheets' copies made from the earlier reads of the same data sheet (their tags in replaced)
 // first take the new text of the definition of their name, redefined in place, so that a sheet

@@ -122,6 +122,20 @@ SheetDataSheetUse dataSheetUseOf(FileInfo& sheet) {
     return use;
 }
 
+void keepItemsDataSheet(FileInfo& sheet, int32_t tag) {
+    MasterTags masters(sheet);
+    forEachListOf(sheet, [&](ListWindow& list) {
+        walkItemTree(list.items, [&](ListItem* item) {
+            if (!item->isSublist() && !(item->flags & ItemGeneric) && item->dataSheetTag <= 0 &&
+                masters.of(item->originalCategory.empty() ? list.category.view()
+                                                          : std::string_view(item->originalCategory),
+                           *item) == tag)
+                item->dataSheetTag = tag;
+            return ItemWalk::Continue;
+        });
+    });
+}
+
 std::vector<int32_t> masterListTagsOf(const FileInfo& sheet) {
     std::vector<int32_t> tags;
     std::unordered_set<std::string> lists;

@@ -27,6 +27,10 @@ SheetDataSheetUse dataSheetUseOf(FileInfo& sheet);
 // in another gives none.
 std::vector<int32_t> masterListTagsOf(const FileInfo& sheet);
 
+// Before a data sheet is unloaded: the sheet's items whose master item it holds keep its tag, so
+// that the sheet still knows where they come from once the master items are gone.
+void keepItemsDataSheet(FileInfo& sheet, int32_t tag);
+
 // Before a save: every data sheet the sheet holds items or definitions of, loaded now or since
 // unloaded, joins the sheet's list of data sheets when the list does not name it. Returns the file
 // names added. Where a data sheet's file is not known, a box names what of it the sheet holds.
