@@ -706,6 +706,13 @@ void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
     });
 }
 
+const OpenDataSheet* findOpenDataSheetByName(const GameSystem& system, std::string_view name) {
+    for (const OpenDataSheet* data = system.dataSheets; data; data = data->next)
+        if (equalsNoCase(data->fileName, name))
+            return data;
+    return nullptr;
+}
+
 // The data sheets the sheet names become those its masters and definitions come from: a name whose
 // file is no longer in the source directory is dropped, and the loaded data sheets that hold its
 // items' master items, the master items of its lists or the game system's definitions in force are
@@ -713,7 +720,7 @@ void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
 // master item that stands earlier in its list from another data sheet, gives the sheet nothing: a
 // loaded data sheet that gives it nothing else either (no option list) is dropped, as one whose
 // items the author moved elsewhere. A name whose file is there and is not loaded stays: nothing
-// tells what it holds, and it may be loaded when the sheet opens.
+// tells what it holds, and it may be loaded when the sheet opens; while one is so, no name goes.
 void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateReport& report) {
     const GameSystem* system = sheet.gameSystem;
     if (!system || !system->dataSheets)
@@ -742,13 +749,6 @@ void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateRepor
         }
         return false;
     };
-    auto givesNothing = [&](const std::string& name) {
-        for (const OpenDataSheet* data = system->dataSheets; data; data = data->next)
-            if (equalsNoCase(data->fileName, name))
-                return std::find(tags.begin(), tags.end(), data->dataSheetTag) == tags.end() &&
-                       !holdsOptionList(data->dataSheetTag);
-        return false;  // not loaded
-    };
     auto named = [](const std::vector<std::string>& names, std::string_view name) {
         return std::any_of(names.begin(), names.end(), [name](const std::string& n) { return equalsNoCase(n, name); });
     };
@@ -760,6 +760,16 @@ void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateRepor
             if (equalsNoCase(data->fileName, name) && !data->path.empty() && fileExists(data->path))
                 return true;
         return false;
+    };
+    // Only while every data sheet the sheet names and has is loaded is it known what comes from
+    // which: with one that did not read, the sheet keeps every name.
+    bool allLoaded = true;
+    for (const DataFileRef* ref = sheet.dataFiles; ref && allLoaded; ref = ref->next)
+        allLoaded = !present(ref->name) || findOpenDataSheetByName(*system, ref->name);
+    auto givesNothing = [&](const std::string& name) {
+        const OpenDataSheet* data = allLoaded ? findOpenDataSheetByName(*system, name) : nullptr;
+        return data && std::find(tags.begin(), tags.end(), data->dataSheetTag) == tags.end() &&
+               !holdsOptionList(data->dataSheetTag);
     };
     std::vector<std::string> before, after;
     for (const DataFileRef* ref = sheet.dataFiles; ref; ref = ref->next) {
