@@ -946,6 +946,7 @@ private slots:
             tabs->setEditText(QStringLiteral("3"));
             control<QPushButton>(dialog, 110)->click();  // Set
             QCOMPARE(tabs->count(), 1);
+            saveScreenshot(dialog, QStringLiteral("text_properties_stop_set_over_mixed_stops"));
             set = readMeasure("3", measureUnit() == 1 ? MeasureInches : MeasureCentimetres).value_or(0);
             control<QPushButton>(dialog, 1)->click();
         });

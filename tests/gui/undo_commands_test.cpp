@@ -206,6 +206,7 @@ void UndoCommandsTest::rowsDeletedApartComeBackAllSelected() {
     ShellFixture::settle();
     QCOMPARE(rowNames(rows), before);
     QCOMPARE(selectedRows(rows), (QList<int>{0, 1, 3}));
+    saveScreenshot(skills, QStringLiteral("undo_rows_deleted_apart"));
 }
 
 void UndoCommandsTest::moveUpAndDownMoveTheCaretRow() {
