@@ -248,6 +248,26 @@ TEST_F(EditorFixture, AStyleToggleOverSeveralObjectsFollowsItsTick) {
     }
 }
 
+// Framed, Filled and Ruled over objects that differ in them are unticked, whatever the defaults,
+// and put on every object; shared, they are ticked and taken off every object.
+TEST_F(EditorFixture, ALineToggleOverSeveralObjectsFollowsItsTick) {
+    tmpl->defaultLineFill.flags = LineFramed | LineFilled | LineRuled;
+    TemplateObject& framed = add(ObjectRectangle, {0, 0, 100, 100}, LineFramed | LineFilled);
+    TemplateObject& bare = add(ObjectText, {200, 0, 300, 100}, LineFilled);
+    setSelected(framed, true);
+    setSelected(bare, true);
+    EditorTools tools;
+    for (int command : {int{FmtFramed}, int{FmtFilled}, int{FmtRuled}}) {
+        bool shared = command == FmtFilled;
+        EXPECT_EQ(editorMenuState(*tmpl, tools, command).checked, shared) << command;
+        WorkingFormat w = commandWorkingFormat(*tmpl, command);
+        ASSERT_TRUE(changeWorkingFormat(command, w, 1440));
+        applyFormatToSelection(*tmpl, command, w);
+    }
+    for (TemplateObject* o : {&framed, &bare})
+        EXPECT_EQ(o->lineFill.flags & (LineFramed | LineFilled | LineRuled), uint32_t{LineFramed | LineRuled});
+}
+
 // Tab stops set in Text Properties over objects whose stops differ join each object's own list;
 // a stop cleared leaves each, Clear All empties them, and the changes are taken in turn.
 TEST_F(EditorFixture, TabStopsSetOverObjectsWhoseStopsDifferJoinEachOnesOwn) {

@@ -37,7 +37,10 @@ bool sameTabs(const TextProperties& a, const TextProperties& b) {
 }
 
 void commonLineFill(LineFill& w, const LineFill& o, const LineFill& d) {
-    for (uint32_t mask : {uint32_t(LineFramed), uint32_t(LineFilled), uint32_t(LineRuled), 0xFFu << 3, 0xFFu << 11})
+    // Framed, Filled and Ruled as the styles: one the objects differ in counts as off (unticked).
+    for (uint32_t mask : {uint32_t(LineFramed), uint32_t(LineFilled), uint32_t(LineRuled)})
+        keepCommonFlag(w.flags, o.flags, 0, mask);
+    for (uint32_t mask : {0xFFu << 3, 0xFFu << 11})
         keepCommonFlag(w.flags, o.flags, d.flags, mask);
     keepCommon(w.penPixels, o.penPixels, d.penPixels);
     keepCommon(w.penTwips, o.penTwips, d.penTwips);
