@@ -158,9 +158,23 @@ TEST_F(SheetUpdateFiles, ASaveNamesTheDataSheetsItsItemsAndValuesComeFrom) {
         freeAllGameSystems();
     }
 
+    // A data sheet whose file went since it was loaded (its author renamed it) is not named: every
+    // opening would ask for it.
     ship("lamp.cds", lamp("2"));
-    std::string path = writePacked("agnes.chr", sheetText("\"lamp.cds\""));
+    ship("wares.cds", gear("4"));
+    std::string path = writePacked("agnes.chr", sheetText("\"wares.cds\""));
     auto sheet = loadSheetFile(path);
+    ASSERT_NE(sheet, nullptr) << allMessages();
+    ASSERT_EQ(unloadDataSheet("Lampway", "lamp.cds"), 1);
+    std::filesystem::remove(dir / "lamp.cds");
+    ASSERT_TRUE(saveSheet(*sheet, path, TokenForm::Text)) << allMessages();
+    EXPECT_EQ(names(*sheet), "wares.cds");
+    sheet.reset();
+    freeAllGameSystems();
+
+    ship("lamp.cds", lamp("2"));
+    path = writePacked("agnes.chr", sheetText("\"lamp.cds\""));
+    sheet = loadSheetFile(path);
     ASSERT_NE(sheet, nullptr) << allMessages();
     for (Definition* definition = sheet->definitions; definition; definition = definition->next)
         if (definition->name == "Heat")

@@ -9,6 +9,8 @@
 #include "base/message_style.h"
 #include "base/messages.h"
 #include "base/text.h"
+#include "files/files.h"
+#include "files/paths.h"
 #include "gamesystem/game_systems.h"
 #include "sheet/item_tools.h"
 #include "sheet/sheet_reader.h"
@@ -164,7 +166,11 @@ std::vector<std::string> nameSheetDataSheets(FileInfo& sheet) {
     SheetDataSheetUse use = dataSheetUseOf(sheet);
     for (int32_t tag : use.tags) {
         std::string file = dataSheetFileOfTag(tag);
-        if (file.empty())
+        // A file gone since it was loaded (renamed or merged by its author) would only be missed at
+        // every opening: the update names where its items went.
+        const OpenDataSheet* loaded = file.empty() ? nullptr : findOpenDataSheet(file, nullptr);
+        if (file.empty() || !(fileExists(sourceFilePath(file)) || (loaded && !loaded->path.empty() &&
+                                                                   fileExists(loaded->path))))
             continue;
         bool named = false;
         for (const DataFileRef* ref = sheet.dataFiles; ref && !named; ref = ref->next)
