@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "base/messages.h"
@@ -725,14 +726,11 @@ void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateRepor
     const GameSystem* system = sheet.gameSystem;
     if (!system || !system->dataSheets)
         return;
-    std::vector<std::string> defined;
-    for (const Definition* definition = system->definitions; definition; definition = definition->next) {
-        std::string key = foldCase(std::string_view(definition->name).substr(0, definition->name.find_first_of("[(")));
-        if (std::find(defined.begin(), defined.end(), key) != defined.end())
-            continue;
-        defined.push_back(std::move(key));
-        tags.push_back(definition->dataSheetTag);
-    }
+    std::unordered_set<std::string> defined;
+    for (const Definition* definition = system->definitions; definition; definition = definition->next)
+        if (defined.insert(foldCase(std::string_view(definition->name).substr(0, definition->name.find_first_of("[("))))
+                .second)
+            tags.push_back(definition->dataSheetTag);
     for (int32_t tag : masterListTagsOf(sheet))
         tags.push_back(tag);
     auto holdsOptionList = [system](int32_t tag) {
