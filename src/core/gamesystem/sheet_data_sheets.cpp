@@ -2,6 +2,7 @@
 #include "gamesystem/sheet_data_sheets.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -41,6 +42,21 @@ public:
         return 0;
     }
 
+    // The data sheets the master list's items come from, each once (a walk without names).
+    const std::vector<int32_t>& tagsOf(std::string_view category) {
+        std::string key = foldCase(category);
+        if (auto found = listTags_.find(key); found != listTags_.end())
+            return found->second;
+        std::vector<int32_t>& tags = listTags_[key];
+        if (MasterList* master = findSheetMasterList(&sheet_, category))
+            walkItemTree(master->items, [&tags](ListItem* node) {
+                if (!node->isSublist() && std::find(tags.begin(), tags.end(), node->dataSheetTag) == tags.end())
+                    tags.push_back(node->dataSheetTag);
+                return ItemWalk::Continue;
+            });
+        return tags;
+    }
+
 private:
     struct Index {
         std::unordered_map<std::string, int32_t> byId, byName;
@@ -70,6 +86,7 @@ private:
 
     const FileInfo& sheet_;
     std::unordered_map<std::string, std::unique_ptr<Index>> indexes_;
+    std::unordered_map<std::string, std::vector<int32_t>> listTags_;
 };
 
 template <class Visit>
@@ -92,6 +109,17 @@ std::string joinedNames(const std::vector<std::string>& names) {
 }  // namespace
 
 SheetDataSheetUse dataSheetUseOf(FileInfo& sheet) {
+    auto named = [&sheet](int32_t tag) {
+        std::string file = dataSheetFileOfTag(tag);
+        for (const DataFileRef* ref = sheet.dataFiles; ref; ref = ref->next)
+            if (equalsNoCase(ref->name, file))
+                return true;
+        return false;
+    };
+    return dataSheetUseOf(sheet, named);
+}
+
+SheetDataSheetUse dataSheetUseOf(FileInfo& sheet, const std::function<bool(int32_t)>& known) {
     SheetDataSheetUse use;
     std::unordered_set<int32_t> met;
     auto note = [&](int32_t tag, std::vector<std::string>& unknown, const std::string& what) {
@@ -109,10 +137,14 @@ SheetDataSheetUse dataSheetUseOf(FileInfo& sheet) {
             if (item->isSublist() || (item->flags & ItemGeneric))
                 return ItemWalk::Continue;
             int32_t tag = item->dataSheetTag;
-            if (tag <= 0)
-                tag = masters.of(item->originalCategory.empty() ? list.category.view()
-                                                                : std::string_view(item->originalCategory),
-                                 *item);
+            std::string_view category = item->originalCategory.empty() ? list.category.view()
+                                                                       : std::string_view(item->originalCategory);
+            // Where every data sheet of the master list is one already known, so is the item's.
+            if (tag <= 0) {
+                const std::vector<int32_t>& tags = masters.tagsOf(category);
+                if (!std::all_of(tags.begin(), tags.end(), known))
+                    tag = masters.of(category, *item);
+            }
             note(tag, use.unknownItems, item->name);
             return ItemWalk::Continue;
         });
@@ -128,10 +160,12 @@ void keepItemsDataSheet(FileInfo& sheet, int32_t tag) {
     MasterTags masters(sheet);
     forEachListOf(sheet, [&](ListWindow& list) {
         walkItemTree(list.items, [&](ListItem* item) {
-            if (!item->isSublist() && !(item->flags & ItemGeneric) && item->dataSheetTag <= 0 &&
-                masters.of(item->originalCategory.empty() ? list.category.view()
-                                                          : std::string_view(item->originalCategory),
-                           *item) == tag)
+            if (item->isSublist() || (item->flags & ItemGeneric) || item->dataSheetTag > 0)
+                return ItemWalk::Continue;
+            std::string_view category = item->originalCategory.empty() ? list.category.view()
+                                                                       : std::string_view(item->originalCategory);
+            const std::vector<int32_t>& tags = masters.tagsOf(category);
+            if (std::find(tags.begin(), tags.end(), tag) != tags.end() && masters.of(category, *item) == tag)
                 item->dataSheetTag = tag;
             return ItemWalk::Continue;
         });
@@ -146,6 +180,15 @@ std::vector<int32_t> masterListTagsOf(const FileInfo& sheet) {
         MasterList* master = findSheetMasterList(&sheet, category);
         if (!master || !lists.insert(foldCase(category)).second)
             continue;
+        // A list of one data sheet's items needs no names: that data sheet gives them all.
+        MasterTags own(sheet);
+        const std::vector<int32_t>& listTags = own.tagsOf(category);
+        if (listTags.size() <= 1) {
+            for (int32_t tag : listTags)
+                if (tag > 0 && std::find(tags.begin(), tags.end(), tag) == tags.end())
+                    tags.push_back(tag);
+            continue;
+        }
         std::unordered_set<std::string> names;
         walkItemTree(master->items, [&](ListItem* item) {
             if (item->isSublist())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct SheetDataSheetUse {
     std::vector<std::string> unknownItems;
     std::vector<std::string> unknownValues;
 };
+// An item's master is looked up only where its master list holds items of a data sheet not known
+// (by default: one the sheet does not name); elsewhere its data sheet is among those known.
+SheetDataSheetUse dataSheetUseOf(FileInfo& sheet, const std::function<bool(int32_t)>& known);
 SheetDataSheetUse dataSheetUseOf(FileInfo& sheet);
 
 // The tags of the master items of the sheet's lists' master lists: for each item name (without
