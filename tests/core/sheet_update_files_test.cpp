@@ -115,6 +115,79 @@ TEST_F(SheetUpdateFiles, ASaveWhileTheDataSheetIsOutWritesNoneOfItsDefinitions) 
     }
 }
 
+// A sheet holding items or values of a data sheet it does not name names it when it is saved, though
+// the data sheet was unloaded meanwhile: read again where nothing else loads that data sheet, it
+// shows what it showed before the save. A definition whose data sheet is not known is named in a box.
+TEST_F(SheetUpdateFiles, ASaveNamesTheDataSheetsItsItemsAndValuesComeFrom) {
+    static FileInfo* open = nullptr;
+    setOpenSheetLister([] { return open ? std::vector<FileInfo*>{open} : std::vector<FileInfo*>{}; });
+    struct Case {
+        const char* names;     // the sheet's list as read
+        const char* unloaded;  // before the save
+        const char* saved;     // the list saved
+    };
+    const Case cases[] = {
+        {"\"wares.cds\"", "lamp.cds", "wares.cds lamp.cds"},  // Flare's Focus and Heat (values)
+        {"\"lamp.cds\"", "wares.cds", "lamp.cds wares.cds"},  // the Lantern (an item)
+        {"\"lamp.cds\" \"wares.cds\"", "wares.cds", "lamp.cds wares.cds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names);
+        ship("lamp.cds", lamp("2"));
+        ship("wares.cds", gear("4"));
+        std::string path = writePacked("agnes.chr", sheetText(c.names));
+        auto sheet = loadSheetFile(path);
+        ASSERT_NE(sheet, nullptr) << allMessages();
+        open = sheet.get();
+        ASSERT_EQ(unloadDataSheet("Lampway", c.unloaded), 1);
+        const float flare = cost(*sheet, "Spells", "Flare"), lantern = cost(*sheet, "Gear", "Lantern");
+        EXPECT_EQ(flare, 7);  // 2*2+3
+        ASSERT_TRUE(saveSheet(*sheet, path, TokenForm::Text)) << allMessages();
+        EXPECT_EQ(names(*sheet), c.saved);
+        open = nullptr;
+        sheet.reset();
+        freeAllGameSystems();  // a fresh start that loads no data sheet at start-up
+        host.messages.clear();
+        auto reopened = loadSheetFile(path);
+        ASSERT_NE(reopened, nullptr) << allMessages();
+        EXPECT_EQ(names(*reopened), c.saved);
+        EXPECT_EQ(cost(*reopened, "Spells", "Flare"), flare);
+        EXPECT_EQ(cost(*reopened, "Gear", "Lantern"), lantern);
+        EXPECT_TRUE(host.messages.empty()) << allMessages();
+        reopened.reset();
+        freeAllGameSystems();
+    }
+
+    // A data sheet whose file went since it was loaded (its author renamed it) is not named: every
+    // opening would ask for it.
+    ship("lamp.cds", lamp("2"));
+    ship("wares.cds", gear("4"));
+    std::string path = writePacked("agnes.chr", sheetText("\"wares.cds\""));
+    auto sheet = loadSheetFile(path);
+    ASSERT_NE(sheet, nullptr) << allMessages();
+    ASSERT_EQ(unloadDataSheet("Lampway", "lamp.cds"), 1);
+    std::filesystem::remove(dir / "lamp.cds");
+    ASSERT_TRUE(saveSheet(*sheet, path, TokenForm::Text)) << allMessages();
+    EXPECT_EQ(names(*sheet), "wares.cds");
+    sheet.reset();
+    freeAllGameSystems();
+
+    ship("lamp.cds", lamp("2"));
+    path = writePacked("agnes.chr", sheetText("\"lamp.cds\""));
+    sheet = loadSheetFile(path);
+    ASSERT_NE(sheet, nullptr) << allMessages();
+    for (Definition* definition = sheet->definitions; definition; definition = definition->next)
+        if (definition->name == "Heat")
+            definition->dataSheetTag = 1 << 30;  // a read no data sheet registered
+    host.messages.clear();
+    ASSERT_TRUE(saveSheet(*sheet, path, TokenForm::Text));
+    ASSERT_EQ(host.messages.size(), 1u) << allMessages();
+    EXPECT_NE(host.messages[0].text.find("agnes.chr holds the value Heat of a data sheet it does not name"),
+              std::string::npos)
+        << host.messages[0].text;
+    setOpenSheetLister(nullptr);
+}
+
 // A sheet an earlier save gave copies of the data sheet's definitions gets the data sheet's back
 // from the update, the one a later version changed as well, and says so; a sheet's own value of a
 // name the data sheet also defines (a template's) and a script's stay.
@@ -146,22 +219,27 @@ TEST_F(SheetUpdateFiles, TheUpdateHandsBackTheDataSheetsDefinitionsASaveTook) {
 }
 
 // After the gear moved to a data sheet of its own and the old one is gone, the update names the
-// data sheets the masters now come from, drops the gone one (so that no opening asks for it) and
-// keeps a name whose file is there though not loaded.
+// data sheets the masters now come from and drops the gone one (so that no opening asks for it).
+// A named data sheet none of the sheet's items and values come from goes too: an empty one, and one
+// merged into another but left in the folder (each of its items and values stands first in the
+// other, loaded before it), which would otherwise come back at every opening.
 TEST_F(SheetUpdateFiles, TheDataSheetsASheetNamesFollowWhereItsMastersAre) {
     ship("lamp.cds", lamp("2"));
     ship("wares.cds", gear("2"));
     writePacked("maps.cds", "\"Data Sheet file v. 1\"\ngamesystem Lampway\nlevel 1\nversion 244\nend\n");
-    std::string path = writePacked("idris.chr", sheetText("\"lamp.cds\" \"old_gear.cds\" \"maps.cds\""));
+    writePacked("old_lamp.cds", lamp("5"));
+    std::string path =
+        writePacked("idris.chr", sheetText("\"lamp.cds\" \"old_gear.cds\" \"maps.cds\" \"old_lamp.cds\""));
     ASSERT_EQ(unloadDataSheet("Lampway", "maps.cds"), 0);  // never loaded
     SheetUpdateReport report;
     ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
-    EXPECT_EQ(report.changed, (std::vector<std::string>{"data sheets: now lamp.cds, maps.cds, wares.cds (it named "
-                                                        "lamp.cds, old_gear.cds, maps.cds)"}));
+    EXPECT_EQ(report.changed, (std::vector<std::string>{"data sheets: now lamp.cds, wares.cds (it named "
+                                                        "lamp.cds, old_gear.cds, maps.cds, old_lamp.cds)"}));
     host.messages.clear();
     auto sheet = loadSheetFile(path);
     ASSERT_NE(sheet, nullptr) << allMessages();
-    EXPECT_EQ(names(*sheet), "lamp.cds maps.cds wares.cds");
+    EXPECT_EQ(names(*sheet), "lamp.cds wares.cds");
+    EXPECT_EQ(cost(*sheet, "Spells", "Flare"), 7);  // 2*2+3: lamp.cds's Focus
     EXPECT_TRUE(host.messages.empty()) << allMessages();
     sheet.reset();
 

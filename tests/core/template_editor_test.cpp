@@ -3,6 +3,8 @@
 // their background references, alignment, sizes and duplicates with fresh text ids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "print/template_arrange.h"
 #include "print/template_editing.h"
 #include "print/template_formats.h"
@@ -201,6 +203,116 @@ TEST_F(EditorFixture, CommonFormatFallsBackToTheDefaultsWhereTheSelectionDiffers
     applyFormatToSelection(*tmpl, FmtPen2, w);
     EXPECT_EQ(a.lineFill.penTwips, 40);
     EXPECT_EQ(b.lineFill.penTwips, 40);
+}
+
+// Bold, Italic and Underline over several objects do what their tick says, bit by bit: a style the
+// objects share is ticked and taken off all of them, whatever other bits they differ in; one they
+// differ in is unticked and put on all. A shape selected first lends no text format.
+TEST_F(EditorFixture, AStyleToggleOverSeveralObjectsFollowsItsTick) {
+    const struct {
+        int command;
+        std::vector<int16_t> before, after;
+        bool shapeFirst;
+    } cases[] = {
+        {FmtUnderline, {4, 4, 6, 7}, {0, 0, 2, 3}, false},
+        {FmtItalic, {3, 2}, {1, 0}, false},
+        {FmtBold, {1, 3}, {0, 2}, true},
+        {FmtItalic, {2, 0, 1}, {2, 2, 3}, false},
+        {FmtUnderline, {4, 0}, {4, 4}, true},
+    };
+    EditorTools tools;
+    // Whatever the defaults' style: a style the objects differ in does not fall back to it.
+    for (const auto& c : cases)
+      for (int16_t defaults : {int16_t{0}, int16_t{TextBold | TextItalic | TextUnderline}}) {
+        tmpl = newPrintTemplate();
+        tmpl->resolutionX = tmpl->resolutionY = 1440;
+        tmpl->defaultFormat.style = defaults;
+        if (c.shapeFirst)
+            setSelected(add(ObjectRectangle, {0, 0, 100, 100}), true);
+        std::vector<TemplateObject*> texts;
+        for (size_t i = 0; i < c.before.size(); ++i) {
+            TemplateObject& text = add(i % 2 ? ObjectTextBox : ObjectText, {0, 200 + 200 * int(i), 100, 300 + 200 * int(i)});
+            text.textFormat.style = c.before[i];
+            setSelected(text, true);
+            texts.push_back(&text);
+        }
+        int bit = c.command == FmtBold ? TextBold : c.command == FmtItalic ? TextItalic : TextUnderline;
+        bool shared = std::all_of(c.before.begin(), c.before.end(), [&](int16_t s) { return s & bit; });
+        EXPECT_EQ(editorMenuState(*tmpl, tools, c.command).checked, shared) << c.command;
+        WorkingFormat w = commandWorkingFormat(*tmpl, c.command);
+        ASSERT_TRUE(changeWorkingFormat(c.command, w, 1440));
+        EXPECT_TRUE(applyFormatToSelection(*tmpl, c.command, w));
+        for (size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(texts[i]->textFormat.style, c.after[i]) << c.command << " object " << i << " defaults " << defaults;
+        EXPECT_EQ(editorMenuState(*tmpl, tools, c.command).checked, !shared) << "the tick turns";
+    }
+}
+
+// Framed, Filled and Ruled over objects that differ in them are unticked, whatever the defaults,
+// and put on every object; shared, they are ticked and taken off every object.
+TEST_F(EditorFixture, ALineToggleOverSeveralObjectsFollowsItsTick) {
+    tmpl->defaultLineFill.flags = LineFramed | LineFilled | LineRuled;
+    TemplateObject& framed = add(ObjectRectangle, {0, 0, 100, 100}, LineFramed | LineFilled);
+    TemplateObject& bare = add(ObjectText, {200, 0, 300, 100}, LineFilled);
+    setSelected(framed, true);
+    setSelected(bare, true);
+    EditorTools tools;
+    for (int command : {int{FmtFramed}, int{FmtFilled}, int{FmtRuled}}) {
+        bool shared = command == FmtFilled;
+        EXPECT_EQ(editorMenuState(*tmpl, tools, command).checked, shared) << command;
+        WorkingFormat w = commandWorkingFormat(*tmpl, command);
+        ASSERT_TRUE(changeWorkingFormat(command, w, 1440));
+        applyFormatToSelection(*tmpl, command, w);
+    }
+    for (TemplateObject* o : {&framed, &bare})
+        EXPECT_EQ(o->lineFill.flags & (LineFramed | LineFilled | LineRuled), uint32_t{LineFramed | LineRuled});
+}
+
+// Tab stops set in Text Properties over objects whose stops differ join each object's own list;
+// a stop cleared leaves each, Clear All empties them, and the changes are taken in turn.
+TEST_F(EditorFixture, TabStopsSetOverObjectsWhoseStopsDifferJoinEachOnesOwn) {
+    TemplateObject& fixed = add(ObjectText, {0, 0, 100, 100});
+    TemplateObject& marks = add(ObjectTextBox, {0, 200, 100, 300});
+    TemplateObject& plain = add(ObjectText, {0, 400, 100, 500});
+    fixed.textFormat.tabs = {{1111, 2}, {-501, 3}};
+    marks.textFormat.tabs = {{-200, 1}};
+    for (TemplateObject* o : {&fixed, &marks, &plain})
+        setSelected(*o, true);
+    auto positions = [](const TemplateObject& o) {
+        std::vector<std::pair<int, int>> out;
+        for (const TabStop& s : o.textFormat.tabs)
+            out.emplace_back(s.position, s.kind);
+        return out;
+    };
+    using Stops = std::vector<std::pair<int, int>>;
+    WorkingFormat w = dialogWorkingFormat(*tmpl);
+    w.text.tabs = {{1701, 0}};  // what the dialog's own list holds: the one stop set
+    EXPECT_TRUE(applyFormatItems(*tmpl, ItemTabs, w, nullptr) && positions(marks) == (Stops{{1701, 0}}))
+        << "without the edits the list is every object's (one record, or objects that agree)";
+    fixed.textFormat.tabs = {{1111, 2}, {-501, 3}};
+    marks.textFormat.tabs = {{-200, 1}};
+    plain.textFormat.tabs.clear();
+
+    TabStopEdits set = {{TabStopEdit::Set, {1701, 0}}};
+    EXPECT_TRUE(applyFormatItems(*tmpl, ItemTabs, w, &set));
+    EXPECT_EQ(positions(fixed), (Stops{{1111, 2}, {-501, 3}, {1701, 0}}));
+    EXPECT_EQ(positions(marks), (Stops{{-200, 1}, {1701, 0}}));
+    EXPECT_EQ(positions(plain), (Stops{{1701, 0}}));
+    tmpl->flags &= ~TemplateModified;
+    EXPECT_FALSE(applyFormatItems(*tmpl, ItemTabs, w, &set)) << "set again: nothing changes";
+    EXPECT_FALSE(isModified(*tmpl));
+
+    // The kind of a stop one object has already, then the new stop cleared again.
+    TabStopEdits edits = {{TabStopEdit::Set, {-200, 3}}, {TabStopEdit::Clear, {1701, 0}}};
+    EXPECT_TRUE(applyFormatItems(*tmpl, ItemTabs, w, &edits));
+    EXPECT_EQ(positions(fixed), (Stops{{-200, 3}, {1111, 2}, {-501, 3}}));
+    EXPECT_EQ(positions(marks), (Stops{{-200, 3}}));
+    EXPECT_EQ(positions(plain), (Stops{{-200, 3}}));
+
+    edits = {{TabStopEdit::ClearAll, {}}, {TabStopEdit::Set, {720, 1}}};
+    EXPECT_TRUE(applyFormatItems(*tmpl, ItemTabs | ItemAlignment, w, &edits));
+    for (TemplateObject* o : {&fixed, &marks, &plain})
+        EXPECT_EQ(positions(*o), (Stops{{720, 1}}));
 }
 
 // A format dialog over several objects: the items they differ in are mixed, and each object takes

@@ -10,9 +10,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
+#include "gui/dialogs/item_property_sheet.h"
 #include "gui/dialogs/option_list_control.h"
 #include "gui/platform/help_viewer.h"
 #include "gui/dialogs/options_area.h"
@@ -23,6 +26,8 @@
 #include "items/item_values.h"
 #include "sheet/records.h"
 #include "sheet/sheet_lookup.h"
+#include "sheet/sheet_reader.h"
+#include "sheet/sheet_writer.h"
 #include "list_test_support.h"
 #include "shell_test_support.h"
 
@@ -81,6 +86,7 @@ private slots:
     void aLevelKeptOutOfRangeIsShownHeldAndSavedAlike_data();
     void aLevelKeptOutOfRangeIsShownHeldAndSavedAlike();
     void f1IsTheGameSystemsHelpAndShiftF1TheProgramsHelp();
+    void aFormulaChangedInEditPropertiesShowsWhatTheSheetReopensWith();
 };
 
 void ItemEditDialogsTest::optionLinesShowTheirValues() {
@@ -339,6 +345,44 @@ void ItemEditDialogsTest::aLevelKeptOutOfRangeIsShownHeldAndSavedAlike() {
     QVERIFY(reopened && reopened != window);
     QCOMPARE(lineOf(reopened, "Attributes", "Heft"), line);
     QCOMPARE(questions, 0);
+}
+
+// Edit Properties giving an item a new cost formula: the cost and the list's total shown at once are
+// those the sheet saved and read again has.
+void ItemEditDialogsTest::aFormulaChangedInEditPropertiesShowsWhatTheSheetReopensWith() {
+    ShellFixture shell;
+    SheetWindow* window = openSample("Examples/Dravik/tamsin_reedwater.chr");
+    FileInfo* sheet = sheetOf(window);
+    ListWindow* skills = findList(sheet, "Skills");
+    QVERIFY(skills);
+    ListItem* haggling = findItem(skills->items, "Haggling");
+    QVERIFY(haggling && haggling->formula == "x*2");
+    const float totalBefore = skills->total;
+    whenModalShows([](QDialog* dialog) {
+        auto* tabs = dialog->findChild<QTabWidget*>();
+        QVERIFY(tabs);
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QLatin1String("Expressions"))
+                tabs->setCurrentIndex(i);
+        controlWithId<QLineEdit>(dialog, 106)->setText(QStringLiteral("x*5"));
+        controlWithId<QPushButton>(dialog, 1)->click();
+    });
+    QVERIFY(editItemProperties(window, sheet, skills, haggling));
+    ShellFixture::settle();
+    haggling = findItem(skills->items, "Haggling");
+    QVERIFY(haggling);
+    QCOMPARE(haggling->cost, 10.0f);
+    QCOMPARE(skills->total, totalBefore + 6);
+
+    QTemporaryDir folder;
+    const std::string path = folder.filePath(QStringLiteral("tamsin.chr")).toStdString();
+    QVERIFY(saveSheet(*sheet, path));
+    auto reopened = loadSheetFile(path);
+    QVERIFY(reopened);
+    ListWindow* again = findList(reopened.get(), "Skills");
+    QVERIFY(again);
+    QCOMPARE(findItem(again->items, "Haggling")->cost, haggling->cost);
+    QCOMPARE(again->total, skills->total);
 }
 
 QTEST_MAIN(ItemEditDialogsTest)

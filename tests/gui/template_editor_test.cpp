@@ -40,6 +40,7 @@
 #include "print/template_editing.h"
 #include "print/template_formats.h"
 #include "print/template_writer.h"
+#include "print/text_format.h"
 #include "support/scripted_host.h"
 #include "screenshot_support.h"
 #include "font_dialog_support.h"
@@ -915,6 +916,65 @@ private slots:
         QCOMPARE(first->textFormat.alignment, firstBefore.alignment);
         QCOMPARE(second->textFormat.defTab, secondBefore.defTab);
         QCOMPARE(second->textFormat.alignment, secondBefore.alignment);
+    }
+
+    // Text Properties over texts whose tab stops differ: the list shows none, a stop set joins each
+    // text's own stops, one cleared leaves each, and Clear All (which stays available) empties them.
+    void tabStopsSetOverTextsWhoseStopsDifferJoinEachOnesOwn() {
+        ShellFixture shell;
+        PrintTemplateWindow* window = openTemplate(sampleFile("dravik.prt"));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        selectAll(t, false);
+        TemplateObject* fixed = createObject(t, ObjectText, {40, 900}, {400, 940}, false);
+        TemplateObject* marks = createObject(t, ObjectTextBox, {40, 960}, {400, 1000}, false);
+        fixed->textFormat.tabs = {{1111, 2}, {-501, 3}};
+        marks->textFormat.tabs = {{-200, 1}};
+        for (TemplateObject* o : {fixed, marks})
+            setSelected(*o, true);
+        auto stops = [](const TemplateObject* o) {
+            QStringList out;
+            for (const TabStop& s : o->textFormat.tabs)
+                out << QStringLiteral("%1/%2").arg(s.position).arg(s.kind);
+            return out.join(QLatin1Char(' '));
+        };
+        int16_t set = 0;
+        whenModalShows([&set](QDialog* dialog) {
+            auto* tabs = control<QComboBox>(dialog, 103);
+            QCOMPARE(tabs->count(), 0);
+            QVERIFY(control<QPushButton>(dialog, 112)->isEnabled());  // Clear All
+            tabs->setEditText(QStringLiteral("3"));
+            control<QPushButton>(dialog, 110)->click();  // Set
+            QCOMPARE(tabs->count(), 1);
+            saveScreenshot(dialog, QStringLiteral("text_properties_stop_set_over_mixed_stops"));
+            set = readMeasure("3", measureUnit() == 1 ? MeasureInches : MeasureCentimetres).value_or(0);
+            control<QPushButton>(dialog, 1)->click();
+        });
+        window->onCommand(FmtProperties);
+        QVERIFY(set > 0);
+        QCOMPARE(stops(fixed), QStringLiteral("1111/2 -501/3 %1/0").arg(set));
+        QCOMPARE(stops(marks), QStringLiteral("-200/1 %1/0").arg(set));
+
+        // Set and cleared again in one visit: each keeps its own; then Clear All.
+        marks->textFormat.tabs = {{-200, 1}};
+        whenModalShows([](QDialog* dialog) {
+            auto* tabs = control<QComboBox>(dialog, 103);
+            tabs->setEditText(QStringLiteral("5"));
+            control<QPushButton>(dialog, 110)->click();
+            tabs->setCurrentIndex(0);
+            control<QPushButton>(dialog, 111)->click();  // Clear
+            control<QPushButton>(dialog, 1)->click();
+        });
+        window->onCommand(FmtProperties);
+        QCOMPARE(stops(fixed), QStringLiteral("1111/2 -501/3 %1/0").arg(set));
+        QCOMPARE(stops(marks), QStringLiteral("-200/1"));
+        whenModalShows([](QDialog* dialog) {
+            control<QPushButton>(dialog, 112)->click();
+            QVERIFY(!control<QPushButton>(dialog, 112)->isEnabled());
+            control<QPushButton>(dialog, 1)->click();
+        });
+        window->onCommand(FmtProperties);
+        QVERIFY(fixed->textFormat.tabs.empty() && marks->textFormat.tabs.empty());
     }
 
     // The font dialog over texts that differ in face, size, style and colour: each object takes

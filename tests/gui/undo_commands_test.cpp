@@ -77,6 +77,7 @@ class UndoCommandsTest : public QObject {
 private slots:
     void aFieldEditComesBackFromTheMenuAndWithCtrlZ();
     void aDeletionComesBackWithItsAutomaticItemsSelected();
+    void rowsDeletedApartComeBackAllSelected();
     void moveUpAndDownMoveTheCaretRow();
 };
 
@@ -174,6 +175,38 @@ void UndoCommandsTest::aDeletionComesBackWithItsAutomaticItemsSelected() {
     question.show();
     QVERIFY(QTest::qWaitForWindowExposed(&question));
     saveScreenshot(&question, QStringLiteral("delete_associated_question"));
+}
+
+// The first, second and fourth rows deleted together come back at their places, and those three are
+// selected: not only the first, nor the row between them that was not deleted.
+void UndoCommandsTest::rowsDeletedApartComeBackAllSelected() {
+    ShellFixture shell;
+    FileInfo* sheet = sheetOf(openSample("Examples/Dravik/tamsin_reedwater.chr"));
+    ListWindowChild* skills = openList(sheet, "Skills");
+    QVERIFY(skills);
+    QListWidget* rows = skills->listWidget();
+    const QStringList before = rowNames(rows);
+    QCOMPARE(before.size(), 4);
+    QVERIFY(rows->selectionMode() == QAbstractItemView::ExtendedSelection ||
+            rows->selectionMode() == QAbstractItemView::MultiSelection);
+    rows->setCurrentRow(0);
+    rows->clearSelection();
+    for (int row : {0, 1, 3})
+        rows->item(row)->setSelected(true);
+    rows->setFocus();
+    QCOMPARE(selectedRows(rows), (QList<int>{0, 1, 3}));
+    for (int i = 0; i < 4; ++i)
+        shell.host.queueAnswer(ResultNo);  // associated items, if any are asked about, stay
+    QTest::keyClick(rows, Qt::Key_Delete);
+    ShellFixture::settle();
+    for (int row : {0, 1, 3})
+        QVERIFY(!rowNames(rows).contains(before.at(row)));
+
+    QTest::keyClick(rows, Qt::Key_Z, Qt::ControlModifier);
+    ShellFixture::settle();
+    QCOMPARE(rowNames(rows), before);
+    QCOMPARE(selectedRows(rows), (QList<int>{0, 1, 3}));
+    saveScreenshot(skills, QStringLiteral("undo_rows_deleted_apart"));
 }
 
 void UndoCommandsTest::moveUpAndDownMoveTheCaretRow() {

@@ -17,6 +17,7 @@
 #include "gamesystem/data_sheet_list.h"
 #include "gamesystem/data_sheet_reader.h"
 #include "gamesystem/game_systems.h"
+#include "gamesystem/sheet_data_sheets.h"
 #include "sheet/sheet_engine.h"
 #include "sheet/sheet_reader.h"
 
@@ -101,6 +102,8 @@ int unloadFrom(GameSystem& system, std::string_view fileName) {
     if (!*link)
         return 0;
     OpenDataSheet* sheet = *link;
+    for (FileInfo* open : openSheetsOfGameSystem(system.name.view()))
+        keepItemsDataSheet(*open, sheet->dataSheetTag);
     unloadedTags.push_back({sheet->dataSheetTag, sheet->fileName});
     removeDataSheetContents(system, sheet->dataSheetTag);
     *link = sheet->next;
@@ -248,6 +251,7 @@ void installGameSystemHooks() {
     hooks.defineDataSheetValues = [](FileInfo& sheet) {
         return sheet.gameSystem ? defineDataSheetValues(sheet, sheet.gameSystem->definitions) : 1;
     };
+    hooks.nameDataSheets = [](FileInfo& sheet) { nameSheetDataSheets(sheet); };
 }
 
 int loadDataSheet(std::string_view path, std::string_view fileName) {

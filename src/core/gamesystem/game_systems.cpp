@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/messages.h"
@@ -329,6 +330,21 @@ MasterList* findSheetMasterList(const FileInfo* sheet, std::string_view name) {
 
 // ---- loaded data sheets
 
+namespace {
+
+// Every data sheet registered in the run, by the tag of its read: tags are never given twice.
+std::unordered_map<int32_t, std::string>& dataSheetFiles() {
+    static std::unordered_map<int32_t, std::string> files;
+    return files;
+}
+
+}  // namespace
+
+std::string dataSheetFileOfTag(int32_t tag) {
+    auto found = dataSheetFiles().find(tag);
+    return found == dataSheetFiles().end() ? std::string() : found->second;
+}
+
 std::string fileNamePart(std::string_view path) {
     size_t cut = path.find_last_of("\\/:");
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
@@ -351,6 +367,7 @@ int registerOpenDataSheet(std::string_view gameSystemName, std::string_view path
         return 0;
     }
     sheet->dataSheetTag = tag;
+    dataSheetFiles()[tag] = fileName;
     sheet->helpFile = helpFile;
     sheet->level = level;
     sheet->fileName = std::move(fileName);
@@ -565,6 +582,16 @@ std::vector<std::string> reclaimDataSheetDefinitions(FileInfo& sheet) {
 }
 
 void setOpenSheetLister(OpenSheetLister lister) { openSheetLister = lister; }
+
+std::vector<FileInfo*> openSheetsOfGameSystem(std::string_view gameSystemName) {
+    std::vector<FileInfo*> sheets;
+    if (openSheetLister)
+        for (FileInfo* sheet : openSheetLister())
+            if (sheet && sheet->gameSystem && equalsNoCase(sheet->gameSystem->name.view(), gameSystemName) &&
+                std::find(sheets.begin(), sheets.end(), sheet) == sheets.end())
+                sheets.push_back(sheet);
+    return sheets;
+}
 
 namespace {
 

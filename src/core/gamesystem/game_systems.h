@@ -46,6 +46,9 @@ int registerOpenDataSheet(std::string_view gameSystemName, std::string_view path
 // The loaded data sheet of that file name (without case) in any game system, with its game system.
 OpenDataSheet* findOpenDataSheet(std::string_view name, GameSystem** systemOut);
 OpenDataSheet* findOpenDataSheetByTag(const GameSystem* system, int32_t tag);
+// The file name of the data sheet read with that tag, whether it is still loaded or was unloaded
+// since (a sheet open across the unload keeps what it had of it); empty for a tag never registered.
+std::string dataSheetFileOfTag(int32_t tag);
 
 // Removes the items, option-list nodes and definitions that carry the tag.
 void removeDataSheetContents(GameSystem& system, int32_t tag);
@@ -79,6 +82,8 @@ std::vector<std::string> reclaimDataSheetDefinitions(FileInfo& sheet);
 // The sheets open in windows, as the shell lists them for the definitions of a new data sheet.
 using OpenSheetLister = std::vector<FileInfo*> (*)();
 void setOpenSheetLister(OpenSheetLister lister);
+// The open sheets of the named game system (none when no lister is set).
+std::vector<FileInfo*> openSheetsOfGameSystem(std::string_view gameSystemName);
 // defineDataSheetValues on every open sheet of the named game system; the first failure stops.
 // The sheets' copies made from the earlier reads of the same data sheet (their tags in replaced)
 // first take the new text of the definition of their name, redefined in place, so that a sheet

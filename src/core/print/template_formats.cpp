@@ -14,6 +14,7 @@ constexpr std::array<int, 6> PenCommands = {FmtHairline, FmtPen1, FmtPen2, FmtPe
 constexpr std::array<int16_t, 10> SizeTwips = {120, 160, 180, 200, 240, 280, 320, 400, 480, 560};
 
 constexpr uint32_t CellBits = (0xFFu << 3) | (0xFFu << 11);
+constexpr int StyleBits = TextBold | TextItalic | TextUnderline | TextStrikeout;
 
 template <typename T>
 void keepCommon(T& working, const T& other, const T& fallback) {
@@ -36,7 +37,10 @@ bool sameTabs(const TextProperties& a, const TextProperties& b) {
 }
 
 void commonLineFill(LineFill& w, const LineFill& o, const LineFill& d) {
-    for (uint32_t mask : {uint32_t(LineFramed), uint32_t(LineFilled), uint32_t(LineRuled), 0xFFu << 3, 0xFFu << 11})
+    // Framed, Filled and Ruled as the styles: one the objects differ in counts as off (unticked).
+    for (uint32_t mask : {uint32_t(LineFramed), uint32_t(LineFilled), uint32_t(LineRuled)})
+        keepCommonFlag(w.flags, o.flags, 0, mask);
+    for (uint32_t mask : {0xFFu << 3, 0xFFu << 11})
         keepCommonFlag(w.flags, o.flags, d.flags, mask);
     keepCommon(w.penPixels, o.penPixels, d.penPixels);
     keepCommon(w.penTwips, o.penTwips, d.penTwips);
@@ -45,7 +49,13 @@ void commonLineFill(LineFill& w, const LineFill& o, const LineFill& d) {
 }
 
 void commonText(TextProperties& w, const TextProperties& o, const TextProperties& d) {
-    keepCommon(w.style, o.style, d.style);
+    // Each style bit on its own, as the menu ticks them: one the objects share is kept whatever the
+    // others are, and one they differ in counts as off (unticked), so its command puts it on all.
+    for (int bit : {int{TextBold}, int{TextItalic}, int{TextUnderline}, int{TextStrikeout}})
+        if ((w.style & bit) != (o.style & bit))
+            w.style = static_cast<int16_t>(w.style & ~bit);
+    if ((w.style & ~StyleBits) != (o.style & ~StyleBits))
+        w.style = static_cast<int16_t>((w.style & StyleBits) | (d.style & ~StyleBits));
     if (!equalsNoCase(w.face.view(), o.face.view()))
         w.face = d.face;
     keepCommon(w.pitchAndFamily, o.pitchAndFamily, d.pitchAndFamily);
@@ -105,11 +115,21 @@ WorkingFormat commonSelectionFormat(const PrintTemplate& tmpl) {
     std::vector<TemplateObject*> chosen = selectedObjects(tmpl);
     if (chosen.empty())
         return {tmpl.defaultLineFill, tmpl.defaultFormat};
+    // The line fill of every object, the text format of the text kinds only (the one the menu shows):
+    // a shape selected first does not lend the defaults' text format to the texts after it.
     WorkingFormat w = formatOf(tmpl, *chosen.front());
-    for (size_t i = 1; i < chosen.size(); ++i) {
-        commonLineFill(w.lineFill, chosen[i]->lineFill, tmpl.defaultLineFill);
-        if (isTextKind(chosen[i]->kind))
+    const TemplateObject* firstText = nullptr;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        if (i > 0)
+            commonLineFill(w.lineFill, chosen[i]->lineFill, tmpl.defaultLineFill);
+        if (!isTextKind(chosen[i]->kind))
+            continue;
+        if (!firstText) {
+            firstText = chosen[i];
+            w.text = firstText->textFormat;
+        } else {
             commonText(w.text, chosen[i]->textFormat, tmpl.defaultFormat);
+        }
     }
     return w;
 }
@@ -336,17 +356,58 @@ FormatItems mixedItems(const PrintTemplate& tmpl) {
     return mixed;
 }
 
-bool applyFormatItems(PrintTemplate& tmpl, FormatItems items, const WorkingFormat& working) {
+size_t setTabStop(std::vector<TabStop>& tabs, TabStop stop) {
+    auto same = std::find_if(tabs.begin(), tabs.end(), [&](const TabStop& s) { return s.position == stop.position; });
+    if (same != tabs.end()) {
+        same->kind = stop.kind;
+        return static_cast<size_t>(same - tabs.begin());
+    }
+    auto at = std::find_if(tabs.begin(), tabs.end(), [&](const TabStop& s) { return s.position > stop.position; });
+    return static_cast<size_t>(tabs.insert(at, stop) - tabs.begin());
+}
+
+bool clearTabStop(std::vector<TabStop>& tabs, int16_t position) {
+    auto at = std::find_if(tabs.begin(), tabs.end(), [&](const TabStop& s) { return s.position == position; });
+    if (at == tabs.end())
+        return false;
+    tabs.erase(at);
+    return true;
+}
+
+void applyTabStopEdits(const TabStopEdits& edits, std::vector<TabStop>& tabs) {
+    for (const TabStopEdit& edit : edits)
+        switch (edit.what) {
+        case TabStopEdit::Set: setTabStop(tabs, edit.stop); break;
+        case TabStopEdit::Clear: clearTabStop(tabs, edit.stop.position); break;
+        case TabStopEdit::ClearAll: tabs.clear(); break;
+        }
+}
+
+namespace {
+
+bool takeTextItems(FormatItems items, const TextProperties& from, const TabStopEdits* tabEdits, TextProperties& to) {
+    if (!tabEdits || !(items & ItemTabs))
+        return copyTextItems(items, from, to);
+    bool changed = copyTextItems(items & ~ItemTabs, from, to);
+    TextProperties before = to;
+    applyTabStopEdits(*tabEdits, to.tabs);
+    return !sameTabs(before, to) || changed;
+}
+
+}  // namespace
+
+bool applyFormatItems(PrintTemplate& tmpl, FormatItems items, const WorkingFormat& working,
+                      const TabStopEdits* tabEdits) {
     std::vector<TemplateObject*> chosen = selectedObjects(tmpl);
     if (chosen.empty()) {
         bool lines = copyLineFillItems(items, working.lineFill, tmpl.defaultLineFill);
-        return copyTextItems(items, working.text, tmpl.defaultFormat) || lines;
+        return takeTextItems(items, working.text, tabEdits, tmpl.defaultFormat) || lines;
     }
     bool changed = false;
     for (TemplateObject* object : chosen) {
         bool own = copyLineFillItems(items, working.lineFill, object->lineFill);
         if (isTextKind(object->kind))
-            own = copyTextItems(items, working.text, object->textFormat) || own;
+            own = takeTextItems(items, working.text, tabEdits, object->textFormat) || own;
         if (own) {
             object->bounds = objectBounds(*object);
             changed = true;

@@ -116,10 +116,28 @@ bool copyLineFillItems(FormatItems items, const LineFill& from, LineFill& to);
 WorkingFormat dialogWorkingFormat(const PrintTemplate& tmpl);
 // The items the selected objects differ in (text items among the text kinds only); 0 for one or none.
 FormatItems mixedItems(const PrintTemplate& tmpl);
+// A change the user made to a list of tab stops. Over objects whose lists differ, each object's own
+// list takes the changes in turn: a stop set is added to it, a stop cleared is taken out of it, and
+// Clear All empties it.
+struct TabStopEdit {
+    enum Kind : uint8_t { Set, Clear, ClearAll };
+    Kind what = Set;
+    TabStop stop;
+};
+using TabStopEdits = std::vector<TabStopEdit>;
+// Sets a stop into a list: a stop at its position takes its kind, else it goes before the first stop
+// further on (at the end when there is none). Returns its index.
+size_t setTabStop(std::vector<TabStop>& tabs, TabStop stop);
+// Takes the stop at a position out of a list; false when there is none.
+bool clearTabStop(std::vector<TabStop>& tabs, int16_t position);
+void applyTabStopEdits(const TabStopEdits& edits, std::vector<TabStop>& tabs);
+
 // The items taken from the working formats into every selected object (text items only into text
 // kinds) or, with none selected, into the defaults. True when anything changed; an object's change
-// marks the template modified.
-bool applyFormatItems(PrintTemplate& tmpl, FormatItems items, const WorkingFormat& working);
+// marks the template modified. With tab edits, the tab stops item applies them to each object's own
+// list instead of giving every object the working list.
+bool applyFormatItems(PrintTemplate& tmpl, FormatItems items, const WorkingFormat& working,
+                      const TabStopEdits* tabEdits = nullptr);
 
 // Copy Formats: the one selected object's formats become the defaults.
 bool copyFormatsToDefaults(PrintTemplate& tmpl);

@@ -1,6 +1,7 @@
 // Deleted items on the undo stack: one item put back at its path, a deletion put back list by list.
 #include "rules/item_undo.h"
 
+#include <algorithm>
 #include <new>
 
 #include "base/list_box.h"
@@ -21,22 +22,24 @@ UndoListShower theShower = nullptr;
 
 ListBox* shownBox(FileInfo* sheet, ListWindow* list) { return theShower ? theShower(sheet, list) : nullptr; }
 
-// Selects the rows of the items put back, from the first one's row to the last one's.
+// Selects the rows of the items put back, and only those: each run of neighbouring rows as one range.
 void selectRun(ListBox* box, const std::vector<ListItem*>& items) {
     if (!box || items.empty())
         return;
-    int first = -1;
-    int last = -1;
-    for (ListItem* item : items) {
-        if (!isShownIn(*box, item))
-            continue;
-        first = first < 0 ? item->listBoxRow : std::min(first, static_cast<int>(item->listBoxRow));
-        last = std::max(last, static_cast<int>(item->listBoxRow));
-    }
-    if (first < 0)
+    std::vector<int> rows;
+    rows.reserve(items.size());
+    for (ListItem* item : items)
+        if (isShownIn(*box, item))
+            rows.push_back(item->listBoxRow);
+    if (rows.empty())
         return;
-    selectOnly(*box, first);
-    box->selectRange(first, last);
+    std::sort(rows.begin(), rows.end());
+    selectOnly(*box, rows.front());
+    for (size_t start = 0, end = 0; start < rows.size(); start = end) {
+        for (end = start + 1; end < rows.size() && rows[end] <= rows[end - 1] + 1; ++end) {
+        }
+        box->selectRange(rows[start], rows[end - 1]);
+    }
 }
 
 }  // namespace
@@ -113,13 +116,18 @@ void ItemGroupUndo::apply(FileInfo* sheet) {
                 restoredAll_ = false;
         }
     }
+    std::vector<ListBox*> boxes;
     for (const Run& run : runs) {
-        if (ListBox* box = shownBox(sheet, run.list)) {
+        ListBox* box = shownBox(sheet, run.list);
+        if (box)
             syncListBox(*box, run.list->items);
-            selectRun(box, run.items);
-        }
+        boxes.push_back(box);
     }
+    // The views are brought in line before the rows are selected: bringing a view in line sets its
+    // caret, which would leave only the caret's row selected.
     refreshListViews(sheet);
+    for (size_t i = 0; i < runs.size(); ++i)
+        selectRun(boxes[i], runs[i].items);
     if (!missing.empty())
         showMessage("Unable to find list %s to perform undo.", missing.c_str());
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include "base/messages.h"
@@ -20,6 +21,7 @@
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_system_bridge.h"
 #include "gamesystem/game_systems.h"
+#include "gamesystem/sheet_data_sheets.h"
 #include "base/text_utils.h"
 #include "formula/expression_compiler.h"
 #include "formula/expression_error.h"
@@ -705,24 +707,46 @@ void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
     });
 }
 
+const OpenDataSheet* findOpenDataSheetByName(const GameSystem& system, std::string_view name) {
+    for (const OpenDataSheet* data = system.dataSheets; data; data = data->next)
+        if (equalsNoCase(data->fileName, name))
+            return data;
+    return nullptr;
+}
+
 // The data sheets the sheet names become those its masters and definitions come from: a name whose
 // file is no longer in the source directory is dropped, and the loaded data sheets that hold its
-// items' master items, the master items of its lists or the game system's definitions are added, in
-// the order they were loaded. A name whose file is there and is not loaded stays: it may be loaded
-// when the sheet opens.
+// items' master items, the master items of its lists or the game system's definitions in force are
+// added, in the order they were loaded. A definition another data sheet's of its name shadows, or a
+// master item that stands earlier in its list from another data sheet, gives the sheet nothing: a
+// loaded data sheet that gives it nothing else either (no option list) is dropped, as one whose
+// items the author moved elsewhere. A name whose file is there and is not loaded stays: nothing
+// tells what it holds, and it may be loaded when the sheet opens; while one is so, no name goes.
 void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateReport& report) {
     const GameSystem* system = sheet.gameSystem;
     if (!system || !system->dataSheets)
         return;
+    std::unordered_set<std::string> defined;
     for (const Definition* definition = system->definitions; definition; definition = definition->next)
-        tags.push_back(definition->dataSheetTag);
-    for (int i = 0; i < sheet.listCount && i < MaxSheetLists; ++i)
-        if (MasterList* master = findSheetMasterList(&sheet, sheet.lists[static_cast<size_t>(i)].category.view()))
-            walkItemTree(master->items, [&tags](ListItem* item) {
-                if (std::find(tags.begin(), tags.end(), item->dataSheetTag) == tags.end())
-                    tags.push_back(item->dataSheetTag);
-                return ItemWalk::Continue;
-            });
+        if (defined.insert(foldCase(std::string_view(definition->name).substr(0, definition->name.find_first_of("[("))))
+                .second)
+            tags.push_back(definition->dataSheetTag);
+    for (int32_t tag : masterListTagsOf(sheet))
+        tags.push_back(tag);
+    auto holdsOptionList = [system](int32_t tag) {
+        std::vector<const OptionListNode*> pending{system->optionLists};
+        while (!pending.empty()) {
+            const OptionListNode* node = pending.back();
+            pending.pop_back();
+            for (; node; node = node->next) {
+                if (!node->isFolder() && node->dataSheetTag == tag)
+                    return true;
+                if (node->isFolder())
+                    pending.push_back(node->children);
+            }
+        }
+        return false;
+    };
     auto named = [](const std::vector<std::string>& names, std::string_view name) {
         return std::any_of(names.begin(), names.end(), [name](const std::string& n) { return equalsNoCase(n, name); });
     };
@@ -735,10 +759,20 @@ void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateRepor
                 return true;
         return false;
     };
+    // Only while every data sheet the sheet names and has is loaded is it known what comes from
+    // which: with one that did not read, the sheet keeps every name.
+    bool allLoaded = true;
+    for (const DataFileRef* ref = sheet.dataFiles; ref && allLoaded; ref = ref->next)
+        allLoaded = !present(ref->name) || findOpenDataSheetByName(*system, ref->name);
+    auto givesNothing = [&](const std::string& name) {
+        const OpenDataSheet* data = allLoaded ? findOpenDataSheetByName(*system, name) : nullptr;
+        return data && std::find(tags.begin(), tags.end(), data->dataSheetTag) == tags.end() &&
+               !holdsOptionList(data->dataSheetTag);
+    };
     std::vector<std::string> before, after;
     for (const DataFileRef* ref = sheet.dataFiles; ref; ref = ref->next) {
         before.push_back(ref->name);
-        if (present(ref->name) && !named(after, ref->name))
+        if (present(ref->name) && !named(after, ref->name) && !givesNothing(ref->name))
             after.push_back(ref->name);
     }
     for (const OpenDataSheet* data = system->dataSheets; data; data = data->next)

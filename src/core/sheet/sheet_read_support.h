@@ -25,6 +25,9 @@ struct SheetReadHooks {
     int (*ensureDataSheetLoaded)(FileInfo& sheet, std::string_view name) = nullptr;
     // Defines the game system's shared definitions in the sheet. 1, or 0 to fail the read.
     int (*defineDataSheetValues)(FileInfo& sheet) = nullptr;
+    // Before a save: the data sheets the sheet holds items or definitions of join its list of data
+    // sheets, so that it reads back with them.
+    void (*nameDataSheets)(FileInfo& sheet) = nullptr;
 
     // The item value engine: applies an item's level text (1, or 0 when it cannot be set), re-runs
     // an item's checks, computes a list's total, and recomputes an item's cost modifiers and total

@@ -733,6 +733,8 @@ bool keepOldFile(std::string_view path) {
 TokenForm sheetSaveForm() { return settingOn(setting::Binary) ? TokenForm::Binary : TokenForm::Text; }
 
 bool saveSheet(FileInfo& sheet, std::string_view path, TokenForm form) {
+    if (void (*name)(FileInfo&) = sheetReadHooks().nameDataSheets)
+        name(sheet);
     std::string error;
     std::optional<std::vector<uint8_t>> bytes = writeSheetBytes(sheet, form, &error);
     if (!bytes) {

@@ -60,6 +60,7 @@ class TextPropertiesDialog final : public DialogObject {
 public:
     TextPropertiesDialog(QWidget* parent, TextProperties& working, FormatItems mixed);
     FormatItems edited() const { return edited_; }
+    const TabStopEdits& tabEdits() const { return tabEdits_; }
 
 protected:
     bool OnInitDialog() override;
@@ -89,6 +90,9 @@ private:
     ShownLengths shown_;
     FormatItems mixed_;
     FormatItems edited_ = 0;
+    // The stops set and cleared, in turn: over objects whose stops differ each takes them into its own.
+    TabStopEdits tabEdits_;
+    bool clearedAll_ = false;
     // What the fields showed at the start: a field still showing it was left alone.
     QHash<int, QString> shownTexts_;
     int shownAlignment_ = -1;
@@ -190,7 +194,8 @@ std::optional<int16_t> TextPropertiesDialog::readLength(int id) const {
 bool TextPropertiesDialog::OnInitDialog() {
     alignment_->setCurrentIndex(mixed_ & ItemAlignment ? -1 : std::clamp<int>(w_.alignment, 0, 3));
     shownAlignment_ = alignment_->currentIndex();
-    // Objects whose stops differ show none; the stops set then become every object's.
+    // Objects whose stops differ show none; a stop set is added to each object's own, one cleared is
+    // taken out of each, and Clear All empties them all.
     if (mixed_ & ItemTabs)
         w_.tabs.clear();
     for (const TabStop& stop : w_.tabs)
@@ -235,7 +240,7 @@ bool TextPropertiesDialog::OnInitDialog() {
 void TextPropertiesDialog::enableStopButtons() {
     bool any = !w_.tabs.empty();
     getItem(ClearButton)->setEnabled(any);
-    getItem(ClearAllButton)->setEnabled(any);
+    getItem(ClearAllButton)->setEnabled(any || ((mixed_ & ItemTabs) && !clearedAll_));
     getItem(SetButton)->setEnabled(!tabs_->currentText().isEmpty());
 }
 
@@ -259,14 +264,12 @@ void TextPropertiesDialog::setStop() {
     if (!position)
         return;
     QString shown = QString::fromStdString(formatMeasure(unit(), *position));
-    auto same = std::find_if(w_.tabs.begin(), w_.tabs.end(), [&](const TabStop& s) { return s.position == *position; });
+    TabStop stop{*position, static_cast<int16_t>(kind_)};
+    size_t count = w_.tabs.size();
+    int index = static_cast<int>(setTabStop(w_.tabs, stop));
+    tabEdits_.push_back({TabStopEdit::Set, stop});
     edited_ |= ItemTabs;
-    if (same != w_.tabs.end()) {
-        same->kind = static_cast<int16_t>(kind_);
-    } else {
-        auto at = std::find_if(w_.tabs.begin(), w_.tabs.end(), [&](const TabStop& s) { return s.position > *position; });
-        int index = static_cast<int>(at - w_.tabs.begin());
-        w_.tabs.insert(at, TabStop{*position, static_cast<int16_t>(kind_)});
+    if (w_.tabs.size() != count) {
         tabs_->insertItem(index, shown);
         tabs_->setCurrentIndex(index);
     }
@@ -278,6 +281,7 @@ void TextPropertiesDialog::clearStop() {
     int index = tabs_->currentIndex();
     if (index < 0 || index >= static_cast<int>(w_.tabs.size()))
         return;
+    tabEdits_.push_back({TabStopEdit::Clear, w_.tabs[static_cast<size_t>(index)]});
     w_.tabs.erase(w_.tabs.begin() + index);
     edited_ |= ItemTabs;
     tabs_->removeItem(index);
@@ -294,6 +298,8 @@ void TextPropertiesDialog::clearStop() {
 
 void TextPropertiesDialog::clearAll() {
     w_.tabs.clear();
+    tabEdits_.push_back({TabStopEdit::ClearAll, {}});
+    clearedAll_ = true;
     edited_ |= ItemTabs;
     tabs_->clear();
     tabs_->setEditText(QString());
@@ -395,16 +401,21 @@ bool TextPropertiesDialog::OnCommand(int id) {
 
 }  // namespace
 
-bool editTextProperties(QWidget* owner, TextProperties& properties, FormatItems mixed, FormatItems* edited) {
+bool editTextProperties(QWidget* owner, TextProperties& properties, FormatItems mixed, FormatItems* edited,
+                        TabStopEdits* tabEdits) {
     TextProperties working = properties;
     TextPropertiesDialog dialog(owner, working, mixed);
     if (edited)
         *edited = 0;
+    if (tabEdits)
+        tabEdits->clear();
     if (dialog.doModal() != 1)
         return false;
     copyTextItems(dialog.edited(), working, properties);
     if (edited)
         *edited = dialog.edited();
+    if (tabEdits)
+        *tabEdits = dialog.tabEdits();
     return true;
 }
 

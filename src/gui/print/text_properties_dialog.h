@@ -16,8 +16,9 @@ namespace scrivan {
 // the dialog shows of it. edited receives the items the user changed (0 on Cancel).
 
 // Runs the dialog on a working copy; true after OK, the record then holding the edited values.
+// tabEdits receives the tab stops set and cleared, in turn, for records whose own stops differ.
 bool editTextProperties(QWidget* owner, TextProperties& properties, FormatItems mixed = 0,
-                        FormatItems* edited = nullptr);
+                        FormatItems* edited = nullptr, TabStopEdits* tabEdits = nullptr);
 // The Font dialog over the record's font and text colour; true when a font was chosen, the record
 // then holding what was changed of its face, size, style, pitch and family, charset and colour.
 bool chooseTextFont(QWidget* owner, TextProperties& properties, FormatItems mixed = 0, FormatItems* edited = nullptr);

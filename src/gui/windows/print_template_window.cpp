@@ -427,6 +427,7 @@ bool PrintTemplateWindow::formatCommand(int id) {
         working = dialogWorkingFormat(t);
         FormatItems mixed = mixedItems(t);
         FormatItems edited = 0;
+        TabStopEdits tabEdits;
         double value = 0;
         bool typed = false;
         switch (id) {
@@ -482,12 +483,13 @@ bool PrintTemplateWindow::formatCommand(int id) {
                 return true;
             break;
         case FmtProperties:
-            if (!editTextProperties(this, working.text, mixed, &edited))
+            if (!editTextProperties(this, working.text, mixed, &edited, &tabEdits))
                 return true;
             break;
         default: return false;
         }
-        if (!applyFormatItems(t, edited, working))
+        // Stops set or cleared reach each object's own list.
+        if (!applyFormatItems(t, edited, working, id == FmtProperties ? &tabEdits : nullptr))
             return true;  // nothing changed: nothing to record
     } else {
         int count = selectedCount(t);
