@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace scrivan {
 
@@ -30,6 +33,19 @@ public:
     ~AdjustmentReportScope();
     AdjustmentReportScope(const AdjustmentReportScope&) = delete;
     AdjustmentReportScope& operator=(const AdjustmentReportScope&) = delete;
+};
+// A modal loop inside a command runs commands of its own: while one is open, the scopes outside it
+// and what they have shown are set aside, and come back at its end.
+class AdjustmentReportPause {
+public:
+    AdjustmentReportPause();
+    ~AdjustmentReportPause();
+    AdjustmentReportPause(const AdjustmentReportPause&) = delete;
+    AdjustmentReportPause& operator=(const AdjustmentReportPause&) = delete;
+
+private:
+    int scopes_ = 0;
+    std::set<std::pair<const ListItem*, std::string>> shown_;
 };
 // False when the same text was already shown for the item inside the open scope; records it.
 bool adjustmentErrorToShow(const ListItem* item, const std::string& text);

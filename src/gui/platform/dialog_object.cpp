@@ -21,6 +21,7 @@
 #include "gui/platform/message_dialog.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
+#include "items/adjustments.h"
 
 namespace scrivan {
 namespace {
@@ -250,6 +251,7 @@ void DialogObject::dispatchCommand(int id) {
         openContextHelp(helpContext_);
         return;
     }
+    AdjustmentReportScope oneReport;  // a command reports an item's faulty adjustments once
     OnCommand(id);
 }
 
