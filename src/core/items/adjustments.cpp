@@ -236,6 +236,14 @@ bool adjustmentErrorToShow(const ListItem* item, const std::string& text) {
     return reportScopes == 0 || shownErrors.emplace(item, text).second;
 }
 
+void passAdjustmentReports(const ListItem* from, const ListItem* to) {
+    auto entry = shownErrors.lower_bound({from, std::string()});
+    while (entry != shownErrors.end() && entry->first == from) {
+        shownErrors.emplace(to, entry->second);
+        entry = shownErrors.erase(entry);
+    }
+}
+
 void applyAdjustments(FileInfo* sheet, ListItem* item, bool add, std::string_view text, int32_t level) {
     if (text.empty())
         return;

@@ -49,6 +49,9 @@ private:
 };
 // False when the same text was already shown for the item inside the open scope; records it.
 bool adjustmentErrorToShow(const ListItem* item, const std::string& text);
+// An item that takes another's place (an edited copy) counts as having shown what that one showed;
+// the one it replaces, about to go, is forgotten.
+void passAdjustmentReports(const ListItem* from, const ListItem* to);
 
 // Applies (add) or removes an adjustment text for the item; "x" stands for the level. Errors are
 // shown; entries before a failing one stay applied.
