@@ -174,9 +174,10 @@ TEST_F(Adjustments, AFaultyTextIsShownOncePerItemInAScope) {
         ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], other, "1", false, false));
         EXPECT_EQ(count(), 1u) << "another item's text is its own";
         {
-            AdjustmentReportPause modal;
-            ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], axe, "5", false, false));
-            EXPECT_EQ(count(), 1u) << "a modal loop's command reports on its own";
+            AdjustmentReportCommand button;
+            for (const char* level : {"5", "6"})
+                ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], axe, level, false, false));
+            EXPECT_EQ(count(), 1u) << "a command inside another reports on its own, once";
         }
         ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], axe, "4", false, false));
         EXPECT_EQ(count(), 0u) << "after the modal loop the command's scope holds what it showed";

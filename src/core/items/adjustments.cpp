@@ -222,12 +222,12 @@ AdjustmentReportScope::~AdjustmentReportScope() {
         shownErrors.clear();
 }
 
-AdjustmentReportPause::AdjustmentReportPause() : scopes_(reportScopes), shown_(std::move(shownErrors)) {
-    reportScopes = 0;
+AdjustmentReportCommand::AdjustmentReportCommand() : scopes_(reportScopes), shown_(std::move(shownErrors)) {
+    reportScopes = 1;
     shownErrors.clear();
 }
 
-AdjustmentReportPause::~AdjustmentReportPause() {
+AdjustmentReportCommand::~AdjustmentReportCommand() {
     reportScopes = scopes_;
     shownErrors = std::move(shown_);
 }

@@ -34,14 +34,14 @@ public:
     AdjustmentReportScope(const AdjustmentReportScope&) = delete;
     AdjustmentReportScope& operator=(const AdjustmentReportScope&) = delete;
 };
-// A modal loop inside a command runs commands of its own: while one is open, the scopes outside it
-// and what they have shown are set aside, and come back at its end.
-class AdjustmentReportPause {
+// A command of its own inside another (a modal dialog's button, the dialog's loop as a whole): the
+// open scopes and what they have shown are set aside for a fresh scope, and come back at its end.
+class AdjustmentReportCommand {
 public:
-    AdjustmentReportPause();
-    ~AdjustmentReportPause();
-    AdjustmentReportPause(const AdjustmentReportPause&) = delete;
-    AdjustmentReportPause& operator=(const AdjustmentReportPause&) = delete;
+    AdjustmentReportCommand();
+    ~AdjustmentReportCommand();
+    AdjustmentReportCommand(const AdjustmentReportCommand&) = delete;
+    AdjustmentReportCommand& operator=(const AdjustmentReportCommand&) = delete;
 
 private:
     int scopes_ = 0;

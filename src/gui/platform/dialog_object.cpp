@@ -251,7 +251,7 @@ void DialogObject::dispatchCommand(int id) {
         openContextHelp(helpContext_);
         return;
     }
-    AdjustmentReportScope oneReport;  // a command reports an item's faulty adjustments once
+    AdjustmentReportCommand oneReport;  // a button is a command of its own: one report per item
     OnCommand(id);
 }
 

@@ -73,7 +73,7 @@ int runDialog(QWidget* owner, QDialog& dialog) {
     int result;
     {
         ModalLoopHold hold;
-        AdjustmentReportPause ownCommands;  // the dialog's commands report on their own
+        AdjustmentReportCommand ownReports;  // what the dialog does reports on its own
         result = dialog.exec();
     }
     disabled.release();
