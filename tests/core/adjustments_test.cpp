@@ -173,10 +173,44 @@ TEST_F(Adjustments, AFaultyTextIsShownOncePerItemInAScope) {
         EXPECT_EQ(count(), 1u) << "the inner scope's end forgets nothing";
         ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], other, "1", false, false));
         EXPECT_EQ(count(), 1u) << "another item's text is its own";
+        {
+            AdjustmentReportCommand button;
+            for (const char* level : {"5", "6"})
+                ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], axe, level, false, false));
+            EXPECT_EQ(count(), 1u) << "a command inside another reports on its own, once";
+        }
+        ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], axe, "4", false, false));
+        EXPECT_EQ(count(), 0u) << "after the modal loop the command's scope holds what it showed";
     }
     applyAdjustments(sheet.get(), axe, false, faulty, 4);
     applyAdjustments(sheet.get(), axe, true, faulty, 4);
     EXPECT_EQ(count(), 2u) << "outside a scope each call shows it";
+}
+
+// Every kind of fault in an item's text is shown once for one setting of its level: a variable that
+// cannot be given its formula ("=" or "*" with an operand that does not read) and an unterminated
+// quote (which the option references already refuse) as well.
+TEST_F(Adjustments, EveryFaultOfATextIsShownOncePerSetting) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    for (const Case& c : {Case{"ST+1;ST%3", "Error in adjustment list (item: Pick)."},
+                          Case{"ST+1;\"ST+2", "There was an error replacing the options in the adjustments for Pick"},
+                          Case{"ST+1;ST+(;ST+1", "Error in adjustment expression (()"},
+                          Case{"ST+1;five=(;ST+1", "Can't define variable five"},
+                          Case{"ST+1;five*(;ST+1", "Can't define variable five"},
+                          Case{"ST+1;five/(;ST+1", "Can't define variable five"}}) {
+        ListItem* pick = test::appendItem(*sheet, sheet->lists[0], "Pick", "pick", "1", "", c.text);
+        host.messages.clear();
+        for (const char* level : {"2", "3"}) {
+            ASSERT_TRUE(setItemLevel(sheet.get(), &sheet->lists[0], pick, level, false, false)) << c.text;
+            ASSERT_EQ(host.messages.size(), 1u) << c.text << " at level " << level;
+            EXPECT_EQ(host.messages[0].text, c.message) << c.text;
+            host.messages.clear();
+        }
+        test::deleteItem(*sheet, pick);
+    }
 }
 
 }  // namespace

@@ -180,6 +180,36 @@ private slots:
         QVERIFY(shell.host.messages.empty());
     }
 
+    // A drop is one command: a moved or copied row whose adjustment text is faulty shows its box once.
+    void aDroppedRowShowsAFaultyAdjustmentOnce() {
+        for (bool copy : {false, true}) {
+            ShellFixture shell;
+            SheetWindow* window = openSample(kOsric);
+            FileInfo* sheet = window->sheet();
+            ListWindowChild* advantages = openList(sheet, "Advantages");
+            QVERIFY(advantages);
+            ListWindowChild* disadvantages = openList(sheet, "Disadvantages");
+            QVERIFY(disadvantages);
+            sideBySide(advantages, disadvantages);
+            QListWidget* from = advantages->listWidget();
+            QListWidget* to = disadvantages->listWidget();
+            widgetRowItem(from, rowOf(from, "Keen Memory"))->adjustments = "Probe+1;Probe+(;Probe+1";
+            selectRows(from, {"Keen Memory"});
+            shell.host.messages.clear();
+            QVERIFY(holdOnRow(from, "Keen Memory"));
+            QPoint onFirst = rowCentre(to, "Night-Blind");
+            QTest::mouseMove(QWidget::mouseGrabber(), inGrabber(to->viewport(), onFirst));
+            QTest::mouseRelease(QWidget::mouseGrabber(), Qt::LeftButton, copy ? Qt::ControlModifier : Qt::NoModifier,
+                                inGrabber(to->viewport(), onFirst));
+            QVERIFY(dragIsOver());
+            QVERIFY(rowOf(to, "Keen Memory") >= 0);
+            QStringList texts;
+            for (const auto& message : shell.host.messages)
+                texts << QString::fromStdString(message.text);
+            QCOMPARE(texts, QStringList{"Error in adjustment expression (()"});
+        }
+    }
+
     void withCtrlAtTheDropTheRowsAreCopied() {
         ShellFixture shell;
         SheetWindow* window = openSample(kOsric);

@@ -87,6 +87,7 @@ private slots:
     void aLevelKeptOutOfRangeIsShownHeldAndSavedAlike();
     void f1IsTheGameSystemsHelpAndShiftF1TheProgramsHelp();
     void aFormulaChangedInEditPropertiesShowsWhatTheSheetReopensWith();
+    void eachTryItAndCancelShowsAFaultyAdjustmentOnce();
 };
 
 void ItemEditDialogsTest::optionLinesShowTheirValues() {
@@ -383,6 +384,42 @@ void ItemEditDialogsTest::aFormulaChangedInEditPropertiesShowsWhatTheSheetReopen
     QVERIFY(again);
     QCOMPARE(findItem(again->items, "Haggling")->cost, haggling->cost);
     QCOMPARE(again->total, skills->total);
+}
+
+// Try It and Cancel each take the item's effects back and apply them again, inside the command
+// that opened the dialog: each is a command of its own and shows a faulty adjustment text once.
+void ItemEditDialogsTest::eachTryItAndCancelShowsAFaultyAdjustmentOnce() {
+    ShellFixture shell;
+    SheetWindow* window = openSample("Examples/Dravik/tamsin_reedwater.chr");
+    QVERIFY(window);
+    auto* attributes = controlNamed<QListWidget>(window, "Attributes");
+    attributes->setFocus();
+    attributes->setCurrentRow(rowOf(attributes, "Heft"));
+    ListItem* heft = widgetRowItem(attributes, attributes->currentRow());
+    heft->adjustments = "Probe+1;Probe+(;Probe+1";
+    auto faultBoxes = [&] {
+        int n = 0;
+        for (const auto& message : shell.host.messages)
+            n += message.text == "Error in adjustment expression (()";
+        shell.host.messages.clear();
+        return n;
+    };
+    shell.host.messages.clear();
+    QList<int> shown;
+    whenModalShows([&](QDialog* dialog) {
+        auto* level = controlWithId<QLineEdit>(dialog, 102);
+        for (const char* tried : {"12", "13"}) {
+            level->setText(QString::fromLatin1(tried));
+            controlWithId<QPushButton>(dialog, 118)->click();
+            shown << faultBoxes();
+        }
+        controlWithId<QPushButton>(dialog, 2)->click();
+    });
+    shell.frame->onCommand(CmdModify);  // as the menu sends it, inside the frame's command
+    ShellFixture::settle();
+    shown << faultBoxes();
+    QCOMPARE(shown, (QList<int>{1, 1, 1}));
+    QCOMPARE(QString::fromStdString(valueToText(heft->level)), QStringLiteral("10"));
 }
 
 QTEST_MAIN(ItemEditDialogsTest)

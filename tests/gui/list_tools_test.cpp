@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "base/registry_settings.h"
+#include "formula/value_conversion.h"
 #include "gui/dialogs/associated_files_dialog.h"
 #include "gui/dialogs/list_summary_dialog.h"
 #include "gui/dialogs/progress_windows.h"
@@ -319,6 +320,47 @@ private slots:
         for (ListItem* item = list->items; item; item = item->next)
             changed += item->itemClass == "Done";
         QCOMPARE(changed, changes);
+    }
+
+    // Search and Change is one modal dialog but each Change is a command of its own: a faulty
+    // adjustment text of the item whose level it sets shows its box once at every Change.
+    void eachChangeShowsAFaultyAdjustmentOnce() {
+        ListFieldShell s;
+        QVERIFY(s.list);
+        ListItem* wit = nullptr;
+        for (ListItem* item = fieldNamed(s.window->sheet(), 0, "Attributes")->list->items; item; item = item->next)
+            if (item->name == "Wit")
+                wit = item;
+        QVERIFY(wit);
+        wit->adjustments = "Probe+1;Probe+(;Probe+1";
+        searchState() = SearchState();
+        searchState().findText = "Wit";
+        searchState().searchField = 1 + FieldName;
+        searchState().targetField = FieldValue;
+        searchState().action = ActionSet;
+        auto faultBoxes = [&] {
+            int n = 0;
+            for (const auto& message : s.shell.host.messages)
+                n += message.text == "Error in adjustment expression (()";
+            s.shell.host.messages.clear();
+            return n;
+        };
+        s.shell.host.messages.clear();
+        QList<int> shown;
+        QStringList levels;
+        whenModalShows([&](QDialog* dialog) {
+            for (const char* level : {"7", "8"}) {
+                control<QLineEdit>(dialog, 118)->setText(QString::fromLatin1(level));
+                press(dialog, 1);
+                press(dialog, 113);
+                shown << faultBoxes();
+                levels << QString::fromStdString(valueToText(wit->level));
+            }
+            press(dialog, 2);
+        });
+        s.shell.frame->onCommand(CmdSearch);  // as the menu sends it, inside the frame's command
+        QCOMPARE(levels, (QStringList{"7", "8"}));
+        QCOMPARE(shown, (QList<int>{1, 1}));
     }
 
     void associatedFilesOpenOnlySheets() {

@@ -24,6 +24,7 @@
 #include "gui/dialogs/option_list_control.h"
 #include "gui/dialogs/options_area.h"
 #include "gui/dialogs/select_item_dialog.h"
+#include "gui/platform/dialog_object.h"
 #include "gui/platform/list_row_painter.h"
 #include "gui/platform/qt_host.h"
 #include "gui/windows/list_views.h"
@@ -380,6 +381,21 @@ void ListWindowsTest::aFaultyAdjustmentIsShownOncePerCommand() {
     QTest::keyClick(rows, Qt::Key_Up, Qt::ControlModifier);
     QCOMPARE(shell.host.messages.size(), size_t(3));
     QCOMPARE(QString::fromStdString(widgetRowItem(rows, rows->currentRow())->levelText), QStringLiteral("4"));
+
+    // Edit Properties takes the effects of the item back and applies those of its edited copy, which
+    // takes its place: one box.
+    whenModalShows([](QDialog* dialog) {
+        controlWithId<QLineEdit>(dialog, 101)->setText(QStringLiteral("Lampwright II"));
+        qobject_cast<DialogObject*>(dialog)->dispatchCommand(1);
+    });
+    rows->setFocus();
+    skills->onCommand(CmdEditProperties);
+    bool renamed = false;
+    for (ListItem* item = skills->list()->items; item; item = item->next)
+        renamed |= item->name == "Lampwright II";
+    QVERIFY(renamed);
+    QCOMPARE(shell.host.messages.size(), size_t(4));
+    QCOMPARE(shell.host.lastText(), std::string("Error in adjustment expression (()"));
 }
 
 void ListWindowsTest::selectItemAddsWithTheEditDialogAndClosesAtTheMaximum() {

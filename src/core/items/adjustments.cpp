@@ -91,7 +91,9 @@ std::string valueFormulaText(const TypedValue& value) {
     return formatInteger(valueToInt(value));
 }
 
-void cantDefine(const std::string& name) { showMessage("Can't define variable %s", name.c_str()); }
+void cantDefine(const ListItem* item, const std::string& name) {
+    reportError(item, formatText("Can't define variable %s", name.c_str()));
+}
 
 // A variable that "*" and "/" entries scale: the formula it had before the first of them, the
 // formula the latest gave it, and how many stand. While they stand it holds a value times (or
@@ -116,10 +118,10 @@ enum class Scale { Apply, TakeBack, AsWritten };
 // "*" and "/": the variable becomes its present value times (or divided by) the operand. Taking
 // back the last standing one (the entry inverted) restores its formula; a removal part written
 // out is applied as written and ends the record.
-void scaleVariable(SymbolTable* table, const Entry& entry, char op, Scale how) {
+void scaleVariable(const ListItem* item, SymbolTable* table, const Entry& entry, char op, Scale how) {
     Symbol* symbol = findItemSymbol(table, entry.name);
     if (!symbol && !(symbol = defineItemSymbol(table, entry.name, "1"))) {
-        cantDefine(entry.name);
+        cantDefine(item, entry.name);
         return;
     }
     SymbolHandle handle = symbolHandle(symbol);
@@ -132,7 +134,7 @@ void scaleVariable(SymbolTable* table, const Entry& entry, char op, Scale how) {
         std::string base = record->second.base;
         scalings.erase(record);
         if (setSymbolFormula(table, symbol, base) != 0)
-            cantDefine(entry.name);
+            cantDefine(item, entry.name);
         return;
     }
     if (how == Scale::Apply && record == scalings.end()) {
@@ -144,7 +146,7 @@ void scaleVariable(SymbolTable* table, const Entry& entry, char op, Scale how) {
     }
     std::string formula = valueFormulaText(symbolValue(symbol)) + op + "(" + entry.operand + ")";
     if (setSymbolFormula(table, symbol, formula) != 0) {
-        cantDefine(entry.name);
+        cantDefine(item, entry.name);
         return;
     }
     if (record != scalings.end()) {
@@ -172,23 +174,23 @@ bool addToBonus(FileInfo* sheet, ListItem* item, SymbolTable* table, const Entry
     }
     Symbol* symbol = defineItemSymbol(table, entry.name, "0");
     if (!symbol)
-        cantDefine(entry.name);
+        cantDefine(item, entry.name);
     else
         setSymbolBonus(table, symbol, amount);
     return true;
 }
 
-void assignVariable(SymbolTable* table, const Entry& entry, bool inverted) {
+void assignVariable(const ListItem* item, SymbolTable* table, const Entry& entry, bool inverted) {
     Symbol* symbol = findItemSymbol(table, entry.name);
     if (inverted) {
         if (symbol && setSymbolValue(table, symbol, integerValue(0)) != 0)
-            cantDefine(entry.name);
+            cantDefine(item, entry.name);
         return;
     }
     bool ok = symbol ? setSymbolFormula(table, symbol, entry.operand) == 0
                      : defineItemSymbol(table, entry.name, entry.operand) != nullptr;
     if (!ok)
-        cantDefine(entry.name);
+        cantDefine(item, entry.name);
 }
 
 // The part of the text that applying or removing uses, and whether it is applied inverted.
@@ -220,8 +222,26 @@ AdjustmentReportScope::~AdjustmentReportScope() {
         shownErrors.clear();
 }
 
+AdjustmentReportCommand::AdjustmentReportCommand() : scopes_(reportScopes), shown_(std::move(shownErrors)) {
+    reportScopes = 1;
+    shownErrors.clear();
+}
+
+AdjustmentReportCommand::~AdjustmentReportCommand() {
+    reportScopes = scopes_;
+    shownErrors = std::move(shown_);
+}
+
 bool adjustmentErrorToShow(const ListItem* item, const std::string& text) {
     return reportScopes == 0 || shownErrors.emplace(item, text).second;
+}
+
+void passAdjustmentReports(const ListItem* from, const ListItem* to) {
+    auto entry = shownErrors.lower_bound({from, std::string()});
+    while (entry != shownErrors.end() && entry->first == from) {
+        shownErrors.emplace(to, entry->second);
+        entry = shownErrors.erase(entry);
+    }
 }
 
 void applyAdjustments(FileInfo* sheet, ListItem* item, bool add, std::string_view text, int32_t level) {
@@ -252,7 +272,7 @@ void applyAdjustments(FileInfo* sheet, ListItem* item, bool add, std::string_vie
         switch (entry.op) {
         case '*': case '/': {
             char applied = inverted ? (entry.op == '*' ? '/' : '*') : entry.op;
-            scaleVariable(table, entry, applied, add ? Scale::Apply : inverted ? Scale::TakeBack : Scale::AsWritten);
+            scaleVariable(item, table, entry, applied, add ? Scale::Apply : inverted ? Scale::TakeBack : Scale::AsWritten);
             break;
         }
         case '+': case '-':
@@ -260,7 +280,7 @@ void applyAdjustments(FileInfo* sheet, ListItem* item, bool add, std::string_vie
                 return;
             break;
         default:
-            assignVariable(table, entry, inverted);
+            assignVariable(item, table, entry, inverted);
         }
         if (pos >= part.size())
             return;

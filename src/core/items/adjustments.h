@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace scrivan {
 
@@ -31,8 +34,24 @@ public:
     AdjustmentReportScope(const AdjustmentReportScope&) = delete;
     AdjustmentReportScope& operator=(const AdjustmentReportScope&) = delete;
 };
+// A command of its own inside another (a modal dialog's button, the dialog's loop as a whole): the
+// open scopes and what they have shown are set aside for a fresh scope, and come back at its end.
+class AdjustmentReportCommand {
+public:
+    AdjustmentReportCommand();
+    ~AdjustmentReportCommand();
+    AdjustmentReportCommand(const AdjustmentReportCommand&) = delete;
+    AdjustmentReportCommand& operator=(const AdjustmentReportCommand&) = delete;
+
+private:
+    int scopes_ = 0;
+    std::set<std::pair<const ListItem*, std::string>> shown_;
+};
 // False when the same text was already shown for the item inside the open scope; records it.
 bool adjustmentErrorToShow(const ListItem* item, const std::string& text);
+// An item that takes another's place (an edited copy) counts as having shown what that one showed;
+// the one it replaces, about to go, is forgotten.
+void passAdjustmentReports(const ListItem* from, const ListItem* to);
 
 // Applies (add) or removes an adjustment text for the item; "x" stands for the level. Errors are
 // shown; entries before a failing one stay applied.

@@ -34,6 +34,7 @@
 #include "gui/platform/edit_limits.h"
 #include "gui/platform/help_viewer.h"
 #include "gui/platform/run_dialog.h"
+#include "items/adjustments.h"
 #include "items/item_values.h"
 #include "items/option_strings.h"
 #include "items/option_values.h"
@@ -413,6 +414,7 @@ void ItemEditDialog::step(int direction) {
 }
 
 void ItemEditDialog::onCommand(int id) {
+    AdjustmentReportCommand ownReports;  // each button and key of the dialog is a command of its own
     ListItem* item = context_.item;
     switch (id) {
     case 1: accept(); break;
@@ -485,6 +487,7 @@ void ItemEditDialog::showEvent(QShowEvent* event) {
 }
 
 void ItemEditDialog::accept() {
+    AdjustmentReportCommand ownReports;  // each button and key of the dialog is a command of its own
     // A level and cost as they were shown (at the start or after the last apply) are applied
     // already: applied again, a level shown for an item without one would be stored.
     bool untouched = (!level_ || level_->text() == appliedLevel_) && (!points_ || points_->text() == appliedCost_);
@@ -504,6 +507,7 @@ void ItemEditDialog::accept() {
 }
 
 void ItemEditDialog::reject() {
+    AdjustmentReportCommand ownReports;  // each button and key of the dialog is a command of its own
     // An area opened on Options restores only what was done in it.
     if (openedWithOptions_ || options_->changed())
         options_->cancel();
@@ -652,6 +656,7 @@ void SublistEditDialog::refreshFields() {
 }
 
 void SublistEditDialog::onCommand(int id) {
+    AdjustmentReportCommand ownReports;  // each button and key of the dialog is a command of its own
     ListItem* sublist = context_.item;
     switch (id) {
     case 1: accept(); break;
@@ -690,6 +695,7 @@ void SublistEditDialog::onCommand(int id) {
 }
 
 void SublistEditDialog::accept() {
+    AdjustmentReportCommand ownReports;  // each button and key of the dialog is a command of its own
     ListItem* sublist = context_.item;
     float cost = sublist->cost;
     if (cost_ && !session_->applyCost(cost_->text().toStdString())) {
@@ -706,6 +712,7 @@ void SublistEditDialog::accept() {
 }
 
 void SublistEditDialog::reject() {
+    AdjustmentReportCommand ownReports;  // each button and key of the dialog is a command of its own
     if (options_)
         options_->cancel();
     session_->cancel();

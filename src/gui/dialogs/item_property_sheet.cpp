@@ -24,6 +24,7 @@
 #include "gui/dialogs/select_option_dialog.h"
 #include "gui/platform/command_registry.h"
 #include "gui/platform/list_row_painter.h"
+#include "items/adjustments.h"
 #include "items/item_values.h"
 #include "items/option_outline.h"
 #include "rules/list_item_edit.h"
@@ -631,6 +632,8 @@ bool editItemProperties(QWidget* owner, FileInfo* sheet, ListWindow* list, ListI
     item->children = children;
     if (!edited)
         return false;
+    // The user edits one item: its faulty adjustments are shown once, taken back or applied.
+    AdjustmentReportScope oneReport;
     applyItemAdjustments(sheet, list, item, false, item->level, item->totalCost, true);
     std::string heldName = item->levelVariable ? itemVariableBindingName(*item) : std::string();
     releaseItemSymbols(sheet, item);
@@ -650,6 +653,7 @@ bool editItemProperties(QWidget* owner, FileInfo* sheet, ListWindow* list, ListI
         child->parent = edited;
     *link = edited;
     forgetItemEffects(item);
+    passAdjustmentReports(item, edited);
     freeItem(item, false);
     setItemLevelText(sheet, list, edited, edited->levelText, true, false);
     // A variable name the edit gave up passes to the next item that wants it.

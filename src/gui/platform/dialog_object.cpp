@@ -21,6 +21,7 @@
 #include "gui/platform/message_dialog.h"
 #include "gui/platform/run_dialog.h"
 #include "gui/platform/shell_state.h"
+#include "items/adjustments.h"
 
 namespace scrivan {
 namespace {
@@ -250,6 +251,7 @@ void DialogObject::dispatchCommand(int id) {
         openContextHelp(helpContext_);
         return;
     }
+    AdjustmentReportCommand oneReport;  // a button is a command of its own: one report per item
     OnCommand(id);
 }
 

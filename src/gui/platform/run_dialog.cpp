@@ -14,6 +14,7 @@
 #include "base/registry_settings.h"
 #include "gui/platform/active_window_keeper.h"
 #include "gui/platform/shell_state.h"
+#include "items/adjustments.h"
 
 namespace scrivan {
 namespace {
@@ -72,6 +73,7 @@ int runDialog(QWidget* owner, QDialog& dialog) {
     int result;
     {
         ModalLoopHold hold;
+        AdjustmentReportCommand ownReports;  // what the dialog does reports on its own
         result = dialog.exec();
     }
     disabled.release();

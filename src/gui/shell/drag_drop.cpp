@@ -21,6 +21,7 @@
 #include "gui/windows/list_window.h"
 #include "gui/windows/mdi_child.h"
 #include "gui/windows/sheet_windows.h"
+#include "items/adjustments.h"
 #include "items/item_values.h"
 #include "rules/item_drop.h"
 #include "sheet/sheet_records.h"
@@ -421,6 +422,7 @@ void showDropResult(ListView* source, ListView* destination, MdiChild* window) {
 
 // The button went up at the point: the rows go to the list under it.
 void performDrop(QPointer<ListView> source, QPointer<MdiChild> window, QPoint global, bool copy) {
+    AdjustmentReportScope oneReport;  // a drop reports an item's faulty adjustments once
     DropTarget target;
     if (!window || !source || !source->sheet() || !findDropTarget(window, window->mapFromGlobal(global), target))
         return;
