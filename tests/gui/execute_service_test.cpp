@@ -348,6 +348,37 @@ private slots:
         QCOMPARE(sheetTitles(), QStringList{"wenna_ash.chr"});
     }
 
+    // A program too busy to take a request within the start's wait (its event loop held longer
+    // than that) is waited for while its connection holds: the file opens once, and the start is
+    // told so, rather than told of a failure for a file that then opens.
+    void aStartWaitsForAProgramTooBusyToTakeItsRequest() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QString name = folder.filePath(QStringLiteral("busy"));
+        ExecuteServer server(frameRequestRunner(shell.frame.get()), name);
+        QVERIFY(server.listen());
+        constexpr int Wait = 50;
+        std::string sheet = fileOpenExecuteString(sampleFile("Examples/Dravik/wenna_ash.chr").toStdString());
+        std::atomic<bool> connected = false;
+        auto sent = std::async(std::launch::async, [&connected, sheet, name] {
+            QLocalSocket probe;
+            probe.connectToServer(name);
+            connected = probe.waitForConnected(HangGuardMs);
+            probe.abort();
+            return deliverExecuteString(sheet, Wait, name);
+        });
+        // Busy: no event is handled until the start has connected and waited many times its wait.
+        QDeadlineTimer limit = hangGuard();
+        while (!connected && !limit.hasExpired())
+            QThread::msleep(1);
+        QVERIFY(connected);
+        QThread::msleep(20 * Wait);
+        while (sent.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            QCoreApplication::processEvents();
+        QCOMPARE(sent.get(), Delivery::Acknowledged);
+        QCOMPARE(sheetTitles(), QStringList{"wenna_ash.chr"});
+    }
+
     // The program told the start to wait, then went before its answer: nothing was handed over,
     // and the start claims the name itself and opens all its files.
     void aStartWhoseHolderGoesBeforeItsAnswerServesItself() {
@@ -389,6 +420,7 @@ private slots:
         picture.write("\x89PNG\r\n\x1a\n");
         picture.close();
         QString first = folder.filePath(QStringLiteral("missing one.chr"));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("a folder.chr")));
 
         struct Case {
             const char* what;
@@ -399,7 +431,9 @@ private slots:
                                    "The file 'missing two.chr' does not exist."},
                               Case{"too long", folder.filePath(QString(256, QLatin1Char('x')) + QStringLiteral(".chr")),
                                    "Names too long"},
-                              Case{"no sheet", picture.fileName(), "The file 'portrait.png' is not a recognized file type."}}) {
+                              Case{"no sheet", picture.fileName(), "The file 'portrait.png' is not a recognized file type."},
+                              Case{"folder", folder.filePath(QStringLiteral("a folder.chr")),
+                                   "The file 'a folder.chr' exists but cannot be read (Is a directory)."}}) {
             shell.host.messages.clear();
             std::optional<StartClaim> during;
             size_t toldDuring = 0;
