@@ -314,6 +314,41 @@ private slots:
         QCOMPARE(starting.heldRequests(), qsizetype(0));
     }
 
+    // A start that goes (killed) while its request is held for the program's start-up is not
+    // served afterwards, as a start that goes while its request waits on the user is not: nothing
+    // opens for a start nobody waits on.
+    void aHeldRequestWhoseStartWentIsNotRun() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QString name = folder.filePath(QStringLiteral("starting"));
+        ExecuteServer starting(nullptr, name);
+        starting.holdRequests();
+        QVERIFY(starting.listen());
+        QLocalSocket sender;
+        sender.connectToServer(name);
+        QVERIFY(sender.waitForConnected(HangGuardMs));
+        sender.write(QByteArray::fromStdString(
+                         fileOpenExecuteString(sampleFile("Examples/Dravik/wenna_ash.chr").toStdString()))
+                         .append('\0'));
+        QVERIFY(sender.waitForBytesWritten(HangGuardMs));
+        QDeadlineTimer limit = hangGuard();
+        while (starting.heldRequests() < 1 && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCOMPARE(starting.heldRequests(), qsizetype(1));
+        sender.abort();
+        auto ended = [&starting] {
+            for (QLocalSocket* connection : starting.findChildren<QLocalSocket*>())
+                if (connection->state() == QLocalSocket::ConnectedState)
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), HangGuardMs);
+        starting.serve(frameRequestRunner(shell.frame.get()));
+        ShellFixture::settle();
+        QVERIFY(sheetTitles().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(starting.findChildren<QLocalSocket*>().isEmpty(), HangGuardMs);
+    }
+
     // A program that holds the name but does not listen yet is not passed by: the start tries
     // again until it listens, then hands its file over.
     void aStartWaitsForAHolderThatListensLate() {

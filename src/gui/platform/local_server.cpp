@@ -263,9 +263,11 @@ ExecuteReply ExecuteServer::replyTo(QPointer<QLocalSocket> connection) {
 void ExecuteServer::answer(QPointer<QLocalSocket> connection, const std::string& text) {
     // The request may end this server (the program closing): it runs on a copy, and the reply
     // touches only the connection, which the server's end deletes.
+    // A request whose sender went before it ran (a start killed while its request was held or
+    // queued) is not run: nobody waits on it, as for one that waits on the user.
     ExecuteRunner run = run_;
     ExecuteReply reply = replyTo(connection);
-    if (run && !closed_)
+    if (run && !closed_ && reply.awaited())
         run(text, reply);
     else
         reply(false);

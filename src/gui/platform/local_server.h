@@ -69,7 +69,7 @@ public:
     // A program claims the name before its start-up (the splash, the data sheets) and serves once
     // its frame is ready: meanwhile each request is held in order.
     void holdRequests() { ready_ = false; }
-    // The requests held are run, in the order they came, by run.
+    // The requests held are run, in the order they came, by run; one whose sender has gone is not.
     void serve(ExecuteRunner run);
     qsizetype heldRequests() const { return static_cast<qsizetype>(held_.size()); }
     QString name() const { return name_; }
