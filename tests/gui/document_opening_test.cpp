@@ -292,6 +292,18 @@ private slots:
         QVERIFY(shell.children().isEmpty());
         QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 
+        // A folder is no file to open, whatever its name: it says so, and nothing opens.
+        for (const char* name : {"a folder.chr", "a folder"}) {
+            QVERIFY(QDir(folder.path()).mkdir(QString::fromUtf8(name)));
+            shell.host.messages.clear();
+            QVERIFY(!openPath(folder.filePath(QString::fromUtf8(name))));
+            QCOMPARE(shell.host.messages.size(), size_t(1));
+            QCOMPARE(shell.host.messages.back().caption, std::string("File Not Read"));
+            QCOMPARE(shell.host.lastText(), "The file '" + std::string(name) + "' exists but cannot be read (Is a directory).");
+            QVERIFY(shell.host.opened.empty());
+            QVERIFY(shell.children().isEmpty());
+        }
+
         // A data sheet opened as a document is loaded (again) into its game system; no window.
         shell.host.messages.clear();
         QVERIFY(openDocument(nullptr, sampleFile("dravik_gear.cds").toStdString(), "dravik_gear.cds", nullptr, false));

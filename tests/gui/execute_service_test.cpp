@@ -314,6 +314,41 @@ private slots:
         QCOMPARE(starting.heldRequests(), qsizetype(0));
     }
 
+    // A start that goes (killed) while its request is held for the program's start-up is not
+    // served afterwards, as a start that goes while its request waits on the user is not: nothing
+    // opens for a start nobody waits on.
+    void aHeldRequestWhoseStartWentIsNotRun() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QString name = folder.filePath(QStringLiteral("starting"));
+        ExecuteServer starting(nullptr, name);
+        starting.holdRequests();
+        QVERIFY(starting.listen());
+        QLocalSocket sender;
+        sender.connectToServer(name);
+        QVERIFY(sender.waitForConnected(HangGuardMs));
+        sender.write(QByteArray::fromStdString(
+                         fileOpenExecuteString(sampleFile("Examples/Dravik/wenna_ash.chr").toStdString()))
+                         .append('\0'));
+        QVERIFY(sender.waitForBytesWritten(HangGuardMs));
+        QDeadlineTimer limit = hangGuard();
+        while (starting.heldRequests() < 1 && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCOMPARE(starting.heldRequests(), qsizetype(1));
+        sender.abort();
+        auto ended = [&starting] {
+            for (QLocalSocket* connection : starting.findChildren<QLocalSocket*>())
+                if (connection->state() == QLocalSocket::ConnectedState)
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), HangGuardMs);
+        starting.serve(frameRequestRunner(shell.frame.get()));
+        ShellFixture::settle();
+        QVERIFY(sheetTitles().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(starting.findChildren<QLocalSocket*>().isEmpty(), HangGuardMs);
+    }
+
     // A program that holds the name but does not listen yet is not passed by: the start tries
     // again until it listens, then hands its file over.
     void aStartWaitsForAHolderThatListensLate() {
@@ -345,6 +380,37 @@ private slots:
         StartClaim start = handed.get();
         QVERIFY(start.handedOver && start.acknowledged && !start.serves);
         QCOMPARE(pauses.load(), 1);
+        QCOMPARE(sheetTitles(), QStringList{"wenna_ash.chr"});
+    }
+
+    // A program too busy to take a request within the start's wait (its event loop held longer
+    // than that) is waited for while its connection holds: the file opens once, and the start is
+    // told so, rather than told of a failure for a file that then opens.
+    void aStartWaitsForAProgramTooBusyToTakeItsRequest() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        QString name = folder.filePath(QStringLiteral("busy"));
+        ExecuteServer server(frameRequestRunner(shell.frame.get()), name);
+        QVERIFY(server.listen());
+        constexpr int Wait = 50;
+        std::string sheet = fileOpenExecuteString(sampleFile("Examples/Dravik/wenna_ash.chr").toStdString());
+        std::atomic<bool> connected = false;
+        auto sent = std::async(std::launch::async, [&connected, sheet, name] {
+            QLocalSocket probe;
+            probe.connectToServer(name);
+            connected = probe.waitForConnected(HangGuardMs);
+            probe.abort();
+            return deliverExecuteString(sheet, Wait, name);
+        });
+        // Busy: no event is handled until the start has connected and waited many times its wait.
+        QDeadlineTimer limit = hangGuard();
+        while (!connected && !limit.hasExpired())
+            QThread::msleep(1);
+        QVERIFY(connected);
+        QThread::msleep(20 * Wait);
+        while (sent.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            QCoreApplication::processEvents();
+        QCOMPARE(sent.get(), Delivery::Acknowledged);
         QCOMPARE(sheetTitles(), QStringList{"wenna_ash.chr"});
     }
 
@@ -389,6 +455,7 @@ private slots:
         picture.write("\x89PNG\r\n\x1a\n");
         picture.close();
         QString first = folder.filePath(QStringLiteral("missing one.chr"));
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("a folder.chr")));
 
         struct Case {
             const char* what;
@@ -399,7 +466,9 @@ private slots:
                                    "The file 'missing two.chr' does not exist."},
                               Case{"too long", folder.filePath(QString(256, QLatin1Char('x')) + QStringLiteral(".chr")),
                                    "Names too long"},
-                              Case{"no sheet", picture.fileName(), "The file 'portrait.png' is not a recognized file type."}}) {
+                              Case{"no sheet", picture.fileName(), "The file 'portrait.png' is not a recognized file type."},
+                              Case{"folder", folder.filePath(QStringLiteral("a folder.chr")),
+                                   "The file 'a folder.chr' exists but cannot be read (Is a directory)."}}) {
             shell.host.messages.clear();
             std::optional<StartClaim> during;
             size_t toldDuring = 0;

@@ -267,6 +267,9 @@ void reportFileNotOpened(std::string_view path, std::string_view shown) {
     int cause = errno;
     if (probe)
         std::fclose(probe);
+    // A folder opens for reading where the system allows it, but is no file to read.
+    if (fs::is_directory(located, error))
+        cause = EISDIR;
     std::string reason = cause != 0 ? std::generic_category().message(cause) : std::string("it cannot be opened");
     showMessageBox("File Not Read", MsgIconWarning, "The file '%s' exists but cannot be read (%s).", name.c_str(),
                    reason.c_str());

@@ -2,12 +2,14 @@
 // associated-file sections, the steps after reading, the open-sheet map and the file kinds.
 #include "sheet/sheet_reader.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
 #include <utility>
 
 #include "base/text.h"
+#include "files/paths.h"
 #include "format/file_tokenizer.h"
 #include "format/stored_file_reader.h"
 #include "formula/dependencies.h"
@@ -722,6 +724,10 @@ void unregisterOpenSheet(FileInfo* sheet) {
 
 int getFileKind(const std::string& path, std::string* gameSystem, size_t size, std::unique_ptr<FileHeader>* header) {
     {
+        // A folder opens as a stream here, but holds nothing to read.
+        std::error_code error;
+        if (std::filesystem::is_directory(toFsPath(path), error))
+            return FileCannotOpen;
         std::ifstream probe(path, std::ios::binary);
         if (!probe)
             return FileCannotOpen;

@@ -75,7 +75,7 @@ void unregisterOpenSheet(FileInfo* sheet);
 
 // ---- file kinds
 
-// The FileKind of a file: -2 when it cannot be opened, -1 when not recognised. Fills the game-system
+// The FileKind of a file: -2 when it cannot be opened (a folder too), -1 when not recognised. Fills the game-system
 // name (cut to size - 1 bytes) and, when asked, a new header.
 int getFileKind(const std::string& path, std::string* gameSystem, size_t size, std::unique_ptr<FileHeader>* header);
 

@@ -263,9 +263,11 @@ ExecuteReply ExecuteServer::replyTo(QPointer<QLocalSocket> connection) {
 void ExecuteServer::answer(QPointer<QLocalSocket> connection, const std::string& text) {
     // The request may end this server (the program closing): it runs on a copy, and the reply
     // touches only the connection, which the server's end deletes.
+    // A request whose sender went before it ran (a start killed while its request was held or
+    // queued) is not run: nobody waits on it, as for one that waits on the user.
     ExecuteRunner run = run_;
     ExecuteReply reply = replyTo(connection);
-    if (run && !closed_)
+    if (run && !closed_ && reply.awaited())
         run(text, reply);
     else
         reply(false);
@@ -300,22 +302,20 @@ Delivery deliverExecuteString(const std::string& text, int timeoutMs, const QStr
     socket.write(bytes);
     if (!socket.waitForBytesWritten(timeoutMs))
         return socket.state() == QLocalSocket::ConnectedState ? Delivery::Refused : Delivery::Lost;
-    // Once the string is on its way the running program has it: no answer in time is a failure,
-    // never a reason to open the files elsewhere. A connection that ends first is a program gone,
-    // or a request it dropped unrun: nothing was taken.
+    // Once the string is on its way the running program has it, and reads it as soon as it handles
+    // events again: a program too busy to say at once that it has taken it is waited for as one
+    // still starting is, for a start that gave up would be told of a failure for a file that then
+    // opens. A connection that ends first is a program gone, or a request it dropped unrun:
+    // nothing was taken.
     char answer = Taken;
-    bool taken = false;
     while (answer == Taken) {
         while (socket.bytesAvailable() < 1) {
             if (socket.waitForReadyRead(timeoutMs))
                 continue;
             if (socket.state() != QLocalSocket::ConnectedState)
                 return Delivery::Lost;
-            if (!taken)
-                return Delivery::Refused;
         }
         socket.getChar(&answer);
-        taken = taken || answer == Taken;
     }
     socket.disconnectFromServer();
     return answer == Acknowledged ? Delivery::Acknowledged : Delivery::Refused;

@@ -69,7 +69,7 @@ public:
     // A program claims the name before its start-up (the splash, the data sheets) and serves once
     // its frame is ready: meanwhile each request is held in order.
     void holdRequests() { ready_ = false; }
-    // The requests held are run, in the order they came, by run.
+    // The requests held are run, in the order they came, by run; one whose sender has gone is not.
     void serve(ExecuteRunner run);
     qsizetype heldRequests() const { return static_cast<qsizetype>(held_.size()); }
     QString name() const { return name_; }
@@ -100,10 +100,10 @@ bool peerIsSameUser(const QLocalSocket& socket);
 bool nameAnswers(const QString& name, int timeoutMs = 1000);
 
 // Sends the execute string to the running program and waits for its answer: true or false as it
-// answered (false also when it does not answer in time); none when no program of this user
-// takes the connection. The program says at once that it has taken the request, and is then
-// waited for as long as the connection holds: while it starts, or while the request waits on the
-// user.
+// answered (false also when the string cannot be written in time); none when no program of this
+// user takes the connection. The program says that it has taken the request as soon as it reads
+// it, and is waited for as long as the connection holds: while it is busy or starts, or while the
+// request waits on the user.
 std::optional<bool> sendExecuteString(const std::string& text, int timeoutMs = 5000,
                                       const QString& name = executeServerName());
 
@@ -111,7 +111,7 @@ std::optional<bool> sendExecuteString(const std::string& text, int timeoutMs = 5
 enum class Delivery {
     NoServer,      // nothing took the connection
     Acknowledged,  // the running program processed the whole string
-    Refused,       // it answered that it did not, or gave no answer in time
+    Refused,       // it answered that it did not, or the string could not be written in time
     Lost,          // the connection ended before the answer: the program went
 };
 Delivery deliverExecuteString(const std::string& text, int timeoutMs = 5000, const QString& name = executeServerName());
