@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "base/settings.h"
 #include "core_services.h"
 #include "files/paths.h"
@@ -72,7 +74,7 @@ protected:
         previousSource_ = sourceDirectory();
         previousHooks_ = sheetReadHooks();
         previousServices_ = builtinServices();
-        dir_ = fs::temp_directory_path() / "scrivan_sheet_read_order";
+        dir_ = fs::temp_directory_path() / ("scrivan_sheet_read_order_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         setSourceDirectory(dir_.string());
