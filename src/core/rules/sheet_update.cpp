@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "base/messages.h"
@@ -615,9 +617,57 @@ void takeField(Field& field, const Field& master, const char* part, std::vector<
         parts.emplace_back(part);
 }
 
+// The master lists an update looks in, each indexed by name once for the update rather than
+// walked for each item of the sheet. Each look-up answers what findItemByOriginal and
+// findItemByAnyName would: the first item of the walk that matches.
+class MasterIndex {
+public:
+    const ListItem* byOriginal(MasterList& master, std::string_view name, std::string_view dataSheetId) {
+        const Names& names = of(master);
+        if (auto found = names.originals.find(std::string(name)); found != names.originals.end())
+            for (const ListItem* item : found->second)
+                if (item->dataSheetId == dataSheetId)
+                    return item;
+        return nullptr;
+    }
+    const ListItem* byAnyName(MasterList& master, std::string_view name) {
+        const Names& names = of(master);
+        auto found = names.anyName.find(std::string(name));
+        return found != names.anyName.end() ? found->second : nullptr;
+    }
+
+private:
+    using NameMap = std::unordered_map<std::string, const ListItem*, NoCaseHash, NoCaseEqual>;
+    struct Names {
+        // The plain items by original name (their name when they have none), in walk order.
+        std::unordered_map<std::string, std::vector<const ListItem*>, NoCaseHash, NoCaseEqual> originals;
+        // The first item (or whole list) of either name.
+        NameMap anyName;
+    };
+    const Names& of(MasterList& master) {
+        auto [at, fresh] = lists_.try_emplace(&master);
+        if (!fresh)
+            return at->second;
+        Names& names = at->second;
+        walkItemTree(master.items, [&names](ListItem* node) {
+            if (!node->isSublist())
+                names.originals[node->original.empty() ? node->name : node->original].push_back(node);
+            // A sublist is looked into unless it is added as a whole list, which is an item itself.
+            bool wholeList = node->isSublist() && (node->flags2 & ItemAddWholeList);
+            if (node->isSublist() && !wholeList)
+                return ItemWalk::Continue;
+            names.anyName.try_emplace(node->original, node);
+            names.anyName.try_emplace(node->name, node);
+            return node->isSublist() ? ItemWalk::SkipChildren : ItemWalk::Continue;
+        });
+        return names;
+    }
+    std::unordered_map<const MasterList*, Names> lists_;
+};
+
 // The master item of a sheet item: in the master list its original category names, else the
 // list's; by the original name and data-sheet id, then by either name anywhere in the list.
-const ListItem* masterItemOf(const FileInfo& sheet, const ListWindow& list, const ListItem& item) {
+const ListItem* masterItemOf(const FileInfo& sheet, const ListWindow& list, const ListItem& item, MasterIndex& index) {
     std::string_view category = item.originalCategory.empty() ? list.category.view()
                                                               : std::string_view(item.originalCategory);
     MasterList* master = findSheetMasterList(&sheet, category);
@@ -625,11 +675,11 @@ const ListItem* masterItemOf(const FileInfo& sheet, const ListWindow& list, cons
         return nullptr;
     std::string_view id = item.dataSheetId.view();
     const std::string& original = item.original.empty() ? item.name : item.original;
-    const ListItem* found = findItemByOriginal(master->items, original, id);
+    const ListItem* found = index.byOriginal(*master, original, id);
     if (!found)
-        found = findItemByAnyName(master->items, original);
+        found = index.byAnyName(*master, original);
     if (!found && original != item.name)
-        found = findItemByAnyName(master->items, item.name);
+        found = index.byAnyName(*master, item.name);
     return found && !found->isSublist() ? found : nullptr;
 }
 
@@ -637,7 +687,7 @@ const ListItem* masterItemOf(const FileInfo& sheet, const ListWindow& list, cons
 // nothing): the item of
 // that name in another master list, which the item is then looked up in ("now a Tricks item").
 const ListItem* movedMasterItem(const FileInfo& sheet, const ListWindow& list, ListItem& item, const std::string& where,
-                                SheetUpdateReport& report) {
+                                SheetUpdateReport& report, MasterIndex& index) {
     std::string_view category = item.originalCategory.empty() ? list.category.view()
                                                               : std::string_view(item.originalCategory);
     // A master list that a reload emptied stays in the game system without items.
@@ -645,9 +695,9 @@ const ListItem* movedMasterItem(const FileInfo& sheet, const ListWindow& list, L
         return nullptr;
     const std::string& original = item.original.empty() ? item.name : item.original;
     for (MasterList* other = sheet.gameSystem->masterLists; other; other = other->next) {
-        const ListItem* found = findItemByOriginal(other->items, original, item.dataSheetId.view());
+        const ListItem* found = index.byOriginal(*other, original, item.dataSheetId.view());
         if (!found)
-            found = findItemByAnyName(other->items, original);
+            found = index.byAnyName(*other, original);
         if (!found || found->isSublist())
             continue;
         item.originalCategory = other->name.str();
@@ -664,14 +714,14 @@ std::string itemPath(const ListWindow& list, const ListItem& item) {
     return list.name.str() + ": " + path;
 }
 
-void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
+void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report, MasterIndex& index) {
     walkItemTree(list.items, [&](ListItem* item) {
         if (item->isSublist() || (item->flags & ItemGeneric))
             return ItemWalk::Continue;
         std::string where = itemPath(list, *item);
-        const ListItem* master = masterItemOf(sheet, list, *item);
+        const ListItem* master = masterItemOf(sheet, list, *item, index);
         if (!master)
-            master = movedMasterItem(sheet, list, *item, where, report);
+            master = movedMasterItem(sheet, list, *item, where, report, index);
         if (!master) {
             report.unmatched.push_back(where);
             return ItemWalk::Continue;
@@ -710,17 +760,17 @@ void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
 // items' master items, the master items of its lists or the game system's definitions are added, in
 // the order they were loaded. A name whose file is there and is not loaded stays: it may be loaded
 // when the sheet opens.
-void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateReport& report) {
+void takeDataSheets(FileInfo& sheet, const std::vector<int32_t>& masterTags, SheetUpdateReport& report) {
     const GameSystem* system = sheet.gameSystem;
     if (!system || !system->dataSheets)
         return;
+    std::unordered_set<int32_t> tags(masterTags.begin(), masterTags.end());
     for (const Definition* definition = system->definitions; definition; definition = definition->next)
-        tags.push_back(definition->dataSheetTag);
+        tags.insert(definition->dataSheetTag);
     for (int i = 0; i < sheet.listCount && i < MaxSheetLists; ++i)
         if (MasterList* master = findSheetMasterList(&sheet, sheet.lists[static_cast<size_t>(i)].category.view()))
             walkItemTree(master->items, [&tags](ListItem* item) {
-                if (std::find(tags.begin(), tags.end(), item->dataSheetTag) == tags.end())
-                    tags.push_back(item->dataSheetTag);
+                tags.insert(item->dataSheetTag);
                 return ItemWalk::Continue;
             });
     auto named = [](const std::vector<std::string>& names, std::string_view name) {
@@ -742,7 +792,7 @@ void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateRepor
             after.push_back(ref->name);
     }
     for (const OpenDataSheet* data = system->dataSheets; data; data = data->next)
-        if (std::find(tags.begin(), tags.end(), data->dataSheetTag) != tags.end() && !named(after, data->fileName) &&
+        if (tags.count(data->dataSheetTag) && !named(after, data->fileName) &&
             present(data->fileName))
             after.push_back(data->fileName);
     if (after == before)
@@ -814,12 +864,13 @@ int reviseSheetItems(FileInfo& sheet) {
             updateReport->changed.push_back(std::move(line));
     if (updatingOpen)
         carryOutDefinitions(sheet, *updatingOpen);
+    MasterIndex index;
     for (int i = 0; i < sheet.listCount && i < MaxSheetLists; ++i)
-        updateList(sheet, sheet.lists[static_cast<size_t>(i)], *updateReport);
+        updateList(sheet, sheet.lists[static_cast<size_t>(i)], *updateReport, index);
     for (int d = 0; d < sheet.dialogCount && d < MaxSheetDialogs; ++d)
         for (DialogField* field = sheet.dialogs[static_cast<size_t>(d)].fields; field; field = field->next)
             if (field->kind == FieldList && field->list)
-                updateList(sheet, *field->list, *updateReport);
+                updateList(sheet, *field->list, *updateReport, index);
     if (revisedItems)
         takeDataSheets(sheet, revisedItems->masterTags, *updateReport);
     if (level > sheet.level) {
@@ -842,6 +893,24 @@ std::string liveItemPath(FileInfo& sheet, const ListItem* wanted, ListWindow** h
     });
     return path;
 }
+
+// The list of each item of the sheet, gathered in one walk: the lists of many items are found
+// without a walk of the sheet for each, while the sheet keeps its items.
+class SheetItemLists {
+public:
+    explicit SheetItemLists(FileInfo& sheet) {
+        forEachSheetItem(sheet, [this](ListWindow& list, ListItem* item) { lists_.try_emplace(item, &list); });
+    }
+    // The item as the report names it, with its list; empty (and the list null) when it is not there.
+    std::string path(const ListItem* item, ListWindow** holder) const {
+        auto found = lists_.find(item);
+        *holder = found != lists_.end() ? found->second : nullptr;
+        return *holder ? itemPath(**holder, *item) : std::string();
+    }
+
+private:
+    std::unordered_map<const ListItem*, ListWindow*> lists_;
+};
 
 std::vector<ListItem*> automaticItemsOf(FileInfo& sheet, int32_t id) {
     std::vector<ListItem*> items;
@@ -1169,9 +1238,11 @@ void followNewDefinitions(FileInfo& sheet, const RevisedItems& revised, SheetUpd
         if (list)
             followAutomaticItems(sheet, *list, owner, oldText, where, report, added);
     }
+    // The checks below leave every item where it is.
+    SheetItemLists lists(sheet);
     for (ListItem* item : revised.changed) {
         ListWindow* list = nullptr;
-        std::string where = liveItemPath(sheet, item, &list);
+        std::string where = lists.path(item, &list);
         if (list && !item->isSublist())
             noteRefusals(sheet, *list, item, where, report);
     }
@@ -1179,28 +1250,28 @@ void followNewDefinitions(FileInfo& sheet, const RevisedItems& revised, SheetUpd
     // a requirement of its own that the sheet does not meet is named.
     for (ListItem* item : added) {
         ListWindow* list = nullptr;
-        std::string where = liveItemPath(sheet, item, &list);
+        std::string where = lists.path(item, &list);
         if (list && !item->isSublist() && !item->requirements.empty() &&
             !requirementsMet(&sheet, list, item, false, false))
             listUnmetRequirements(sheet, *list, item, where, report);
     }
     // A requirement depends on other items too: one that held before and fails now is named,
     // whichever item's change broke it.
+    std::unordered_set<const ListItem*> changed(revised.changed.begin(), revised.changed.end());
+    std::unordered_set<std::string> metBefore(revised.metBefore.begin(), revised.metBefore.end());
     forEachSheetItem(sheet, [&](ListWindow& list, ListItem* item) {
         if (item->isSublist() || item->requirements.empty() || (item->flags & ItemCheckOnInsert) ||
-            std::find(revised.changed.begin(), revised.changed.end(), item) != revised.changed.end())
+            changed.count(item))
             return;
         std::string where = itemPath(list, *item);
-        if (std::find(revised.metBefore.begin(), revised.metBefore.end(), where) == revised.metBefore.end() ||
-            requirementsMet(&sheet, &list, item, false, false))
+        if (!metBefore.count(where) || requirementsMet(&sheet, &list, item, false, false))
             return;
         listUnmetRequirements(sheet, list, item, where, report);
     });
     // A category bonus that reached an item before and reaches none now (the author moved or
     // removed its category) lowers values without a change of the item that gives it.
     for (const CategoryBonusEntry& bonus : categoryBonuses(sheet))
-        if (!bonus.reaches &&
-            std::find(revised.metBefore.begin(), revised.metBefore.end(), bonus.key()) != revised.metBefore.end())
+        if (!bonus.reaches && metBefore.count(bonus.key()))
             report.notes.push_back(bonus.where + ": the bonus " + bonus.entry + " reaches no item (no item of category " +
                                    bonus.category + ")");
 }
