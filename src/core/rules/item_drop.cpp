@@ -17,6 +17,7 @@
 #include "base/messages.h"
 #include "base/string_table.h"
 #include "base/text.h"
+#include "formula/dependencies.h"
 #include "items/item_values.h"
 #include "rules/item_transfer.h"
 #include "rules/list_item_edit.h"
@@ -275,6 +276,10 @@ DropResult dropItems(bool copy, const ListPlace& source, const ListPlace& destin
         ItemPositionBatch sourcePositions(source.sheet);
         ItemPositionBatch destinationPositions(destination.sheet);
         ListTotalsBatch totals;
+        // The variables the items' effects change as they leave and arrive (a base that every
+        // 50th item adjusts) are followed by their dependants once, at the end, not once per item;
+        // ended before the totals are taken.
+        DependantsLater dependants;
         Landing unshown = landing;
         unshown.box = nullptr;
         // A list box that no longer shows its list takes no row: nothing moves (as the insertion of
@@ -284,6 +289,11 @@ DropResult dropItems(bool copy, const ListPlace& source, const ListPlace& destin
             failed = true;
         }
         for (ListItem* item : failed ? std::vector<ListItem*>() : set.selected()) {
+            // A check that reads more than the item's own value sees every value as it stands.
+            if (item->isSublist() || !checksReadOnlyTheirValue(item)) {
+                DependantsLater::catchUp();
+                ListTotalsBatch::flush();
+            }
             ListItem* placed = transferItem(transfer, source.list, nullptr, unshown, item);
             if (!placed) {
                 failed = true;
