@@ -3,7 +3,7 @@
 // commands and Save while every row is selected, Copy of every row, Delete of every row, the Undo of
 // that deletion, Paste of every row into another sheet's list of as many rows and into its own list
 // (also with requirements that read variables), the list window filled anew from its list, and a
-// drop of every row into the sheet's other list and back.
+// drop of every row into the sheet's other list and back, and of the lower half of the rows.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
@@ -343,6 +343,37 @@ void BM_DropAllAndBack(benchmark::State& state) {
     Shell::close(first);
 }
 
+// The lower half of the rows dragged into the empty second list: each leaves a chain whose head
+// stays.
+void BM_DropLowerHalf(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ListWindowChild* first = shell().open(rows, "H", false, true);
+        FileInfo* sheet = first ? first->sheet() : nullptr;
+        ListWindowChild* second = sheet && openListWindow(sheet, 1) ? listWindowOf(sheet, 1) : nullptr;
+        if (!second || first->listWidget()->count() != rows) {
+            state.SkipWithError("the list windows did not open");
+            Shell::close(first);
+            return;
+        }
+        first->listWidget()->setCurrentRow(rows / 2);
+        first->view()->box().selectRange(rows / 2, rows - 1);
+        Shell::settle();
+        state.ResumeTiming();
+        ListView* from = first->view();
+        ListView* to = second->view();
+        DropResult result = dropSelection(false, ListPlace{sheet, from->list(), &from->box()},
+                                          ListPlace{sheet, to->list(), &to->box()}, -1);
+        Shell::settle();
+        state.PauseTiming();
+        if (result.transferred != rows - rows / 2 || second->listWidget()->count() != rows - rows / 2)
+            state.SkipWithError("the drop did not move the lower half");
+        Shell::close(first);
+        state.ResumeTiming();
+    }
+}
+
 // The rows filled anew from the list, as a change of the selection rules fills them.
 void BM_RefillListWindow(benchmark::State& state) {
     ListWindowChild* window = openOrSkip(state, "R");
@@ -367,6 +398,7 @@ BENCHMARK(BM_PasteCopiesIntoSameList)->SIZES->Iterations(1)->Repetitions(2);
 BENCHMARK(BM_PasteCopiesWithRequirements)->SIZES->Iterations(1)->Repetitions(2);
 BENCHMARK(BM_RefillListWindow)->SIZES;
 BENCHMARK(BM_DropAllAndBack)->SIZES->Iterations(1)->Repetitions(2);
+BENCHMARK(BM_DropLowerHalf)->SIZES->Iterations(1)->Repetitions(2);
 
 }  // namespace
 }  // namespace scrivan
@@ -379,7 +411,7 @@ int main(int argc, char** argv) {
     for (const char* name : {"BM_SelectAll", "BM_CommandStatesAllSelected", "BM_SaveAllSelected", "BM_CopyAll",
                              "BM_DeleteAll", "BM_UndoDeleteAll", "BM_PasteAll", "BM_PasteCopiesIntoSameList",
                              "BM_PasteCopiesWithRequirements",
-                             "BM_RefillListWindow", "BM_DropAllAndBack"})
+                             "BM_RefillListWindow", "BM_DropAllAndBack", "BM_DropLowerHalf"})
         pairs.emplace_back(std::string(name) + "/10000", std::string(name) + "/2500");
     int status = scrivan::bench::runWithSizeRatios(argc, argv, std::move(pairs));
     scrivan::closeShell();

@@ -124,6 +124,15 @@ TEST_F(TransferSetTest, RemovingAndPuttingBackLeavesTheSheetAsItWas) {
     ASSERT_EQ(box.count(), 5);
     for (int row = 0; row < box.count(); ++row)
         EXPECT_EQ(rowItem(box, row)->listBoxRow, row);
+    // Looked for from an item of another list, or from one after them, the predecessors are the same.
+    for (ListItem* from : {itemNamed(osric, "Skills", "Herb Lore"), itemNamed(osric, "Equipment", "Quarterstaff")}) {
+        places.clear();
+        ASSERT_EQ(removeItemsFromList(osric, equipment, &box, items, true, &places, false, from), 1);
+        EXPECT_EQ(names(osric, "Equipment"), "Oilskin Pack(Oil Flask)");
+        ASSERT_EQ(restoreRemovedItems(osric, places), 1);
+        EXPECT_EQ(allNames(osric), before);
+        EXPECT_EQ(variables(osric), values);
+    }
     // An item that is in no list cannot be cut.
     ListItem stray;
     stray.name = "Stray";

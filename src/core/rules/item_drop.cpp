@@ -161,7 +161,7 @@ bool land(const Transfer& transfer, const Landing& landing, ListItem* item) {
 // Moves or copies one item from its list (and list box) to its landing place. The item now in the
 // destination, or null when the transfer failed: a moved item is then back where it was, a copy freed.
 ListItem* transferItem(const Transfer& transfer, ListWindow* from, ListBox* fromBox, const Landing& landing,
-                       ListItem* item) {
+                       ListItem* item, ListItem** searchFrom = nullptr) {
     if (transfer.copy) {
         ListItem* copy = item->isSublist() ? copySublist(item, true) : copyItem(item, item->name, item->levelText);
         if (!copy)
@@ -177,8 +177,13 @@ ListItem* transferItem(const Transfer& transfer, ListWindow* from, ListBox* from
     }
     std::string category = item->originalCategory;
     std::vector<RemovedPlace> places;
-    if (!removeItemsFromList(transfer.source.sheet, from, fromBox, {item}, true, &places))
+    // The item's predecessor is looked for from the last moved item's (items in list order leave
+    // in one walk of their chain).
+    if (!removeItemsFromList(transfer.source.sheet, from, fromBox, {item}, true, &places, false,
+                             searchFrom ? *searchFrom : nullptr))
         return nullptr;
+    if (searchFrom && places.back().previous)
+        *searchFrom = places.back().previous;
     item->originalCategory = category;
     detachItemTree(item);
     if (!land(transfer, landing, item)) {
@@ -210,8 +215,9 @@ void transferAssociated(const Transfer& transfer, const ItemTransferSet& set, Dr
         }
         associatedHere = associatedHere || end.list == transfer.destination.list;
         bool failed = false;
+        ListItem* searchFrom = nullptr;
         for (ListItem* item : group.items) {
-            if (!transferItem(transfer, from, fromBox, end, item)) {
+            if (!transferItem(transfer, from, fromBox, end, item, &searchFrom)) {
                 failed = true;
                 break;
             }
@@ -288,13 +294,14 @@ DropResult dropItems(bool copy, const ListPlace& source, const ListPlace& destin
             showMessage("List Inconsistency: %s", set.selected().front()->name.c_str());
             failed = true;
         }
+        ListItem* searchFrom = nullptr;
         for (ListItem* item : failed ? std::vector<ListItem*>() : set.selected()) {
             // A check that reads more than the item's own value sees every value as it stands.
             if (item->isSublist() || !checksReadOnlyTheirValue(item)) {
                 DependantsLater::catchUp();
                 ListTotalsBatch::flush();
             }
-            ListItem* placed = transferItem(transfer, source.list, nullptr, unshown, item);
+            ListItem* placed = transferItem(transfer, source.list, nullptr, unshown, item, &searchFrom);
             if (!placed) {
                 failed = true;
                 break;

@@ -61,6 +61,15 @@ ListItem* previousSibling(ListWindow* list, ListItem* item) {
     return node ? previous : nullptr;
 }
 
+// The same, looked for first from a live item onwards along its chain (it may stand in another
+// chain, or after the item: the search then begins again at the head).
+ListItem* previousSiblingFrom(ListWindow* list, ListItem* item, ListItem* from) {
+    for (ListItem* node = from; node && node != item; node = node->next)
+        if (node->next == item)
+            return node;
+    return previousSibling(list, item);
+}
+
 // The places whose totals changed, computed once when a batch of items has moved: the sublists
 // first, then the lists.
 class ChangedTotals {
@@ -392,7 +401,7 @@ void detachItemTree(ListItem* item) {
 }
 
 int removeItemsFromList(FileInfo* sheet, ListWindow* list, ListBox* box, const std::vector<ListItem*>& items,
-                        bool forgetParents, std::vector<RemovedPlace>* places, bool withPaths) {
+                        bool forgetParents, std::vector<RemovedPlace>* places, bool withPaths, ListItem* searchFrom) {
     ListItem* caret = box ? rowItem(*box, box->curSel()) : nullptr;
     int caretRow = -1;
     int result = 1;
@@ -417,14 +426,17 @@ int removeItemsFromList(FileInfo* sheet, ListWindow* list, ListBox* box, const s
                                                             [row](int taken) { return taken < row; }));
             caret = nullptr;
         }
-        RemovedPlace place{item, list, item->parent, previousSibling(list, item), open,
+        ListItem* previous = previousSiblingFrom(list, item, searchFrom);
+        RemovedPlace place{item, list, item->parent, previous, open,
                            withPaths ? itemPath(list, item) : std::vector<int32_t>()};
-        if (!unlinkListItem(sheet, list, item, false, false)) {
+        if (!unlinkListItem(sheet, list, item, false, false, previous)) {
             showMessage("Can't cut item from list");
             result = 0;
             break;
         }
         item->next = nullptr;
+        if (previous)
+            searchFrom = previous;
         totals.note(list, place.parent);
         if (forgetParents) {
             item->parent = nullptr;
