@@ -652,6 +652,9 @@ private:
         walkItemTree(master.items, [&names](ListItem* node) {
             if (!node->isSublist())
                 names.originals[node->original.empty() ? node->name : node->original].push_back(node);
+            return ItemWalk::Continue;
+        });
+        walkItemTree(master.items, [&names](ListItem* node) {
             // A sublist is looked into unless it is added as a whole list, which is an item itself.
             bool wholeList = node->isSublist() && (node->flags2 & ItemAddWholeList);
             if (node->isSublist() && !wholeList)
