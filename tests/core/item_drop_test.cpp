@@ -438,6 +438,9 @@ TEST_F(ItemDrop, BetweenSheetsTheAssociatedItemsGoAlongWhenTheUserSaysYes) {
         ListPlace from = show(osric, "Advantages", {"Reed-Witch Blood"});
         ListPlace to = show(wenna, "Advantages");
         ListPlace wennaSkills = show(wenna, "Skills");
+        ListPlace osricSkills = show(osric, "Skills");
+        std::string osricSkillRows = rows(*osricSkills.box);
+        std::string wennaSkillRows = rows(*wennaSkills.box);
         host.queueAnswer(c.answer);
         DropResult result = dropSelection(c.copy, from, to, row(to, "Patron"));
         ASSERT_EQ(host.messages.size(), 1u);
@@ -448,6 +451,10 @@ TEST_F(ItemDrop, BetweenSheetsTheAssociatedItemsGoAlongWhenTheUserSaysYes) {
                                        : "Stout Frame, Patron, Lucky Streak");
         EXPECT_EQ(names(wennaSkills), c.associatedGo ? "Boatwright, Pole-Fighting, Sling, Herb Lore"
                                                      : "Boatwright, Pole-Fighting, Sling");
+        // The rows of both lists of the associated item follow; the caret stands on the row that
+        // was last before it came.
+        EXPECT_EQ(rows(*wennaSkills.box), c.associatedGo ? "Boatwright, Pole-Fighting, Sling*, Herb Lore" : wennaSkillRows);
+        EXPECT_EQ(rows(*osricSkills.box), c.associatedGo && !c.copy ? "Tide Lore*, Old Script, Fast Talk" : osricSkillRows);
         bool osricKeeps = c.copy || !c.dropped;
         EXPECT_EQ(findItem(from.list->items, "Reed-Witch Blood") != nullptr, osricKeeps);
         EXPECT_EQ(itemOrNull(osric, "Herb Lore") != nullptr, c.copy || !c.associatedGo);

@@ -129,6 +129,16 @@ void setOriginalCategory(const Transfer& transfer, const ListWindow& from, const
         item->originalCategory = from.category.str();
 }
 
+// An open sublist closed before an item is appended after it, its rows too when it is shown.
+void closeSublist(ListBox* box, ListItem* item) {
+    if (!item || !item->isSublist() || !(item->flags & ItemOpen))
+        return;
+    if (box && isShownIn(*box, item))
+        toggleSublist(*box, item->listBoxRow, item);
+    else
+        item->flags &= ~ItemOpen;
+}
+
 // Where one item goes: after the anchor's row of the destination (selected items), or at the end of
 // its list (associated items).
 struct Landing {
@@ -136,12 +146,13 @@ struct Landing {
     ListBox* box = nullptr;
     ListItem* anchor = nullptr;
     bool append = false;
+    ListItem* tail = nullptr;  // appending without a list box: the list's last top-level item, if known
 };
 
 bool land(const Transfer& transfer, const Landing& landing, ListItem* item) {
     FileInfo* sheet = transfer.destination.sheet;
     if (landing.append)
-        return appendItemToList(sheet, landing.list, landing.box, item) != 0;
+        return appendItemToList(sheet, landing.list, landing.box, item, landing.box ? nullptr : landing.tail) != 0;
     if (!landing.box) {
         // The rows follow once the drop is done: the item goes after the anchor in its chain.
         ListCursor cursor{landing.anchor};
@@ -208,21 +219,40 @@ void transferAssociated(const Transfer& transfer, const ItemTransferSet& set, Dr
         if (!from)
             return;
         Landing end{nullptr, nullptr, nullptr, true};
-        end.list = findListWindow(transfer.destination.sheet, group.listName, &end.box);
+        ListBox* endBox = nullptr;
+        end.list = findListWindow(transfer.destination.sheet, group.listName, &endBox);
         if (!end.list) {
             end.list = transfer.destination.list;
-            end.box = transfer.destination.box;
+            endBox = transfer.destination.box;
         }
         associatedHere = associatedHere || end.list == transfer.destination.list;
+        // The items go after one another without their rows, which both lists' boxes take once for
+        // the group; the caret ends on the row that was last before the last item came, as it would
+        // have one row at a time.
+        for (end.tail = end.list->items; end.tail && end.tail->next;)
+            end.tail = end.tail->next;
+        ListItem* caret = nullptr;
         bool failed = false;
         ListItem* searchFrom = nullptr;
         for (ListItem* item : group.items) {
-            if (!transferItem(transfer, from, fromBox, end, item, &searchFrom)) {
+            closeSublist(endBox, end.tail);
+            caret = end.tail;
+            ListItem* placed = transferItem(transfer, from, nullptr, end, item, &searchFrom);
+            if (!placed) {
                 failed = true;
                 break;
             }
+            if (!placed->parent)
+                end.tail = placed;
             ++result.transferred;
             result.sourceChanged = result.sourceChanged || !transfer.copy;
+        }
+        if (fromBox && fromBox != endBox && !transfer.copy)
+            syncListBox(*fromBox, from->items);
+        if (endBox) {
+            syncListBox(*endBox, end.list->items);
+            if (caret && isShownIn(*endBox, caret))
+                selectOnly(*endBox, caret->listBoxRow);
         }
         computeListTotal(transfer.source.sheet, from);
         computeListTotal(transfer.destination.sheet, end.list);
