@@ -224,6 +224,27 @@ void BM_DeleteAll(benchmark::State& state) {
     Shell::close(window);
 }
 
+void BM_DeleteLowerHalf(benchmark::State& state) {
+    ListWindowChild* window = openOrSkip(state, "E");
+    if (!window)
+        return;
+    const int rows = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        window->listWidget()->setCurrentRow(rows / 2);
+        window->view()->box().selectRange(rows / 2, rows - 1);
+        Shell::settle();
+        state.ResumeTiming();
+        command(window, CmdClear);
+        state.PauseTiming();
+        if (window->listWidget()->count() != rows / 2)
+            state.SkipWithError("rows are left after the deletion");
+        command(window, CmdUndo);
+        state.ResumeTiming();
+    }
+    Shell::close(window);
+}
+
 void BM_UndoDeleteAll(benchmark::State& state) {
     ListWindowChild* window = openOrSkip(state, "U");
     if (!window)
@@ -393,6 +414,7 @@ BENCHMARK(BM_SaveAllSelected)->SIZES;
 BENCHMARK(BM_CopyAll)->SIZES;
 BENCHMARK(BM_DeleteAll)->SIZES->Iterations(3);
 BENCHMARK(BM_UndoDeleteAll)->SIZES->Iterations(3);
+BENCHMARK(BM_DeleteLowerHalf)->SIZES->Iterations(3);
 BENCHMARK(BM_PasteAll)->SIZES->Iterations(3);
 BENCHMARK(BM_PasteCopiesIntoSameList)->SIZES->Iterations(1)->Repetitions(2);
 BENCHMARK(BM_PasteCopiesWithRequirements)->SIZES->Iterations(1)->Repetitions(2);
@@ -409,7 +431,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const char* name : {"BM_SelectAll", "BM_CommandStatesAllSelected", "BM_SaveAllSelected", "BM_CopyAll",
-                             "BM_DeleteAll", "BM_UndoDeleteAll", "BM_PasteAll", "BM_PasteCopiesIntoSameList",
+                             "BM_DeleteAll", "BM_DeleteLowerHalf", "BM_UndoDeleteAll", "BM_PasteAll", "BM_PasteCopiesIntoSameList",
                              "BM_PasteCopiesWithRequirements",
                              "BM_RefillListWindow", "BM_DropAllAndBack", "BM_DropLowerHalf"})
         pairs.emplace_back(std::string(name) + "/10000", std::string(name) + "/2500");
