@@ -2,7 +2,8 @@
 // large over the small printed at the end; linear is 4): Select All, the menu state of the list
 // commands and Save while every row is selected, Copy of every row, Delete of every row, the Undo of
 // that deletion, Paste of every row into another sheet's list of as many rows and into its own list
-// (also with requirements that read variables), and the list window filled anew from its list.
+// (also with requirements that read variables), the list window filled anew from its list, and a
+// drop of every row into the sheet's other list and back, and of the lower half of the rows.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
@@ -20,9 +21,11 @@
 #include "gui/shell/document_opening.h"
 #include "gui/shell/frame_window.h"
 #include "gui/shell/start_up.h"
+#include "gui/windows/list_views.h"
 #include "gui/windows/list_window.h"
 #include "gui/windows/sheet_window.h"
 #include "gui/windows/sheet_windows.h"
+#include "rules/item_drop.h"
 #include "sheet/sheet_records.h"
 #include "sheet/sheet_state.h"
 #include "size_ratio.h"
@@ -38,7 +41,7 @@ std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 // adjusting the base it reads; asked for, every 7th has a requirement that names its base's row and
 // reads its variable, and every 10th an option whose formula reads the base. The names begin with
 // the prefix, so that two sheets share none.
-std::string generatedSheet(int rows, const std::string& prefix, bool requirements) {
+std::string generatedSheet(int rows, const std::string& prefix, bool requirements, bool secondList = false) {
     std::string text = "\"Character Sheet file v. 1\"\ngamesystem Dravik\nlevel 1\n"
                        "datafile \"dravik.mds\" \"dravik_gear.cds\" end\n"
                        "dialog \"Sheet\" 200 60\n\tfont \"Sans Serif\" 9\n"
@@ -62,7 +65,11 @@ std::string generatedSheet(int rows, const std::string& prefix, bool requirement
             text += "\t\topt\n\t\t\tpercent \"Fine\" \"?+0;+10%\"\n\t\t\texp \"Power\" \"x+" + base +
                     "\"\n\t\tend\n";
     }
-    return text + "end\nend\n";
+    text += "end\n";
+    if (secondList)
+        text += "list \"L01\"\n\tcatname \"L01\"\n\tlistheader \"%0l!Item%-8r!Points\"\n"
+                "\tformat \"%0ln%-8rc\"\n\tvar LC01 0\nend\n";
+    return text + "end\n";
 }
 
 struct Shell {
@@ -78,10 +85,10 @@ struct Shell {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Opens the sheet with its list window; null when either failed.
-    ListWindowChild* open(int rows, const std::string& prefix, bool requirements = false) {
+    ListWindowChild* open(int rows, const std::string& prefix, bool requirements = false, bool secondList = false) {
         std::string path =
             folder.filePath(QString::fromStdString(prefix + std::to_string(rows) + ".chr")).toStdString();
-        std::vector<uint8_t> bytes = packBlocks(generatedSheet(rows, prefix, requirements));
+        std::vector<uint8_t> bytes = packBlocks(generatedSheet(rows, prefix, requirements, secondList));
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         MdiChild* made = nullptr;
@@ -217,6 +224,27 @@ void BM_DeleteAll(benchmark::State& state) {
     Shell::close(window);
 }
 
+void BM_DeleteLowerHalf(benchmark::State& state) {
+    ListWindowChild* window = openOrSkip(state, "E");
+    if (!window)
+        return;
+    const int rows = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        window->listWidget()->setCurrentRow(rows / 2);
+        window->view()->box().selectRange(rows / 2, rows - 1);
+        Shell::settle();
+        state.ResumeTiming();
+        command(window, CmdClear);
+        state.PauseTiming();
+        if (window->listWidget()->count() != rows / 2)
+            state.SkipWithError("rows are left after the deletion");
+        command(window, CmdUndo);
+        state.ResumeTiming();
+    }
+    Shell::close(window);
+}
+
 void BM_UndoDeleteAll(benchmark::State& state) {
     ListWindowChild* window = openOrSkip(state, "U");
     if (!window)
@@ -303,6 +331,70 @@ void pasteCopiesIntoSameList(benchmark::State& state, const std::string& prefix,
 void BM_PasteCopiesIntoSameList(benchmark::State& state) { pasteCopiesIntoSameList(state, "W", false); }
 void BM_PasteCopiesWithRequirements(benchmark::State& state) { pasteCopiesIntoSameList(state, "K", true); }
 
+// Every row dragged from the sheet's first list into its empty second list and dropped there (a
+// move), then every row dragged back: the drop as the list windows give it.
+void BM_DropAllAndBack(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    ListWindowChild* first = shell().open(rows, "G", false, true);
+    FileInfo* sheet = first ? first->sheet() : nullptr;
+    ListWindowChild* second = sheet && openListWindow(sheet, 1) ? listWindowOf(sheet, 1) : nullptr;
+    if (!second || first->listWidget()->count() != rows) {
+        state.SkipWithError("the list windows did not open");
+        Shell::close(first);
+        return;
+    }
+    Shell::settle();
+    auto place = [](ListWindowChild* window) {
+        ListView* view = window->view();
+        return ListPlace{view->sheet(), view->list(), &view->box()};
+    };
+    for (auto _ : state) {
+        for (auto [from, to] : {std::pair{first, second}, std::pair{second, first}}) {
+            state.PauseTiming();
+            selectAll(from);
+            state.ResumeTiming();
+            DropResult result = dropSelection(false, place(from), place(to), -1);
+            Shell::settle();
+            state.PauseTiming();
+            if (result.transferred != rows || to->listWidget()->count() != rows || from->listWidget()->count() != 0)
+                state.SkipWithError("the drop did not move every row");
+            state.ResumeTiming();
+        }
+    }
+    Shell::close(first);
+}
+
+// The lower half of the rows dragged into the empty second list: each leaves a chain whose head
+// stays.
+void BM_DropLowerHalf(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ListWindowChild* first = shell().open(rows, "H", false, true);
+        FileInfo* sheet = first ? first->sheet() : nullptr;
+        ListWindowChild* second = sheet && openListWindow(sheet, 1) ? listWindowOf(sheet, 1) : nullptr;
+        if (!second || first->listWidget()->count() != rows) {
+            state.SkipWithError("the list windows did not open");
+            Shell::close(first);
+            return;
+        }
+        first->listWidget()->setCurrentRow(rows / 2);
+        first->view()->box().selectRange(rows / 2, rows - 1);
+        Shell::settle();
+        state.ResumeTiming();
+        ListView* from = first->view();
+        ListView* to = second->view();
+        DropResult result = dropSelection(false, ListPlace{sheet, from->list(), &from->box()},
+                                          ListPlace{sheet, to->list(), &to->box()}, -1);
+        Shell::settle();
+        state.PauseTiming();
+        if (result.transferred != rows - rows / 2 || second->listWidget()->count() != rows - rows / 2)
+            state.SkipWithError("the drop did not move the lower half");
+        Shell::close(first);
+        state.ResumeTiming();
+    }
+}
+
 // The rows filled anew from the list, as a change of the selection rules fills them.
 void BM_RefillListWindow(benchmark::State& state) {
     ListWindowChild* window = openOrSkip(state, "R");
@@ -322,10 +414,13 @@ BENCHMARK(BM_SaveAllSelected)->SIZES;
 BENCHMARK(BM_CopyAll)->SIZES;
 BENCHMARK(BM_DeleteAll)->SIZES->Iterations(3);
 BENCHMARK(BM_UndoDeleteAll)->SIZES->Iterations(3);
+BENCHMARK(BM_DeleteLowerHalf)->SIZES->Iterations(3);
 BENCHMARK(BM_PasteAll)->SIZES->Iterations(3);
 BENCHMARK(BM_PasteCopiesIntoSameList)->SIZES->Iterations(1)->Repetitions(2);
 BENCHMARK(BM_PasteCopiesWithRequirements)->SIZES->Iterations(1)->Repetitions(2);
 BENCHMARK(BM_RefillListWindow)->SIZES;
+BENCHMARK(BM_DropAllAndBack)->SIZES->Iterations(1)->Repetitions(2);
+BENCHMARK(BM_DropLowerHalf)->SIZES->Iterations(1)->Repetitions(2);
 
 }  // namespace
 }  // namespace scrivan
@@ -336,9 +431,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const char* name : {"BM_SelectAll", "BM_CommandStatesAllSelected", "BM_SaveAllSelected", "BM_CopyAll",
-                             "BM_DeleteAll", "BM_UndoDeleteAll", "BM_PasteAll", "BM_PasteCopiesIntoSameList",
+                             "BM_DeleteAll", "BM_DeleteLowerHalf", "BM_UndoDeleteAll", "BM_PasteAll", "BM_PasteCopiesIntoSameList",
                              "BM_PasteCopiesWithRequirements",
-                             "BM_RefillListWindow"})
+                             "BM_RefillListWindow", "BM_DropAllAndBack", "BM_DropLowerHalf"})
         pairs.emplace_back(std::string(name) + "/10000", std::string(name) + "/2500");
     int status = scrivan::bench::runWithSizeRatios(argc, argv, std::move(pairs));
     scrivan::closeShell();

@@ -240,10 +240,77 @@ void BM_UpdateCharacterSheets(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateCharacterSheets)->Arg(75)->Arg(300)->Iterations(2)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// One large sheet brought up to date from one large master list, as an open sheet is: its stored
+// bytes read again with every item given its master's definition. The game system "Updbig" has one
+// master list of 20,000 items (20 bases, the rest costed by a base as above); the sheets hold the
+// bases and 2,500 or 10,000 rows spread over the whole list, stored with the first version.
+constexpr int kBigMaster = 20000;
+
+std::string bigItemDefinition(int i, int version) {
+    std::string text = "\titem \"" + (i < kBases ? "Base " + twoDigits(i) : "Item " + std::to_string(i)) + "\"\n";
+    if (i < kBases)
+        return text + "\t\tvarname \"B" + twoDigits(i) + "\"\n\t\tlevel \"10\"\n\t\tformula \"(x-10)*5\"\n";
+    std::string base = "B" + twoDigits(i % kBases);
+    text += "\t\tvarname \"V" + std::to_string(i) + "\"\n\t\tlevel \"1\"\n\t\tformula \"x*" +
+            std::to_string(1 + version) + "+integer((" + base + "+&" + base + ")/4)\"\n" +
+            "\t\tcheckexp \"x>=1 and x<=9\"\n";
+    if (i % 50 == 7)
+        text += "\t\tadj \"" + base + "+1\"\n";
+    if (i % 7 == 3)
+        text += "\t\tprereq \"L00:Base " + base.substr(1) + ">=1|$" + base + ">=8::Needs base " + base.substr(1) + ".\"\n";
+    return text;
+}
+
+std::vector<uint8_t> bigSheet(int rows) {
+    std::string text = "\"Character Sheet file v. 1\"\nversion 244\ngamesystem Updbig\nlevel 1\n"
+                       "datafile \"updbig.cds\" end\n"
+                       "dialog \"Sheet\" 200 60\n\tfont \"Sans Serif\" 9\n"
+                       "\tformula \"LC00\" 8 8 60 10 right Total\nend\n"
+                       "list \"L00\"\n\tcatname \"L00\"\n\tlistheader \"%0l!Item%-8r!Points\"\n"
+                       "\tformat \"%0ln%-8rc\"\n\tvar LC00 0\n";
+    const int step = (kBigMaster - kBases) / (rows - kBases);
+    for (int i = 0; i < kBases; ++i)
+        text += bigItemDefinition(i, 1);
+    for (int n = 0; n < rows - kBases; ++n)
+        text += bigItemDefinition(kBases + n * step, 1);
+    return packBlocks(text + "end\nend\n");
+}
+
+void BM_UpdateLargeOpenSheet(benchmark::State& state) {
+    Folder& data = folder();
+    static const bool loaded = [&data] {
+        std::string text = "\"Data Sheet file v. 1\"\ngamesystem Updbig\nlevel 1\nversion 244\ncat \"L00\"\n";
+        for (int i = 0; i < kBigMaster; ++i)
+            text += bigItemDefinition(i, 2);
+        writeFile(data.dir / "updbig.cds", packBlocks(text + "end\nend\n"));
+        return data.loaded && ensureDataSheetLoaded(nullptr, "updbig.cds", false) > 0 && data.host.messages == 0;
+    }();
+    if (!loaded) {
+        state.SkipWithError(("the data sheet did not load: " + data.host.last).c_str());
+        return;
+    }
+    const int rows = static_cast<int>(state.range(0));
+    const std::vector<uint8_t> stored = bigSheet(rows);
+    for (auto _ : state) {
+        SheetUpdateReport report;
+        UpdatedSheet sheet = readUpdatedSheet(stored, "big.chr", FileCharacterSheet, report, true, nullptr);
+        state.PauseTiming();
+        if (!sheet || report.changed.size() != static_cast<size_t>(rows - kBases) || data.host.messages) {
+            state.SkipWithError(("the sheet was not brought up to date: " + describeSheetUpdate(report)).substr(0, 300).c_str());
+            return;
+        }
+        sheet.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_UpdateLargeOpenSheet)->Arg(2500)->Arg(10000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace scrivan
 
 int main(int argc, char** argv) {
     return scrivan::bench::runWithSizeRatios(argc, argv,
-                                             {{"BM_UpdateCharacterSheets/300", "BM_UpdateCharacterSheets/75"}});
+                                             {{"BM_UpdateCharacterSheets/300", "BM_UpdateCharacterSheets/75"},
+                                              {"BM_UpdateLargeOpenSheet/10000", "BM_UpdateLargeOpenSheet/2500"}});
 }

@@ -1,12 +1,14 @@
 // The desktop shell, offscreen: opening a generated sheet of 1,000 and of 4,000 items with eight
 // dialogs of 40 fields each, from the open command to every window shown (and the large over the
 // small as a ratio); one field change on the large sheet until every dependent field shows its
-// new value; and the resident memory with the large sheet open.
+// new value; the resident memory with the large sheet open; and 250 and 1,000 chosen files put into
+// the lists of Update Character Sheets and Filter Character Sheets.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +16,8 @@
 #include <string>
 
 #include "format/block_container.h"
+#include "gui/platform/qt_list_box.h"
+#include "gui/shell/data_sheet_commands.h"
 #include "gui/shell/document_opening.h"
 #include "gui/shell/frame_window.h"
 #include "gui/shell/start_up.h"
@@ -21,6 +25,7 @@
 #include "gui/windows/dialog_window.h"
 #include "gui/windows/sheet_window.h"
 #include "gui/windows/sheet_windows.h"
+#include "sheet/sheet_file_list.h"
 #include "sheet/sheet_records.h"
 #include "sheet/sheet_state.h"
 #include "size_ratio.h"
@@ -174,6 +179,67 @@ void BM_FieldChangeShownEverywhere(benchmark::State& state) {
 }
 BENCHMARK(BM_FieldChangeShownEverywhere)->Unit(benchmark::kMicrosecond);
 
+// Files chosen for Update Character Sheets and for Filter Character Sheets ("Include Associated
+// Files" unticked): 250 and 1,000 small character files put into the dialog's shown list, as the
+// Open dialog's choice puts them.
+std::vector<std::string> chosenFiles(int count) {
+    static QTemporaryDir folder;
+    static std::vector<std::string> paths;
+    for (int n = static_cast<int>(paths.size()); n < count; ++n) {
+        std::string path = folder.filePath(QStringLiteral("c%1.chr").arg(n, 4, 10, QLatin1Char('0'))).toStdString();
+        std::vector<uint8_t> bytes = packBlocks(generatedSheet(4));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        paths.push_back(path);
+    }
+    return std::vector<std::string>(paths.begin(), paths.begin() + count);
+}
+
+void BM_UpdateDialogFileList(benchmark::State& state) {
+    shell();
+    const std::vector<std::string> paths = chosenFiles(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dialog = std::make_unique<UpdateSheetsDialog>(nullptr);
+        dialog->show();
+        Shell::settle();
+        state.ResumeTiming();
+        dialog->addFiles(paths);
+        Shell::settle();
+        state.PauseTiming();
+        if (dialog->fileList()->count() != state.range(0) || dialog->fileList()->currentRow() != state.range(0) - 1)
+            state.SkipWithError("the list does not hold every file with the last one current");
+        dialog.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UpdateDialogFileList)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_FilterDialogFileList(benchmark::State& state) {
+    shell();
+    const std::vector<std::string> paths = chosenFiles(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QWidget window;
+        auto* shown = new QListWidget(&window);
+        window.resize(400, 300);
+        shown->resize(400, 300);
+        window.show();
+        SheetFileList list;
+        list.attach(std::make_unique<QtListBox>(shown));
+        Shell::settle();
+        state.ResumeTiming();
+        list.addChosenFiles(paths, false);
+        Shell::settle();
+        state.PauseTiming();
+        if (list.count() != state.range(0) || list.curSel() != state.range(0) - 1)
+            state.SkipWithError("the list does not hold every file with the last one selected");
+        list.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FilterDialogFileList)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
 }  // namespace
 }  // namespace scrivan
 
@@ -182,7 +248,10 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int status = scrivan::bench::runWithSizeRatios(
-        argc, argv, {{"BM_OpenSheetWithItsWindows/4000", "BM_OpenSheetWithItsWindows/1000"}});
+        argc, argv,
+        {{"BM_OpenSheetWithItsWindows/4000", "BM_OpenSheetWithItsWindows/1000"},
+         {"BM_UpdateDialogFileList/1000", "BM_UpdateDialogFileList/250"},
+         {"BM_FilterDialogFileList/1000", "BM_FilterDialogFileList/250"}});
     scrivan::closeShell();
     return status;
 }

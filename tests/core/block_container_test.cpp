@@ -5,9 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <string>
-
-#include <unistd.h>
 
 #include "format/block_container.h"
 #include "format/stored_file_reader.h"
@@ -83,8 +80,8 @@ TEST(BlockContainer, AnyPayloadReadsBackFromMemoryFileAndTrickledSources) {
     std::vector<size_t> sizes = {0, 1, 2, 3, 4, 5, 16, 31, 32, 47, 48, 480, 481, 511, 512, 513, 4096, 200000};
     for (int i = 0; i < 40; ++i)
         sizes.push_back(random() % 3000);
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("scrivan_block_container_test_" + std::to_string(::getpid()) + ".bin");
+    std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                 ("scrivan_block_container_test_" + std::to_string(std::random_device()()) + ".bin");
     for (size_t size : sizes) {
         std::string payload = randomBytes(random, size);
         std::vector<uint8_t> stored = packBlocks(payload);

@@ -19,6 +19,7 @@
 #include "base/random.h"
 #include "base/text.h"
 #include "files/paths.h"
+#include "format/block_container.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
 #include "items/item_values.h"
@@ -305,6 +306,49 @@ TEST_F(ItemDrop, BetweenListsOfOneSheetNothingIsAskedAndAutomaticItemsStay) {
     expectSameAsFresh(osric);
 }
 
+// Many rows moved at once whose items adjust the bases others are costed by (and the bases moved
+// with them): the costs, totals and bonuses come out as the sheet read afresh has them, each way.
+TEST_F(ItemDrop, BasesMovedWithTheirAdjustersLeaveEveryValueAsAFreshRead) {
+    std::string text = "\"Character Sheet file v. 1\"\ngamesystem Dravik\nlevel 1\n"
+                       "dialog \"Sheet\" 200 60\n\tfont \"Sans Serif\" 9\n"
+                       "\tformula \"LC00+LC01\" 8 8 60 10 right Total\nend\n"
+                       "list \"From\"\n\tcatname \"From\"\n\tvar LC00 0\n";
+    for (int b = 0; b < 3; ++b)
+        text += "\titem \"Base " + std::to_string(b) + "\"\n\t\tvarname \"Bq" + std::to_string(b) +
+                "\"\n\t\tlevel \"10\"\n\t\tformula \"(x-10)*5\"\n";
+    for (int i = 0; i < 40; ++i) {
+        std::string base = "Bq" + std::to_string(i % 3);
+        text += "\titem \"Row " + std::to_string(i) + "\"\n\t\tvarname \"Rq" + std::to_string(i) +
+                "\"\n\t\tlevel \"1\"\n\t\tformula \"x*2+integer((" + base + "+&" + base + ")/2)\"\n";
+        if (i % 4 == 1)
+            text += "\t\tadj \"" + base + "+3\"\n";
+        if (i % 10 == 9)  // reads the list total the rows before it make
+            text += "\t\tcheckexp \"x>=1 and LC01>=0\"\n";
+    }
+    text += "end\nlist \"To\"\n\tcatname \"To\"\n\tvar LC01 0\nend\nend\n";
+    fs::path file = fs::path(::testing::TempDir()) / "drop_adjusters.chr";
+    std::vector<uint8_t> bytes = packBlocks(text);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    FileInfo* sheet = open(file);
+    ASSERT_NE(sheet, nullptr);
+    ListPlace from = show(sheet, "From");
+    ListPlace to = show(sheet, "To");
+    EXPECT_GT(item(sheet, "Row 0")->cost, 2.0f);  // the base's bonus reaches the cost
+
+    from.box->setCurSel(0);
+    from.box->selectRange(0, from.box->count() - 1);
+    EXPECT_EQ(dropSelection(false, from, to, -1).transferred, 43);
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
+    expectSameAsFresh(sheet);
+
+    to.box->setCurSel(0);
+    to.box->selectRange(0, to.box->count() - 1);
+    EXPECT_EQ(dropSelection(false, to, from, -1).transferred, 43);
+    expectSameAsFresh(sheet);
+    fs::remove(file);
+}
+
 TEST_F(ItemDrop, ACopyWithinOneSheetGivesEveryCopiedAutomaticIdANewId) {
     FileInfo* osric = open(kOsric);
     ListItem* flask = item(osric, "Oil Flask");
@@ -394,6 +438,9 @@ TEST_F(ItemDrop, BetweenSheetsTheAssociatedItemsGoAlongWhenTheUserSaysYes) {
         ListPlace from = show(osric, "Advantages", {"Reed-Witch Blood"});
         ListPlace to = show(wenna, "Advantages");
         ListPlace wennaSkills = show(wenna, "Skills");
+        ListPlace osricSkills = show(osric, "Skills");
+        std::string osricSkillRows = rows(*osricSkills.box);
+        std::string wennaSkillRows = rows(*wennaSkills.box);
         host.queueAnswer(c.answer);
         DropResult result = dropSelection(c.copy, from, to, row(to, "Patron"));
         ASSERT_EQ(host.messages.size(), 1u);
@@ -404,6 +451,10 @@ TEST_F(ItemDrop, BetweenSheetsTheAssociatedItemsGoAlongWhenTheUserSaysYes) {
                                        : "Stout Frame, Patron, Lucky Streak");
         EXPECT_EQ(names(wennaSkills), c.associatedGo ? "Boatwright, Pole-Fighting, Sling, Herb Lore"
                                                      : "Boatwright, Pole-Fighting, Sling");
+        // The rows of both lists of the associated item follow; the caret stands on the row that
+        // was last before it came.
+        EXPECT_EQ(rows(*wennaSkills.box), c.associatedGo ? "Boatwright, Pole-Fighting, Sling*, Herb Lore" : wennaSkillRows);
+        EXPECT_EQ(rows(*osricSkills.box), c.associatedGo && !c.copy ? "Tide Lore*, Old Script, Fast Talk" : osricSkillRows);
         bool osricKeeps = c.copy || !c.dropped;
         EXPECT_EQ(findItem(from.list->items, "Reed-Witch Blood") != nullptr, osricKeeps);
         EXPECT_EQ(itemOrNull(osric, "Herb Lore") != nullptr, c.copy || !c.associatedGo);

@@ -124,6 +124,37 @@ TEST_F(TransferSetTest, RemovingAndPuttingBackLeavesTheSheetAsItWas) {
     ASSERT_EQ(box.count(), 5);
     for (int row = 0; row < box.count(); ++row)
         EXPECT_EQ(rowItem(box, row)->listBoxRow, row);
+    // Looked for from an item of another list, or from one after them, the predecessors are the same.
+    for (ListItem* from : {itemNamed(osric, "Skills", "Herb Lore"), itemNamed(osric, "Equipment", "Quarterstaff")}) {
+        places.clear();
+        ASSERT_EQ(removeItemsFromList(osric, equipment, &box, items, true, &places, false, from), 1);
+        EXPECT_EQ(names(osric, "Equipment"), "Oilskin Pack(Oil Flask)");
+        ASSERT_EQ(restoreRemovedItems(osric, places), 1);
+        EXPECT_EQ(allNames(osric), before);
+        EXPECT_EQ(variables(osric), values);
+    }
+    // Each place records the item's path as it stood when its turn came (the rows before it that
+    // went are no longer counted), however the predecessors were found.
+    std::vector<ListItem*> topLevel;
+    for (ListItem* node = equipment->items; node; node = node->next)
+        topLevel.push_back(node);
+    ASSERT_GE(topLevel.size(), 3u);
+    std::vector<ListItem*> going;
+    std::vector<std::vector<int32_t>> paths;
+    for (size_t i = 1; i < topLevel.size(); ++i)
+        if (i != 2 || topLevel.size() == 3) {
+            going.push_back(topLevel[i]);
+            paths.push_back({static_cast<int32_t>(i + 1 - going.size())});
+        }
+    for (ListItem* from : {static_cast<ListItem*>(nullptr), topLevel[0], topLevel.back()}) {
+        places.clear();
+        ASSERT_EQ(removeItemsFromList(osric, equipment, &box, going, true, &places, true, from), 1);
+        ASSERT_EQ(places.size(), going.size());
+        for (size_t i = 0; i < places.size(); ++i)
+            EXPECT_EQ(places[i].path, paths[i]) << going[i]->name;
+        ASSERT_EQ(restoreRemovedItems(osric, places), 1);
+        EXPECT_EQ(allNames(osric), before);
+    }
     // An item that is in no list cannot be cut.
     ListItem stray;
     stray.name = "Stray";

@@ -8,9 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <string>
-
-#include <unistd.h>
 
 #include "base/message_style.h"
 #include "format/block_container.h"
@@ -678,8 +675,8 @@ TEST(ItemValues, TheSampleCharactersOpenAndMatchTheirItemByItemForm) {
 }
 
 TEST(ItemValues, TheDumpVerbShowsComputedValues) {
-    std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("item_values_dump_test_" + std::to_string(::getpid()) + ".chr");
+    std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                 ("item_values_dump_test_" + std::to_string(std::random_device()()) + ".chr");
     std::vector<uint8_t> bytes = packBlocks(test::itemFixture("sample.chr.txt"));
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));

@@ -1,5 +1,6 @@
 // The sheet file list over the memory list box: each path once, the common game system,
-// associated files first, character lists with missing files; and reading a sheet without a window.
+// associated files first, character lists with missing files, files chosen together; and reading
+// a sheet without a window.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -118,6 +119,25 @@ TEST_F(SheetFileListTest, ACharacterListAddsWhatExistsAndNamesItsMissingFiles) {
 
     list.readCharacterList((folder / "none.clist").string(), false);
     EXPECT_EQ(host.messages.back().caption, "Cannot Open File");
+}
+
+// Files chosen together, a character list among them, go in as one by one; the last row added is
+// the selected one, and a choice of files all listed already leaves the selection alone.
+TEST_F(SheetFileListTest, FilesChosenTogetherLeaveTheLastAddedSelected) {
+    std::string a = writeSheet("a.chr", "Dravik");
+    writeSheet("b.chr", "Dravik");
+    std::string c = writeSheet("c.chr", "Dravik", "\"d.chr\"");
+    writeSheet("d.chr", "Dravik");
+    fs::path clist = folder / "party.clist";
+    std::ofstream(clist) << "b.chr\na.chr\n";
+    list.addChosenFiles({a, clist.string(), c, a}, true);
+    EXPECT_EQ(rowTexts(), (std::vector<std::string>{"a.chr", "b.chr", "d.chr", "c.chr"}));
+    EXPECT_EQ(list.curSel(), 3);
+    EXPECT_EQ(rows->flags(), 0) << "rows added one by one select themselves again";
+    rows->setCurSel(1);
+    list.addChosenFiles({c, a}, false);
+    EXPECT_EQ(list.curSel(), 1);
+    EXPECT_TRUE(host.messages.empty()) << host.lastText();
 }
 
 TEST_F(SheetFileListTest, ASheetWithoutDialogsIsRefused) {

@@ -5,9 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
-
-#include <unistd.h>
 
 #include "base/settings.h"
 #include "core_services.h"
@@ -74,7 +73,8 @@ protected:
         previousSource_ = sourceDirectory();
         previousHooks_ = sheetReadHooks();
         previousServices_ = builtinServices();
-        dir_ = fs::temp_directory_path() / ("scrivan_sheet_read_order_" + std::to_string(::getpid()));
+        // A folder of its own: the tests of this fixture run side by side in processes of their own.
+        dir_ = fs::temp_directory_path() / ("scrivan_sheet_read_order_" + std::to_string(std::random_device()()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         setSourceDirectory(dir_.string());

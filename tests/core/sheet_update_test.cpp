@@ -156,6 +156,33 @@ TEST_F(SheetUpdate, ASheetStuckOnABrokenDefinitionReadsWithTheNewOneAndKeepsTheC
                                 "option lists offer it"}));
 }
 
+// A master item may stand inside a sublist of its master list, also one added as a whole list: it
+// is found by its original name there, before an item of that name elsewhere that another data
+// sheet gave.
+TEST_F(SheetUpdate, AMasterItemInsideAWholeListIsFoundByItsOriginalName) {
+    std::string text = DataSheet;
+    text.insert(text.find("end\noptions"), "\tsublist \"Kits\"\n\t\taddwholelist\n\t\tcost 2\n"
+                                          "\t\titem \"Snare\"\n\t\t\tvarname \"SNR\"\n\t\t\tlevel \"1\"\n"
+                                          "\t\t\tformula \"x*4\"\n\t\tend\n");
+    writePacked("updland.cds", text.c_str());
+    std::string sheetText = Sheet;
+    sheetText.insert(sheetText.find("\titem \"Mystery\""),
+                     "\titem \"Snare\"\n\t\tvarname \"SNR\"\n\t\tlevel \"2\"\n\t\tformula \"x\"\n");
+    std::string path = writePacked("trapper.chr", sheetText.c_str());
+    SheetUpdateReport report;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    UpdatedSheet sheet = readUpdatedSheet(bytes, "trapper.chr", FileCharacterSheet, report);
+    ASSERT_NE(sheet, nullptr) << allMessages();
+    const ListItem* snare = item(*sheet, "Snare");
+    ASSERT_NE(snare, nullptr);
+    EXPECT_EQ(snare->formula, "x*4");
+    EXPECT_EQ(snare->cost, 8);
+    EXPECT_NE(std::find(report.changed.begin(), report.changed.end(), "Skills: Snare: formula"), report.changed.end())
+        << describeSheetUpdate(report);
+    EXPECT_EQ(report.unmatched, (std::vector<std::string>{"Skills: Mystery"}));
+}
+
 TEST_F(SheetUpdate, AChoiceTheMasterNoLongerOffersIsNotedAndTheMastersDefaultStands) {
     std::string text = DataSheet;
     text.replace(text.find("Leaves,2;"), 9, "");

@@ -336,6 +336,42 @@ private slots:
         QVERIFY(!loadDataSheetWindow());
     }
 
+    // Files chosen together go in once each, in order, however their paths are spelt, the last one
+    // current; an open sheet's file ticks that sheet instead.
+    void selectFilesListsEachFileOnceAndTicksAnOpenSheet() {
+        ShellFixture shell(sourceSetup());
+        QString folder = source_.filePath("sample/Examples/Dravik/");
+        SheetWindow* window = openPath(folder + "tamsin_reedwater.chr");
+        QVERIFY(window);
+        shell.host.queueFileChoice(FileChoice{{(folder + "osric_fenmoor.chr").toStdString()}});
+        shell.host.queueFileChoice(FileChoice{{(folder + "wenna_ash.chr").toStdString(),
+                                               (folder + "../Dravik/osric_fenmoor.chr").toStdString(),
+                                               (folder + "tamsin_reedwater.chr").toStdString(),
+                                               (folder + "./wenna_ash.chr").toStdString()}});
+        bool chosen = false;
+        whenModalShows([&](QDialog* dialog) {
+            auto* chooser = qobject_cast<UpdateSheetsDialog*>(dialog);
+            QVERIFY(chooser);
+            auto* remove = controlWithId<QPushButton>(chooser, UpdateSheetsDialog::RemoveId);
+            QVERIFY(!remove->isEnabled());
+            for (int choice = 0; choice < 2; ++choice)
+                controlWithId<QPushButton>(chooser, UpdateSheetsDialog::SelectFilesId)->click();
+            QListWidget* files = chooser->fileList();
+            QCOMPARE(files->count(), 2);
+            QCOMPARE(files->item(0)->text(), folder + "osric_fenmoor.chr");
+            QCOMPARE(files->item(1)->text(), folder + "wenna_ash.chr");
+            QCOMPARE(files->currentRow(), 1);
+            QVERIFY(remove->isEnabled());
+            QCOMPARE(chooser->openSheetList()->item(0)->checkState(), Qt::Checked);
+            QVERIFY(controlWithId<QPushButton>(chooser, UpdateSheetsDialog::UpdateId)->isEnabled());
+            chosen = true;
+            dialog->reject();
+        });
+        QVERIFY(shell.frame->onCommand(CmdUpdateCharacterSheets));
+        ShellFixture::settle();
+        QVERIFY(chosen);
+    }
+
     void updateBringsAFileAndAnOpenSheetUpToDateAndReports() {
         ShellFixture shell(sourceSetup());
         QVERIFY(loadDataSheet(source_.filePath("sample/eels.cds").toStdString(), "eels.cds"));

@@ -490,8 +490,9 @@ private slots:
         closeUserProgress();
     }
 
-    // Pause clicked during the run is pressed in the run's own pump, and the pause runs there:
-    // Esc and Ctrl+Break end it, cancelled.
+    // Pause clicked during the run is pressed at the run's next look at the events, and the pause
+    // runs there: Esc and Ctrl+Break end it, cancelled. The run's host steps its clock at each
+    // look, so the click is met inside the run however fast the count goes.
     void escEndsAPauseClickedDuringTheRun_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
@@ -506,15 +507,24 @@ private slots:
         QVERIFY(window);
         int state = 0;
         bool keyEndedThePause = false;
+        QtHost programHost;
+        qint64 now = 0;
+        programHost.setClock([&] {
+            now += QtHost::CancelGraceMs;
+            UserProgressWindow* progress = progressWindow();
+            if (state == 0 && progress && progress->isVisible()) {
+                state = 1;
+                postClick(controlWithId(progress, 101));
+            }
+            return now;
+        });
+        // The pause waits in its own loop, where the user's key comes.
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
             UserProgressWindow* progress = progressWindow();
             if (!progress || !progress->isVisible())
                 return;
-            if (state == 0) {
-                state = 1;
-                postClick(controlWithId(progress, 101));
-            } else if (state == 1 && progress->paused()) {
+            if (state == 1 && progress->paused()) {
                 state = 2;
                 QWidget* focus = QApplication::focusWidget();
                 QKeyEvent down(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
@@ -525,8 +535,11 @@ private slots:
             }
         });
         user.start(5);
+        Host* previous = setHost(&programHost);
+        QVERIFY(!programHost.interruptRequested());  // the run starts here
         MenuRun run;
         run.ok = runMenuScript(window->sheet(), "count.scp", CountUntilCancel, run.chain, run.table);
+        setHost(previous);
         user.stop();
         QCOMPARE(state, 2);
         QVERIFY(keyEndedThePause);

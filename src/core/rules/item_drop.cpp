@@ -17,6 +17,7 @@
 #include "base/messages.h"
 #include "base/string_table.h"
 #include "base/text.h"
+#include "formula/dependencies.h"
 #include "items/item_values.h"
 #include "rules/item_transfer.h"
 #include "rules/list_item_edit.h"
@@ -128,6 +129,16 @@ void setOriginalCategory(const Transfer& transfer, const ListWindow& from, const
         item->originalCategory = from.category.str();
 }
 
+// An open sublist closed before an item is appended after it, its rows too when it is shown.
+void closeSublist(ListBox* box, ListItem* item) {
+    if (!item || !item->isSublist() || !(item->flags & ItemOpen))
+        return;
+    if (box && isShownIn(*box, item))
+        toggleSublist(*box, item->listBoxRow, item);
+    else
+        item->flags &= ~ItemOpen;
+}
+
 // Where one item goes: after the anchor's row of the destination (selected items), or at the end of
 // its list (associated items).
 struct Landing {
@@ -135,12 +146,13 @@ struct Landing {
     ListBox* box = nullptr;
     ListItem* anchor = nullptr;
     bool append = false;
+    ListItem* tail = nullptr;  // appending without a list box: the list's last top-level item, if known
 };
 
 bool land(const Transfer& transfer, const Landing& landing, ListItem* item) {
     FileInfo* sheet = transfer.destination.sheet;
     if (landing.append)
-        return appendItemToList(sheet, landing.list, landing.box, item) != 0;
+        return appendItemToList(sheet, landing.list, landing.box, item, landing.box ? nullptr : landing.tail) != 0;
     if (!landing.box) {
         // The rows follow once the drop is done: the item goes after the anchor in its chain.
         ListCursor cursor{landing.anchor};
@@ -160,7 +172,7 @@ bool land(const Transfer& transfer, const Landing& landing, ListItem* item) {
 // Moves or copies one item from its list (and list box) to its landing place. The item now in the
 // destination, or null when the transfer failed: a moved item is then back where it was, a copy freed.
 ListItem* transferItem(const Transfer& transfer, ListWindow* from, ListBox* fromBox, const Landing& landing,
-                       ListItem* item) {
+                       ListItem* item, ListItem** searchFrom = nullptr) {
     if (transfer.copy) {
         ListItem* copy = item->isSublist() ? copySublist(item, true) : copyItem(item, item->name, item->levelText);
         if (!copy)
@@ -176,8 +188,13 @@ ListItem* transferItem(const Transfer& transfer, ListWindow* from, ListBox* from
     }
     std::string category = item->originalCategory;
     std::vector<RemovedPlace> places;
-    if (!removeItemsFromList(transfer.source.sheet, from, fromBox, {item}, true, &places))
+    // The item's predecessor is looked for from the last moved item's (items in list order leave
+    // in one walk of their chain).
+    if (!removeItemsFromList(transfer.source.sheet, from, fromBox, {item}, true, &places, false,
+                             searchFrom ? *searchFrom : nullptr))
         return nullptr;
+    if (searchFrom && places.back().previous)
+        *searchFrom = places.back().previous;
     item->originalCategory = category;
     detachItemTree(item);
     if (!land(transfer, landing, item)) {
@@ -202,20 +219,40 @@ void transferAssociated(const Transfer& transfer, const ItemTransferSet& set, Dr
         if (!from)
             return;
         Landing end{nullptr, nullptr, nullptr, true};
-        end.list = findListWindow(transfer.destination.sheet, group.listName, &end.box);
+        ListBox* endBox = nullptr;
+        end.list = findListWindow(transfer.destination.sheet, group.listName, &endBox);
         if (!end.list) {
             end.list = transfer.destination.list;
-            end.box = transfer.destination.box;
+            endBox = transfer.destination.box;
         }
         associatedHere = associatedHere || end.list == transfer.destination.list;
+        // The items go after one another without their rows, which both lists' boxes take once for
+        // the group; the caret ends on the row that was last before the last item came, as it would
+        // have one row at a time.
+        for (end.tail = end.list->items; end.tail && end.tail->next;)
+            end.tail = end.tail->next;
+        ListItem* caret = nullptr;
         bool failed = false;
+        ListItem* searchFrom = nullptr;
         for (ListItem* item : group.items) {
-            if (!transferItem(transfer, from, fromBox, end, item)) {
+            closeSublist(endBox, end.tail);
+            caret = end.tail;
+            ListItem* placed = transferItem(transfer, from, nullptr, end, item, &searchFrom);
+            if (!placed) {
                 failed = true;
                 break;
             }
+            if (!placed->parent)
+                end.tail = placed;
             ++result.transferred;
             result.sourceChanged = result.sourceChanged || !transfer.copy;
+        }
+        if (fromBox && fromBox != endBox && !transfer.copy)
+            syncListBox(*fromBox, from->items);
+        if (endBox) {
+            syncListBox(*endBox, end.list->items);
+            if (caret && isShownIn(*endBox, caret))
+                selectOnly(*endBox, caret->listBoxRow);
         }
         computeListTotal(transfer.source.sheet, from);
         computeListTotal(transfer.destination.sheet, end.list);
@@ -275,6 +312,10 @@ DropResult dropItems(bool copy, const ListPlace& source, const ListPlace& destin
         ItemPositionBatch sourcePositions(source.sheet);
         ItemPositionBatch destinationPositions(destination.sheet);
         ListTotalsBatch totals;
+        // The variables the items' effects change as they leave and arrive (a base that every
+        // 50th item adjusts) are followed by their dependants once, at the end, not once per item;
+        // ended before the totals are taken.
+        DependantsLater dependants;
         Landing unshown = landing;
         unshown.box = nullptr;
         // A list box that no longer shows its list takes no row: nothing moves (as the insertion of
@@ -283,8 +324,14 @@ DropResult dropItems(bool copy, const ListPlace& source, const ListPlace& destin
             showMessage("List Inconsistency: %s", set.selected().front()->name.c_str());
             failed = true;
         }
+        ListItem* searchFrom = nullptr;
         for (ListItem* item : failed ? std::vector<ListItem*>() : set.selected()) {
-            ListItem* placed = transferItem(transfer, source.list, nullptr, unshown, item);
+            // A check that reads more than the item's own value sees every value as it stands.
+            if (item->isSublist() || !checksReadOnlyTheirValue(item)) {
+                DependantsLater::catchUp();
+                ListTotalsBatch::flush();
+            }
+            ListItem* placed = transferItem(transfer, source.list, nullptr, unshown, item, &searchFrom);
             if (!placed) {
                 failed = true;
                 break;

@@ -61,6 +61,18 @@ ListItem* previousSibling(ListWindow* list, ListItem* item) {
     return node ? previous : nullptr;
 }
 
+// The same, looked for first from a live item onwards along its chain (it may stand in another
+// chain, or after the item: the search then begins again at the head). steps: the links followed
+// from `from` to the predecessor, -1 when the search began again at the head.
+ListItem* previousSiblingFrom(ListWindow* list, ListItem* item, ListItem* from, int32_t& steps) {
+    steps = 0;
+    for (ListItem* node = from; node && node != item; node = node->next, ++steps)
+        if (node->next == item)
+            return node;
+    steps = -1;
+    return previousSibling(list, item);
+}
+
 // The places whose totals changed, computed once when a batch of items has moved: the sublists
 // first, then the lists.
 class ChangedTotals {
@@ -392,7 +404,7 @@ void detachItemTree(ListItem* item) {
 }
 
 int removeItemsFromList(FileInfo* sheet, ListWindow* list, ListBox* box, const std::vector<ListItem*>& items,
-                        bool forgetParents, std::vector<RemovedPlace>* places, bool withPaths) {
+                        bool forgetParents, std::vector<RemovedPlace>* places, bool withPaths, ListItem* searchFrom) {
     ListItem* caret = box ? rowItem(*box, box->curSel()) : nullptr;
     int caretRow = -1;
     int result = 1;
@@ -408,6 +420,10 @@ int removeItemsFromList(FileInfo* sheet, ListWindow* list, ListBox* box, const s
     bool rowsTaken = false;
     if (places)
         places->reserve(places->size() + items.size());
+    // A top-level predecessor whose index in the list is known: the paths of top-level items taken
+    // in list order follow from it without a walk of the list each.
+    ListItem* counted = nullptr;
+    int32_t countedAt = -1;
     for (ListItem* item : items) {
         bool open = item->isSublist() && (item->flags & ItemOpen);
         closeSublist(box, item);
@@ -417,14 +433,29 @@ int removeItemsFromList(FileInfo* sheet, ListWindow* list, ListBox* box, const s
                                                             [row](int taken) { return taken < row; }));
             caret = nullptr;
         }
-        RemovedPlace place{item, list, item->parent, previousSibling(list, item), open,
-                           withPaths ? itemPath(list, item) : std::vector<int32_t>()};
-        if (!unlinkListItem(sheet, list, item, false, false)) {
+        int32_t steps = -1;
+        ListItem* from = searchFrom;
+        ListItem* previous = previousSiblingFrom(list, item, from, steps);
+        std::vector<int32_t> path;
+        if (withPaths) {
+            if (!item->parent && previous && steps >= 0 && counted && from == counted)
+                path = {countedAt + steps + 1};
+            else
+                path = itemPath(list, item);
+            if (!item->parent && !path.empty()) {
+                counted = previous;
+                countedAt = path.back() - 1;
+            }
+        }
+        RemovedPlace place{item, list, item->parent, previous, open, std::move(path)};
+        if (!unlinkListItem(sheet, list, item, false, false, previous)) {
             showMessage("Can't cut item from list");
             result = 0;
             break;
         }
         item->next = nullptr;
+        if (previous)
+            searchFrom = previous;
         totals.note(list, place.parent);
         if (forgetParents) {
             item->parent = nullptr;

@@ -128,9 +128,12 @@ struct RemovedPlace {
 // category set to the list's; with forgetParents its parent and list are cleared. The caret row stays
 // on its item, or on the row where the caret item was (at most the last). Each removal is recorded in
 // places when given, in order (with its path when asked). 1; 0 after "Can't cut item from list" (the
-// items before it stay out).
+// items before it stay out). Each item's predecessor is looked for from the last one found (from
+// searchFrom, a live item, for the first), and from the head of its chain only when it is not met
+// there: items in list order are taken out in one walk, not one walk each.
 int removeItemsFromList(FileInfo* sheet, ListWindow* list, ListBox* box, const std::vector<ListItem*>& items,
-                        bool forgetParents, std::vector<RemovedPlace>* places = nullptr, bool withPaths = false);
+                        bool forgetParents, std::vector<RemovedPlace>* places = nullptr, bool withPaths = false,
+                        ListItem* searchFrom = nullptr);
 // Puts removed items back at their places, the last removed first, and brings the shown lists in
 // line. Each item put back is cleared from places; 1 when all went back.
 int restoreRemovedItems(FileInfo* sheet, std::vector<RemovedPlace>& places);

@@ -127,7 +127,12 @@ void appendTo(ListItem** chain, ListItem* item) {
     renumber(*chain);
 }
 
-bool removeFrom(ListItem** chain, ListItem* item) {
+bool removeFrom(ListItem** chain, ListItem* item, ListItem* previous = nullptr) {
+    if (previous && previous->next == item && item) {
+        previous->next = item->next;
+        renumber(*chain);
+        return true;
+    }
     for (ListItem** link = chain; *link; link = &(*link)->next) {
         if (*link == item) {
             *link = item->next;
@@ -429,13 +434,14 @@ int addItemToList(FileInfo* sheet, ListWindow* list, ListCursor* cursor, ListIte
     return 1;
 }
 
-int unlinkListItem(FileInfo* sheet, ListWindow* list, ListItem* item, bool withAutoItems, bool processAutoItems) {
+int unlinkListItem(FileInfo* sheet, ListWindow* list, ListItem* item, bool withAutoItems, bool processAutoItems,
+                   ListItem* previous) {
     if (!item)
         return 0;
     if (!sheet)
         sheet = item->sheet;
     ListItem** chain = chainOf(list, item);
-    if (!chain || !removeFrom(chain, item))
+    if (!chain || !removeFrom(chain, item, previous))
         return 0;
     // The notice goes out while the item's next link still names the item that followed it.
     announceRecordGoing(RecordKind::ItemUnlinked, item);

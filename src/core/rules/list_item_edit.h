@@ -66,8 +66,10 @@ int addItemToList(FileInfo* sheet, ListWindow* list, ListCursor* cursor, ListIte
 // sublist those of every item below it too), its symbols deleted and the items that refer to it set
 // again. With both flags, an item marked "deleteauto" that has an automatic-item id also deletes the
 // items it added, in every list and list field of the sheet, and the items those added (the outermost
-// deletion only). 1, or 0 when the item is not in the chain it names.
-int unlinkListItem(FileInfo* sheet, ListWindow* list, ListItem* item, bool withAutoItems, bool processAutoItems);
+// deletion only). 1, or 0 when the item is not in the chain it names. previous, when given, is taken
+// for the item's predecessor in its chain if its next link is the item (the chain is not walked).
+int unlinkListItem(FileInfo* sheet, ListWindow* list, ListItem* item, bool withAutoItems, bool processAutoItems,
+                   ListItem* previous = nullptr);
 
 // unlinkListItem, then the totals of the item's former place; the item is handed to the caller when
 // detached is given (its next link cleared), else freed. 1, or 0 ("Can't delete item in list").

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -617,9 +618,60 @@ void takeField(Field& field, const Field& master, const char* part, std::vector<
         parts.emplace_back(part);
 }
 
+// The master lists an update looks in, each indexed by name once for the update rather than
+// walked for each item of the sheet. Each look-up answers what findItemByOriginal and
+// findItemByAnyName would: the first item of the walk that matches.
+class MasterIndex {
+public:
+    const ListItem* byOriginal(MasterList& master, std::string_view name, std::string_view dataSheetId) {
+        const Names& names = of(master);
+        if (auto found = names.originals.find(std::string(name)); found != names.originals.end())
+            for (const ListItem* item : found->second)
+                if (item->dataSheetId == dataSheetId)
+                    return item;
+        return nullptr;
+    }
+    const ListItem* byAnyName(MasterList& master, std::string_view name) {
+        const Names& names = of(master);
+        auto found = names.anyName.find(std::string(name));
+        return found != names.anyName.end() ? found->second : nullptr;
+    }
+
+private:
+    using NameMap = std::unordered_map<std::string, const ListItem*, NoCaseHash, NoCaseEqual>;
+    struct Names {
+        // The plain items by original name (their name when they have none), in walk order.
+        std::unordered_map<std::string, std::vector<const ListItem*>, NoCaseHash, NoCaseEqual> originals;
+        // The first item (or whole list) of either name.
+        NameMap anyName;
+    };
+    const Names& of(MasterList& master) {
+        auto [at, fresh] = lists_.try_emplace(&master);
+        if (!fresh)
+            return at->second;
+        Names& names = at->second;
+        walkItemTree(master.items, [&names](ListItem* node) {
+            if (!node->isSublist())
+                names.originals[node->original.empty() ? node->name : node->original].push_back(node);
+            return ItemWalk::Continue;
+        });
+        walkItemTree(master.items, [&names](ListItem* node) {
+            // A sublist is looked into unless it is added as a whole list, which is an item itself.
+            bool wholeList = node->isSublist() && (node->flags2 & ItemAddWholeList);
+            if (node->isSublist() && !wholeList)
+                return ItemWalk::Continue;
+            names.anyName.try_emplace(node->original, node);
+            names.anyName.try_emplace(node->name, node);
+            return node->isSublist() ? ItemWalk::SkipChildren : ItemWalk::Continue;
+        });
+        return names;
+    }
+    std::unordered_map<const MasterList*, Names> lists_;
+};
+
 // The master item of a sheet item: in the master list its original category names, else the
 // list's; by the original name and data-sheet id, then by either name anywhere in the list.
-const ListItem* masterItemOf(const FileInfo& sheet, const ListWindow& list, const ListItem& item) {
+const ListItem* masterItemOf(const FileInfo& sheet, const ListWindow& list, const ListItem& item, MasterIndex& index) {
     std::string_view category = item.originalCategory.empty() ? list.category.view()
                                                               : std::string_view(item.originalCategory);
     MasterList* master = findSheetMasterList(&sheet, category);
@@ -627,11 +679,11 @@ const ListItem* masterItemOf(const FileInfo& sheet, const ListWindow& list, cons
         return nullptr;
     std::string_view id = item.dataSheetId.view();
     const std::string& original = item.original.empty() ? item.name : item.original;
-    const ListItem* found = findItemByOriginal(master->items, original, id);
+    const ListItem* found = index.byOriginal(*master, original, id);
     if (!found)
-        found = findItemByAnyName(master->items, original);
+        found = index.byAnyName(*master, original);
     if (!found && original != item.name)
-        found = findItemByAnyName(master->items, item.name);
+        found = index.byAnyName(*master, item.name);
     return found && !found->isSublist() ? found : nullptr;
 }
 
@@ -639,7 +691,7 @@ const ListItem* masterItemOf(const FileInfo& sheet, const ListWindow& list, cons
 // nothing): the item of
 // that name in another master list, which the item is then looked up in ("now a Tricks item").
 const ListItem* movedMasterItem(const FileInfo& sheet, const ListWindow& list, ListItem& item, const std::string& where,
-                                SheetUpdateReport& report) {
+                                SheetUpdateReport& report, MasterIndex& index) {
     std::string_view category = item.originalCategory.empty() ? list.category.view()
                                                               : std::string_view(item.originalCategory);
     // A master list that a reload emptied stays in the game system without items.
@@ -647,9 +699,9 @@ const ListItem* movedMasterItem(const FileInfo& sheet, const ListWindow& list, L
         return nullptr;
     const std::string& original = item.original.empty() ? item.name : item.original;
     for (MasterList* other = sheet.gameSystem->masterLists; other; other = other->next) {
-        const ListItem* found = findItemByOriginal(other->items, original, item.dataSheetId.view());
+        const ListItem* found = index.byOriginal(*other, original, item.dataSheetId.view());
         if (!found)
-            found = findItemByAnyName(other->items, original);
+            found = index.byAnyName(*other, original);
         if (!found || found->isSublist())
             continue;
         item.originalCategory = other->name.str();
@@ -666,14 +718,14 @@ std::string itemPath(const ListWindow& list, const ListItem& item) {
     return list.name.str() + ": " + path;
 }
 
-void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report) {
+void updateList(FileInfo& sheet, ListWindow& list, SheetUpdateReport& report, MasterIndex& index) {
     walkItemTree(list.items, [&](ListItem* item) {
         if (item->isSublist() || (item->flags & ItemGeneric))
             return ItemWalk::Continue;
         std::string where = itemPath(list, *item);
-        const ListItem* master = masterItemOf(sheet, list, *item);
+        const ListItem* master = masterItemOf(sheet, list, *item, index);
         if (!master)
-            master = movedMasterItem(sheet, list, *item, where, report);
+            master = movedMasterItem(sheet, list, *item, where, report, index);
         if (!master) {
             report.unmatched.push_back(where);
             return ItemWalk::Continue;
@@ -722,17 +774,18 @@ const OpenDataSheet* findOpenDataSheetByName(const GameSystem& system, std::stri
 // loaded data sheet that gives it nothing else either (no option list) is dropped, as one whose
 // items the author moved elsewhere. A name whose file is there and is not loaded stays: nothing
 // tells what it holds, and it may be loaded when the sheet opens; while one is so, no name goes.
-void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateReport& report) {
+void takeDataSheets(FileInfo& sheet, const std::vector<int32_t>& masterTags, SheetUpdateReport& report) {
     const GameSystem* system = sheet.gameSystem;
     if (!system || !system->dataSheets)
         return;
+    std::unordered_set<int32_t> tags(masterTags.begin(), masterTags.end());
     std::unordered_set<std::string> defined;
     for (const Definition* definition = system->definitions; definition; definition = definition->next)
         if (defined.insert(foldCase(std::string_view(definition->name).substr(0, definition->name.find_first_of("[("))))
                 .second)
-            tags.push_back(definition->dataSheetTag);
+            tags.insert(definition->dataSheetTag);
     for (int32_t tag : masterListTagsOf(sheet))
-        tags.push_back(tag);
+        tags.insert(tag);
     auto holdsOptionList = [system](int32_t tag) {
         std::vector<const OptionListNode*> pending{system->optionLists};
         while (!pending.empty()) {
@@ -766,7 +819,7 @@ void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateRepor
         allLoaded = !present(ref->name) || findOpenDataSheetByName(*system, ref->name);
     auto givesNothing = [&](const std::string& name) {
         const OpenDataSheet* data = allLoaded ? findOpenDataSheetByName(*system, name) : nullptr;
-        return data && std::find(tags.begin(), tags.end(), data->dataSheetTag) == tags.end() &&
+        return data && !tags.count(data->dataSheetTag) &&
                !holdsOptionList(data->dataSheetTag);
     };
     std::vector<std::string> before, after;
@@ -776,7 +829,7 @@ void takeDataSheets(FileInfo& sheet, std::vector<int32_t> tags, SheetUpdateRepor
             after.push_back(ref->name);
     }
     for (const OpenDataSheet* data = system->dataSheets; data; data = data->next)
-        if (std::find(tags.begin(), tags.end(), data->dataSheetTag) != tags.end() && !named(after, data->fileName) &&
+        if (tags.count(data->dataSheetTag) && !named(after, data->fileName) &&
             present(data->fileName))
             after.push_back(data->fileName);
     if (after == before)
@@ -848,12 +901,13 @@ int reviseSheetItems(FileInfo& sheet) {
             updateReport->changed.push_back(std::move(line));
     if (updatingOpen)
         carryOutDefinitions(sheet, *updatingOpen);
+    MasterIndex index;
     for (int i = 0; i < sheet.listCount && i < MaxSheetLists; ++i)
-        updateList(sheet, sheet.lists[static_cast<size_t>(i)], *updateReport);
+        updateList(sheet, sheet.lists[static_cast<size_t>(i)], *updateReport, index);
     for (int d = 0; d < sheet.dialogCount && d < MaxSheetDialogs; ++d)
         for (DialogField* field = sheet.dialogs[static_cast<size_t>(d)].fields; field; field = field->next)
             if (field->kind == FieldList && field->list)
-                updateList(sheet, *field->list, *updateReport);
+                updateList(sheet, *field->list, *updateReport, index);
     if (revisedItems)
         takeDataSheets(sheet, revisedItems->masterTags, *updateReport);
     if (level > sheet.level) {
@@ -876,6 +930,24 @@ std::string liveItemPath(FileInfo& sheet, const ListItem* wanted, ListWindow** h
     });
     return path;
 }
+
+// The list of each item of the sheet, gathered in one walk: the lists of many items are found
+// without a walk of the sheet for each, while the sheet keeps its items.
+class SheetItemLists {
+public:
+    explicit SheetItemLists(FileInfo& sheet) {
+        forEachSheetItem(sheet, [this](ListWindow& list, ListItem* item) { lists_.try_emplace(item, &list); });
+    }
+    // The item as the report names it, with its list; empty (and the list null) when it is not there.
+    std::string path(const ListItem* item, ListWindow** holder) const {
+        auto found = lists_.find(item);
+        *holder = found != lists_.end() ? found->second : nullptr;
+        return *holder ? itemPath(**holder, *item) : std::string();
+    }
+
+private:
+    std::unordered_map<const ListItem*, ListWindow*> lists_;
+};
 
 std::vector<ListItem*> automaticItemsOf(FileInfo& sheet, int32_t id) {
     std::vector<ListItem*> items;
@@ -1203,9 +1275,11 @@ void followNewDefinitions(FileInfo& sheet, const RevisedItems& revised, SheetUpd
         if (list)
             followAutomaticItems(sheet, *list, owner, oldText, where, report, added);
     }
+    // The checks below leave every item where it is.
+    SheetItemLists lists(sheet);
     for (ListItem* item : revised.changed) {
         ListWindow* list = nullptr;
-        std::string where = liveItemPath(sheet, item, &list);
+        std::string where = lists.path(item, &list);
         if (list && !item->isSublist())
             noteRefusals(sheet, *list, item, where, report);
     }
@@ -1213,28 +1287,28 @@ void followNewDefinitions(FileInfo& sheet, const RevisedItems& revised, SheetUpd
     // a requirement of its own that the sheet does not meet is named.
     for (ListItem* item : added) {
         ListWindow* list = nullptr;
-        std::string where = liveItemPath(sheet, item, &list);
+        std::string where = lists.path(item, &list);
         if (list && !item->isSublist() && !item->requirements.empty() &&
             !requirementsMet(&sheet, list, item, false, false))
             listUnmetRequirements(sheet, *list, item, where, report);
     }
     // A requirement depends on other items too: one that held before and fails now is named,
     // whichever item's change broke it.
+    std::unordered_set<const ListItem*> changed(revised.changed.begin(), revised.changed.end());
+    std::unordered_set<std::string> metBefore(revised.metBefore.begin(), revised.metBefore.end());
     forEachSheetItem(sheet, [&](ListWindow& list, ListItem* item) {
         if (item->isSublist() || item->requirements.empty() || (item->flags & ItemCheckOnInsert) ||
-            std::find(revised.changed.begin(), revised.changed.end(), item) != revised.changed.end())
+            changed.count(item))
             return;
         std::string where = itemPath(list, *item);
-        if (std::find(revised.metBefore.begin(), revised.metBefore.end(), where) == revised.metBefore.end() ||
-            requirementsMet(&sheet, &list, item, false, false))
+        if (!metBefore.count(where) || requirementsMet(&sheet, &list, item, false, false))
             return;
         listUnmetRequirements(sheet, list, item, where, report);
     });
     // A category bonus that reached an item before and reaches none now (the author moved or
     // removed its category) lowers values without a change of the item that gives it.
     for (const CategoryBonusEntry& bonus : categoryBonuses(sheet))
-        if (!bonus.reaches &&
-            std::find(revised.metBefore.begin(), revised.metBefore.end(), bonus.key()) != revised.metBefore.end())
+        if (!bonus.reaches && metBefore.count(bonus.key()))
             report.notes.push_back(bonus.where + ": the bonus " + bonus.entry + " reaches no item (no item of category " +
                                    bonus.category + ")");
 }

@@ -145,6 +145,30 @@ int SheetFileList::addListed(std::string_view path, bool withAssociated) {
     return addRow(path);
 }
 
+class SheetFileList::QuietAdding {
+public:
+    explicit QuietAdding(SheetFileList& list)
+        : box_(list.listBox_.get()), rows_(box_ ? box_->count() : 0), flags_(box_ ? box_->flags() : 0) {
+        if (box_)
+            box_->setFlags(flags_ | ListBox::NoSelectOnAdd);
+    }
+    ~QuietAdding() {
+        if (!box_)
+            return;
+        box_->setFlags(flags_);
+        // The rows go on at the end: the last added is last.
+        if (!(flags_ & ListBox::NoSelectOnAdd) && box_->count() > rows_)
+            box_->setCurSel(box_->count() - 1);
+    }
+    QuietAdding(const QuietAdding&) = delete;
+    QuietAdding& operator=(const QuietAdding&) = delete;
+
+private:
+    ListBox* box_;
+    int rows_;
+    int flags_;
+};
+
 void readCharacterList(std::string_view listFile, const std::function<bool(const std::string&)>& add) {
     std::ifstream in(locateFile(listFile));
     std::string shownList(listFile);
@@ -176,6 +200,7 @@ void readCharacterList(std::string_view listFile, const std::function<bool(const
 }
 
 void SheetFileList::readCharacterList(std::string_view listFile, bool withAssociated) {
+    QuietAdding quiet(*this);
     scrivan::readCharacterList(listFile, [&](const std::string& path) { return addFile(path, withAssociated) != Failed; });
 }
 
@@ -207,7 +232,12 @@ void SheetFileList::selectFiles(std::string_view title, int helpContext, bool wi
             showMessage("Can't get file names (error %ld)", static_cast<long>(error));
         return;
     }
-    for (const std::string& path : choice.paths)
+    addChosenFiles(choice.paths, withAssociated);
+}
+
+void SheetFileList::addChosenFiles(const std::vector<std::string>& paths, bool withAssociated) {
+    QuietAdding quiet(*this);
+    for (const std::string& path : paths)
         addChosen(path, withAssociated);
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/containers.h"
 #include "base/list_box.h"
@@ -62,6 +63,9 @@ public:
     void readCharacterList(std::string_view listFile, bool withAssociated);
     // The Open dialog (multiple selection, sheets and character lists) and each chosen file.
     void selectFiles(std::string_view title, int helpContext, bool withAssociated);
+    // Each chosen file (a character list: its files) as addFile adds it; the last row added is
+    // selected once at the end rather than each in turn.
+    void addChosenFiles(const std::vector<std::string>& paths, bool withAssociated);
 
 private:
     void mergeGameSystem(std::string_view system);
@@ -69,6 +73,9 @@ private:
     // addFile once the path is in the set: the associated files, then the row (or Failed).
     int addListed(std::string_view path, bool withAssociated);
     void addChosen(std::string_view path, bool withAssociated);
+    // While many files come in: their rows are not selected one by one (each selection lays out
+    // every row to show it), and the last one is selected at the end.
+    class QuietAdding;
 
     std::unique_ptr<ListBox> listBox_;
     StringSet paths_;

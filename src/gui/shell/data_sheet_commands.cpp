@@ -19,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "base/messages.h"
 #include "base/text.h"
@@ -76,6 +78,17 @@ int openSheetsOf(std::string_view gameSystem) {
 bool samePath(const std::string& a, const std::string& b) {
     std::error_code error;
     return std::filesystem::equivalent(locateFile(a), locateFile(b), error);
+}
+
+// The file a path names, with links and dots resolved, as samePath tells two apart; none when it
+// cannot be looked at (samePath finds such a path the same as none).
+using FileIdentity = std::filesystem::path;
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+    std::error_code error;
+    FileIdentity identity = std::filesystem::canonical(locateFile(path), error);
+    if (error)
+        return std::nullopt;
+    return identity;
 }
 
 FileInfo* openSheetOfPath(const std::string& path) {
@@ -572,19 +585,36 @@ UpdateSheetsDialog::UpdateSheetsDialog(QWidget* owner) : QDialog(owner ? owner->
     updateButtons();
 }
 
-void UpdateSheetsDialog::addFile(const std::string& path) {
-    if (FileInfo* sheet = openSheetOfPath(path)) {
-        for (int row = 0; row < open_->count(); ++row)
-            if (open_->item(row)->data(Qt::UserRole).toInt() == sheet->id)
-                open_->item(row)->setCheckState(Qt::Checked);
-        return;
-    }
+void UpdateSheetsDialog::addFile(const std::string& path) { addFiles({path}); }
+
+void UpdateSheetsDialog::addFiles(const std::vector<std::string>& paths) {
+    // The files listed and the open sheets' files, each known by the file it names, so that each
+    // path is looked at once however many are listed.
+    std::set<FileIdentity> listed;
     for (int row = 0; row < files_->count(); ++row)
-        if (samePath(files_->item(row)->data(Qt::UserRole).toString().toStdString(), path))
-            return;
-    auto* line = new QListWidgetItem(qs(path), files_);
-    line->setData(Qt::UserRole, qs(path));
-    files_->setCurrentItem(line);
+        if (std::optional<FileIdentity> identity = fileIdentity(files_->item(row)->data(Qt::UserRole).toString().toStdString()))
+            listed.insert(*identity);
+    std::map<FileIdentity, FileInfo*> open;
+    for (FileInfo* sheet : openSheets())
+        if (!sheet->path.empty())
+            if (std::optional<FileIdentity> identity = fileIdentity(sheet->path.str()))
+                open.try_emplace(*identity, sheet);
+    QListWidgetItem* last = nullptr;
+    for (const std::string& path : paths) {
+        std::optional<FileIdentity> identity = fileIdentity(path);
+        if (auto sheet = identity ? open.find(*identity) : open.end(); sheet != open.end()) {
+            for (int row = 0; row < open_->count(); ++row)
+                if (open_->item(row)->data(Qt::UserRole).toInt() == sheet->second->id)
+                    open_->item(row)->setCheckState(Qt::Checked);
+            continue;
+        }
+        if (identity && !listed.insert(*identity).second)
+            continue;
+        last = new QListWidgetItem(qs(path), files_);
+        last->setData(Qt::UserRole, qs(path));
+    }
+    if (last)
+        files_->setCurrentItem(last);
     updateButtons();
 }
 
@@ -594,10 +624,12 @@ void UpdateSheetsDialog::selectFiles() {
     SheetFileList list;
     list.attach(std::make_unique<QtListBox>(&chosen));
     list.selectFiles("Select Character Sheets to Update", 0, false);
+    std::vector<std::string> paths;
     for (int row = 0; row < list.count(); ++row)
         if (const std::string* path = list.pathAt(row))
-            addFile(*path);
+            paths.push_back(*path);
     list.clear();
+    addFiles(paths);
 }
 
 std::vector<int32_t> UpdateSheetsDialog::chosenSheets() const {

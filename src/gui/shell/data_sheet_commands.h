@@ -83,6 +83,8 @@ public:
     QListWidget* templateList() const { return templates_; }
     // Adds a sheet file (an open sheet's file ticks that sheet instead).
     void addFile(const std::string& path);
+    // The files in turn as addFile adds them, the last one listed made current once.
+    void addFiles(const std::vector<std::string>& paths);
     // The ids of the open sheets ticked, the files listed and the templates ticked.
     std::vector<int32_t> chosenSheets() const;
     std::vector<std::string> chosenFiles() const;
