@@ -257,6 +257,49 @@ private slots:
         QVERIFY(shell.host.messages.empty());
     }
 
+    // The die roller closed (its Close, its close box) with a click on Options still on its way to
+    // it, both handled in one go as the window system hands them on when the program was busy or
+    // a run kept them: the window goes at once, the later click opens nothing, and a die roller
+    // opened again is a new one that stays.
+    void aClosedDieRollerTakesNoCommandStillOnItsWay_data() {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Close") << false;
+        QTest::newRow("the window's close box") << true;
+    }
+    void aClosedDieRollerTakesNoCommandStillOnItsWay() {
+        QFETCH(bool, closeBox);
+        ShellFixture shell;
+        RollerControls roller = openRoller(shell);
+        QPointer<DieRollerDlg> window = roller.window;
+        QVERIFY(window && window->isVisible());
+        QWidget* close = window->getItem(2);
+        QWidget* options = window->getItem(DieRollerDlg::OptionsId);
+        QVERIFY(close && options);
+        int optionsShown = 0;
+        whenModalShows([&optionsShown](QDialog* dialog) {
+            ++optionsShown;
+            dialog->reject();
+        }, QDeadlineTimer(2000));
+        if (closeBox)
+            postWindowSystemClose(window);
+        else
+            postWindowSystemClick(close, close->rect().center());
+        postWindowSystemClick(options, options->rect().center());
+        ShellFixture::settle();
+        QVERIFY(!dieRollerWindow());
+        QVERIFY2(!window, "the window is freed once the clicks are handled");
+        QCOMPARE(optionsShown, 0);
+        // Opened again right after a Close, the new window stays.
+        RollerControls again = openRoller(shell);
+        QVERIFY(again.window);
+        QPointer<DieRollerDlg> second = again.window;
+        again.window->dispatchCommand(2);
+        showDieRoller();
+        ShellFixture::settle();
+        QVERIFY(dieRollerWindow() && dieRollerWindow()->isVisible());
+        QVERIFY(!second || dieRollerWindow() == second);
+    }
+
     // After Roll the expression is selected: what is typed next replaces it, and Enter rolls that.
     void theNextExpressionTypedReplacesTheLast() {
         ShellFixture shell;

@@ -45,6 +45,7 @@
 #include "screenshot_support.h"
 #include "font_dialog_support.h"
 #include "shell_test_support.h"
+#include "window_system_close.h"
 
 namespace scrivan::test {
 namespace {
@@ -303,6 +304,36 @@ private slots:
         QVERIFY(view->inPlaceEdit());
         QCOMPARE(view->editObject(), box);
         QCOMPARE(view->inPlaceEdit()->toPlainText(), QStringLiteral("Hello\nLamplighter"));
+        window->destroyWindow();
+    }
+
+    // A double click on another text while one is edited in place, handled in one go (as the window
+    // system hands it on when the program is busy, or as a run kept it): the first text is taken in,
+    // and the second opens for editing and stays open; the end of the first edit, which waits for
+    // its event to be handled, ends that edit only.
+    void aDoubleClickOnAnotherTextOpensItWhileTheFirstIsTakenIn() {
+        ShellFixture shell;
+        QTemporaryDir folder;
+        PrintTemplateWindow* window = openTemplate(copySample("dravik.prt", folder));
+        QVERIFY(window);
+        PrintTemplate& t = window->printTemplate();
+        TemplateView* view = window->view();
+        std::vector<TemplateObject*> texts;
+        for (auto& object : t.currentPage()->objects)
+            if (isTextKind(object->kind) && view->viewport()->rect().contains(
+                                                view->toView({object->device.left + 4, object->device.top + 4})))
+                texts.push_back(object.get());
+        QVERIFY(texts.size() >= 2);
+        TemplateObject* first = texts[0];
+        TemplateObject* second = texts[1];
+        view->openInPlaceEdit(*first);
+        QVERIFY(view->inPlaceEdit());
+        QCOMPARE(QApplication::focusWidget(), view->inPlaceEdit());
+        postWindowSystemDoubleClick(view->viewport(), view->toView({second->device.left + 4, second->device.top + 4}));
+        ShellFixture::settle();
+        QCOMPARE(view->editObject(), second);
+        QVERIFY(view->inPlaceEdit() && view->inPlaceEdit()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), view->inPlaceEdit());
         window->destroyWindow();
     }
 

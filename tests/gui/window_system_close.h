@@ -56,4 +56,26 @@ inline void postWindowSystemClick(QWidget* widget, QPoint at) {
                                                     QEvent::MouseButtonRelease, Qt::NoModifier, Qt::MouseEventNotSynthesized);
 }
 
+// A double click of the left button at the point of the widget, queued the same way: two clicks
+// close enough in time that the window system's layer makes the second press a double click.
+inline void postWindowSystemDoubleClick(QWidget* widget, QPoint at) {
+    QWidget* window = widget->window();
+    QWindow* handle = window->windowHandle();
+    if (!handle)
+        return;
+    static ulong stamp = 2000000000;
+    stamp += 100000;
+    QPointF local = widget->mapTo(window, at);
+    QPointF global = widget->mapToGlobal(at);
+    using Async = QWindowSystemInterface::AsynchronousDelivery;
+    for (ulong offset : {0, 20}) {
+        QWindowSystemInterface::handleMouseEvent<Async>(handle, stamp + offset, local, global, Qt::LeftButton,
+                                                        Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier,
+                                                        Qt::MouseEventNotSynthesized);
+        QWindowSystemInterface::handleMouseEvent<Async>(handle, stamp + offset + 10, local, global, Qt::NoButton,
+                                                        Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier,
+                                                        Qt::MouseEventNotSynthesized);
+    }
+}
+
 }  // namespace scrivan::test

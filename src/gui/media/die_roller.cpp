@@ -34,6 +34,27 @@ QPointer<DieRollerDlg>& theDieRoller() {
     return window;
 }
 
+// The die roller is no longer the program's: its place is kept, and a die roller opened next is a
+// new one.
+void forget(DieRollerDlg* window) {
+    theDieRoller() = nullptr;
+    window->storePosition();
+    if (shellState().activeModelessDialog == window)
+        shellState().activeModelessDialog = nullptr;
+}
+
+// The window's own Close: the event that asked for it is still being handled in the window, and
+// what comes after it in the same go (a click kept during a run, another handled with it) may still
+// reach it. The window goes from the screen and is let go of now (it takes no command more), and is
+// freed by the event loop once that event has been handled.
+void letGoOf(DieRollerDlg* window) {
+    if (theDieRoller() != window)
+        return;
+    forget(window);
+    window->hide();
+    window->deleteLater();
+}
+
 constexpr const char* PresetCaptions[DieRollerDlg::PresetCount] = {"d100", "d20", "d12", "d10", "d8",
                                                                    "d6",   "d4",  "3d6", "4dF", "d00"};
 // The longest expression and result the boxes take.
@@ -325,8 +346,8 @@ void DieRollerDlg::setAlwaysOnTop(bool on) {
         show();
 }
 
-// Close stores the presets and the history when they changed, then the window goes once the
-// present command has returned.
+// Close stores the presets and the history when they changed; the window goes from the screen and
+// is let go of at once, and is freed once the present event has been handled.
 void DieRollerDlg::closeCommand() {
     if (dirty_) {
         auto key = openProgramKey();
@@ -339,10 +360,14 @@ void DieRollerDlg::closeCommand() {
                                 n <= entries ? history_->item(n - 1)->text().toStdString() : std::string());
         dirty_ = false;
     }
-    QMetaObject::invokeMethod(qApp, [] { closeDieRoller(); }, Qt::QueuedConnection);
+    letGoOf(this);
 }
 
 bool DieRollerDlg::OnCommand(int id) {
+    // A die roller closed takes nothing more: a click or key still on its way to it (handled in
+    // one go with the Close, as after a run) reaches nothing.
+    if (theDieRoller() != this)
+        return true;
     if (id >= FirstPresetId && id < FirstPresetId + PresetCount) {
         presetCommand(id - FirstPresetId);
         return true;
@@ -440,10 +465,7 @@ void closeDieRoller() {
     DieRollerDlg* window = theDieRoller();
     if (!window)
         return;
-    theDieRoller() = nullptr;
-    window->storePosition();
-    if (shellState().activeModelessDialog == window)
-        shellState().activeModelessDialog = nullptr;
+    forget(window);
     delete window;
 }
 

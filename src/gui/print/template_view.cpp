@@ -477,9 +477,17 @@ void TemplateView::openInPlaceEdit(TemplateObject& object) {
 bool TemplateView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_ && event->type() == QEvent::FocusOut) {
         auto* focus = static_cast<QFocusEvent*>(event);
-        // A menu or a dialog taking the focus keeps the editor; the page getting it ends the edit.
+        // A menu or a dialog taking the focus keeps the editor; the page getting it ends the edit,
+        // once the event has been handled: this edit only, not one a double click handled in the
+        // same go opened meanwhile.
         if (focus->reason() == Qt::MouseFocusReason || focus->reason() == Qt::TabFocusReason)
-            QMetaObject::invokeMethod(this, [this] { commitInPlaceEdit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, edit = QPointer<QPlainTextEdit>(edit_)] {
+                    if (edit && edit_ == edit)
+                        commitInPlaceEdit();
+                },
+                Qt::QueuedConnection);
     }
     return QAbstractScrollArea::eventFilter(watched, event);
 }
