@@ -1706,10 +1706,18 @@ void TextWindowsTest::copiedMarkdownNumbersAsTheWindowDoes() {
         "\\pard{\\listtext 7.\\tab}\\ls1\\ilvl0\\fi-360\\li720 seventh\\par"
         "\\pard{\\listtext 8.\\tab}\\ls1\\ilvl0\\fi-360\\li720 eighth\\par"
         "\\pard\\tab\\b A heading between\\b0\\par\\pard     five blanks\\par";
-    // Text that would start a block of its own, at a paragraph's start and after a line break.
+    // Text that would start a block of its own, at a paragraph's start, after a line break (which
+    // stays a line break) and where the writer breaks a long line; a mark in bold keeps its emphasis.
     const std::string marks =
         "\\pard # not a heading\\par\\pard 2019. A year\\par\\pard ---\\par\\pard - dash\\par"
-        "\\pard > quote\\line ## after a break\\line ===\\par\\pard ```\\par\\pard <div> words\\par\\pard End\\par}";
+        "\\pard > quote\\line ## after a break\\line ===\\par\\pard ```\\par\\pard <div> words\\par"
+        // A mark in bold after a line break, and marks where the writer breaks a long line.
+        "\\pard plain\\line\\b # bold after a break\\b0\\par"
+        "\\pard word word word word word word word word word word word word word word word word 1. one\\par"
+        "\\pard word word word word word word word word word word word word word word word word - two\\par"
+        "\\pard word word word word word word word word word word word word word word word word # three\\par"
+        "\\pard word word word word word word word word word word word word word word word word > four\\par"
+        "\\pard End\\par}";
     for (const std::string& rtfText : {headed + marks, "{\\rtf1\\pard\\tab\\b Alone\\b0\\par\\pard     five blanks\\par" + marks}) {
         offer = new QMimeData;
         offer->setData(QStringLiteral("text/rtf"), QByteArray::fromStdString(rtfText));
@@ -1723,7 +1731,9 @@ void TextWindowsTest::copiedMarkdownNumbersAsTheWindowDoes() {
         QVERIFY2(!html.contains(QStringLiteral("<pre>")) && !html.contains(QStringLiteral("<li>\n<p>")), qPrintable(html));
         QVERIFY2(html.contains(QStringLiteral("<p>five blanks</p>")), qPrintable(html));
         for (const char* text : {"<p># not a heading</p>", "<p>2019. A year</p>", "<p>---</p>", "<p>- dash</p>",
-                                 "<p>&gt; quote\n## after a break\n===</p>", "<p>```</p>", "<p>&lt;div&gt; words</p>",
+                                 "<p>&gt; quote<br />\n## after a break<br />\n===</p>", "<p>```</p>",
+                                 "<p>&lt;div&gt; words</p>", "<p>plain<br />\n<strong># bold after a break</strong></p>",
+                                 "word\n1. one</p>", "word\n- two</p>", "word\n# three</p>", "word\n&gt; four</p>",
                                  "<p>End</p>"})
             QVERIFY2(html.contains(QString::fromUtf8(text)), qPrintable(text + (QLatin1Char('\n') + html)));
         if (rtfText == headed + marks)

@@ -1029,12 +1029,64 @@ void escapeBlockMarks(QTextDocument& document) {
                 places.push_back(from + at);
             from = end + 1;
         }
+        // The backslash in the format of the mark it keeps text, inside its emphasis: one before
+        // the emphasis would keep the emphasis's asterisk text instead.
         for (auto it = places.rbegin(); it != places.rend(); ++it) {
             QTextCursor at(block);
+            at.setPosition(block.position() + static_cast<int>(*it) + 1);
+            QTextCharFormat mark = at.charFormat();
             at.setPosition(block.position() + static_cast<int>(*it));
-            at.insertText(QStringLiteral("\\"));
+            at.insertText(QStringLiteral("\\"), mark);
         }
     }
+}
+
+// The edit control's writer writes a line break as a bare line end, which a Markdown reader takes
+// for a blank: each line break within a block stands as this character while it writes, and is
+// then a hard break (a backslash at the line's end). A noncharacter no text holds, and not one of
+// those the edit control marks its frames with.
+constexpr char16_t LineBreakStandIn = 0xFDEF;
+
+void standInForLineBreaks(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().hasProperty(QTextFormat::BlockCodeFence) || block.blockFormat().nonBreakableLines())
+            continue;
+        QString text = block.text();
+        for (qsizetype at = text.lastIndexOf(QChar::LineSeparator); at >= 0;
+             at = at > 0 ? text.lastIndexOf(QChar::LineSeparator, at - 1) : -1) {
+            QTextCursor cursor(block);
+            cursor.setPosition(block.position() + static_cast<int>(at));
+            cursor.setPosition(block.position() + static_cast<int>(at) + 1, QTextCursor::KeepAnchor);
+            // A break at the block's end ends nothing a reader shows.
+            cursor.insertText(at + 1 == text.size() ? QString() : QString(QChar(LineBreakStandIn)));
+        }
+    }
+}
+
+// The writer's text with its hard breaks, and a backslash before each mark that a line the writer
+// broke a long one at would start a block with (a block's first line was seen to before writing).
+QString escapedWritten(QString written, bool wholeDocument) {
+    written.replace(QChar(LineBreakStandIn), QLatin1String("\\\n"));
+    QStringList lines = written.split(QLatin1Char('\n'));
+    bool fenced = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString& line = lines[i];
+        if (wholeDocument) {
+            static const QRegularExpression Fence(QStringLiteral("^ {0,3}(`{3,}|~{3,})"));
+            if (Fence.match(line).hasMatch()) {
+                fenced = !fenced;
+                continue;
+            }
+            // A paragraph's or heading's first line, or code: as the writer wrote it.
+            if (fenced || i == 0 || lines[i - 1].trimmed().isEmpty() || lines[i - 1].startsWith(QLatin1Char('#')))
+                continue;
+        } else if (i == 0) {
+            continue;
+        }
+        if (qsizetype at = blockMarkAt(line); at >= 0)
+            line.insert(at, QLatin1Char('\\'));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 // A block's text as the edit control writes it in Markdown (its emphasis, escapes and wrapping),
@@ -1058,7 +1110,8 @@ QStringList blockMarkdown(const QTextBlock& block, QTextDocument& scratch) {
     }
     dropLeadingBlanks(scratch);
     escapeBlockMarks(scratch);
-    QString written = scratch.toMarkdown();
+    standInForLineBreaks(scratch);
+    QString written = escapedWritten(scratch.toMarkdown(), false);
     while (written.endsWith(QLatin1Char('\n')))
         written.chop(1);
     return written.split(QLatin1Char('\n'));
@@ -1075,7 +1128,8 @@ QString markdownWithListStarts(const QTextDocument& document) {
         std::unique_ptr<QTextDocument> copy(document.clone());
         dropLeadingBlanks(*copy);
         escapeBlockMarks(*copy);
-        return copy->toMarkdown();
+        standInForLineBreaks(*copy);
+        return escapedWritten(copy->toMarkdown(), true);
     }
     // The lists open at the block being written, outermost first: a Markdown reader's lists.
     struct Open {
