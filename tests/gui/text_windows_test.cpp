@@ -1717,6 +1717,8 @@ void TextWindowsTest::copiedMarkdownNumbersAsTheWindowDoes() {
         "\\pard word word word word word word word word word word word word word word word word - two\\par"
         "\\pard word word word word word word word word word word word word word word word word # three\\par"
         "\\pard word word word word word word word word word word word word word word word word > four\\par"
+        // Marks of emphasis, code, links, HTML and escapes in the text are the text.
+        "\\pard 2*3*4 and _under_ <b>raw</b> &amp; `tick` [link](x) a\\\\b\\par"
         "\\pard End\\par}";
     for (const std::string& rtfText : {headed + marks, "{\\rtf1\\pard\\tab\\b Alone\\b0\\par\\pard     five blanks\\par" + marks}) {
         offer = new QMimeData;
@@ -1734,6 +1736,7 @@ void TextWindowsTest::copiedMarkdownNumbersAsTheWindowDoes() {
                                  "<p>&gt; quote<br />\n## after a break<br />\n===</p>", "<p>```</p>",
                                  "<p>&lt;div&gt; words</p>", "<p>plain<br />\n<strong># bold after a break</strong></p>",
                                  "word\n1. one</p>", "word\n- two</p>", "word\n# three</p>", "word\n&gt; four</p>",
+                                 "<p>2*3*4 and _under_ &lt;b&gt;raw&lt;/b&gt; &amp;amp; `tick` [link](x) a\\b</p>",
                                  "<p>End</p>"})
             QVERIFY2(html.contains(QString::fromUtf8(text)), qPrintable(text + (QLatin1Char('\n') + html)));
         if (rtfText == headed + marks)

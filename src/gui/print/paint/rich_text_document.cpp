@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <cmath>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -1013,22 +1014,28 @@ qsizetype blockMarkAt(const QString& line) {
 }
 
 // A backslash before each mark that would make a line of a block's text a Markdown block of its
-// own, the edit control's Markdown writer giving text as it is; code blocks keep their text.
+// own, or a part of it emphasis, code, a link or HTML, the edit control's Markdown writer giving
+// text as it is; code blocks keep their text.
 void escapeBlockMarks(QTextDocument& document) {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block.blockFormat().hasProperty(QTextFormat::BlockCodeFence) || block.blockFormat().nonBreakableLines())
             continue;
         // From the block's end, so that the places before keep theirs.
         QString text = block.text();
-        std::vector<qsizetype> places;
+        std::set<qsizetype> places;
         for (qsizetype from = 0; from <= text.size();) {
             qsizetype end = text.indexOf(QChar::LineSeparator, from);
             if (end < 0)
                 end = text.size();
             if (qsizetype at = blockMarkAt(text.mid(from, end - from)); at >= 0)
-                places.push_back(from + at);
+                places.insert(from + at);
             from = end + 1;
         }
+        // The marks of emphasis, code, links, HTML, entities and escapes anywhere in the text,
+        // which the writer writes as they are.
+        for (qsizetype at = 0; at < text.size(); ++at)
+            if (QStringView(u"\\`*_[]<&~").contains(text[at]))
+                places.insert(at);
         // The backslash in the format of the mark it keeps text, inside its emphasis: one before
         // the emphasis would keep the emphasis's asterisk text instead.
         for (auto it = places.rbegin(); it != places.rend(); ++it) {
