@@ -1420,6 +1420,11 @@ void TextWindowsTest::detailsPasteKeepsCodePagesNotesAndListNumbers() {
         // A start beyond the range, and a tag broken over lines.
         {{}, "<meta charset=\"utf-8\"><ol\nstart=\"99999999999\"><li>far</li></ol><ol start=\"-7\"><li>low</li></ol>",
          QStringLiteral("far\nlow\n"), QStringLiteral("2147483647.\tfar\r\n-7.\tlow")},
+        // Empty items, which the edit control's reader makes no paragraph of (one that holds only
+        // a nested list among them): the other items keep their marks and numbers.
+        {{}, "<meta charset=\"utf-8\"><ol type=\"a\"><li>alpha</li><li></li><li>gamma</li><li> <p></p> </li></ol>"
+             "<ol><li><ol type=\"i\"><li>inner</li></ol></li><li>second</li></ol>",
+         QStringLiteral("alpha\n"), QStringLiteral("a.\talpha\r\nc.\tgamma\r\ni.\tinner\r\n2.\tsecond")},
         // Letters, Roman numbers and the other marks the model does not number are the items' text
         // (the type of a list or an item, its style's list-style-type); a "value" starts a list of
         // its own there, as word processors write a restart; symbol fonts show their characters.

@@ -544,6 +544,7 @@ QString markNumber(int64_t number, HtmlMark mark) {
 struct HtmlItem {
     int64_t number = 1;
     HtmlMark mark = HtmlMark::Unstated;
+    bool empty = false;  // nothing before its end or a nested list: the reader makes no paragraph of it
 };
 struct HtmlLists {
     std::vector<HtmlItem> items;
@@ -600,6 +601,17 @@ HtmlLists htmlLists(const QString& html) {
             item.number = attributeOf(tag, "value").isEmpty() ? list.next : parsedNumber(attributeOf(tag, "value"));
             HtmlMark own = statedMark(tag);
             item.mark = own != HtmlMark::Unstated ? own : list.mark;
+            // Its own content: up to the next item, list or list's end.
+            static const QRegularExpression Next(QStringLiteral("<\\s*/?\\s*(?:li|ol|ul)\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression Shown(QStringLiteral("<\\s*(?:br|img|hr)\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression Tags(QStringLiteral("<!--.*?-->|<[^>]*>"),
+                                                 QRegularExpression::DotMatchesEverythingOption);
+            static const QRegularExpression Blanks(QStringLiteral("[ \\t\\r\\n\\f]+"));
+            qsizetype next = html.indexOf(Next, end + 1);
+            QString content = html.mid(end + 1, next < 0 ? -1 : next - end - 1);
+            item.empty = !content.contains(Shown) && content.remove(Tags).remove(Blanks).isEmpty();
             list.next = item.number + 1;
             lists.items.push_back(item);
         }
@@ -645,6 +657,15 @@ void keepHtmlListMarks(const QString& html, QTextDocument& document) {
                 lists.push_back(list);
         }
     HtmlLists read = htmlLists(html);
+    if (read.items.size() != items.size()) {
+        // The reader makes no paragraph of an empty item: the others keep their numbers and marks.
+        std::vector<HtmlItem> shown;
+        for (const HtmlItem& item : read.items)
+            if (!item.empty)
+                shown.push_back(item);
+        if (shown.size() == items.size())
+            read.items = std::move(shown);
+    }
     if (read.items.size() != items.size()) {
         // Not the items that were read: the lists' starts where the lists are those read, else
         // nothing (better no start than a wrong one).
