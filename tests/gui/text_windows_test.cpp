@@ -240,6 +240,7 @@ private slots:
     void detailsCutShortShowAsFarAsTheyGo();
     void aOneLineFieldTakesOneLine();
     void bridgeRoundTripsTheModel();
+    void tabStopsStandWhereTheTextPutsThem();
     void printedDetailsFollowTheWindow();
     void listNumbersWiderThanTheirIndentShowWhole();
     void screenshots();
@@ -1854,6 +1855,37 @@ void TextWindowsTest::aOneLineFieldTakesOneLine() {
     std::string dump = dumpSheet(*reread);
     QVERIFY2(dump.find("P1 caf\xC3\xA9 P2 a b c") != std::string::npos, dump.c_str());
     QVERIFY(dump.find("P2\\r") == std::string::npos && dump.find("P1 caf\xC3\xA9\\r") == std::string::npos);
+}
+
+// A tab stop stands where the text's own reader puts it, measured from the margin as word processors
+// measure it, whatever the paragraph's indents: a list mark kept as text (the letters a pasted list
+// keeps) has its item's text at the indent, and the stops read back as they came.
+void TextWindowsTest::tabStopsStandWhereTheTextPutsThem() {
+    struct Case {
+        const char* paragraph;
+        int index;      // of the character whose left edge is looked at
+        int32_t twips;  // where it stands from the margin
+    };
+    const Case cases[] = {
+        {"\\pard\\fi-360\\li1200\\tx1200 a.\\tab take the flint\\par", 3, 1200},
+        {"\\pard\\fi-360\\li600\\tx600 IV.\\tab four\\par", 4, 600},
+        {"\\pard\\li360\\tx2880 left\\tab right\\par", 5, 2880},
+        {"\\pard\\fi720\\tx2160 first\\tab x\\par", 6, 2160},
+        {"\\pard\\li360\\tqr\\tx4320 Toll\\tab one groat\\par", 14, 4320},
+    };
+    for (const Case& c : cases) {
+        std::string rtf = std::string("{\\rtf1 ") + c.paragraph + "}";
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        QVERIFY(rtfToDocument(rtf, document));
+        document.setTextWidth(1000);
+        QTextBlock block = document.begin();
+        QVERIFY(document.size().width() > 0 && block.layout() && block.layout()->lineCount() == 1);
+        qreal x = block.layout()->lineAt(0).cursorToX(c.index);
+        QVERIFY2(std::abs(x - c.twips / 15.0) < 1.5, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.paragraph)).arg(x)));
+        RichTextModel back = documentToModel(document), given = modelOf(rtf);
+        QVERIFY(!back.paragraphs.empty() && back.paragraphs[0].format == given.paragraphs[0].format);
+    }
 }
 
 void TextWindowsTest::bridgeRoundTripsTheModel() {

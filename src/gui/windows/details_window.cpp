@@ -572,8 +572,9 @@ bool DetailsWindow::applyParagraph(const ParagraphFields& fields, unsigned edite
             format.lineSpacing = spacings[std::clamp(fields.lineSpacing, 0, 2)];
         if (format == old)
             continue;
+        // The tab stops as they were, from the margin: where the layout measures them from moves
+        // with the indents.
         QTextBlockFormat change = toBlockFormat(format);
-        change.clearProperty(QTextFormat::TabPositions);
         if (format.alignment == old.alignment)
             change.clearProperty(QTextFormat::BlockAlignment);
         if (format.lineSpacing == old.lineSpacing) {

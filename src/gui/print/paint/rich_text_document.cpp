@@ -334,11 +334,14 @@ QTextBlockFormat toBlockFormat(const ParagraphFormat& format) {
     block.setProperty(KeepNextFlag, format.keepNext);
     block.setLineHeight(format.lineSpacing > 0 ? format.lineSpacing * 100.0 / 240 : 100,
                         QTextBlockFormat::ProportionalHeight);
+    // The edit control's layout measures a tab stop from where the line starts; the text measures it
+    // from the margin, as word processors do: the first line (a list mark's) starts at the indents.
+    const double lineStart = pixels(format.leftIndent) + pixels(format.firstIndent);
     QList<QTextOption::Tab> tabs;
     QVariantList kept;
     for (int i = 0; i < std::clamp(format.tabCount, 0, MaxTabStops); ++i) {
         int32_t stop = format.tabs[static_cast<size_t>(i)];
-        tabs.append(QTextOption::Tab(pixels(tabPosition(stop)), tabTypeOf(tabKind(stop)),
+        tabs.append(QTextOption::Tab(pixels(tabPosition(stop)) - lineStart, tabTypeOf(tabKind(stop)),
                                      tabKind(stop) == TabDecimal ? QLatin1Char('.') : QChar()));
         kept.append(stop);
     }
@@ -360,10 +363,12 @@ ParagraphFormat fromBlockFormat(const QTextBlockFormat& block) {
         format.lineSpacing = roundedInt(block.lineHeight() * 240 / 100);
     QList<QTextOption::Tab> tabs = block.tabPositions();
     QVariantList kept = block.property(TabStopsTwips).toList();
+    // From the first line's start (as toBlockFormat gives the layout) to the margin.
+    const double lineStart = block.leftMargin() + block.textIndent() - block.doubleProperty(MarkRoomPixels);
     for (qsizetype i = 0; i < tabs.size() && format.tabCount < MaxTabStops; ++i) {
-        int32_t stop = makeTabStop(roundedInt(tabs[i].position * TwipsPerPixel),
-                                   tabKindFrom(tabs[i].type));
-        if (i < kept.size() && std::abs(pixels(tabPosition(kept[i].toInt())) - tabs[i].position) < 0.01 &&
+        double position = tabs[i].position + lineStart;
+        int32_t stop = makeTabStop(roundedInt(position * TwipsPerPixel), tabKindFrom(tabs[i].type));
+        if (i < kept.size() && std::abs(pixels(tabPosition(kept[i].toInt())) - position) < 0.01 &&
             tabKind(kept[i].toInt()) == tabKind(stop))
             stop = kept[i].toInt();
         format.tabs[static_cast<size_t>(format.tabCount++)] = stop;
