@@ -1872,6 +1872,8 @@ void TextWindowsTest::tabStopsStandWhereTheTextPutsThem() {
         {"\\pard\\li360\\tx2880 left\\tab right\\par", 5, 2880},
         {"\\pard\\fi720\\tx2160 first\\tab x\\par", 6, 2160},
         {"\\pard\\li360\\tqr\\tx4320 Toll\\tab one groat\\par", 14, 4320},
+        // Without stops of its own, at the word processors' default stops, every half inch.
+        {"\\pard a\\tab b\\tab c\\par", 4, 1440},
     };
     for (const Case& c : cases) {
         std::string rtf = std::string("{\\rtf1 ") + c.paragraph + "}";
@@ -1886,6 +1888,19 @@ void TextWindowsTest::tabStopsStandWhereTheTextPutsThem() {
         RichTextModel back = documentToModel(document), given = modelOf(rtf);
         QVERIFY(!back.paragraphs.empty() && back.paragraphs[0].format == given.paragraphs[0].format);
     }
+    // The details window has the default stops of the text it shows and prints, before anything
+    // is pasted into it too.
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/wenna_ash.chr");
+    QVERIFY(sheetWindow);
+    QVERIFY(openDetailsWindow(sheetWindow->sheet()));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheetWindow->sheet()));
+    QCOMPARE(details->edit()->document()->defaultTextOption().tabStopDistance(), 720 / TwipsPerPixel);
+    details->edit()->selectAll();
+    details->onCommand(CmdClear);
+    QCOMPARE(details->edit()->document()->defaultTextOption().tabStopDistance(), 720 / TwipsPerPixel);
+    details->setModified(false);
+    QVERIFY(details->closeIfAgreed());
 }
 
 void TextWindowsTest::bridgeRoundTripsTheModel() {

@@ -266,6 +266,8 @@ DetailsWindow::DetailsWindow(FileInfo* sheet)
     QFont base(QString::fromLatin1(DefaultRichTextFace));
     base.setPointSize(12);
     edit->setFont(base);
+    // The default tab stops of the text, in the window as on paper.
+    edit->setTabStopDistance(DefaultTabPixels);
     edit->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(edit, &QWidget::customContextMenuRequested, this, &DetailsWindow::showContextMenu);
     connect(edit, &QTextEdit::cursorPositionChanged, this, &DetailsWindow::syncFormatBar);

@@ -160,6 +160,9 @@ public:
         base.setFamilies(familiesOf(base.family()));
         base.setPointSizeF(DefaultFontSize / 2.0);
         document_.setDefaultFont(base);
+        QTextOption option = document_.defaultTextOption();
+        option.setTabStopDistance(DefaultTabPixels);
+        document_.setDefaultTextOption(option);
         cursor_.beginEditBlock();
         spans_ = runSpans(model_);
         startBlock(0, false);

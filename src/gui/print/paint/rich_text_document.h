@@ -25,6 +25,9 @@ inline constexpr const char* DefaultRichTextFace = "Times New Roman";
 // Twips per device-independent pixel of a QTextDocument (96 pixels to the inch).
 constexpr double TwipsPerPixel = 15.0;
 
+// The distance of the default tab stops, as word processors have them: half an inch.
+constexpr double DefaultTabPixels = 720 / TwipsPerPixel;
+
 // Fills the document with the model: one block per paragraph, a lone CR as a line separator,
 // bulleted paragraphs in a disc list, numbered ones in a decimal list, lengths and tab stops in
 // pixels with their twips kept.
