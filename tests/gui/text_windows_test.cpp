@@ -241,6 +241,7 @@ private slots:
     void aOneLineFieldTakesOneLine();
     void bridgeRoundTripsTheModel();
     void tabStopsStandWhereTheTextPutsThem();
+    void pastedHtmlKeepsIndentsInEveryUnit();
     void printedDetailsFollowTheWindow();
     void listNumbersWiderThanTheirIndentShowWhole();
     void screenshots();
@@ -1899,6 +1900,54 @@ void TextWindowsTest::tabStopsStandWhereTheTextPutsThem() {
     details->edit()->selectAll();
     details->onCommand(CmdClear);
     QCOMPARE(details->edit()->document()->defaultTextOption().tabStopDistance(), 720 / TwipsPerPixel);
+    details->setModified(false);
+    QVERIFY(details->closeIfAgreed());
+}
+
+// HTML from word processors gives its indents in inches, centimetres or points (a style sheet's
+// class among them, as a list paragraph's, the sheet in comment marks): pasted, each paragraph
+// keeps them, its list mark hanging in its first-line indent; font sizes stay as given.
+void TextWindowsTest::pastedHtmlKeepsIndentsInEveryUnit() {
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/wenna_ash.chr");
+    QVERIFY(sheetWindow);
+    QVERIFY(openDetailsWindow(sheetWindow->sheet()));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheetWindow->sheet()));
+    auto* offer = new QMimeData;
+    offer->setHtml(QString::fromUtf8(
+        "<html><head><meta charset=\"utf-8\"><style><!-- p.MsoListParagraph {margin-left:.5in; font-size:11.0pt} --></style></head><body>"
+        "<p class=MsoListParagraph style='text-indent:-.25in'><span style='font-family:Symbol'>Â·</span>"
+        "&nbsp;&nbsp; first</p>"
+        "<p style='margin-left:1.0in;text-indent:-.25in'>inches</p><p style=\"margin-left: 2.54cm; text-indent: -0.635cm\">centimetres</p>"
+        "<p style='margin-left:72pt;text-indent:-18PT;font-size:14pt'>points</p><p style='margin-left:25.4mm'>millimetres</p>"
+        "<p style='margin-left:6pc'>picas</p><p style='margin-left:96px'>pixels</p><p>a margin-left:1in in the text</p></body></html>"));
+    QGuiApplication::clipboard()->setMimeData(offer);
+    details->edit()->selectAll();
+    details->onCommand(CmdClear);
+    QVERIFY(details->onCommand(CmdPaste));
+    RichTextModel pasted = documentToModel(*details->edit()->document());
+    const struct {
+        int32_t left, first, size;
+    } expected[] = {{720, -360, 22}, {1440, -360, 24}, {1440, -360, 24}, {1440, -360, 28}, {1440, 0, 24},
+                    {1440, 0, 24}, {1440, 0, 24}, {0, 0, 24}};
+    // Each paragraph's start in the text.
+    std::vector<size_t> starts{0};
+    for (size_t at = pasted.text.find("\r\n"); at != std::string::npos; at = pasted.text.find("\r\n", at + 2))
+        starts.push_back(at + 2);
+    QVERIFY2(starts.size() == std::size(expected), pasted.text.c_str());
+    ParagraphCursor paragraphs(pasted);
+    std::vector<RunSpan> spans = runSpans(pasted);
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const ParagraphFormat& format = paragraphs.formatAt(static_cast<int32_t>(starts[i]));
+        QVERIFY2(std::abs(format.leftIndent - expected[i].left) <= 1 && std::abs(format.firstIndent - expected[i].first) <= 1,
+                 qPrintable(QStringLiteral("%1: %2 %3").arg(i).arg(format.leftIndent).arg(format.firstIndent)));
+        int32_t size = 0;
+        for (const RunSpan& span : spans)
+            if (span.begin <= starts[i] + 3 && starts[i] + 3 < span.end)
+                size = span.format.size;
+        QCOMPARE(size, expected[i].size);
+    }
+    QVERIFY(QString::fromStdString(pasted.text).contains(QStringLiteral("a margin-left:1in in the text")));
     details->setModified(false);
     QVERIFY(details->closeIfAgreed());
 }

@@ -168,7 +168,7 @@ bool pastedModel(const QMimeData* source, const QFont& defaultFont, RichTextMode
     if (!source->hasHtml())
         return false;
     // Asked of the clipboard once: its owner may serve each request anew.
-    const QString offered = source->html();
+    const QString offered = htmlForTheReader(source->html());
     QTextDocument html;
     html.setDefaultFont(defaultFont);
     html.setHtml(offered);

@@ -655,6 +655,65 @@ void markAsText(const QTextBlock& block, const QString& mark) {
 
 }  // namespace
 
+QString htmlForTheReader(const QString& html) {
+    // The tags and style sheets: never the text between them.
+    static const QRegularExpression Styled(QStringLiteral("<style\\b[^>]*>.*?</style\\s*>|<[A-Za-z][^>]*>"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression Declaration(
+        QStringLiteral("\\b((?:margin|padding)(?:-(?:left|right|top|bottom))?|text-indent)(\\s*:\\s*)([^;\"'}<>]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression Length(QStringLiteral("(-?(?:\\d+(?:\\.\\d*)?|\\.\\d+))\\s*(pt|in|cm|mm|pc)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    auto inPixels = [](const QString& value) {
+        QString out;
+        qsizetype copied = 0;
+        for (QRegularExpressionMatchIterator lengths = Length.globalMatch(value); lengths.hasNext();) {
+            QRegularExpressionMatch length = lengths.next();
+            QString unit = length.captured(2).toLower();
+            double perUnit = unit == QLatin1String("pt")   ? 96.0 / 72
+                             : unit == QLatin1String("in") ? 96.0
+                             : unit == QLatin1String("cm") ? 96.0 / 2.54
+                             : unit == QLatin1String("mm") ? 96.0 / 25.4
+                                                           : 16.0;  // a pica, 12 points
+            out += value.mid(copied, length.capturedStart() - copied);
+            out += QString::number(length.captured(1).toDouble() * perUnit, 'f', 2) + QLatin1String("px");
+            copied = length.capturedEnd();
+        }
+        return copied == 0 ? value : out + value.mid(copied);
+    };
+    QString out;
+    qsizetype copied = 0;
+    for (QRegularExpressionMatchIterator parts = Styled.globalMatch(html); parts.hasNext();) {
+        QRegularExpressionMatch part = parts.next();
+        QString text = part.captured(0);
+        if (text.startsWith(QLatin1String("<style"), Qt::CaseInsensitive)) {
+            // The comment marks around a sheet's rules are no part of them.
+            static const QRegularExpression Marks(QStringLiteral("<!--|-->"));
+            qsizetype open = text.indexOf(QLatin1Char('>')) + 1, close = text.lastIndexOf(QLatin1Char('<'));
+            text = text.left(open) + text.mid(open, close - open).remove(Marks) + text.mid(close);
+        }
+        if (!text.contains(QLatin1String("margin"), Qt::CaseInsensitive) &&
+            !text.contains(QLatin1String("padding"), Qt::CaseInsensitive) &&
+            !text.contains(QLatin1String("indent"), Qt::CaseInsensitive)) {
+            out += html.mid(copied, part.capturedStart() - copied) + text;
+            copied = part.capturedEnd();
+            continue;
+        }
+        QString converted;
+        qsizetype from = 0;
+        for (QRegularExpressionMatchIterator declarations = Declaration.globalMatch(text); declarations.hasNext();) {
+            QRegularExpressionMatch declaration = declarations.next();
+            converted += text.mid(from, declaration.capturedStart(3) - from) + inPixels(declaration.captured(3));
+            from = declaration.capturedEnd(3);
+        }
+        converted += text.mid(from);
+        out += html.mid(copied, part.capturedStart() - copied) + converted;
+        copied = part.capturedEnd();
+    }
+    return copied == 0 ? html : out + html.mid(copied);
+}
+
 void keepHtmlListMarks(const QString& html, QTextDocument& document) {
     std::vector<QTextList*> lists;
     std::vector<QTextBlock> items;

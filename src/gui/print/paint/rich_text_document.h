@@ -38,6 +38,13 @@ void modelToDocument(const RichTextModel& model, QTextDocument& document);
 // other objects leave nothing.
 RichTextModel documentToModel(const QTextDocument& document);
 
+// The HTML as the edit control's reader takes it in full: the lengths of its paragraphs' indents
+// and margins (in its style attributes and style sheets) in pixels, where word processors give
+// them in inches, centimetres or points, which the reader takes for no length; and its style
+// sheets without the comment marks word processors put around them, which make the reader
+// drop the sheet.
+QString htmlForTheReader(const QString& html);
+
 // The marks of the document's list items as the HTML it was read from gives them, where the edit
 // control's reader or the model leaves them out: each list's start, an item's "value" (a list of its
 // own from there), and letters, Roman numbers and the other marks the model does not number, which
