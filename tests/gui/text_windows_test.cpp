@@ -2053,7 +2053,8 @@ void TextWindowsTest::printedDetailsFollowTheWindow() {
 }
 
 // A list number wider than the room its indent leaves ("100." in a word processor's quarter inch)
-// moves its item's first line on and shows whole, in the window and on paper; one that grows so
+// moves its item's first line on and shows whole, in the window and on paper, as does a first line
+// that would start left of the margin; one that grows so
 // with an edit gets its room within that edit's undo step; the indents saved are those given.
 void TextWindowsTest::listNumbersWiderThanTheirIndentShowWhole() {
     ShellFixture shell;
@@ -2073,7 +2074,9 @@ void TextWindowsTest::listNumbersWiderThanTheirIndentShowWhole() {
         "\\pard{\\listtext 98.\\tab}\\ls1\\fi-360\\li720 ninety-eighth\\par"
         "\\pard{\\listtext 99.\\tab}\\ls1\\fi-360\\li720 ninety-ninth\\par"
         "\\pard{\\listtext 100.\\tab}\\ls2\\fi-360\\li720 hundredth\\par"
-        "\\pard{\\listtext 101.\\tab}\\ls2\\fi-360\\li720 hundred and first\\par\\pard End\\par}";
+        "\\pard{\\listtext 101.\\tab}\\ls2\\fi-360\\li720 hundred and first\\par"
+        // A paragraph whose first line hangs past the margin (a word processor's mark as text).
+        "\\pard\\fi-360 \\'95\\tab hangs out\\par\\pard End\\par}";
     auto* offer = new QMimeData;
     offer->setData(QStringLiteral("text/rtf"), QByteArray::fromStdString(rtf));
     QGuiApplication::clipboard()->setMimeData(offer);
@@ -2109,6 +2112,10 @@ void TextWindowsTest::listNumbersWiderThanTheirIndentShowWhole() {
     QVERIFY(drawnWhole(QStringLiteral("hundredth"), QStringLiteral("100.")));
     QVERIFY(drawnWhole(QStringLiteral("hundred and first"), QStringLiteral("101.")));
     QVERIFY(drawnWhole(QStringLiteral("ninety-ninth"), QStringLiteral("99.")));
+    // A first line that would start left of the margin starts at it.
+    QTextBlock outside = blocksStarting(shown, QStringLiteral("\u2022\thangs")).value(0);
+    QVERIFY(outside.isValid());
+    QVERIFY(shown.documentLayout()->blockBoundingRect(outside).left() + outside.layout()->lineAt(0).x() >= 0);
     // Only the first line moves: a "100." item's next lines stay at its indent.
     QTextBlock hundredth = blocksStarting(shown, QStringLiteral("hundredth")).value(0);
     QCOMPARE(hundredth.blockFormat().leftMargin(), 48.0);
@@ -2148,12 +2155,13 @@ void TextWindowsTest::listNumbersWiderThanTheirIndentShowWhole() {
     int items = 0;
     for (QTextBlock block = shown.begin(); block.isValid(); block = block.next())
         items += block.textList() != nullptr;
-    QCOMPARE(hangs, items);
+    QCOMPARE(hangs, items + 1);  // and the paragraph that hangs out
     RichTextModel kept = documentToModel(shown);
     ParagraphCursor paragraphs(kept);
     size_t at = kept.text.find("hundredth");
     QCOMPARE(paragraphs.formatAt(static_cast<int32_t>(at)).firstIndent, -360);
     QCOMPARE(paragraphs.formatAt(static_cast<int32_t>(at)).leftIndent, 720);
+    QCOMPARE(paragraphs.formatAt(static_cast<int32_t>(kept.text.find("hangs out"))).firstIndent, -360);
 
     // On paper every number starts at or right of the text's edge.
     if (!popplerInstalled())
@@ -2169,7 +2177,8 @@ void TextWindowsTest::listNumbersWiderThanTheirIndentShowWhole() {
         words = pdfWords(pdf, page);
     }
     double edge = wordX(words, QStringLiteral("Plain"));
-    for (const QString& number : {QStringLiteral("98."), QStringLiteral("99."), QStringLiteral("100."), QStringLiteral("101.")}) {
+    for (const QString& number : {QStringLiteral("98."), QStringLiteral("99."), QStringLiteral("100."), QStringLiteral("101."),
+                                  QStringLiteral("\u2022")}) {
         double x = wordX(words, number);
         QVERIFY2(x >= edge - 0.5, qPrintable(QStringLiteral("%1 at %2, the text's edge at %3").arg(number).arg(x).arg(edge)));
     }

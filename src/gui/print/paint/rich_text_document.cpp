@@ -906,18 +906,22 @@ void fitListMarks(QTextDocument& document, bool joinPrevious) {
         QTextBlockFormat format = block.blockFormat();
         qreal given = format.doubleProperty(MarkRoomPixels);
         qreal room = 0;
+        // Where the first line starts from the edge of the text (the side a list's mark stands on).
+        qreal margin = block.textDirection() == Qt::RightToLeft ? format.rightMargin() : format.leftMargin();
+        qreal start = margin + (format.indent() + (list ? list->format().indent() : 0)) * document.indentWidth() +
+                      format.textIndent() - given;
         if (list) {
             int index = counted[list]++;
             QFont font = block.charFormat().font().resolve(document.defaultFont());
             QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
-            // Where the first line starts from the edge of the text (the side the mark stands on).
-            qreal margin = block.textDirection() == Qt::RightToLeft ? format.rightMargin() : format.leftMargin();
-            qreal start = margin + (format.indent() + list->format().indent()) * document.indentWidth() +
-                          format.textIndent() - given;
             // A hair over, as the layout puts the line at a whole pixel.
             qreal need = markWidth(block, *list, index, metrics) + 1;
             if (need > start)
                 room = std::ceil(need - start);
+        } else if (start < 0) {
+            // A first line that hangs past the edge (a mark kept as text) starts at it, as the
+            // room of a page's margin is no part of the text here.
+            room = std::ceil(-start);
         }
         if (room == given)
             continue;

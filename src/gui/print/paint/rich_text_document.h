@@ -68,7 +68,8 @@ void selectionToDocument(const QTextCursor& selection, QTextDocument& copy);
 void drawListNumbers(QPainter& painter, const QTextDocument& document, const QRectF& clip, const QColor& text);
 // Moves the first line of each list item whose mark is wider than the room its indent leaves on so
 // far that the mark shows whole, and back where it has room again (in the fonts of the document's
-// layout device, so again once that is set); for the layout only: the paragraphs' indents read as
+// layout device, so again once that is set), and any other paragraph's first line that would start
+// past the text's edge (a mark kept as text hanging out) to that edge; for the layout only: the paragraphs' indents read as
 // they were given. joinPrevious makes the change part of the edit undone last (one the numbers
 // changed with), not an edit of its own.
 void fitListMarks(QTextDocument& document, bool joinPrevious = false);
