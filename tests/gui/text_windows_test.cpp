@@ -1437,12 +1437,12 @@ void TextWindowsTest::detailsPasteKeepsCodePagesNotesAndListNumbers() {
              "<ol><li>one</li><li>two</li><li value=\"1\">one again</li><li>two again</li><li value=\"7\">seven</li></ol>"
              "<ul style=\"list-style: none inside\"><li>unmarked</li></ul><ol style=\"list-style-type:lower-greek\">"
              "<li>greek</li><li value=\"27\">far</li></ol><ol style=\"list-style-type: decimal-leading-zero\"><li>zero</li></ol>"
-             "<p><span style=\"font-family: Wingdings\">\xc3\x98\xef\x83\xbc</span> <font face=\"Symbol\">a\xc2\xb7</font></p>",
+             "<p><span style=\"font-family: Wingdings\">\xc3\x98\xef\x83\xbc</span> <font face=\"Symbol\">a\xc2\xb7\xc2\xb4\xc3\x98</font></p>",
          QStringLiteral("third\nfourth\n"),
          QStringLiteral("3.\tthird\r\n4.\tfourth\r\n\t\u2022\tinner bullet\r\n\t\u2022\tinner bold bullet\r\n"
                         "5.\tfifth\r\na.\talpha\r\nb.\tbeta\r\nIV.\troman IV\r\nv.\troman v\r\nC.\tcapital C\r\n"
                         "1.\tone\r\n2.\ttwo\r\n1.\tone again\r\n2.\ttwo again\r\n7.\tseven\r\nunmarked\r\n"
-                        "\u03B1.\tgreek\r\n\u03B1\u03B3.\tfar\r\n01.\tzero\r\n\u27A2\u2714 \u03B1\u2022")},
+                        "\u03B1.\tgreek\r\n\u03B1\u03B3.\tfar\r\n01.\tzero\r\n\u27A2\u2714 \u03B1\u2022\u00D7\u00AC")},
     };
     for (const Offer& offer : offers) {
         auto* data = new QMimeData;

@@ -791,31 +791,43 @@ void keepHtmlListMarks(const QString& html, QTextDocument& document) {
 }
 
 void showSymbolFontCharacters(QTextDocument& document) {
+    // The character a symbol font's picture shows, by its private-use character or its byte; 0 for
+    // one that shows none here.
+    auto shownOf = [](SymbolFont font, QChar c) -> char32_t {
+        int byte = symbolFontByte(c.unicode());
+        if (byte < 0 && c.unicode() >= 0x20 && c.unicode() <= 0xFF)
+            byte = c.unicode();
+        return byte >= 0 ? symbolFontChar(font, static_cast<unsigned char>(byte)) : 0;
+    };
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        std::vector<std::pair<QTextFragment, QString>> shown;
+        std::vector<std::pair<QTextFragment, SymbolFont>> shown;
         for (auto piece = block.begin(); !piece.atEnd(); ++piece) {
             QTextFragment fragment = piece.fragment();
             QString family = fragment.charFormat().fontFamilies().toStringList().value(0);
             SymbolFont font = symbolFontOfFace(family.toStdString());
             if (font == SymbolFont::None)
                 continue;
-            QString text = fragment.text(), mapped;
-            for (QChar c : text) {
-                int byte = symbolFontByte(c.unicode());
-                if (byte < 0 && c.unicode() >= 0x20 && c.unicode() <= 0xFF)
-                    byte = c.unicode();
-                char32_t code = byte >= 0 ? symbolFontChar(font, static_cast<unsigned char>(byte)) : 0;
-                mapped += code ? QString::fromUcs4(&code, 1) : QString(c);
-            }
-            if (mapped != text)
-                shown.emplace_back(fragment, mapped);
+            const QString text = fragment.text();
+            if (std::any_of(text.begin(), text.end(), [&](QChar c) { return shownOf(font, c) != 0; }))
+                shown.emplace_back(fragment, font);
         }
-        // From the block's end, so that the fragments before keep their places.
+        // From the block's end, so that the fragments before keep their places. The characters
+        // shown are text in the document's font: in the symbol font, written and read again (a
+        // save and an open), they would be read as its pictures again; the others stay as they were.
         for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            const QString text = it->first.text();
+            const QTextCharFormat symbols = it->first.charFormat();
+            QTextCharFormat plain = symbols;
+            plain.clearProperty(QTextFormat::FontFamilies);
+            plain.clearProperty(QTextFormat::FontFamily);
             QTextCursor at(&document);
             at.setPosition(it->first.position());
             at.setPosition(it->first.position() + it->first.length(), QTextCursor::KeepAnchor);
-            at.insertText(it->second, it->first.charFormat());
+            at.removeSelectedText();
+            for (QChar c : text) {
+                char32_t code = shownOf(it->second, c);
+                at.insertText(code ? QString::fromUcs4(&code, 1) : QString(c), code ? plain : symbols);
+            }
         }
     }
 }
