@@ -13,6 +13,7 @@
 #include "richtext/rich_text_model.h"
 #include "richtext/rtf_keywords.h"
 #include "richtext/rtf_reader.h"
+#include "richtext/rtf_writer.h"
 
 namespace scrivan {
 namespace {
@@ -494,6 +495,12 @@ TEST(RtfReader, SymbolFontsShowTheirCharacters) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(writePlainText(read(c.rtf)), c.text) << c.rtf;
+    // The characters shown are text in the document's font, no longer the symbol font's pictures:
+    // written and read again (a save and an open, a copy and a paste) they stay what they are.
+    for (const Case& c : cases) {
+        RichTextModel once = read(c.rtf);
+        EXPECT_EQ(writePlainText(read(writeRtf(once))), writePlainText(once)) << c.rtf;
+    }
 }
 
 // Paragraph numbering keeps the numbers a word processor showed: digits and a point are the model's

@@ -241,6 +241,8 @@ private slots:
     void detailsCutShortShowAsFarAsTheyGo();
     void aOneLineFieldTakesOneLine();
     void bridgeRoundTripsTheModel();
+    void tabStopsStandWhereTheTextPutsThem();
+    void pastedHtmlKeepsIndentsInEveryUnit();
     void printedDetailsFollowTheWindow();
     void listNumbersWiderThanTheirIndentShowWhole();
     void screenshots();
@@ -1512,6 +1514,11 @@ void TextWindowsTest::detailsPasteKeepsCodePagesNotesAndListNumbers() {
         // A start beyond the range, and a tag broken over lines.
         {{}, "<meta charset=\"utf-8\"><ol\nstart=\"99999999999\"><li>far</li></ol><ol start=\"-7\"><li>low</li></ol>",
          QStringLiteral("far\nlow\n"), QStringLiteral("2147483647.\tfar\r\n-7.\tlow")},
+        // Empty items, which the edit control's reader makes no paragraph of (one that holds only
+        // a nested list among them): the other items keep their marks and numbers.
+        {{}, "<meta charset=\"utf-8\"><ol type=\"a\"><li>alpha</li><li></li><li>gamma</li><li> <p></p> </li></ol>"
+             "<ol><li><ol type=\"i\"><li>inner</li></ol></li><li>second</li></ol>",
+         QStringLiteral("alpha\n"), QStringLiteral("a.\talpha\r\nc.\tgamma\r\ni.\tinner\r\n2.\tsecond")},
         // Letters, Roman numbers and the other marks the model does not number are the items' text
         // (the type of a list or an item, its style's list-style-type); a "value" starts a list of
         // its own there, as word processors write a restart; symbol fonts show their characters.
@@ -1522,12 +1529,12 @@ void TextWindowsTest::detailsPasteKeepsCodePagesNotesAndListNumbers() {
              "<ol><li>one</li><li>two</li><li value=\"1\">one again</li><li>two again</li><li value=\"7\">seven</li></ol>"
              "<ul style=\"list-style: none inside\"><li>unmarked</li></ul><ol style=\"list-style-type:lower-greek\">"
              "<li>greek</li><li value=\"27\">far</li></ol><ol style=\"list-style-type: decimal-leading-zero\"><li>zero</li></ol>"
-             "<p><span style=\"font-family: Wingdings\">\xc3\x98\xef\x83\xbc</span> <font face=\"Symbol\">a\xc2\xb7</font></p>",
+             "<p><span style=\"font-family: Wingdings\">\xc3\x98\xef\x83\xbc</span> <font face=\"Symbol\">a\xc2\xb7\xc2\xb4\xc3\x98</font></p>",
          QStringLiteral("third\nfourth\n"),
          QStringLiteral("3.\tthird\r\n4.\tfourth\r\n\t\u2022\tinner bullet\r\n\t\u2022\tinner bold bullet\r\n"
                         "5.\tfifth\r\na.\talpha\r\nb.\tbeta\r\nIV.\troman IV\r\nv.\troman v\r\nC.\tcapital C\r\n"
                         "1.\tone\r\n2.\ttwo\r\n1.\tone again\r\n2.\ttwo again\r\n7.\tseven\r\nunmarked\r\n"
-                        "\u03B1.\tgreek\r\n\u03B1\u03B3.\tfar\r\n01.\tzero\r\n\u27A2\u2714 \u03B1\u2022")},
+                        "\u03B1.\tgreek\r\n\u03B1\u03B3.\tfar\r\n01.\tzero\r\n\u27A2\u2714 \u03B1\u2022\u00D7\u00AC")},
     };
     for (const Offer& offer : offers) {
         auto* data = new QMimeData;
@@ -1798,10 +1805,20 @@ void TextWindowsTest::copiedMarkdownNumbersAsTheWindowDoes() {
         "\\pard{\\listtext 7.\\tab}\\ls1\\ilvl0\\fi-360\\li720 seventh\\par"
         "\\pard{\\listtext 8.\\tab}\\ls1\\ilvl0\\fi-360\\li720 eighth\\par"
         "\\pard\\tab\\b A heading between\\b0\\par\\pard     five blanks\\par";
-    // Text that would start a block of its own, at a paragraph's start and after a line break.
+    // Text that would start a block of its own, at a paragraph's start, after a line break (which
+    // stays a line break) and where the writer breaks a long line; a mark in bold keeps its emphasis.
     const std::string marks =
         "\\pard # not a heading\\par\\pard 2019. A year\\par\\pard ---\\par\\pard - dash\\par"
-        "\\pard > quote\\line ## after a break\\line ===\\par\\pard ```\\par\\pard <div> words\\par\\pard End\\par}";
+        "\\pard > quote\\line ## after a break\\line ===\\par\\pard ```\\par\\pard <div> words\\par"
+        // A mark in bold after a line break, and marks where the writer breaks a long line.
+        "\\pard plain\\line\\b # bold after a break\\b0\\par"
+        "\\pard word word word word word word word word word word word word word word word word 1. one\\par"
+        "\\pard word word word word word word word word word word word word word word word word - two\\par"
+        "\\pard word word word word word word word word word word word word word word word word # three\\par"
+        "\\pard word word word word word word word word word word word word word word word word > four\\par"
+        // Marks of emphasis, code, links, HTML and escapes in the text are the text.
+        "\\pard 2*3*4 and _under_ <b>raw</b> &amp; `tick` [link](x) a\\\\b\\par"
+        "\\pard End\\par}";
     for (const std::string& rtfText : {headed + marks, "{\\rtf1\\pard\\tab\\b Alone\\b0\\par\\pard     five blanks\\par" + marks}) {
         offer = new QMimeData;
         offer->setData(QStringLiteral("text/rtf"), QByteArray::fromStdString(rtfText));
@@ -1815,7 +1832,10 @@ void TextWindowsTest::copiedMarkdownNumbersAsTheWindowDoes() {
         QVERIFY2(!html.contains(QStringLiteral("<pre>")) && !html.contains(QStringLiteral("<li>\n<p>")), qPrintable(html));
         QVERIFY2(html.contains(QStringLiteral("<p>five blanks</p>")), qPrintable(html));
         for (const char* text : {"<p># not a heading</p>", "<p>2019. A year</p>", "<p>---</p>", "<p>- dash</p>",
-                                 "<p>&gt; quote\n## after a break\n===</p>", "<p>```</p>", "<p>&lt;div&gt; words</p>",
+                                 "<p>&gt; quote<br />\n## after a break<br />\n===</p>", "<p>```</p>",
+                                 "<p>&lt;div&gt; words</p>", "<p>plain<br />\n<strong># bold after a break</strong></p>",
+                                 "word\n1. one</p>", "word\n- two</p>", "word\n# three</p>", "word\n&gt; four</p>",
+                                 "<p>2*3*4 and _under_ &lt;b&gt;raw&lt;/b&gt; &amp;amp; `tick` [link](x) a\\b</p>",
                                  "<p>End</p>"})
             QVERIFY2(html.contains(QString::fromUtf8(text)), qPrintable(text + (QLatin1Char('\n') + html)));
         if (rtfText == headed + marks)
@@ -1930,6 +1950,100 @@ void TextWindowsTest::aOneLineFieldTakesOneLine() {
     QVERIFY(dump.find("P2\\r") == std::string::npos && dump.find("P1 caf\xC3\xA9\\r") == std::string::npos);
 }
 
+// A tab stop stands where the text's own reader puts it, measured from the margin as word processors
+// measure it, whatever the paragraph's indents: a list mark kept as text (the letters a pasted list
+// keeps) has its item's text at the indent, and the stops read back as they came.
+void TextWindowsTest::tabStopsStandWhereTheTextPutsThem() {
+    struct Case {
+        const char* paragraph;
+        int index;      // of the character whose left edge is looked at
+        int32_t twips;  // where it stands from the margin
+    };
+    const Case cases[] = {
+        {"\\pard\\fi-360\\li1200\\tx1200 a.\\tab take the flint\\par", 3, 1200},
+        {"\\pard\\fi-360\\li600\\tx600 IV.\\tab four\\par", 4, 600},
+        {"\\pard\\li360\\tx2880 left\\tab right\\par", 5, 2880},
+        {"\\pard\\fi720\\tx2160 first\\tab x\\par", 6, 2160},
+        {"\\pard\\li360\\tqr\\tx4320 Toll\\tab one groat\\par", 14, 4320},
+        // Without stops of its own, at the word processors' default stops, every half inch.
+        {"\\pard a\\tab b\\tab c\\par", 4, 1440},
+    };
+    for (const Case& c : cases) {
+        std::string rtf = std::string("{\\rtf1 ") + c.paragraph + "}";
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        QVERIFY(rtfToDocument(rtf, document));
+        document.setTextWidth(1000);
+        QTextBlock block = document.begin();
+        QVERIFY(document.size().width() > 0 && block.layout() && block.layout()->lineCount() == 1);
+        qreal x = block.layout()->lineAt(0).cursorToX(c.index);
+        QVERIFY2(std::abs(x - c.twips / 15.0) < 1.5, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.paragraph)).arg(x)));
+        RichTextModel back = documentToModel(document), given = modelOf(rtf);
+        QVERIFY(!back.paragraphs.empty() && back.paragraphs[0].format == given.paragraphs[0].format);
+    }
+    // The details window has the default stops of the text it shows and prints, before anything
+    // is pasted into it too.
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/wenna_ash.chr");
+    QVERIFY(sheetWindow);
+    QVERIFY(openDetailsWindow(sheetWindow->sheet()));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheetWindow->sheet()));
+    QCOMPARE(details->edit()->document()->defaultTextOption().tabStopDistance(), 720 / TwipsPerPixel);
+    details->edit()->selectAll();
+    details->onCommand(CmdClear);
+    QCOMPARE(details->edit()->document()->defaultTextOption().tabStopDistance(), 720 / TwipsPerPixel);
+    details->setModified(false);
+    QVERIFY(details->closeIfAgreed());
+}
+
+// HTML from word processors gives its indents in inches, centimetres or points (a style sheet's
+// class among them, as a list paragraph's, the sheet in comment marks): pasted, each paragraph
+// keeps them, its list mark hanging in its first-line indent; font sizes stay as given.
+void TextWindowsTest::pastedHtmlKeepsIndentsInEveryUnit() {
+    ShellFixture shell;
+    SheetWindow* sheetWindow = openSample("Examples/Dravik/wenna_ash.chr");
+    QVERIFY(sheetWindow);
+    QVERIFY(openDetailsWindow(sheetWindow->sheet()));
+    auto* details = qobject_cast<DetailsWindow*>(detailsWindowOf(sheetWindow->sheet()));
+    auto* offer = new QMimeData;
+    offer->setHtml(QString::fromUtf8(
+        "<html><head><meta charset=\"utf-8\"><style><!-- p.MsoListParagraph {margin-left:.5in; font-size:11.0pt} --></style></head><body>"
+        "<p class=MsoListParagraph style='text-indent:-.25in'><span style='font-family:Symbol'>Â·</span>"
+        "&nbsp;&nbsp; first</p>"
+        "<p style='margin-left:1.0in;text-indent:-.25in'>inches</p><p style=\"margin-left: 2.54cm; text-indent: -0.635cm\">centimetres</p>"
+        "<p style='margin-left:72pt;text-indent:-18PT;font-size:14pt'>points</p><p style='margin-left:25.4mm'>millimetres</p>"
+        "<p style='margin-left:6pc'>picas</p><p style='margin-left:96px'>pixels</p><p>a margin-left:1in in the text</p></body></html>"));
+    QGuiApplication::clipboard()->setMimeData(offer);
+    details->edit()->selectAll();
+    details->onCommand(CmdClear);
+    QVERIFY(details->onCommand(CmdPaste));
+    RichTextModel pasted = documentToModel(*details->edit()->document());
+    const struct {
+        int32_t left, first, size;
+    } expected[] = {{720, -360, 22}, {1440, -360, 24}, {1440, -360, 24}, {1440, -360, 28}, {1440, 0, 24},
+                    {1440, 0, 24}, {1440, 0, 24}, {0, 0, 24}};
+    // Each paragraph's start in the text.
+    std::vector<size_t> starts{0};
+    for (size_t at = pasted.text.find("\r\n"); at != std::string::npos; at = pasted.text.find("\r\n", at + 2))
+        starts.push_back(at + 2);
+    QVERIFY2(starts.size() == std::size(expected), pasted.text.c_str());
+    ParagraphCursor paragraphs(pasted);
+    std::vector<RunSpan> spans = runSpans(pasted);
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const ParagraphFormat& format = paragraphs.formatAt(static_cast<int32_t>(starts[i]));
+        QVERIFY2(std::abs(format.leftIndent - expected[i].left) <= 1 && std::abs(format.firstIndent - expected[i].first) <= 1,
+                 qPrintable(QStringLiteral("%1: %2 %3").arg(i).arg(format.leftIndent).arg(format.firstIndent)));
+        int32_t size = 0;
+        for (const RunSpan& span : spans)
+            if (span.begin <= starts[i] + 3 && starts[i] + 3 < span.end)
+                size = span.format.size;
+        QCOMPARE(size, expected[i].size);
+    }
+    QVERIFY(QString::fromStdString(pasted.text).contains(QStringLiteral("a margin-left:1in in the text")));
+    details->setModified(false);
+    QVERIFY(details->closeIfAgreed());
+}
+
 void TextWindowsTest::bridgeRoundTripsTheModel() {
     const char* inputs[] = {
         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}\\pard\\qc\\li100\\fi-37\\sa77\\sb13\\keep\\sl480\\slmult1"
@@ -2031,7 +2145,8 @@ void TextWindowsTest::printedDetailsFollowTheWindow() {
 }
 
 // A list number wider than the room its indent leaves ("100." in a word processor's quarter inch)
-// moves its item's first line on and shows whole, in the window and on paper; one that grows so
+// moves its item's first line on and shows whole, in the window and on paper, as does a first line
+// that would start left of the margin; one that grows so
 // with an edit gets its room within that edit's undo step; the indents saved are those given.
 void TextWindowsTest::listNumbersWiderThanTheirIndentShowWhole() {
     ShellFixture shell;
@@ -2051,7 +2166,9 @@ void TextWindowsTest::listNumbersWiderThanTheirIndentShowWhole() {
         "\\pard{\\listtext 98.\\tab}\\ls1\\fi-360\\li720 ninety-eighth\\par"
         "\\pard{\\listtext 99.\\tab}\\ls1\\fi-360\\li720 ninety-ninth\\par"
         "\\pard{\\listtext 100.\\tab}\\ls2\\fi-360\\li720 hundredth\\par"
-        "\\pard{\\listtext 101.\\tab}\\ls2\\fi-360\\li720 hundred and first\\par\\pard End\\par}";
+        "\\pard{\\listtext 101.\\tab}\\ls2\\fi-360\\li720 hundred and first\\par"
+        // A paragraph whose first line hangs past the margin (a word processor's mark as text).
+        "\\pard\\fi-360 \\'95\\tab hangs out\\par\\pard End\\par}";
     auto* offer = new QMimeData;
     offer->setData(QStringLiteral("text/rtf"), QByteArray::fromStdString(rtf));
     QGuiApplication::clipboard()->setMimeData(offer);
@@ -2087,6 +2204,10 @@ void TextWindowsTest::listNumbersWiderThanTheirIndentShowWhole() {
     QVERIFY(drawnWhole(QStringLiteral("hundredth"), QStringLiteral("100.")));
     QVERIFY(drawnWhole(QStringLiteral("hundred and first"), QStringLiteral("101.")));
     QVERIFY(drawnWhole(QStringLiteral("ninety-ninth"), QStringLiteral("99.")));
+    // A first line that would start left of the margin starts at it.
+    QTextBlock outside = blocksStarting(shown, QStringLiteral("\u2022\thangs")).value(0);
+    QVERIFY(outside.isValid());
+    QVERIFY(shown.documentLayout()->blockBoundingRect(outside).left() + outside.layout()->lineAt(0).x() >= 0);
     // Only the first line moves: a "100." item's next lines stay at its indent.
     QTextBlock hundredth = blocksStarting(shown, QStringLiteral("hundredth")).value(0);
     QCOMPARE(hundredth.blockFormat().leftMargin(), 48.0);
@@ -2126,12 +2247,13 @@ void TextWindowsTest::listNumbersWiderThanTheirIndentShowWhole() {
     int items = 0;
     for (QTextBlock block = shown.begin(); block.isValid(); block = block.next())
         items += block.textList() != nullptr;
-    QCOMPARE(hangs, items);
+    QCOMPARE(hangs, items + 1);  // and the paragraph that hangs out
     RichTextModel kept = documentToModel(shown);
     ParagraphCursor paragraphs(kept);
     size_t at = kept.text.find("hundredth");
     QCOMPARE(paragraphs.formatAt(static_cast<int32_t>(at)).firstIndent, -360);
     QCOMPARE(paragraphs.formatAt(static_cast<int32_t>(at)).leftIndent, 720);
+    QCOMPARE(paragraphs.formatAt(static_cast<int32_t>(kept.text.find("hangs out"))).firstIndent, -360);
 
     // On paper every number starts at or right of the text's edge.
     if (!popplerInstalled())
@@ -2147,7 +2269,8 @@ void TextWindowsTest::listNumbersWiderThanTheirIndentShowWhole() {
         words = pdfWords(pdf, page);
     }
     double edge = wordX(words, QStringLiteral("Plain"));
-    for (const QString& number : {QStringLiteral("98."), QStringLiteral("99."), QStringLiteral("100."), QStringLiteral("101.")}) {
+    for (const QString& number : {QStringLiteral("98."), QStringLiteral("99."), QStringLiteral("100."), QStringLiteral("101."),
+                                  QStringLiteral("\u2022")}) {
         double x = wordX(words, number);
         QVERIFY2(x >= edge - 0.5, qPrintable(QStringLiteral("%1 at %2, the text's edge at %3").arg(number).arg(x).arg(edge)));
     }

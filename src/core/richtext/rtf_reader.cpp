@@ -258,7 +258,7 @@ private:
         // A byte of a symbol font is the number of its picture, in no code page.
         if (destination_ == Destination::Normal && !leadByte_)
             if (char32_t shown = symbolFontChar(symbolFontOf(character_.font), value))
-                return appendCode(shown, false);
+                return appendCode(shown, false, true);
         int number = codePageInForce();
         const CodePage* page = findCodePage(number);
         if (!page && value >= 0x80 && number != Windows1252Page && destination_ == Destination::Normal)
@@ -304,7 +304,9 @@ private:
         return found != fontPages_.end() && found->second ? found->second : documentPage_;
     }
 
-    int appendCode(char32_t code, bool mayBeFallback) {
+    // symbolShown: the character a symbol font's picture shows, which is text in the document's
+    // font (in the symbol font, written and read again, it would be read as a picture again).
+    int appendCode(char32_t code, bool mayBeFallback, bool symbolShown = false) {
         if (mayBeFallback && pendingFallback_ > 0) {
             --pendingFallback_;  // the stand-in that follows a "\u" character
             return RtfOk;
@@ -330,8 +332,10 @@ private:
                 SymbolFont font = symbolFontOf(character_.font);
                 if (font == SymbolFont::None)
                     font = symbolFontOf(associatedFont_);
-                if (char32_t shown = symbolFontChar(font, static_cast<unsigned char>(byte)))
+                if (char32_t shown = symbolFontChar(font, static_cast<unsigned char>(byte))) {
                     code = shown;
+                    symbolShown = true;
+                }
             }
             if (int rc = beforeText())
                 return rc;
@@ -344,6 +348,11 @@ private:
             for (; pendingTabs_ > 0; --pendingTabs_)
                 if (!text().appendText("\t", character_))
                     return RtfTextFull;
+            if (symbolShown && symbolFontOf(character_.font) != SymbolFont::None) {
+                CharFormat shown = character_;
+                shown.font = model_.document.defaultFont;
+                return text().appendText(encodeUtf8(code), shown) ? RtfOk : RtfTextFull;
+            }
             return text().appendText(encodeUtf8(code), character_) ? RtfOk : RtfTextFull;
         case Destination::FontEntry: appendUtf8(fontName_, code); return RtfOk;
         case Destination::NumberingText:

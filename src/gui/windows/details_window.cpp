@@ -168,7 +168,7 @@ bool pastedModel(const QMimeData* source, const QFont& defaultFont, RichTextMode
     if (!source->hasHtml())
         return false;
     // Asked of the clipboard once: its owner may serve each request anew.
-    const QString offered = source->html();
+    const QString offered = htmlForTheReader(source->html());
     QTextDocument html;
     html.setDefaultFont(defaultFont);
     html.setHtml(offered);
@@ -266,6 +266,8 @@ DetailsWindow::DetailsWindow(FileInfo* sheet)
     QFont base(QString::fromLatin1(DefaultRichTextFace));
     base.setPointSize(12);
     edit->setFont(base);
+    // The default tab stops of the text, in the window as on paper.
+    edit->setTabStopDistance(DefaultTabPixels);
     edit->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(edit, &QWidget::customContextMenuRequested, this, &DetailsWindow::showContextMenu);
     connect(edit, &QTextEdit::cursorPositionChanged, this, &DetailsWindow::syncFormatBar);
@@ -572,8 +574,9 @@ bool DetailsWindow::applyParagraph(const ParagraphFields& fields, unsigned edite
             format.lineSpacing = spacings[std::clamp(fields.lineSpacing, 0, 2)];
         if (format == old)
             continue;
+        // The tab stops as they were, from the margin: where the layout measures them from moves
+        // with the indents.
         QTextBlockFormat change = toBlockFormat(format);
-        change.clearProperty(QTextFormat::TabPositions);
         if (format.alignment == old.alignment)
             change.clearProperty(QTextFormat::BlockAlignment);
         if (format.lineSpacing == old.lineSpacing) {

@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <cmath>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -159,6 +160,9 @@ public:
         base.setFamilies(familiesOf(base.family()));
         base.setPointSizeF(DefaultFontSize / 2.0);
         document_.setDefaultFont(base);
+        QTextOption option = document_.defaultTextOption();
+        option.setTabStopDistance(DefaultTabPixels);
+        document_.setDefaultTextOption(option);
         cursor_.beginEditBlock();
         spans_ = runSpans(model_);
         startBlock(0, false);
@@ -333,11 +337,14 @@ QTextBlockFormat toBlockFormat(const ParagraphFormat& format) {
     block.setProperty(KeepNextFlag, format.keepNext);
     block.setLineHeight(format.lineSpacing > 0 ? format.lineSpacing * 100.0 / 240 : 100,
                         QTextBlockFormat::ProportionalHeight);
+    // The edit control's layout measures a tab stop from where the line starts; the text measures it
+    // from the margin, as word processors do: the first line (a list mark's) starts at the indents.
+    const double lineStart = pixels(format.leftIndent) + pixels(format.firstIndent);
     QList<QTextOption::Tab> tabs;
     QVariantList kept;
     for (int i = 0; i < std::clamp(format.tabCount, 0, MaxTabStops); ++i) {
         int32_t stop = format.tabs[static_cast<size_t>(i)];
-        tabs.append(QTextOption::Tab(pixels(tabPosition(stop)), tabTypeOf(tabKind(stop)),
+        tabs.append(QTextOption::Tab(pixels(tabPosition(stop)) - lineStart, tabTypeOf(tabKind(stop)),
                                      tabKind(stop) == TabDecimal ? QLatin1Char('.') : QChar()));
         kept.append(stop);
     }
@@ -359,10 +366,12 @@ ParagraphFormat fromBlockFormat(const QTextBlockFormat& block) {
         format.lineSpacing = roundedInt(block.lineHeight() * 240 / 100);
     QList<QTextOption::Tab> tabs = block.tabPositions();
     QVariantList kept = block.property(TabStopsTwips).toList();
+    // From the first line's start (as toBlockFormat gives the layout) to the margin.
+    const double lineStart = block.leftMargin() + block.textIndent() - block.doubleProperty(MarkRoomPixels);
     for (qsizetype i = 0; i < tabs.size() && format.tabCount < MaxTabStops; ++i) {
-        int32_t stop = makeTabStop(roundedInt(tabs[i].position * TwipsPerPixel),
-                                   tabKindFrom(tabs[i].type));
-        if (i < kept.size() && std::abs(pixels(tabPosition(kept[i].toInt())) - tabs[i].position) < 0.01 &&
+        double position = tabs[i].position + lineStart;
+        int32_t stop = makeTabStop(roundedInt(position * TwipsPerPixel), tabKindFrom(tabs[i].type));
+        if (i < kept.size() && std::abs(pixels(tabPosition(kept[i].toInt())) - position) < 0.01 &&
             tabKind(kept[i].toInt()) == tabKind(stop))
             stop = kept[i].toInt();
         format.tabs[static_cast<size_t>(format.tabCount++)] = stop;
@@ -543,6 +552,7 @@ QString markNumber(int64_t number, HtmlMark mark) {
 struct HtmlItem {
     int64_t number = 1;
     HtmlMark mark = HtmlMark::Unstated;
+    bool empty = false;  // nothing before its end or a nested list: the reader makes no paragraph of it
 };
 struct HtmlLists {
     std::vector<HtmlItem> items;
@@ -599,6 +609,17 @@ HtmlLists htmlLists(const QString& html) {
             item.number = attributeOf(tag, "value").isEmpty() ? list.next : parsedNumber(attributeOf(tag, "value"));
             HtmlMark own = statedMark(tag);
             item.mark = own != HtmlMark::Unstated ? own : list.mark;
+            // Its own content: up to the next item, list or list's end.
+            static const QRegularExpression Next(QStringLiteral("<\\s*/?\\s*(?:li|ol|ul)\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression Shown(QStringLiteral("<\\s*(?:br|img|hr)\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression Tags(QStringLiteral("<!--.*?-->|<[^>]*>"),
+                                                 QRegularExpression::DotMatchesEverythingOption);
+            static const QRegularExpression Blanks(QStringLiteral("[ \\t\\r\\n\\f]+"));
+            qsizetype next = html.indexOf(Next, end + 1);
+            QString content = html.mid(end + 1, next < 0 ? -1 : next - end - 1);
+            item.empty = !content.contains(Shown) && content.remove(Tags).remove(Blanks).isEmpty();
             list.next = item.number + 1;
             lists.items.push_back(item);
         }
@@ -634,6 +655,65 @@ void markAsText(const QTextBlock& block, const QString& mark) {
 
 }  // namespace
 
+QString htmlForTheReader(const QString& html) {
+    // The tags and style sheets: never the text between them.
+    static const QRegularExpression Styled(QStringLiteral("<style\\b[^>]*>.*?</style\\s*>|<[A-Za-z][^>]*>"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression Declaration(
+        QStringLiteral("\\b((?:margin|padding)(?:-(?:left|right|top|bottom))?|text-indent)(\\s*:\\s*)([^;\"'}<>]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression Length(QStringLiteral("(-?(?:\\d+(?:\\.\\d*)?|\\.\\d+))\\s*(pt|in|cm|mm|pc)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    auto inPixels = [](const QString& value) {
+        QString out;
+        qsizetype copied = 0;
+        for (QRegularExpressionMatchIterator lengths = Length.globalMatch(value); lengths.hasNext();) {
+            QRegularExpressionMatch length = lengths.next();
+            QString unit = length.captured(2).toLower();
+            double perUnit = unit == QLatin1String("pt")   ? 96.0 / 72
+                             : unit == QLatin1String("in") ? 96.0
+                             : unit == QLatin1String("cm") ? 96.0 / 2.54
+                             : unit == QLatin1String("mm") ? 96.0 / 25.4
+                                                           : 16.0;  // a pica, 12 points
+            out += value.mid(copied, length.capturedStart() - copied);
+            out += QString::number(length.captured(1).toDouble() * perUnit, 'f', 2) + QLatin1String("px");
+            copied = length.capturedEnd();
+        }
+        return copied == 0 ? value : out + value.mid(copied);
+    };
+    QString out;
+    qsizetype copied = 0;
+    for (QRegularExpressionMatchIterator parts = Styled.globalMatch(html); parts.hasNext();) {
+        QRegularExpressionMatch part = parts.next();
+        QString text = part.captured(0);
+        if (text.startsWith(QLatin1String("<style"), Qt::CaseInsensitive)) {
+            // The comment marks around a sheet's rules are no part of them.
+            static const QRegularExpression Marks(QStringLiteral("<!--|-->"));
+            qsizetype open = text.indexOf(QLatin1Char('>')) + 1, close = text.lastIndexOf(QLatin1Char('<'));
+            text = text.left(open) + text.mid(open, close - open).remove(Marks) + text.mid(close);
+        }
+        if (!text.contains(QLatin1String("margin"), Qt::CaseInsensitive) &&
+            !text.contains(QLatin1String("padding"), Qt::CaseInsensitive) &&
+            !text.contains(QLatin1String("indent"), Qt::CaseInsensitive)) {
+            out += html.mid(copied, part.capturedStart() - copied) + text;
+            copied = part.capturedEnd();
+            continue;
+        }
+        QString converted;
+        qsizetype from = 0;
+        for (QRegularExpressionMatchIterator declarations = Declaration.globalMatch(text); declarations.hasNext();) {
+            QRegularExpressionMatch declaration = declarations.next();
+            converted += text.mid(from, declaration.capturedStart(3) - from) + inPixels(declaration.captured(3));
+            from = declaration.capturedEnd(3);
+        }
+        converted += text.mid(from);
+        out += html.mid(copied, part.capturedStart() - copied) + converted;
+        copied = part.capturedEnd();
+    }
+    return copied == 0 ? html : out + html.mid(copied);
+}
+
 void keepHtmlListMarks(const QString& html, QTextDocument& document) {
     std::vector<QTextList*> lists;
     std::vector<QTextBlock> items;
@@ -644,6 +724,15 @@ void keepHtmlListMarks(const QString& html, QTextDocument& document) {
                 lists.push_back(list);
         }
     HtmlLists read = htmlLists(html);
+    if (read.items.size() != items.size()) {
+        // The reader makes no paragraph of an empty item: the others keep their numbers and marks.
+        std::vector<HtmlItem> shown;
+        for (const HtmlItem& item : read.items)
+            if (!item.empty)
+                shown.push_back(item);
+        if (shown.size() == items.size())
+            read.items = std::move(shown);
+    }
     if (read.items.size() != items.size()) {
         // Not the items that were read: the lists' starts where the lists are those read, else
         // nothing (better no start than a wrong one).
@@ -702,31 +791,43 @@ void keepHtmlListMarks(const QString& html, QTextDocument& document) {
 }
 
 void showSymbolFontCharacters(QTextDocument& document) {
+    // The character a symbol font's picture shows, by its private-use character or its byte; 0 for
+    // one that shows none here.
+    auto shownOf = [](SymbolFont font, QChar c) -> char32_t {
+        int byte = symbolFontByte(c.unicode());
+        if (byte < 0 && c.unicode() >= 0x20 && c.unicode() <= 0xFF)
+            byte = c.unicode();
+        return byte >= 0 ? symbolFontChar(font, static_cast<unsigned char>(byte)) : 0;
+    };
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        std::vector<std::pair<QTextFragment, QString>> shown;
+        std::vector<std::pair<QTextFragment, SymbolFont>> shown;
         for (auto piece = block.begin(); !piece.atEnd(); ++piece) {
             QTextFragment fragment = piece.fragment();
             QString family = fragment.charFormat().fontFamilies().toStringList().value(0);
             SymbolFont font = symbolFontOfFace(family.toStdString());
             if (font == SymbolFont::None)
                 continue;
-            QString text = fragment.text(), mapped;
-            for (QChar c : text) {
-                int byte = symbolFontByte(c.unicode());
-                if (byte < 0 && c.unicode() >= 0x20 && c.unicode() <= 0xFF)
-                    byte = c.unicode();
-                char32_t code = byte >= 0 ? symbolFontChar(font, static_cast<unsigned char>(byte)) : 0;
-                mapped += code ? QString::fromUcs4(&code, 1) : QString(c);
-            }
-            if (mapped != text)
-                shown.emplace_back(fragment, mapped);
+            const QString text = fragment.text();
+            if (std::any_of(text.begin(), text.end(), [&](QChar c) { return shownOf(font, c) != 0; }))
+                shown.emplace_back(fragment, font);
         }
-        // From the block's end, so that the fragments before keep their places.
+        // From the block's end, so that the fragments before keep their places. The characters
+        // shown are text in the document's font: in the symbol font, written and read again (a
+        // save and an open), they would be read as its pictures again; the others stay as they were.
         for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            const QString text = it->first.text();
+            const QTextCharFormat symbols = it->first.charFormat();
+            QTextCharFormat plain = symbols;
+            plain.clearProperty(QTextFormat::FontFamilies);
+            plain.clearProperty(QTextFormat::FontFamily);
             QTextCursor at(&document);
             at.setPosition(it->first.position());
             at.setPosition(it->first.position() + it->first.length(), QTextCursor::KeepAnchor);
-            at.insertText(it->second, it->first.charFormat());
+            at.removeSelectedText();
+            for (QChar c : text) {
+                char32_t code = shownOf(it->second, c);
+                at.insertText(code ? QString::fromUcs4(&code, 1) : QString(c), code ? plain : symbols);
+            }
         }
     }
 }
@@ -817,18 +918,22 @@ void fitListMarks(QTextDocument& document, bool joinPrevious) {
         QTextBlockFormat format = block.blockFormat();
         qreal given = format.doubleProperty(MarkRoomPixels);
         qreal room = 0;
+        // Where the first line starts from the edge of the text (the side a list's mark stands on).
+        qreal margin = block.textDirection() == Qt::RightToLeft ? format.rightMargin() : format.leftMargin();
+        qreal start = margin + (format.indent() + (list ? list->format().indent() : 0)) * document.indentWidth() +
+                      format.textIndent() - given;
         if (list) {
             int index = counted[list]++;
             QFont font = block.charFormat().font().resolve(document.defaultFont());
             QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
-            // Where the first line starts from the edge of the text (the side the mark stands on).
-            qreal margin = block.textDirection() == Qt::RightToLeft ? format.rightMargin() : format.leftMargin();
-            qreal start = margin + (format.indent() + list->format().indent()) * document.indentWidth() +
-                          format.textIndent() - given;
             // A hair over, as the layout puts the line at a whole pixel.
             qreal need = markWidth(block, *list, index, metrics) + 1;
             if (need > start)
                 room = std::ceil(need - start);
+        } else if (start < 0) {
+            // A first line that hangs past the edge (a mark kept as text) starts at it, as the
+            // room of a page's margin is no part of the text here.
+            room = std::ceil(-start);
         }
         if (room == given)
             continue;
@@ -1013,28 +1118,86 @@ qsizetype blockMarkAt(const QString& line) {
 }
 
 // A backslash before each mark that would make a line of a block's text a Markdown block of its
-// own, the edit control's Markdown writer giving text as it is; code blocks keep their text.
+// own, or a part of it emphasis, code, a link or HTML, the edit control's Markdown writer giving
+// text as it is; code blocks keep their text.
 void escapeBlockMarks(QTextDocument& document) {
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         if (block.blockFormat().hasProperty(QTextFormat::BlockCodeFence) || block.blockFormat().nonBreakableLines())
             continue;
         // From the block's end, so that the places before keep theirs.
         QString text = block.text();
-        std::vector<qsizetype> places;
+        std::set<qsizetype> places;
         for (qsizetype from = 0; from <= text.size();) {
             qsizetype end = text.indexOf(QChar::LineSeparator, from);
             if (end < 0)
                 end = text.size();
             if (qsizetype at = blockMarkAt(text.mid(from, end - from)); at >= 0)
-                places.push_back(from + at);
+                places.insert(from + at);
             from = end + 1;
         }
+        // The marks of emphasis, code, links, HTML, entities and escapes anywhere in the text,
+        // which the writer writes as they are.
+        for (qsizetype at = 0; at < text.size(); ++at)
+            if (QStringView(u"\\`*_[]<&~").contains(text[at]))
+                places.insert(at);
+        // The backslash in the format of the mark it keeps text, inside its emphasis: one before
+        // the emphasis would keep the emphasis's asterisk text instead.
         for (auto it = places.rbegin(); it != places.rend(); ++it) {
             QTextCursor at(block);
+            at.setPosition(block.position() + static_cast<int>(*it) + 1);
+            QTextCharFormat mark = at.charFormat();
             at.setPosition(block.position() + static_cast<int>(*it));
-            at.insertText(QStringLiteral("\\"));
+            at.insertText(QStringLiteral("\\"), mark);
         }
     }
+}
+
+// The edit control's writer writes a line break as a bare line end, which a Markdown reader takes
+// for a blank: each line break within a block stands as this character while it writes, and is
+// then a hard break (a backslash at the line's end). A noncharacter no text holds, and not one of
+// those the edit control marks its frames with.
+constexpr char16_t LineBreakStandIn = 0xFDEF;
+
+void standInForLineBreaks(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().hasProperty(QTextFormat::BlockCodeFence) || block.blockFormat().nonBreakableLines())
+            continue;
+        QString text = block.text();
+        for (qsizetype at = text.lastIndexOf(QChar::LineSeparator); at >= 0;
+             at = at > 0 ? text.lastIndexOf(QChar::LineSeparator, at - 1) : -1) {
+            QTextCursor cursor(block);
+            cursor.setPosition(block.position() + static_cast<int>(at));
+            cursor.setPosition(block.position() + static_cast<int>(at) + 1, QTextCursor::KeepAnchor);
+            // A break at the block's end ends nothing a reader shows.
+            cursor.insertText(at + 1 == text.size() ? QString() : QString(QChar(LineBreakStandIn)));
+        }
+    }
+}
+
+// The writer's text with its hard breaks, and a backslash before each mark that a line the writer
+// broke a long one at would start a block with (a block's first line was seen to before writing).
+QString escapedWritten(QString written, bool wholeDocument) {
+    written.replace(QChar(LineBreakStandIn), QLatin1String("\\\n"));
+    QStringList lines = written.split(QLatin1Char('\n'));
+    bool fenced = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString& line = lines[i];
+        if (wholeDocument) {
+            static const QRegularExpression Fence(QStringLiteral("^ {0,3}(`{3,}|~{3,})"));
+            if (Fence.match(line).hasMatch()) {
+                fenced = !fenced;
+                continue;
+            }
+            // A paragraph's or heading's first line, or code: as the writer wrote it.
+            if (fenced || i == 0 || lines[i - 1].trimmed().isEmpty() || lines[i - 1].startsWith(QLatin1Char('#')))
+                continue;
+        } else if (i == 0) {
+            continue;
+        }
+        if (qsizetype at = blockMarkAt(line); at >= 0)
+            line.insert(at, QLatin1Char('\\'));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 // A block's text as the edit control writes it in Markdown (its emphasis, escapes and wrapping),
@@ -1058,7 +1221,8 @@ QStringList blockMarkdown(const QTextBlock& block, QTextDocument& scratch) {
     }
     dropLeadingBlanks(scratch);
     escapeBlockMarks(scratch);
-    QString written = scratch.toMarkdown();
+    standInForLineBreaks(scratch);
+    QString written = escapedWritten(scratch.toMarkdown(), false);
     while (written.endsWith(QLatin1Char('\n')))
         written.chop(1);
     return written.split(QLatin1Char('\n'));
@@ -1075,7 +1239,8 @@ QString markdownWithListStarts(const QTextDocument& document) {
         std::unique_ptr<QTextDocument> copy(document.clone());
         dropLeadingBlanks(*copy);
         escapeBlockMarks(*copy);
-        return copy->toMarkdown();
+        standInForLineBreaks(*copy);
+        return escapedWritten(copy->toMarkdown(), true);
     }
     // The lists open at the block being written, outermost first: a Markdown reader's lists.
     struct Open {

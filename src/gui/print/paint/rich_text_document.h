@@ -25,6 +25,9 @@ inline constexpr const char* DefaultRichTextFace = "Times New Roman";
 // Twips per device-independent pixel of a QTextDocument (96 pixels to the inch).
 constexpr double TwipsPerPixel = 15.0;
 
+// The distance of the default tab stops, as word processors have them: half an inch.
+constexpr double DefaultTabPixels = 720 / TwipsPerPixel;
+
 // Fills the document with the model: one block per paragraph, a lone CR as a line separator,
 // bulleted paragraphs in a disc list, numbered ones in a decimal list, lengths and tab stops in
 // pixels with their twips kept.
@@ -34,6 +37,13 @@ void modelToDocument(const RichTextModel& model, QTextDocument& document);
 // bullets, the others numbered); a table's rows as paragraphs of tab-separated cells; pictures and
 // other objects leave nothing.
 RichTextModel documentToModel(const QTextDocument& document);
+
+// The HTML as the edit control's reader takes it in full: the lengths of its paragraphs' indents
+// and margins (in its style attributes and style sheets) in pixels, where word processors give
+// them in inches, centimetres or points, which the reader takes for no length; and its style
+// sheets without the comment marks word processors put around them, which make the reader
+// drop the sheet.
+QString htmlForTheReader(const QString& html);
 
 // The marks of the document's list items as the HTML it was read from gives them, where the edit
 // control's reader or the model leaves them out: each list's start, an item's "value" (a list of its
@@ -58,7 +68,8 @@ void selectionToDocument(const QTextCursor& selection, QTextDocument& copy);
 void drawListNumbers(QPainter& painter, const QTextDocument& document, const QRectF& clip, const QColor& text);
 // Moves the first line of each list item whose mark is wider than the room its indent leaves on so
 // far that the mark shows whole, and back where it has room again (in the fonts of the document's
-// layout device, so again once that is set); for the layout only: the paragraphs' indents read as
+// layout device, so again once that is set), and any other paragraph's first line that would start
+// past the text's edge (a mark kept as text hanging out) to that edge; for the layout only: the paragraphs' indents read as
 // they were given. joinPrevious makes the change part of the edit undone last (one the numbers
 // changed with), not an edit of its own.
 void fitListMarks(QTextDocument& document, bool joinPrevious = false);
