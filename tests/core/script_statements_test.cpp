@@ -13,6 +13,7 @@
 
 #include "core_services.h"
 #include "files/paths.h"
+#include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
@@ -31,6 +32,7 @@
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_read_support.h"
 #include "sheet/sheet_reader.h"
+#include "sheet/sheet_writer.h"
 #include "support/found.h"
 
 namespace scrivan::test {
@@ -544,6 +546,56 @@ TEST_F(ScriptStatements, EffectsComeBackToTheBaselineAndTotalsMatchTheCore) {
     for (auto [index, level] : present)
         statement(std::string("item (") + Pool[index].list + ", \"" + Pool[index].name + "\") deleteitem; enditem");
     EXPECT_EQ(variableSnapshot(destination->symbolTable), baseline);
+}
+
+// Every value the sheet shows: each item's level, cost and total cost, each list's total and every
+// variable of the sheet.
+std::string shownValues(FileInfo& sheet) {
+    std::string out;
+    for (int i = 0; i < sheet.listCount; ++i) {
+        ListWindow& list = sheet.lists[i];
+        walkItemTree(list.items, [&](ListItem* item) {
+            out += std::string(list.name.view()) + ": " + item->name + " level " + valueToText(item->level) +
+                   " cost " + std::to_string(item->cost) + " total " + std::to_string(item->totalCost) + "\n";
+            return ItemWalk::Continue;
+        });
+        out += std::string(list.name.view()) + " total " + std::to_string(list.total) + "\n";
+    }
+    return out + dumpVariableValues(sheet.symbolTable);
+}
+
+TEST_F(ScriptStatements, SetStatementsGiveTheValuesTheSavedSheetReopensWith) {
+    // Each set of a field an item's values, or other items' values, come from; the sheet saved and
+    // read again shows the same values.
+    const char* Bodies[] = {
+        "add Equipment.Lantern; set $@cost = 40;",
+        "add Skills.Swimming = 1; add Advantages.Reed-Witch Blood; item (Skills, \"Swimming\") set name = \"Tide Lore\"; enditem",
+        "add Advantages.Reed-Witch Blood; add Skills.Herb Lore = 1; set $@name = \"Boat Handling\";",
+        "add Advantages.Lucky Streak = 2; set $@varname = \"Lucky\";",
+        "add Advantages.Lucky Streak = 2; set $@level = 3;",
+        "add Advantages.Lucky Streak = 2; set $@cost = 40;",
+        "add Skills.Swimming = 2; set $@cost = 9;",
+        "add Skills.Swimming = 2; set $@origname = \"Herb Lore\";",
+        // A category bonus reaches the items whose variable or original name is the category's.
+        "add Advantages.Reed-Witch Blood; add Skills.Swimming = 1; set $@origname = \"Lore\";",
+        "add Advantages.Reed-Witch Blood; add Skills.Swimming = 1; set $@varname = \"Lore\";",
+        "add Skills.Swimming = 1; set $@origname = \"Lore\"; add Advantages.Reed-Witch Blood; "
+        "item (Skills, \"Swimming\") set origname = \"Swimming\"; enditem",
+        "add Skills.Swimming = 1; add Skills.Swimming = 2; set $@uniquevar = 1;",
+        "add Skills.Swimming = 1; set $@uniquevar = 1; add Skills.Swimming = 2;",
+        "add Skills.Swimming = 1; set $@alias = \"Lore\"; set $@notes = \"Lore\"; set $@default = 1;",
+    };
+    for (const char* body : Bodies) {
+        SCOPED_TRACE(body);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(run(body, false), "ok");
+        std::string path = (folder() / "saved.chr").string();
+        ASSERT_TRUE(saveSheet(*destination, path));
+        EngineSheet again = EngineSheet(loadSheetFile(path).release());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(shownValues(*destination), shownValues(*again));
+    }
 }
 
 }  // namespace

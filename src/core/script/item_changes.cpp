@@ -10,6 +10,7 @@
 #include "formula/expression.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
+#include "items/adjustments.h"
 #include "items/item_values.h"
 #include "items/level_search.h"
 #include "rules/list_item_edit.h"
@@ -123,6 +124,15 @@ bool setVariableName(FileInfo* sheet, ListItem* item, const TypedValue& value) {
     return true;
 }
 
+// A list's category bonus reaches the items whose original name is the category's: the bonuses
+// the old name had go, the new name's come.
+void setOriginalName(FileInfo* sheet, ListItem* item, const std::string& text) {
+    ListWindow* list = listOfItem(item);
+    applyCategoryBonuses(sheet, list, item, false);
+    item->original = text;
+    applyCategoryBonuses(sheet, list, item, true);
+}
+
 // Writes the field and marks the item's sheet modified; false stops the run (an unknown field does
 // not, and changes nothing).
 bool setField(ScriptContext& context, ListItem* item, const std::string& field, const std::string& written,
@@ -151,7 +161,7 @@ bool setField(ScriptContext& context, ListItem* item, const std::string& field, 
     else if (equalsNoCase(field, "alias"))
         item->alias = text;
     else if (equalsNoCase(field, "origname"))
-        item->original = text;
+        setOriginalName(sheet, item, text);
     else if (equalsNoCase(field, "autoParent"))
         item->autoParentId = value.type == TypeInteger ? value.i : item->autoParentId;
     else if (equalsNoCase(field, "autoID"))
