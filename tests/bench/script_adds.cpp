@@ -46,7 +46,7 @@ std::string addsScript(int adds) {
 std::string autoAddsScript(int adds) {
     std::string text;
     for (int i = 0; i < adds; ++i)
-        text += "add Advantages.Reed-Witch Blood [Reed-Witch Blood " + std::to_string(i) + "];\n";
+        text += "add Advantages.Lantern-Sworn [Lantern-Sworn " + std::to_string(i) + "];\n";
     return text;
 }
 
