@@ -598,5 +598,27 @@ TEST_F(ScriptStatements, SetStatementsGiveTheValuesTheSavedSheetReopensWith) {
     }
 }
 
+TEST_F(ScriptStatements, ARunOfAddsGivesEveryOwnerOfAutomaticItemsAnIdNoOtherItemHas) {
+    // The first owner's id (1) is set to the one the sheet's counter hands out next; the run of adds
+    // after it passes over that id, and over the ids of the owners it adds itself.
+    ASSERT_EQ(run("add Advantages.Lantern-Sworn [A]; set $@autoID = 2; add Advantages.Lantern-Sworn [B]; "
+                  "add Advantages.Lantern-Sworn [C]; add Advantages.Reed-Witch Blood [D]; add Advantages.Lantern-Sworn [E];",
+                  false),
+              "ok");
+    std::map<int32_t, std::string> owners;
+    int automatic = 0;
+    for (int i = 0; i < destination->listCount; ++i)
+        walkItemTree(destination->lists[i].items, [&](ListItem* item) {
+            if (item->autoId != 0)
+                EXPECT_TRUE(owners.emplace(item->autoId, item->name).second) << item->name << " " << item->autoId;
+            automatic += item->autoParentId != 0;
+            return ItemWalk::Continue;
+        });
+    EXPECT_EQ(owners.size(), 5u);
+    EXPECT_EQ(automatic, 9);
+    for (const auto& [id, name] : owners)
+        EXPECT_EQ(findSheetItemById(destination.get(), id)->name, name);
+}
+
 }  // namespace
 }  // namespace scrivan::test
