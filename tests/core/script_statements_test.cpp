@@ -584,6 +584,13 @@ TEST_F(ScriptStatements, SetStatementsGiveTheValuesTheSavedSheetReopensWith) {
         "add Skills.Swimming = 1; add Skills.Swimming = 2; set $@uniquevar = 1;",
         "add Skills.Swimming = 1; set $@uniquevar = 1; add Skills.Swimming = 2;",
         "add Skills.Swimming = 1; set $@alias = \"Lore\"; set $@notes = \"Lore\"; set $@default = 1;",
+        // The option statements change what the items' effects come from.
+        "add Advantages.Trained Reflexes = 3; option Quick Hands = 2;",
+        "add Advantages.Trained Reflexes = 3; item (Advantages, \"Trained Reflexes\") option Steady Nerve = 2; enditem",
+        "add Disadvantages.Fear of Deep Water; option Severity = \"Crippling\";",
+        "add Equipment.Reed Cloak; option Fine Make; add Equipment.Oil Flask = 3; option Fine Make;",
+        "add Advantages.Patron; option Patron = \"Harbour Reeve\"; "
+        "item (Advantages, \"Patron\") option Patron = \"Ferry Guild\"; enditem",
     };
     for (const char* body : Bodies) {
         SCOPED_TRACE(body);
