@@ -1,8 +1,10 @@
 // A script of add statements, one after another, into the sample template's equipment: 1,250 and
 // 5,000 adds in one run (the large over the small printed at the end; linear is 4), each a copy of
 // a data-sheet item (some adjusting a variable) under a new name, so that the list the adds go into
-// grows with the script. BM_ScriptAutoAdds adds an advantage that brings an automatic skill: each
-// add takes automatic-item ids and looks for the skill, in a sheet that grows with the script.
+// grows with the script. BM_ScriptAutoAdds adds an advantage that brings two automatic items (a
+// lantern, and oil flasks of one variable name): each add takes an automatic-item id, looks for its
+// items in the sheet and the data sheet, and finds a free variable name, in a sheet that grows
+// with the script.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
