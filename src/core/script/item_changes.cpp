@@ -10,7 +10,6 @@
 #include "formula/expression.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
-#include "items/adjustments.h"
 #include "items/item_values.h"
 #include "items/level_search.h"
 #include "rules/list_item_edit.h"
@@ -124,13 +123,12 @@ bool setVariableName(FileInfo* sheet, ListItem* item, const TypedValue& value) {
     return true;
 }
 
-// A list's category bonus reaches the items whose original name is the category's: the bonuses
-// the old name had go, the new name's come.
-void setOriginalName(FileInfo* sheet, ListItem* item, const std::string& text) {
-    ListWindow* list = listOfItem(item);
-    applyCategoryBonuses(sheet, list, item, false);
+// A list's category bonus reaches the items whose original name is the category's: the effects
+// (the bonuses among them) go with the old name and come again with the new one.
+bool setOriginalName(FileInfo* sheet, ListItem* item, const std::string& text) {
+    OptionEffectsHold hold(sheet, item);
     item->original = text;
-    applyCategoryBonuses(sheet, list, item, true);
+    return hold.reapply() != 0;
 }
 
 // Writes the field and marks the item's sheet modified; false stops the run (an unknown field does
@@ -161,7 +159,7 @@ bool setField(ScriptContext& context, ListItem* item, const std::string& field, 
     else if (equalsNoCase(field, "alias"))
         item->alias = text;
     else if (equalsNoCase(field, "origname"))
-        setOriginalName(sheet, item, text);
+        return setOriginalName(sheet, item, text);
     else if (equalsNoCase(field, "autoParent"))
         item->autoParentId = value.type == TypeInteger ? value.i : item->autoParentId;
     else if (equalsNoCase(field, "autoID"))
