@@ -12,6 +12,7 @@
 #include "base/message_style.h"
 #include "format/block_container.h"
 #include "formula/dependencies.h"
+#include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "item_values_test_support.h"
@@ -91,6 +92,25 @@ TEST(ItemValues, AReadSheetEqualsTheSameSheetBuiltItemByItem) {
 // Adding, re-levelling, refusing and deleting items in any order: the sheet's own variables come
 // back to what they were, and taking back every item's effects leaves them as the define section
 // made them.
+TEST(ItemValues, AFreeVariableNameIsTheFirstFreeOneWhateverWasFreedMeanwhile) {
+    // The search of a free name goes on from where the last one stopped only while no name was
+    // freed: a name freed below it, removed or left as a placeholder that a formula reads, is found.
+    SymbolTable table;
+    for (const char* name : {"FLASK", "FLASK0", "FLASK1", "FLASK2"})
+        ASSERT_NE(defineVariable(&table, name, "1"), nullptr);
+    ASSERT_NE(defineVariable(&table, "Reader", "FLASK1+1"), nullptr);
+    EXPECT_EQ(uniqueVariableName(&table, "flask"), "flask3");
+    ASSERT_NE(defineVariable(&table, "FLASK3", "1"), nullptr);
+    EXPECT_EQ(uniqueVariableName(&table, "FLASK"), "FLASK4");
+    ASSERT_EQ(deleteSymbol(&table, findSymbol(&table, "FLASK0")), 1);
+    EXPECT_EQ(uniqueVariableName(&table, "FLASK"), "FLASK0");
+    ASSERT_NE(defineVariable(&table, "FLASK0", "1"), nullptr);
+    EXPECT_EQ(uniqueVariableName(&table, "FLASK"), "FLASK4");
+    ASSERT_EQ(deleteSymbol(&table, findSymbol(&table, "FLASK1")), 1);  // Reader keeps it, as a placeholder
+    ASSERT_TRUE(isPlaceholderSymbol(findSymbol(&table, "FLASK1")));
+    EXPECT_EQ(uniqueVariableName(&table, "FLASK"), "FLASK1");
+}
+
 TEST(ItemValues, EffectsComeBackInPairsWhateverTheOrder) {
     test::ScriptedHost host;
     std::string text = test::itemFixture("sample.chr.txt");

@@ -2,7 +2,7 @@
 // through an index that follows the list's items going and items merged in after it was built.
 #include <gtest/gtest.h>
 
-#include "script/master_items.h"
+#include "sheet/master_items.h"
 #include "sheet/game_system_records.h"
 #include "sheet/records.h"
 #include "sheet/sheet_lookup.h"

@@ -13,6 +13,7 @@
 
 #include "core_services.h"
 #include "files/paths.h"
+#include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "gamesystem/data_sheet_loading.h"
 #include "gamesystem/game_systems.h"
@@ -31,6 +32,7 @@
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_read_support.h"
 #include "sheet/sheet_reader.h"
+#include "sheet/sheet_writer.h"
 #include "support/found.h"
 
 namespace scrivan::test {
@@ -544,6 +546,85 @@ TEST_F(ScriptStatements, EffectsComeBackToTheBaselineAndTotalsMatchTheCore) {
     for (auto [index, level] : present)
         statement(std::string("item (") + Pool[index].list + ", \"" + Pool[index].name + "\") deleteitem; enditem");
     EXPECT_EQ(variableSnapshot(destination->symbolTable), baseline);
+}
+
+// Every value the sheet shows: each item's level, cost and total cost, each list's total and every
+// variable of the sheet.
+std::string shownValues(FileInfo& sheet) {
+    std::string out;
+    for (int i = 0; i < sheet.listCount; ++i) {
+        ListWindow& list = sheet.lists[i];
+        walkItemTree(list.items, [&](ListItem* item) {
+            out += std::string(list.name.view()) + ": " + item->name + " level " + valueToText(item->level) +
+                   " cost " + std::to_string(item->cost) + " total " + std::to_string(item->totalCost) + "\n";
+            return ItemWalk::Continue;
+        });
+        out += std::string(list.name.view()) + " total " + std::to_string(list.total) + "\n";
+    }
+    return out + dumpVariableValues(sheet.symbolTable);
+}
+
+TEST_F(ScriptStatements, SetStatementsGiveTheValuesTheSavedSheetReopensWith) {
+    // Each set of a field an item's values, or other items' values, come from; the sheet saved and
+    // read again shows the same values.
+    const char* Bodies[] = {
+        "add Equipment.Lantern; set $@cost = 40;",
+        "add Skills.Swimming = 1; add Advantages.Reed-Witch Blood; item (Skills, \"Swimming\") set name = \"Tide Lore\"; enditem",
+        "add Advantages.Reed-Witch Blood; add Skills.Herb Lore = 1; set $@name = \"Boat Handling\";",
+        "add Advantages.Lucky Streak = 2; set $@varname = \"Lucky\";",
+        "add Advantages.Lucky Streak = 2; set $@level = 3;",
+        "add Advantages.Lucky Streak = 2; set $@cost = 40;",
+        "add Skills.Swimming = 2; set $@cost = 9;",
+        "add Skills.Swimming = 2; set $@origname = \"Herb Lore\";",
+        // A category bonus reaches the items whose variable or original name is the category's.
+        "add Advantages.Reed-Witch Blood; add Skills.Swimming = 1; set $@origname = \"Lore\";",
+        "add Advantages.Reed-Witch Blood; add Skills.Swimming = 1; set $@varname = \"Lore\";",
+        "add Skills.Swimming = 1; set $@origname = \"Lore\"; add Advantages.Reed-Witch Blood; "
+        "item (Skills, \"Swimming\") set origname = \"Swimming\"; enditem",
+        "add Skills.Swimming = 1; add Skills.Swimming = 2; set $@uniquevar = 1;",
+        "add Skills.Swimming = 1; set $@uniquevar = 1; add Skills.Swimming = 2;",
+        "add Skills.Swimming = 1; set $@alias = \"Lore\"; set $@notes = \"Lore\"; set $@default = 1;",
+        // The option statements change what the items' effects come from.
+        "add Advantages.Trained Reflexes = 3; option Quick Hands = 2;",
+        "add Advantages.Trained Reflexes = 3; item (Advantages, \"Trained Reflexes\") option Steady Nerve = 2; enditem",
+        "add Disadvantages.Fear of Deep Water; option Severity = \"Crippling\";",
+        "add Equipment.Reed Cloak; option Fine Make; add Equipment.Oil Flask = 3; option Fine Make;",
+        "add Advantages.Patron; option Patron = \"Harbour Reeve\"; "
+        "item (Advantages, \"Patron\") option Patron = \"Ferry Guild\"; enditem",
+    };
+    for (const char* body : Bodies) {
+        SCOPED_TRACE(body);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(run(body, false), "ok");
+        std::string path = (folder() / "saved.chr").string();
+        ASSERT_TRUE(saveSheet(*destination, path));
+        EngineSheet again = EngineSheet(loadSheetFile(path).release());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(shownValues(*destination), shownValues(*again));
+    }
+}
+
+TEST_F(ScriptStatements, ARunOfAddsGivesEveryOwnerOfAutomaticItemsAnIdNoOtherItemHas) {
+    // The first owner's id (1) is set to the one the sheet's counter hands out next; the run of adds
+    // after it passes over that id, and over the ids of the owners it adds itself.
+    ASSERT_EQ(run("add Advantages.Lantern-Sworn [A]; set $@autoID = 2; add Advantages.Lantern-Sworn [B]; "
+                  "add Advantages.Lantern-Sworn [C]; add Advantages.Reed-Witch Blood [D]; add Advantages.Lantern-Sworn [E];",
+                  false),
+              "ok");
+    std::map<int32_t, std::string> owners;
+    int automatic = 0;
+    for (int i = 0; i < destination->listCount; ++i)
+        walkItemTree(destination->lists[i].items, [&](ListItem* item) {
+            if (item->autoId != 0)
+                EXPECT_TRUE(owners.emplace(item->autoId, item->name).second) << item->name << " " << item->autoId;
+            automatic += item->autoParentId != 0;
+            return ItemWalk::Continue;
+        });
+    EXPECT_EQ(owners.size(), 5u);
+    EXPECT_EQ(automatic, 9);
+    for (const auto& [id, name] : owners)
+        EXPECT_EQ(findSheetItemById(destination.get(), id)->name, name);
 }
 
 }  // namespace

@@ -154,6 +154,7 @@ static void unlinkEverywhere(Symbol* symbol) {
 }
 
 void SymbolTable::remove(Symbol* symbol) {
+    takenSuffixes.clear();
     unlinkEverywhere(symbol);
     // Removal from the open-addressing index: later entries of the probe run move back into the gap.
     const size_t mask = index_.size() - 1;
@@ -180,6 +181,7 @@ void SymbolTable::remove(Symbol* symbol) {
 }
 
 void SymbolTable::clear() {
+    takenSuffixes.clear();
     // Links among the table's own symbols go with them; links to other tables' symbols are undone.
     const uint32_t mark = 0xFFFFFFFFu;
     forEach([&](Symbol* symbol) { symbol->walkMark = mark; });
@@ -764,6 +766,7 @@ int deleteSymbol(SymbolTable* table, Symbol* symbol) {
     }
     // Others still use it: it stays as a placeholder that reads as 0.
     symbol->set(SymbolPlaceholder);
+    table->takenSuffixes.clear();
     const SymbolHandle handle = symbol->handle;
     if (symbol->kind == KindArray) {
         freeArrayElements(symbol);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/text.h"
@@ -124,6 +125,12 @@ struct SymbolTable {
     void clear();
     // Slot of a name, or the insertion index when absent; true when found.
     bool findSlot(std::string_view name, int* index);
+
+    // For the search of a free variable name (a name with a number after it): per name, the first
+    // number that may give a free name, every one below it giving a name taken. Emptied whenever a
+    // name stops being taken (a symbol removed, or left as a placeholder), so that the search finds
+    // the first free name as a search from 0 would.
+    std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> takenSuffixes;
 
     // Every symbol, in no particular order (for walks over the whole table).
     template <typename F>

@@ -18,6 +18,7 @@
 #include "formula/dependencies.h"
 #include "formula/expression.h"
 #include "formula/symbol_access.h"
+#include "formula/symbol_table.h"
 #include "formula/value_conversion.h"
 #include "formula/values.h"
 #include "items/adjustments.h"
@@ -1375,12 +1376,20 @@ std::string uniqueVariableName(SymbolTable* table, std::string_view name, size_t
         return {};
     if (isFree(name))
         return std::string(name);
-    for (int i = 0; i <= MaxUniqueVariableSuffix; ++i) {
+    // The numbers a search of the name found taken are not tried again while no name was freed.
+    int first = 0;
+    if (table)
+        if (auto known = table->takenSuffixes.find(name); known != table->takenSuffixes.end())
+            first = known->second;
+    for (int i = first; i <= MaxUniqueVariableSuffix; ++i) {
         std::string candidate = std::string(name) + formatInteger(i);
         if (candidate.size() + 1 > size)
             return {};
-        if (isFree(candidate))
+        if (isFree(candidate)) {
+            if (table)
+                table->takenSuffixes.insert_or_assign(std::string(name), i);
             return candidate;
+        }
     }
     return {};
 }

@@ -33,6 +33,7 @@
 #include "rules/selection_rules.h"
 #include "sheet/item_tools.h"
 #include "sheet/records.h"
+#include "sheet/master_items.h"
 #include "sheet/sheet_lookup.h"
 #include "sheet/sheet_variables.h"
 
@@ -266,6 +267,7 @@ private:
     void clearState();
 
     MasterList* masterFor(const EntryParts& parts) const;
+    ListItem* masterItemNamed(MasterList* master, std::string_view name) const;
     ListItem* presentItems() const { return state_.targetList ? state_.targetList->items : list_->items; }
     // The list the next item goes to.
     ListWindow* destination() const {
@@ -581,6 +583,14 @@ Outcome AutoItemRun::reuseExisting(ListItem* existing, const EntryParts& parts, 
     return ok ? Outcome::Done : Outcome::Failed;
 }
 
+ListItem* AutoItemRun::masterItemNamed(MasterList* master, std::string_view name) const {
+    // While a script's run of adds follows the sheet, the list's name index finds what the walk
+    // would (an item of a data-sheet id is looked for by the walk).
+    if (owner_->dataSheetId.view().empty() && addRunFollows(sheet_))
+        return findMasterItem(master, name);
+    return findItemFromDataSheet(master->items, name, owner_->dataSheetId.view());
+}
+
 Outcome AutoItemRun::resolve(EntryParts parts, ListItem* presetMaster, ActiveRuleSet* rules, ListItem*& result) {
     result = nullptr;
     MasterList* master = masterFor(parts);
@@ -608,9 +618,10 @@ Outcome AutoItemRun::resolve(EntryParts parts, ListItem* presetMaster, ActiveRul
         }
         ListItem* chain = presentItems();
         ListItem* existing = nullptr;
-        if (!parts.newName.empty())
+        // A name no item of the sheet has needs no walk of the list (a run of adds knows the names).
+        if (!parts.newName.empty() && sheetMayHoldItemNamed(sheet_, parts.newName))
             existing = findItemFromDataSheet(chain, parts.newName, owner_->dataSheetId.view());
-        if (!existing)
+        if (!existing && sheetMayHoldItemNamed(sheet_, parts.name))
             existing = findItemFromDataSheet(chain, parts.name, owner_->dataSheetId.view());
         if (existing)
             return reuseExisting(existing, parts, master);
@@ -636,9 +647,9 @@ Outcome AutoItemRun::resolve(EntryParts parts, ListItem* presetMaster, ActiveRul
         }
         parts.newName.clear();
     } else if (!chosen) {
-        chosen = findItemFromDataSheet(master->items, parts.name, owner_->dataSheetId.view());
+        chosen = masterItemNamed(master, parts.name);
         if (!chosen && !state_.defaultItem.empty()) {
-            chosen = findItemFromDataSheet(master->items, state_.defaultItem, owner_->dataSheetId.view());
+            chosen = masterItemNamed(master, state_.defaultItem);
             if (chosen && parts.newName.empty())
                 parts.newName = parts.name;
         }

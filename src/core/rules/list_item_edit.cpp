@@ -20,6 +20,7 @@
 #include "rules/auto_items.h"
 #include "sheet/item_tools.h"
 #include "sheet/records.h"
+#include "sheet/sheet_lookup.h"
 
 namespace scrivan {
 namespace {
@@ -381,6 +382,7 @@ int addItemToList(FileInfo* sheet, ListWindow* list, ListCursor* cursor, ListIte
     }
     if (chain)
         --additionsLeft;
+    noteArrivingItem(sheet, item);
     // A sublist with automatic items is open, so that they go into it.
     if (item->isSublist() && withAutoItems && !item->autoItems.empty())
         item->flags |= ItemOpen;

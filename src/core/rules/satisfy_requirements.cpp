@@ -44,13 +44,6 @@ int chainDepth(const SatisfyChain* chain) {
 void markSatisfied(PrereqElement& element) { element.flags |= PrereqSatisfied; }
 bool isSatisfied(const PrereqElement& element) { return (element.flags & PrereqSatisfied) != 0; }
 
-int topLevelCount(const ListWindow* list) {
-    int count = 0;
-    for (const ListItem* item = list->items; item; item = item->next)
-        ++count;
-    return count;
-}
-
 // A level text that is a whole number as it stands ("3", "-1"), not a formula.
 bool plainInteger(std::string_view text, int* value) {
     const char* end = text.data() + text.size();
@@ -58,7 +51,7 @@ bool plainInteger(std::string_view text, int* value) {
     return !text.empty() && error == std::errc() && at == end;
 }
 
-bool listIsFull(const ListWindow* list) { return list->maxItems > 0 && topLevelCount(list) >= list->maxItems; }
+bool listIsFull(const ListWindow* list) { return list->maxItems > 0 && listHoldsAtLeast(list, list->maxItems); }
 
 // The list an element names (resolved when it was parsed), or the given one when it names none.
 ListWindow* elementList(FileInfo* sheet, const PrereqElement& element, ListWindow* given) {

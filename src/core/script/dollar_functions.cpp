@@ -13,7 +13,7 @@
 #include "rules/random_pick.h"
 #include "rules/selection_rules.h"
 #include "script/interpreter.h"
-#include "script/master_items.h"
+#include "sheet/master_items.h"
 #include "script/run_state.h"
 #include "script/script_host.h"
 #include "script/script_limits.h"

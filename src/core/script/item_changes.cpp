@@ -123,6 +123,14 @@ bool setVariableName(FileInfo* sheet, ListItem* item, const TypedValue& value) {
     return true;
 }
 
+// A list's category bonus reaches the items whose original name is the category's: the effects
+// (the bonuses among them) go with the old name and come again with the new one.
+bool setOriginalName(FileInfo* sheet, ListItem* item, const std::string& text) {
+    OptionEffectsHold hold(sheet, item);
+    item->original = text;
+    return hold.reapply() != 0;
+}
+
 // Writes the field and marks the item's sheet modified; false stops the run (an unknown field does
 // not, and changes nothing).
 bool setField(ScriptContext& context, ListItem* item, const std::string& field, const std::string& written,
@@ -151,7 +159,7 @@ bool setField(ScriptContext& context, ListItem* item, const std::string& field, 
     else if (equalsNoCase(field, "alias"))
         item->alias = text;
     else if (equalsNoCase(field, "origname"))
-        item->original = text;
+        return setOriginalName(sheet, item, text);
     else if (equalsNoCase(field, "autoParent"))
         item->autoParentId = value.type == TypeInteger ? value.i : item->autoParentId;
     else if (equalsNoCase(field, "autoID"))

@@ -21,7 +21,7 @@
 #include "rules/list_item_edit.h"
 #include "script/dialog_fields.h"
 #include "script/interpreter.h"
-#include "script/master_items.h"
+#include "sheet/master_items.h"
 #include "script/run_state.h"
 #include "script/script_host.h"
 #include "script/script_keywords.h"
@@ -80,13 +80,6 @@ bool readValueText(ScriptContext& context, const char*& p, unsigned char termina
         return true;
     p = scanStatement(p, text, AddValueBytes, ";");
     return p && substituteExpression(context, text, RunBufferBytes);
-}
-
-int topLevelCount(const ListWindow* list) {
-    int count = 0;
-    for (const ListItem* item = list->items; item; item = item->next)
-        ++count;
-    return count;
 }
 
 // A copy of the data-sheet item for the list, or a new empty item when the user goes on without it.
@@ -182,7 +175,7 @@ bool resolveAddTarget(ScriptContext& context, std::string text, AddTarget& add) 
     if (dot != std::string::npos && !findTargetList(context.destination, listName, add.target))
         return false;
     ListWindow* list = add.target.list;
-    if (list->maxItems > 0 && topLevelCount(list) >= list->maxItems) {
+    if (list->maxItems > 0 && listHoldsAtLeast(list, list->maxItems)) {
         scriptError(scriptmsg::TooManyItems, list->name.c_str(), static_cast<int>(list->maxItems));
         return false;
     }
@@ -443,11 +436,14 @@ namespace {
 // of the run end it first (executeStatement, endAddStatements); what an add evaluates in between
 // is brought up to date before.
 struct AddStatements {
-    explicit AddStatements(FileInfo* sheet) : sheet(sheet), reads(sheet) {}
+    explicit AddStatements(FileInfo* sheet) : sheet(sheet), reads(sheet), lookups(sheet) {}
     FileInfo* sheet;
     ListTotalsBatch totals;
     DependantsLater dependants;
     BatchedReads reads;
+    // The automatic items the adds bring take their ids, and are looked for in the sheet, without a
+    // walk of the sheet each.
+    AddRunLookups lookups;
 };
 std::unique_ptr<AddStatements> addStatements;
 

@@ -12,7 +12,7 @@
 #include "script/interaction_statements.h"
 #include "script/interpreter.h"
 #include "script/item_changes.h"
-#include "script/master_items.h"
+#include "sheet/master_items.h"
 #include "script/run_state.h"
 #include "script/script_host.h"
 #include "script/script_interaction.h"

@@ -18,7 +18,7 @@
 #include "script/dialog_fields.h"
 #include "script/interpreter.h"
 #include "script/item_statements.h"
-#include "script/master_items.h"
+#include "sheet/master_items.h"
 #include "script/run_state.h"
 #include "script/script_host.h"
 #include "script/script_keywords.h"

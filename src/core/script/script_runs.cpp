@@ -20,7 +20,7 @@
 #include "script/expression_cache.h"
 #include "script/item_statements.h"
 #include "script/interpreter.h"
-#include "script/master_items.h"
+#include "sheet/master_items.h"
 #include "script/run_state.h"
 #include "script/script_file.h"
 #include "script/script_host.h"

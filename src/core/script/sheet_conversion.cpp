@@ -17,7 +17,7 @@
 #include "rules/list_item_edit.h"
 #include "script/dialog_fields.h"
 #include "script/item_statements.h"
-#include "script/master_items.h"
+#include "sheet/master_items.h"
 #include "script/run_state.h"
 #include "script/script_messages.h"
 #include "sheet/item_tools.h"

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <unordered_set>
 
 #include "base/messages.h"
+#include "base/record_notice.h"
 #include "base/text.h"
 #include "base/text_utils.h"
 #include "formula/values.h"
@@ -97,6 +99,12 @@ ListWindow* findList(FileInfo* sheet, std::string_view name, DialogField** field
     return nullptr;
 }
 
+bool listHoldsAtLeast(const ListWindow* list, int count) {
+    for (const ListItem* item = list->items; item && count > 0; item = item->next)
+        --count;
+    return count <= 0;
+}
+
 // ---- items
 
 ListItem* findItem(ListItem* chain, std::string_view name, bool ignoreWholeLists) {
@@ -130,15 +138,104 @@ ListItem* findItemById(ListItem* chain, int32_t autoId) {
                         [&](ListItem* node) { return node->autoId == autoId ? ItemWalk::Stop : ItemWalk::Continue; });
 }
 
+namespace {
+
+// The open AddRunLookups' state: its sheet, and what it found of the sheet once asked.
+struct RunLookups {
+    const FileInfo* sheet = nullptr;
+    int serial = 0;
+    bool idsKnown = false;
+    int32_t ceiling = 0;
+    bool namesKnown = false;
+    std::unordered_set<std::string, NoCaseHash, NoCaseEqual> names;
+};
+RunLookups runLookups;
+int lookupRuns = 0;
+
+// Every list's items of the sheet, then every list field's.
+template <class Visit>
+void visitSheetItems(const FileInfo* sheet, Visit visit) {
+    int lists = std::min(sheet->listCount, MaxSheetLists);
+    for (int i = 0; i < lists; ++i)
+        walkItemTree(sheet->lists[i].items, [&](ListItem* node) { return visit(*node), ItemWalk::Continue; });
+    int dialogs = std::min(sheet->dialogCount, MaxSheetDialogs);
+    for (int d = 0; d < dialogs; ++d)
+        for (const DialogField* field = sheet->dialogs[d].fields; field; field = field->next)
+            if (isListField(field))
+                walkItemTree(field->list->items, [&](ListItem* node) { return visit(*node), ItemWalk::Continue; });
+}
+
+// Whether an item of the sheet carries the id: without a walk when the open run knows the id is
+// above every id of the sheet.
+bool autoIdInUse(FileInfo* sheet, int32_t id) {
+    if (runLookups.sheet != sheet)
+        return findSheetItemById(sheet, id) != nullptr;
+    if (!runLookups.idsKnown) {
+        int32_t ceiling = 0;
+        visitSheetItems(sheet, [&](const ListItem& item) { ceiling = std::max(ceiling, item.autoId); });
+        runLookups.ceiling = ceiling;
+        runLookups.idsKnown = true;
+    }
+    return id <= runLookups.ceiling && findSheetItemById(sheet, id);
+}
+
+}  // namespace
+
 int32_t takeNextAutoId(FileInfo* sheet) {
     if (!sheet)
         return 0;
     int32_t id = std::max(sheet->nextAutoId, 0);
     do
         id = id == std::numeric_limits<int32_t>::max() ? 1 : id + 1;
-    while (findSheetItemById(sheet, id) && id != sheet->nextAutoId);
+    while (autoIdInUse(sheet, id) && id != sheet->nextAutoId);
     sheet->nextAutoId = id;
+    if (runLookups.sheet == sheet && runLookups.idsKnown)
+        runLookups.ceiling = std::max(runLookups.ceiling, id);
     return id;
+}
+
+AddRunLookups::AddRunLookups(FileInfo* sheet) {
+    if (!sheet || runLookups.sheet)
+        return;
+    serial_ = ++lookupRuns;
+    runLookups = RunLookups{};
+    runLookups.sheet = sheet;
+    runLookups.serial = serial_;
+    watch_ = std::make_unique<RecordWatch>([serial = serial_](RecordKind kind, const void* record) {
+        if (kind == RecordKind::Sheet && runLookups.serial == serial && record == runLookups.sheet)
+            runLookups = RunLookups{};
+    });
+}
+
+AddRunLookups::~AddRunLookups() {
+    if (serial_ != 0 && runLookups.serial == serial_)
+        runLookups = RunLookups{};
+}
+
+void noteArrivingItem(const FileInfo* sheet, const ListItem* item) {
+    if (!item || runLookups.sheet != sheet)
+        return;
+    auto note = [](const ListItem& node) {
+        if (runLookups.idsKnown)
+            runLookups.ceiling = std::max(runLookups.ceiling, node.autoId);
+        if (runLookups.namesKnown)
+            runLookups.names.insert(node.name);
+    };
+    note(*item);
+    if (item->isSublist())
+        walkItemTree(item->children, [&](ListItem* node) { return note(*node), ItemWalk::Continue; });
+}
+
+bool addRunFollows(const FileInfo* sheet) { return sheet && runLookups.sheet == sheet; }
+
+bool sheetMayHoldItemNamed(const FileInfo* sheet, std::string_view name) {
+    if (!sheet || runLookups.sheet != sheet)
+        return true;
+    if (!runLookups.namesKnown) {
+        visitSheetItems(sheet, [](const ListItem& item) { runLookups.names.insert(item.name); });
+        runLookups.namesKnown = true;
+    }
+    return runLookups.names.find(name) != runLookups.names.end();
 }
 
 ListItem* findItemFromDataSheet(ListItem* chain, std::string_view name, std::string_view dataSheetId,

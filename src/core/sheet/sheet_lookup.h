@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "sheet/sheet_records.h"
 
 namespace scrivan {
+
+class RecordWatch;
 
 // What formatItemLine hands to the list-format engine.
 constexpr int MaxItemLineColumns = 10;
@@ -42,6 +45,10 @@ DialogField* getDialogField(FileInfo* sheet, std::string_view dialogName, std::s
 ListWindow* findList(FileInfo* sheet, std::string_view name, DialogField** field = nullptr,
                      DialogWindow** dialog = nullptr);
 
+// Whether the list's top level holds at least that many items (sublists count as one); counts no
+// further than that.
+bool listHoldsAtLeast(const ListWindow* list, int count);
+
 // ---- items (depth first; names without case; the first match or null)
 
 // An item of that name; a sublist marked addwholelist counts as an item (compared, not entered)
@@ -56,6 +63,36 @@ ListItem* findItemById(ListItem* chain, int32_t autoId);
 // (a file may hold a counter below its items' ids), so that no two items share an id. 0 without a
 // sheet.
 int32_t takeNextAutoId(FileInfo* sheet);
+
+// While one lives for a sheet (a run of a script's adds), the sheet's items are followed so that
+// what each add asks of the whole sheet takes no walk of it:
+// - takeNextAutoId knows a ceiling: no item of the sheet carries an id above it. An id above it is
+//   taken without a walk; one at or below it is looked for as without a run.
+// - sheetMayHoldItemNamed knows every name an item of the sheet has (a sublist's too): a name it
+//   does not know is no item's.
+// Both are found by one walk of the sheet when first asked, then follow the ids handed out and the
+// items placed meanwhile (noteArrivingItem). An item going or renamed only leaves them knowing more
+// than there is, which costs the exact look-up, never a wrong answer. The run lets go of the sheet
+// when the sheet is freed. Runs do not nest: an inner one leaves the outer one's in force.
+class AddRunLookups {
+public:
+    explicit AddRunLookups(FileInfo* sheet);
+    ~AddRunLookups();
+    AddRunLookups(const AddRunLookups&) = delete;
+    AddRunLookups& operator=(const AddRunLookups&) = delete;
+
+private:
+    int serial_ = 0;  // the run's number while it is the one in force
+    std::unique_ptr<RecordWatch> watch_;
+};
+// An item (with its children) is about to be placed in the sheet. Costs one test without a run for
+// the sheet.
+void noteArrivingItem(const FileInfo* sheet, const ListItem* item);
+// True while a run follows the sheet.
+bool addRunFollows(const FileInfo* sheet);
+// False only when no item of the sheet has that name (without case), as far as an open run knows;
+// true without one.
+bool sheetMayHoldItemNamed(const FileInfo* sheet, std::string_view name);
 // With a data-sheet id, findItemByNameAndDsid first; otherwise or failing that, findItem.
 ListItem* findItemFromDataSheet(ListItem* chain, std::string_view name, std::string_view dataSheetId,
                                 bool ignoreWholeLists = false);

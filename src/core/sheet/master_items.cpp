@@ -1,5 +1,5 @@
 // The name indexes of data-sheet lists for the script's look-ups.
-#include "script/master_items.h"
+#include "sheet/master_items.h"
 
 #include <string>
 #include <unordered_map>

@@ -1,5 +1,6 @@
-// The items of data-sheet lists found by name for a script's statements, through an index of each
-// list's names instead of a walk of the list at every statement.
+// The items of data-sheet lists found by name for a script's statements (and the automatic items
+// its adds bring), through an index of each list's names instead of a walk of the list at every
+// statement.
 #pragma once
 
 #include <string_view>
