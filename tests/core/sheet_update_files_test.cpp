@@ -248,6 +248,55 @@ TEST_F(SheetUpdateFiles, TheDataSheetsASheetNamesFollowWhereItsMastersAre) {
     EXPECT_EQ(describeSheetUpdate(again), "No items changed.\n");
 }
 
+// A data sheet the user unloaded that a sheet still names is loaded again by the update's read to
+// tell what comes from it. One merged into another and left in the folder gives the sheet nothing:
+// the sheet stops naming it and it is unloaded again, and the report says both; one the sheet
+// takes an item from stays loaded, and the report says why. A second update has nothing to say.
+TEST_F(SheetUpdateFiles, ADataSheetTheUserUnloadedIsUnloadedAgainWhenTheSheetTakesNothingFromIt) {
+    struct Case {
+        const char* unloaded;
+        const char* head;    // the report's first lines
+        const char* saved;   // the sheet's list after
+        bool loadedAfter;    // the unloaded data sheet
+    };
+    const Case cases[] = {
+        {"old_lamp.cds",
+         "Unloaded old_lamp.cds again, which the sheet named: it was loaded to read the sheet, and none of the "
+         "sheet's items and values come from it.\n",
+         "lamp.cds wares.cds", false},
+        {"wares.cds",
+         "Loaded wares.cds, which the sheet names: it stays loaded, since the sheet's items or values come from "
+         "it.\n",
+         "lamp.cds wares.cds", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unloaded);
+        ship("lamp.cds", lamp("2"));
+        ship("wares.cds", gear("2"));
+        ship("old_lamp.cds", lamp("5"));
+        std::string path = writePacked("idris.chr", sheetText("\"lamp.cds\" \"wares.cds\" \"old_lamp.cds\""));
+        ASSERT_EQ(unloadDataSheet("Lampway", c.unloaded), 1);
+        host.messages.clear();
+        SheetUpdateReport report;
+        ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
+        std::string text = describeSheetUpdate(report);
+        EXPECT_EQ(text.find(c.head), 0u) << text;
+        EXPECT_EQ(findOpenDataSheet(c.unloaded, nullptr) != nullptr, c.loadedAfter);
+        EXPECT_TRUE(findOpenDataSheet("lamp.cds", nullptr));
+        auto sheet = loadSheetFile(path);
+        ASSERT_NE(sheet, nullptr) << allMessages();
+        EXPECT_EQ(names(*sheet), c.saved);
+        EXPECT_EQ(cost(*sheet, "Spells", "Flare"), 7);  // lamp.cds's Focus 2, not old_lamp.cds's 5
+        EXPECT_EQ(findOpenDataSheet(c.unloaded, nullptr) != nullptr, c.loadedAfter);  // the opening loads none
+        sheet.reset();
+        SheetUpdateReport again;
+        ASSERT_TRUE(updateSheetFile(path, again)) << allMessages();
+        EXPECT_EQ(describeSheetUpdate(again), "No items changed.\n");
+        EXPECT_EQ(findOpenDataSheet(c.unloaded, nullptr) != nullptr, c.loadedAfter);
+        freeAllGameSystems();
+    }
+}
+
 // Over many sheets, a data sheet they name that does not read is read once, its message told once,
 // and each sheet's report names it as why its items have no master; one the user unloaded is
 // loaded again by the first sheet that names it, and its report says so. Nothing is saved.
@@ -277,7 +326,7 @@ TEST_F(SheetUpdateFiles, AnUpdateNamesTheDataSheetsItLoadedAndThoseThatDidNotRea
     EXPECT_EQ(reports[0].loadedDataSheets, std::vector<std::string>{"wares.cds"});
     EXPECT_TRUE(reports[1].loadedDataSheets.empty());
     std::string text = describeSheetUpdate(reports[0]);
-    EXPECT_EQ(text.find("Loaded wares.cds, which the sheet names.\n"
+    EXPECT_EQ(text.find("Loaded wares.cds, which the sheet names: it stays loaded, since the sheet still names it.\n"
                         "The data sheet lamp.cds could not be read: the sheet's items from it have no master item.\n"
                         "No master item (kept as it was):\n    Spells: Flare\n"),
               0u)

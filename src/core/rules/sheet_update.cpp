@@ -1421,7 +1421,25 @@ bool updateSheetFile(const std::string& path, SheetUpdateReport& report) {
     }
     if (!report.saves())
         return true;
-    return saveSheet(*sheet, path);
+    if (!saveSheet(*sheet, path))
+        return false;
+    unloadDataSheetsNoLongerNamed(*sheet, report);
+    return true;
+}
+
+void unloadDataSheetsNoLongerNamed(const FileInfo& updated, SheetUpdateReport& report) {
+    std::vector<std::string> kept;
+    for (std::string& name : report.loadedDataSheets) {
+        bool named = false;
+        for (const DataFileRef* ref = updated.dataFiles; ref && !named; ref = ref->next)
+            named = equalsNoCase(ref->name, name);
+        GameSystem* system = nullptr;
+        if (!named && findOpenDataSheet(name, &system) && system && unloadDataSheet(system->name.view(), name))
+            report.unloadedAgain.push_back(std::move(name));
+        else
+            kept.push_back(std::move(name));
+    }
+    report.loadedDataSheets = std::move(kept);
 }
 
 std::string describeSheetUpdate(const SheetUpdateReport& report) {
@@ -1437,8 +1455,15 @@ std::string describeSheetUpdate(const SheetUpdateReport& report) {
             text += "    " + line + "\n";
     };
     std::string head;
+    // Whether the sheet's names tell what its items and values come from: not with a data sheet
+    // unread, nor for a sheet the update left as it was before looking.
+    const bool known = report.unreadDataSheets.empty() && report.stopped.empty();
     for (const std::string& name : report.loadedDataSheets)
-        head += "Loaded " + name + ", which the sheet names.\n";
+        head += "Loaded " + name + ", which the sheet names: it stays loaded, since " +
+                (known ? "the sheet's items or values come from it.\n" : "the sheet still names it.\n");
+    for (const std::string& name : report.unloadedAgain)
+        head += "Unloaded " + name + " again, which the sheet named: it was loaded to read the sheet, and none of "
+                "the sheet's items and values come from it.\n";
     for (const std::string& name : report.unreadDataSheets)
         head += "The data sheet " + name + " could not be read: the sheet's items from it have no master item.\n";
     for (const std::string& line : report.stopped)

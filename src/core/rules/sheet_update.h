@@ -21,6 +21,9 @@ struct SheetUpdateReport {
     // names that could not be read (their items then have no master item).
     std::vector<std::string> loadedDataSheets;
     std::vector<std::string> unreadDataSheets;
+    // Those of loadedDataSheets the updated sheet no longer names (none of its items and values come
+    // from them): unloaded again once it is saved, so that a data sheet the user unloaded stays out.
+    std::vector<std::string> unloadedAgain;
     // Master items whose cost formula does not compile, with the formula and the data sheet's file
     // and line: a sheet with any is left as it was (not saved).
     std::vector<std::string> failed;
@@ -59,6 +62,10 @@ UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name,
 // settings ask for (nothing is saved when nothing changed or a new definition does not compile:
 // report.failed). False after a message (the file is left as it was).
 bool updateSheetFile(const std::string& path, SheetUpdateReport& report);
+
+// Once the updated sheet is saved: the data sheets its read loaded that it no longer names are
+// unloaded again and move from report.loadedDataSheets to report.unloadedAgain.
+void unloadDataSheetsNoLongerNamed(const FileInfo& updated, SheetUpdateReport& report);
 
 // Gives the item the definition of the master item and keeps the player's choices; the parts that
 // changed are appended ("formula", "options"...), and choices that could not be kept to notes (and

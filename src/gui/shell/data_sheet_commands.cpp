@@ -111,6 +111,10 @@ std::string updateOpenSheet(FileInfo* sheet) {
     std::string path = sheet->path.str();
     if (!saveSheet(*updated, path))
         return name + ":\n    Not updated: it could not be saved.\n";
+    // The data sheets the read loaded that the saved sheet no longer names go out again (one the
+    // user unloaded stays out), and the report says so.
+    unloadDataSheetsNoLongerNamed(*updated, report);
+    text = name + ":\n" + describeSheetUpdate(report);
     updated.reset();
     if (MdiChild* window = dialogWindowOf(sheet, 0))
         window->destroyWindow();
