@@ -295,6 +295,27 @@ TEST_F(SheetUpdateFiles, ADataSheetTheUserUnloadedIsUnloadedAgainWhenTheSheetTak
         EXPECT_EQ(findOpenDataSheet(c.unloaded, nullptr) != nullptr, c.loadedAfter);
         freeAllGameSystems();
     }
+
+    // The merged-away data sheet names one of its own that nothing else loaded: both go out again.
+    ship("lamp.cds", lamp("2"));
+    ship("wares.cds", gear("2"));
+    writePacked("oil.cds", "\"Data Sheet file v. 1\"\ngamesystem Lampway\nlevel 1\nversion 244\ncat \"Oils\"\n"
+                           "\titem \"Lamp Oil\"\n\t\tcost 1\nend\nend\n");
+    std::string old = lamp("5");
+    writePacked("old_lamp.cds", old.insert(old.find("define"), "datafile \"oil.cds\" end\n"));
+    std::string path = writePacked("idris.chr", sheetText("\"lamp.cds\" \"wares.cds\" \"old_lamp.cds\""));
+    SheetUpdateReport report;
+    ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
+    std::string text = describeSheetUpdate(report);
+    EXPECT_EQ(text.find("Unloaded old_lamp.cds again, which the sheet named: it was loaded to read the sheet, and "
+                        "none of the sheet's items and values come from it.\n"
+                        "Unloaded oil.cds again, which old_lamp.cds names: it was loaded with it, and none of the "
+                        "sheet's items and values come from it.\n"),
+              0u)
+        << text;
+    EXPECT_FALSE(findOpenDataSheet("old_lamp.cds", nullptr));
+    EXPECT_FALSE(findOpenDataSheet("oil.cds", nullptr));
+    EXPECT_TRUE(findOpenDataSheet("wares.cds", nullptr));
 }
 
 // Over many sheets, a data sheet they name that does not read is read once, its message told once,

@@ -1297,6 +1297,7 @@ private:
 void takeNotedLoads(DataSheetLoadsNoted& noted, SheetUpdateReport& report) {
     report.loadedDataSheets = std::move(noted.loaded);
     report.unreadDataSheets = std::move(noted.unread);
+    report.loadedThrough = std::move(noted.loadedThrough);
 }
 
 }  // namespace
@@ -1440,6 +1441,29 @@ void unloadDataSheetsNoLongerNamed(const FileInfo& updated, SheetUpdateReport& r
             kept.push_back(std::move(name));
     }
     report.loadedDataSheets = std::move(kept);
+    // A data sheet loaded only because those now out named it goes too, unless the sheet names it.
+    auto in = [](const std::vector<std::string>& names, std::string_view name) {
+        return std::any_of(names.begin(), names.end(), [name](const std::string& n) { return equalsNoCase(n, name); });
+    };
+    std::vector<std::string> out = report.unloadedAgain;
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& [name, namer] : report.loadedThrough) {
+            if (in(out, name) || !in(out, namer))
+                continue;
+            bool held = false;  // by the sheet, or by a data sheet that stays
+            for (const DataFileRef* ref = updated.dataFiles; ref && !held; ref = ref->next)
+                held = equalsNoCase(ref->name, name);
+            for (const auto& [other, by] : report.loadedThrough)
+                held = held || (equalsNoCase(other, name) && !in(out, by));
+            GameSystem* system = nullptr;
+            if (held || !findOpenDataSheet(name, &system) || !system || !unloadDataSheet(system->name.view(), name))
+                continue;
+            out.push_back(name);
+            report.unloadedThrough.emplace_back(name, namer);
+            more = true;
+        }
+    }
 }
 
 std::string describeSheetUpdate(const SheetUpdateReport& report) {
@@ -1464,6 +1488,9 @@ std::string describeSheetUpdate(const SheetUpdateReport& report) {
     for (const std::string& name : report.unloadedAgain)
         head += "Unloaded " + name + " again, which the sheet named: it was loaded to read the sheet, and none of "
                 "the sheet's items and values come from it.\n";
+    for (const auto& [name, namer] : report.unloadedThrough)
+        head += "Unloaded " + name + " again, which " + namer + " names: it was loaded with it, and none of the "
+                "sheet's items and values come from it.\n";
     for (const std::string& name : report.unreadDataSheets)
         head += "The data sheet " + name + " could not be read: the sheet's items from it have no master item.\n";
     for (const std::string& line : report.stopped)

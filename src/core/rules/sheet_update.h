@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sheet/sheet_records.h"
@@ -24,6 +25,10 @@ struct SheetUpdateReport {
     // Those of loadedDataSheets the updated sheet no longer names (none of its items and values come
     // from them): unloaded again once it is saved, so that a data sheet the user unloaded stays out.
     std::vector<std::string> unloadedAgain;
+    // The data sheets the read loaded because those it loaded named them, each with the one that
+    // named it; those unloaded again with it, {file name, named by}.
+    std::vector<std::pair<std::string, std::string>> loadedThrough;
+    std::vector<std::pair<std::string, std::string>> unloadedThrough;
     // Master items whose cost formula does not compile, with the formula and the data sheet's file
     // and line: a sheet with any is left as it was (not saved).
     std::vector<std::string> failed;
