@@ -316,6 +316,23 @@ TEST_F(SheetUpdateFiles, ADataSheetTheUserUnloadedIsUnloadedAgainWhenTheSheetTak
     EXPECT_FALSE(findOpenDataSheet("old_lamp.cds", nullptr));
     EXPECT_FALSE(findOpenDataSheet("oil.cds", nullptr));
     EXPECT_TRUE(findOpenDataSheet("wares.cds", nullptr));
+
+    // A sheet that cannot be saved (read-only) is left as it was, and so are the data sheets loaded:
+    // the one its read loaded goes out again, and the report says so.
+    path = writePacked("orla.chr", sheetText("\"lamp.cds\" \"wares.cds\" \"old_lamp.cds\""));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    const std::string before = fileText(path);
+    SheetUpdateReport locked;
+    EXPECT_FALSE(updateSheetFile(path, locked));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(fileText(path), before);
+    EXPECT_FALSE(findOpenDataSheet("old_lamp.cds", nullptr));
+    EXPECT_FALSE(findOpenDataSheet("oil.cds", nullptr));
+    EXPECT_EQ(describeDataSheetLoads(locked),
+              "Unloaded old_lamp.cds again, which the sheet named: it was loaded to read the sheet, and none of the "
+              "sheet's items and values come from it.\n"
+              "Unloaded oil.cds again, which old_lamp.cds names: it was loaded with it, and none of the sheet's "
+              "items and values come from it.\n");
 }
 
 // Over many sheets, a data sheet they name that does not read is read once, its message told once,

@@ -1422,10 +1422,11 @@ bool updateSheetFile(const std::string& path, SheetUpdateReport& report) {
     }
     if (!report.saves())
         return true;
-    if (!saveSheet(*sheet, path))
-        return false;
+    // Saved or not (a file that cannot be replaced is left as it was), the data sheets the read
+    // loaded that give the sheet nothing go out again.
+    bool saved = saveSheet(*sheet, path);
     unloadDataSheetsNoLongerNamed(*sheet, report);
-    return true;
+    return saved;
 }
 
 void unloadDataSheetsNoLongerNamed(const FileInfo& updated, SheetUpdateReport& report) {
@@ -1466,18 +1467,7 @@ void unloadDataSheetsNoLongerNamed(const FileInfo& updated, SheetUpdateReport& r
     }
 }
 
-std::string describeSheetUpdate(const SheetUpdateReport& report) {
-    std::string text;
-    auto section = [&text](const char* title, const std::vector<std::string>& lines) {
-        if (lines.empty())
-            return;
-        if (!text.empty())
-            text += "\n";
-        text += title;
-        text += "\n";
-        for (const std::string& line : lines)
-            text += "    " + line + "\n";
-    };
+std::string describeDataSheetLoads(const SheetUpdateReport& report) {
     std::string head;
     // Whether the sheet's names tell what its items and values come from: not with a data sheet
     // unread, nor for a sheet the update left as it was before looking.
@@ -1493,6 +1483,22 @@ std::string describeSheetUpdate(const SheetUpdateReport& report) {
                 "sheet's items and values come from it.\n";
     for (const std::string& name : report.unreadDataSheets)
         head += "The data sheet " + name + " could not be read: the sheet's items from it have no master item.\n";
+    return head;
+}
+
+std::string describeSheetUpdate(const SheetUpdateReport& report) {
+    std::string text;
+    auto section = [&text](const char* title, const std::vector<std::string>& lines) {
+        if (lines.empty())
+            return;
+        if (!text.empty())
+            text += "\n";
+        text += title;
+        text += "\n";
+        for (const std::string& line : lines)
+            text += "    " + line + "\n";
+    };
+    std::string head = describeDataSheetLoads(report);
     for (const std::string& line : report.stopped)
         text += "Not updated: " + line + " (the sheet is left as it was).\n";
     section("Not updated: a new definition does not compile (the sheet is left as it was):", report.failed);

@@ -78,6 +78,9 @@ void unloadDataSheetsNoLongerNamed(const FileInfo& updated, SheetUpdateReport& r
 void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<std::string>& parts,
                           std::vector<std::string>& notes);
 
+// The report's first lines: the data sheets the read loaded (and why they stay), those unloaded
+// again, those that could not be read; empty when there are none.
+std::string describeDataSheetLoads(const SheetUpdateReport& report);
 // The report as the user reads it: the data sheets its read loaded or could not read, what stopped the update, the changed items, those without a
 // master item, the automatic items, what the new definitions refuse, the notes; "No items
 // changed." when there is nothing to say. A sheet left as it was is told only why.

@@ -109,11 +109,12 @@ std::string updateOpenSheet(FileInfo* sheet) {
     if (!report.saves())
         return text;
     std::string path = sheet->path.str();
-    if (!saveSheet(*updated, path))
-        return name + ":\n    Not updated: it could not be saved.\n";
-    // The data sheets the read loaded that the saved sheet no longer names go out again (one the
-    // user unloaded stays out), and the report says so.
+    // The data sheets the read loaded that the updated sheet no longer names go out again, saved
+    // or not (one the user unloaded stays out), and the report says so.
+    bool saved = saveSheet(*updated, path);
     unloadDataSheetsNoLongerNamed(*updated, report);
+    if (!saved)
+        return name + ":\n" + describeDataSheetLoads(report) + "    Not updated: it could not be saved.\n";
     text = name + ":\n" + describeSheetUpdate(report);
     updated.reset();
     if (MdiChild* window = dialogWindowOf(sheet, 0))
@@ -171,7 +172,7 @@ std::string updateFile(const std::string& path) {
     SheetUpdateReport report;
     std::string name = shownName(path);
     if (!updateSheetFile(path, report))
-        return name + ":\n    Not updated: it could not be read or saved.\n";
+        return name + ":\n" + describeDataSheetLoads(report) + "    Not updated: it could not be read or saved.\n";
     return name + ":\n" + describeSheetUpdate(report);
 }
 
