@@ -333,6 +333,22 @@ TEST_F(SheetUpdateFiles, ADataSheetTheUserUnloadedIsUnloadedAgainWhenTheSheetTak
               "sheet's items and values come from it.\n"
               "Unloaded oil.cds again, which old_lamp.cds names: it was loaded with it, and none of the sheet's "
               "items and values come from it.\n");
+
+    // Nor do those the read of a damaged sheet loaded stay: nothing of the sheet was read.
+    path = writePacked("damaged.chr", sheetText("\"lamp.cds\" \"wares.cds\" \"old_lamp.cds\""));
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    SheetUpdateReport damaged;
+    host.messages.clear();
+    EXPECT_FALSE(updateSheetFile(path, damaged));
+    EXPECT_FALSE(host.messages.empty());
+    EXPECT_FALSE(findOpenDataSheet("old_lamp.cds", nullptr));
+    EXPECT_FALSE(findOpenDataSheet("oil.cds", nullptr));
+    EXPECT_TRUE(findOpenDataSheet("wares.cds", nullptr));
+    EXPECT_EQ(describeDataSheetLoads(damaged),
+              "Unloaded old_lamp.cds again, which the sheet names: it was loaded to read the sheet, which could not "
+              "be read.\n"
+              "Unloaded oil.cds again, which old_lamp.cds names: it was loaded with it, and none of the sheet's "
+              "items and values come from it.\n");
 }
 
 // Over many sheets, a data sheet they name that does not read is read once, its message told once,

@@ -1388,9 +1388,13 @@ UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name,
     bool read = readSheetBytes(*sheet, std::move(bytes), name, kind) != 0;
     updatingOpen = previousOpen;
     takeNotedLoads(noted, report);
-    if (!read)
+    if (!read) {
         sheet.reset();
-    else if (follow)
+        if (follow) {
+            report.sheetUnread = true;
+            unloadDataSheetsNoLongerNamed(nullptr, report);
+        }
+    } else if (follow)
         update.finish(*sheet, report);
     return sheet;
 }
@@ -1416,8 +1420,11 @@ bool updateSheetFile(const std::string& path, SheetUpdateReport& report) {
         update.setMetBefore(std::move(met));
         bool read = readSheetFile(*sheet, locateFile(path)) != 0;
         takeNotedLoads(noted, report);
-        if (!read)
+        if (!read) {
+            report.sheetUnread = true;
+            unloadDataSheetsNoLongerNamed(nullptr, report);
             return false;
+        }
         update.finish(*sheet, report);
     }
     if (!report.saves())
@@ -1425,15 +1432,15 @@ bool updateSheetFile(const std::string& path, SheetUpdateReport& report) {
     // Saved or not (a file that cannot be replaced is left as it was), the data sheets the read
     // loaded that give the sheet nothing go out again.
     bool saved = saveSheet(*sheet, path);
-    unloadDataSheetsNoLongerNamed(*sheet, report);
+    unloadDataSheetsNoLongerNamed(sheet.get(), report);
     return saved;
 }
 
-void unloadDataSheetsNoLongerNamed(const FileInfo& updated, SheetUpdateReport& report) {
+void unloadDataSheetsNoLongerNamed(const FileInfo* updated, SheetUpdateReport& report) {
     std::vector<std::string> kept;
     for (std::string& name : report.loadedDataSheets) {
         bool named = false;
-        for (const DataFileRef* ref = updated.dataFiles; ref && !named; ref = ref->next)
+        for (const DataFileRef* ref = updated ? updated->dataFiles : nullptr; ref && !named; ref = ref->next)
             named = equalsNoCase(ref->name, name);
         GameSystem* system = nullptr;
         if (!named && findOpenDataSheet(name, &system) && system && unloadDataSheet(system->name.view(), name))
@@ -1453,7 +1460,7 @@ void unloadDataSheetsNoLongerNamed(const FileInfo& updated, SheetUpdateReport& r
             if (in(out, name) || !in(out, namer))
                 continue;
             bool held = false;  // by the sheet, or by a data sheet that stays
-            for (const DataFileRef* ref = updated.dataFiles; ref && !held; ref = ref->next)
+            for (const DataFileRef* ref = updated ? updated->dataFiles : nullptr; ref && !held; ref = ref->next)
                 held = equalsNoCase(ref->name, name);
             for (const auto& [other, by] : report.loadedThrough)
                 held = held || (equalsNoCase(other, name) && !in(out, by));
@@ -1476,8 +1483,11 @@ std::string describeDataSheetLoads(const SheetUpdateReport& report) {
         head += "Loaded " + name + ", which the sheet names: it stays loaded, since " +
                 (known ? "the sheet's items or values come from it.\n" : "the sheet still names it.\n");
     for (const std::string& name : report.unloadedAgain)
-        head += "Unloaded " + name + " again, which the sheet named: it was loaded to read the sheet, and none of "
-                "the sheet's items and values come from it.\n";
+        head += report.sheetUnread
+                    ? "Unloaded " + name + " again, which the sheet names: it was loaded to read the sheet, which "
+                      "could not be read.\n"
+                    : "Unloaded " + name + " again, which the sheet named: it was loaded to read the sheet, and none "
+                      "of the sheet's items and values come from it.\n";
     for (const auto& [name, namer] : report.unloadedThrough)
         head += "Unloaded " + name + " again, which " + namer + " names: it was loaded with it, and none of the "
                 "sheet's items and values come from it.\n";

@@ -29,6 +29,8 @@ struct SheetUpdateReport {
     // named it; those unloaded again with it, {file name, named by}.
     std::vector<std::pair<std::string, std::string>> loadedThrough;
     std::vector<std::pair<std::string, std::string>> unloadedThrough;
+    // The sheet itself could not be read (damaged): the data sheets its read loaded go out again.
+    bool sheetUnread = false;
     // Master items whose cost formula does not compile, with the formula and the data sheet's file
     // and line: a sheet with any is left as it was (not saved).
     std::vector<std::string> failed;
@@ -61,6 +63,7 @@ using UpdatedSheet = std::unique_ptr<FileInfo, void (*)(FileInfo*)>;
 // only the definitions are taken: automatic items and refusals are left alone (nothing is asked).
 // `open` is the open sheet the bytes were written from: the copies it holds of the definitions of a
 // data sheet that is out (unloaded, or its reload failed) are not in the bytes, and stay in use.
+// With follow, the data sheets the read of a sheet that does not read loaded go out again.
 UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name, int32_t kind,
                               SheetUpdateReport& report, bool follow = true, const FileInfo* open = nullptr);
 // Reads the file with every item brought up to date and saves it in its place with the backup the
@@ -68,9 +71,10 @@ UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name,
 // report.failed). False after a message (the file is left as it was).
 bool updateSheetFile(const std::string& path, SheetUpdateReport& report);
 
-// Once the updated sheet is saved: the data sheets its read loaded that it no longer names are
-// unloaded again and move from report.loadedDataSheets to report.unloadedAgain.
-void unloadDataSheetsNoLongerNamed(const FileInfo& updated, SheetUpdateReport& report);
+// Once the updated sheet is saved (or found not to save): the data sheets its read loaded that it
+// no longer names are unloaded again and move from report.loadedDataSheets to report.unloadedAgain.
+// With report.sheetUnread, every one its read loaded goes (there is no sheet to name them).
+void unloadDataSheetsNoLongerNamed(const FileInfo* updated, SheetUpdateReport& report);
 
 // Gives the item the definition of the master item and keeps the player's choices; the parts that
 // changed are appended ("formula", "options"...), and choices that could not be kept to notes (and

@@ -104,7 +104,8 @@ std::string updateOpenSheet(FileInfo* sheet) {
     SheetUpdateReport report;
     UpdatedSheet updated = readUpdatedSheet(std::move(*bytes), name, sheet->kind, report, true, sheet);
     if (!updated)
-        return name + ":\n    Not updated: it could not be read with the new definitions.\n";
+        return name + ":\n" + describeDataSheetLoads(report) +
+               "    Not updated: it could not be read with the new definitions.\n";
     std::string text = name + ":\n" + describeSheetUpdate(report);
     if (!report.saves())
         return text;
@@ -112,7 +113,7 @@ std::string updateOpenSheet(FileInfo* sheet) {
     // The data sheets the read loaded that the updated sheet no longer names go out again, saved
     // or not (one the user unloaded stays out), and the report says so.
     bool saved = saveSheet(*updated, path);
-    unloadDataSheetsNoLongerNamed(*updated, report);
+    unloadDataSheetsNoLongerNamed(updated.get(), report);
     if (!saved)
         return name + ":\n" + describeDataSheetLoads(report) + "    Not updated: it could not be saved.\n";
     text = name + ":\n" + describeSheetUpdate(report);
