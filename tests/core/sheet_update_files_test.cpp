@@ -248,6 +248,109 @@ TEST_F(SheetUpdateFiles, TheDataSheetsASheetNamesFollowWhereItsMastersAre) {
     EXPECT_EQ(describeSheetUpdate(again), "No items changed.\n");
 }
 
+// A data sheet the user unloaded that a sheet still names is loaded again by the update's read to
+// tell what comes from it. One merged into another and left in the folder gives the sheet nothing:
+// the sheet stops naming it and it is unloaded again, and the report says both; one the sheet
+// takes an item from stays loaded, and the report says why. A second update has nothing to say.
+TEST_F(SheetUpdateFiles, ADataSheetTheUserUnloadedIsUnloadedAgainWhenTheSheetTakesNothingFromIt) {
+    struct Case {
+        const char* unloaded;
+        const char* head;    // the report's first lines
+        const char* saved;   // the sheet's list after
+        bool loadedAfter;    // the unloaded data sheet
+    };
+    const Case cases[] = {
+        {"old_lamp.cds",
+         "Unloaded old_lamp.cds again, which the sheet named: it was loaded to read the sheet, and none of the "
+         "sheet's items and values come from it.\n",
+         "lamp.cds wares.cds", false},
+        {"wares.cds",
+         "Loaded wares.cds, which the sheet names: it stays loaded, since the sheet's items or values come from "
+         "it.\n",
+         "lamp.cds wares.cds", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unloaded);
+        ship("lamp.cds", lamp("2"));
+        ship("wares.cds", gear("2"));
+        ship("old_lamp.cds", lamp("5"));
+        std::string path = writePacked("idris.chr", sheetText("\"lamp.cds\" \"wares.cds\" \"old_lamp.cds\""));
+        ASSERT_EQ(unloadDataSheet("Lampway", c.unloaded), 1);
+        host.messages.clear();
+        SheetUpdateReport report;
+        ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
+        std::string text = describeSheetUpdate(report);
+        EXPECT_EQ(text.find(c.head), 0u) << text;
+        EXPECT_EQ(findOpenDataSheet(c.unloaded, nullptr) != nullptr, c.loadedAfter);
+        EXPECT_TRUE(findOpenDataSheet("lamp.cds", nullptr));
+        auto sheet = loadSheetFile(path);
+        ASSERT_NE(sheet, nullptr) << allMessages();
+        EXPECT_EQ(names(*sheet), c.saved);
+        EXPECT_EQ(cost(*sheet, "Spells", "Flare"), 7);  // lamp.cds's Focus 2, not old_lamp.cds's 5
+        EXPECT_EQ(findOpenDataSheet(c.unloaded, nullptr) != nullptr, c.loadedAfter);  // the opening loads none
+        sheet.reset();
+        SheetUpdateReport again;
+        ASSERT_TRUE(updateSheetFile(path, again)) << allMessages();
+        EXPECT_EQ(describeSheetUpdate(again), "No items changed.\n");
+        EXPECT_EQ(findOpenDataSheet(c.unloaded, nullptr) != nullptr, c.loadedAfter);
+        freeAllGameSystems();
+    }
+
+    // The merged-away data sheet names one of its own that nothing else loaded: both go out again.
+    ship("lamp.cds", lamp("2"));
+    ship("wares.cds", gear("2"));
+    writePacked("oil.cds", "\"Data Sheet file v. 1\"\ngamesystem Lampway\nlevel 1\nversion 244\ncat \"Oils\"\n"
+                           "\titem \"Lamp Oil\"\n\t\tcost 1\nend\nend\n");
+    std::string old = lamp("5");
+    writePacked("old_lamp.cds", old.insert(old.find("define"), "datafile \"oil.cds\" end\n"));
+    std::string path = writePacked("idris.chr", sheetText("\"lamp.cds\" \"wares.cds\" \"old_lamp.cds\""));
+    SheetUpdateReport report;
+    ASSERT_TRUE(updateSheetFile(path, report)) << allMessages();
+    std::string text = describeSheetUpdate(report);
+    EXPECT_EQ(text.find("Unloaded old_lamp.cds again, which the sheet named: it was loaded to read the sheet, and "
+                        "none of the sheet's items and values come from it.\n"
+                        "Unloaded oil.cds again, which old_lamp.cds names: it was loaded with it, and none of the "
+                        "sheet's items and values come from it.\n"),
+              0u)
+        << text;
+    EXPECT_FALSE(findOpenDataSheet("old_lamp.cds", nullptr));
+    EXPECT_FALSE(findOpenDataSheet("oil.cds", nullptr));
+    EXPECT_TRUE(findOpenDataSheet("wares.cds", nullptr));
+
+    // A sheet that cannot be saved (read-only) is left as it was, and so are the data sheets loaded:
+    // the one its read loaded goes out again, and the report says so.
+    path = writePacked("orla.chr", sheetText("\"lamp.cds\" \"wares.cds\" \"old_lamp.cds\""));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    const std::string before = fileText(path);
+    SheetUpdateReport locked;
+    EXPECT_FALSE(updateSheetFile(path, locked));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(fileText(path), before);
+    EXPECT_FALSE(findOpenDataSheet("old_lamp.cds", nullptr));
+    EXPECT_FALSE(findOpenDataSheet("oil.cds", nullptr));
+    EXPECT_EQ(describeDataSheetLoads(locked),
+              "Unloaded old_lamp.cds again, which the sheet named: it was loaded to read the sheet, and none of the "
+              "sheet's items and values come from it.\n"
+              "Unloaded oil.cds again, which old_lamp.cds names: it was loaded with it, and none of the sheet's "
+              "items and values come from it.\n");
+
+    // Nor do those the read of a damaged sheet loaded stay: nothing of the sheet was read.
+    path = writePacked("damaged.chr", sheetText("\"lamp.cds\" \"wares.cds\" \"old_lamp.cds\""));
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    SheetUpdateReport damaged;
+    host.messages.clear();
+    EXPECT_FALSE(updateSheetFile(path, damaged));
+    EXPECT_FALSE(host.messages.empty());
+    EXPECT_FALSE(findOpenDataSheet("old_lamp.cds", nullptr));
+    EXPECT_FALSE(findOpenDataSheet("oil.cds", nullptr));
+    EXPECT_TRUE(findOpenDataSheet("wares.cds", nullptr));
+    EXPECT_EQ(describeDataSheetLoads(damaged),
+              "Unloaded old_lamp.cds again, which the sheet names: it was loaded to read the sheet, which could not "
+              "be read.\n"
+              "Unloaded oil.cds again, which old_lamp.cds names: it was loaded with it, and none of the sheet's "
+              "items and values come from it.\n");
+}
+
 // Over many sheets, a data sheet they name that does not read is read once, its message told once,
 // and each sheet's report names it as why its items have no master; one the user unloaded is
 // loaded again by the first sheet that names it, and its report says so. Nothing is saved.
@@ -277,7 +380,7 @@ TEST_F(SheetUpdateFiles, AnUpdateNamesTheDataSheetsItLoadedAndThoseThatDidNotRea
     EXPECT_EQ(reports[0].loadedDataSheets, std::vector<std::string>{"wares.cds"});
     EXPECT_TRUE(reports[1].loadedDataSheets.empty());
     std::string text = describeSheetUpdate(reports[0]);
-    EXPECT_EQ(text.find("Loaded wares.cds, which the sheet names.\n"
+    EXPECT_EQ(text.find("Loaded wares.cds, which the sheet names: it stays loaded, since the sheet still names it.\n"
                         "The data sheet lamp.cds could not be read: the sheet's items from it have no master item.\n"
                         "No master item (kept as it was):\n    Spells: Flare\n"),
               0u)

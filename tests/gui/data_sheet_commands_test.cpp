@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "base/message_style.h"
+#include "base/text.h"
 #include "files/files.h"
 #include "format/block_container.h"
 #include "gamesystem/data_sheet_list.h"
@@ -852,12 +853,58 @@ private slots:
         QCOMPARE(report.count(QStringLiteral(
                      "\nThe data sheet hearth.cds could not be read: the sheet's items from it have no master item.\n")),
                  3);
-        QCOMPARE(report.count(QStringLiteral("\nLoaded hearth_lore.cds, which the sheet names.\n")), 1);
+        QCOMPARE(report.count(QStringLiteral(
+                     "\nLoaded hearth_lore.cds, which the sheet names: it stays loaded, since the sheet still names it.\n")),
+                 1);
         QVERIFY2(report.indexOf(QStringLiteral("Loaded hearth_lore.cds")) > report.indexOf(QStringLiteral("carys.chr:")),
                  qPrintable(report));
         QVERIFY(findOpenDataSheet("hearth_lore.cds", nullptr));
         for (size_t i = 0; i < before.size(); ++i)
             QCOMPARE(fileBytes(sheets[static_cast<qsizetype>(i)]), before[i]);
+    }
+
+    // An open sheet names a data sheet the user unloaded, none of whose items and values it holds
+    // (its items went into another data sheet, and its file was left in the folder): the update
+    // loads it to tell, the sheet stops naming it, and it is unloaded again, as the report says.
+    // Select Item offers none of its items, and the reopened sheet loads nothing.
+    void anUpdateUnloadsAgainADataSheetTheUserUnloadedThatTheSheetTakesNothingFrom() {
+        QString cds = source_.filePath("sample/hearth.cds");
+        QString lore = source_.filePath("sample/hearth_lore.cds");
+        writePacked(cds, Hearth);
+        writePacked(lore, "\"Data Sheet file v. 1\"\ngamesystem Hearth\nlevel 1\nversion 244\ncat \"Lore\"\n"
+                          "\titem \"Runes\"\n\t\tcost 1\nend\nend\n");
+        ShellFixture shell(sourceSetup());
+        QVERIFY(loadDataSheet(cds.toStdString(), "hearth.cds"));
+        QString path = source_.filePath(QStringLiteral("sample/Examples/brenna.chr"));
+        QVERIFY(makeHearthCharacter(path));
+        {
+            auto sheet = loadSheetFile(path.toStdString());
+            QVERIFY(sheet);
+            addDataFileRef(*sheet, "hearth_lore.cds");
+            QVERIFY(saveSheet(*sheet, path.toStdString()));
+        }
+        QVERIFY(openPath(path));
+        QVERIFY(findOpenDataSheet("hearth_lore.cds", nullptr));
+        QVERIFY(unloadDataSheet("Hearth", "hearth_lore.cds"));
+
+        shell.host.messages.clear();
+        QString report = runUpdate(shell, {}, {});
+        QVERIFY2(report.contains(QStringLiteral(
+                     "\nUnloaded hearth_lore.cds again, which the sheet named: it was loaded to read the sheet, and "
+                     "none of the sheet's items and values come from it.\n")),
+                 qPrintable(report));
+        QVERIFY2(!report.contains(QStringLiteral("Loaded hearth_lore.cds")), qPrintable(report));
+        QVERIFY(!findOpenDataSheet("hearth_lore.cds", nullptr));
+        QVERIFY(findOpenDataSheet("hearth.cds", nullptr));
+        std::vector<FileInfo*> open = openSheets();
+        QCOMPARE(open.size(), size_t(1));
+        for (const DataFileRef* ref = open[0]->dataFiles; ref; ref = ref->next)
+            QVERIFY2(!equalsNoCase(ref->name, "hearth_lore.cds"), ref->name.c_str());
+        auto reread = loadSheetFile(path.toStdString());
+        QVERIFY(reread);
+        for (const DataFileRef* ref = reread->dataFiles; ref; ref = ref->next)
+            QVERIFY2(!equalsNoCase(ref->name, "hearth_lore.cds"), ref->name.c_str());
+        QVERIFY(!findOpenDataSheet("hearth_lore.cds", nullptr));
     }
 
     // An update opens the sheets it changed again, and the window the user was in stays in front

@@ -157,8 +157,13 @@ std::vector<std::string> unreadGathered;
 DataSheetLoadsNoted* noting = nullptr;
 
 void noteLoad(const FileInfo* sheet, const std::string& fileName, bool loaded) {
-    if (!noting || (sheet && sheet->kind == FileDataSheet))  // one data sheet naming another: not the sheet's
+    if (!noting)
         return;
+    if (sheet && sheet->kind == FileDataSheet) {  // one data sheet naming another: not the sheet's
+        if (loaded)
+            noting->loadedThrough.emplace_back(fileName, fileNamePart(sheet->name.view()));
+        return;
+    }
     std::vector<std::string>& into = loaded ? noting->loaded : noting->unread;
     if (std::none_of(into.begin(), into.end(), [&](const std::string& name) { return equalsNoCase(name, fileName); }))
         into.push_back(fileName);

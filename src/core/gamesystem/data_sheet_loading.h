@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sheet/records.h"
@@ -45,6 +46,8 @@ public:
     DataSheetLoadsNoted& operator=(const DataSheetLoadsNoted&) = delete;
     std::vector<std::string> loaded;
     std::vector<std::string> unread;
+    // The data sheets loaded because a data sheet loaded so named them: {file name, named by}.
+    std::vector<std::pair<std::string, std::string>> loadedThrough;
 
 private:
     DataSheetLoadsNoted* previous_;

@@ -1371,6 +1371,7 @@ private:
 void takeNotedLoads(DataSheetLoadsNoted& noted, SheetUpdateReport& report) {
     report.loadedDataSheets = std::move(noted.loaded);
     report.unreadDataSheets = std::move(noted.unread);
+    report.loadedThrough = std::move(noted.loadedThrough);
 }
 
 }  // namespace
@@ -1461,9 +1462,13 @@ UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name,
     bool read = readSheetBytes(*sheet, std::move(bytes), name, kind) != 0;
     updatingOpen = previousOpen;
     takeNotedLoads(noted, report);
-    if (!read)
+    if (!read) {
         sheet.reset();
-    else if (follow)
+        if (follow) {
+            report.sheetUnread = true;
+            unloadDataSheetsNoLongerNamed(nullptr, report);
+        }
+    } else if (follow)
         update.finish(*sheet, report);
     return sheet;
 }
@@ -1489,13 +1494,80 @@ bool updateSheetFile(const std::string& path, SheetUpdateReport& report) {
         update.setMetBefore(std::move(met));
         bool read = readSheetFile(*sheet, locateFile(path)) != 0;
         takeNotedLoads(noted, report);
-        if (!read)
+        if (!read) {
+            report.sheetUnread = true;
+            unloadDataSheetsNoLongerNamed(nullptr, report);
             return false;
+        }
         update.finish(*sheet, report);
     }
     if (!report.saves())
         return true;
-    return saveSheet(*sheet, path);
+    // Saved or not (a file that cannot be replaced is left as it was), the data sheets the read
+    // loaded that give the sheet nothing go out again.
+    bool saved = saveSheet(*sheet, path);
+    unloadDataSheetsNoLongerNamed(sheet.get(), report);
+    return saved;
+}
+
+void unloadDataSheetsNoLongerNamed(const FileInfo* updated, SheetUpdateReport& report) {
+    std::vector<std::string> kept;
+    for (std::string& name : report.loadedDataSheets) {
+        bool named = false;
+        for (const DataFileRef* ref = updated ? updated->dataFiles : nullptr; ref && !named; ref = ref->next)
+            named = equalsNoCase(ref->name, name);
+        GameSystem* system = nullptr;
+        if (!named && findOpenDataSheet(name, &system) && system && unloadDataSheet(system->name.view(), name))
+            report.unloadedAgain.push_back(std::move(name));
+        else
+            kept.push_back(std::move(name));
+    }
+    report.loadedDataSheets = std::move(kept);
+    // A data sheet loaded only because those now out named it goes too, unless the sheet names it.
+    auto in = [](const std::vector<std::string>& names, std::string_view name) {
+        return std::any_of(names.begin(), names.end(), [name](const std::string& n) { return equalsNoCase(n, name); });
+    };
+    std::vector<std::string> out = report.unloadedAgain;
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& [name, namer] : report.loadedThrough) {
+            if (in(out, name) || !in(out, namer))
+                continue;
+            bool held = false;  // by the sheet, or by a data sheet that stays
+            for (const DataFileRef* ref = updated ? updated->dataFiles : nullptr; ref && !held; ref = ref->next)
+                held = equalsNoCase(ref->name, name);
+            for (const auto& [other, by] : report.loadedThrough)
+                held = held || (equalsNoCase(other, name) && !in(out, by));
+            GameSystem* system = nullptr;
+            if (held || !findOpenDataSheet(name, &system) || !system || !unloadDataSheet(system->name.view(), name))
+                continue;
+            out.push_back(name);
+            report.unloadedThrough.emplace_back(name, namer);
+            more = true;
+        }
+    }
+}
+
+std::string describeDataSheetLoads(const SheetUpdateReport& report) {
+    std::string head;
+    // Whether the sheet's names tell what its items and values come from: not with a data sheet
+    // unread, nor for a sheet the update left as it was before looking.
+    const bool known = report.unreadDataSheets.empty() && report.stopped.empty();
+    for (const std::string& name : report.loadedDataSheets)
+        head += "Loaded " + name + ", which the sheet names: it stays loaded, since " +
+                (known ? "the sheet's items or values come from it.\n" : "the sheet still names it.\n");
+    for (const std::string& name : report.unloadedAgain)
+        head += report.sheetUnread
+                    ? "Unloaded " + name + " again, which the sheet names: it was loaded to read the sheet, which "
+                      "could not be read.\n"
+                    : "Unloaded " + name + " again, which the sheet named: it was loaded to read the sheet, and none "
+                      "of the sheet's items and values come from it.\n";
+    for (const auto& [name, namer] : report.unloadedThrough)
+        head += "Unloaded " + name + " again, which " + namer + " names: it was loaded with it, and none of the "
+                "sheet's items and values come from it.\n";
+    for (const std::string& name : report.unreadDataSheets)
+        head += "The data sheet " + name + " could not be read: the sheet's items from it have no master item.\n";
+    return head;
 }
 
 std::string describeSheetUpdate(const SheetUpdateReport& report) {
@@ -1510,11 +1582,7 @@ std::string describeSheetUpdate(const SheetUpdateReport& report) {
         for (const std::string& line : lines)
             text += "    " + line + "\n";
     };
-    std::string head;
-    for (const std::string& name : report.loadedDataSheets)
-        head += "Loaded " + name + ", which the sheet names.\n";
-    for (const std::string& name : report.unreadDataSheets)
-        head += "The data sheet " + name + " could not be read: the sheet's items from it have no master item.\n";
+    std::string head = describeDataSheetLoads(report);
     for (const std::string& line : report.stopped)
         text += "Not updated: " + line + " (the sheet is left as it was).\n";
     section("Not updated: a new definition does not compile (the sheet is left as it was):", report.failed);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sheet/sheet_records.h"
@@ -21,6 +22,15 @@ struct SheetUpdateReport {
     // names that could not be read (their items then have no master item).
     std::vector<std::string> loadedDataSheets;
     std::vector<std::string> unreadDataSheets;
+    // Those of loadedDataSheets the updated sheet no longer names (none of its items and values come
+    // from them): unloaded again once it is saved, so that a data sheet the user unloaded stays out.
+    std::vector<std::string> unloadedAgain;
+    // The data sheets the read loaded because those it loaded named them, each with the one that
+    // named it; those unloaded again with it, {file name, named by}.
+    std::vector<std::pair<std::string, std::string>> loadedThrough;
+    std::vector<std::pair<std::string, std::string>> unloadedThrough;
+    // The sheet itself could not be read (damaged): the data sheets its read loaded go out again.
+    bool sheetUnread = false;
     // Master items whose cost formula does not compile, with the formula and the data sheet's file
     // and line: a sheet with any is left as it was (not saved).
     std::vector<std::string> failed;
@@ -53,6 +63,7 @@ using UpdatedSheet = std::unique_ptr<FileInfo, void (*)(FileInfo*)>;
 // only the definitions are taken: automatic items and refusals are left alone (nothing is asked).
 // `open` is the open sheet the bytes were written from: the copies it holds of the definitions of a
 // data sheet that is out (unloaded, or its reload failed) are not in the bytes, and stay in use.
+// With follow, the data sheets the read of a sheet that does not read loaded go out again.
 UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name, int32_t kind,
                               SheetUpdateReport& report, bool follow = true, const FileInfo* open = nullptr);
 // Reads the file with every item brought up to date and saves it in its place with the backup the
@@ -60,12 +71,20 @@ UpdatedSheet readUpdatedSheet(std::vector<uint8_t> bytes, std::string_view name,
 // report.failed). False after a message (the file is left as it was).
 bool updateSheetFile(const std::string& path, SheetUpdateReport& report);
 
+// Once the updated sheet is saved (or found not to save): the data sheets its read loaded that it
+// no longer names are unloaded again and move from report.loadedDataSheets to report.unloadedAgain.
+// With report.sheetUnread, every one its read loaded goes (there is no sheet to name them).
+void unloadDataSheetsNoLongerNamed(const FileInfo* updated, SheetUpdateReport& report);
+
 // Gives the item the definition of the master item and keeps the player's choices; the parts that
 // changed are appended ("formula", "options"...), and choices that could not be kept to notes (and
 // to the item's own notes).
 void takeMasterDefinition(ListItem& item, const ListItem& master, std::vector<std::string>& parts,
                           std::vector<std::string>& notes);
 
+// The report's first lines: the data sheets the read loaded (and why they stay), those unloaded
+// again, those that could not be read; empty when there are none.
+std::string describeDataSheetLoads(const SheetUpdateReport& report);
 // The report as the user reads it: the data sheets its read loaded or could not read, what stopped the update, the changed items, those without a
 // master item, the automatic items, what the new definitions refuse, the notes; "No items
 // changed." when there is nothing to say. A sheet left as it was is told only why.

@@ -117,13 +117,19 @@ std::string updateOpenSheet(FileInfo* sheet) {
     SheetUpdateReport report;
     UpdatedSheet updated = readUpdatedSheet(std::move(*bytes), name, sheet->kind, report, true, sheet);
     if (!updated)
-        return name + ":\n    Not updated: it could not be read with the new definitions.\n";
+        return name + ":\n" + describeDataSheetLoads(report) +
+               "    Not updated: it could not be read with the new definitions.\n";
     std::string text = name + ":\n" + describeSheetUpdate(report);
     if (!report.saves())
         return text;
     std::string path = sheet->path.str();
-    if (!saveSheet(*updated, path))
-        return name + ":\n    Not updated: it could not be saved.\n";
+    // The data sheets the read loaded that the updated sheet no longer names go out again, saved
+    // or not (one the user unloaded stays out), and the report says so.
+    bool saved = saveSheet(*updated, path);
+    unloadDataSheetsNoLongerNamed(updated.get(), report);
+    if (!saved)
+        return name + ":\n" + describeDataSheetLoads(report) + "    Not updated: it could not be saved.\n";
+    text = name + ":\n" + describeSheetUpdate(report);
     updated.reset();
     if (MdiChild* window = dialogWindowOf(sheet, 0))
         window->destroyWindow();
@@ -180,7 +186,7 @@ std::string updateFile(const std::string& path) {
     SheetUpdateReport report;
     std::string name = shownName(path);
     if (!updateSheetFile(path, report))
-        return name + ":\n    Not updated: it could not be read or saved.\n";
+        return name + ":\n" + describeDataSheetLoads(report) + "    Not updated: it could not be read or saved.\n";
     return name + ":\n" + describeSheetUpdate(report);
 }
 
