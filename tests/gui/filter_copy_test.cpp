@@ -46,6 +46,14 @@ QStringList formatsOnClipboard() {
 
 QByteArray clipboardData(const QString& format) { return QGuiApplication::clipboard()->mimeData()->data(format); }
 
+// A start on a copy of the sample in the folder, for a test that writes into the source directory.
+ShellSetup sourceCopy(const QTemporaryDir& folder) {
+    ShellSetup setup;
+    setup.sourceDirectory = folder.filePath(QStringLiteral("sample"));
+    copyFolder(QStringLiteral(SCRIVAN_SAMPLE_DIR), setup.sourceDirectory);
+    return setup;
+}
+
 // A filter file of the test written into the folder; the sheet names it by its full path.
 QString writeFilter(const QTemporaryDir& folder, const char* name, const QByteArray& text) {
     QString path = folder.filePath(QString::fromLatin1(name));
@@ -123,7 +131,9 @@ private slots:
     // The sample's RTF export goes on as rich text (its plain text as text, not the RTF source),
     // 7-bit as word processors read it; the sample's HTML page goes on as HTML.
     void theSampleExportAndPageGoOnAsRichTextAndHtml() {
-        ShellFixture shell;
+        // The export writes the portrait into the source directory's scratch folder: a copy's.
+        QTemporaryDir source;
+        ShellFixture shell(sourceCopy(source));
         {
             auto key = openProgramKey();
             writeSetting(key.get(), setting::AskForFilters, 0);
@@ -151,7 +161,9 @@ private slots:
     }
 
     void filterCopyRunsTheSheetsFilterInTheTemporaryFolder() {
-        ShellFixture shell;
+        // The filter goes into the source directory and writes into its scratch folder: a copy's.
+        QTemporaryDir source;
+        ShellFixture shell(sourceCopy(source));
         {
             auto key = openProgramKey();
             writeSetting(key.get(), setting::AskForFilters, 0);

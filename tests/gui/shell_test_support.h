@@ -71,12 +71,16 @@ inline FileInfo* sheetOf(SheetWindow* window) {
     return window ? window->sheet() : nullptr;
 }
 
-// Copies a folder and everything under it, each file writable by its owner.
+// Copies a folder and everything under it, each file writable by its owner. The program's scratch
+// folder at its top ("temp") is left out: other tests' runs write and remove files there meanwhile.
 inline bool copyFolder(const QString& from, const QString& to) {
     QDir().mkpath(to);
     QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    const QString scratch = QDir(from).filePath(QStringLiteral("temp"));
     while (it.hasNext()) {
         QString path = it.next();
+        if (path == scratch || path.startsWith(scratch + QLatin1Char('/')))
+            continue;
         QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
         if (it.fileInfo().isDir()) {
             QDir().mkpath(target);
