@@ -487,7 +487,11 @@ std::optional<std::string> QtHost::chooseFolder(const std::string& title, const 
 }
 
 FileChoice QtHost::chooseFile(const FileDialogRequest& request) {
-    OneNameFileDialog dialog(ownerWindow(), QString::fromStdString(request.title), QString::fromStdString(request.folder));
+    return chooseFileOver(ownerWindow(), request, frame_.data());
+}
+
+FileChoice chooseFileOver(QWidget* owner, const FileDialogRequest& request, const QWidget* centreOn) {
+    OneNameFileDialog dialog(owner, QString::fromStdString(request.title), QString::fromStdString(request.folder));
     configureFileDialog(dialog, request);
     QStringList names = nameFiltersOf(request.filters, request.kind == FileDialogKind::Save);
     if (!names.isEmpty()) {
@@ -501,7 +505,7 @@ FileChoice QtHost::chooseFile(const FileDialogRequest& request) {
     if (!request.multipleSelection)
         dialog.keepQuotedNamesAsTyped();
     dialog.adjustSize();
-    centerWindow(&dialog, frame_.data());
+    centerWindow(&dialog, centreOn ? centreOn : owner ? owner->window() : nullptr);
 
     FileChoice choice;
     choice.filterIndex = request.filterIndex;
