@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "base/limits.h"
 #include "base/message_style.h"
 #include "base/registry_settings.h"
 #include "files/delete_list.h"
@@ -328,6 +329,24 @@ TEST_F(FilesTest, ASavedNameTakesItsExtensionAndAsksBeforeReplacingThatFile) {
     EXPECT_EQ(fs::path(choice.paths.at(0)), root / "hero");
     EXPECT_EQ(contentOf(root / "hero.chr"), "other sheet");
     fs::current_path(saved);
+}
+
+// A chosen folder is taken whole or, longer than the program opens, refused with a message: a
+// path cut short names another folder.
+TEST_F(FilesTest, AChosenFolderIsTakenWholeOrRefused) {
+    std::string longest = "/" + std::string(MaxPathChars - 1, 'a');
+    std::string tooLong = "/" + std::string(MaxPathChars - 2, 'a') + "\xC5\xBE" "b";  // 260 characters
+    host.queueFolderChoice(longest);
+    std::string path = "/start";
+    EXPECT_TRUE(browseForFolder("Select the Source Directory.", path));
+    EXPECT_EQ(path, longest);
+    EXPECT_TRUE(host.messages.empty());
+    host.queueFolderChoice(tooLong);
+    path = "/start";
+    EXPECT_FALSE(browseForFolder("Select the Source Directory.", path));
+    EXPECT_EQ(path, "/start");
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.lastText(), "Names too long");
 }
 
 TEST(Files, PickingAFileTypeGivesTheNameItsExtension) {

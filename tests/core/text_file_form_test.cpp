@@ -276,6 +276,11 @@ TEST(TextFileForm, FilesWithoutAMarkReadAsWhatTheyHold) {
         {"Windows-1252 signs", "Line one: \x80uro \x89 \x8Cuvre \x9E" "al \x9F \x93quoted\x94 \x96 dash\r\n", cp, false,
          Saved::Bytes},
         {"Windows-1252 control bytes", std::string("caf\xE9\x01\x02\0x\n", 9), cp, true, Saved::Bytes},
+        // A NUL among lines of ASCII: UTF-16 of it would hold the line ends inside other units (and no
+        // line end of its own); as UTF-16 either way, an edit is written as UTF-8 of the text shown.
+        {"a NUL among lines of ASCII", std::string("ab\0cd\r\nxy\n", 10), utf8, true, Saved::Utf8OfShown},
+        {"a NUL at an odd place among lines of ASCII", std::string("abc\0d\nxy\rz\n", 12), utf8, true,
+         Saved::Utf8OfShown},
         // Windows-1252 words, even-sized, that read as ideographs two bytes at a time.
         {"a word after a blank", "der \xC4rger.", cp, false, Saved::Bytes},
         {"K\xC3\xB6ln", "K\xF6ln", cp, false, Saved::Bytes},

@@ -11,6 +11,7 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -644,6 +645,34 @@ private slots:
         QVERIFY(previewed);
         QCOMPARE(pane->field()->picture.kind, static_cast<int32_t>(PictureGif));
         QVERIFY(isModified(sheet->sheet()));
+    }
+
+    // A typed name with double quotes opens the file of that whole name.
+    void browseOpensATypedNameWithQuotesWhole() {
+        ShellFixture shell;
+        Library library;
+        SheetWindow* sheet = openSample("Examples/Dravik/osric_fenmoor.chr");
+        auto* pane = controlNamed<PicturePane>(sheet, "Portrait");
+        QString quoted = library.folder.filePath(QStringLiteral("Library/Tom \"Two-Blades\" lantern.gif"));
+        QVERIFY(QFile::copy(library.folder.filePath(QStringLiteral("Library/lantern.gif")), quoted));
+        whenSearchShows([&](PictureSearch* search) {
+            whenModalShows([&](QDialog* dialog) {
+                auto* files = qobject_cast<QFileDialog*>(dialog);
+                QVERIFY(files);
+                files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(quoted);
+                // The dialog's own reading finds no such file: its message is closed, and the dialog.
+                QTimer::singleShot(0, files, [files] {
+                    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                        box->accept();
+                    if (files->isVisible())
+                        files->reject();
+                });
+                QMetaObject::invokeMethod(files, "accept");
+            });
+            search->dispatchCommand(PsBrowse);
+        });
+        QVERIFY(pane->onCommand(CmdPictureFromLibrary));
+        QCOMPARE(pane->field()->picture.kind, static_cast<int32_t>(PictureGif));
     }
 
     void thePreviewNamesAFileItCannotRead() {

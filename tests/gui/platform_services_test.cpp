@@ -5,7 +5,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -13,6 +16,7 @@
 #include "gui/platform/path_display.h"
 #include "gui/platform/qsettings_store.h"
 #include "gui/platform/qt_host.h"
+#include "gui/print/printer_access.h"
 #include "hang_guard.h"
 
 using namespace scrivan;
@@ -241,6 +245,48 @@ private slots:
         FileChoice opened = host.chooseFile(request);
         QCOMPARE(opened.paths.size(), size_t(1));
         QCOMPARE(QFileInfo(QString::fromStdString(opened.paths[0])).canonicalFilePath(), QFileInfo(quoted).canonicalFilePath());
+    }
+
+    // The print dialog's file browser takes the typed text as one name as well, folder and all (a
+    // dialog reading double quotes as a list would give the quoted part in its own folder), and it
+    // stands over the print dialog, which takes no input while it is open.
+    void printToFileBrowserTakesTheTypedTextAsOneName() {
+        QTemporaryDir dir;
+        const QString typed = dir.filePath(QStringLiteral("Copy of \"Αλέξανδρος\" by me.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("print.pdf")));
+        QString shown;
+        QWidget* owner = nullptr;
+        QPrintDialog* shownOver = nullptr;
+        QDeadlineTimer limit = test::hangGuard();
+        std::function<void()> browse = [&] {
+            auto* print = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!print || !print->isVisible()) {
+                if (!limit.hasExpired())
+                    QTimer::singleShot(10, browse);
+                return;
+            }
+            auto* button = print->findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+            auto* edit = print->findChild<QLineEdit*>(QStringLiteral("filename"));
+            QVERIFY(button && edit);
+            shownOver = print;
+            whenFileDialogShows([&, print, edit](QFileDialog* dialog) {
+                owner = dialog->parentWidget();
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+                QMetaObject::invokeMethod(dialog, "accept");
+                QTimer::singleShot(0, print, [&, print, edit] {
+                    shown = edit->text();
+                    print->reject();
+                });
+            });
+            QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+        };
+        QTimer::singleShot(0, browse);
+        PrintDialogChoice choice;
+        QVERIFY(!runPrintDialog(nullptr, printer, 1, choice));
+        QCOMPARE(shown, typed);
+        QVERIFY(owner && owner == shownOver);
     }
 
     void openDialogGivesTheChosenFilesOrNothing() {

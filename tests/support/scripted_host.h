@@ -30,6 +30,14 @@ public:
     void setWaitCursor(bool on) override;
     void beep() override { ++beeps; }
     FileChoice chooseFile(const FileDialogRequest& request) override;
+    // The next folder queued (queueFolderChoice); none, as a cancel, when the queue is empty.
+    std::optional<std::string> chooseFolder(const std::string&, const std::string&) override {
+        if (folderChoices_.empty())
+            return std::nullopt;
+        std::string folder = std::move(folderChoices_.front());
+        folderChoices_.pop_front();
+        return folder;
+    }
     bool showHelp(const std::string& helpFile, const std::string& keyword) override;
     void showSplash(const SplashRequest& request) override;
     bool closeSplash(int waitMs, bool takeInput) override;
@@ -42,6 +50,7 @@ public:
 
     // Answers for the next file dialogs, in order; when the queue is empty a dialog is cancelled.
     void queueFileChoice(FileChoice choice) { fileChoices_.push_back(std::move(choice)); }
+    void queueFolderChoice(std::string folder) { folderChoices_.push_back(std::move(folder)); }
 
     struct HelpCall {
         std::string file;
@@ -112,6 +121,7 @@ public:
 private:
     std::deque<int> answers_;
     std::deque<FileChoice> fileChoices_;
+    std::deque<std::string> folderChoices_;
     struct ChosenItems {
         bool cancel = false;
         std::vector<int> marked;

@@ -219,7 +219,12 @@ bool browseForFolder(std::string_view title, std::string& path) {
     }();
     if (!chosen || chosen->empty())
         return false;
-    path = utf8Cut(*chosen, MaxPathChars);
+    // A path cut short would name another folder: one longer than the program opens is refused.
+    if (utf8Length(*chosen) > MaxPathChars) {
+        showMessage("Names too long");
+        return false;
+    }
+    path = std::move(*chosen);
     return true;
 }
 

@@ -62,7 +62,8 @@ bool runSaveDialog(FileDialogRequest request, FileChoice& choice, int& error);
 // chosen (without its dot; empty when the request has no default extension).
 std::string saveExtensionOf(const FileDialogRequest& request, int filterIndex);
 // The folder browser, opening at the folder in `path`: true with the chosen folder in `path`, false
-// when the user cancelled or the choice has no path in the file system.
+// when the user cancelled or the choice has no path in the file system, or is longer than the
+// program opens ("Names too long").
 bool browseForFolder(std::string_view title, std::string& path);
 // The file name the Save dialog shows after the user picks another file type: the name less its
 // extension, with the first pattern's extension ("*.chr;*.cst" gives ".chr"). An empty name, or a

@@ -226,6 +226,18 @@ std::optional<TextEncoding> utf16WithoutMark(std::string_view bytes, bool& mayBe
     }
     if (nuls * 8 < bytes.size() / 2 && !lineEnd)
         return std::nullopt;
+    // ASCII bytes with a CR or LF byte inside a unit of another character are lines of 8-bit text
+    // with a NUL among them (UTF-16 ideographs of ASCII bytes alone, beside such a unit, are rare):
+    // they read as such, as UTF-16 either way.
+    bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    for (size_t at = 0; ascii && at + 1 < bytes.size(); at += 2) {
+        uint32_t unit = unitAt(bytes, at, encoding == TextEncoding::Utf16Be);
+        bool endByte = bytes.substr(at, 2).find_first_of("\r\n") != std::string_view::npos;
+        if (endByte && unit != '\r' && unit != '\n') {
+            mayBeUtf16 = true;
+            return std::nullopt;
+        }
+    }
     return encoding;
 }
 

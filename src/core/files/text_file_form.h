@@ -51,7 +51,8 @@ struct DecodedTextFile {
 // A file that starts with a UTF-16 byte-order mark (FF FE or FE FF) reads as UTF-16 in that byte
 // order; one without a mark whose NUL bytes lie at odd positions (or at even ones), four times as
 // many as at the other kind of position, as the high bytes of at least an eighth of its units or of
-// a line end, and that reads as text, as UTF-16 LE (or BE). An even-sized file without any NUL
+// a line end, and that reads as text, as UTF-16 LE (or BE); of ASCII bytes alone, a CR or LF byte
+// inside a unit of another character makes it 8-bit text, as UTF-16 either way. An even-sized file without any NUL
 // byte reads as UTF-16 where its bytes tell: its units are characters of a few scripts, each in a
 // run of its own, paired surrogates included (of the two byte orders, the one of fewer runs; LE
 // when they tie), and either every other byte lies below 20 (the high bytes of Greek, Cyrillic,

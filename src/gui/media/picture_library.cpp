@@ -30,6 +30,7 @@
 #include "files/path_parts.h"
 #include "files/paths.h"
 #include "gui/platform/focus_rows.h"
+#include "gui/platform/one_name_file_dialog.h"
 #include "gui/platform/picture_image.h"
 #include "gui/media/picture_pane.h"
 #include "gui/platform/command_registry.h"
@@ -760,10 +761,11 @@ void openPictureLibrary(QWidget* owner) { runPictureSearch(nullptr, owner, nullp
 
 void browsePictureLibrary(FileInfo* sheet, QWidget* owner, DialogField* field) {
     std::string folder = readLibraryFolder();
-    QFileDialog dialog(owner, QStringLiteral("Browse Picture Library"), qText(fromFsPath(locateFile(folder))));
+    OneNameFileDialog dialog(owner, QStringLiteral("Browse Picture Library"), qText(fromFsPath(locateFile(folder))));
     dialog.setObjectName(QStringLiteral("PictureLibrary"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.keepQuotedNamesAsTyped();
     dialog.setNameFilters({QStringLiteral("Picture Files (*.bmp *.jpg *.gif *.jpeg *.png)"),
                            QStringLiteral("JPEG Files (*.jpg *.jpeg)"), QStringLiteral("PNG Files (*.png)"),
                            QStringLiteral("All Files (*)")});
@@ -786,9 +788,9 @@ void browsePictureLibrary(FileInfo* sheet, QWidget* owner, DialogField* field) {
             dialog.setDirectory(qText(start));
     });
     QObject::connect(help, &QPushButton::clicked, &dialog, [] { openContextHelp(BrowseHelpContext); });
-    if (runDialog(owner, dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty() || !sheet || !field)
+    if (runDialog(owner, dialog) != QDialog::Accepted || dialog.chosenFiles().isEmpty() || !sheet || !field)
         return;
-    loadIntoField(*field, utf8(dialog.selectedFiles().front()));
+    loadIntoField(*field, utf8(dialog.chosenFiles().front()));
 }
 
 void installPictureCommands() {

@@ -34,6 +34,7 @@
 #include "gui/platform/help_viewer.h"
 #include "gui/platform/idle_requests.h"
 #include "gui/platform/message_dialog.h"
+#include "gui/platform/one_name_file_dialog.h"
 
 namespace scrivan {
 namespace {
@@ -86,77 +87,6 @@ void followTypeWithExtension(QFileDialog& dialog, const FileDialogRequest& reque
         edit->setText(QString::fromStdString(renamed));
     });
 }
-
-// The file dialog takes the typed text as one name where it asks for one file. Qt's own dialog
-// reads text in double quotes as a list of names (its way of picking several files to open): it
-// would save to the first of them, asking about that file rather than the one named, and open
-// none. A name with double quotes is a legal name.
-class OneNameFileDialog final : public QFileDialog {
-public:
-    OneNameFileDialog(QWidget* owner, const QString& title, const QString& folder) : QFileDialog(owner, title, folder) {}
-
-    // The path accepted for a typed name with double quotes; empty when the dialog's own reading
-    // was taken.
-    QString typedPath;
-
-    // Such a name stays as typed: the dialog's completion would select the files its quoted parts
-    // name in the list, and the selection would then replace the typed text with their names. The
-    // accept button stays usable for it (the dialog judges it by the quoted part).
-    void keepQuotedNamesAsTyped() {
-        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        if (!edit || !buttons)
-            return;
-        bool completes = QObject::disconnect(edit, SIGNAL(textChanged(QString)), this,
-                                             SLOT(_q_autoCompleteFileName(QString)));
-        QObject::connect(edit, &QLineEdit::textChanged, this, [this, buttons, completes](const QString& text) {
-            bool quoted = text.contains(QLatin1Char('"'));
-            if (completes && !quoted)
-                QMetaObject::invokeMethod(this, "_q_autoCompleteFileName", Q_ARG(QString, text));
-            if (!quoted || text.trimmed().isEmpty())
-                return;
-            for (QAbstractButton* button : buttons->buttons())
-                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
-                    button->setEnabled(true);
-        });
-    }
-
-protected:
-    void accept() override {
-        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QString typed = edit ? edit->text() : QString();
-        if (!typed.contains(QLatin1Char('"')) || fileMode() == ExistingFiles) {
-            QFileDialog::accept();
-            return;
-        }
-        QString path = QDir::cleanPath(directory().absoluteFilePath(typed));
-        QFileInfo info(path);
-        if (acceptMode() == AcceptOpen) {
-            // A file of the whole name opens; other text is the dialog's to read.
-            if (!info.isFile()) {
-                QFileDialog::accept();
-                return;
-            }
-            typedPath = path;
-            QDialog::accept();
-            return;
-        }
-        if (info.isDir()) {
-            setDirectory(path);
-            edit->clear();
-            return;
-        }
-        if (!defaultSuffix().isEmpty() && !info.fileName().contains(QLatin1Char('.')))
-            info.setFile(path += QLatin1Char('.') + defaultSuffix());
-        if (info.exists() && !testOption(DontConfirmOverwrite) &&
-            QMessageBox::warning(this, windowTitle(),
-                                 QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
-            return;
-        typedPath = path;
-        QDialog::accept();
-    }
-};
 
 void configureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
     // The platform's own dialog where it has one; Qt's dialog, where the type list also renames
@@ -487,7 +417,11 @@ std::optional<std::string> QtHost::chooseFolder(const std::string& title, const 
 }
 
 FileChoice QtHost::chooseFile(const FileDialogRequest& request) {
-    OneNameFileDialog dialog(ownerWindow(), QString::fromStdString(request.title), QString::fromStdString(request.folder));
+    return chooseFileOver(ownerWindow(), request, frame_.data());
+}
+
+FileChoice chooseFileOver(QWidget* owner, const FileDialogRequest& request, const QWidget* centreOn) {
+    OneNameFileDialog dialog(owner, QString::fromStdString(request.title), QString::fromStdString(request.folder));
     configureFileDialog(dialog, request);
     QStringList names = nameFiltersOf(request.filters, request.kind == FileDialogKind::Save);
     if (!names.isEmpty()) {
@@ -501,14 +435,13 @@ FileChoice QtHost::chooseFile(const FileDialogRequest& request) {
     if (!request.multipleSelection)
         dialog.keepQuotedNamesAsTyped();
     dialog.adjustSize();
-    centerWindow(&dialog, frame_.data());
+    centerWindow(&dialog, centreOn ? centreOn : owner ? owner->window() : nullptr);
 
     FileChoice choice;
     choice.filterIndex = request.filterIndex;
     if (dialog.exec() != QDialog::Accepted)
         return choice;
-    const QStringList chosen = dialog.typedPath.isEmpty() ? dialog.selectedFiles() : QStringList{dialog.typedPath};
-    for (const QString& path : chosen)
+    for (const QString& path : dialog.chosenFiles())
         choice.paths.push_back(QDir::toNativeSeparators(path).toStdString());
     qsizetype chosenType = names.indexOf(dialog.selectedNameFilter());
     if (chosenType >= 0)

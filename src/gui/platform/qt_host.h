@@ -171,6 +171,11 @@ private:
     QPointer<QWidget> modal_;
 };
 
+// The file dialog of a request, over the owner window (a dialog of Qt's own that browses for a
+// file: its owner, not the program's window that was active before it), centred on `centreOn`
+// (null: on the owner's window).
+FileChoice chooseFileOver(QWidget* owner, const FileDialogRequest& request, const QWidget* centreOn = nullptr);
+
 // Ctrl+Break, in each form the window system delivers it: Ctrl+Pause; the Break key, which Qt
 // names its Cancel key (under X11 Ctrl+Pause arrives as Break, as the keyboard map has it); or
 // the Break key symbol where Qt gives it no key of its own.

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -29,8 +30,30 @@ PrintDialogRunner& dialogRunner() {
     return runner;
 }
 
+// The print dialog's file browser is the program's Save dialog, which takes the typed text as one
+// name: the dialog's own reads text in double quotes as a list of names and gives the first, in
+// the folder it shows. Replacing a file is asked about when the dialog prints, as before.
+void browseForPrintFileWithOwnDialog(QPrintDialog& dialog) {
+    auto* browse = dialog.findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+    if (!browse || !edit)
+        return;
+    QObject::disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr);
+    QObject::connect(browse, &QAbstractButton::clicked, edit, [&dialog, edit] {
+        FileDialogRequest request;
+        request.kind = FileDialogKind::Save;
+        request.title = "Print To File ...";
+        request.fileName = edit->text().toStdString();
+        request.confirmOverwrite = false;
+        FileChoice choice = chooseFileOver(&dialog, request);
+        if (!choice.paths.empty())
+            edit->setText(QString::fromStdString(choice.paths.front()));
+    });
+}
+
 bool runQtPrintDialog(QWidget* owner, QPrinter& printer, int maxPage, PrintDialogChoice& choice) {
     QPrintDialog dialog(&printer, owner);
+    browseForPrintFileWithOwnDialog(dialog);
     dialog.setMinMax(1, maxPage);
     dialog.setFromTo(1, maxPage);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
