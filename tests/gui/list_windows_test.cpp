@@ -64,11 +64,12 @@ std::string total(FileInfo* sheet, const char* variable) {
 QStringList useListToolsMenu(QListWidget* rows, int row, const QString& choose) {
     QStringList entries;
     QDeadlineTimer limit = hangGuard();
+    QObject answering;  // no look for the menu is left to fire once this returns
     std::function<void()> answer = [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) {
             if (!limit.hasExpired())
-                QTimer::singleShot(10, answer);
+                QTimer::singleShot(10, &answering, answer);
             return;
         }
         QAction* chosen = nullptr;
@@ -85,7 +86,7 @@ QStringList useListToolsMenu(QListWidget* rows, int row, const QString& choose) 
             menu->close();
         }
     };
-    QTimer::singleShot(0, answer);
+    QTimer::singleShot(0, &answering, answer);
     QTest::mouseClick(rows->viewport(), Qt::RightButton, {}, rows->visualItemRect(rows->item(row)).center());
     return entries;
 }

@@ -405,11 +405,13 @@ private slots:
         // The question: seen with the frame still there once the kept input has come, then Cancel.
         int asked = 0;
         int framesAtAnswer = 0;
+        // The looks for the question end with the test: none is left to fire in the next one.
+        QObject answering;
         std::function<void()> answer = [&] {
             auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible()) {
                 if (asked == 0)
-                    QTimer::singleShot(10, answer);
+                    QTimer::singleShot(10, &answering, answer);
                 return;
             }
             ++asked;
@@ -421,11 +423,11 @@ private slots:
                                            QMetaObject::invokeMethod(dialog, [&, dialog] {
                                                framesAtAnswer += shell.frame->isVisible() && shell.frame->windowHandle();
                                                dialog->button(ResultCancel)->click();
-                                               QTimer::singleShot(10, answer);
+                                               QTimer::singleShot(10, &answering, answer);
                                            }, Qt::QueuedConnection);
                                        });
         };
-        QTimer::singleShot(0, answer);
+        QTimer::singleShot(0, &answering, answer);
         waitUntilIdle();
         ShellFixture::settle();
         QCOMPARE(asked, 1);
