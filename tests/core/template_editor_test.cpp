@@ -268,6 +268,23 @@ TEST_F(EditorFixture, ALineToggleOverSeveralObjectsFollowsItsTick) {
         EXPECT_EQ(o->lineFill.flags & (LineFramed | LineFilled | LineRuled), uint32_t{LineFramed | LineRuled});
 }
 
+// A stop set goes in order and says where it stands, also when the list has to grow for it; one at
+// a listed position changes that stop's kind only.
+TEST(TabStops, ASetStopSaysWhereItStands) {
+    for (size_t room : {size_t{1}, size_t{8}}) {
+        std::vector<TabStop> tabs;
+        tabs.reserve(room);
+        tabs.push_back({1440, 0});
+        EXPECT_EQ(setTabStop(tabs, {720, 1}), 0u) << room;
+        EXPECT_EQ(setTabStop(tabs, {2880, 0}), 2u) << room;
+        EXPECT_EQ(setTabStop(tabs, {1440, 3}), 1u) << room;
+        ASSERT_EQ(tabs.size(), 3u);
+        EXPECT_EQ(tabs[0].position, 720);
+        EXPECT_EQ(tabs[1].kind, 3);
+        EXPECT_EQ(tabs[2].position, 2880);
+    }
+}
+
 // Tab stops set in Text Properties over objects whose stops differ join each object's own list;
 // a stop cleared leaves each, Clear All empties them, and the changes are taken in turn.
 TEST_F(EditorFixture, TabStopsSetOverObjectsWhoseStopsDifferJoinEachOnesOwn) {

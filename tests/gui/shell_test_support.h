@@ -46,13 +46,24 @@ inline QString sampleFile(const char* relative) {
 
 // Runs the action on the program's next modal dialog once it shows (a responder), looking again
 // every 10 ms until it does; the limit only ends the looking when no dialog comes.
-inline void whenModalShows(std::function<void(QDialog*)> action, QDeadlineTimer limit = hangGuard(), int delayMs = 0) {
-    QTimer::singleShot(delayMs, [action, limit] {
+// The shell fixtures ended so far: a look for a dialog that a test started and no dialog took ends
+// with that test's fixture, instead of acting on the next test's dialog through what is gone with it.
+inline int& endedShellFixtures() {
+    static int ended = 0;
+    return ended;
+}
+inline void whenModalShows(std::function<void(QDialog*)> action, QDeadlineTimer limit = hangGuard(), int delayMs = 0,
+                           int fixtures = -1) {
+    if (fixtures < 0)
+        fixtures = endedShellFixtures();
+    QTimer::singleShot(delayMs, [action, limit, fixtures] {
+        if (fixtures != endedShellFixtures())
+            return;
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dialog && dialog->isVisible())
             action(dialog);
         else if (!limit.hasExpired())
-            whenModalShows(action, limit, 10);
+            whenModalShows(action, limit, 10, fixtures);
     });
 }
 
@@ -172,6 +183,7 @@ public:
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setSettingsStore(previous);
+        ++endedShellFixtures();
     }
 
     // The children of the frame, the sheet windows first in order of opening.

@@ -363,7 +363,9 @@ size_t setTabStop(std::vector<TabStop>& tabs, TabStop stop) {
         return static_cast<size_t>(same - tabs.begin());
     }
     auto at = std::find_if(tabs.begin(), tabs.end(), [&](const TabStop& s) { return s.position > stop.position; });
-    return static_cast<size_t>(tabs.insert(at, stop) - tabs.begin());
+    // The place is read after the insertion, which may move the stops.
+    auto inserted = tabs.insert(at, stop);
+    return static_cast<size_t>(inserted - tabs.begin());
 }
 
 bool clearTabStop(std::vector<TabStop>& tabs, int16_t position) {
