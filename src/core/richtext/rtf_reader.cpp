@@ -868,16 +868,9 @@ private:
                 paragraph_.listStart = 1;
                 return;
             }
-            ListState& state = listStates_[override->list];
             size_t index = static_cast<size_t>(listLevel_);
-            bool restarts = index < override->starts.size() && override->starts[index].first;
-            if (state.lastOverride != listNumber_ && restarts) {
-                state.lists.erase(state.lists.lower_bound(listLevel_), state.lists.end());
-                state.written.erase(state.written.lower_bound(listLevel_), state.written.end());
-            }
-            state.lastOverride = listNumber_;
-            state.lists.erase(state.lists.upper_bound(listLevel_), state.lists.end());
-            state.written.erase(state.written.upper_bound(listLevel_), state.written.end());
+            bool restarts = false;
+            ListState& state = enterListLevel(*override, restarts);
             auto [entry, added] = state.lists.try_emplace(listLevel_);
             if (added)
                 entry->second = {++listCount_, restarts ? override->starts[index].second : level->start};
@@ -979,6 +972,22 @@ private:
         return text().appendText(mark, character_) ? RtfOk : RtfTextFull;
     }
 
+    // The numbering state of the override's list, brought to the level about to be numbered: a level
+    // that restarts starts again under an override other than the last one, and the levels below it end.
+    ListState& enterListLevel(const ListOverride& override, bool& restarts) {
+        ListState& state = listStates_[override.list];
+        size_t index = static_cast<size_t>(listLevel_);
+        restarts = index < override.starts.size() && override.starts[index].first;
+        if (state.lastOverride != listNumber_ && restarts) {
+            state.lists.erase(state.lists.lower_bound(listLevel_), state.lists.end());
+            state.written.erase(state.written.lower_bound(listLevel_), state.written.end());
+        }
+        state.lastOverride = listNumber_;
+        state.lists.erase(state.lists.upper_bound(listLevel_), state.lists.end());
+        state.written.erase(state.written.upper_bound(listLevel_), state.written.end());
+        return state;
+    }
+
     // A paragraph of a list level the model does not number (letters, Roman numbers, a number with
     // text around it), for which the RTF gives no number text, starts with the level's number text
     // made from the tables: counted on at its level since the last item of a level above, each
@@ -995,16 +1004,9 @@ private:
         ownMarkStart_ = text().paragraphStart;
         if (text().text.size() != static_cast<size_t>(text().paragraphStart))
             return RtfOk;
-        ListState& state = listStates_[override->list];
         size_t index = static_cast<size_t>(listLevel_);
-        bool restarts = index < override->starts.size() && override->starts[index].first;
-        if (state.lastOverride != listNumber_ && restarts) {
-            state.lists.erase(state.lists.lower_bound(listLevel_), state.lists.end());
-            state.written.erase(state.written.lower_bound(listLevel_), state.written.end());
-        }
-        state.lastOverride = listNumber_;
-        state.lists.erase(state.lists.upper_bound(listLevel_), state.lists.end());
-        state.written.erase(state.written.upper_bound(listLevel_), state.written.end());
+        bool restarts = false;
+        ListState& state = enterListLevel(*override, restarts);
         auto [entry, added] = state.written.try_emplace(listLevel_, 0);
         entry->second = added ? (restarts ? override->starts[index].second : level->start) : entry->second + 1;
         std::string mark;
